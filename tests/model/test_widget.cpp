@@ -6,6 +6,7 @@
 #include "model/change_history.h"
 #include "model/change_step.h"
 #include "model/object_list.h"
+#include "runtime/error.h"
 
 int g_type_code_test_widget = TYPE_CODE_UNREGISTERED;
 int g_type_code_test_gadget = TYPE_CODE_UNREGISTERED;
@@ -14,6 +15,7 @@ MODEL_CLASS_DEFINE(TestWidget);
 MODEL_CLASS_DEFINE(TestGadget);
 
 int TestWidget::s_rollback_notices[4] = {};
+int TestWidget::s_rollback_error = 0;
 
 std::set<TestWidget *> &TestWidget::instances() {
   static std::set<TestWidget *> all;
@@ -47,6 +49,7 @@ void TestWidget::set_cache(int cached) {
 }
 
 void TestWidget::notify_rollback(int kind, ModelObject *) {
+  if (s_rollback_error != 0) raise_error(s_rollback_error);
   if (kind >= 1 && kind <= 3) ++s_rollback_notices[kind];
 }
 
@@ -118,6 +121,7 @@ std::vector<std::string> widget_dump(const std::set<TestWidget *> &widgets) {
 }
 
 void model_test_reset() {
+  TestWidget::s_rollback_error = 0;
   change_abort_open_steps();
   set_keep_history(0);
   change_history_close();

@@ -51,6 +51,8 @@ class TestWidget : public ModelClass<TestWidget, ModelObject, TestWidgetFields> 
   static std::set<TestWidget *> &instances();
   // notify_rollback calls by kind (index 1 to 3).
   static int s_rollback_notices[4];
+  // When not 0, notify_rollback raises this code.
+  static int s_rollback_error;
 };
 
 struct TestGadgetFields {
