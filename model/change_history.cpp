@@ -1,6 +1,8 @@
 #include "model/change_history.h"
 
 #include "model/change_log.h"
+#include "model/change_record.h"
+#include "model/model_object.h"
 #include "model/model_errors.h"
 #include "runtime/block_pool.h"
 #include "runtime/debug_print.h"
@@ -12,6 +14,17 @@ void *ChangeHistory::operator new(std::size_t) { return g_change_history_pool.al
 void ChangeHistory::operator delete(void *memory) { g_change_history_pool.free(memory); }
 
 ChangeHistory::~ChangeHistory() {
+  // A record of an older log may name an object that a newer log's deletion record frees (and after
+  // apply the other way round): every record lets go of its current object before any record frees
+  // one.
+  for (ChangeLog *log = first_log; log != nullptr; log = log->next) {
+    for (ChangeRecord *record = log->first_record; record != nullptr; record = record->next) {
+      if (record->current != nullptr && record->current->change_record == record) {
+        record->current->change_record = nullptr;
+      }
+      record->current = nullptr;
+    }
+  }
   // Each log unlinks itself from the head as it goes.
   while (first_log != nullptr) delete first_log;
 }

@@ -104,8 +104,8 @@ TEST_F(ModelObjectTest, TypeCodeByDerivationLevel) {
   }
   EXPECT_STREQ(gadget->type_name(), "TestGadget");
   EXPECT_EQ(gadget->object_size(), static_cast<int>(sizeof(TestGadget)));
+  plain->lose();  // not tracked by the fixture; made in this step, so freed at once
   change_step_end(1, 0);
-  plain->destroy(DESTROY_FREE_MEMORY);  // not tracked by the fixture
 }
 
 TEST_F(ModelObjectTest, BackupOfASubclassCopiesEveryLevelAndDropsCaches) {
