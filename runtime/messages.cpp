@@ -104,7 +104,7 @@ std::size_t msg_file_path_for_module(const char *module_path, char *buffer, std:
   }
   std::size_t name_length = std::strlen(MSG_FILE_NAME);
   if (directory + name_length + 1 > capacity) return 0;
-  std::memcpy(buffer, module_path, directory);
+  if (directory > 0) std::memcpy(buffer, module_path, directory);
   std::memcpy(buffer + directory, MSG_FILE_NAME, name_length + 1);
   return directory + name_length;
 }

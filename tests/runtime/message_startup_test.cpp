@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 
+#include "platform/library_entry.h"
 #include "runtime/messages.h"
 #include "runtime/win32s_memory.h"
 
@@ -155,4 +156,14 @@ TEST_F(LibraryLoad, LoadsWithTheMessageFileBesideIt) {
   RunResult unknown = run("message 31");
   EXPECT_EQ(unknown.status, 0) << unknown.err;
   EXPECT_EQ(unknown.out, "[(no category)] (no name): (no text) 31\n");
+}
+
+TEST(EntryRoutine, ThreadNotificationsDoNotReadTheMessageTableAgain) {
+  const char *text = msg_text(16005);
+  EXPECT_EQ(dll_entry(nullptr, ENTRY_THREAD_ATTACH, nullptr), 1);
+  EXPECT_EQ(dll_entry(nullptr, ENTRY_THREAD_DETACH, nullptr), 1);
+  // A second process attach finds the table filled and keeps it.
+  EXPECT_EQ(dll_entry(nullptr, ENTRY_PROCESS_ATTACH, nullptr), 1);
+  EXPECT_EQ(msg_text(16005), text);
+  EXPECT_STREQ(text, "no memory for a new pool block");
 }
