@@ -6,7 +6,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <type_traits>
 
 class NamedOption;
 // Fill free memory with 0xBB and check it on allocation.
@@ -47,14 +46,11 @@ BlockPoolState *block_pool_first();
 
 class BlockPool {
  public:
-  // With constant arguments (a class pool: a name literal and a sizeof) the handle is constant-
-  // initialised and its state made on first use, so a pool works even when another file's static
-  // constructor uses it before this one's turn. Otherwise the state is made here. The name must
-  // stay valid until the state is made.
+  // Only stores its arguments, so a pool with a name literal and a constant size (every class
+  // pool) is constant-initialised: it works even when another file's static constructor uses it
+  // before this file's turn. The state is made on first use; the name must stay valid until then.
   constexpr BlockPool(const char *name, int element_size)
-      : state(nullptr), name_(name), requested_size_(element_size) {
-    if (!std::is_constant_evaluated()) make_state();
-  }
+      : state(nullptr), name_(name), requested_size_(element_size) {}
   ~BlockPool() = default;
   BlockPool(const BlockPool &) = delete;
   BlockPool &operator=(const BlockPool &) = delete;
@@ -63,12 +59,13 @@ class BlockPool {
   void free(void *p);     // null does nothing
   // One line on stream (standard output for null); nothing while the pool has no block.
   void print_stats(FILE *stream) const;
+  // The state, made and registered now if this is the pool's first use.
+  BlockPoolState *ready_state() { return state != nullptr ? state : make_state(); }
 
-  BlockPoolState *state;
+  BlockPoolState *state;  // null until the first use
 
  private:
   BlockPoolState *make_state();
-  BlockPoolState *ready_state() { return state != nullptr ? state : make_state(); }
 
   const char *name_;
   int requested_size_;
