@@ -66,8 +66,9 @@ void unlink_free(BlockPoolState *state, void *part) {
   if (links->next != nullptr) links_of(links->next)->previous = links->previous;
 }
 
-// A new block whose elements, in address order, become the whole free list.
-void add_block(BlockPoolState *state) {
+// A new block whose elements, in address order, become the whole free list. Kept out of line so
+// that the common path of alloc stays a few instructions.
+[[gnu::noinline]] void add_block(BlockPoolState *state) {
   std::size_t bytes = block_bytes(state);
   char *block = static_cast<char *>(std::malloc(bytes));
   if (block == nullptr) raise_error(ERROR_POOL_NO_MEMORY);
@@ -90,7 +91,7 @@ void add_block(BlockPoolState *state) {
   state->free_list = first_part;
 }
 
-void release_block(BlockPoolState *state, std::int64_t *counter) {
+[[gnu::noinline]] void release_block(BlockPoolState *state, std::int64_t *counter) {
   char *first_part = reinterpret_cast<char *>(counter) + POOL_COUNTER_SIZE + POOL_HEADER_SIZE;
   for (int k = 0; k < state->per_block; ++k) {
     unlink_free(state, first_part + static_cast<std::size_t>(k) * state->element_size);
@@ -100,7 +101,7 @@ void release_block(BlockPoolState *state, std::int64_t *counter) {
   std::free(counter);
 }
 
-[[noreturn]] void report_spoilt(const BlockPoolState *state) {
+[[noreturn, gnu::noinline]] void report_spoilt(const BlockPoolState *state) {
   std::printf("block pool %s: a free element was written to after it was freed\n", state->name);
   raise_error(ERROR_POOL_SPOILT);
 }
