@@ -249,6 +249,7 @@ TEST(BlockPool, PrintStats) {
 #endif
 #endif
 
+#ifndef POOL_SANITIZED
 namespace {
 
 // Limits the address space so that a 2 GB block cannot be had, then allocates one. Exit codes:
@@ -265,7 +266,7 @@ namespace {
   BlockPool pool("zq_no_memory", INT_MAX - 64);
   if (code_raised_by_alloc(pool) != 16005) std::_Exit(1);
   // Fatal mode at trace level 40 prints and must still unwind, never hand out a null element.
-  std::fclose(stdout);
+  if (std::freopen("/dev/null", "w", stdout) == nullptr) std::_Exit(4);
   opt_errors_fatal.set_int(1);
   trace_errors.level = 40;
   if (code_raised_by_alloc(pool) != 16005) std::_Exit(2);
@@ -273,6 +274,7 @@ namespace {
 }
 
 }  // namespace
+#endif
 
 TEST(BlockPoolDeathTest, NoMemoryRaises16005) {
 #ifdef POOL_SANITIZED
