@@ -10,6 +10,7 @@
 
 #include <unistd.h>
 
+#include "runtime/message_codes.h"
 #include "runtime/message_file.h"
 #include "runtime/messages.h"
 
@@ -395,4 +396,12 @@ TEST_F(MessageFileTest, UnsafeHeadingsFallBackToTheBuiltInOnes) {
   EXPECT_EQ(g_output_calls[2], "unknown kernel message 1234567");
   ASSERT_EQ(g_report_calls.size(), 2u);
   EXPECT_EQ(g_report_calls[0], "unknown kernel message %d|16005");
+}
+
+TEST(MessageCodes, NamedCodesAreTheTableCodes) {
+  EXPECT_EQ(MSG_POOL_NO_MEMORY, 16005);
+  EXPECT_EQ(MSG_POOL_FREED_ELEMENT_CHANGED, 16003);
+  EXPECT_EQ(MSG_OPERATION_FAILED, 2001);
+  EXPECT_EQ(MSG_SWEEP_PROFILE_NORMAL_REVERSED, 300009);
+  EXPECT_STREQ(msg_entry_name(msg_find(MSG_SPL_FAILURE_OTHER)), "SPL_FAILURE_OTHER");
 }
