@@ -115,19 +115,32 @@ class LibraryLoad : public testing::Test {
     fs::copy_file(cli, root_ / "bin" / "kernel-cli");
     fs::copy_file(library, root_ / "lib" / library.filename());
     message_file_ = library.parent_path() / MSG_FILE_NAME;
+    host_ = root_;
   }
   void TearDown() override { fs::remove_all(root_); }
+
+  // Moves the copied bin/ and lib/ folders down to a folder whose path is longer than a message
+  // file path may be.
+  void move_deep() {
+    fs::path deep = root_;
+    while (deep.string().size() <= MSG_PATH_CAPACITY) deep /= std::string(200, 'd');
+    fs::create_directories(deep);
+    fs::rename(root_ / "bin", deep / "bin");
+    fs::rename(root_ / "lib", deep / "lib");
+    host_ = deep;
+  }
 
   RunResult run(const char *arguments) {
     fs::path out = root_ / "out.txt";
     fs::path err = root_ / "err.txt";
-    std::string command = "'" + (root_ / "bin" / "kernel-cli").string() + "' " + arguments +
+    std::string command = "'" + (host_ / "bin" / "kernel-cli").string() + "' " + arguments +
                           " >'" + out.string() + "' 2>'" + err.string() + "'";
     int status = std::system(command.c_str());
     return {status, read_file(out), read_file(err)};
   }
 
   fs::path root_;
+  fs::path host_;  // the folder holding bin/ and lib/
   fs::path message_file_;
 };
 
@@ -166,4 +179,14 @@ TEST(EntryRoutine, ThreadNotificationsDoNotReadTheMessageTableAgain) {
   EXPECT_EQ(dll_entry(nullptr, ENTRY_PROCESS_ATTACH, nullptr), 1);
   EXPECT_EQ(msg_text(16005), text);
   EXPECT_STREQ(text, "no memory for a new pool block");
+}
+
+TEST_F(LibraryLoad, RefusesCleanlyWhenTheMessageFilePathIsTooLong) {
+  fs::copy_file(message_file_, root_ / "lib" / MSG_FILE_NAME);
+  move_deep();
+  RunResult result = run("message 16005");
+  EXPECT_NE(result.status, 0);
+  EXPECT_NE(result.err.find("the message file path is too long"), std::string::npos) << result.err;
+  EXPECT_NE(result.err.find("refused to load"), std::string::npos) << result.err;
+  EXPECT_EQ(result.out, "");
 }
