@@ -14,14 +14,16 @@ extern NamedOption opt_check_extra;
 
 // Argument names that select the code of check_not_negative, check_positive_length and
 // check_positive; any other name gets the check's default code.
-extern const char *const CHECK_NAME_TOLERANCE;     // check_not_negative: 2009
-extern const char *const CHECK_NAME_LENGTH;        // check_positive_length: 2037; check_positive: 2012
-extern const char *const CHECK_NAME_RADIUS;        // check_positive_length: 2036; check_positive: 2016
-extern const char *const CHECK_NAME_DISTANCE;      // check_positive_length: 2038
-extern const char *const CHECK_NAME_HEIGHT;        // check_positive: 2010
-extern const char *const CHECK_NAME_MAJOR_RADIUS;  // check_positive: 2011
-extern const char *const CHECK_NAME_MINOR_RADIUS;  // check_positive: 2013
-extern const char *const CHECK_NAME_STEP;          // check_positive: 2014
+extern const char *const CHECK_NAME_DISTANCE;   // check_not_negative: 2009 (else 2008)
+extern const char *const CHECK_NAME_LENGTH;     // check_positive_length: 2037 (also the default)
+extern const char *const CHECK_NAME_DIRECTION;  // check_positive_length: 2036
+extern const char *const CHECK_NAME_AXIS;       // check_positive_length: 2038
+extern const char *const CHECK_NAME_VALUE;      // check_positive: 2012 (also the default)
+extern const char *const CHECK_NAME_RADIUS;     // check_positive: 2016
+extern const char *const CHECK_NAME_HEIGHT;     // check_positive: 2010
+extern const char *const CHECK_NAME_WIDTH;      // check_positive: 2011
+extern const char *const CHECK_NAME_DEPTH;      // check_positive: 2013
+extern const char *const CHECK_NAME_TOLERANCE;  // check_positive: 2014
 
 void check_true(int flag);              // 2024 when flag is 0
 void check_condition_2002(int flag);
@@ -49,8 +51,8 @@ void check_type_in_list(const ModelObject *object, int count, const int levels[]
 void check_range(double low, double high, double x);  // 2039 unless low <= x <= high (NaN fails)
 void check_int_range(int low, int high, int n);       // 2039 outside [low, high]
 void check_not_negative(double x, const char *name);  // x < -g_resolution: 2009 or 2008 by name
-void check_positive_length(double x, const char *name);  // |x| < g_resolution: 2037, 2036, 2038
-void check_positive(double x, const char *name);  // x < g_resolution: 2012, 2016, 2010, 2011, 2013, 2014
+void check_positive_length(double x, const char *name);  // |x| < g_resolution: by name
+void check_positive(double x, const char *name);  // x < g_resolution: by name, 2012 by default
 void check_above_negative_tolerance(double x, const char *name, double tolerance);  // 2040
 void check_magnitude(double x, const char *name, double tolerance);  // 2041 when |x| < tolerance
 void check_not_greater(double a, const char *name, double b);        // 2042 when b > a

@@ -3,7 +3,7 @@
 #include "model/change_log.h"
 #include "model/change_record.h"
 #include "model/model_object.h"
-#include "model/model_errors.h"
+#include "runtime/message_codes.h"
 #include "runtime/block_pool.h"
 #include "runtime/debug_print.h"
 #include "runtime/error.h"
@@ -44,7 +44,7 @@ void ChangeHistory::remove_log(ChangeLog *log) {
       return;
     }
   }
-  raise_error(ERROR_LOG_NOT_IN_HISTORY);
+  raise_error(MSG_LOG_NOT_IN_HISTORY);
 }
 
 void ChangeHistory::apply() {

@@ -3,7 +3,7 @@
 #include "model/change_history.h"
 #include "model/change_record.h"
 #include "model/change_step.h"
-#include "model/model_errors.h"
+#include "runtime/message_codes.h"
 #include "model/model_object.h"
 #include "runtime/block_pool.h"
 #include "runtime/debug_print.h"
@@ -17,7 +17,7 @@ void ChangeLog::operator delete(void *memory) { g_change_log_pool.free(memory); 
 
 ChangeLog::ChangeLog(int link) {
   if (link == 0) return;
-  if (g_change_history == nullptr) raise_error(ERROR_NO_HISTORY_TO_LINK);
+  if (g_change_history == nullptr) raise_error(MSG_LOG_NO_CURRENT_HISTORY);
   g_change_history->add_log(this);
 }
 

@@ -6,7 +6,7 @@
 #include "model/change_history.h"
 #include "model/change_log.h"
 #include "model/change_record.h"
-#include "model/model_errors.h"
+#include "runtime/message_codes.h"
 #include "model/model_object.h"
 #include "runtime/debug_print.h"
 #include "runtime/error.h"
@@ -29,7 +29,7 @@ int change_step_depth() { return g_change_step_depth; }
 
 void change_require_open_step() {
   if (g_change_logging_on != 0 && (g_change_step_depth == 0 || change_log_current() == nullptr)) {
-    raise_error(ERROR_CHANGE_WITHOUT_STEP);
+    raise_error(MSG_LOG_CHANGE_OUTSIDE_STEP);
   }
 }
 
@@ -74,7 +74,7 @@ ChangeLog *change_step_begin(int separate) {
 }
 
 ChangeLog *change_step_end(int success, int discard) {
-  if (g_change_step_depth == 0) raise_error(ERROR_NO_OPEN_STEP_TO_END);
+  if (g_change_step_depth == 0) raise_error(MSG_LOG_NO_OPEN_STEP);
   --g_change_step_depth;
   ChangeLog *log = change_log_current();
   if (log == nullptr) return nullptr;
@@ -126,9 +126,9 @@ ChangeHistory *change_history_close() {
 
 int change_history_restore(ChangeHistory *history) {
   if (history == nullptr) return 1;
-  if (g_change_state_id != history->end_state) raise_error(ERROR_HISTORY_WRONG_STATE);
+  if (g_change_state_id != history->end_state) raise_error(MSG_LOG_HISTORY_STATE_MISMATCH);
   change_step_finish();
-  if (change_log_current() != nullptr) raise_error(ERROR_HISTORY_LOG_LEFT);
+  if (change_log_current() != nullptr) raise_error(MSG_LOG_STEP_STILL_OPEN);
   if (trace_change_log.at(30) && g_debug_file != nullptr) {
     std::fprintf(g_debug_file, "change log: restoring state %d from state %d\n", history->start_state,
                  history->end_state);
@@ -204,9 +204,11 @@ struct ChangeSignalRow {
   int code;  // 0: the signal returns to the interrupted code
 };
 
-// Errors raised for the standard signals noticed inside a change guard.
+// Errors raised for the standard signals noticed inside a change guard: the change in progress
+// could not complete, so its step cannot be trusted to roll back.
 static const ChangeSignalRow g_change_signal_table[] = {
-    {SIGABRT, 5011}, {SIGFPE, 5012}, {SIGILL, 5013}, {SIGINT, 0}, {SIGSEGV, 5014}, {SIGTERM, 5015},
+    {SIGABRT, MSG_LOG_ROLLBACK_FAILED}, {SIGFPE, MSG_LOG_ROLLBACK_FAILED},  {SIGILL, MSG_LOG_ROLLBACK_FAILED},
+    {SIGINT, 0},                        {SIGSEGV, MSG_LOG_ROLLBACK_FAILED}, {SIGTERM, MSG_LOG_ROLLBACK_FAILED},
 };
 
 void change_signal_dispatch(int signal) {

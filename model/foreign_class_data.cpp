@@ -3,13 +3,13 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "model/model_errors.h"
+#include "runtime/message_codes.h"
 #include "runtime/error.h"
 
 ForeignClassData::ForeignClassData(const char *given_names) {
   if (given_names != nullptr && given_names[0] != '\0') {
     names = strdup(given_names);
-    if (names == nullptr) raise_error(ERROR_OUT_OF_MEMORY);
+    if (names == nullptr) raise_error(MSG_POOL_NO_MEMORY);
   }
 }
 

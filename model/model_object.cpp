@@ -5,7 +5,7 @@
 #include "model/change_record.h"
 #include "model/change_step.h"
 #include "model/foreign_class_data.h"
-#include "model/model_errors.h"
+#include "runtime/message_codes.h"
 #include "model/object_list.h"
 #include "runtime/block_pool.h"
 #include "runtime/debug_print.h"
@@ -88,7 +88,7 @@ void ModelObject::lose() {
   while (first_attribute != nullptr) {
     ModelObject *attribute = first_attribute;
     attribute->lose();
-    if (first_attribute == attribute) raise_error(ERROR_OBJECT_ALREADY_LOST);
+    if (first_attribute == attribute) raise_error(MSG_OBJECT_ALREADY_LOST);
   }
   const bool tracing = trace_model_object.at(30) && g_debug_file != nullptr;
   if (tracing) {
@@ -104,7 +104,7 @@ void ModelObject::lose() {
     } else {
       ChangeKind kind = change_record->kind();
       if (kind == CHANGE_DELETED || kind == CHANGE_NONE) {
-        if (!trace_model_object.at(30)) raise_error(ERROR_OBJECT_ALREADY_LOST);
+        if (!trace_model_object.at(30)) raise_error(MSG_OBJECT_ALREADY_LOST);
         if (tracing) std::fprintf(g_debug_file, " already lost in this step\n");
         return;
       }

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "model/model_errors.h"
+#include "runtime/message_codes.h"
 #include "model/text_reader.h"
 #include "model/text_writer.h"
 

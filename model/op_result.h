@@ -5,9 +5,14 @@
 
 #include <cstdio>
 
+#include "runtime/message_codes.h"
+
 class ChangeLog;
 class TextReader;
 class TextWriter;
+
+constexpr int OP_SUCCESS = 0;
+constexpr int OP_WORKER_FAILED = MSG_OPERATION_FAILED;
 
 struct OpResult {
   int code = 0;

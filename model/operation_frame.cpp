@@ -5,7 +5,7 @@
 #include "model/change_step.h"
 #include "model/journal.h"
 #include "model/journal_command.h"
-#include "model/model_errors.h"
+#include "runtime/message_codes.h"
 #include "model/text_writer.h"
 #include "platform/structured_exception.h"
 #include "runtime/error.h"
@@ -67,7 +67,7 @@ static int opframe_protected(Work &&work) noexcept {
   } catch (const PlatformException &error) {
     return error.code();
   } catch (...) {
-    return ERROR_OUT_OF_MEMORY;
+    return MSG_POOL_NO_MEMORY;
   }
 }
 

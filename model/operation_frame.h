@@ -5,7 +5,7 @@
 // roll-back of the previous failed step included) into the code of an OpResult, closes the step
 // and writes the outcome. No exception leaves the frame.
 
-#include "model/model_errors.h"
+#include "runtime/message_codes.h"
 #include "model/op_result.h"
 
 class JournalCommand;

@@ -9,7 +9,7 @@
 #include "model/change_history.h"
 #include "model/change_step.h"
 #include "model/journal_command.h"
-#include "model/model_errors.h"
+#include "runtime/message_codes.h"
 #include "model/operation_frame.h"
 #include "runtime/error.h"
 #include "tests/model/test_widget.h"

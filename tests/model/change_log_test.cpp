@@ -4,7 +4,7 @@
 #include "model/change_log.h"
 #include "model/change_record.h"
 #include "model/change_step.h"
-#include "model/model_errors.h"
+#include "runtime/message_codes.h"
 #include "platform/structured_exception.h"
 #include "tests/model/test_widget.h"
 
@@ -30,14 +30,14 @@ int record_count(const ChangeLog *log) {
 using ChangeLogTest = ModelTest;
 
 TEST_F(ChangeLogTest, ChangesOutsideAStepRaise5003) {
-  EXPECT_EQ(raised_code([] { new TestWidget(1); }), ERROR_CHANGE_WITHOUT_STEP);
+  EXPECT_EQ(raised_code([] { new TestWidget(1); }), MSG_LOG_CHANGE_OUTSIDE_STEP);
   EXPECT_TRUE(TestWidget::instances().empty()) << "a refused object must not stay in memory";
 
   change_step_begin(0);
   auto *widget = new TestWidget(1);
   change_step_end(1, 0);
-  EXPECT_EQ(raised_code([&] { widget->set_value(2); }), ERROR_CHANGE_WITHOUT_STEP);
-  EXPECT_EQ(raised_code([&] { widget->lose(); }), ERROR_CHANGE_WITHOUT_STEP);
+  EXPECT_EQ(raised_code([&] { widget->set_value(2); }), MSG_LOG_CHANGE_OUTSIDE_STEP);
+  EXPECT_EQ(raised_code([&] { widget->lose(); }), MSG_LOG_CHANGE_OUTSIDE_STEP);
   EXPECT_EQ(widget->value, 1);
 }
 
@@ -151,7 +151,7 @@ TEST_F(ChangeLogTest, LosingTwiceInOneStepRaises8002) {
 
   change_step_begin(0);
   widget->lose();
-  EXPECT_EQ(raised_code([&] { widget->lose(); }), ERROR_OBJECT_ALREADY_LOST);
+  EXPECT_EQ(raised_code([&] { widget->lose(); }), MSG_OBJECT_ALREADY_LOST);
   change_step_end(1, 0);
 }
 
@@ -194,7 +194,7 @@ TEST_F(ChangeLogTest, KeepHistoryDecidesWhetherTheStepHandsBackItsLog) {
 }
 
 TEST_F(ChangeLogTest, EndWithoutOpenStepRaises5001) {
-  EXPECT_EQ(raised_code([] { change_step_end(1, 0); }), ERROR_NO_OPEN_STEP_TO_END);
+  EXPECT_EQ(raised_code([] { change_step_end(1, 0); }), MSG_LOG_NO_OPEN_STEP);
   EXPECT_EQ(change_step_depth(), 0);
 }
 
@@ -246,7 +246,7 @@ TEST_F(ChangeLogTest, HistoryRestoreMovesTheModelBackAndForth) {
               change_state_set(g_change_state_id + 100);
               change_history_restore(history);
             }),
-            ERROR_HISTORY_WRONG_STATE);
+            MSG_LOG_HISTORY_STATE_MISMATCH);
   delete history;
   EXPECT_EQ(TestWidget::instances().count(made), 0u) << "the lost object died with its history";
 }

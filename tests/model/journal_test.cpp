@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "model/journal_command.h"
-#include "model/model_errors.h"
+#include "runtime/message_codes.h"
 #include "model/op_result.h"
 #include "model/text_reader.h"
 #include "model/text_writer.h"

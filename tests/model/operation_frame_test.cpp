@@ -11,7 +11,7 @@
 #include "model/change_step.h"
 #include "model/journal.h"
 #include "model/journal_command.h"
-#include "model/model_errors.h"
+#include "runtime/message_codes.h"
 #include "model/operation_frame.h"
 #include "model/text_reader.h"
 #include "model/text_writer.h"
@@ -125,7 +125,7 @@ TEST_F(OperationFrameTest, RaisedErrorGivesItsCodeAndNoStepDone) {
 
 TEST_F(OperationFrameTest, OutOfMemoryAndForeignExceptionsBecome16005) {
   TestCall call([]() -> int { throw std::bad_alloc(); });
-  EXPECT_EQ(run_operation(call).code, ERROR_OUT_OF_MEMORY);
+  EXPECT_EQ(run_operation(call).code, MSG_POOL_NO_MEMORY);
   EXPECT_EQ(change_step_depth(), 0);
 }
 
