@@ -10,7 +10,7 @@
 #include "runtime/named_option.h"
 #include "runtime/tolerance.h"
 
-NamedOption opt_check_extra("opt_check_extra", 0);
+NamedOption opt_check_extra("check_ext#ra", 0);
 
 const char *const CHECK_NAME_DISTANCE = "distance";
 const char *const CHECK_NAME_LENGTH = "length";

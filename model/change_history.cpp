@@ -8,7 +8,7 @@
 #include "runtime/debug_print.h"
 #include "runtime/error.h"
 
-static BlockPool g_change_history_pool("change history", sizeof(ChangeHistory));
+static constinit BlockPool g_change_history_pool("change history", sizeof(ChangeHistory));
 
 void *ChangeHistory::operator new(std::size_t) { return g_change_history_pool.alloc(); }
 void ChangeHistory::operator delete(void *memory) { g_change_history_pool.free(memory); }

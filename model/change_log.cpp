@@ -10,7 +10,7 @@
 #include "runtime/error.h"
 #include "runtime/trace_option.h"
 
-static BlockPool g_change_log_pool("change log", sizeof(ChangeLog));
+static constinit BlockPool g_change_log_pool("change log", sizeof(ChangeLog));
 
 void *ChangeLog::operator new(std::size_t) { return g_change_log_pool.alloc(); }
 void ChangeLog::operator delete(void *memory) { g_change_log_pool.free(memory); }

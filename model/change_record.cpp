@@ -7,7 +7,7 @@
 #include "runtime/debug_print.h"
 #include "runtime/trace_option.h"
 
-static BlockPool g_change_record_pool("change record", sizeof(ChangeRecord));
+static constinit BlockPool g_change_record_pool(POOL_NAME_CHANGE_RECORD, sizeof(ChangeRecord));
 
 void *ChangeRecord::operator new(std::size_t) { return g_change_record_pool.alloc(); }
 void ChangeRecord::operator delete(void *memory) { g_change_record_pool.free(memory); }

@@ -20,8 +20,8 @@ int g_change_last_state_id = 0;
 int g_change_logging_on = 1;
 int g_change_guard_depth = 0;
 int g_change_pending_signal = 0;
-NamedOption opt_keep_history("opt_keep_history", 1);
-TraceOption trace_change_log("trace_change_log");
+NamedOption opt_keep_history("keep_hist#ory", 1);
+TraceOption trace_change_log("change_log");
 
 ChangeLog *change_log_current() { return g_change_history == nullptr ? nullptr : g_change_history->first_log; }
 

@@ -55,7 +55,7 @@
 
 // In the class's source file: the pool first, so that it exists before any object of the class.
 #define MODEL_CLASS_DEFINE(Class)                                 \
-  BlockPool Class::s_pool(Class::s_class_name, sizeof(Class));    \
+  constinit BlockPool Class::s_pool(Class::s_class_name, sizeof(Class)); \
   ClassInfo Class::s_class_info(Class::parent_class_list(), Class::s_class_name, Class::s_type_code, \
                                 &Class::make_new, &Class::s_subclasses)
 

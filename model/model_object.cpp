@@ -12,10 +12,10 @@
 #include "runtime/error.h"
 #include "runtime/trace_option.h"
 
-TraceOption trace_model_object("trace_model_object");
+TraceOption trace_model_object("model_object");
 
 // Objects of no registered class: records whose whole class chain the registry lacked.
-static BlockPool g_model_object_pool("model object", sizeof(ModelObject));
+static constinit BlockPool g_model_object_pool(POOL_NAME_MODEL_OBJECT, sizeof(ModelObject));
 
 void *ModelObject::operator new(std::size_t) { return g_model_object_pool.alloc(); }
 void ModelObject::operator delete(void *memory) { g_model_object_pool.free(memory); }

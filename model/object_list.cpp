@@ -7,7 +7,7 @@
 #include "runtime/debug_print.h"
 #include "runtime/trace_option.h"
 
-TraceOption trace_object_list("trace_object_list");
+TraceOption trace_object_list("object_list");
 
 // An odd address: pooled objects are aligned, so none can sit there.
 ModelObject *const OBJECT_LIST_REMOVED = reinterpret_cast<ModelObject *>(static_cast<std::uintptr_t>(1));
@@ -41,9 +41,9 @@ struct ObjectListRep {
   ObjectHashBucket root;
 };
 
-static BlockPool g_object_list_rep_pool("object list", sizeof(ObjectListRep));
-static BlockPool g_object_list_node_pool("object list node", sizeof(ObjectListNode));
-static BlockPool g_object_hash_pool("object hash", sizeof(ObjectHash));
+static constinit BlockPool g_object_list_rep_pool("object list", sizeof(ObjectListRep));
+static constinit BlockPool g_object_list_node_pool("object list node", sizeof(ObjectListNode));
+static constinit BlockPool g_object_hash_pool("object hash", sizeof(ObjectHash));
 
 static int object_hash_slot(const ModelObject *object, int shift) {
   return static_cast<int>((reinterpret_cast<std::uintptr_t>(object) >> shift) & (OBJECT_HASH_BUCKETS - 1));

@@ -14,8 +14,8 @@
 
 int g_api_call_depth = 0;
 int g_api_frame_depth = 0;
-NamedOption opt_check_arguments("opt_check_arguments", 1);
-NamedOption opt_journal("opt_journal", 1);
+NamedOption opt_check_arguments("check_arg#uments", 1);
+NamedOption opt_journal("jour#nal", 1);
 StepDoneHook g_step_done_hook = nullptr;
 
 extern "C" StepDoneHook set_step_done_hook(StepDoneHook hook) {
