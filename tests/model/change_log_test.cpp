@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
+
 #include "model/change_history.h"
 #include "model/change_log.h"
 #include "model/change_record.h"
 #include "model/change_step.h"
 #include "runtime/message_codes.h"
 #include "platform/structured_exception.h"
+#include "runtime/debug_print.h"
+#include "runtime/trace_option.h"
 #include "tests/model/test_widget.h"
 
 namespace {
@@ -296,6 +301,68 @@ TEST_F(ChangeLogTest, AbortRollsBackOpenSteps) {
   EXPECT_EQ(change_abort_open_steps(), nullptr);
   EXPECT_EQ(change_step_depth(), 0);
   EXPECT_EQ(widget->value, 1);
+}
+
+}  // namespace
+
+namespace {
+
+using ChangeLogTraceTest = ModelTest;
+
+TEST_F(ChangeLogTraceTest, LosingTwiceAtTraceLevel30WritesALineInsteadOfRaising) {
+  change_step_begin(0);
+  auto *widget = new TestWidget(1);
+  change_step_end(1, 0);
+
+  FILE *trace = std::tmpfile();
+  ASSERT_NE(trace, nullptr);
+  FILE *old_debug = g_debug_file;
+  const int old_level = trace_model_object.level;
+  g_debug_file = trace;
+  trace_model_object.level = 30;
+  change_step_begin(0);
+  widget->lose();
+  EXPECT_EQ(raised_code([&] { widget->lose(); }), 0);
+  change_step_end(1, 0);
+  trace_model_object.level = old_level;
+  g_debug_file = old_debug;
+
+  std::rewind(trace);
+  char text[512] = {};
+  size_t length = std::fread(text, 1, sizeof text - 1, trace);
+  std::fclose(trace);
+  std::string written(text, length);
+  EXPECT_NE(written.find("TestWidget"), std::string::npos);
+  EXPECT_NE(written.find("already lost"), std::string::npos);
+}
+
+TEST_F(ChangeLogTraceTest, WithLoggingOffObjectsAreMadeAndLostAtOnce) {
+  set_change_logging(0);
+  auto *widget = new TestWidget(1);
+  EXPECT_EQ(widget->change_record, nullptr);
+  widget->set_value(2);
+  widget->lose();
+  set_change_logging(1);
+  EXPECT_TRUE(TestWidget::instances().empty());
+}
+
+TEST_F(ChangeLogTraceTest, DebugPrintsNameStatesAndKinds) {
+  set_keep_history(1);
+  change_step_begin(0);
+  auto *widget = new TestWidget(1);
+  change_step_end(0, 0);
+  FILE *out = std::tmpfile();
+  ASSERT_NE(out, nullptr);
+  change_history_debug_print(nullptr, out);
+  widget->debug_print(out);
+  std::rewind(out);
+  char text[2048] = {};
+  size_t length = std::fread(text, 1, sizeof text - 1, out);
+  std::fclose(out);
+  std::string printed(text, length);
+  EXPECT_NE(printed.find("failed"), std::string::npos);
+  EXPECT_NE(printed.find("created"), std::string::npos);
+  EXPECT_NE(printed.find("TestWidget"), std::string::npos);
 }
 
 }  // namespace
