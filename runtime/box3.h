@@ -164,10 +164,52 @@ inline Box3 &box3_div(Box3 &out, const Box3 &box, double s) {
   return out;
 }
 
+namespace box3_detail {
+
+// The image of the box under p -> p M s + t when no axis of it is empty: the same sums in the
+// same order as the interval operations, with the emptiness tests (and the loads of
+// g_resolution that every output store would otherwise force) done once.
+inline void scaled_bounds(const Interval &i, double f, double &low, double &high) {
+  const double a = i.low * f, b = i.high * f;
+  low = a < b ? a : b;
+  high = a < b ? b : a;
+}
+
+inline Interval image_axis(const Box3 &box, double fx, double fy, double fz, double s, double t) {
+  double x_low, x_high, y_low, y_high, z_low, z_high;
+  scaled_bounds(box.x, fx, x_low, x_high);
+  scaled_bounds(box.y, fy, y_low, y_high);
+  scaled_bounds(box.z, fz, z_low, z_high);
+  Interval sum;
+  sum.low = (x_low + y_low) + z_low;
+  sum.high = (x_high + y_high) + z_high;
+  double low, high;
+  scaled_bounds(sum, s, low, high);
+  Interval image;
+  image.low = low + t;
+  image.high = high + t;
+  return image;
+}
+
+inline Box3 image_of_full_box(const Box3 &box, const double *m, double s, const Vector3 &t) {
+  return Box3(image_axis(box, m[0], m[3], m[6], s, t.x), image_axis(box, m[1], m[4], m[7], s, t.y),
+              image_axis(box, m[2], m[5], m[8], s, t.z));
+}
+
+inline bool any_axis_empty(const Box3 &box) {
+  const double res = g_resolution;
+  return !(box.x.high + res >= box.x.low) || !(box.y.high + res >= box.y.low) ||
+         !(box.z.high + res >= box.z.low);
+}
+
+}  // namespace box3_detail
+
 // The smallest box holding the image of the box under p -> p M (a copy for null M). An empty
 // input axis makes every output axis empty.
 inline Box3 &box3_mul_matrix(Box3 &out, const Box3 &box, const Matrix3 *m) {
   if (m == nullptr) return out = box;
+  if (!box3_detail::any_axis_empty(box))
+    return out = box3_detail::image_of_full_box(box, m->m, 1.0, g_zero_vector);
   Box3 image;
   Interval *axes[3] = {&image.x, &image.y, &image.z};
   for (int j = 0; j < 3; ++j) {
@@ -185,6 +227,8 @@ inline Box3 &Box3::mul_matrix_in_place(const Matrix3 *m) { return box3_mul_matri
 // The box of the image of the box (not merely of its corners) under t; a copy for null t.
 inline Box3 &box3_transform(Box3 &out, const Box3 &box, const Transform *t) {
   if (t == nullptr) return out = box;
+  if (!box3_detail::any_axis_empty(box))
+    return out = box3_detail::image_of_full_box(box, t->matrix.m, t->scale, t->translation);
   box3_mul_matrix(out, box, &t->matrix);
   box3_scale(out, out, t->scale);
   return out.add_vec_in_place(t->translation);
