@@ -152,6 +152,16 @@ TEST(Box3, RotatedUnitBoxExtents) {
   expect_interval(out.y, 0, 2 * h, 1e-15);
   expect_interval(out.z, 0, 1, 1e-15);
   EXPECT_NEAR(out.x.length(), std::numbers::sqrt2, 1e-15);
+  // Without scale and translation the transform is the matrix product alone.
+  Box3 by_matrix;
+  box3_mul_matrix(by_matrix, unit, &t.matrix);
+  expect_interval(by_matrix.x, out.x.low, out.x.high);
+  expect_interval(by_matrix.y, out.y.low, out.y.high);
+  Box3 in_place = unit;
+  in_place.mul_matrix_in_place(&t.matrix);
+  expect_interval(in_place.z, 0, 1, 1e-15);
+  box3_mul_matrix(by_matrix, unit, nullptr);
+  expect_interval(by_matrix.x, 0, 1);
 }
 
 // For a linear map the image box of a box is the box of the images of its eight corners.
