@@ -70,7 +70,7 @@ Transform &transform_inverse(const Transform *t, Transform &out) {
     out = Transform();
     return out;
   }
-  if (t->shear != 0) raise_error(ERROR_TRANSFORM_NOT_INVERTIBLE);
+  if (t->shear != 0) raise_error(MSG_TRANSFORM_SHEAR_NOT_INVERTIBLE);
   // Orthogonal matrix: its inverse is its transpose.
   const Transform back_rotation(matrix3_transpose(t->matrix), g_zero_vector, 1.0 / t->scale,
                                 t->rotation, t->reflection, t->shear);

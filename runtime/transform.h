@@ -8,12 +8,8 @@
 
 #include "runtime/error.h"
 #include "runtime/matrix3.h"
+#include "runtime/message_codes.h"
 #include "runtime/vector_types.h"
-
-// transform_inverse of a transform that may shear: the transpose is not its inverse.
-constexpr int ERROR_TRANSFORM_NOT_INVERTIBLE = 35001;
-// A unit vector transformed by a transform that may shear would lose its unit length.
-constexpr int ERROR_TRANSFORM_SHEARS_UNIT_VECTOR = 35002;
 
 struct Transform {
   Matrix3 matrix;       // row i is the image of coordinate axis i before scaling
@@ -87,7 +83,7 @@ int transform_equal(const Transform &a, const Transform &b);
 
 // a followed by b: p maps to ((p a.M a.s + a.t) b.M b.s + b.t).
 Transform &transform_compose(Transform &out, const Transform *a, const Transform *b);
-// Raises ERROR_TRANSFORM_NOT_INVERTIBLE when t may shear; the identity for null.
+// Raises MSG_TRANSFORM_SHEAR_NOT_INVERTIBLE when t may shear; the identity for null.
 Transform &transform_inverse(const Transform *t, Transform &out);
 
 inline Point3 &point3_transform(Point3 &out, const Point3 &p, const Transform *t) {
@@ -115,10 +111,10 @@ inline Vector3 &vec3_transform(Vector3 &out, const Vector3 &v, const Transform *
 inline Vector3 &vec3_transform_in_place(Vector3 &v, const Transform *t) {
   return vec3_transform(v, v, t);
 }
-// The matrix alone, not renormalised; raises ERROR_TRANSFORM_SHEARS_UNIT_VECTOR when t may shear.
+// The matrix alone, not renormalised; raises MSG_TRANSFORM_SHEAR_UNIT_VECTOR when t may shear.
 inline UnitVector3 &unit3_transform(UnitVector3 &out, const UnitVector3 &u, const Transform *t) {
   if (t == nullptr) return out = u;
-  if (t->shear != 0) raise_error(ERROR_TRANSFORM_SHEARS_UNIT_VECTOR);
+  if (t->shear != 0) raise_error(MSG_TRANSFORM_SHEAR_UNIT_VECTOR);
   const double *m = t->matrix.m;
   out = UnitVector3::from_unit_components(u.x * m[0] + u.y * m[3] + u.z * m[6],
                                           u.x * m[1] + u.y * m[4] + u.z * m[7],

@@ -126,8 +126,7 @@ TEST(Transform, ShearingTransformsRefuseInversionAndUnitVectors) {
   point3_transform(p, Point3(1, 1, 1), &shear);
   expect_point_near(p, Point3(2, 2, 2), EPS);
   Transform inverse;
-  EXPECT_EQ(code_raised_by([&] { transform_inverse(&shear, inverse); }), ERROR_TRANSFORM_NOT_INVERTIBLE);
-  EXPECT_EQ(ERROR_TRANSFORM_NOT_INVERTIBLE, 35001);
+  EXPECT_EQ(code_raised_by([&] { transform_inverse(&shear, inverse); }), 35001);
   UnitVector3 u;
   EXPECT_EQ(code_raised_by([&] { unit3_transform(u, g_x_axis, &shear); }), 35002);
   EXPECT_EQ(code_raised_by([&] { unit3_transform_in_place(u, &shear); }), 35002);
