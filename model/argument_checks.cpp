@@ -170,3 +170,9 @@ void check_positive_int(int n) {
 void check_at_least_three(int n) {
   if (n < 3) raise_error(MSG_ARG_FEWER_THAN_THREE);
 }
+
+void check_perpendicular(Vector3 a, Vector3 b) {
+  const UnitVector3 unit_a(a);
+  const UnitVector3 unit_b(b);
+  if (std::fabs(vec3_dot(unit_a, unit_b)) > g_direction_tolerance) raise_error(MSG_ARG_NOT_PERPENDICULAR);
+}

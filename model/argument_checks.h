@@ -6,6 +6,8 @@
 
 #include <cstdio>
 
+#include "runtime/vector_types.h"
+
 class ModelObject;
 class NamedOption;
 
@@ -59,3 +61,6 @@ void check_not_greater(double a, const char *name, double b);        // 2042 whe
 void check_not_negative_int(int n);  // 2040 when n < 0
 void check_positive_int(int n);      // 2042 when n <= 0
 void check_at_least_three(int n);    // 2035 when n < 3
+// 2043 when the directions of a and b are further from perpendicular than g_direction_tolerance
+// (the absolute dot product of their unit vectors); a zero vector has no direction and passes.
+void check_perpendicular(Vector3 a, Vector3 b);

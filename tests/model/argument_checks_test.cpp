@@ -86,6 +86,24 @@ TEST(ArgumentChecks, NumbersAgainstTolerancesAndRanges) {
   });
 }
 
+TEST(ArgumentChecks, Perpendicular) {
+  // Directions at an angle whose cosine is the given multiple of the tolerance.
+  auto at_cosine = [](double factor) {
+    const double angle = std::acos(factor * g_direction_tolerance);
+    return Vector3(3.0 * std::cos(angle), 3.0 * std::sin(angle), 0.0);
+  };
+  const Vector3 x_axis(2.0, 0.0, 0.0);
+  run_cases({
+      {"exactly perpendicular", [=] { check_perpendicular(x_axis, Vector3(0, 0, 5)); }, 0},
+      {"within the tolerance", [=] { check_perpendicular(x_axis, at_cosine(0.5)); }, 0},
+      {"within, on the other side", [=] { check_perpendicular(x_axis, at_cosine(-0.5)); }, 0},
+      {"beyond the tolerance", [=] { check_perpendicular(x_axis, at_cosine(2.0)); }, 2043},
+      {"beyond, on the other side", [=] { check_perpendicular(x_axis, at_cosine(-2.0)); }, 2043},
+      {"parallel", [=] { check_perpendicular(x_axis, Vector3(-1, 0, 0)); }, 2043},
+      {"zero vector has no direction", [=] { check_perpendicular(x_axis, Vector3(0, 0, 0)); }, 0},
+  });
+}
+
 using ObjectArgumentChecks = ModelTest;
 
 TEST_F(ObjectArgumentChecks, NullCodesComeFirstThenTheClass) {
