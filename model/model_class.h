@@ -11,7 +11,8 @@
 //       Widget *partner;                        // pointers only, so that the change log can
 //       int value;                              // exchange an object with its backup byte by byte
 //       Box3 *box;                              // a heap cache
-//       void prepare_backup() { box = nullptr; }  // optional: what a backup must not share
+//       // Optional: drop what a backup must not share, or duplicate what it must own.
+//       void prepare_backup() { box = nullptr; }
 //     };
 //     class Widget final : public ModelClass<Widget, ModelObject, WidgetFields> {
 //       MODEL_CLASS_STATICS(Widget, "Widget", g_type_code_widget);
@@ -33,7 +34,8 @@
 //     MODEL_CLASS_DEFINE(Widget);               // the class's pool, then its registration
 //
 // A class below another registered class names that class as Parent; it registers in the parent's
-// subclass list and its fields struct follows the parent's. The template supplies make_backup,
+// subclass list and its fields struct follows the parent's (field names must differ from the
+// parent's). The registration order of the classes decides their type codes. The template supplies make_backup,
 // destroy, type_code, type_name, object_size, save, copy, fix_pointers, debug_index, the pool's
 // new and delete and the restore callback, and checks at compile time that the class keeps all its
 // data in its fields struct and declares its own data routines.
@@ -130,12 +132,13 @@ class ModelClass : public Parent, public Fields {
   ModelClass() : Parent(), Fields{} { check_class_layout(); }
 
   // The plain copy of make_backup, from the base down; each level's fields struct may drop what a
-  // backup must not share.
+  // backup must not share, or duplicate what it must own. The level's fields reach the backup only
+  // once prepared, so a prepare_backup that raises leaves a backup that destroys cleanly.
   void copy_fields_for_backup(const T &source) {
     Parent::copy_fields_for_backup(source);
-    Fields &own = *this;
-    own = static_cast<const Fields &>(source);
-    if constexpr (requires(Fields &f) { f.prepare_backup(); }) own.prepare_backup();
+    Fields staged = static_cast<const Fields &>(source);
+    if constexpr (requires(Fields &f) { f.prepare_backup(); }) staged.prepare_backup();
+    static_cast<Fields &>(*this) = staged;
   }
 
  private:
