@@ -57,7 +57,13 @@ void ChangeLog::undo() {
     debug_print_pointer(this, g_debug_file);
     std::fprintf(g_debug_file, "\n");
   }
-  for (ChangeRecord *record = last_record; record != nullptr; record = record->previous) record->swap();
+  // A record's swap raises only from its notice, before it changes anything.
+  for (ChangeRecord *record = undo_from != nullptr ? undo_from : last_record; record != nullptr;
+       record = record->previous) {
+    undo_from = record;
+    record->swap();
+  }
+  undo_from = nullptr;
 }
 
 void ChangeLog::commit() {

@@ -28,7 +28,8 @@ class ChangeLog {
 
   void append_record(ChangeRecord *record);
   void unlink_record(ChangeRecord *record);
-  // Swaps every record, newest first.
+  // Swaps every record, newest first. When an object's roll-back notice raises, the undo stops
+  // before that record and the next undo of the log resumes there.
   void undo();
   // Clears the objects' links to the records; the records stay.
   void commit();
@@ -41,4 +42,5 @@ class ChangeLog {
   ChangeLog *next = nullptr;  // next older log of the history
   ChangeHistory *history = nullptr;
   int state = LOG_OPEN;
+  ChangeRecord *undo_from = nullptr;  // where an interrupted undo resumes; null: the newest record
 };

@@ -130,12 +130,22 @@ TEST_F(OperationFrameTest, OutOfMemoryAndForeignExceptionsBecome16005) {
 }
 
 TEST_F(OperationFrameTest, ErrorWhileRollingBackThePreviousStepIsReturnedNotThrown) {
-  TestCall failing([] {
+  TestCall setup([] {
     new TestWidget(1);
+    return OP_SUCCESS;
+  });
+  run_operation(setup);
+  TestWidget *kept = *TestWidget::instances().begin();
+  TestCall failing([&] {
+    new TestWidget(2);
+    kept->set_value(3);
+    new TestWidget(4);
     return opframe_worker_code(false);
   });
   run_operation(failing);
+  // The newest record is undone; the notice of the one before it raises.
   TestWidget::s_rollback_error = 5014;
+  TestWidget::s_rollback_error_skip = 1;
   TestCall next([] { return OP_SUCCESS; });
   OpResult result = run_operation(next);
   EXPECT_EQ(result.code, 5014);
@@ -145,7 +155,8 @@ TEST_F(OperationFrameTest, ErrorWhileRollingBackThePreviousStepIsReturnedNotThro
 
   TestWidget::s_rollback_error = 0;
   EXPECT_EQ(run_operation(next).code, OP_SUCCESS);
-  EXPECT_TRUE(TestWidget::instances().empty()) << "the failed step is rolled back once it can be";
+  EXPECT_EQ(TestWidget::instances(), std::set<TestWidget *>{kept}) << "the failed step is rolled back once it can be";
+  EXPECT_EQ(kept->value, 1);
 }
 
 TEST_F(OperationFrameTest, WithoutHistoryKeepingTheResultCarriesNoLog) {

@@ -16,6 +16,7 @@ MODEL_CLASS_DEFINE(TestGadget);
 
 int TestWidget::s_rollback_notices[4] = {};
 int TestWidget::s_rollback_error = 0;
+int TestWidget::s_rollback_error_skip = 0;
 
 std::set<TestWidget *> &TestWidget::instances() {
   static std::set<TestWidget *> all;
@@ -49,7 +50,10 @@ void TestWidget::set_cache(int cached) {
 }
 
 void TestWidget::notify_rollback(int kind, ModelObject *) {
-  if (s_rollback_error != 0) raise_error(s_rollback_error);
+  if (s_rollback_error != 0) {
+    if (s_rollback_error_skip == 0) raise_error(s_rollback_error);
+    --s_rollback_error_skip;
+  }
   if (kind >= 1 && kind <= 3) ++s_rollback_notices[kind];
 }
 
@@ -122,6 +126,7 @@ std::vector<std::string> widget_dump(const std::set<TestWidget *> &widgets) {
 
 void model_test_reset() {
   TestWidget::s_rollback_error = 0;
+  TestWidget::s_rollback_error_skip = 0;
   change_abort_open_steps();
   set_keep_history(0);
   change_history_close();

@@ -51,8 +51,9 @@ class TestWidget : public ModelClass<TestWidget, ModelObject, TestWidgetFields> 
   static std::set<TestWidget *> &instances();
   // notify_rollback calls by kind (index 1 to 3).
   static int s_rollback_notices[4];
-  // When not 0, notify_rollback raises this code.
+  // When not 0, notify_rollback raises this code once s_rollback_error_skip notices have passed.
   static int s_rollback_error;
+  static int s_rollback_error_skip;
 };
 
 struct TestGadgetFields {
