@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "model/change_record.h"
 #include "model/change_step.h"
 #include "model/class_info.h"
+#include "model/foreign_class_data.h"
 #include "model/object_list.h"
 #include "tests/model/test_widget.h"
 
@@ -167,6 +169,54 @@ TEST_F(ModelObjectTest, CollectReferencesGrowsAWorkList) {
   EXPECT_EQ(list.count(), 3);
   EXPECT_EQ(list.index_of(c), 2);
   change_step_end(1, 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ModelObjectTest, RegisteredFactoryMakesObjectsOfItsClass) {
+  change_step_begin(0);
+  ModelObject *made = TestGadget::s_class_info.make_new();
+  EXPECT_EQ(made->type_code(0), g_type_code_test_gadget);
+  EXPECT_EQ(made->change_record->kind(), CHANGE_CREATED);
+  ModelObject *plain = ModelObject::make_new();
+  EXPECT_STREQ(plain->type_name(), "ModelObject");
+  plain->lose();
+  change_step_end(1, 0);
+}
+
+TEST_F(ModelObjectTest, ForeignDataIsSharedByCountWithBackupsAndCopies) {
+  auto *kept = new ForeignClassData("Unknown-Other");
+  kept->retain();  // the test's own reference
+  change_step_begin(0);
+  auto *widget = new TestWidget(1);
+  foreign_data_set(&widget->foreign_data, kept);
+  EXPECT_EQ(kept->reference_count, 2);
+  change_step_end(1, 0);
+
+  change_step_begin(0);
+  widget->set_value(2);
+  EXPECT_EQ(kept->reference_count, 3) << "the backup takes a reference";
+  ObjectList index;
+  index.add(widget);
+  ModelObject *copy = widget->copy(&index);
+  ModelObject *table[] = {copy};
+  copy->fix_pointers(table);
+  EXPECT_EQ(copy->foreign_data, kept);
+  EXPECT_EQ(kept->reference_count, 4);
+  copy->lose();
+  EXPECT_EQ(kept->reference_count, 3);
+  change_step_end(0, 0);
+
+  change_step_begin(0);  // rolls back: the backup block goes
+  EXPECT_EQ(kept->reference_count, 2);
+  widget->lose();
+  change_step_end(1, 0);
+  change_step_begin(0);  // the lost widget goes with its history
+  change_step_end(1, 0);
+  EXPECT_EQ(kept->reference_count, 1);
+  kept->release();
 }
 
 }  // namespace
