@@ -152,4 +152,43 @@ TEST_F(FacetMeshPrintTest, GroupsNumberTheirMembers) {
   fct_mesh_destroy(mesh);
 }
 
+struct RingNode {
+  RingNode *next;
+};
+
+TEST(FacetRingCheck, ReportsUnreachableNodesAndStopsOnCorruptRings) {
+  struct Case {
+    const char *name;
+    int from, to;
+    const char *report;  // null: nothing printed
+  };
+  // Nodes 0-2 form a ring; 3 leads into it; 4 ends a chain; 5 loops on itself.
+  RingNode n[6];
+  n[0].next = &n[1];
+  n[1].next = &n[2];
+  n[2].next = &n[0];
+  n[3].next = &n[1];
+  n[4].next = nullptr;
+  n[5].next = &n[5];
+  const Case cases[] = {
+      {"b follows a", 0, 1, nullptr},
+      {"b further round", 0, 2, nullptr},
+      {"b off the ring", 0, 3, "reaches the first"},
+      {"b on its own loop", 0, 5, "ring closes"},
+      {"chain end", 4, 0, "chain ends"},
+      {"a loop that never returns to a", 3, 4, "second node's chain ends"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::internal::CaptureStderr();
+    fct_ring_check_print(&n[c.from], &n[c.to]);
+    const std::string text = testing::internal::GetCapturedStderr();
+    if (c.report == nullptr) {
+      EXPECT_EQ(text, "");
+    } else {
+      EXPECT_NE(text.find(c.report), std::string::npos) << text;
+    }
+  }
+}
+
 }  // namespace

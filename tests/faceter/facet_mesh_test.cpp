@@ -288,6 +288,25 @@ TEST_F(FacetMeshTest, ExhaustionDuringCopyLeavesTheSourceIntact) {
   EXPECT_EQ(layout->vertex_pool->in_use, 0);
 }
 
+TEST_F(FacetMeshTest, EveryBlockGoesBackToTheFreeListAfterAFace) {
+  FacetLayout *layout = layout_of({0, 1, 6});
+  std::vector<FacetMesh *> meshes;
+  for (int i = 0; i < 40; ++i) {
+    TwoTriangles t = two_triangles(layout);
+    meshes.push_back(t.mesh);
+    meshes.push_back(fct_mesh_copy(t.mesh, i % 2));
+  }
+  EXPECT_GT(g_fct_block_count, 4);
+  for (FacetMesh *mesh : meshes) fct_mesh_destroy(mesh);
+  fct_pool_trim();
+  EXPECT_EQ(g_fct_free_block_count, g_fct_block_count);
+  auto *pool = static_cast<FacetPool *>(g_fct_pool_list.head);
+  for (; pool != nullptr; pool = pool->next) {
+    EXPECT_EQ(pool->in_use, 0);
+    EXPECT_EQ(pool->block_count, 0);
+  }
+}
+
 TEST_F(FacetMeshTest, NullArgumentsGiveNull) {
   EXPECT_EQ(fct_mesh_copy(nullptr, 0), nullptr);
   EXPECT_EQ(fct_polygon_copy(nullptr, nullptr, nullptr, 0), nullptr);
