@@ -7,8 +7,14 @@ namespace {
 
 // The node pool: returned nodes on a free list (linked through next), the rest carved from the
 // current block in order.
+// Blocks stay chained through a header word, so that they stay reachable for their whole life.
+struct IListBlock {
+  IListBlock *previous;
+  IListNode nodes[ILIST_NODES_PER_BLOCK];
+};
+
 IListNode *g_ilist_free_nodes = nullptr;
-IListNode *g_ilist_block = nullptr;
+IListBlock *g_ilist_block = nullptr;
 int g_ilist_block_used = ILIST_NODES_PER_BLOCK;
 int g_ilist_block_count = 0;
 
@@ -43,13 +49,14 @@ IListNode *ilist_node_alloc() {
     return node;
   }
   if (g_ilist_block_used == ILIST_NODES_PER_BLOCK) {
-    auto *block = static_cast<IListNode *>(std::malloc(sizeof(IListNode) * ILIST_NODES_PER_BLOCK));
+    auto *block = static_cast<IListBlock *>(std::malloc(sizeof(IListBlock)));
     if (block == nullptr) return nullptr;
+    block->previous = g_ilist_block;
     g_ilist_block = block;
     g_ilist_block_used = 0;
     g_ilist_block_count += 1;
   }
-  return &g_ilist_block[g_ilist_block_used++];
+  return &g_ilist_block->nodes[g_ilist_block_used++];
 }
 
 void ilist_node_free(IListNode *node) {

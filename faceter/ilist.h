@@ -22,7 +22,8 @@ struct IListIterator {
   IListNode *current;  // null at the end
 };
 
-// Nodes per pool block; blocks are never returned.
+// Nodes per pool block (24-byte nodes on x86-64, so a block is 24576 bytes plus a link word);
+// blocks are never returned.
 constexpr int ILIST_NODES_PER_BLOCK = 1024;
 
 // A node from the free list or the current block; null when the runtime allocator refuses.
