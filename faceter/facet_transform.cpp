@@ -7,6 +7,7 @@
 
 #include "faceter/facet_matrix.h"
 #include "faceter/facet_pool.h"
+#include "runtime/transform.h"
 
 FacetPool *g_fxform_pool = nullptr;
 FacetTransform g_fxform_identity;
@@ -611,4 +612,10 @@ FacetTransform *facet_transform_from_parts(const double matrix3[9], double scale
   m[15] = 1.0;
   fxform_set_matrix(m, &g_facet_static_transform);
   return &g_facet_static_transform;
+}
+
+FacetTransform *facet_transform_from(const Transform *t) {
+  if (t == nullptr) return nullptr;
+  const double translation[3] = {t->translation.x, t->translation.y, t->translation.z};
+  return facet_transform_from_parts(t->matrix.m, t->scale, translation);
 }

@@ -6,7 +6,10 @@
 
 #include <cstdint>
 
+#include "runtime/vector_types.h"
+
 struct FacetPool;
+struct Transform;
 
 enum FacetTransformType : uint8_t {
   FXFORM_IDENTITY = 0,
@@ -112,3 +115,46 @@ void fxform_plane_affine(double out[4], const double plane[4], const double inve
 // translation): fills and returns g_facet_static_transform.
 FacetTransform *facet_transform_from_parts(const double matrix3[9], double scale,
                                            const double translation[3]);
+// The faceter transform of a kernel Transform (p M s + t): g_facet_static_transform, overwritten by
+// every call; null for a null transform.
+FacetTransform *facet_transform_from(const Transform *t);
+
+// The same operations on the kernel's value types.
+inline int fxform_apply_point(Point3 *out, const Point3 *p, const FacetTransform *t) {
+  const double in[3] = {p->x, p->y, p->z};
+  double image[3];
+  int result = fxform_apply_point(image, in, t);
+  *out = Point3(image[0], image[1], image[2]);
+  return result;
+}
+inline int fxform_apply_inverse_point(Point3 *out, const Point3 *p, const FacetTransform *t) {
+  const double in[3] = {p->x, p->y, p->z};
+  double image[3] = {0.0, 0.0, 0.0};
+  int result = fxform_apply_inverse_point(image, in, t);
+  if (t == nullptr || t->type != FXFORM_SINGULAR) *out = Point3(image[0], image[1], image[2]);
+  return result;
+}
+inline int fxform_apply_plane(double out[4], const Point3 *p, const Vector3 *n, const FacetTransform *t) {
+  const double point[3] = {p->x, p->y, p->z}, normal[3] = {n->x, n->y, n->z};
+  return fxform_apply_plane(out, point, normal, t);
+}
+inline int fxform_apply_inverse_plane(double out[4], const Point3 *p, const Vector3 *n, const FacetTransform *t) {
+  const double point[3] = {p->x, p->y, p->z}, normal[3] = {n->x, n->y, n->z};
+  return fxform_apply_inverse_plane(out, point, normal, t);
+}
+inline void fxform_make_translation(const Vector3 &v, FacetTransform *t) {
+  const double d[3] = {v.x, v.y, v.z};
+  fxform_make_translation(d, t);
+}
+inline int fxform_make_rotation(double angle, const Vector3 &axis, FacetTransform *t) {
+  const double d[3] = {axis.x, axis.y, axis.z};
+  return fxform_make_rotation(angle, d, t);
+}
+inline int fxform_make_shear(double angle, const Vector3 &a, const Vector3 &b, FacetTransform *t) {
+  const double da[3] = {a.x, a.y, a.z}, db[3] = {b.x, b.y, b.z};
+  return fxform_make_shear(angle, da, db, t);
+}
+inline int fxform_make_axes(const Vector3 &x, const Vector3 &y, const Vector3 &z, FacetTransform *t) {
+  const double dx[3] = {x.x, x.y, x.z}, dy[3] = {y.x, y.y, y.z}, dz[3] = {z.x, z.y, z.z};
+  return fxform_make_axes(dx, dy, dz, t);
+}

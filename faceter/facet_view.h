@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "runtime/vector_types.h"
+
 struct FacetClipPoint {
   double x, y, z, w;
 };
@@ -93,5 +95,17 @@ void facet_view_get_window(int *x0, int *x1, int *y0, int *y1);
 void facet_view_update_matrices();
 void facet_view_reset_clip();
 void facet_view_set_clip_window(double left, double right, double top, double bottom);
+// The camera in the kernel's value types.
+inline void facet_view_set_camera(const Point3 &eye, const Point3 &target, const Vector3 &up, int kind, double size) {
+  const double e[3] = {eye.x, eye.y, eye.z}, t[3] = {target.x, target.y, target.z}, u[3] = {up.x, up.y, up.z};
+  facet_view_set_camera(e, t, u, kind, size);
+}
+inline void facet_view_get_camera(Point3 *eye, Point3 *target, Vector3 *up, int *kind, double *size) {
+  double e[3], t[3], u[3];
+  facet_view_get_camera(e, t, u, kind, size);
+  if (eye != nullptr) *eye = Point3(e[0], e[1], e[2]);
+  if (target != nullptr) *target = Point3(t[0], t[1], t[2]);
+  if (up != nullptr) *up = Vector3(u[0], u[1], u[2]);
+}
 // 0 every point inside every plane, 1 all points outside one plane (or no points), 2 otherwise.
 int facet_view_classify_points(int count, const FacetClipPoint *points);

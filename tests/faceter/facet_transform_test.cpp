@@ -4,6 +4,7 @@
 
 #include "faceter_fixture.h"
 #include "faceter/facet_matrix.h"
+#include "runtime/transform.h"
 
 namespace {
 
@@ -475,6 +476,51 @@ TEST_F(FacetTransformTest, KernelTransformParts) {
   EXPECT_DOUBLE_EQ(out[2], 30);
   fxform_release(t);  // the shared record is never pooled
   EXPECT_EQ(g_fxform_pool->in_use, 0);
+}
+
+// A kernel transform and its faceter form map points alike.
+TEST_F(FacetTransformTest, KernelTransformsMapPointsAlike) {
+  Transform rotation, scaling, translation, reflection, composed;
+  transform_make_rotation(rotation, 0.9, UnitVector3(1, -2, 0.5));
+  transform_make_scaling(scaling, 2.5);
+  transform_make_translation(translation, Vector3(3, -1, 7));
+  transform_make_reflection(reflection, Vector3(0, 1, 1));
+  transform_compose(composed, &rotation, &scaling);
+  transform_compose(composed, &composed, &translation);
+  struct Case {
+    const char *name;
+    const Transform *t;
+    int type;
+    int reversed;
+  };
+  const Case cases[] = {
+      {"rotation", &rotation, FXFORM_SIMILARITY, 0},
+      {"scaling", &scaling, FXFORM_SIMILARITY, 0},
+      {"translation", &translation, FXFORM_TRANSLATION, 0},
+      {"reflection", &reflection, FXFORM_AFFINE, 1},
+      {"composed", &composed, FXFORM_SIMILARITY, 0},
+  };
+  const Point3 points[] = {{0, 0, 0}, {1, 2, 3}, {-4, 0.5, 2}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    FacetTransform *f = facet_transform_from(c.t);
+    ASSERT_EQ(f, &g_facet_static_transform);
+    EXPECT_EQ(f->type, c.type);
+    EXPECT_EQ(f->reversed, c.reversed);
+    for (const Point3 &p : points) {
+      Point3 expected, mapped, back;
+      point3_transform(expected, p, c.t);
+      ASSERT_EQ(fxform_apply_point(&mapped, &p, f), 1);
+      EXPECT_NEAR(mapped.x, expected.x, 1e-13);
+      EXPECT_NEAR(mapped.y, expected.y, 1e-13);
+      EXPECT_NEAR(mapped.z, expected.z, 1e-13);
+      ASSERT_EQ(fxform_apply_inverse_point(&back, &mapped, f), 1);
+      EXPECT_NEAR(back.x, p.x, 1e-13);
+      EXPECT_NEAR(back.y, p.y, 1e-13);
+      EXPECT_NEAR(back.z, p.z, 1e-13);
+    }
+  }
+  EXPECT_EQ(facet_transform_from(nullptr), nullptr);
 }
 
 TEST(Mat4, RotationsProjectionsAndProducts) {
