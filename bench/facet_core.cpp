@@ -56,8 +56,10 @@ void BM_FacetBuilderGrid(benchmark::State &state) {
     fct_output_begin();
     for (int j = 0; j < n; ++j) {
       for (int i = 0; i < n; ++i) {
-        FacetVertex *a = grid[static_cast<size_t>(j * (n + 1) + i)], *b = grid[static_cast<size_t>(j * (n + 1) + i + 1)];
-        FacetVertex *c = grid[static_cast<size_t>((j + 1) * (n + 1) + i + 1)], *d = grid[static_cast<size_t>((j + 1) * (n + 1) + i)];
+        FacetVertex *a = grid[static_cast<size_t>(j * (n + 1) + i)],
+                    *b = grid[static_cast<size_t>(j * (n + 1) + i + 1)];
+        FacetVertex *c = grid[static_cast<size_t>((j + 1) * (n + 1) + i + 1)],
+                    *d = grid[static_cast<size_t>((j + 1) * (n + 1) + i)];
         FacetVertex *const triangles[2][3] = {{a, b, c}, {a, c, d}};
         for (const auto &triangle : triangles) {
           fct_polygon_begin();

@@ -107,11 +107,14 @@ FacetField *fct_field_find_by_name(const char *name) {
 
 int fct_field_value_bytes(FacetFieldType type) {
   switch (type) {
-    case FACET_REAL: return 8;
+    case FACET_REAL:
+      return 8;
     case FACET_POINT:
     case FACET_VECTOR:
-    case FACET_TRIPLE: return 24;
-    case FACET_OBJECT: return static_cast<int>(sizeof(void *));
+    case FACET_TRIPLE:
+      return 24;
+    case FACET_OBJECT:
+      return static_cast<int>(sizeof(void *));
   }
   return 0;
 }

@@ -35,7 +35,7 @@ struct FacetField {
   char *name;        // private copy, or null
   int32_t id;
   FacetFieldType type;
-  int32_t count;     // number of values
+  int32_t count;  // number of values
 };
 
 extern FacetList g_fct_field_registry;

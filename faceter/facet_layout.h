@@ -34,7 +34,7 @@ enum FacetLayoutStatus : int {
   FACET_LAYOUT_UNKNOWN_FIELD = 1,  // an id that no registered field has
   FACET_LAYOUT_TOO_MANY = 2,       // ten or more fields other than the position
   FACET_LAYOUT_NO_POSITION = 3,
-  FACET_LAYOUT_NO_MEMORY = 4,      // the record would not fit a pool block, or the heap refused
+  FACET_LAYOUT_NO_MEMORY = 4,  // the record would not fit a pool block, or the heap refused
 };
 
 extern FacetList g_fct_layout_list;

@@ -37,8 +37,10 @@ bool finite_nonzero(double x) { return std::isfinite(x) && std::fabs(x) > k_dege
 
 void projection_base(double m[16], double aspect) {
   mat4_identity(m);
-  if (aspect < 1.0) m[0] = aspect;
-  else m[5] = 1.0 / aspect;
+  if (aspect < 1.0)
+    m[0] = aspect;
+  else
+    m[5] = 1.0 / aspect;
 }
 
 }  // namespace
@@ -94,7 +96,8 @@ void mat4_axis_rotation(double m[16], int axis, double angle) {
       m[1] = s;
       m[4] = -s;
       break;
-    default: break;
+    default:
+      break;
   }
 }
 
@@ -120,8 +123,8 @@ void mat4_multiply(double out[16], const double a[16], const double b[16]) {
   double product[16];
   for (int i = 0; i < 4; ++i) {
     for (int j = 0; j < 4; ++j) {
-      product[i * 4 + j] = a[i * 4] * b[j] + a[i * 4 + 1] * b[4 + j] + a[i * 4 + 2] * b[8 + j] +
-                           a[i * 4 + 3] * b[12 + j];
+      product[i * 4 + j] =
+          a[i * 4] * b[j] + a[i * 4 + 1] * b[4 + j] + a[i * 4 + 2] * b[8 + j] + a[i * 4 + 3] * b[12 + j];
     }
   }
   mat4_copy(out, product);
@@ -197,8 +200,8 @@ int mat4_parallel(double m[16], double inv[16], double size, double aspect, doub
 }
 
 int mat4_view(double view[16], double view_inv[16], double view_proj[16], double view_proj_inv[16],
-              int parallel, const double eye[3], const double target[3], const double up[3],
-              double size, double aspect, double near_distance, double far_distance) {
+              int parallel, const double eye[3], const double target[3], const double up[3], double size,
+              double aspect, double near_distance, double far_distance) {
   mat4_identity(view);
   mat4_identity(view_inv);
   mat4_identity(view_proj);
@@ -210,8 +213,9 @@ int mat4_view(double view[16], double view_inv[16], double view_proj[16], double
   if (!unit3(x, x)) return 0;
   cross3(y, x, d);
   double projection[16], projection_inv[16];
-  int made = parallel ? mat4_parallel(projection, projection_inv, size, aspect, near_distance, far_distance)
-                      : mat4_perspective(projection, projection_inv, size, aspect, near_distance, far_distance);
+  int made = parallel
+                 ? mat4_parallel(projection, projection_inv, size, aspect, near_distance, far_distance)
+                 : mat4_perspective(projection, projection_inv, size, aspect, near_distance, far_distance);
   if (!made) return 0;
 
   // The centre of the near plane becomes the origin of the view.

@@ -47,5 +47,5 @@ int mat4_parallel(double m[16], double inv[16], double size, double aspect, doub
 // far plane at depth 1 in clip coordinates. 1, or 0 (all four left the identity) when eye and
 // target coincide, up is parallel to the view direction or the projection is degenerate.
 int mat4_view(double view[16], double view_inv[16], double view_proj[16], double view_proj_inv[16],
-              int parallel, const double eye[3], const double target[3], const double up[3],
-              double size, double aspect, double near_distance, double far_distance);
+              int parallel, const double eye[3], const double target[3], const double up[3], double size,
+              double aspect, double near_distance, double far_distance);

@@ -46,8 +46,8 @@ void set_mark_word(FacetVertex *vertex, FacetVertex *copy) {
 
 // Copies the layout fields of one vertex into a record of another layout, matching the k-th
 // entry of an id in the target with the k-th entry of that id in the source.
-void copy_fields_by_id(const FacetVertex *source, const FacetLayout *source_layout,
-                       FacetVertex *target, const FacetLayout *target_layout) {
+void copy_fields_by_id(const FacetVertex *source, const FacetLayout *source_layout, FacetVertex *target,
+                       const FacetLayout *target_layout) {
   auto *target_bytes = reinterpret_cast<unsigned char *>(target);
   const auto *source_bytes = reinterpret_cast<const unsigned char *>(source);
   for (int32_t t = 0; t < target_layout->count; ++t) {
@@ -74,8 +74,8 @@ void copy_fields_by_id(const FacetVertex *source, const FacetLayout *source_layo
 
 // Appends to `copy` one use per use of `polygon`; false when a pool gives nothing (the uses made
 // so far stay in copy).
-bool copy_uses(FacetPolygon *polygon, const FacetLayout *source_layout, FacetLayout *target_layout,
-               int share, FacetPolygon *copy) {
+bool copy_uses(FacetPolygon *polygon, const FacetLayout *source_layout, FacetLayout *target_layout, int share,
+               FacetPolygon *copy) {
   bool ok = true;
   for_each_use(polygon->uses, [&](FacetVertexUse *use) {
     if (!ok) return;
@@ -129,9 +129,7 @@ void fct_core_term() { g_fct_core_started = false; }
 void fct_vertex_clear_mark_word(FacetVertex *vertex) { vertex->projected[0] = 0.0; }
 
 FacetMesh *fct_mesh_alloc() { return static_cast<FacetMesh *>(fct_pool_alloc(g_fct_mesh_pool)); }
-FacetPolygon *fct_polygon_alloc() {
-  return static_cast<FacetPolygon *>(fct_pool_alloc(g_fct_polygon_pool));
-}
+FacetPolygon *fct_polygon_alloc() { return static_cast<FacetPolygon *>(fct_pool_alloc(g_fct_polygon_pool)); }
 FacetVertexUse *fct_vertex_use_alloc() {
   return static_cast<FacetVertexUse *>(fct_pool_alloc(g_fct_vertex_use_pool));
 }

@@ -20,7 +20,7 @@ struct FacetVertex {
   // Work marks of whole-mesh walks (FACET_MARK_*), kept apart from the count so that a copy in
   // progress is never confused with a vertex whose data are not yet filled.
   uint32_t marks;
-  double position[3];   // byte 8
+  double position[3];  // byte 8
   // Homogeneous position under the view transform, a refinement work value. While a copy is
   // marked, the bytes of its first double hold the copy's address (the mark word).
   double projected[4];  // byte 32
@@ -40,17 +40,17 @@ struct FacetVertexUse {
 };
 
 struct FacetPolygon {
-  FacetPolygon *next;      // link in the mesh's polygon list
-  const void *tag;         // the producer's polygon tag, or null
-  FacetList uses;          // FacetVertexUse, in boundary order
-  FacetList second_uses;   // kept empty by the core; released with the polygon
-  double normal[3];        // unit normal of the plane
-  double offset;           // normal . p + offset = 0 on the plane
+  FacetPolygon *next;     // link in the mesh's polygon list
+  const void *tag;        // the producer's polygon tag, or null
+  FacetList uses;         // FacetVertexUse, in boundary order
+  FacetList second_uses;  // kept empty by the core; released with the polygon
+  double normal[3];       // unit normal of the plane
+  double offset;          // normal . p + offset = 0 on the plane
 };
 
 struct FacetMesh {
-  FacetLayout *layout;     // the layout of all its vertices
-  FacetList polygons;      // FacetPolygon
+  FacetLayout *layout;  // the layout of all its vertices
+  FacetList polygons;   // FacetPolygon
 };
 
 extern FacetPool *g_fct_polygon_pool;
@@ -74,12 +74,12 @@ inline double *fct_vertex_doubles(FacetVertex *vertex, int offset) {
   return reinterpret_cast<double *>(fct_vertex_bytes(vertex, offset));
 }
 // The count one holder more / less, keeping the sign; lowering moves towards zero.
-inline void fct_vertex_count_raise(FacetVertex *vertex) {
-  vertex->count += vertex->count < 0 ? -1 : 1;
-}
+inline void fct_vertex_count_raise(FacetVertex *vertex) { vertex->count += vertex->count < 0 ? -1 : 1; }
 inline int32_t fct_vertex_count_lower(FacetVertex *vertex) {
-  if (vertex->count > 0) vertex->count -= 1;
-  else if (vertex->count < 0) vertex->count += 1;
+  if (vertex->count > 0)
+    vertex->count -= 1;
+  else if (vertex->count < 0)
+    vertex->count += 1;
   return vertex->count;
 }
 // The copy a marked vertex points at through its mark word.
@@ -97,7 +97,7 @@ FacetVertexUse *fct_vertex_use_alloc();
 void fct_mesh_free(FacetMesh *mesh);
 void fct_polygon_free(FacetPolygon *polygon);
 void fct_vertex_use_free(FacetVertexUse *use);
-FacetMesh *fct_mesh_new();                  // empty polygon list; the layout is the caller's
+FacetMesh *fct_mesh_new();  // empty polygon list; the layout is the caller's
 FacetPolygon *fct_polygon_new(const void *tag);
 // A use of a new vertex of the layout with count 1; null when a pool gives nothing.
 FacetVertexUse *fct_vertex_use_new(FacetLayout *layout);

@@ -60,7 +60,8 @@ void for_each_mesh_use(FacetMesh *mesh, Visit visit) {
 uint32_t vertex_number(const FacetVertex *vertex) { return vertex->marks >> FACET_MARK_NUMBER_SHIFT; }
 
 void set_vertex_number(FacetVertex *vertex, uint32_t number) {
-  vertex->marks = (vertex->marks & ((1u << FACET_MARK_NUMBER_SHIFT) - 1)) | (number << FACET_MARK_NUMBER_SHIFT);
+  vertex->marks =
+      (vertex->marks & ((1u << FACET_MARK_NUMBER_SHIFT) - 1)) | (number << FACET_MARK_NUMBER_SHIFT);
 }
 
 // Visits each numbered vertex once, in number order (first use over the polygons in order).
@@ -102,19 +103,30 @@ void fct_print_values(FILE *stream, int type, int count, int offset, FacetVertex
   for (int i = 0; i < count; ++i) {
     if (i > 0) std::fputs(" ", stream);
     switch (type) {
-      case FACET_REAL: debug_print_double(reinterpret_cast<double *>(bytes)[i], stream); break;
-      case FACET_POINT: print_doubles(stream, reinterpret_cast<double *>(bytes) + 3 * i, 3, "(", ")"); break;
-      case FACET_VECTOR: print_doubles(stream, reinterpret_cast<double *>(bytes) + 3 * i, 3, "<", ">"); break;
-      case FACET_TRIPLE: print_doubles(stream, reinterpret_cast<double *>(bytes) + 3 * i, 3, "[", "]"); break;
+      case FACET_REAL:
+        debug_print_double(reinterpret_cast<double *>(bytes)[i], stream);
+        break;
+      case FACET_POINT:
+        print_doubles(stream, reinterpret_cast<double *>(bytes) + 3 * i, 3, "(", ")");
+        break;
+      case FACET_VECTOR:
+        print_doubles(stream, reinterpret_cast<double *>(bytes) + 3 * i, 3, "<", ">");
+        break;
+      case FACET_TRIPLE:
+        print_doubles(stream, reinterpret_cast<double *>(bytes) + 3 * i, 3, "[", "]");
+        break;
       case FACET_OBJECT: {
         void *object = nullptr;
         std::memcpy(&object, bytes + i * sizeof(void *), sizeof object);
-        const char *name = object == nullptr ? "null" : g_fct_object_namer != nullptr ? g_fct_object_namer(object)
-                                                                                       : "object";
+        const char *name = object == nullptr               ? "null"
+                           : g_fct_object_namer != nullptr ? g_fct_object_namer(object)
+                                                           : "object";
         std::fputs(name != nullptr ? name : "object", stream);
         break;
       }
-      default: std::fputs("?unknown type?", stream); return;
+      default:
+        std::fputs("?unknown type?", stream);
+        return;
     }
   }
 }
@@ -270,10 +282,13 @@ void fct_print_trailer(FILE *stream, const char *label, int index) {
   if (stream == nullptr) return;
   if (label == nullptr) label = "";
   if (g_fct_print_name != nullptr) {
-    if (alternative_headers()) std::fprintf(stream, "%s %d: %s\n", label, index, g_fct_print_name);
-    else std::fprintf(stream, "%s[%d] %s\n", label, index, g_fct_print_name);
+    if (alternative_headers())
+      std::fprintf(stream, "%s %d: %s\n", label, index, g_fct_print_name);
+    else
+      std::fprintf(stream, "%s[%d] %s\n", label, index, g_fct_print_name);
   }
-  if (g_fct_print_second_name != nullptr) std::fprintf(stream, "%s[%d] %s\n", label, index, g_fct_print_second_name);
+  if (g_fct_print_second_name != nullptr)
+    std::fprintf(stream, "%s[%d] %s\n", label, index, g_fct_print_second_name);
 }
 
 void fct_print_group_begin() {
@@ -344,8 +359,9 @@ void fct_ring_check_print(void *a, void *b) {
     }
     if (node == a || steps >= k_ring_walk_limit) break;
   }
-  std::fprintf(stderr, ended ? "ring check: the chain ends after %ld steps without the second node\n"
-                             : "ring check: the ring closes after %ld steps without the second node\n",
+  std::fprintf(stderr,
+               ended ? "ring check: the chain ends after %ld steps without the second node\n"
+                     : "ring check: the ring closes after %ld steps without the second node\n",
                steps);
   if (b == nullptr) return;
   steps = 0;

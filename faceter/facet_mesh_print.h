@@ -9,7 +9,7 @@
 #include "faceter/facet_mesh.h"
 
 // Option bits of g_fct_print_options.
-constexpr int FCT_PRINT_WARN = 1;          // asks for a warning only; never stored
+constexpr int FCT_PRINT_WARN = 1;  // asks for a warning only; never stored
 constexpr int FCT_PRINT_ALT_HEADERS = 2;
 constexpr int FCT_PRINT_BY_POLYGON = 4;
 constexpr int FCT_PRINT_GROUPING = 8;
@@ -20,7 +20,7 @@ constexpr int FCT_PRINT_LABEL_GROUP = 14;
 constexpr int FCT_PRINT_MAX_VERTEX_USES = 255;
 
 extern int g_fct_print_options;
-extern int g_fct_print_counter;   // index of the next printed mesh or polygon
+extern int g_fct_print_counter;  // index of the next printed mesh or polygon
 extern int g_fct_print_grouping;
 extern int g_fct_print_group_index;
 extern int g_fct_print_saved_counter;

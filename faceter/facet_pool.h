@@ -18,13 +18,13 @@ constexpr int FACET_BLOCK_USABLE = FACET_BLOCK_LINK_OFFSET;
 constexpr int FACET_MIN_ELEMENT = static_cast<int>(sizeof(void *));
 
 struct FacetPool {
-  FacetPool *next;          // link in g_fct_pool_list
-  uint32_t tag;             // names the pool's use; not interpreted
-  int32_t element_size;     // bytes, FACET_MIN_ELEMENT to FACET_BLOCK_USABLE
-  int32_t per_block;        // FACET_BLOCK_USABLE / element_size
-  void *free_elements;      // linked through their first word
+  FacetPool *next;       // link in g_fct_pool_list
+  uint32_t tag;          // names the pool's use; not interpreted
+  int32_t element_size;  // bytes, FACET_MIN_ELEMENT to FACET_BLOCK_USABLE
+  int32_t per_block;     // FACET_BLOCK_USABLE / element_size
+  void *free_elements;   // linked through their first word
   int32_t in_use;
-  void *blocks;             // linked through the word at FACET_BLOCK_LINK_OFFSET
+  void *blocks;  // linked through the word at FACET_BLOCK_LINK_OFFSET
   int32_t block_count;
 };
 

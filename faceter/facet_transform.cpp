@@ -129,7 +129,9 @@ int project(double out[3], const double h[4]) {
   return 1;
 }
 
-bool is_fixed_record(const FacetTransform *t) { return t == &g_fxform_identity || t == &g_facet_static_transform; }
+bool is_fixed_record(const FacetTransform *t) {
+  return t == &g_fxform_identity || t == &g_facet_static_transform;
+}
 
 FacetTransform *pooled_copy(const FacetTransform *source) {
   auto *t = static_cast<FacetTransform *>(fct_pool_alloc(g_fxform_pool));
@@ -242,8 +244,8 @@ int fxform_classify_linear(const double a[9], double inverse[9], double *determi
       return FXFORM_SIMILARITY;
     }
     *scale = s;
-    const bool diagonal = is_zero(a[1]) && is_zero(a[2]) && is_zero(a[3]) && is_zero(a[5]) &&
-                          is_zero(a[6]) && is_zero(a[7]);
+    const bool diagonal =
+        is_zero(a[1]) && is_zero(a[2]) && is_zero(a[3]) && is_zero(a[5]) && is_zero(a[6]) && is_zero(a[7]);
     return diagonal && rel_equal(a[0], 1.0) && rel_equal(a[4], 1.0) ? FXFORM_IDENTITY : FXFORM_SIMILARITY;
   }
   if (orthogonal) {
@@ -262,7 +264,8 @@ void fxform_classify(FacetTransform *t) {
   if (!is_zero(m[3]) || !is_zero(m[7]) || !is_zero(m[11])) {
     t->scale = 1.0;
     const double det = fxform_determinant(m);
-    const double rows = row_length(m, 4) * row_length(m + 4, 4) * row_length(m + 8, 4) * row_length(m + 12, 4);
+    const double rows =
+        row_length(m, 4) * row_length(m + 4, 4) * row_length(m + 8, 4) * row_length(m + 12, 4);
     if (determinant_is_zero(det, rows) || !fxform_invert_general(m, t->inverse, det)) {
       set_singular(t);
       return;
@@ -390,8 +393,8 @@ int fxform_make_shear(double angle, const double a[3], const double b[3], FacetT
   const double theta = std::acos(cos_theta);
   // Parallel directions span no plane to shear in; an angle that closes the sheared direction
   // onto b (or opens it to the half turn) would need an infinite shear.
-  const bool out_of_range = (angle > 0.0 && angle >= theta) ||
-                            (angle < 0.0 && angle < theta - k_fxform_shear_limit);
+  const bool out_of_range =
+      (angle > 0.0 && angle >= theta) || (angle < 0.0 && angle < theta - k_fxform_shear_limit);
   const double sin_rest = std::sin(theta - angle);
   if (is_zero(row_length(n, 3)) || out_of_range || is_zero(sin_rest)) {
     fxform_set_identity(t);
@@ -545,8 +548,10 @@ int fxform_apply_inverse_homogeneous(double out[4], const double in[4], const Fa
     return 1;
   }
   if (t->type == FXFORM_SINGULAR) return 0;
-  if (t->type <= FXFORM_AFFINE) fxform_linear_keep_w(out, in, t->inverse);
-  else mat4_apply_row(out, in, t->inverse);
+  if (t->type <= FXFORM_AFFINE)
+    fxform_linear_keep_w(out, in, t->inverse);
+  else
+    mat4_apply_row(out, in, t->inverse);
   return 1;
 }
 
@@ -564,13 +569,14 @@ int fxform_apply_plane(double out[4], const double p[3], const double n[3], cons
     return 1;
   }
   if (t->type == FXFORM_SINGULAR) return 0;
-  if (t->type == FXFORM_PROJECTIVE) mat4_apply_column(out, plane, t->inverse);
-  else fxform_plane_affine(out, plane, t->inverse);
+  if (t->type == FXFORM_PROJECTIVE)
+    mat4_apply_column(out, plane, t->inverse);
+  else
+    fxform_plane_affine(out, plane, t->inverse);
   return 1;
 }
 
-int fxform_apply_inverse_plane(double out[4], const double p[3], const double n[3],
-                               const FacetTransform *t) {
+int fxform_apply_inverse_plane(double out[4], const double p[3], const double n[3], const FacetTransform *t) {
   const double plane[4] = {n[0], n[1], n[2], -(n[0] * p[0] + n[1] * p[1] + n[2] * p[2])};
   if (t == nullptr) {
     std::memcpy(out, plane, sizeof plane);

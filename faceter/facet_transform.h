@@ -102,8 +102,7 @@ int fxform_apply_inverse_homogeneous(double out[4], const double in[4], const Fa
 // The plane through p with normal n as (a, b, c, d) with a x + b y + c z + d = 0, mapped forwards
 // (or backwards).
 int fxform_apply_plane(double out[4], const double p[3], const double n[3], const FacetTransform *t);
-int fxform_apply_inverse_plane(double out[4], const double p[3], const double n[3],
-                               const FacetTransform *t);
+int fxform_apply_inverse_plane(double out[4], const double p[3], const double n[3], const FacetTransform *t);
 // box: low corner then high corner; becomes the smallest box of the eight mapped corners.
 void fxform_apply_box(double box[6], const FacetTransform *t);
 // x, y and z of in . m with w copied from in.
@@ -138,7 +137,8 @@ inline int fxform_apply_plane(double out[4], const Point3 *p, const Vector3 *n, 
   const double point[3] = {p->x, p->y, p->z}, normal[3] = {n->x, n->y, n->z};
   return fxform_apply_plane(out, point, normal, t);
 }
-inline int fxform_apply_inverse_plane(double out[4], const Point3 *p, const Vector3 *n, const FacetTransform *t) {
+inline int fxform_apply_inverse_plane(double out[4], const Point3 *p, const Vector3 *n,
+                                      const FacetTransform *t) {
   const double point[3] = {p->x, p->y, p->z}, normal[3] = {n->x, n->y, n->z};
   return fxform_apply_inverse_plane(out, point, normal, t);
 }

@@ -275,9 +275,12 @@ void facet_view_update_matrices() {
   FacetView &v = g_facet_view;
   if (!v.changed) return;
   if (v.kind == FACET_VIEW_PERSPECTIVE) {
-    if (!(v.far_distance > k_view_epsilon)) v.effective_near = k_view_default_near;
-    else if (v.near_distance < k_view_epsilon) v.effective_near = v.far_distance * k_view_epsilon;
-    else v.effective_near = v.near_distance;
+    if (!(v.far_distance > k_view_epsilon))
+      v.effective_near = k_view_default_near;
+    else if (v.near_distance < k_view_epsilon)
+      v.effective_near = v.far_distance * k_view_epsilon;
+    else
+      v.effective_near = v.near_distance;
     mat4_view(v.view, v.view_inverse, v.view_projection, v.view_projection_inverse, 0, v.eye, v.target, v.up,
               v.angle, v.aspect, v.effective_near, v.far_distance);
   } else {

@@ -21,24 +21,24 @@ constexpr int FACET_VIEW_CLIP_PLANES = 6;
 struct FacetView {
   int32_t width, height;  // viewport in pixels
   double pixel_aspect;
-  double scale;           // width x pixel aspect / height once a viewport or window is set
-  double aspect;          // 1 / scale: the aspect handed to the projection
-  double extra;           // stored and returned by the viewport functions only
+  double scale;                     // width x pixel aspect / height once a viewport or window is set
+  double aspect;                    // 1 / scale: the aspect handed to the projection
+  double extra;                     // stored and returned by the viewport functions only
   double eye[3], target[3], up[3];  // the effective camera
   double requested_eye[3], requested_target[3], requested_up[3];
   int32_t kind;
-  double size;            // as given with the camera; the window size of a parallel view
-  double angle;           // perspective field of view, degrees
+  double size;   // as given with the camera; the window size of a parallel view
+  double angle;  // perspective field of view, degrees
   double near_distance, far_distance;
-  double effective_near;  // used for the last perspective matrices
+  double effective_near;        // used for the last perspective matrices
   int32_t requested_window[4];  // x0, x1, y0, y1
   int32_t clamped_window[4];    // left, right, top, bottom
   int32_t window_width, window_height;
-  double window_bounds[4];      // normalised left, right, top, bottom
-  int32_t changed;              // camera, depth or viewport changed since last taken over
+  double window_bounds[4];  // normalised left, right, top, bottom
+  int32_t changed;          // camera, depth or viewport changed since last taken over
   double view[16], view_inverse[16];
   double view_projection[16], view_projection_inverse[16];
-  double direction[3];          // unit vector from the effective eye to the effective target
+  double direction[3];  // unit vector from the effective eye to the effective target
 };
 
 extern FacetView g_facet_view;
@@ -96,7 +96,8 @@ void facet_view_update_matrices();
 void facet_view_reset_clip();
 void facet_view_set_clip_window(double left, double right, double top, double bottom);
 // The camera in the kernel's value types.
-inline void facet_view_set_camera(const Point3 &eye, const Point3 &target, const Vector3 &up, int kind, double size) {
+inline void facet_view_set_camera(const Point3 &eye, const Point3 &target, const Vector3 &up, int kind,
+                                  double size) {
   const double e[3] = {eye.x, eye.y, eye.z}, t[3] = {target.x, target.y, target.z}, u[3] = {up.x, up.y, up.z};
   facet_view_set_camera(e, t, u, kind, size);
 }

@@ -156,8 +156,10 @@ void ilist_print(IList *list) {
 
 void ilist_iter_init(IListIterator *iterator, IList *list, int from_last) {
   iterator->list = list;
-  if (list == nullptr || list->last == nullptr) iterator->current = nullptr;
-  else iterator->current = from_last ? list->last : list->last->next;
+  if (list == nullptr || list->last == nullptr)
+    iterator->current = nullptr;
+  else
+    iterator->current = from_last ? list->last : list->last->next;
 }
 
 void *ilist_iter_next(IListIterator *iterator) {

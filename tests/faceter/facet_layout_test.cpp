@@ -15,10 +15,10 @@ TEST_F(FacetLayoutTest, BuiltinFieldsAndSizes) {
   };
   // The face tag holds an object pointer: 8 bytes on x86-64.
   const Case cases[] = {
-      {FACET_FIELD_POSITION, FACET_POINT, 1, 24},       {FACET_FIELD_NORMAL, FACET_VECTOR, 1, 24},
-      {FACET_FIELD_TRIPLE_A, FACET_TRIPLE, 1, 24},      {FACET_FIELD_TRIPLE_B, FACET_TRIPLE, 1, 24},
-      {FACET_FIELD_PAIR, FACET_REAL, 2, 16},            {FACET_FIELD_MAPPED_PARAMS, FACET_REAL, 2, 16},
-      {FACET_FIELD_PARTIALS, FACET_VECTOR, 2, 48},      {FACET_FIELD_PARTIAL_LENGTHS, FACET_REAL, 2, 16},
+      {FACET_FIELD_POSITION, FACET_POINT, 1, 24},  {FACET_FIELD_NORMAL, FACET_VECTOR, 1, 24},
+      {FACET_FIELD_TRIPLE_A, FACET_TRIPLE, 1, 24}, {FACET_FIELD_TRIPLE_B, FACET_TRIPLE, 1, 24},
+      {FACET_FIELD_PAIR, FACET_REAL, 2, 16},       {FACET_FIELD_MAPPED_PARAMS, FACET_REAL, 2, 16},
+      {FACET_FIELD_PARTIALS, FACET_VECTOR, 2, 48}, {FACET_FIELD_PARTIAL_LENGTHS, FACET_REAL, 2, 16},
       {FACET_FIELD_FACE_TAG, FACET_OBJECT, 1, 8},
   };
   EXPECT_EQ(g_fct_field_registry.count, FACET_BUILTIN_FIELD_COUNT);
@@ -81,8 +81,11 @@ TEST_F(FacetLayoutTest, LayoutsTheirOffsetsAndRecordSizes) {
       {"normal and partials", {0, 1, 6}, FACET_LAYOUT_OK, {8, 64, 88}, 136},
       {"position last", {1, 6, 0}, FACET_LAYOUT_OK, {64, 88, 8}, 136},
       {"face tag", {0, 8}, FACET_LAYOUT_OK, {8, 64}, 72},
-      {"every built-in", {0, 1, 2, 3, 4, 5, 6, 7, 8}, FACET_LAYOUT_OK,
-       {8, 64, 88, 112, 136, 152, 168, 216, 232}, 240},
+      {"every built-in",
+       {0, 1, 2, 3, 4, 5, 6, 7, 8},
+       FACET_LAYOUT_OK,
+       {8, 64, 88, 112, 136, 152, 168, 216, 232},
+       240},
       {"same id twice", {0, 4, 4}, FACET_LAYOUT_OK, {8, 64, 80}, 96},
       {"no position", {1, 6}, FACET_LAYOUT_NO_POSITION, {}, 0},
       {"unknown id", {0, 99}, FACET_LAYOUT_UNKNOWN_FIELD, {}, 0},
@@ -96,7 +99,8 @@ TEST_F(FacetLayoutTest, LayoutsTheirOffsetsAndRecordSizes) {
     std::vector<FacetField *> fields(c.ids.size() + 1);
     std::vector<int32_t> offsets(c.ids.size() + 1, -7);
     FacetLayout *layout = nullptr;
-    int status = fct_layout_make(static_cast<int>(c.ids.size()), c.ids.data(), fields.data(), offsets.data(), &layout);
+    int status =
+        fct_layout_make(static_cast<int>(c.ids.size()), c.ids.data(), fields.data(), offsets.data(), &layout);
     EXPECT_EQ(status, c.status);
     if (status != FACET_LAYOUT_OK) {
       EXPECT_EQ(layout, nullptr);

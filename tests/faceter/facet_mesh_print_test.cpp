@@ -1,9 +1,10 @@
+#include "faceter/facet_mesh_print.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "faceter_fixture.h"
-#include "faceter/facet_mesh_print.h"
 
 namespace {
 
@@ -93,7 +94,8 @@ TEST_F(FacetMeshPrintTest, PolygonsAndVerticesWithObjectFields) {
   FacetVertex *v[3] = {vertex_at(layout, 0, 0, 0), vertex_at(layout, 2, 0, 0), vertex_at(layout, 0, 2, 0)};
   for (FacetVertex *vertex : v) {
     void *tag = &face;
-    std::memcpy(fct_vertex_bytes(vertex, layout->builtin_offsets[FACET_FIELD_FACE_TAG - 1]), &tag, sizeof tag);
+    std::memcpy(fct_vertex_bytes(vertex, layout->builtin_offsets[FACET_FIELD_FACE_TAG - 1]), &tag,
+                sizeof tag);
     double *pair = fct_vertex_doubles(vertex, layout->builtin_offsets[FACET_FIELD_PAIR - 1]);
     pair[0] = 0.5;
     pair[1] = 0.25;

@@ -199,8 +199,10 @@ TEST_F(FacetMeshTest, CopyAcrossLayoutsMatchesFieldsById) {
   ASSERT_NE(copy, nullptr);
   EXPECT_EQ(copy->count, 1);
   for (int i = 0; i < 3; ++i) EXPECT_EQ(copy->position[i], i + 1.0);
-  const double *copied_partials = fct_vertex_doubles(copy, target_layout->builtin_offsets[FACET_FIELD_PARTIALS - 1]);
-  const double *lengths = fct_vertex_doubles(copy, target_layout->builtin_offsets[FACET_FIELD_PARTIAL_LENGTHS - 1]);
+  const double *copied_partials =
+      fct_vertex_doubles(copy, target_layout->builtin_offsets[FACET_FIELD_PARTIALS - 1]);
+  const double *lengths =
+      fct_vertex_doubles(copy, target_layout->builtin_offsets[FACET_FIELD_PARTIAL_LENGTHS - 1]);
   for (int i = 0; i < 6; ++i) EXPECT_EQ(copied_partials[i], 20 + i);
   EXPECT_EQ(lengths[0], 0.0);  // a field the source lacks
   EXPECT_EQ(lengths[1], 0.0);
@@ -208,8 +210,10 @@ TEST_F(FacetMeshTest, CopyAcrossLayoutsMatchesFieldsById) {
   // Back into the wider layout: the normal the narrow layout lacks comes back zero.
   FacetVertex *back = fct_vertex_copy_once(copy, target_layout, source_layout);
   ASSERT_NE(back, nullptr);
-  const double *back_normal = fct_vertex_doubles(back, source_layout->builtin_offsets[FACET_FIELD_NORMAL - 1]);
-  const double *back_partials = fct_vertex_doubles(back, source_layout->builtin_offsets[FACET_FIELD_PARTIALS - 1]);
+  const double *back_normal =
+      fct_vertex_doubles(back, source_layout->builtin_offsets[FACET_FIELD_NORMAL - 1]);
+  const double *back_partials =
+      fct_vertex_doubles(back, source_layout->builtin_offsets[FACET_FIELD_PARTIALS - 1]);
   EXPECT_EQ(back_normal[0], 0.0);
   EXPECT_EQ(back_partials[5], 25.0);
 }
@@ -219,7 +223,8 @@ TEST_F(FacetMeshTest, ByteSizeCountsEachVertexOnceAndLeavesCounts) {
   TwoTriangles t = two_triangles(layout);
   t.v[3]->count = -1;
   // Mesh record, two polygons with three uses each, four vertices of 64 + 24 bytes.
-  const long long expected = sizeof(FacetMesh) + 2 * (sizeof(FacetPolygon) + 3 * sizeof(FacetVertexUse)) + 4 * 88;
+  const long long expected =
+      sizeof(FacetMesh) + 2 * (sizeof(FacetPolygon) + 3 * sizeof(FacetVertexUse)) + 4 * 88;
   EXPECT_EQ(expected, 32 + 2 * (96 + 3 * 16) + 4 * 88);
   EXPECT_EQ(fct_mesh_byte_size(t.mesh), expected);
   const int32_t counts[4] = {1, 2, 2, -1};

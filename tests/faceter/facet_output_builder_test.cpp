@@ -11,7 +11,9 @@ class FacetOutputBuilderTest : public FaceterCoreTest {
     layout = layout_of({0});
     fct_layout_push(layout);
   }
-  FacetVertex *at(double x, double y, double z = 0.0, int32_t count = 1) { return vertex_at(layout, x, y, z, count); }
+  FacetVertex *at(double x, double y, double z = 0.0, int32_t count = 1) {
+    return vertex_at(layout, x, y, z, count);
+  }
   FacetLayout *layout = nullptr;
 };
 

@@ -1,8 +1,8 @@
 #include <cstring>
 #include <vector>
 
-#include "faceter_fixture.h"
 #include "faceter/facet_list.h"
+#include "faceter_fixture.h"
 
 namespace {
 
@@ -17,9 +17,8 @@ TEST_F(FacetPoolTest, CreationSizesAndElementsPerBlock) {
     int per_block;
   };
   const Case cases[] = {
-      {0, 0, 0},      {-4, 0, 0},        {1009, 0, 0},     {1012, 0, 0}, {1013, 0, 0},
-      {1, 8, 126},    {8, 8, 126},       {12, 16, 63},     {64, 64, 15}, {272, 272, 3},
-      {1001, 1008, 1}, {1008, 1008, 1},
+      {0, 0, 0},   {-4, 0, 0},   {1009, 0, 0}, {1012, 0, 0},  {1013, 0, 0},    {1, 8, 126},
+      {8, 8, 126}, {12, 16, 63}, {64, 64, 15}, {272, 272, 3}, {1001, 1008, 1}, {1008, 1008, 1},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.requested);

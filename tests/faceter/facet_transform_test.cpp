@@ -2,8 +2,8 @@
 #include <numbers>
 #include <vector>
 
-#include "faceter_fixture.h"
 #include "faceter/facet_matrix.h"
+#include "faceter_fixture.h"
 #include "runtime/transform.h"
 
 namespace {
@@ -107,9 +107,9 @@ TEST_F(FacetTransformTest, ScaleConstructors) {
     double scale;
   };
   const Case cases[] = {
-      {2, 2, 2, 1, FXFORM_SIMILARITY, 0, 2},  {-1, -1, -1, 1, FXFORM_AFFINE, 1, 1},
-      {1, 2, 0, 1, FXFORM_SINGULAR, 0, 1},    {0, 0, 0, 0, FXFORM_IDENTITY, 0, 1},
-      {1, 2, -3, 1, FXFORM_AFFINE, 1, 1},     {1, 2, 3, 1, FXFORM_AFFINE, 0, 1},
+      {2, 2, 2, 1, FXFORM_SIMILARITY, 0, 2}, {-1, -1, -1, 1, FXFORM_AFFINE, 1, 1},
+      {1, 2, 0, 1, FXFORM_SINGULAR, 0, 1},   {0, 0, 0, 0, FXFORM_IDENTITY, 0, 1},
+      {1, 2, -3, 1, FXFORM_AFFINE, 1, 1},    {1, 2, 3, 1, FXFORM_AFFINE, 0, 1},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(testing::Message() << c.sx << " " << c.sy << " " << c.sz);
@@ -208,9 +208,11 @@ TEST_F(FacetTransformTest, CompositionTypesFlagsAndOrder) {
   fxform_make_rotation(0.5, axis, &rotation);
   fxform_make_scale(1, 1, -1, &mirror_a);
   fxform_make_scale(-1, 1, 1, &mirror_b);
-  fxform_compose(&translation, rotation.matrix, rotation.inverse, rotation.type, rotation.scale, rotation.reversed);
+  fxform_compose(&translation, rotation.matrix, rotation.inverse, rotation.type, rotation.scale,
+                 rotation.reversed);
   EXPECT_EQ(translation.type, FXFORM_SIMILARITY);
-  fxform_compose(&mirror_a, mirror_b.matrix, mirror_b.inverse, mirror_b.type, mirror_b.scale, mirror_b.reversed);
+  fxform_compose(&mirror_a, mirror_b.matrix, mirror_b.inverse, mirror_b.type, mirror_b.scale,
+                 mirror_b.reversed);
   EXPECT_EQ(mirror_a.reversed, 0);
 
   struct Case {
@@ -373,8 +375,9 @@ TEST_F(FacetTransformTest, PlanesMapWithTheirPoints) {
       const double point[3] = {on[0], on[1], on[2] - dot / n[2]};
       double image[3];
       ASSERT_EQ(fxform_apply_point(image, point, &t), 1);
-      EXPECT_NEAR(image_plane[0] * image[0] + image_plane[1] * image[1] + image_plane[2] * image[2] + image_plane[3],
-                  0.0, 1e-12);
+      EXPECT_NEAR(
+          image_plane[0] * image[0] + image_plane[1] * image[1] + image_plane[2] * image[2] + image_plane[3],
+          0.0, 1e-12);
     }
     // Mapping the image plane back through the inverse gives the first plane again.
     double image_point[3], image_normal[3];
@@ -494,10 +497,8 @@ TEST_F(FacetTransformTest, KernelTransformsMapPointsAlike) {
     int reversed;
   };
   const Case cases[] = {
-      {"rotation", &rotation, FXFORM_SIMILARITY, 0},
-      {"scaling", &scaling, FXFORM_SIMILARITY, 0},
-      {"translation", &translation, FXFORM_TRANSLATION, 0},
-      {"reflection", &reflection, FXFORM_AFFINE, 1},
+      {"rotation", &rotation, FXFORM_SIMILARITY, 0},        {"scaling", &scaling, FXFORM_SIMILARITY, 0},
+      {"translation", &translation, FXFORM_TRANSLATION, 0}, {"reflection", &reflection, FXFORM_AFFINE, 1},
       {"composed", &composed, FXFORM_SIMILARITY, 0},
   };
   const Point3 points[] = {{0, 0, 0}, {1, 2, 3}, {-4, 0.5, 2}};

@@ -1,3 +1,5 @@
+#include "faceter/facet_view.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -5,7 +7,6 @@
 #include <vector>
 
 #include "faceter/facet_matrix.h"
-#include "faceter/facet_view.h"
 
 namespace {
 
@@ -114,13 +115,34 @@ TEST_F(FacetViewTest, WindowClampingAndSubWindowPlanes) {
     FacetClipPlane planes[4];
   };
   const Case cases[] = {
-      {"reversed x", 700, 100, 0, 575, {100, 700, 0, 575},
+      {"reversed x",
+       700,
+       100,
+       0,
+       575,
+       {100, 700, 0, 575},
        {facet_clip_right_window, facet_clip_left_window, facet_clip_top, facet_clip_bottom}},
-      {"negative", -20, 300, -5, 200, {0, 300, 0, 200},
+      {"negative",
+       -20,
+       300,
+       -5,
+       200,
+       {0, 300, 0, 200},
        {facet_clip_right_window, facet_clip_left, facet_clip_top, facet_clip_bottom_window}},
-      {"beyond", 10, 5000, 20, 9000, {10, 767, 20, 575},
+      {"beyond",
+       10,
+       5000,
+       20,
+       9000,
+       {10, 767, 20, 575},
        {facet_clip_right, facet_clip_left_window, facet_clip_top_window, facet_clip_bottom}},
-      {"full", 0, 767, 0, 575, {0, 767, 0, 575}, {facet_clip_right, facet_clip_left, facet_clip_top, facet_clip_bottom}},
+      {"full",
+       0,
+       767,
+       0,
+       575,
+       {0, 767, 0, 575},
+       {facet_clip_right, facet_clip_left, facet_clip_top, facet_clip_bottom}},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);

@@ -62,7 +62,8 @@ class FaceterCoreTest : public ::testing::Test {
   }
 
   // Builds a mesh of the layout from polygons given as vertex lists, through the builder.
-  static FacetMesh *build_mesh(FacetLayout *layout, std::initializer_list<std::initializer_list<FacetVertex *>> polygons) {
+  static FacetMesh *build_mesh(FacetLayout *layout,
+                               std::initializer_list<std::initializer_list<FacetVertex *>> polygons) {
     fct_layout_push(layout);
     EXPECT_EQ(fct_output_begin(), 1);
     for (const auto &polygon : polygons) {

@@ -1,10 +1,10 @@
+#include "faceter/ilist.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <string>
 #include <vector>
-
-#include "faceter/ilist.h"
 
 namespace {
 
