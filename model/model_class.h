@@ -46,6 +46,8 @@
 #include "model/class_info.h"
 #include "model/model_object.h"
 #include "runtime/block_pool.h"
+#include "runtime/error.h"
+#include "runtime/message_codes.h"
 
 // Inside the class body: the name, the type-code cell, the pool and the registration record.
 #define MODEL_CLASS_STATICS(Class, registered_name, type_code_cell) \
@@ -69,7 +71,12 @@ class ModelClass : public Parent, public Fields {
   static inline ClassInfo *s_subclasses = nullptr;
   static inline DebugList *s_debug_list = nullptr;
 
-  static void *operator new(std::size_t) { return T::s_pool.alloc(); }
+  // A class derived from T without its own ModelClass would get T's element size and miss the
+  // layout checks; its first object is refused.
+  static void *operator new(std::size_t size) {
+    if (size != sizeof(T)) raise_error(MSG_POOL_BAD_ELEMENT_SIZE);
+    return T::s_pool.alloc();
+  }
   static void operator delete(void *memory) { T::s_pool.free(memory); }
 
   static ClassInfo **parent_class_list() {
@@ -129,7 +136,16 @@ class ModelClass : public Parent, public Fields {
   int debug_index(int add) override { return debug_list_index(&s_debug_list, T::s_class_name, this, add); }
 
  protected:
-  ModelClass() : Parent(), Fields{} { check_class_layout(); }
+  ModelClass()
+    requires std::is_same_v<Parent, ModelObject>
+      : Parent(ModelObjectKey()), Fields{} {
+    check_class_layout();
+  }
+  ModelClass()
+    requires(!std::is_same_v<Parent, ModelObject>)
+      : Parent(), Fields{} {
+    check_class_layout();
+  }
 
   // The plain copy of make_backup, from the base down; each level's fields struct may drop what a
   // backup must not share, or duplicate what it must own. The level's fields reach the backup only

@@ -20,7 +20,7 @@ static constinit BlockPool g_model_object_pool(POOL_NAME_MODEL_OBJECT, sizeof(Mo
 void *ModelObject::operator new(std::size_t) { return g_model_object_pool.alloc(); }
 void ModelObject::operator delete(void *memory) { g_model_object_pool.free(memory); }
 
-ModelObject::ModelObject() {
+ModelObject::ModelObject(ModelObjectKey) {
   if (g_change_logging_on != 0) new ChangeRecord(nullptr, this);
 }
 
@@ -29,7 +29,7 @@ ModelObject::~ModelObject() { foreign_data_set(&foreign_data, nullptr); }
 void ModelObject::notify_rollback(int, ModelObject *) {}
 
 ModelObject *ModelObject::make_backup() const {
-  ModelObject *copy = new ModelObject();
+  ModelObject *copy = new ModelObject(ModelObjectKey());
   copy->copy_fields_for_backup(*this);
   return copy;
 }
@@ -76,7 +76,7 @@ void ModelObject::collect_references(ObjectList *list) const {
 }
 
 ModelObject *ModelObject::copy(ObjectList *index) const {
-  ModelObjectHolder<ModelObject> copy(new ModelObject());
+  ModelObjectHolder<ModelObject> copy(new ModelObject(ModelObjectKey()));
   copy->copy_data(index, *this);
   return copy.release();
 }
@@ -84,6 +84,8 @@ ModelObject *ModelObject::copy(ObjectList *index) const {
 void ModelObject::fix_pointers(ModelObject **table) { fix_pointers_data(table); }
 
 void ModelObject::lose() {
+  // Refused before anything changes, attributes included.
+  change_require_open_step();
   // Each attribute's lose unlinks it from this object; one that stays would be lost twice.
   while (first_attribute != nullptr) {
     ModelObject *attribute = first_attribute;
@@ -98,7 +100,6 @@ void ModelObject::lose() {
   if (g_change_logging_on == 0) {
     destroy(DESTROY_FREE_MEMORY);
   } else {
-    change_require_open_step();
     if (change_record == nullptr) {
       new ChangeRecord(this, nullptr);
     } else {
@@ -160,7 +161,7 @@ void ModelObject::fix_pointers_data(ModelObject **table) {
 }
 
 ModelObject *ModelObject::make_new() {
-  ModelObject *object = new ModelObject();
+  ModelObject *object = new ModelObject(ModelObjectKey());
   object->restore_data();
   return object;
 }

@@ -34,6 +34,18 @@ enum RollbackKind : int {
 // destroy flag: give the memory back to the class's pool after the destructor.
 constexpr unsigned DESTROY_FREE_MEMORY = 1;
 
+template <class T, class Parent, class Fields>
+class ModelClass;
+
+// Only ModelObject itself and ModelClass can make one, so every class derives through ModelClass
+// and its layout checks.
+class ModelObjectKey {
+  ModelObjectKey() = default;
+  friend class ModelObject;
+  template <class T, class Parent, class Fields>
+  friend class ModelClass;
+};
+
 class ModelObject {
  public:
   // Derivation depth: 0 for ModelObject, one more for each class below it.
@@ -41,7 +53,7 @@ class ModelObject {
 
   // Records the object as created in the current step while change logging is on; raises 5003
   // when no step is open.
-  ModelObject();
+  explicit ModelObject(ModelObjectKey);
   ModelObject(const ModelObject &) = delete;
   ModelObject &operator=(const ModelObject &) = delete;
 

@@ -5,6 +5,8 @@
 #include "model/class_info.h"
 #include "model/foreign_class_data.h"
 #include "model/object_list.h"
+#include "platform/structured_exception.h"
+#include "runtime/message_codes.h"
 #include "tests/model/test_widget.h"
 
 namespace {
@@ -86,7 +88,7 @@ TEST_F(ModelObjectTest, TypeCodeByDerivationLevel) {
   change_step_begin(0);
   auto *widget = new TestWidget(1);
   auto *gadget = new TestGadget();
-  auto *plain = new ModelObject();
+  ModelObject *plain = ModelObject::make_new();
   const int w = g_type_code_test_widget;
   const int g = g_type_code_test_gadget;
   struct Case {
@@ -217,6 +219,29 @@ TEST_F(ModelObjectTest, ForeignDataIsSharedByCountWithBackupsAndCopies) {
   change_step_end(1, 0);
   EXPECT_EQ(kept->reference_count, 1);
   kept->release();
+}
+
+}  // namespace
+
+namespace {
+
+// Derived past the pattern: its extra field would sit outside every fields struct.
+class RogueWidget : public TestWidget {
+ public:
+  int extra = 0;
+};
+
+TEST_F(ModelObjectTest, ClassDerivedWithoutItsOwnModelClassIsRefused) {
+  change_step_begin(0);
+  int code = 0;
+  try {
+    new RogueWidget();
+  } catch (const PlatformException &error) {
+    code = error.code();
+  }
+  EXPECT_EQ(code, MSG_POOL_BAD_ELEMENT_SIZE);
+  EXPECT_TRUE(TestWidget::instances().empty());
+  change_step_end(1, 0);
 }
 
 }  // namespace
