@@ -57,11 +57,12 @@
   static BlockPool s_pool;                                          \
   static ClassInfo s_class_info
 
-// In the class's source file: the pool first, so that it exists before any object of the class.
-#define MODEL_CLASS_DEFINE(Class)                                 \
-  constinit BlockPool Class::s_pool(Class::s_class_name, sizeof(Class)); \
-  ClassInfo Class::s_class_info(Class::parent_class_list(), Class::s_class_name, Class::s_type_code, \
-                                &Class::make_new, &Class::s_subclasses)
+// In the class's source file: the pool (constant-initialised, so it exists before any object of
+// the class) and the registration record, which hands out the type code at load.
+#define MODEL_CLASS_DEFINE(Class)                                                      \
+  constinit BlockPool Class::s_pool(Class::s_class_name, sizeof(Class));              \
+  ClassInfo Class::s_class_info(Class::parent_class_list(), Class::s_class_name,       \
+                                Class::s_type_code, &Class::make_new, &Class::s_subclasses)
 
 template <class T, class Parent, class Fields>
 class ModelClass : public Parent, public Fields {
