@@ -19,7 +19,11 @@
 
 namespace {
 
-std::string temp_path(const char *name) { return testing::TempDir() + name; }
+// Per test, since the tests may run in parallel processes.
+std::string temp_path(const char *name) {
+  const testing::TestInfo *test = testing::UnitTest::GetInstance()->current_test_info();
+  return testing::TempDir() + test->test_suite_name() + "." + test->name() + "." + name;
+}
 
 void write_text(const std::string &path, const std::string &text) {
   FILE *file = std::fopen(path.c_str(), "w");

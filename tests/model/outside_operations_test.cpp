@@ -22,7 +22,11 @@
 
 namespace {
 
-std::string temp_path(const char *name) { return testing::TempDir() + name; }
+// Per test, since the tests may run in parallel processes.
+std::string temp_path(const char *name) {
+  const testing::TestInfo *test = testing::UnitTest::GetInstance()->current_test_info();
+  return testing::TempDir() + test->test_suite_name() + "." + test->name() + "." + name;
+}
 
 std::string read_file(const std::string &path) {
   std::ifstream in(path);

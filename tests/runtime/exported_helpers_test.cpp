@@ -63,7 +63,7 @@ TEST(ExportedHelpers, DeleteObjectRunsTheVirtualDestructor) {
 }
 
 TEST(ExportedHelpers, FilesOpenWriteFlushAndClose) {
-  const std::string path = testing::TempDir() + "helpers.txt";
+  const std::string path = testing::TempDir() + "exported_helpers_test.txt";
   FILE *file = lib_fopen(path.c_str(), "w");
   ASSERT_NE(file, nullptr);
   std::fputs("kept", file);
