@@ -130,15 +130,34 @@ void debug_lists_clear() {
   while (g_debug_lists != nullptr) delete g_debug_lists;
 }
 
-static void debug_walk_graph(ModelObject *object, FILE *print_stream, FILE *summary_stream) {
+// Numbers the roots, prints what they lead to and the summary, and forgets the numbering.
+template <class NumberRoots>
+static void debug_walk_graph(NumberRoots &&number_roots, FILE *print_stream, FILE *summary_stream) {
   debug_lists_clear();
-  object->debug_index(1);
+  number_roots();
   const int follow = g_debug_follow;
   g_debug_follow = 1;
   debug_print_pending(print_stream);
   debug_print_summary(summary_stream);
   g_debug_follow = follow;
   debug_lists_clear();
+}
+
+static void debug_walk_graph(ModelObject *object, FILE *print_stream, FILE *summary_stream) {
+  debug_walk_graph([object] { object->debug_index(1); }, print_stream, summary_stream);
+}
+
+void debug_print_graphs(ObjectList *roots, FILE *stream) {
+  if (roots == nullptr || stream == nullptr) return;
+  debug_walk_graph(
+      [roots] {
+        const int n = roots->count();
+        for (int i = 0; i < n; ++i) {
+          ModelObject *object = roots->get(i);
+          if (object != nullptr && object != OBJECT_LIST_REMOVED) object->debug_index(1);
+        }
+      },
+      stream, stream);
 }
 
 void debug_print_graph(ModelObject *object, FILE *stream) {

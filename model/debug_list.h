@@ -51,6 +51,8 @@ extern NamedOption opt_debug_show_pointers;
 // Prints the object and everything its printed references lead to, then the summary, then
 // forgets every number. Nothing when either argument is null.
 void debug_print_graph(ModelObject *object, FILE *stream);
+// The same for every live object of the list, in one numbering: shared objects print once.
+void debug_print_graphs(ObjectList *roots, FILE *stream);
 // The same walk printing only the summary.
 void debug_count_graph(ModelObject *object, FILE *stream);
 // Prints every numbered object not yet printed, without following references, then the summary;

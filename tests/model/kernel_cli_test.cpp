@@ -1,0 +1,115 @@
+// The command-line host, run as a child process from the build tree's bin/ folder beside the
+// library's lib/ folder.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct CliRun {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+std::string read_file(const fs::path &path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+class KernelCliTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/kernel_cli_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    cli_ = fs::path(KERNEL_LIBRARY_PATH).parent_path().parent_path() / "bin" / "kernel-cli";
+    ASSERT_TRUE(fs::exists(cli_)) << cli_;
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  fs::path write(const char *name, const std::string &text) {
+    fs::path path = dir_ / name;
+    std::ofstream(path) << text;
+    return path;
+  }
+
+  CliRun run(const std::string &arguments) {
+    const fs::path out = dir_ / "out.txt";
+    const fs::path err = dir_ / "err.txt";
+    const std::string command =
+        "'" + cli_.string() + "' " + arguments + " >'" + out.string() + "' 2>'" + err.string() + "'";
+    const int raw = std::system(command.c_str());
+    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, read_file(out), read_file(err)};
+  }
+
+  fs::path dir_;
+  fs::path cli_;
+};
+
+TEST_F(KernelCliTest, ReplaysAJournalReportingEachCallsCode) {
+  const fs::path journal = write("session.jnl",
+                                 "105 journal_start 1 1 106 0 ( ) 0\n"
+                                 "delete_object 0 ( ) 0\n"
+                                 "restore_objects 1 ( ) 2001\n"
+                                 "save_objects 1 0 ( ) 0\n");
+  const CliRun result = run("replay '" + journal.string() + "'");
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.out, "journal_start 0\ndelete_object 0\nrestore_objects 2001\nsave_objects 0\n");
+}
+
+TEST_F(KernelCliTest, ADamagedJournalPrintsTheKernelsMessageAndFails) {
+  struct Case {
+    const char *what;
+    const char *text;
+    const char *code;
+  };
+  const Case cases[] = {
+      {"unknown command", "105 journal_start 1 1 106 0 ( ) 0\nno_such_operation 3 ( ) 0\n", "27006"},
+      {"garbled input", "105 delete_object zz ( ) 0\n", "27002"},
+      {"unmapped object", "105 delete_object 0x7f0000001230 ( ) 0\n", "27008"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path journal = write("damaged.jnl", c.text);
+    const CliRun result = run("replay '" + journal.string() + "'");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.err.find(c.code), std::string::npos) << result.err;
+  }
+  const fs::path unversioned = write("unversioned.jnl", "delete_object 0 ( ) 0\n");
+  EXPECT_EQ(run("replay '" + unversioned.string() + "'").status, 1);
+  EXPECT_EQ(run("replay '" + (dir_ / "absent.jnl").string() + "'").status, 1);
+}
+
+TEST_F(KernelCliTest, ADamagedModelFileGivesAMessageAndANonZeroExit) {
+  const fs::path damaged = write("damaged.model", "this is no model file\n");
+  const CliRun listed = run("list '" + damaged.string() + "'");
+  EXPECT_EQ(listed.status, 1);
+  EXPECT_NE(listed.err.find("failed with code"), std::string::npos) << listed.err;
+  const CliRun converted = run("convert '" + damaged.string() + "' '" + (dir_ / "out.model").string() + "' text");
+  EXPECT_EQ(converted.status, 1);
+  EXPECT_FALSE(fs::exists(dir_ / "out.model"));
+  EXPECT_EQ(run("list '" + (dir_ / "absent.model").string() + "'").status, 1);
+}
+
+TEST_F(KernelCliTest, UsageErrorsExitWith2AndVersionReports) {
+  EXPECT_EQ(run("").status, 2);
+  EXPECT_EQ(run("convert a b sideways").status, 2);
+  EXPECT_EQ(run("replay").status, 2);
+  const CliRun version = run("version");
+  EXPECT_EQ(version.status, 0);
+  EXPECT_NE(version.out.find("1.5.2"), std::string::npos) << version.out;
+}
+
+}  // namespace
