@@ -175,7 +175,6 @@ int convert_model_file(Kernel &kernel, int argc, char **argv) {
   KernelList list(kernel);
   auto save = kernel.get<NamedFileOperation>("save_objects_to_named_file");
   auto set_option = kernel.get<SetOption>("host_set_named_option");
-  auto set_version = kernel.get<SetSaveVersion>("host_set_save_version");
   if (kernel.missing || list.get() == nullptr) return 1;
 
   int code = restore_any(kernel, in, list.get());
@@ -185,6 +184,8 @@ int convert_model_file(Kernel &kernel, int argc, char **argv) {
   }
   if (code != 0) return fail_with_code(kernel, "restoring the model file", code);
   if (version != 0) {
+    auto set_version = kernel.get<SetSaveVersion>("host_set_save_version");
+    if (set_version == nullptr) return 1;
     code = set_version(version / 100, version % 100);
     if (code != 0) return fail_with_code(kernel, "setting the save version", code);
   }
