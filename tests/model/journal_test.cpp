@@ -103,6 +103,8 @@ TEST(JournalResult, SkipsNestedPartsBeforeTheCode) {
       {"( ) ( ) 0", 0, true},
       {"( never closed 0", OP_WORKER_FAILED, false},
       {"( ) notanumber", 0, false},
+      {"( ) 4294967297", 0, false},  // beyond an int: not a code
+      {"( ) 00000000000000000000000000000000000000000000000000000000000000000000000000000002001", 0, false},
       {"", 0, false},
   };
   for (const Case &c : cases) {
