@@ -203,7 +203,6 @@ int spl_ccurve_merge(double start, SplComposite *x) {
     if (!any || r < smallest) smallest = r;
     if (!any || r > largest) largest = r;
     any = true;
-    if (current == x->first) break;
   }
   x->cursor = x->first;
   if (x->count <= 1) {

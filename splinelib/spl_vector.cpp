@@ -208,11 +208,17 @@ void spl_vec3_mul_into(double *a, const double *b) {
 }
 
 int spl_vec_normalise(double *v, int n) {
+  // Scaled by the largest value first, so that a very short vector does not underflow to zero.
+  double largest = 0.0;
+  for (int i = 0; i < n; ++i) largest = std::fmax(largest, std::fabs(v[i]));
+  if (largest == 0.0) return 0;
   double sum = 0.0;
-  for (int i = 0; i < n; ++i) sum += v[i] * v[i];
-  if (sum == 0.0) return 0;
-  double f = 1.0 / std::sqrt(sum);
-  for (int i = 0; i < n; ++i) v[i] *= f;
+  for (int i = 0; i < n; ++i) {
+    double x = v[i] / largest;
+    sum += x * x;
+  }
+  double length = std::sqrt(sum);
+  for (int i = 0; i < n; ++i) v[i] = (v[i] / largest) / length;
   return 1;
 }
 
