@@ -43,8 +43,17 @@ SplBox *spl_box_create(int n) {
   auto *box = static_cast<SplBox *>(spl_alloc(sizeof(SplBox)));
   box->min = nullptr;
   box->max = nullptr;
+  // Released again when an allocation below unwinds.
+  struct Holder {
+    SplBox *box;
+    int n;
+    ~Holder() {
+      if (box != nullptr) spl_box_destroy(&box, n);
+    }
+  } holder{box, n};
   box->min = spl_alloc_doubles(n);
   box->max = spl_alloc_doubles(n);
+  holder.box = nullptr;
   spl_vec_fill(box->min, SPL_BOX_EMPTY_MIN, n);
   spl_vec_fill(box->max, SPL_BOX_EMPTY_MAX, n);
   return box;
