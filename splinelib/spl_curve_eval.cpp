@@ -3,6 +3,8 @@
 // power-basis and Bezier single-span forms.
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "splinelib/spl_internal.h"
 
@@ -99,138 +101,84 @@ constexpr int FAST_MAX_ORDER = 3;
 // Two doubles of a row at a time: points of up to four stored values are two such pairs.
 typedef double Pair __attribute__((vector_size(16)));
 
-template <int PC, int HW>
-int eval_fast(double t, int n, const SplCurve *c, double **out, spl_detail::SpanIndex *flat,
-              int pos) {
-  const int p = PC > 0 ? PC : c->degree;
+// Long curves of degree up to this keep each evaluated span as a Taylor polynomial about its
+// midpoint: in the homogeneous form, so the quotient rule follows as for de Boor's rows.
+constexpr int TAYLOR_MAX_DEGREE = 5;
+
+// Homogeneous rows 0..n (point and derivatives) at t by the de Boor scheme on the span at k:
+// W(m) = t(k + m) for m = 1 - p .. p at W, the rows P(k) .. P(k + p) loaded in R. No division
+// depends on t (the reciprocal knot differences are the triangle's only divisors and the
+// derivatives are divided differences over them), so the scheme runs from the span's start.
+template <int PC, int NP>
+void deboor_rows(double t, int n, int p, const double *W, Pair (*R)[NP]) {
   if (p < 1 || p > FAST_MAX_DEGREE) __builtin_unreachable();
-  constexpr int NP = (HW + 1) / 2;  // pairs per row; a spare value pads odd widths
-  SplCurveNode *k = c->cursor;
-  SplCurveNode *kn = k->next;
-  if (kn == nullptr) return -1;
-  if (*k->knot == *kn->knot) return -1;
-  const int rat = c->rational;
-  // The window W(m) = t(k + m), m = 1 - p .. p, and the rows P(k) .. P(k + p). No division
-  // below depends on t (the reciprocal knot differences are the triangle's only divisors and
-  // the derivatives are divided differences over them), so the scheme runs from the span's
-  // start for every t in the span.
-  double window[2 * FAST_MAX_DEGREE];
-  double *W = window + (p - 1);
-  Pair R[FAST_MAX_DEGREE + 1][NP];
-  auto load_point = [&](int m, const double *pt) {
-    double v[2 * NP];
-    if (rat == 1) {
-      const double w = pt[HW - 1];
-      for (int i = 0; i < HW - 1; ++i) v[i] = pt[i] * w;
-      v[HW - 1] = w;
-    } else {
-      for (int i = 0; i < HW; ++i) v[i] = pt[i];
-    }
-    if (2 * NP > HW) v[2 * NP - 1] = 0.0;
-    for (int q = 0; q < NP; ++q) R[m][q] = Pair{v[2 * q], v[2 * q + 1]};
-  };
-  if (flat != nullptr) {
-    // Independent loads through the flat views.
-    double *const *kp = flat->knots + pos;
-    double *const *pp = flat->points + pos;
-#pragma GCC unroll 16
-    for (int m = 1 - p; m <= p; ++m) W[m] = *kp[m];
-#pragma GCC unroll 8
-    for (int m = 0; m <= p; ++m) load_point(m, pp[m]);
-  } else {
-    SplCurveNode *node = k;
-    for (int m = 1; m < p; ++m) node = node->prev;
-    for (int m = 1 - p; m <= p; ++m, node = node->next) {
-      W[m] = *node->knot;
-      if (m >= 0) load_point(m, node->point);
-    }
-  }
-
-  // Reciprocals I = 1 / (W(j + 1) - W(j + r - p)) of every de Boor step, and the blend factor
-  // as alpha = t I + B, at [r (p + 1) + j] and tri further. They depend on the knots only:
-  // long curves keep them per span (checked against the live knots), so that evaluation
-  // divides nowhere.
   const int tri = (p + 1) * (p + 1);
-  double local[2 * (FAST_MAX_DEGREE + 1) * (FAST_MAX_DEGREE + 1)];
+  double IB[2 * (FAST_MAX_DEGREE + 1) * (FAST_MAX_DEGREE + 1)];
   const double tol = g_spl_tol_numeric;
-  double *cache = flat != nullptr ? flat->span_cache + static_cast<size_t>(pos) * flat->cache_stride
-                                  : nullptr;
-  bool cached = cache != nullptr;
-  if (cached) {
-    bool same = true;
-#pragma GCC unroll 16
-    for (int m = 0; m < 2 * p; ++m) same &= cache[m] == window[m];
-    cached = same;
-  }
-  const double *IB;
-  if (cached) {
-    IB = cache + 2 * p;
-  } else {
-    double *ib = cache != nullptr ? cache + 2 * p : local;
 #pragma GCC unroll 8
-    for (int r = 1; r <= p; ++r)
+  for (int r = 1; r <= p; ++r)
 #pragma GCC unroll 8
-      for (int j = 0; j <= p - r; ++j) {
-        const double a = W[j + r - p];
-        const double d = W[j + 1] - a;
-        // A step over coincident knots takes the right point whole (alpha = 1).
-        const bool degenerate = !(std::fabs(d) > tol);
-        const double inv = degenerate ? 0.0 : 1.0 / d;
-        ib[r * (p + 1) + j] = inv;
-        ib[tri + r * (p + 1) + j] = degenerate ? 1.0 : -a * inv;
-      }
-    if (cache != nullptr)
-      for (int m = 0; m < 2 * p; ++m) cache[m] = window[m];
-    IB = ib;
-  }
-
-  // Levels p - n .. p - 1 of the triangle are kept for the derivatives: Lev[i] holds the i + 1
-  // points of level p - i.
-  Pair Lev[FAST_MAX_ORDER + 1][FAST_MAX_ORDER + 1][NP];
-  if (n == p) {
+    for (int j = 0; j <= p - r; ++j) {
+      const double a = W[j + r - p];
+      const double d = W[j + 1] - a;
+      // A step over coincident knots takes the right point whole (alpha = 1).
+      const bool degenerate = !(std::fabs(d) > tol);
+      const double inv = degenerate ? 0.0 : 1.0 / d;
+      IB[r * (p + 1) + j] = inv;
+      IB[tri + r * (p + 1) + j] = degenerate ? 1.0 : -a * inv;
+    }
+  // Levels p - n .. p - 1 are kept for the derivatives: Lev[i] holds the i + 1 points of
+  // level p - i.
+  Pair Lev[FAST_MAX_DEGREE + 1][FAST_MAX_DEGREE + 1][NP];
+  if (n == p)
     for (int j = 0; j <= p; ++j)
       for (int q = 0; q < NP; ++q) Lev[p][j][q] = R[j][q];
-  }
 #pragma GCC unroll 8
   for (int r = 1; r <= p; ++r) {
 #pragma GCC unroll 8
     for (int j = 0; j <= p - r; ++j) {
       const double al = t * IB[r * (p + 1) + j] + IB[tri + r * (p + 1) + j];
       const Pair a2 = Pair{al, al};
-#pragma GCC unroll 2
       for (int q = 0; q < NP; ++q) R[j][q] += a2 * (R[j + 1][q] - R[j][q]);
     }
     const int level_i = p - r;
-    if (level_i >= 1 && level_i <= n) {
+    if (level_i >= 1 && level_i <= n)
       for (int j = 0; j <= level_i; ++j)
         for (int q = 0; q < NP; ++q) Lev[level_i][j][q] = R[j][q];
-    }
   }
   double factor = 1.0;
-#pragma GCC unroll 4
   for (int d = 1; d <= n; ++d) {
     factor *= p - d + 1;
     Pair (*E)[NP] = Lev[d];
-#pragma GCC unroll 4
-    for (int s = 1; s <= d; ++s) {
-#pragma GCC unroll 4
+    for (int s = 1; s <= d; ++s)
       for (int j = 0; j <= d - s; ++j) {
         const double inv = IB[(p - d + s) * (p + 1) + j];
         const Pair i2 = Pair{inv, inv};
         for (int q = 0; q < NP; ++q) E[j][q] = (E[j + 1][q] - E[j][q]) * i2;
       }
-    }
     const Pair f2 = Pair{factor, factor};
     for (int q = 0; q < NP; ++q) R[d][q] = E[0][q] * f2;
   }
-  // Back to plain doubles for the quotient rule and the output.
-  double V[FAST_MAX_ORDER + 1][2 * NP] = {};
+}
+
+inline uint64_t bits(double x) {
+  uint64_t b;
+  std::memcpy(&b, &x, sizeof b);
+  return b;
+}
+
+// Quotient rule (rational) and output of rows 0..n.
+template <int HW, int NP>
+__attribute__((always_inline)) inline int finish_rows(int n, int rat, Pair (*R)[NP], double **out) {
+  if (n < 0 || n > FAST_MAX_ORDER) __builtin_unreachable();
+  double V[FAST_MAX_ORDER + 1][2 * NP];
   for (int o = 0; o <= n; ++o)
     for (int q = 0; q < NP; ++q) {
       V[o][2 * q] = R[o][q][0];
       V[o][2 * q + 1] = R[o][q][1];
     }
-  if (HW >= 2 && rat != 0) {
+  if constexpr (HW >= 2) {
+   if (rat != 0) {
     const int dim = HW - 1;
     const double w0 = V[0][dim];
     if (w0 == 0.0) return -1;
@@ -255,11 +203,117 @@ int eval_fast(double t, int n, const SplCurve *c, double **out, spl_detail::Span
       if (out[o] != nullptr)
         for (int i = 0; i < HW - 1; ++i) out[o][i] = V[o][i];
     return 0;
+   }
   }
   for (int o = 0; o <= n; ++o)
     if (out[o] != nullptr)
       for (int i = 0; i < HW; ++i) out[o][i] = V[o][i];
   return 0;
+}
+
+template <int HW, int NP>
+__attribute__((always_inline)) inline void load_row(int rat, const double *pt, Pair *row) {
+  double v[2 * NP];
+  if (rat == 1) {
+    const double w = pt[HW - 1];
+    for (int i = 0; i < HW - 1; ++i) v[i] = pt[i] * w;
+    v[HW - 1] = w;
+  } else {
+    for (int i = 0; i < HW; ++i) v[i] = pt[i];
+  }
+  if (2 * NP > HW) v[2 * NP - 1] = 0.0;
+  for (int q = 0; q < NP; ++q) row[q] = Pair{v[2 * q], v[2 * q + 1]};
+}
+
+template <int PC, int HW>
+int eval_fast(double t, int n, const SplCurve *c, double **out, spl_detail::SpanIndex *flat,
+              int pos) {
+  const int p = PC > 0 ? PC : c->degree;
+  if (p < 1 || p > FAST_MAX_DEGREE) __builtin_unreachable();
+  constexpr int NP = (HW + 1) / 2;  // pairs per row; a spare value pads odd widths
+  SplCurveNode *k = c->cursor;
+  SplCurveNode *kn = k->next;
+  if (kn == nullptr) return -1;
+  const double u = *k->knot;
+  const double v = *kn->knot;
+  if (u == v) return -1;
+  const int rat = c->rational;
+  double window[2 * FAST_MAX_DEGREE];
+  double *W = window + (p - 1);
+  Pair R[FAST_MAX_DEGREE + 1][NP];
+
+  if (flat != nullptr && p <= TAYLOR_MAX_DEGREE && flat->span_cache != nullptr) {
+    // The span's cache: its knots and stored points as they were when the polynomial was made
+    // (compared exactly with the live values), then the Taylor coefficients C(i) = P^(i)(c)/i!
+    // about the midpoint c, homogeneous, NP pairs each.
+    double *cache = flat->span_cache + static_cast<size_t>(pos) * flat->cache_stride;
+    double *const *kp = flat->knots + pos;
+    double *const *pp = flat->points + pos;
+    // Bit patterns: the copies are exact, and the comparisons do not wait on each other.
+    uint64_t differ = 0;
+#pragma GCC unroll 16
+    for (int m = 1 - p; m <= p; ++m) {
+      W[m] = *kp[m];
+      differ |= bits(cache[m + p - 1]) ^ bits(W[m]);
+    }
+    double *cpts = cache + 2 * p;
+#pragma GCC unroll 8
+    for (int m = 0; m <= p; ++m)
+#pragma GCC unroll 4
+      for (int i = 0; i < HW; ++i) differ |= bits(cpts[m * HW + i]) ^ bits(pp[m][i]);
+    const bool same = differ == 0;
+    Pair *coef = reinterpret_cast<Pair *>(cache + flat->cache_coef_offset);
+    const double mid = 0.5 * (u + v);
+    if (!same) {
+      for (int m = 0; m <= p; ++m) load_row<HW, NP>(rat, pp[m], R[m]);
+      deboor_rows<PC, NP>(mid, p, p, W, R);
+      double inv_fact = 1.0;
+      for (int i = 0; i <= p; ++i) {
+        if (i > 1) inv_fact /= i;
+        const Pair f2 = Pair{inv_fact, inv_fact};
+        for (int q = 0; q < NP; ++q) coef[i * NP + q] = R[i][q] * f2;
+      }
+      for (int m = 1 - p; m <= p; ++m) cache[m + p - 1] = W[m];
+      for (int m = 0; m <= p; ++m)
+        for (int i = 0; i < HW; ++i) cpts[m * HW + i] = pp[m][i];
+    }
+    // Horner for the value and each derivative: row d = sum over i >= d of
+    // i!/(i - d)! C(i) s^(i - d).
+    const double s = t - mid;
+    const Pair s2 = Pair{s, s};
+#pragma GCC unroll 4
+    for (int d = 0; d <= n; ++d) {
+      Pair acc[NP];
+      for (int q = 0; q < NP; ++q) acc[q] = Pair{0.0, 0.0};
+#pragma GCC unroll 8
+      for (int i = p; i >= d; --i) {
+        double f = 1.0;
+        for (int x = 0; x < d; ++x) f *= i - x;
+        const Pair f2 = Pair{f, f};
+        for (int q = 0; q < NP; ++q) acc[q] = acc[q] * s2 + coef[i * NP + q] * f2;
+      }
+      for (int q = 0; q < NP; ++q) R[d][q] = acc[q];
+    }
+    return finish_rows<HW, NP>(n, rat, R, out);
+  }
+
+  if (flat != nullptr) {
+    double *const *kp = flat->knots + pos;
+    double *const *pp = flat->points + pos;
+#pragma GCC unroll 16
+    for (int m = 1 - p; m <= p; ++m) W[m] = *kp[m];
+#pragma GCC unroll 8
+    for (int m = 0; m <= p; ++m) load_row<HW, NP>(rat, pp[m], R[m]);
+  } else {
+    SplCurveNode *node = k;
+    for (int m = 1; m < p; ++m) node = node->prev;
+    for (int m = 1 - p; m <= p; ++m, node = node->next) {
+      W[m] = *node->knot;
+      if (m >= 0) load_row<HW, NP>(rat, node->point, R[m]);
+    }
+  }
+  deboor_rows<PC, NP>(t, n, p, W, R);
+  return finish_rows<HW, NP>(n, rat, R, out);
 }
 
 using FastEval = int (*)(double, int, const SplCurve *, double **, spl_detail::SpanIndex *, int);

@@ -62,15 +62,18 @@ struct SpanIndex {
   int flat_count;       // nodes from the first phantom to the last node
   int last_pos;         // flat position of the node resolved last
   int bytes;            // size of this block
+  double spread;        // entries per parameter unit, for the search's first guess
   double *keys;         // start knot of each non-empty span (copies, checked against the chain)
   int *entry_pos;       // flat position of each non-empty span's node
   SplCurveNode **nodes; // flat_count nodes; position p - 1 is node 0
   double **knots;       // their knot pointers
   double **points;      // their point arrays (null on phantoms)
-  // Per flat position: the span's 2p knots (NaN until computed) and the reciprocal knot
-  // differences of its de Boor steps, cache_stride doubles; null for high degrees.
+  // Per flat position, cache_stride doubles: the span's 2p knots (NaN until computed) and
+  // stored points as they were when its polynomial was made, then from cache_coef_offset its
+  // Taylor coefficients (homogeneous, pairs of doubles); null for high degrees and widths.
   double *span_cache;
   int cache_stride;
+  int cache_coef_offset;
 };
 
 // Auxiliary data of a curve: a special representation slot (none is built by these routines)
