@@ -604,10 +604,10 @@ int spl_curve_eval_mapped(double t, int n, SplCurve *curve, SplList *out) {
 }
 
 int spl_curve_power_d1(double t, SplCurve *curve, double *out) {
-  double point[16];
-  if (curve->dimension + 1 > 16) return -1;
+  // The point is a work value: on the stack for the common widths, from the heap above.
+  spl_detail::Scratch<10> point(curve->dimension + 1);
   SplListItem second{nullptr, nullptr, out};
-  SplListItem first{&second, nullptr, point};
+  SplListItem first{&second, nullptr, point.get()};
   SplList list{2, &first, &second};
   return spl_curve_eval_mapped(t, 1, curve, &list);
 }
