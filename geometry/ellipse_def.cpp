@@ -4,6 +4,9 @@
 #include <limits>
 #include <numbers>
 
+#include <memory>
+
+#include "model/value_journal.h"
 #include "runtime/debug_print.h"
 #include "runtime/error.h"
 #include "runtime/message_codes.h"
@@ -33,11 +36,30 @@ constexpr int PROJECT_MAX_PASSES = 1000;
 // Parameter steps of the chord table over the quarter arc from 0 to pi/2.
 constexpr int LENGTH_TABLE_STEPS = 500;
 
-CurveDefNode g_ellipse_def_node(CURVE_ELLIPSE, ELLIPSE_DEF_KIND_NAME, nullptr, nullptr);
-
 void require_finite(double t) {
   if (!std::isfinite(t)) raise_error(MSG_CURVE_PARAM_OUT_OF_RANGE);
 }
+
+// A ratio of 0 or a zero major axis leaves no ellipse to evaluate or invert: refused on restore.
+void require_radii(const EllipseDef &e) {
+  if (e.ratio == 0.0 || vec3_length(e.major_axis) == 0.0) raise_error(MSG_CURVE_ELLIPSE_RADIUS);
+}
+
+CurveDef *ellipse_def_restore_from_text(TextReader *reader) {
+  std::unique_ptr<EllipseDef> e(new EllipseDef);
+  text_read_point3(reader, &e->centre);
+  text_read_unit3(reader, &e->normal);
+  text_read_vec3(reader, &e->major_axis);
+  text_read_double(reader, &e->ratio);
+  const double values[7] = {e->centre.x,     e->centre.y,     e->centre.z, e->major_axis.x,
+                            e->major_axis.y, e->major_axis.z, e->ratio};
+  curve_def_require_read(reader, values, 7);
+  require_radii(*e);
+  return e.release();
+}
+
+CurveDefNode g_ellipse_def_node(CURVE_ELLIPSE, ELLIPSE_DEF_KIND_NAME, &ellipse_def_restore_from_text,
+                                nullptr);
 
 // q = p - centre without its component along the normal.
 Vector3 in_plane_offset(const EllipseDef &e, const Point3 &p) {
@@ -582,4 +604,12 @@ void EllipseDef::debug_print(const char *label, FILE *stream) const {
   std::fprintf(stream, "%s ellipse ratio ", lead);
   debug_print_double(ratio, stream);
   debug_newline(stream);
+}
+
+TextWriter *EllipseDef::journal_write(TextWriter *writer) const {
+  text_write_string(text_write_string(writer, ELLIPSE_DEF_KIND_NAME), CURVE_DEF_JOURNAL_SEPARATOR);
+  text_write_string(text_write_point3(writer, centre), CURVE_DEF_JOURNAL_SEPARATOR);
+  text_write_string(text_write_vec3(writer, normal), CURVE_DEF_JOURNAL_SEPARATOR);
+  text_write_string(text_write_vec3(writer, major_axis), CURVE_DEF_JOURNAL_SEPARATOR);
+  return text_write_string(text_write_double(writer, ratio), CURVE_DEF_JOURNAL_SEPARATOR);
 }
