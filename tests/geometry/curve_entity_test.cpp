@@ -37,8 +37,9 @@ class EntityTest : public ::testing::Test {
     change_step_end(1, 0);
     return object;
   }
-  // Destroys an object outside any step.
+  // Destroys an object outside any step, once no log refers to it.
   static void discard(ModelObject *object) {
+    reset();
     set_change_logging(0);
     object->change_record = nullptr;
     object->destroy(DESTROY_FREE_MEMORY);
