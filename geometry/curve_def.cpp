@@ -131,19 +131,29 @@ const CurveDefNode *curve_def_node_by_name(const char *name) {
   raise_error(MSG_CURVE_KIND_UNKNOWN);
 }
 
-CurveDef *curve_def_restore_by_key(int key) {
-  const CurveDefNode *node = curve_def_node_by_key(key);
-  return node->restore_from_stream == nullptr ? nullptr : node->restore_from_stream();
+namespace {
+
+// Only the null marker answers null; a kind without a reader of the form refuses rather than
+// pass for a null field.
+CurveDef *restore_from_stream(const CurveDefNode *node) {
+  if (node == &g_null_curve_def_node) return nullptr;
+  if (node->restore_from_stream == nullptr) raise_error(MSG_STREAM_NO_FORM);
+  return node->restore_from_stream();
 }
 
+}  // namespace
+
+CurveDef *curve_def_restore_by_key(int key) { return restore_from_stream(curve_def_node_by_key(key)); }
+
 CurveDef *curve_def_restore_by_name(const char *name) {
-  const CurveDefNode *node = curve_def_node_by_name(name);
-  return node->restore_from_stream == nullptr ? nullptr : node->restore_from_stream();
+  return restore_from_stream(curve_def_node_by_name(name));
 }
 
 CurveDef *curve_def_read_by_name(const char *name, TextReader *reader) {
   const CurveDefNode *node = curve_def_node_by_name(name);
-  return node->restore_from_text == nullptr ? nullptr : node->restore_from_text(reader);
+  if (node == &g_null_curve_def_node) return nullptr;
+  if (node->restore_from_text == nullptr) raise_error(MSG_STREAM_NO_FORM);
+  return node->restore_from_text(reader);
 }
 
 // Until the model-file streams exist no kind has a saved form: saving raises rather than writing

@@ -306,6 +306,14 @@ void EllipseDef::project_point(const Point3 *p, Point3 *foot, UnitVector3 *tange
     point3_debug_print(*p, g_debug_file);
     debug_newline(g_debug_file);
   }
+  if (vec3_length(major_axis) == 0.0) {
+    // A zero major axis leaves one point, with no direction and no finite curvature.
+    if (foot != nullptr) *foot = centre;
+    if (tangent != nullptr) *tangent = g_null_unit_vector;
+    if (curvature != nullptr) *curvature = g_zero_vector;
+    if (param != nullptr) *param = guess != nullptr ? ellipse_param_near(0.0, TWO_PI, *guess) : 0.0;
+    return;
+  }
   Vector3 q = in_plane_offset(*this, *p);
   if (vec3_length(q) < g_resolution) {
     // On the axis every point of a circle is a foot; an ellipse's nearest are its axis ends.
@@ -347,7 +355,15 @@ void EllipseDef::project_point(const Point3 *p, Point3 *foot, UnitVector3 *tange
     Vector3 along;
     vec3_normalise(*tangent, unit3_cross_vec(along, normal, q));
   }
-  if (curvature != nullptr) vec3_div(*curvature, vec3_neg(*curvature, q), vec3_dot(q, q));
+  if (curvature != nullptr) {
+    // A circle of radius 0 has no finite curvature to answer: the zero vector.
+    const double q_squared = vec3_dot(q, q);
+    if (q_squared > 0.0) {
+      vec3_div(*curvature, vec3_neg(*curvature, q), q_squared);
+    } else {
+      *curvature = g_zero_vector;
+    }
+  }
   if (param != nullptr) *param = t;
 }
 
@@ -419,10 +435,15 @@ void EllipseDef::project_onto_ellipse(const Point3 &p, Point3 *foot, UnitVector3
   if (foot != nullptr) *foot = x;
   if (tangent != nullptr) *tangent = unit_d1;
   if (curvature != nullptr) {
+    // d1 vanishes only at the ends of an ellipse of ratio 0, which has no finite curvature there.
     const double speed_squared = vec3_dot(d1, d1);
-    Vector3 binormal;
-    vec3_cross(binormal, d1, d2);
-    vec3_div_in_place(vec3_cross(*curvature, binormal, d1), speed_squared * speed_squared);
+    if (speed_squared > 0.0) {
+      Vector3 binormal;
+      vec3_cross(binormal, d1, d2);
+      vec3_div_in_place(vec3_cross(*curvature, binormal, d1), speed_squared * speed_squared);
+    } else {
+      *curvature = g_zero_vector;
+    }
   }
   if (param != nullptr) *param = guess != nullptr ? t : ellipse_wrap_param(t);
 }

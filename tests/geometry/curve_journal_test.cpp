@@ -179,4 +179,7 @@ TEST(CurveRegistry, UnknownKeysAndNamesRaise7003) {
     SCOPED_TRACE(k.name);
     EXPECT_EQ(curve_def_node_by_key(k.key), curve_def_node_by_name(k.name));
   }
+  EXPECT_EQ(curve_def_restore_by_key(CURVE_DEF_NULL_KEY), nullptr);
+  EXPECT_EQ(curve_def_restore_by_name(CURVE_DEF_NULL_NAME), nullptr);
+  EXPECT_EQ(code_raised_by([] { curve_def_restore_by_key(77); }), MSG_CURVE_KIND_UNKNOWN);
 }

@@ -386,3 +386,42 @@ TEST(EllipseDef, ParameterNearAValue) {
     EXPECT_NEAR(ellipse_param_near(c.a, c.step, c.c), c.expected, 1e-13);
   }
 }
+
+TEST(EllipseDef, DegenerateEllipsesAnswerFinitely) {
+  const EllipseCase degenerate[] = {
+      {"zero major axis", Point3(1, 1, 1), UnitVector3(0, 0, 1), Vector3(0, 0, 0), 1.0},
+      {"zero major axis, not a circle", Point3(1, 1, 1), UnitVector3(0, 0, 1), Vector3(0, 0, 0), 0.5},
+      {"ratio 0", Point3(0, 0, 0), UnitVector3(0, 0, 1), Vector3(2, 0, 0), 0.0},
+  };
+  const Point3 probes[] = {Point3(3, 1, 0), Point3(0.5, 0, 0), Point3(1, 1, 1), Point3(0, 0, 0)};
+  auto finite3 = [](const auto &v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); };
+  for (const EllipseCase &c : degenerate) {
+    const EllipseDef e = make(c);
+    for (const Point3 &p : probes) {
+      SCOPED_TRACE(testing::Message() << c.name << " from " << p.x << " " << p.y << " " << p.z);
+      EXPECT_TRUE(std::isfinite(e.param_of_point(&p, nullptr)));
+      UnitVector3 u;
+      EXPECT_TRUE(finite3(*e.tangent_at_point(&u, &p, nullptr)));
+      Vector3 k;
+      EXPECT_TRUE(finite3(*e.curvature_at_point(&k, &p, nullptr)));
+      e.contains_point(&p, 0.0, nullptr, nullptr);
+      Point3 foot(0, 0, 0);
+      UnitVector3 tangent;
+      Vector3 curvature(0, 0, 0);
+      double t = 0;
+      const int code = code_raised_by([&] { e.project_point(&p, &foot, &tangent, &curvature, nullptr, &t); });
+      if (code == 0) {
+        EXPECT_TRUE(finite3(foot) && finite3(tangent) && finite3(curvature) && std::isfinite(t));
+      } else {
+        EXPECT_EQ(code, MSG_PROC_CURVE_NOT_CONVERGED);
+      }
+    }
+    EXPECT_TRUE(std::isfinite(e.length_between(-1.0, 2.0)));
+    EXPECT_TRUE(std::isfinite(e.param_at_length(0.5, 1.0)));
+    Box3 box;
+    e.box_over(&box, nullptr, nullptr);
+    EXPECT_TRUE(std::isfinite(box.x.low) && std::isfinite(box.x.high));
+    const Vector3 dir(1, 0, 0);
+    param_node_list_free(e.extreme_params(&dir));
+  }
+}
