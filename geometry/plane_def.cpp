@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "geometry/line_def.h"
 #include "runtime/error.h"
 #include "runtime/message_codes.h"
 
@@ -246,6 +247,28 @@ Interval *PlaneDef::v_range(Interval *out, const Box3 *limit) const {
   Vector3 u, v;
   axes(u, v);
   return range_along(out, v, *limit);
+}
+
+CurveDef *PlaneDef::iso_curve_at_v(double v) const {
+  Vector3 u, w;
+  axes(u, w);
+  Point3 p;
+  const Param2 uv(0.0, v);
+  point_at_param(&p, &uv);
+  UnitVector3 direction;
+  vec3_normalise(direction, u);
+  return new LineDef(&p, &direction, vec3_length(u));
+}
+
+CurveDef *PlaneDef::iso_curve_at_u(double u) const {
+  Vector3 w, v;
+  axes(w, v);
+  Point3 p;
+  const Param2 uv(u, 0.0);
+  point_at_param(&p, &uv);
+  UnitVector3 direction;
+  vec3_normalise(direction, v);
+  return new LineDef(&p, &direction, vec3_length(v));
 }
 
 int PlaneDef::contains_point(const Point3 *p, double tol, const Param2 *guess,

@@ -57,6 +57,9 @@ class PlaneDef final : public SurfaceDef {
   Interval *u_range(Interval *out, const Box3 *limit) const override;
   Interval *v_range(Interval *out, const Box3 *limit) const override;
   int is_left_handed() const override { return mirrored; }
+  // Lines of constant v (parameter u) and of constant u (parameter v).
+  CurveDef *iso_curve_at_v(double v) const override;
+  CurveDef *iso_curve_at_u(double u) const override;
   int contains_point(const Point3 *p, double tol, const Param2 *guess,
                      Param2 *param) const override;
   SurfaceKind kind() const override { return SURF_PLANE; }

@@ -4,6 +4,7 @@
 #include <initializer_list>
 #include <numbers>
 
+#include "geometry/ellipse_def.h"
 #include "runtime/debug_print.h"
 #include "runtime/error.h"
 #include "runtime/message_codes.h"
@@ -106,7 +107,46 @@ Box3 *SphereDef::box_over(Box3 *out, const ParamBox *region, const Transform *t)
   return out;
 }
 
-void SphereDef::unite_boundary_boxes(Box3 &, const ParamBox &) const {}
+void SphereDef::unite_boundary_boxes(Box3 &out, const ParamBox &region) const {
+  for (double u : {region.u.low, region.u.high}) {
+    CurveDef *parallel = iso_curve_at_u(u);
+    if (parallel == nullptr) continue;
+    Box3 box;
+    out.unite(*parallel->box_over(&box, &region.v, nullptr));
+    delete parallel;
+  }
+  for (double v : {region.v.low, region.v.high}) {
+    CurveDef *meridian = iso_curve_at_v(v);
+    Box3 box;
+    out.unite(*meridian->box_over(&box, &region.u, nullptr));
+    delete meridian;
+  }
+}
+
+CurveDef *SphereDef::iso_curve_at_v(double v) const {
+  Point3 p;
+  const Param2 uv(0.0, v);
+  Vector3 q, c;
+  point3_diff(q, *point_at_param(&p, &uv), centre);
+  UnitVector3 normal;
+  vec3_normalise(normal, vec3_cross_unit(c, q, pole));
+  return new EllipseDef(&centre, &normal, &q, 1.0);
+}
+
+CurveDef *SphereDef::iso_curve_at_u(double u) const {
+  Point3 p;
+  const Param2 uv(u, 0.0);
+  Vector3 q, h, w;
+  point3_diff(q, *point_at_param(&p, &uv), centre);
+  vec3_scale(h, vec3_dot(q, pole), pole);
+  vec3_sub(w, q, h);
+  if (vec3_length(w) < g_resolution) return nullptr;
+  Point3 ring_centre;
+  point3_add_vec(ring_centre, centre, h);
+  UnitVector3 normal = pole;
+  if (mirrored) unit3_neg(normal, normal);
+  return new EllipseDef(&ring_centre, &normal, &w, 1.0);
+}
 
 NormalCone *SphereDef::normal_cone(NormalCone *out, const ParamBox *region, int,
                                    const Transform *t) const {

@@ -56,6 +56,10 @@ class SphereDef final : public SurfaceDef {
   Interval *v_range(Interval *out, const Box3 *limit) const override;
   int is_degenerate_at_u(double u) const override;
   int is_left_handed() const override { return (radius < 0.0) == (mirrored != 0) ? 1 : 0; }
+  // The meridian of longitude v (parameter u) and the parallel of latitude u (parameter v; null
+  // at a pole), as circles.
+  CurveDef *iso_curve_at_v(double v) const override;
+  CurveDef *iso_curve_at_u(double u) const override;
   int contains_point(const Point3 *p, double tol, const Param2 *guess,
                      Param2 *param) const override;
   SurfaceKind kind() const override { return SURF_SPHERE; }

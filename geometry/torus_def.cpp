@@ -1,8 +1,10 @@
 #include "geometry/torus_def.h"
 
 #include <cmath>
+#include <initializer_list>
 #include <numbers>
 
+#include "geometry/ellipse_def.h"
 #include "runtime/debug_print.h"
 #include "runtime/error.h"
 #include "runtime/message_codes.h"
@@ -119,8 +121,107 @@ Box3 *TorusDef::box_within(Box3 *out, const Box3 *limit, const Transform *t) con
   return out;
 }
 
-Box3 *TorusDef::box_over(Box3 *out, const ParamBox *, const Transform *) const {
+CurveDef *TorusDef::iso_curve_at_v(double v) const {
+  Point3 p;
+  const Param2 uv(0.0, v);
+  Vector3 q;
+  UnitVector3 e;
+  vec3_normalise(e, point3_diff(q, *point_at_param(&p, &uv), centre));
+  Point3 tube_centre;
+  Vector3 offset, c;
+  point3_add_vec(tube_centre, centre, vec3_scale(offset, major_radius, e));
+  UnitVector3 normal;
+  vec3_normalise(normal, vec3_cross_unit(c, e, axis));
+  Vector3 major;
+  vec3_scale(major, std::fabs(minor_radius), e);
+  return new EllipseDef(&tube_centre, &normal, &major, 1.0);
+}
+
+CurveDef *TorusDef::iso_curve_at_u(double u) const {
+  Point3 p;
+  const Param2 uv(u, 0.0);
+  Vector3 q, h, w;
+  point3_diff(q, *point_at_param(&p, &uv), centre);
+  vec3_scale(h, vec3_dot(q, axis), axis);
+  vec3_sub(w, q, h);
+  if (vec3_length(w) < g_resolution) return nullptr;
+  Point3 ring_centre;
+  point3_add_vec(ring_centre, centre, h);
+  UnitVector3 normal = axis;
+  if (mirrored) unit3_neg(normal, normal);
+  return new EllipseDef(&ring_centre, &normal, &w, 1.0);
+}
+
+int TorusDef::region_holds(const ParamBox &region, const Point3 &q) const {
+  Param2 uv;
+  param_of_point(&uv, &q, nullptr);
+  if (is_periodic_u()) {
+    if (!(surface_wrap_param(uv.u, region.u, period_u()) < region.u.high)) return 0;
+  } else if (!region.u.contains_value(uv.u)) {
+    return 0;
+  }
+  return surface_wrap_param(uv.v, region.v, period_v()) < region.v.high ? 1 : 0;
+}
+
+Box3 *TorusDef::box_over(Box3 *out, const ParamBox *region, const Transform *t) const {
+  TorusDef moved;
+  transformed_copy(&moved, this, t);
   *out = Box3();
+  if (region != nullptr) {
+    if (region->u.is_empty() || region->v.is_empty()) return out;
+    for (double u : {region->u.low, region->u.high}) {
+      CurveDef *parallel = moved.iso_curve_at_u(u);
+      if (parallel == nullptr) continue;
+      Box3 box;
+      out->unite(*parallel->box_over(&box, &region->v, nullptr));
+      delete parallel;
+    }
+    for (double v : {region->v.low, region->v.high}) {
+      CurveDef *tube = moved.iso_curve_at_v(v);
+      Box3 box;
+      out->unite(*tube->box_over(&box, &region->u, nullptr));
+      delete tube;
+    }
+  }
+  // The extremes of the whole torus along each axis: the spine's extremes moved across the tube.
+  UnitVector3 r;
+  moved.reference_direction(&r);
+  Vector3 spine_major;
+  vec3_scale(spine_major, moved.major_radius, r);
+  const EllipseDef spine(&moved.centre, &moved.axis, &spine_major, 1.0);
+  const double a = std::fabs(moved.minor_radius);
+  const UnitVector3 *axes[3] = {&g_x_axis, &g_y_axis, &g_z_axis};
+  for (const UnitVector3 *e : axes) {
+    Point3 candidates[2];
+    int count = 0;
+    const Vector3 direction = *e;
+    ParamNode *extremes = spine.extreme_params(&direction);
+    if (extremes == nullptr) {
+      if (moved.major_radius > 0.0) {
+        Point3 on_spine;
+        Vector3 offset;
+        point3_add_vec(on_spine, moved.centre, spine_major);
+        point3_sub_vec(candidates[count++], on_spine, vec3_scale(offset, a, *e));
+        point3_add_vec(candidates[count++], on_spine, offset);
+      }
+    } else {
+      for (ParamNode *node = extremes; node != nullptr && count < 2; node = node->next) {
+        double sign = moved.major_radius <= 0.0 ? -1.0 : 1.0;
+        if (node->extreme_kind == PARAM_NODE_LEAST) sign = -sign;
+        Point3 q;
+        Vector3 offset;
+        spine.point_at(&q, node->parameter, 0, 0);
+        point3_add_vec_in_place(q, vec3_scale(offset, sign * a, *e));
+        if (moved.major_radius <= 0.0 && !moved.contains_point(&q, 0.0, nullptr, nullptr))
+          continue;
+        candidates[count++] = q;
+      }
+      param_node_list_free(extremes);
+    }
+    for (int i = 0; i < count; ++i)
+      if (region == nullptr || moved.region_holds(*region, candidates[i]))
+        out->unite(Box3(candidates[i]));
+  }
   return out;
 }
 

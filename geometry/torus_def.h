@@ -69,6 +69,10 @@ class TorusDef final : public SurfaceDef {
   Interval *v_range(Interval *out, const Box3 *limit) const override;
   int is_degenerate_at_u(double u) const override;
   int is_left_handed() const override { return (minor_radius < 0.0) == (mirrored != 0) ? 1 : 0; }
+  // The tube circle at v (parameter u) and the parallel circle at u (parameter v; null where it
+  // collapses on the axis).
+  CurveDef *iso_curve_at_v(double v) const override;
+  CurveDef *iso_curve_at_u(double u) const override;
   int contains_point(const Point3 *p, double tol, const Param2 *guess,
                      Param2 *param) const override;
   SurfaceKind kind() const override { return SURF_TORUS; }
@@ -85,4 +89,6 @@ class TorusDef final : public SurfaceDef {
  private:
   // The end b of the u range [-b, b].
   double u_limit() const;
+  // 1 when the parameters of q lie in region, periodic directions moved by whole periods.
+  int region_holds(const ParamBox &region, const Point3 &q) const;
 };
