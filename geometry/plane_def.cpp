@@ -73,6 +73,8 @@ int PlaneDef::equals(const SurfaceDef *other) const {
 
 SurfaceDef *PlaneDef::transform(const Transform *t) {
   if (t == nullptr) return this;
+  // Refused before anything moves, so that a failed transform leaves the plane as it was.
+  if (t->shear != 0) raise_error(MSG_TRANSFORM_SHEAR_UNIT_VECTOR);
   point3_transform_in_place(root, t);
   unit3_transform_in_place(normal, t);
   vec3_transform_in_place(u_axis, t);

@@ -31,6 +31,7 @@ class PlaneDef final : public SurfaceDef {
 
   SurfaceDef *clone() const override { return new PlaneDef(*this); }
   int equals(const SurfaceDef *other) const override;
+  // Raises MSG_TRANSFORM_SHEAR_UNIT_VECTOR for a shearing transform before anything changes.
   SurfaceDef *transform(const Transform *t) override;
   SurfaceDef *reverse() override;
   Box3 *box_within(Box3 *out, const Box3 *limit, const Transform *t) const override;
