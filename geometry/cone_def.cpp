@@ -15,6 +15,10 @@ namespace {
 
 constexpr double PI = std::numbers::pi;
 
+// The longest step of the elliptic foot-point iteration, as a fraction of the radius of curvature
+// along it.
+constexpr double CONE_PROJECTION_STEP_REACH = 0.25;
+
 double max_tolerance(double tol) { return tol > g_resolution ? tol : g_resolution; }
 
 }  // namespace
@@ -279,6 +283,10 @@ Point3 ConeDef::project_onto_cone(const Point3 &p, UnitVector3 &n) const {
     } else if (f < 0.0) {
       vec3_neg(w, w);
     }
+    // The step's curvature correction is a second-order model of the ring: valid only for a step
+    // short beside the radius of curvature, so a longer step is cut to that length.
+    const double reach = vec3_length(w) * std::fabs(kappa);
+    if (reach > CONE_PROJECTION_STEP_REACH) vec3_scale_in_place(w, CONE_PROJECTION_STEP_REACH / reach);
     point3_add_vec_in_place(x, w);
     point3_sub_vec_in_place(x, vec3_scale(d, vec3_dot(w, w) * kappa * 0.5, n));
   }

@@ -262,7 +262,7 @@ double surface_wrap_param(double value, const Interval &range, double period) {
       !std::isfinite(period) || !(period > 0.0))
     raise_error(MSG_SURFACE_PARAM_OUT_OF_RANGE);
   // fmod is exact, so the shift is one step however far the value lies from the range.
-  if (value >= range.high) return range.high + (std::fmod(value - range.high, period) - period);
-  if (value <= range.low) return range.low + (period - std::fmod(range.low - value, period));
+  if (value >= range.high) value = range.high + (std::fmod(value - range.high, period) - period);
+  if (value <= range.low) value = range.low + (period - std::fmod(range.low - value, period));
   return value;
 }

@@ -186,8 +186,9 @@ SurfaceDef *surface_def_clone(const SurfaceDef *def);
 void surface_principal_curvatures(const Vector3 *d1, const Vector3 *d2, UnitVector3 *dir1,
                                   double *k1, UnitVector3 *dir2, double *k2);
 
-// The value of a periodic parameter moved by whole periods (in one step) off the ends of range:
-// downwards while it is at or above range.high, upwards while at or below range.low. Raises
+// The value of a periodic parameter moved by whole periods (each move in one step): downwards
+// while it is at or above range.high, then upwards while it is at or below range.low; callers
+// accept it when it is then below range.high. Raises
 // MSG_SURFACE_PARAM_OUT_OF_RANGE for a value, range end or period that is not finite (or a period
 // that is not positive).
 double surface_wrap_param(double value, const Interval &range, double period);

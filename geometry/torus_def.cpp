@@ -62,7 +62,8 @@ UnitVector3 *TorusDef::reference_direction(UnitVector3 *out) const {
   surface_eval_count_step("TorusDef::reference_direction");
   Vector3 w, along;
   vec3_sub(w, ref_direction, vec3_scale(along, vec3_dot(ref_direction, axis), axis));
-  if (vec3_length(w) < g_resolution) perpendicular_from_fixed_axes(w, g_y_axis, g_x_axis, axis);
+  // Written so that a reference direction of undefined components falls back too.
+  if (!(vec3_length(w) >= g_resolution)) perpendicular_from_fixed_axes(w, g_y_axis, g_x_axis, axis);
   vec3_normalise(*out, w);
   return out;
 }

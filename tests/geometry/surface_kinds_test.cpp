@@ -126,6 +126,8 @@ std::vector<SurfaceCase> surface_cases() {
   return cases;
 }
 
+void PrintTo(const SurfaceCase &c, std::ostream *os) { *os << c.name; }
+
 // The transforms that a surface must commute with.
 struct TransformCase {
   const char *name;
