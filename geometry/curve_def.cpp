@@ -1,7 +1,10 @@
 #include "geometry/curve_def.h"
 
+#include <cmath>
 #include <cstring>
 
+#include "model/text_reader.h"
+#include "model/text_writer.h"
 #include "runtime/error.h"
 #include "runtime/message_codes.h"
 #include "runtime/messages.h"
@@ -18,6 +21,7 @@ int g_curve_checkpoint_interval = 1000;
 constinit CurveDefNode *g_curve_def_nodes = nullptr;
 
 const char *const CURVE_DEF_NULL_NAME = "null_curve";
+const char *const CURVE_DEF_JOURNAL_SEPARATOR = " ";
 
 namespace {
 
@@ -127,24 +131,56 @@ const CurveDefNode *curve_def_node_by_name(const char *name) {
   raise_error(MSG_CURVE_KIND_UNKNOWN);
 }
 
-CurveDef *curve_def_restore_by_key(int key) {
-  const CurveDefNode *node = curve_def_node_by_key(key);
-  return node->restore_from_stream == nullptr ? nullptr : node->restore_from_stream();
+namespace {
+
+// Only the null marker answers null; a kind without a reader of the form refuses rather than
+// pass for a null field.
+CurveDef *restore_from_stream(const CurveDefNode *node) {
+  if (node == &g_null_curve_def_node) return nullptr;
+  if (node->restore_from_stream == nullptr) raise_error(MSG_STREAM_NO_FORM);
+  return node->restore_from_stream();
 }
 
+}  // namespace
+
+CurveDef *curve_def_restore_by_key(int key) { return restore_from_stream(curve_def_node_by_key(key)); }
+
 CurveDef *curve_def_restore_by_name(const char *name) {
-  const CurveDefNode *node = curve_def_node_by_name(name);
-  return node->restore_from_stream == nullptr ? nullptr : node->restore_from_stream();
+  return restore_from_stream(curve_def_node_by_name(name));
 }
 
 CurveDef *curve_def_read_by_name(const char *name, TextReader *reader) {
   const CurveDefNode *node = curve_def_node_by_name(name);
-  return node->restore_from_text == nullptr ? nullptr : node->restore_from_text(reader);
+  if (node == &g_null_curve_def_node) return nullptr;
+  if (node->restore_from_text == nullptr) raise_error(MSG_STREAM_NO_FORM);
+  return node->restore_from_text(reader);
 }
 
 // Until the model-file streams exist no kind has a saved form: saving raises rather than writing
 // a record that could not be read back.
 void CurveDef::save() const { raise_error(MSG_STREAM_NO_FORM); }
 
-// Likewise until the journal streams exist.
-TextWriter *CurveDef::journal_write(TextWriter *) const { raise_error(MSG_STREAM_NO_FORM); }
+// --- journal form ------------------------------------------------------------------------------
+
+void curve_def_require_read(TextReader *reader, const double *values, int count) {
+  if (!reader->ok()) raise_error(MSG_REPLAY_BAD_INPUT);
+  for (int i = 0; i < count; ++i) {
+    if (!std::isfinite(values[i])) raise_error(MSG_REPLAY_BAD_INPUT);
+  }
+}
+
+TextWriter *curve_def_journal_write(TextWriter *writer, const CurveDef *definition) {
+  if (definition == nullptr) return text_write_string(writer, CURVE_DEF_NULL_NAME);
+  return definition->journal_write(writer);
+}
+
+TextReader *curve_def_restore_named(TextReader *reader, CurveDef **out) {
+  *out = nullptr;
+  // One character more than a name may have: a word that fills it is longer than any name and
+  // names no kind, rather than being cut down to one that might.
+  char name[CURVE_KIND_NAME_BUFFER + 1];
+  if (!text_read_word(reader, name, sizeof name)->ok()) raise_error(MSG_REPLAY_BAD_INPUT);
+  if (std::strlen(name) >= CURVE_KIND_NAME_BUFFER) raise_error(MSG_CURVE_KIND_UNKNOWN);
+  *out = curve_def_read_by_name(name, reader);
+  return reader;
+}

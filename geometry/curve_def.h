@@ -136,7 +136,7 @@ class CurveDef {
   // The kind marker and the fields to the current model stream.
   virtual void save() const;
   // The kind name, a separator and the fields in journal text form.
-  virtual TextWriter *journal_write(TextWriter *writer) const;
+  virtual TextWriter *journal_write(TextWriter *writer) const = 0;
   // Labelled lines of the fields.
   virtual void debug_print(const char *label, FILE *stream) const = 0;
 
@@ -199,6 +199,11 @@ CurveDef *curve_def_restore_by_key(int key);
 CurveDef *curve_def_restore_by_name(const char *name);
 // The node's restore-from-text function with the reader.
 CurveDef *curve_def_read_by_name(const char *name, TextReader *reader);
+
+// Separator of the journal forms' fields: a blank, which the number readers pass over.
+extern const char *const CURVE_DEF_JOURNAL_SEPARATOR;
+// Raises 27002 unless the reader read every value so far and each of the count values is finite.
+void curve_def_require_read(TextReader *reader, const double *values, int count);
 
 // A definition in journal form; a null one as the null marker's name.
 TextWriter *curve_def_journal_write(TextWriter *writer, const CurveDef *definition);

@@ -6,7 +6,7 @@
 #include "geometry/curve_evaluator.h"
 #include "runtime/debug_print.h"
 
-int g_type_code_curve_entity = TYPE_CODE_UNREGISTERED;
+int g_type_curve_entity = TYPE_CODE_UNREGISTERED;
 
 MODEL_CLASS_DEFINE(CurveEntity);
 

@@ -22,14 +22,14 @@
 class CurveDef;
 class CurveEvaluator;
 
-extern int g_type_code_curve_entity;
+extern int g_type_curve_entity;
 
 struct CurveEntityFields {
   int use_count;  // holders of a use; 0 after construction
 };
 
 class CurveEntity : public ModelClass<CurveEntity, ModelObject, CurveEntityFields> {
-  MODEL_CLASS_STATICS(CurveEntity, "CurveEntity", g_type_code_curve_entity);
+  MODEL_CLASS_STATICS(CurveEntity, "CurveEntity", g_type_curve_entity);
 
  public:
   CurveEntity() = default;

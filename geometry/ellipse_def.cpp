@@ -4,6 +4,9 @@
 #include <limits>
 #include <numbers>
 
+#include <memory>
+
+#include "model/value_journal.h"
 #include "runtime/debug_print.h"
 #include "runtime/error.h"
 #include "runtime/message_codes.h"
@@ -33,11 +36,30 @@ constexpr int PROJECT_MAX_PASSES = 1000;
 // Parameter steps of the chord table over the quarter arc from 0 to pi/2.
 constexpr int LENGTH_TABLE_STEPS = 500;
 
-CurveDefNode g_ellipse_def_node(CURVE_ELLIPSE, ELLIPSE_DEF_KIND_NAME, nullptr, nullptr);
-
 void require_finite(double t) {
   if (!std::isfinite(t)) raise_error(MSG_CURVE_PARAM_OUT_OF_RANGE);
 }
+
+// A ratio of 0 or a zero major axis leaves no ellipse to evaluate or invert: refused on restore.
+void require_radii(const EllipseDef &e) {
+  if (e.ratio == 0.0 || vec3_length(e.major_axis) == 0.0) raise_error(MSG_CURVE_ELLIPSE_RADIUS);
+}
+
+CurveDef *ellipse_def_restore_from_text(TextReader *reader) {
+  std::unique_ptr<EllipseDef> e(new EllipseDef);
+  text_read_point3(reader, &e->centre);
+  text_read_unit3(reader, &e->normal);
+  text_read_vec3(reader, &e->major_axis);
+  text_read_double(reader, &e->ratio);
+  const double values[7] = {e->centre.x,     e->centre.y,     e->centre.z, e->major_axis.x,
+                            e->major_axis.y, e->major_axis.z, e->ratio};
+  curve_def_require_read(reader, values, 7);
+  require_radii(*e);
+  return e.release();
+}
+
+CurveDefNode g_ellipse_def_node(CURVE_ELLIPSE, ELLIPSE_DEF_KIND_NAME, &ellipse_def_restore_from_text,
+                                nullptr);
 
 // q = p - centre without its component along the normal.
 Vector3 in_plane_offset(const EllipseDef &e, const Point3 &p) {
@@ -284,6 +306,14 @@ void EllipseDef::project_point(const Point3 *p, Point3 *foot, UnitVector3 *tange
     point3_debug_print(*p, g_debug_file);
     debug_newline(g_debug_file);
   }
+  if (vec3_length(major_axis) == 0.0) {
+    // A zero major axis leaves one point, with no direction and no finite curvature.
+    if (foot != nullptr) *foot = centre;
+    if (tangent != nullptr) *tangent = g_null_unit_vector;
+    if (curvature != nullptr) *curvature = g_zero_vector;
+    if (param != nullptr) *param = guess != nullptr ? ellipse_param_near(0.0, TWO_PI, *guess) : 0.0;
+    return;
+  }
   Vector3 q = in_plane_offset(*this, *p);
   if (vec3_length(q) < g_resolution) {
     // On the axis every point of a circle is a foot; an ellipse's nearest are its axis ends.
@@ -325,7 +355,15 @@ void EllipseDef::project_point(const Point3 *p, Point3 *foot, UnitVector3 *tange
     Vector3 along;
     vec3_normalise(*tangent, unit3_cross_vec(along, normal, q));
   }
-  if (curvature != nullptr) vec3_div(*curvature, vec3_neg(*curvature, q), vec3_dot(q, q));
+  if (curvature != nullptr) {
+    // A circle of radius 0 has no finite curvature to answer: the zero vector.
+    const double q_squared = vec3_dot(q, q);
+    if (q_squared > 0.0) {
+      vec3_div(*curvature, vec3_neg(*curvature, q), q_squared);
+    } else {
+      *curvature = g_zero_vector;
+    }
+  }
   if (param != nullptr) *param = t;
 }
 
@@ -397,10 +435,15 @@ void EllipseDef::project_onto_ellipse(const Point3 &p, Point3 *foot, UnitVector3
   if (foot != nullptr) *foot = x;
   if (tangent != nullptr) *tangent = unit_d1;
   if (curvature != nullptr) {
+    // d1 vanishes only at the ends of an ellipse of ratio 0, which has no finite curvature there.
     const double speed_squared = vec3_dot(d1, d1);
-    Vector3 binormal;
-    vec3_cross(binormal, d1, d2);
-    vec3_div_in_place(vec3_cross(*curvature, binormal, d1), speed_squared * speed_squared);
+    if (speed_squared > 0.0) {
+      Vector3 binormal;
+      vec3_cross(binormal, d1, d2);
+      vec3_div_in_place(vec3_cross(*curvature, binormal, d1), speed_squared * speed_squared);
+    } else {
+      *curvature = g_zero_vector;
+    }
   }
   if (param != nullptr) *param = guess != nullptr ? t : ellipse_wrap_param(t);
 }
@@ -582,4 +625,12 @@ void EllipseDef::debug_print(const char *label, FILE *stream) const {
   std::fprintf(stream, "%s ellipse ratio ", lead);
   debug_print_double(ratio, stream);
   debug_newline(stream);
+}
+
+TextWriter *EllipseDef::journal_write(TextWriter *writer) const {
+  text_write_string(text_write_string(writer, ELLIPSE_DEF_KIND_NAME), CURVE_DEF_JOURNAL_SEPARATOR);
+  text_write_string(text_write_point3(writer, centre), CURVE_DEF_JOURNAL_SEPARATOR);
+  text_write_string(text_write_vec3(writer, normal), CURVE_DEF_JOURNAL_SEPARATOR);
+  text_write_string(text_write_vec3(writer, major_axis), CURVE_DEF_JOURNAL_SEPARATOR);
+  return text_write_string(text_write_double(writer, ratio), CURVE_DEF_JOURNAL_SEPARATOR);
 }

@@ -72,6 +72,7 @@ class EllipseDef final : public CurveDef {
   int contains_point(const Point3 *p, double tol, const double *guess, double *param) const override;
   CurveKind kind() const override { return CURVE_ELLIPSE; }
   const char *kind_name() const override { return ELLIPSE_DEF_KIND_NAME; }
+  TextWriter *journal_write(TextWriter *writer) const override;
   void debug_print(const char *label, FILE *stream) const override;
 
   Point3 centre{0.0, 0.0, 0.0};

@@ -2,6 +2,9 @@
 
 #include <cmath>
 
+#include <memory>
+
+#include "model/value_journal.h"
 #include "runtime/debug_print.h"
 #include "runtime/error.h"
 #include "runtime/message_codes.h"
@@ -10,8 +13,24 @@ const char *const END_DATA_CURVE_DEF_KIND_NAME = "end_data_curve";
 
 namespace {
 
-CurveDefNode g_end_data_curve_def_node(CURVE_END_DATA, END_DATA_CURVE_DEF_KIND_NAME, nullptr,
-                                       nullptr);
+CurveDef *end_data_curve_def_restore_from_text(TextReader *reader) {
+  std::unique_ptr<EndDataCurveDef> c(new EndDataCurveDef);
+  text_read_point3(reader, &c->start_point);
+  text_read_unit3(reader, &c->start_tangent);
+  text_read_vec3(reader, &c->start_curvature);
+  text_read_point3(reader, &c->end_point);
+  text_read_unit3(reader, &c->end_tangent);
+  text_read_vec3(reader, &c->end_curvature);
+  const double values[12] = {c->start_point.x,     c->start_point.y,     c->start_point.z,
+                             c->start_curvature.x, c->start_curvature.y, c->start_curvature.z,
+                             c->end_point.x,       c->end_point.y,       c->end_point.z,
+                             c->end_curvature.x,   c->end_curvature.y,   c->end_curvature.z};
+  curve_def_require_read(reader, values, 12);
+  return c.release();
+}
+
+CurveDefNode g_end_data_curve_def_node(CURVE_END_DATA, END_DATA_CURVE_DEF_KIND_NAME,
+                                       &end_data_curve_def_restore_from_text, nullptr);
 
 double distance(const Point3 &a, const Point3 &b) {
   Vector3 d;
@@ -221,4 +240,15 @@ void EndDataCurveDef::debug_print(const char *label, FILE *stream) const {
   std::fprintf(stream, "%s end curvature ", lead);
   vec3_debug_print(end_curvature, stream);
   debug_newline(stream);
+}
+
+TextWriter *EndDataCurveDef::journal_write(TextWriter *writer) const {
+  text_write_string(text_write_string(writer, END_DATA_CURVE_DEF_KIND_NAME),
+                    CURVE_DEF_JOURNAL_SEPARATOR);
+  text_write_string(text_write_point3(writer, start_point), CURVE_DEF_JOURNAL_SEPARATOR);
+  text_write_string(text_write_vec3(writer, start_tangent), CURVE_DEF_JOURNAL_SEPARATOR);
+  text_write_string(text_write_vec3(writer, start_curvature), CURVE_DEF_JOURNAL_SEPARATOR);
+  text_write_string(text_write_point3(writer, end_point), CURVE_DEF_JOURNAL_SEPARATOR);
+  text_write_string(text_write_vec3(writer, end_tangent), CURVE_DEF_JOURNAL_SEPARATOR);
+  return text_write_string(text_write_vec3(writer, end_curvature), CURVE_DEF_JOURNAL_SEPARATOR);
 }

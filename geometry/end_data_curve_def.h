@@ -57,6 +57,7 @@ class EndDataCurveDef final : public CurveDef {
   int contains_point(const Point3 *p, double tol, const double *guess, double *param) const override;
   CurveKind kind() const override { return CURVE_END_DATA; }
   const char *kind_name() const override { return END_DATA_CURVE_DEF_KIND_NAME; }
+  TextWriter *journal_write(TextWriter *writer) const override;
   void debug_print(const char *label, FILE *stream) const override;
 
   Point3 start_point{0.0, 0.0, 0.0};

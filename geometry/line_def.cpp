@@ -2,13 +2,37 @@
 
 #include <cmath>
 
+#include <memory>
+
+#include "model/value_journal.h"
 #include "runtime/debug_print.h"
+#include "runtime/error.h"
+#include "runtime/message_codes.h"
 
 const char *const LINE_DEF_KIND_NAME = "line";
 
 namespace {
 
-CurveDefNode g_line_def_node(CURVE_LINE, LINE_DEF_KIND_NAME, nullptr, nullptr);
+// A line whose velocity is zero (or not finite) has no direction and no parameter scale: refused
+// rather than handed on to divide by.
+void require_usable_velocity(double scale) {
+  if (!(scale > 0.0) || !std::isfinite(scale)) raise_error(MSG_CURVE_ZERO_DIRECTION);
+}
+
+CurveDef *line_def_restore_from_text(TextReader *reader) {
+  std::unique_ptr<LineDef> line(new LineDef);
+  Point3 root;
+  Vector3 velocity;
+  text_read_point3(reader, &root);
+  text_read_vec3(reader, &velocity);
+  const double values[6] = {root.x, root.y, root.z, velocity.x, velocity.y, velocity.z};
+  curve_def_require_read(reader, values, 6);
+  line->set_from_velocity(root, velocity);
+  require_usable_velocity(line->scale);
+  return line.release();
+}
+
+CurveDefNode g_line_def_node(CURVE_LINE, LINE_DEF_KIND_NAME, &line_def_restore_from_text, nullptr);
 
 }  // namespace
 
@@ -177,4 +201,10 @@ void LineDef::debug_print(const char *label, FILE *stream) const {
   std::fprintf(stream, "%s line direction * scale ", label != nullptr ? label : "");
   vec3_debug_print(velocity(), stream);
   debug_newline(stream);
+}
+
+TextWriter *LineDef::journal_write(TextWriter *writer) const {
+  text_write_string(text_write_string(writer, LINE_DEF_KIND_NAME), CURVE_DEF_JOURNAL_SEPARATOR);
+  text_write_string(text_write_point3(writer, root), CURVE_DEF_JOURNAL_SEPARATOR);
+  return text_write_string(text_write_vec3(writer, velocity()), CURVE_DEF_JOURNAL_SEPARATOR);
 }

@@ -49,6 +49,7 @@ class LineDef final : public CurveDef {
   int contains_point(const Point3 *p, double tol, const double *guess, double *param) const override;
   CurveKind kind() const override { return CURVE_LINE; }
   const char *kind_name() const override { return LINE_DEF_KIND_NAME; }
+  TextWriter *journal_write(TextWriter *writer) const override;
   void debug_print(const char *label, FILE *stream) const override;
 
   // direction times scale: the vector the saved and journal forms carry.

@@ -2,7 +2,7 @@
 
 #include "runtime/debug_print.h"
 
-int g_type_code_surface_entity = TYPE_CODE_UNREGISTERED;
+int g_type_surface_entity = TYPE_CODE_UNREGISTERED;
 
 MODEL_CLASS_DEFINE(SurfaceEntity);
 

@@ -21,14 +21,14 @@
 class Loop;
 class SurfaceDef;
 
-extern int g_type_code_surface_entity;
+extern int g_type_surface_entity;
 
 struct SurfaceEntityFields {
   int use_count;  // faces holding a use; 0 after construction
 };
 
 class SurfaceEntity : public ModelClass<SurfaceEntity, ModelObject, SurfaceEntityFields> {
-  MODEL_CLASS_STATICS(SurfaceEntity, "SurfaceEntity", g_type_code_surface_entity);
+  MODEL_CLASS_STATICS(SurfaceEntity, "SurfaceEntity", g_type_surface_entity);
 
  public:
   SurfaceEntity() = default;
