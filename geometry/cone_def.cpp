@@ -1,11 +1,17 @@
 #include "geometry/cone_def.h"
 
 #include <cmath>
+#include <memory>
 #include <initializer_list>
 #include <cstdio>
 #include <numbers>
 
 #include "geometry/line_def.h"
+#include "geometry/curve_def.h"
+#include "geometry/surface_kind_node.h"
+#include "model/text_reader.h"
+#include "model/text_writer.h"
+#include "model/value_journal.h"
 #include "runtime/debug_print.h"
 #include "runtime/error.h"
 #include "runtime/message_codes.h"
@@ -509,3 +515,46 @@ void ConeDef::debug_print(const char *label, FILE *stream) const {
   fprintf(stream, "\n");
   if (mirrored) fprintf(stream, "%s cone mirrored\n", label);
 }
+
+// --- journal form and registration ------------------------------------------------------------
+
+TextWriter *ConeDef::journal_write(TextWriter *writer) const {
+  surface_def_journal_write_name(writer, CONE_KIND_NAME);
+  // The base ellipse's fields as the ellipse writes them, without its kind name.
+  text_write_string(text_write_point3(writer, base.centre), CURVE_DEF_JOURNAL_SEPARATOR);
+  text_write_string(text_write_vec3(writer, base.normal), CURVE_DEF_JOURNAL_SEPARATOR);
+  text_write_string(text_write_vec3(writer, base.major_axis), CURVE_DEF_JOURNAL_SEPARATOR);
+  text_write_string(text_write_double(writer, base.ratio), CURVE_DEF_JOURNAL_SEPARATOR);
+  text_write_string(text_write_double(writer, sin_half_angle), CURVE_DEF_JOURNAL_SEPARATOR);
+  text_write_string(text_write_double(writer, cos_half_angle), CURVE_DEF_JOURNAL_SEPARATOR);
+  return text_write_string(text_write_int(writer, mirrored), CURVE_DEF_JOURNAL_SEPARATOR);
+}
+
+namespace {
+
+SurfaceDef *cone_def_restore_text(TextReader *reader) {
+  std::unique_ptr<ConeDef> cone(new ConeDef);
+  int mirrored = 0;
+  text_read_point3(reader, &cone->base.centre);
+  text_read_unit3(reader, &cone->base.normal);
+  text_read_vec3(reader, &cone->base.major_axis);
+  text_read_double(reader, &cone->base.ratio);
+  text_read_double(reader, &cone->sin_half_angle);
+  text_read_double(reader, &cone->cos_half_angle);
+  text_read_int(reader, &mirrored);
+  const EllipseDef &b = cone->base;
+  const double values[9] = {b.centre.x,     b.centre.y,     b.centre.z,
+                            b.major_axis.x, b.major_axis.y, b.major_axis.z,
+                            b.ratio,        cone->sin_half_angle, cone->cos_half_angle};
+  surface_def_require_read(reader, values, 9);
+  // A base without radii or a normal has no rulings, and a zero shape pair no slope.
+  if (b.ratio == 0.0 || vec3_length(b.major_axis) == 0.0) raise_error(MSG_CURVE_ELLIPSE_RADIUS);
+  if (b.normal.is_null()) raise_error(MSG_REPLAY_BAD_INPUT);
+  if (cone->sin_half_angle == 0.0 && cone->cos_half_angle == 0.0) raise_error(MSG_SURFACE_CONE_ANGLE);
+  cone->mirrored = mirrored != 0 ? 1 : 0;
+  return cone.release();
+}
+
+SurfaceKindNode g_cone_kind_node(SURF_CONE, CONE_KIND_NAME, &cone_def_restore_text, nullptr);
+
+}  // namespace

@@ -88,6 +88,7 @@ class ConeDef final : public SurfaceDef {
                      Param2 *param) const override;
   SurfaceKind kind() const override { return SURF_CONE; }
   const char *kind_name() const override { return CONE_KIND_NAME; }
+  TextWriter *journal_write(TextWriter *writer) const override;
   void debug_print(const char *label, FILE *stream) const override;
 
   EllipseDef base;

@@ -1,8 +1,14 @@
 #include "geometry/plane_def.h"
 
 #include <cmath>
+#include <memory>
 
 #include "geometry/line_def.h"
+#include "geometry/curve_def.h"
+#include "geometry/surface_kind_node.h"
+#include "model/text_reader.h"
+#include "model/text_writer.h"
+#include "model/value_journal.h"
 #include "runtime/error.h"
 #include "runtime/message_codes.h"
 
@@ -292,3 +298,35 @@ void PlaneDef::debug_print(const char *label, FILE *stream) const {
   fprintf(stream, "\n");
   if (mirrored) fprintf(stream, "%s plane mirrored\n", label);
 }
+
+// --- journal form and registration ------------------------------------------------------------
+
+TextWriter *PlaneDef::journal_write(TextWriter *writer) const {
+  surface_def_journal_write_name(writer, PLANE_KIND_NAME);
+  text_write_string(text_write_point3(writer, root), CURVE_DEF_JOURNAL_SEPARATOR);
+  text_write_string(text_write_vec3(writer, normal), CURVE_DEF_JOURNAL_SEPARATOR);
+  text_write_string(text_write_vec3(writer, u_axis), CURVE_DEF_JOURNAL_SEPARATOR);
+  return text_write_string(text_write_int(writer, mirrored), CURVE_DEF_JOURNAL_SEPARATOR);
+}
+
+namespace {
+
+SurfaceDef *plane_def_restore_text(TextReader *reader) {
+  std::unique_ptr<PlaneDef> plane(new PlaneDef);
+  int mirrored = 0;
+  text_read_point3(reader, &plane->root);
+  text_read_unit3(reader, &plane->normal);
+  text_read_vec3(reader, &plane->u_axis);
+  text_read_int(reader, &mirrored);
+  const double values[6] = {plane->root.x,   plane->root.y,   plane->root.z,
+                            plane->u_axis.x, plane->u_axis.y, plane->u_axis.z};
+  surface_def_require_read(reader, values, 6);
+  // A plane without a normal has no axes: refused here rather than at its first use.
+  if (plane->normal.is_null()) raise_error(MSG_SURFACE_PLANE_ZERO_NORMAL);
+  plane->mirrored = mirrored != 0 ? 1 : 0;
+  return plane.release();
+}
+
+SurfaceKindNode g_plane_kind_node(SURF_PLANE, PLANE_KIND_NAME, &plane_def_restore_text, nullptr);
+
+}  // namespace

@@ -65,6 +65,7 @@ class PlaneDef final : public SurfaceDef {
                      Param2 *param) const override;
   SurfaceKind kind() const override { return SURF_PLANE; }
   const char *kind_name() const override { return PLANE_KIND_NAME; }
+  TextWriter *journal_write(TextWriter *writer) const override;
   void debug_print(const char *label, FILE *stream) const override;
 
   Point3 root;

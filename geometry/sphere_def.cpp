@@ -1,10 +1,16 @@
 #include "geometry/sphere_def.h"
 
 #include <cmath>
+#include <memory>
 #include <initializer_list>
 #include <numbers>
 
 #include "geometry/ellipse_def.h"
+#include "geometry/curve_def.h"
+#include "geometry/surface_kind_node.h"
+#include "model/text_reader.h"
+#include "model/text_writer.h"
+#include "model/value_journal.h"
 #include "runtime/debug_print.h"
 #include "runtime/error.h"
 #include "runtime/message_codes.h"
@@ -358,3 +364,38 @@ void SphereDef::debug_print(const char *label, FILE *stream) const {
   fprintf(stream, "\n");
   if (mirrored) fprintf(stream, "%s sphere mirrored\n", label);
 }
+
+// --- journal form and registration ------------------------------------------------------------
+
+TextWriter *SphereDef::journal_write(TextWriter *writer) const {
+  surface_def_journal_write_name(writer, SPHERE_KIND_NAME);
+  text_write_string(text_write_point3(writer, centre), CURVE_DEF_JOURNAL_SEPARATOR);
+  text_write_string(text_write_double(writer, radius), CURVE_DEF_JOURNAL_SEPARATOR);
+  text_write_string(text_write_vec3(writer, ref_direction), CURVE_DEF_JOURNAL_SEPARATOR);
+  text_write_string(text_write_vec3(writer, pole), CURVE_DEF_JOURNAL_SEPARATOR);
+  return text_write_string(text_write_int(writer, mirrored), CURVE_DEF_JOURNAL_SEPARATOR);
+}
+
+namespace {
+
+SurfaceDef *sphere_def_restore_text(TextReader *reader) {
+  std::unique_ptr<SphereDef> sphere(new SphereDef);
+  int mirrored = 0;
+  text_read_point3(reader, &sphere->centre);
+  text_read_double(reader, &sphere->radius);
+  text_read_unit3(reader, &sphere->ref_direction);
+  text_read_unit3(reader, &sphere->pole);
+  text_read_int(reader, &mirrored);
+  const double values[4] = {sphere->centre.x, sphere->centre.y, sphere->centre.z, sphere->radius};
+  surface_def_require_read(reader, values, 4);
+  // A sphere of radius 0 has no curvature to answer, and one without axes no parameters.
+  if (sphere->radius == 0.0) raise_error(MSG_SURFACE_RADIUS);
+  if (sphere->ref_direction.is_null() || sphere->pole.is_null())
+    raise_error(MSG_REPLAY_BAD_INPUT);
+  sphere->mirrored = mirrored != 0 ? 1 : 0;
+  return sphere.release();
+}
+
+SurfaceKindNode g_sphere_kind_node(SURF_SPHERE, SPHERE_KIND_NAME, &sphere_def_restore_text, nullptr);
+
+}  // namespace

@@ -64,6 +64,7 @@ class SphereDef final : public SurfaceDef {
                      Param2 *param) const override;
   SurfaceKind kind() const override { return SURF_SPHERE; }
   const char *kind_name() const override { return SPHERE_KIND_NAME; }
+  TextWriter *journal_write(TextWriter *writer) const override;
   void debug_print(const char *label, FILE *stream) const override;
 
   Point3 centre;

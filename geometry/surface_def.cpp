@@ -162,6 +162,8 @@ int SurfaceDef::is_left_handed() const { return 0; }
 CurveDef *SurfaceDef::iso_curve_at_v(double) const { return nullptr; }
 CurveDef *SurfaceDef::iso_curve_at_u(double) const { return nullptr; }
 
+void SurfaceDef::save() const { raise_error(MSG_STREAM_NO_FORM); }
+
 // --- non-virtual operations -------------------------------------------------------------------
 
 CurvatureRecord *SurfaceDef::curvature_record_at_point(CurvatureRecord *out, const Point3 *p,

@@ -29,6 +29,7 @@
 #include "runtime/vector_types.h"
 
 class CurveDef;
+class TextWriter;
 class TraceOption;
 
 enum SurfaceKind : int {
@@ -161,6 +162,11 @@ class SurfaceDef {
   virtual SurfaceKind kind() const = 0;
   // The kind's registry name.
   virtual const char *kind_name() const = 0;
+  // The kind tag and the fields to the current model stream. Until the model-file streams exist
+  // the base raises MSG_STREAM_NO_FORM rather than write a record that could not be read back.
+  virtual void save() const;
+  // The kind name, a separator and the fields, each followed by a separator, in journal text.
+  virtual TextWriter *journal_write(TextWriter *writer) const = 0;
   // Labelled multi-line print of the fields; nothing for a null stream.
   virtual void debug_print(const char *label, FILE *stream) const = 0;
 

@@ -1,10 +1,16 @@
 #include "geometry/torus_def.h"
 
 #include <cmath>
+#include <memory>
 #include <initializer_list>
 #include <numbers>
 
 #include "geometry/ellipse_def.h"
+#include "geometry/curve_def.h"
+#include "geometry/surface_kind_node.h"
+#include "model/text_reader.h"
+#include "model/text_writer.h"
+#include "model/value_journal.h"
 #include "runtime/debug_print.h"
 #include "runtime/error.h"
 #include "runtime/message_codes.h"
@@ -451,3 +457,41 @@ void TorusDef::debug_print(const char *label, FILE *stream) const {
   fprintf(stream, "\n");
   if (mirrored) fprintf(stream, "%s torus mirrored\n", label);
 }
+
+// --- journal form and registration ------------------------------------------------------------
+
+TextWriter *TorusDef::journal_write(TextWriter *writer) const {
+  surface_def_journal_write_name(writer, TORUS_KIND_NAME);
+  text_write_string(text_write_point3(writer, centre), CURVE_DEF_JOURNAL_SEPARATOR);
+  text_write_string(text_write_vec3(writer, axis), CURVE_DEF_JOURNAL_SEPARATOR);
+  text_write_string(text_write_double(writer, major_radius), CURVE_DEF_JOURNAL_SEPARATOR);
+  text_write_string(text_write_double(writer, minor_radius), CURVE_DEF_JOURNAL_SEPARATOR);
+  text_write_string(text_write_vec3(writer, ref_direction), CURVE_DEF_JOURNAL_SEPARATOR);
+  return text_write_string(text_write_int(writer, mirrored), CURVE_DEF_JOURNAL_SEPARATOR);
+}
+
+namespace {
+
+SurfaceDef *torus_def_restore_text(TextReader *reader) {
+  std::unique_ptr<TorusDef> torus(new TorusDef);
+  int mirrored = 0;
+  text_read_point3(reader, &torus->centre);
+  text_read_unit3(reader, &torus->axis);
+  text_read_double(reader, &torus->major_radius);
+  text_read_double(reader, &torus->minor_radius);
+  text_read_unit3(reader, &torus->ref_direction);
+  text_read_int(reader, &mirrored);
+  const double values[5] = {torus->centre.x, torus->centre.y, torus->centre.z, torus->major_radius,
+                            torus->minor_radius};
+  surface_def_require_read(reader, values, 5);
+  // A torus without an axis has no reference direction: refused here rather than at first use;
+  // a tube of radius 0 has no curvature to answer.
+  if (torus->axis.is_null()) raise_error(MSG_SURFACE_TORUS_ZERO_AXIS);
+  if (torus->minor_radius == 0.0) raise_error(MSG_SURFACE_RADIUS);
+  torus->mirrored = mirrored != 0 ? 1 : 0;
+  return torus.release();
+}
+
+SurfaceKindNode g_torus_kind_node(SURF_TORUS, TORUS_KIND_NAME, &torus_def_restore_text, nullptr);
+
+}  // namespace

@@ -77,6 +77,7 @@ class TorusDef final : public SurfaceDef {
                      Param2 *param) const override;
   SurfaceKind kind() const override { return SURF_TORUS; }
   const char *kind_name() const override { return TORUS_KIND_NAME; }
+  TextWriter *journal_write(TextWriter *writer) const override;
   void debug_print(const char *label, FILE *stream) const override;
 
   Point3 centre;

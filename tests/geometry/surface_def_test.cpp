@@ -36,6 +36,7 @@ class BareSurface final : public SurfaceDef {
   int contains_point(const Point3 *, double, const Param2 *, Param2 *) const override { return 0; }
   SurfaceKind kind() const override { return SURF_NORMAL_RULED; }
   const char *kind_name() const override { return "bare"; }
+  TextWriter *journal_write(TextWriter *writer) const override { return writer; }
   void debug_print(const char *, FILE *) const override {}
 };
 
