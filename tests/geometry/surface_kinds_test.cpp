@@ -7,6 +7,7 @@
 
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <numbers>
@@ -385,6 +386,23 @@ TEST_P(SurfaceKinds, TheBoxOverARegionHoldsItsPoints) {
     // Not an unbounded stand-in.
     EXPECT_LT(diagonal, 100.0);
   }
+}
+
+TEST_P(SurfaceKinds, DebugPrintLabelsEveryLineAndNeedsAStream) {
+  const auto surface = GetParam().make();
+  surface->debug_print("LBL", nullptr);
+  std::FILE *stream = std::tmpfile();
+  ASSERT_NE(stream, nullptr);
+  surface->debug_print("LBL", stream);
+  std::rewind(stream);
+  char line[512];
+  int lines = 0;
+  while (std::fgets(line, sizeof line, stream) != nullptr) {
+    EXPECT_EQ(std::string(line).rfind("LBL", 0), 0u) << line;
+    ++lines;
+  }
+  std::fclose(stream);
+  EXPECT_GE(lines, 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(AnalyticKinds, SurfaceKinds, ::testing::ValuesIn(surface_cases()),
