@@ -10,7 +10,8 @@
 // A kind follows the model-class pattern (model/model_class.h) with CurveEntity as Parent; its
 // fields struct holds an EmbeddedDefinition of its definition class. It overrides the first four
 // entity operations below (and the box where it can do better than the end points), constructs
-// the definition in every constructor and destroys it in its destructor.
+// the definition in every constructor and destroys it in its destructor; its debug_index answers
+// entity_debug_index.
 
 #include <cstdio>
 
@@ -64,6 +65,12 @@ class CurveEntity : public ModelClass<CurveEntity, ModelObject, CurveEntityField
   // Logged: one use fewer; the entity is lost when the count reaches exactly 0.
   void release();
   int uses() const { return use_count; }
+
+  // The one debug numbering of curve entities of every kind; each kind answers debug_index
+  // through it.
+  int entity_debug_index(int add) {
+    return debug_list_index(&CurveEntity::s_debug_list, CurveEntity::s_class_name, this, add);
+  }
 
   void debug_print(FILE *stream) const override;
   void collect_references(ObjectList *list) const override;

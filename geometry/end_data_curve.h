@@ -38,6 +38,7 @@ class EndDataCurve final : public ModelClass<EndDataCurve, CurveEntity, EndDataC
   CurveDef *transformed_definition(const Transform *t, int reversed) const override;
   void transform(const Transform *t) override;
 
+  int debug_index(int add) override { return entity_debug_index(add); }
   void debug_print(FILE *stream) const override;
   void collect_references(ObjectList *list) const override;
   void save_data(ObjectList *saved) const;

@@ -36,6 +36,7 @@ class LineCurve final : public ModelClass<LineCurve, CurveEntity, LineCurveField
   CurveDef *transformed_definition(const Transform *t, int reversed) const override;
   void transform(const Transform *t) override;
 
+  int debug_index(int add) override { return entity_debug_index(add); }
   void debug_print(FILE *stream) const override;
   void collect_references(ObjectList *list) const override;
   void save_data(ObjectList *saved) const;

@@ -10,7 +10,7 @@
 // fields struct holds an EmbeddedDefinition (geometry/embedded_definition.h) of its definition
 // class. It overrides the first four entity operations below (and the box where it bounds its
 // faces more tightly), constructs the definition in every constructor and destroys it in its
-// destructor.
+// destructor; its debug_index answers entity_debug_index.
 
 #include <cstdio>
 
@@ -58,6 +58,12 @@ class SurfaceEntity : public ModelClass<SurfaceEntity, ModelObject, SurfaceEntit
   // Logged: one use fewer; the entity is lost when the count reaches exactly 0.
   void release();
   int uses() const { return use_count; }
+
+  // The one debug numbering of surface entities of every kind; each kind answers debug_index
+  // through it.
+  int entity_debug_index(int add) {
+    return debug_list_index(&SurfaceEntity::s_debug_list, SurfaceEntity::s_class_name, this, add);
+  }
 
   void debug_print(FILE *stream) const override;
   void collect_references(ObjectList *list) const override;

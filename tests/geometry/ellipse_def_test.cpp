@@ -123,6 +123,14 @@ TEST(EllipseDef, ParameterOfAPointInvertsEvaluation) {
       EXPECT_NEAR(found, t, 1e-12);
       const double guess = t + 6 * PI + 0.2;
       EXPECT_NEAR(e.param_of_point(&p, &guess), t + 6 * PI, 1e-11) << "within half a period of the guess";
+      UnitVector3 at_point, at_param;
+      e.tangent_at_point(&at_point, &p, nullptr);
+      e.unit_tangent_at(&at_param, t);
+      EXPECT_NEAR3(at_point, at_param, 1e-12);
+      Vector3 k_point, k_param;
+      e.curvature_at_point(&k_point, &p, nullptr);
+      e.curvature_at(&k_param, t, 0, 0);
+      EXPECT_NEAR3(k_point, k_param, 1e-10);
       double projected = 0;
       Point3 foot;
       e.project_point(&p, &foot, nullptr, nullptr, nullptr, &projected);
