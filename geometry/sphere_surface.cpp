@@ -10,7 +10,7 @@
 int g_type_sphere_surface = TYPE_CODE_UNREGISTERED;
 
 MODEL_CLASS_DEFINE(SphereSurface);
-NamedOption opt_sphere_box_from_loops("sphere_box_from_loops", 0);
+NamedOption opt_sphere_box_from_loops("sphere_box#_from_loops", 0);
 
 SphereSurface::SphereSurface() { sphere.construct(); }
 

@@ -14,7 +14,7 @@
 int g_type_torus_surface = TYPE_CODE_UNREGISTERED;
 
 MODEL_CLASS_DEFINE(TorusSurface);
-NamedOption opt_torus_box_from_loops("torus_box_from_loops", 1);
+NamedOption opt_torus_box_from_loops("torus_box#_from_loops", 1);
 TraceOption trace_torus_surface("torus_surface");
 
 namespace {
