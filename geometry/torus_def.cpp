@@ -128,7 +128,7 @@ Box3 *TorusDef::box_within(Box3 *out, const Box3 *limit, const Transform *t) con
   return out;
 }
 
-CurveDef *TorusDef::iso_curve_at_v(double v) const {
+EllipseDef *TorusDef::tube_circle(double v) const {
   Point3 p;
   const Param2 uv(0.0, v);
   Vector3 q;
@@ -144,7 +144,7 @@ CurveDef *TorusDef::iso_curve_at_v(double v) const {
   return new EllipseDef(&tube_centre, &normal, &major, 1.0);
 }
 
-CurveDef *TorusDef::iso_curve_at_u(double u) const {
+EllipseDef *TorusDef::parallel_circle(double u) const {
   Point3 p;
   const Param2 uv(u, 0.0);
   Vector3 q, h, w;
@@ -158,6 +158,10 @@ CurveDef *TorusDef::iso_curve_at_u(double u) const {
   if (mirrored) unit3_neg(normal, normal);
   return new EllipseDef(&ring_centre, &normal, &w, 1.0);
 }
+
+CurveDef *TorusDef::iso_curve_at_v(double v) const { return tube_circle(v); }
+
+CurveDef *TorusDef::iso_curve_at_u(double u) const { return parallel_circle(u); }
 
 int TorusDef::region_holds(const ParamBox &region, const Point3 &q) const {
   Param2 uv;

@@ -12,6 +12,8 @@
 
 #include "geometry/surface_def.h"
 
+class EllipseDef;
+
 constexpr const char *TORUS_KIND_NAME = "torus";
 
 class TorusDef final : public SurfaceDef {
@@ -70,7 +72,9 @@ class TorusDef final : public SurfaceDef {
   int is_degenerate_at_u(double u) const override;
   int is_left_handed() const override { return (minor_radius < 0.0) == (mirrored != 0) ? 1 : 0; }
   // The tube circle at v (parameter u) and the parallel circle at u (parameter v; null where it
-  // collapses on the axis).
+  // collapses on the axis), as new heap circles.
+  EllipseDef *tube_circle(double v) const;
+  EllipseDef *parallel_circle(double u) const;
   CurveDef *iso_curve_at_v(double v) const override;
   CurveDef *iso_curve_at_u(double u) const override;
   int contains_point(const Point3 *p, double tol, const Param2 *guess,
