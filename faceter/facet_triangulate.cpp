@@ -416,7 +416,7 @@ void fct_triangulate_monotone(FacetLoop *loops, int c, FctDataDiffer differ, Fct
       FacetLoopNode *v = en[at].node;
       if (ring_neighbours(v, s[0])) {
         const bool closes = ring_neighbours(v, s[t - 1]);
-        const bool flip = closes ? s[t - 1]->next == v : s[0]->next == v;
+        const bool flip = closes ? v->next == s[t - 1] : s[0]->next == v;
         for (int i = 0; i + 1 < t; ++i) {
           if (flip) triangle(v->data, s[i + 1]->data, s[i]->data);
           else triangle(v->data, s[i]->data, s[i + 1]->data);
