@@ -240,7 +240,8 @@ FctCell *fct_domain_build(const FacetParamBox &box_in, void *const corner_sample
   int simplify = 1, reversed = 0;
   FacetLoop *working = nullptr, *point_test = nullptr;
   const bool corners_made = corners[0] && corners[1] && corners[2] && corners[3];
-  if (!corners_made || !prepare_loops(loops, &box, strict, &simplify, &reversed, &working, &point_test)) {
+  const int prepared = corners_made ? prepare_loops(loops, &box, strict, &simplify, &reversed, &working, &point_test) : 0;
+  if (!prepared) {
     fct_nodes_release_array(4, corners);
     fct_loop_nodes_release(&working, 1, nullptr);
     fct_loop_nodes_release(&point_test, 1, nullptr);

@@ -292,7 +292,8 @@ FacetLoop *fct_loop_copy_one(FacetLoop *loop, int mode, FctDataCopy copy) {
   FacetLoop *next = loop->next;
   loop->next = nullptr;
   FacetLoop *result = fct_loops_copy(loop, mode, copy);
-  if ((mode & 1) == 0 || result == nullptr) loop->next = next;
+  loop->next = next;
+  // Changed in place, the loop is its own copy and keeps its place in its list.
   return result;
 }
 
