@@ -336,7 +336,9 @@ int fct_clip_loop_to_box(const FacetParamBox &box, FacetLoop *loop, FctDataMaker
   }
   // The nodes with their classes.
   const bool closed = is_closed(loop);
-  const FacetLoopNode *last = fct_loop_last_of(loop);
+  // Clipping a neighbour cell may have linked boundary nodes in after a ring's recorded last
+  // node: a ring is walked round to its first node.
+  const FacetLoopNode *last = closed ? fct_loop_last_node(loop->first) : fct_loop_last_of(loop);
   int n = 0;
   for (FacetLoopNode *node = loop->first; node != nullptr && n < k_fct_max_loop_nodes; node = node->next) {
     if (!grow(g_work, g_work_size, n + 1)) return 0;
@@ -362,7 +364,7 @@ int fct_clip_loop_to_box(const FacetParamBox &box, FacetLoop *loop, FctDataMaker
     }
   }
   if (closed && all_inside) {
-    FacetLoop *piece = piece_new(loop->flags & ~FACET_LOOP_OPEN, loop->first, fct_loop_last_of(loop), *pieces);
+    FacetLoop *piece = piece_new(loop->flags & ~FACET_LOOP_OPEN, loop->first, fct_loop_last_node(loop->first), *pieces);
     if (piece != nullptr) *pieces = piece;
     return piece != nullptr ? 1 : 0;
   }

@@ -158,14 +158,66 @@ int prepare_loops(FacetLoop **loops, FacetParamBox *box, int strict, int *simpli
     fct_loops_copy_flags(closed, closed_copies);
   }
   fct_loop_nodes_release(&points, 0, nullptr);
-  // Degenerate copies take no part in clipping.
-  fct_loops_remove_discarded(&closed_copies, nullptr);
+  // Degenerate copies stay in step with their face loops; the clipping passes them over.
   *loops = fct_loops_concat(closed, open);
   *out_working = fct_loops_concat(closed_copies, open_copies);
   *out_point_test = orient_list;
   *out_reversed = reversed;
   *simplify_io = fixed && changed ? 1 : 0;
   return 1;
+}
+
+// The face loop is re-linked through the copy's nodes in the copy's order: nodes carrying a
+// sample the face loop has are the face loop's own, nodes the copy gained are cloned in, and
+// face nodes the cleaning removed are released.
+void splice_shared(FacetLoop *face, const FacetLoop *copy) {
+  const int face_count = fct_loop_node_count(face) + ((face->flags & FACET_LOOP_OPEN) != 0 ? 1 : 0);
+  const int copy_count = fct_loop_node_count(copy) + ((copy->flags & FACET_LOOP_OPEN) != 0 ? 1 : 0);
+  if (face_count <= 0 || copy_count <= 0) return;
+  auto **own = static_cast<FacetLoopNode **>(fct_mem_alloc(sizeof(FacetLoopNode *) * face_count));
+  if (own == nullptr) return;
+  const bool closed = (face->flags & FACET_LOOP_CLOSED) != 0;
+  FacetLoopNode *n = face->first;
+  for (int i = 0; i < face_count; ++i, n = n->next) own[i] = n;
+  FacetLoopNode *head = nullptr, *tail = nullptr;
+  const FacetLoopNode *w = copy->first;
+  bool complete = true;
+  for (int k = 0; k < copy_count && w != nullptr; ++k, w = w->next) {
+    FacetLoopNode *use = nullptr;
+    for (int i = 0; i < face_count && w->data != nullptr; ++i) {
+      if (own[i] != nullptr && own[i]->data == w->data) {
+        use = own[i];
+        own[i] = nullptr;
+        break;
+      }
+    }
+    if (use == nullptr) use = fct_loop_node_clone(w, nullptr);
+    if (use == nullptr) {
+      complete = false;
+      break;
+    }
+    use->next = nullptr;
+    if (tail == nullptr) head = use;
+    else tail->next = use;
+    tail = use;
+  }
+  for (int i = 0; i < face_count; ++i)
+    if (own[i] != nullptr) fct_loop_node_release(&own[i], nullptr);
+  fct_mem_free(own);
+  (void)complete;  // a refused clone leaves the face loop shorter, still well linked
+  face->first = head;
+  face->last = tail;
+  if (closed && tail != nullptr) tail->next = head;
+}
+
+void restore_loops(FacetRegion *region) {
+  const FacetLoop *copy = region->working;
+  for (FacetLoop *face = region->loops; face != nullptr && copy != nullptr; face = face->next, copy = copy->next) {
+    const bool discarded = (face->flags & FACET_LOOP_DISCARD) != 0 && (face->flags & FACET_LOOP_MATERIAL) == 0;
+    if (((face->flags & FACET_LOOP_CUT) != 0 || discarded) && (copy->flags & FACET_LOOP_BORROWED) == 0 &&
+        (copy->flags & FACET_LOOP_DISCARD) == 0)
+      splice_shared(face, copy);
+  }
 }
 
 void region_free(FacetRegion *region) {
@@ -364,6 +416,10 @@ void fct_emit_domain_polygons(FctCell *root, int triangle_mode, FctDataMaker mak
   g_point_test = region != nullptr ? region->point_test : nullptr;
   fct_cells_visit(root, emit_cell);
   g_polygon = nullptr;
+  if (region != nullptr && region->simplified) {
+    restore_loops(region);
+    region->simplified = 0;
+  }
 }
 
 void fct_domain_destroy(FctCell *root, void (*sample_release)(void *sample)) {
@@ -427,7 +483,10 @@ void fct_cell_part_release(void *part_word) {
 
 uint8_t fct_domain_classify_box(const FacetParamBox &box, FacetLoop *loops, FacetLoop **out_pieces) {
   FacetLoop *pieces = nullptr;
-  for (FacetLoop *l = loops; l != nullptr; l = l->next) fct_clip_loop_to_box(box, l, g_maker, &pieces, 1, g_shared);
+  for (FacetLoop *l = loops; l != nullptr; l = l->next) {
+    if ((l->flags & FACET_LOOP_DISCARD) != 0) continue;
+    fct_clip_loop_to_box(box, l, g_maker, &pieces, 1, g_shared);
+  }
   if (pieces != nullptr) {
     *out_pieces = pieces;
     return FACET_CELL_BOUNDARY;

@@ -146,7 +146,10 @@ FacetLoopNode *fct_loop_last_node(FacetLoopNode *first) {
 
 FacetLoopNode *fct_loop_last_of(const FacetLoop *loop) {
   if (loop == nullptr) return nullptr;
-  return loop->last != nullptr ? loop->last : fct_loop_last_node(loop->first);
+  // Nodes linked in after a ring's recorded last node (clipping does so) make it stale.
+  if (loop->last != nullptr && ((loop->flags & FACET_LOOP_CLOSED) == 0 || loop->last->next == loop->first))
+    return loop->last;
+  return fct_loop_last_node(loop->first);
 }
 
 int fct_loop_node_count(const FacetLoop *loop) {

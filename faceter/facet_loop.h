@@ -70,7 +70,8 @@ void fct_loop_node_release(FacetLoopNode **node, FctDataRelease release);
 // stop (stop stays; stop == first releases a whole ring).
 void fct_loop_nodes_free(FacetLoopNode *first, FacetLoopNode *stop, FctDataRelease release);
 FacetLoopNode *fct_loop_last_node(FacetLoopNode *first);
-// The loop's recorded last node, or the one found by walking.
+// The loop's recorded last node, or the one found by walking (also for a ring whose recorded
+// last node no longer links to its first).
 FacetLoopNode *fct_loop_last_of(const FacetLoop *loop);
 // Nodes from first to last, less one for FACET_LOOP_OPEN; 0 without nodes.
 int fct_loop_node_count(const FacetLoop *loop);

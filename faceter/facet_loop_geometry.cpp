@@ -286,7 +286,10 @@ int fct_loop_simplify(FacetLoop *loop, FctNodeRemovable removable, FctDataReleas
     if (!removed) break;
   }
   const int n = count_nodes(loop, closed);
-  if (n < 3) {
+  // A closed loop needs three nodes; an open chain is a boundary piece as long as it runs
+  // between two distinct points.
+  const bool degenerate = closed ? n < 3 : (n < 2 || equal_points(loop->first, fct_loop_last_of(loop)));
+  if (degenerate) {
     loop->flags = (loop->flags & FACET_LOOP_DEGENERATE_KEEP) | FACET_LOOP_DEGENERATE;
     return 1;
   }

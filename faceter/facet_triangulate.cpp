@@ -348,6 +348,17 @@ void fct_triangulate_loop(const FacetLoop *loop, FctTriangleCallback triangle) {
   ear_ring_free(ring);
 }
 
+void fct_triangulate_loops(FacetLoop *loops, FctTriangleCallback triangle) {
+  if (loops == nullptr) return;
+  if (loops->next == nullptr) {
+    fct_triangulate_loop(loops, triangle);
+    return;
+  }
+  FacetLoop *work = fct_split_regions(fct_loops_copy(loops, 3, nullptr), 1, 0, nullptr);
+  for (FacetLoop *l = work; l != nullptr; l = l->next) fct_triangulate_loop(l, triangle);
+  fct_loop_nodes_release(&work, 1, nullptr);
+}
+
 void fct_triangulate_monotone(FacetLoop *loops, int c, FctDataDiffer differ, FctTriangleCallback triangle) {
   (void)differ;  // repeated vertices are kept: the sweep then only meets degenerate triangles
   if (g_mono_capacity == 0 && !mono_reserve(k_mono_capacity)) return;

@@ -31,6 +31,9 @@ void fct_box_scale(double box[4], double factor);
 
 // Triangulates one closed counter-clockwise loop; its nodes are not changed.
 void fct_triangulate_loop(const FacetLoop *loop, FctTriangleCallback triangle);
+// Triangulates a list of loops: one loop as it is, several as the single loops that cutting
+// them into regions gives (a working copy, released afterwards).
+void fct_triangulate_loops(FacetLoop *loops, FctTriangleCallback triangle);
 // Stack sweep of every loop of the list that is monotone in coordinate c (0 u, 1 v).
 void fct_triangulate_monotone(FacetLoop *loops, int c, FctDataDiffer differ, FctTriangleCallback triangle);
 // Cuts the regions of the list along coordinate d so that every hole joins the loop around it;

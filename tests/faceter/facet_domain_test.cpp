@@ -142,6 +142,34 @@ TEST_F(FacetDomainTest, IslandCellsOutsideEmitNothing) {
   fct_loop_nodes_release(&loops, 1, nullptr);
 }
 
+double max_u(const FacetLoop *loop) {
+  double m = -HUGE_VAL;
+  for (const ParamItem &p : FaceterDomainTest::nodes_of(loop)) m = std::fmax(m, p.u);
+  return m;
+}
+
+TEST_F(FacetDomainTest, FaceLoopLosesItsSpikeOnlyThroughTheSpliceAfterEmission) {
+  FacetLoop *loops = make_loops({{{{0.5, 0.5}, {3.5, 0.5}, {3.9, 0.5}, {3.5, 0.5}, {3.5, 3.5}, {0.5, 3.5}}, k_face}});
+  void *corners[4] = {item(0, 0), item(4, 0), item(4, 4), item(0, 4)};
+  FctCell *root = fct_domain_build({0, 4, 0, 4}, corners, &loops, 0, make_point);
+  ASSERT_NE(root, nullptr);
+  EXPECT_NE(loops->flags & FACET_LOOP_CUT, 0u);
+  g_level = 1;
+  fct_domain_refine(root, level_decide, make_point, nullptr);
+  EXPECT_DOUBLE_EQ(max_u(loops), 3.9);
+  g_area = 0.0;
+  fct_emit_domain_polygons(root, 1, make_point, nullptr, sum_area);
+  EXPECT_NEAR(g_area, 9.0, 1e-9);
+  EXPECT_DOUBLE_EQ(max_u(loops), 3.5);
+  // The face loop now runs through the points the clipping added at the cells' sides.
+  const std::vector<ParamItem> nodes = nodes_of(loops);
+  EXPECT_EQ(nodes.size(), 8u);
+  EXPECT_NEAR(signed_area(nodes), 9.0, 1e-12);
+  EXPECT_EQ(fct_loop_last_of(loops)->next, loops->first);
+  fct_domain_destroy(root, nullptr);
+  fct_loop_nodes_release(&loops, 1, nullptr);
+}
+
 // Degenerate input gives a defined result: no domain or a domain of the right area, never a
 // crash or an endless loop.
 TEST_F(FacetDomainTest, DegenerateLoopsAndBoxes) {
