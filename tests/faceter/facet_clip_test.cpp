@@ -145,6 +145,56 @@ TEST_F(FacetClipTest, TouchingFromOutsideGivesAPointOnlyWhenAsked) {
   }
 }
 
+void sum_area_degenerate(int count, void **data, int) {
+  double a = 0.0;
+  for (int i = 0; i < count; ++i) {
+    const auto *p = static_cast<ParamItem *>(data[i]);
+    const auto *q = static_cast<ParamItem *>(data[(i + 1) % count]);
+    a += p->u * q->v - q->u * p->v;
+  }
+  g_area += 0.5 * a;
+}
+
+// Boxes whose opposite corners are equal in u, v or both give a defined result.
+TEST_F(FacetClipTest, BoxesWithEqualOppositeCornersEnd) {
+  const FacetParamBox boxes[] = {{0.5, 0.5, 0, 1}, {0, 1, 0.5, 0.5}, {0.5, 0.5, 0.5, 0.5}, {0.2, 0.2, 0.2, 0.2}};
+  for (const FacetParamBox &box : boxes) {
+    SCOPED_TRACE(testing::Message() << box.umin << " " << box.vmin << " " << box.umax << " " << box.vmax);
+    for (bool single : {false, true}) {
+      FacetLoop *loop = single ? ring({{0.5, 0.5}}, 0)
+                               : ring({{0.2, 0.2}, {0.8, 0.2}, {0.8, 0.8}, {0.2, 0.8}}, FACET_LOOP_CCW_PATTERN);
+      FacetLoop *pieces = nullptr;
+      fct_clip_loop_to_box(box, loop, make_point, &pieces, 1, 0);
+      FacetLoopNode *corners[4];
+      corner_nodes(box, corners);
+      FacetLoop *closed = fct_domain_close_loops(4, box, corners, pieces);
+      g_area = 0.0;
+      fct_emit_region_loops(closed, 1, sum_area_degenerate);
+      EXPECT_NEAR(g_area, 0.0, 1e-12);
+      fct_nodes_release_array(4, corners);
+      fct_loop_nodes_release(&pieces, 0, nullptr);
+      fct_loop_nodes_release(&loop, 1, nullptr);
+    }
+  }
+}
+
+TEST_F(FacetClipTest, SeamTwinsLieOnTheOppositeSide) {
+  const FacetParamBox box{0, 1, 0, 1};
+  FacetLoop *loops = ring({{0, 0.5}}, 0, ring({{0, 0}}, 0));
+  FacetLoop *twins = nullptr;
+  fct_seam_twins(box, 1, 0, loops, nullptr, &twins);
+  std::vector<ParamItem> points;
+  for (FacetLoop *t = twins; t != nullptr; t = t->next) {
+    EXPECT_NE(t->flags & FACET_LOOP_SINGLE, 0u);
+    points.push_back({t->first->u, t->first->v});
+  }
+  // (0, 0.5) gets (1, 0.5); the corner (0, 0) gets (1, 0) only, v not being closed.
+  ASSERT_EQ(points.size(), 2u);
+  for (const ParamItem &p : points) EXPECT_EQ(p.u, 1.0);
+  fct_loop_nodes_release(&twins, 1, nullptr);
+  fct_loop_nodes_release(&loops, 1, nullptr);
+}
+
 TEST_F(FacetClipTest, IsolatedPointIsBridgedByASlit) {
   FacetLoop *point = ring({{0.5, 0.5}}, 0);
   FacetLoop *list = ring({{0, 0}, {1, 0}, {1, 1}, {0, 1}}, FACET_LOOP_CCW_PATTERN, point);

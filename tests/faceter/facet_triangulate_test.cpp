@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <set>
@@ -75,6 +76,50 @@ TEST_F(FacetTriangulateTest, EarClippingCoversConvexAndNonConvexPolygons) {
     EXPECT_EQ(nodes_of(loop).size(), c.points.size());
     fct_loop_nodes_release(&loop, 1, nullptr);
   }
+}
+
+// Degenerate and spiked loops give a defined result: at most n - 2 triangles, none turned over,
+// and the call ends.
+TEST_F(FacetTriangulateTest, DegenerateLoopsEndWithoutInvertedTriangles) {
+  struct Case {
+    const char *name;
+    std::vector<ParamItem> points;
+  };
+  const Case cases[] = {
+      {"two nodes", {{0, 0}, {1, 0}}},
+      {"collinear", {{0, 0}, {1, 0}, {2, 0}, {3, 0}}},
+      {"spike", {{0, 0}, {2, 0}, {1, 0}, {1, 1}}},
+      {"square with a spike", {{0, 0}, {1, 0}, {2, 0}, {1, 0}, {1, 1}, {0, 1}}},
+      {"bow tie", {{0, 0}, {1, 1}, {1, 0}, {0, 1}}},
+      {"clockwise square", {{0, 0}, {0, 1}, {1, 1}, {1, 0}}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    FacetLoop *loop = polygon_loop(c.points);
+    g_triangles.clear();
+    fct_triangulate_loop(loop, keep);
+    EXPECT_LE(g_triangles.size() + 2, std::max<size_t>(c.points.size(), 2));
+    for (const auto &t : g_triangles) EXPECT_GE(triangle_area(t), 0.0);
+    fct_loop_nodes_release(&loop, 1, nullptr);
+  }
+  fct_triangulate_loop(nullptr, keep);
+}
+
+TEST_F(FacetTriangulateTest, LoopListsAreCutIntoRegionsFirst) {
+  FacetLoop *hole = polygon_loop({{1, 1}, {1, 2}, {2, 2}, {2, 1}});
+  hole->flags = FACET_LOOP_CW_PATTERN;
+  FacetLoop *outer = polygon_loop({{0, 0}, {3, 0}, {3, 3}, {0, 3}});
+  outer->flags = FACET_LOOP_CCW_PATTERN;
+  outer->next = hole;
+  g_triangles.clear();
+  fct_triangulate_loops(outer, keep);
+  double area = 0.0;
+  for (const auto &t : g_triangles) area += triangle_area(t);
+  EXPECT_NEAR(area, 8.0, 1e-12);
+  // The given loops are left as they were.
+  EXPECT_EQ(fct_loops_count(outer), 2);
+  EXPECT_EQ(nodes_of(hole).size(), 4u);
+  fct_loop_nodes_release(&outer, 1, nullptr);
 }
 
 TEST_F(FacetTriangulateTest, SquareKeepsTheFirstOfEqualEars) {
