@@ -220,6 +220,32 @@ bool mono_equal(double a, double b) { return std::fabs(a - b) < (std::fabs(a) + 
 
 bool ring_neighbours(const FacetLoopNode *a, const FacetLoopNode *b) { return a->next == b || b->next == a; }
 
+// The next entry to sweep after `entry`: entries whose nodes repeat top's or bottom's vertex are
+// passed over, and those that follow a or b in the ring are unlinked and released. -1 when the
+// list ends first.
+int fct_mono_skip_duplicates(int entry, FacetLoopNode *a, FacetLoopNode *b, FacetLoopNode *top, FacetLoopNode *bottom,
+                             FctDataDiffer differ, int n) {
+  int at = g_mono_entries[entry].link;
+  for (int guard = 0; at >= 0 && guard < n; ++guard) {
+    FacetLoopNode *x = g_mono_entries[at].node;
+    if (x == bottom) {
+      if (differ(bottom->data, top->data)) return at;
+    } else if (differ(x->data, top->data) && differ(x->data, bottom->data)) {
+      return at;
+    }
+    // A repeat of the top or bottom vertex: it would give triangles of no area.
+    if (x != top && x != bottom) {
+      FacetLoopNode *owner = a != nullptr && a->next == x ? a : (b != nullptr && b->next == x ? b : nullptr);
+      if (owner != nullptr) {
+        owner->next = x->next;
+        fct_loop_node_release(&x, nullptr);
+      }
+    }
+    at = g_mono_entries[at].link;
+  }
+  return -1;
+}
+
 }  // namespace
 
 void fct_ear_module_init() {
@@ -360,7 +386,6 @@ void fct_triangulate_loops(FacetLoop *loops, FctTriangleCallback triangle) {
 }
 
 void fct_triangulate_monotone(FacetLoop *loops, int c, FctDataDiffer differ, FctTriangleCallback triangle) {
-  (void)differ;  // repeated vertices are kept: the sweep then only meets degenerate triangles
   if (g_mono_capacity == 0 && !mono_reserve(k_mono_capacity)) return;
   const int d = (c + 1) % 2;
   for (FacetLoop *loop = loops; loop != nullptr; loop = loop->next) {
@@ -418,11 +443,11 @@ void fct_triangulate_monotone(FacetLoop *loops, int c, FctDataDiffer differ, Fct
     FacetLoopNode **s = g_mono_stack;
     int t = 0;
     s[t++] = top;
-    int at = en[0].link;
+    int at = differ != nullptr ? fct_mono_skip_duplicates(0, top, nullptr, top, bottom, differ, n) : en[0].link;
     if (at < 0) continue;
     s[t++] = en[at].node;
     for (int guard = 0; guard < n; ++guard) {
-      at = en[at].link;
+      at = differ != nullptr ? fct_mono_skip_duplicates(at, s[0], s[t - 1], top, bottom, differ, n) : en[at].link;
       if (at < 0) break;
       FacetLoopNode *v = en[at].node;
       if (ring_neighbours(v, s[0])) {
@@ -454,7 +479,9 @@ void fct_triangulate_monotone(FacetLoop *loops, int c, FctDataDiffer differ, Fct
     }
     // h. The loop restarts at top.
     loop->first = top;
-    loop->last = fct_loop_last_node(top);
+    FacetLoopNode *before_top = top;
+    for (int guard = 0; before_top->next != top && guard < n; ++guard) before_top = before_top->next;
+    loop->last = before_top;
   }
   if (g_mono_capacity != k_mono_capacity) {
     g_mono_capacity = 0;

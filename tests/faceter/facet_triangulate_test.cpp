@@ -193,6 +193,30 @@ TEST_F(FacetTriangulateTest, MonotoneSweepOfTheUnitSquare) {
   fct_loop_nodes_release(&loop, 1, nullptr);
 }
 
+// Data words of equal places stand for one vertex.
+int differ_by_place(void *a, void *b) {
+  const auto *p = static_cast<ParamItem *>(a);
+  const auto *q = static_cast<ParamItem *>(b);
+  return p->u != q->u || p->v != q->v ? 1 : 0;
+}
+
+TEST_F(FacetTriangulateTest, MonotoneSweepDropsRepeatsOfTheTopVertex) {
+  // C (1, 1) is the top; the node after it repeats its vertex.
+  FacetLoop *loop = polygon_loop({{0, 0}, {1, 0}, {1, 1}, {0, 1}});
+  FacetLoopNode *c = loop->first->next->next;
+  FacetLoopNode *repeat = fct_loop_node_new(1, 1, item(1, 1), c->next);
+  c->next = repeat;
+  g_triangles.clear();
+  fct_triangulate_monotone(loop, 1, differ_by_place, keep);
+  EXPECT_NE(c->next, repeat);  // released and skipped
+  EXPECT_EQ(loop->first, c);
+  EXPECT_EQ(loop->last->next, c);
+  EXPECT_EQ(nodes_of(loop).size(), 4u);
+  EXPECT_EQ(g_triangles.size(), 2u);
+  for (const auto &t : g_triangles) EXPECT_GT(triangle_area(t), 0.0);
+  fct_loop_nodes_release(&loop, 1, nullptr);
+}
+
 TEST_F(FacetTriangulateTest, MonotoneSweepOfAMonotonePolygon) {
   const std::vector<ParamItem> points = {{0, 0}, {2, 0.5}, {1.5, 1.5}, {2.5, 3}, {1, 4}, {-0.5, 2.5}, {0.3, 1.2}};
   FacetLoop *loop = polygon_loop(points);
