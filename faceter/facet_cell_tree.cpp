@@ -466,6 +466,10 @@ void match_edges(FctCellEdge *a, int side_a, FctCellEdge *b, int side_b, int dep
     FctCellEdge *plain = a_split ? b : a;
     const int plain_side = a_split ? side_b : side_a;
     FctCell *cell = facing(plain, plain_side);
+    // The plain side's own tree makes its new items.
+    FctCellCallbacks *saved = g_callbacks;
+    if (cell != nullptr && cell->tree->callbacks != nullptr && cell->tree->callbacks->split_point != nullptr)
+      g_callbacks = cell->tree->callbacks;
     const bool deep = g_balance_threshold >= 0 &&
                       (g_balance_threshold == 0 || split->first_half->first_half != nullptr ||
                        split->second_half->first_half != nullptr);
@@ -477,6 +481,7 @@ void match_edges(FctCellEdge *a, int side_a, FctCellEdge *b, int side_b, int dep
       balance(&pending);
     }
     if (plain->first_half == nullptr) edge_midpoint(cell, plain_side, plain, nullptr);
+    g_callbacks = saved;
   }
   if (a->first_half == nullptr || b->first_half == nullptr) return;
   match_edges(a->first_half, side_a, b->first_half, side_b, depth + 1);
@@ -776,6 +781,25 @@ void fct_cells_walk_border_vertices(FctCell *root, int mask, FctItemVisit visit)
       if (item != nullptr) v->item = item;
     });
   }
+}
+
+void fct_cells_match_neighbours(FctCell *cell, FctCell *below, FctCell *right, FctCell *above, FctCell *left) {
+  auto complete = [](const FctCell *c) {
+    return c != nullptr && c->tree->callbacks != nullptr && c->tree->callbacks->decide != nullptr &&
+           c->tree->callbacks->split_point != nullptr;
+  };
+  if (!complete(cell) || g_refining) return;
+  g_callbacks = cell->tree->callbacks;
+  g_balance_threshold = 1;
+  // The neighbour's facing side against the cell's: its top against the cell's bottom, and so on.
+  FctCell *neighbours[4] = {below, right, above, left};
+  for (int side = 0; side < 4; ++side) {
+    FctCell *n = neighbours[side];
+    if (!complete(n)) continue;
+    const int facing_side = (side + 2) % 4;
+    match_edges(fct_cell_border_edge(cell, side), side, fct_cell_border_edge(n, facing_side), facing_side, 0);
+  }
+  g_callbacks = nullptr;
 }
 
 int fct_cell_set_closure(FctCell *root, int mask) {

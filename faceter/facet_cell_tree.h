@@ -132,4 +132,7 @@ void fct_cell_border_items(const FctCell *cell, int side, int *in_out_capacity, 
 int fct_cell_edge_on_border(const FctCell *cell, int side);
 int fct_cell_border_mask(const FctCell *cell);
 int fct_cell_touches_border(const FctCell *cell);
+// Brings the facing borders of neighbouring trees (each with a complete callbacks record) to the
+// same vertices, as closed borders are matched.
+void fct_cells_match_neighbours(FctCell *cell, FctCell *below, FctCell *right, FctCell *above, FctCell *left);
 int fct_cells_join(FctCell *a, FctCell *b, int direction, FctItemShare merge);

@@ -174,6 +174,28 @@ TEST_F(FacetCellTreeTest, ClosedDirectionCarriesTheSameVerticesOnBothBorders) {
   }
 }
 
+TEST_F(FacetCellTreeTest, NeighbourTreesAreMatchedAlongTheirCommonBorder) {
+  static FctCellCallbacks callbacks{right_border_decide, midpoint, nullptr};
+  FctCell *a = unit_tree(0, 0, 1, 1);
+  FctCell *b = unit_tree(1, 0, 2, 1);
+  ASSERT_EQ(fct_cell_set_callbacks(a, &callbacks), 1);
+  ASSERT_EQ(fct_cell_set_callbacks(b, &callbacks), 1);
+  ASSERT_EQ(fct_cells_refine(a, 1, nullptr, nullptr, nullptr), 1);  // the record's callbacks
+  EXPECT_EQ(border_vs(b, 3).size(), 2u);
+  fct_cells_match_neighbours(a, nullptr, b, nullptr, nullptr);
+  const std::vector<double> right = border_vs(a, 1);
+  const std::vector<double> left = border_vs(b, 3);
+  ASSERT_EQ(right.size(), 9u);
+  ASSERT_EQ(left.size(), right.size());
+  for (size_t i = 0; i < left.size(); ++i) EXPECT_DOUBLE_EQ(left[i], right[i]);
+  // Joining two roots is refused.
+  EXPECT_EQ(fct_cells_join(a, b, 1, nullptr), 0);
+  fct_cells_destroy(a, release_item, nullptr);
+  fct_cells_destroy(b, release_item, nullptr);
+  EXPECT_EQ(g_fct_live_cells, 0);
+  EXPECT_EQ(g_fct_live_cell_edges, 0);
+}
+
 TEST_F(FacetCellTreeTest, RefineRefusesWithoutCallbacksAndNullCells) {
   FctCell *root = unit_tree();
   EXPECT_EQ(fct_cells_refine(root, 1, nullptr, midpoint, nullptr), 0);
