@@ -129,6 +129,20 @@ void replace_cell(FctCellEdge *e, int side, FctCell *from, FctCell *to, int dept
   replace_cell(e->second_half, side, from, to, depth + 1);
 }
 
+// Every reference on the cell's side of the edge tree names the cell.
+void reclaim_side(FctCellEdge *e, int side, FctCell *cell, int depth = 0) {
+  if (e == nullptr || depth > 2 * k_fct_max_cell_level + 4) return;
+  FctCell *&slot = facing(e, side);
+  if (slot != cell) {
+    FctCell *old = slot;
+    slot = cell;
+    hold_cell(cell);
+    release_cell(old);
+  }
+  reclaim_side(e->first_half, side, cell, depth + 1);
+  reclaim_side(e->second_half, side, cell, depth + 1);
+}
+
 void give_side(FctCell *child, int side, FctCellEdge *e, FctCell *parent) {
   child->edges[side] = e;
   hold_edge(e);
@@ -673,12 +687,25 @@ int fct_cells_destroy(FctCell *cell, FctItemRelease item_release, FctOwnerReleas
       fct_pool_free(g_tree_pool, tree);
     }
     destroy_cell(cell, 0);
-  } else {
+  } else if (cell->child_count > 0) {
+    // The cell takes its sides back from its children first: each side's edge tree names the
+    // cell again wherever it named a descendant, so that the cell is a sound leaf afterwards.
+    for (int side = 0; side < 4; ++side) {
+      FctCellEdge *e = fct_cell_border_edge(cell, side);
+      if (e == nullptr) continue;
+      if (cell->edges[side] != e) {
+        release_edge(cell->edges[side]);
+        cell->edges[side] = e;
+        hold_edge(e);
+      }
+      reclaim_side(e, side, cell);
+    }
     for (int i = 0; i < 4; ++i) {
       if (cell->children[i] != nullptr) destroy_cell(cell->children[i], 1);
       cell->children[i] = nullptr;
     }
     cell->child_count = 0;
+    cell->decision = FCT_CELL_LEAF;
   }
   g_item_release = nullptr;
   g_owner_release = nullptr;

@@ -525,6 +525,20 @@ void fct_loops_copy_flags(FacetLoop *list, const FacetLoop *source) {
   }
 }
 
+void fct_loops_release_paired(FacetLoop *list, FacetLoop *reference) {
+  for (int guard = 0; list != nullptr && guard < k_fct_max_loop_nodes; ++guard) {
+    FacetLoop *next = list->next;
+    if (reference != nullptr && (reference->flags & FACET_LOOP_BORROWED) != 0) {
+      reference->flags &= ~FACET_LOOP_BORROWED;
+      fct_loop_free(list);
+    } else {
+      fct_loop_release(list, nullptr);
+    }
+    if (reference != nullptr) reference = reference->next;
+    list = next;
+  }
+}
+
 void fct_param_lerp_t(double t, const FacetLoopNode *a, const FacetLoopNode *b, FacetLoopNode *out) {
   fct_param_lerp(a, b, t, &out->u, &out->v);
 }

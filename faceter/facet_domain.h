@@ -70,6 +70,9 @@ FacetLoop *fct_loops_borrow(FacetLoop *list);
 FacetLoop *fct_loops_concat(FacetLoop *a, FacetLoop *b);
 void fct_loops_set_flags(FacetLoop *list, uint32_t mask, uint32_t value);
 void fct_loops_copy_flags(FacetLoop *list, const FacetLoop *source);
+// Releases each loop with its nodes, except where the reference loop at the same place borrows
+// them: the reference then owns them (its borrowed bit is cleared).
+void fct_loops_release_paired(FacetLoop *list, FacetLoop *reference);
 void fct_domain_corner_nodes(const FacetParamBox &box, void *const corner_samples[4], int *out_count,
                              FacetLoopNode *out_nodes[4]);
 void fct_param_lerp_t(double t, const FacetLoopNode *a, const FacetLoopNode *b, FacetLoopNode *out);

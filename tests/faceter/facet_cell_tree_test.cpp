@@ -196,6 +196,59 @@ TEST_F(FacetCellTreeTest, NeighbourTreesAreMatchedAlongTheirCommonBorder) {
   EXPECT_EQ(g_fct_live_cell_edges, 0);
 }
 
+TEST_F(FacetCellTreeTest, DestroyingASubtreeLeavesASoundLeaf) {
+  g_rule = {"", 0.49, 0.49, 4, 1};
+  FctCell *root = unit_tree();
+  ASSERT_EQ(fct_cells_refine(root, 1, level_decide, midpoint, nullptr), 1);
+  FctCell *bottom_left = root->children[0];
+  ASSERT_GT(fct_cell_child_count(bottom_left), 0);
+  const int alive = g_fct_live_cells;
+  fct_cells_destroy(bottom_left, nullptr, nullptr);
+  EXPECT_LT(g_fct_live_cells, alive);
+  EXPECT_EQ(fct_cell_is_leaf(bottom_left), 1);
+  for (int side = 0; side < 4; ++side) EXPECT_NE(bottom_left->edges[side], nullptr);
+  EXPECT_NEAR(leaf_area(leaves_of(root)), 1.0, 1e-12);
+  // Refined again, the tree still tiles its box.
+  g_rule = {"", 0.2, 0.2, 3, 1};
+  ASSERT_EQ(fct_cells_refine(root, 1, level_decide, midpoint, nullptr), 1);
+  const std::vector<Leaf> leaves = leaves_of(root);
+  EXPECT_NEAR(leaf_area(leaves), 1.0, 1e-12);
+  EXPECT_LE(worst_neighbour_step(leaves), 1);
+  fct_cells_destroy(root, nullptr, nullptr);
+  EXPECT_EQ(g_fct_live_cells, 0);
+  EXPECT_EQ(g_fct_live_cell_edges, 0);
+  EXPECT_EQ(g_fct_live_cell_vertices, 0);
+  EXPECT_EQ(g_fct_double_releases, 0);
+}
+
+void *share_first(void *a, void *) { return a; }
+int g_visits = 0;
+void *count_visit(void *, int) {
+  ++g_visits;
+  return nullptr;
+}
+
+TEST_F(FacetCellTreeTest, MatchedClosedBordersShareTheirItems) {
+  FctCell *root = unit_tree();
+  ASSERT_EQ(fct_cell_set_closure(root, 1), 1);
+  ASSERT_EQ(fct_cells_refine(root, 1, right_border_decide, midpoint, nullptr), 1);
+  fct_cells_match_borders(root, share_first);
+  void *left[16], *right[16];
+  int nl = 16, nr = 16;
+  fct_cell_border_items(root, 3, &nl, left);
+  fct_cell_border_items(root, 1, &nr, right);
+  ASSERT_EQ(nl, nr);
+  for (int i = 0; i < nl; ++i) EXPECT_EQ(left[i], right[i]);
+  g_visits = 0;
+  fct_cells_walk_border_vertices(root, 1 << 1, count_visit);
+  EXPECT_EQ(g_visits, nr);
+  // Shared items are released once: the second reference does not own its item.
+  const int made = static_cast<int>(g_items.size());
+  fct_cells_destroy(root, release_item, nullptr);
+  EXPECT_EQ(g_released_items, made - nr);
+  EXPECT_EQ(g_fct_double_releases, 0);
+}
+
 TEST_F(FacetCellTreeTest, RefineRefusesWithoutCallbacksAndNullCells) {
   FctCell *root = unit_tree();
   EXPECT_EQ(fct_cells_refine(root, 1, nullptr, midpoint, nullptr), 0);

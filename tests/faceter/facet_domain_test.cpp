@@ -215,6 +215,20 @@ TEST_F(FacetDomainTest, DegenerateLoopsAndBoxes) {
   }
 }
 
+TEST_F(FacetDomainTest, PairedReleaseHandsNodesToBorrowingLoops) {
+  FacetLoop *list = make_loops({{k_island, k_face}, {k_hole, k_face}});
+  FacetLoop *reference = fct_loops_copy(list, 1, nullptr);  // both borrow
+  reference->next->flags &= ~FACET_LOOP_BORROWED;            // the second pretends to own copies
+  FacetLoop *second_nodes = fct_loops_copy(list->next, 3, nullptr);
+  fct_loop_nodes_release(&reference->next, 0, nullptr);
+  reference->next = second_nodes;
+  fct_loops_release_paired(list, reference);
+  // The first reference loop now owns the island's nodes; the hole's went with its loop.
+  EXPECT_EQ(reference->flags & FACET_LOOP_BORROWED, 0u);
+  EXPECT_EQ(nodes_of(reference).size(), 4u);
+  fct_loop_nodes_release(&reference, 1, nullptr);
+}
+
 TEST_F(FacetDomainTest, OnSegmentAndLerp) {
   FacetLoopNode b{0, 0, nullptr, nullptr}, c{2, 2, nullptr, nullptr};
   FacetLoopNode mid{1, 1, nullptr, nullptr}, start{0, 0, nullptr, nullptr}, end{2, 2, nullptr, nullptr},
