@@ -201,6 +201,10 @@ TEST_F(FacetDomainTest, DegenerateLoopsAndBoxes) {
     } else if (root != nullptr) {
       g_level = 3;
       fct_domain_refine(root, level_decide, make_point, nullptr);
+      // A cell of no extent in one direction is never split.
+      if (c.box.vmin == c.box.vmax) {
+        EXPECT_EQ(fct_cell_child_count(root), 0);
+      }
       g_area = 0.0;
       fct_emit_domain_polygons(root, 1, make_point, nullptr, sum_area);
       if (c.box.umin <= c.box.umax) {

@@ -122,6 +122,37 @@ TEST_F(FacetTriangulateTest, LoopListsAreCutIntoRegionsFirst) {
   fct_loop_nodes_release(&outer, 1, nullptr);
 }
 
+// In a convex loop every ear cut has a circumcircle free of the vertices still in the ring.
+TEST_F(FacetTriangulateTest, ConvexEarsHaveEmptyCircumcircles) {
+  std::vector<ParamItem> points;
+  for (int i = 0; i < 11; ++i) {
+    const double a = 2.0 * std::numbers::pi * i / 11;
+    points.push_back({3.0 * std::cos(a), 1.0 * std::sin(a)});
+  }
+  FacetLoop *loop = polygon_loop(points);
+  g_triangles.clear();
+  fct_triangulate_loop(loop, keep);
+  ASSERT_EQ(g_triangles.size(), points.size() - 2);
+  std::set<const ParamItem *> cut;  // the tips cut so far
+  std::vector<const ParamItem *> all;
+  for (const FacetLoopNode *n = loop->first; all.size() < points.size(); n = n->next)
+    all.push_back(static_cast<ParamItem *>(n->data));
+  for (const auto &t : g_triangles) {
+    const ParamItem *a = t[0], *b = t[1], *c = t[2];
+    const double d = 2.0 * (a->u * (b->v - c->v) + b->u * (c->v - a->v) + c->u * (a->v - b->v));
+    const double a2 = a->u * a->u + a->v * a->v, b2 = b->u * b->u + b->v * b->v, c2 = c->u * c->u + c->v * c->v;
+    const double cu = (a2 * (b->v - c->v) + b2 * (c->v - a->v) + c2 * (a->v - b->v)) / d;
+    const double cv = (a2 * (c->u - b->u) + b2 * (a->u - c->u) + c2 * (b->u - a->u)) / d;
+    const double r = std::hypot(a->u - cu, a->v - cv);
+    for (const ParamItem *p : all) {
+      if (p == a || p == b || p == c || cut.count(p) != 0) continue;
+      EXPECT_GE(std::hypot(p->u - cu, p->v - cv), r * (1.0 - 1e-9));
+    }
+    cut.insert(b);
+  }
+  fct_loop_nodes_release(&loop, 1, nullptr);
+}
+
 TEST_F(FacetTriangulateTest, SquareKeepsTheFirstOfEqualEars) {
   FacetLoop *loop = polygon_loop({{0, 0}, {1, 0}, {1, 1}, {0, 1}});
   g_triangles.clear();
