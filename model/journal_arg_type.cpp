@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "model/journal_object_map.h"
-#include "model/journal_value_text.h"
+#include "model/value_journal.h"
 #include "model/model_object.h"
 #include "runtime/debug_print.h"
 #include "runtime/error.h"
@@ -97,7 +97,7 @@ struct JournalValueText<Point3> {
 
 template <>
 struct JournalValueText<Matrix3> {
-  static void read(TextReader *reader, Matrix3 *value) { text_read_matrix3(reader, value); }
+  static void read(TextReader *reader, Matrix3 *value) { matrix3_journal_read(reader, value); }
   static void print(const Matrix3 &value, FILE *stream) { matrix3_print(value, "matrix", stream); }
 };
 
@@ -107,7 +107,7 @@ struct JournalMatrixAlt {
 };
 template <>
 struct JournalValueText<JournalMatrixAlt> {
-  static void read(TextReader *reader, JournalMatrixAlt *value) { text_read_matrix3(reader, &value->matrix); }
+  static void read(TextReader *reader, JournalMatrixAlt *value) { matrix3_journal_read(reader, &value->matrix); }
   static void print(const JournalMatrixAlt &value, FILE *stream) {
     std::fprintf(stream, "matrix ");
     matrix3_debug_print(value.matrix, "       ", stream);

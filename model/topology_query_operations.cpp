@@ -5,7 +5,7 @@
 #include "model/journal.h"
 #include "model/journal_arg_type.h"
 #include "model/journal_command.h"
-#include "model/journal_value_text.h"
+#include "model/value_journal.h"
 #include "model/model_object.h"
 #include "model/object_list.h"
 #include "model/operation_frame.h"
