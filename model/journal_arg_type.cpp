@@ -16,8 +16,8 @@
 
 TraceOption trace_journal_replay("journal_replay");
 
-JournalDefinitionReader g_journal_curve_def_reader = nullptr;
-JournalDefinitionReader g_journal_surface_def_reader = nullptr;
+JournalDefinitionHooks g_journal_curve_def_hooks = {nullptr, nullptr};
+JournalDefinitionHooks g_journal_surface_def_hooks = {nullptr, nullptr};
 
 // No counted array may claim more element storage than this, whatever its count.
 constexpr long long JOURNAL_ARRAY_MAX_BYTES = 64LL * 1024 * 1024;
@@ -166,10 +166,10 @@ class JournalValueKind final : public JournalArgType {
 
 // --- references --------------------------------------------------------------------------------
 
-// A definition (curve or surface) read through the reader its subsystem installed.
+// A definition (curve or surface) read through the hooks its layer installed.
 class JournalDefinitionKind final : public JournalArgType {
  public:
-  constexpr explicit JournalDefinitionKind(const JournalDefinitionReader *reader_cell) : reader_cell_(reader_cell) {}
+  constexpr explicit JournalDefinitionKind(const JournalDefinitionHooks *hooks) : hooks_(hooks) {}
   int size() const override { return static_cast<int>(sizeof(void *)); }
   int alignment() const override { return static_cast<int>(alignof(void *)); }
 
@@ -181,9 +181,20 @@ class JournalDefinitionKind final : public JournalArgType {
   }
 
   char *read_output(TextReader *reader, char *position) const override {
-    read_definition(reader);
+    void *recorded = read_definition(reader);
+    if (recorded != nullptr && hooks_->release != nullptr) hooks_->release(recorded);
     if (position == nullptr) return nullptr;
     return journal_align(position, alignment()) + sizeof(void *);
+  }
+
+  char *release(char *position) const override {
+    position = journal_align(position, alignment());
+    void *definition;
+    std::memcpy(&definition, position, sizeof definition);
+    if (definition != nullptr && hooks_->release != nullptr) hooks_->release(definition);
+    definition = nullptr;
+    std::memcpy(position, &definition, sizeof definition);
+    return position + sizeof definition;
   }
 
   void print(const char *position, FILE *stream) const override {
@@ -194,13 +205,13 @@ class JournalDefinitionKind final : public JournalArgType {
 
  private:
   void *read_definition(TextReader *reader) const {
-    if (*reader_cell_ == nullptr) {
+    if (hooks_->read == nullptr) {
       reader->status = 0;
       return nullptr;
     }
-    return (*reader_cell_)(reader);
+    return hooks_->read(reader);
   }
-  const JournalDefinitionReader *reader_cell_;
+  const JournalDefinitionHooks *hooks_;
 };
 
 class JournalObjectKind final : public JournalArgType {
@@ -352,8 +363,8 @@ static constinit JournalValueKind<Point3> g_kind_point;
 static constinit JournalValueKind<Matrix3> g_kind_matrix;
 static constinit JournalValueKind<JournalMatrixAlt> g_kind_matrix_alt;
 static constinit JournalValueKind<Transform> g_kind_transform;
-static constinit JournalDefinitionKind g_kind_curve_def(&g_journal_curve_def_reader);
-static constinit JournalDefinitionKind g_kind_surface_def(&g_journal_surface_def_reader);
+static constinit JournalDefinitionKind g_kind_curve_def(&g_journal_curve_def_hooks);
+static constinit JournalDefinitionKind g_kind_surface_def(&g_journal_surface_def_hooks);
 static constinit JournalObjectKind g_kind_object;
 
 static constinit JournalArrayKind g_kind_arrays[JOURNAL_ARG_ARRAY_FIRST] = {

@@ -86,12 +86,17 @@ int journal_block_size(JournalArgType *const *kinds, int count);
 void *journal_array_allocate(int count, int element_size);
 void journal_array_free(void *elements);
 
-// Readers of the definition kinds, installed by the subsystem that defines the curve and surface
-// classes: the definition read from the journal, or null with the reader's status set to 0 when
-// none could be read. Without a reader a definition argument cannot be read.
-using JournalDefinitionReader = void *(*)(TextReader *reader);
-extern JournalDefinitionReader g_journal_curve_def_reader;
-extern JournalDefinitionReader g_journal_surface_def_reader;
+// The definition kinds (curves and surfaces), installed by the layer that defines them, since the
+// classes lie above this one. A reader gives the definition read from the journal (null for the
+// null marker), raising or setting the reader's status to 0 when none could be read; a releaser
+// frees a definition the replay read and no handler took (a handler that keeps one nulls its
+// slot). Without a reader a definition argument cannot be read.
+struct JournalDefinitionHooks {
+  void *(*read)(TextReader *reader);
+  void (*release)(void *definition);
+};
+extern JournalDefinitionHooks g_journal_curve_def_hooks;
+extern JournalDefinitionHooks g_journal_surface_def_hooks;
 
 // Reads the handler's arguments from a block in argument order: each take aligns to the type as
 // the kind of the same position does.
