@@ -1,0 +1,76 @@
+#pragma once
+// Little-endian IEEE 754 byte forms of the binary encodings, composed byte by byte so that files
+// are the same whatever the host's byte order, and the file access shared by the file streams.
+
+#include <bit>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include "model/stream_token.h"
+#include "runtime/error.h"
+#include "runtime/message_codes.h"
+
+inline void le_put16(unsigned char *out, std::uint16_t v) {
+  out[0] = static_cast<unsigned char>(v);
+  out[1] = static_cast<unsigned char>(v >> 8);
+}
+inline void le_put32(unsigned char *out, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) out[i] = static_cast<unsigned char>(v >> (8 * i));
+}
+inline void le_put64(unsigned char *out, std::uint64_t v) {
+  for (int i = 0; i < 8; ++i) out[i] = static_cast<unsigned char>(v >> (8 * i));
+}
+inline std::uint16_t le_get16(const unsigned char *in) {
+  return static_cast<std::uint16_t>(in[0] | (in[1] << 8));
+}
+inline std::uint32_t le_get32(const unsigned char *in) {
+  std::uint32_t v = 0;
+  for (int i = 3; i >= 0; --i) v = (v << 8) | in[i];
+  return v;
+}
+inline std::uint64_t le_get64(const unsigned char *in) {
+  std::uint64_t v = 0;
+  for (int i = 7; i >= 0; --i) v = (v << 8) | in[i];
+  return v;
+}
+inline void le_put_float(unsigned char *out, float v) { le_put32(out, std::bit_cast<std::uint32_t>(v)); }
+inline void le_put_double(unsigned char *out, double v) { le_put64(out, std::bit_cast<std::uint64_t>(v)); }
+inline float le_get_float(const unsigned char *in) { return std::bit_cast<float>(le_get32(in)); }
+inline double le_get_double(const unsigned char *in) { return std::bit_cast<double>(le_get64(in)); }
+
+// The runtime file under a stream: positions and the size, which bounds every length read.
+class StreamFile {
+ public:
+  explicit StreamFile(FILE *file_) : file(file_) {}
+
+  long tell() const { return std::ftell(file); }
+  // 0 on success, -1 when the file cannot be positioned.
+  int seek(long position, int origin);
+  // Bytes from position to the end of the file, or -1 when the file cannot tell (a pipe). The end
+  // is measured once: a stream only reads a file that no one writes meanwhile.
+  long remaining_from(long position);
+  std::size_t read(void *buffer, std::size_t n) { return std::fread(buffer, 1, n, file); }
+  void write(const void *data, std::size_t n) { std::fwrite(data, 1, n, file); }
+  // Reads exactly n bytes; fewer raise 14002.
+  void read_exact(void *buffer, std::size_t n) {
+    if (read(buffer, n) != n) raise_error(MSG_STREAM_SHORT_READ);
+  }
+  // n bytes of text into a new terminated heap block (std::malloc). A negative n raises 14001; more
+  // than the file holds 14002, before anything is allocated; where the file cannot tell its size
+  // the block grows with the bytes that actually come.
+  char *read_text(long n);
+
+  FILE *file;
+
+ private:
+  static constexpr long END_UNKNOWN = -2;
+  static constexpr long END_UNAVAILABLE = -1;
+  long end_position_ = END_UNKNOWN;
+};
+
+// The same check for a length read from a file whose reader supplies its own remaining count.
+inline void stream_check_length(long n, long remaining) {
+  if (n < 0) raise_error(MSG_STREAM_TEXT_TOO_LONG);
+  if (remaining >= 0 && n > remaining) raise_error(MSG_STREAM_SHORT_READ);
+}
