@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 
 #include "runtime/named_option.h"
+#include "runtime/time_value.h"
 #include "runtime/tolerance.h"
 
 FILE *g_debug_file = nullptr;
@@ -17,27 +17,8 @@ namespace {
 
 constexpr const char *DEBUG_NULL_POINTER_TEXT = "(null)";
 
-// The trace's clock reading: the calendar time in whole seconds and in sixtieths, the fields of
-// TimeValue, so that the elapsed-time printer can take TimeValue itself without changing what it
-// writes.
-struct DebugClockReading {
-  long long ticks;
-  long long seconds;
-};
-
-DebugClockReading debug_clock_now() {
-  long long seconds = static_cast<long long>(std::time(nullptr));
-  return {seconds * 60, seconds};
-}
-
-DebugClockReading g_debug_last_time = {0, 0};
+TimeValue g_debug_last_time(0, 0);
 int g_debug_time_kept = 0;
-
-// The seconds as a double, then the whole seconds as minutes and remaining seconds.
-void debug_write_time_difference(const DebugClockReading &difference, FILE *stream) {
-  std::fprintf(stream, "%.2f s (%lld min %lld s)", static_cast<double>(difference.ticks) / 60.0,
-               difference.seconds / 60, difference.seconds % 60);
-}
 
 // The base exists before any pointer is printed, even from a static constructor that runs before
 // this file's own.
@@ -50,7 +31,7 @@ const char *debug_pointer_base() {
 struct DebugOutputSetup {
   DebugOutputSetup() {
     debug_pointer_base();
-    g_debug_last_time = debug_clock_now();
+    g_debug_last_time = TimeValue();
     g_debug_time_kept = 1;
   }
   ~DebugOutputSetup() {
@@ -104,11 +85,10 @@ void debug_newline(FILE *stream) {
 }
 
 void debug_print_elapsed(FILE *stream) {
-  DebugClockReading now = debug_clock_now();
+  TimeValue now;
   if (g_debug_time_kept != 0 && stream != nullptr) {
-    DebugClockReading difference = {now.ticks - g_debug_last_time.ticks,
-                                    now.seconds - g_debug_last_time.seconds};
-    debug_write_time_difference(difference, stream);
+    TimeValue elapsed = now;
+    elapsed.subtract_in_place(g_debug_last_time).print(stream);
   }
   g_debug_last_time = now;
   g_debug_time_kept = 1;
