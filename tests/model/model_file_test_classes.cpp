@@ -13,6 +13,7 @@
 #include "model/shared_def_io.h"
 #include "model/stream_token.h"
 #include "model/stream_token_list.h"
+#include "platform/structured_exception.h"
 #include "runtime/named_option.h"
 
 int g_type_code_file_node = TYPE_CODE_UNREGISTERED;
@@ -22,6 +23,7 @@ MODEL_CLASS_DEFINE(FileNode);
 MODEL_CLASS_DEFINE(FileLeaf);
 
 int FileNode::s_live = 0;
+int DefTestCircle::s_live = 0;
 
 namespace {
 
@@ -327,6 +329,15 @@ std::string model_file_dump(const std::vector<ModelObject *> &roots) {
   for (int i = 0; i < dumper.objects.count(); ++i) dumper.objects.get(i)->collect_references(&dumper.objects);
   for (int i = 0; i < dumper.objects.count(); ++i) dumper.object(dumper.objects.get(i));
   return dumper.out.str();
+}
+
+int raised_code(const std::function<void()> &f) {
+  try {
+    f();
+  } catch (const PlatformException &error) {
+    return error.code();
+  }
+  return 0;
 }
 
 FILE *file_with_bytes(const std::string &bytes) {

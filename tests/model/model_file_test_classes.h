@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -78,12 +79,15 @@ class FileLeaf final : public ModelClass<FileLeaf, FileNode, FileLeafFields> {
 
 class DefTestCircle final : public SharedDef {
  public:
-  explicit DefTestCircle(double r) : radius(r) {}
+  explicit DefTestCircle(double r) : radius(r) { ++s_live; }
+  ~DefTestCircle() override { --s_live; }
   const char *class_name() const override { return "DefTestCircle"; }
   int equals(const SharedDef *other) const override;
   void save() const override;
   void debug_print(const char *label, int flags, FILE *stream) const override;
   double radius;
+  // Circles in memory.
+  static int s_live;
 };
 
 class DefTestPair final : public SharedDef {
@@ -105,6 +109,9 @@ FileLeaf *file_leaf_make(int seed);
 // references as walk numbers, definitions by content and by their number among the distinct
 // definitions met.
 std::string model_file_dump(const std::vector<ModelObject *> &roots);
+
+// The code of the error f raises, or 0 when it returns.
+int raised_code(const std::function<void()> &f);
 
 // A temporary binary file holding bytes, positioned at its start; the caller closes it.
 FILE *file_with_bytes(const std::string &bytes);
