@@ -255,7 +255,7 @@ TEST_F(TextModelStreamTest, CrLfLineEndsReadAsLf) {
 // A decimal-comma locale made for the test; empty when the system cannot make one.
 std::string decimal_comma_locale() {
   const char *dir = "/tmp/kernel_test_locales";
-  std::string command = std::string("mkdir -p ") + dir + " && localedef -i de_DE -f UTF-8 " + dir +
+  std::string command = std::string("test -d ") + dir + "/de_DE.UTF-8 || mkdir -p " + dir + " && localedef -i de_DE -f UTF-8 " + dir +
                         "/de_DE.UTF-8 >/dev/null 2>&1";
   if (std::system(command.c_str()) != 0) return "";
   setenv("LOCPATH", dir, 1);
