@@ -7,7 +7,7 @@
 #include "model/binary_model_stream.h"
 #include "model/model_stream_facade.h"
 #include "runtime/message_codes.h"
-#include "tests/model/model_file_test_classes.h"
+#include "tests/model/model_file_test_fixture.h"
 
 namespace {
 

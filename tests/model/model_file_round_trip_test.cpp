@@ -14,7 +14,7 @@
 #include "model/object_list.h"
 #include "model/tagged_model_stream.h"
 #include "runtime/named_option.h"
-#include "tests/model/model_file_test_classes.h"
+#include "tests/model/model_file_test_fixture.h"
 
 namespace {
 

@@ -4,7 +4,6 @@
 #include <map>
 #include <sstream>
 
-#include "model/change_step.h"
 #include "model/foreign_class_data.h"
 #include "model/model_file.h"
 #include "model/model_file_version.h"
@@ -88,6 +87,7 @@ FileNode::FileNode() { ++s_live; }
 
 FileNode::~FileNode() {
   on_destroy();
+  shared_def_release(shape);
   --s_live;
 }
 
@@ -117,13 +117,6 @@ void FileNode::collect_references(ObjectList *list) const {
   ModelObject::collect_references(list);
   object_list_add(list, next);
   object_list_add(list, partner);
-}
-
-void FileNode::lose() {
-  SharedDef *held = shape;
-  shape = nullptr;
-  shared_def_release(held);
-  ModelObject::lose();
 }
 
 void FileNode::save_data(ObjectList *saved) const {
@@ -358,20 +351,7 @@ std::string file_bytes(FILE *file) {
   return bytes;
 }
 
-void ModelFileTest::SetUp() {
-  ModelTest::SetUp();
-  g_save_version = 0;
-  g_save_major = 0;
-  g_save_minor = 0;
-  opt_save_indices.set_int(0);
-  opt_save_count_in_header.set_int(1);
-  opt_save_untagged_binary.set_int(1);
-  opt_share_equal_definitions.set_int(1);
-  change_step_begin(0);
-}
-
-void ModelFileTest::TearDown() {
-  change_step_end(0, 1);
+void model_file_settings_reset() {
   ms_set_current(nullptr);
   g_save_version = 0;
   g_save_major = 0;
@@ -380,5 +360,4 @@ void ModelFileTest::TearDown() {
   opt_save_count_in_header.set_int(1);
   opt_save_untagged_binary.set_int(1);
   opt_share_equal_definitions.set_int(1);
-  ModelTest::TearDown();
 }

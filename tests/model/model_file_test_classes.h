@@ -5,8 +5,6 @@
 // definitions, DefTestCircle and DefTestPair (which nests two definitions), are written by name.
 // model_file_dump gives a canonical, address-free text of a graph for comparing graphs.
 
-#include <gtest/gtest.h>
-
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -15,7 +13,6 @@
 #include "model/model_class.h"
 #include "model/shared_def.h"
 #include "runtime/vector_types.h"
-#include "tests/model/test_widget.h"
 
 extern int g_type_code_file_node;
 extern int g_type_code_file_leaf;
@@ -33,7 +30,8 @@ struct FileNodeFields {
   Point3 position;
   Vector3 direction;
   char label[FILE_NODE_LABEL_MAX + 1];
-  SharedDef *shape;  // one reference held, given back by lose
+  SharedDef *shape;  // one reference held by every object, backups included
+  void prepare_backup() { shared_def_retain(shape); }
 };
 
 class FileNode : public ModelClass<FileNode, ModelObject, FileNodeFields> {
@@ -49,7 +47,6 @@ class FileNode : public ModelClass<FileNode, ModelObject, FileNodeFields> {
 
   void debug_print(FILE *stream) const override;
   void collect_references(ObjectList *list) const override;
-  void lose() override;
   void save_data(ObjectList *saved) const;
   void restore_data();
   void copy_data(ObjectList *index, const FileNode &source);
@@ -118,10 +115,5 @@ FILE *file_with_bytes(const std::string &bytes);
 // The whole contents of file; its position is left at the end.
 std::string file_bytes(FILE *file);
 
-// Opens a change-log step for the test and rolls it back afterwards, so every object a test makes
-// or restores is gone when it ends; save options and version back at their defaults.
-class ModelFileTest : public ModelTest {
- protected:
-  void SetUp() override;
-  void TearDown() override;
-};
+// Save options and version back at their defaults.
+void model_file_settings_reset();

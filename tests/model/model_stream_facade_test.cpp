@@ -10,7 +10,7 @@
 #include "runtime/interval.h"
 #include "runtime/transform.h"
 #include "runtime/vector_types.h"
-#include "tests/model/model_file_test_classes.h"
+#include "tests/model/model_file_test_fixture.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "model/text_model_stream.h"
 #include "runtime/message_codes.h"
 #include "runtime/named_option.h"
-#include "tests/model/model_file_test_classes.h"
+#include "tests/model/model_file_test_fixture.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "model/stream_token_list.h"
 #include "model/tagged_model_stream.h"
 #include "runtime/vector_types.h"
-#include "tests/model/model_file_test_classes.h"
+#include "tests/model/model_file_test_fixture.h"
 
 namespace {
 

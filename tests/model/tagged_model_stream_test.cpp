@@ -9,7 +9,7 @@
 #include "model/tagged_model_stream.h"
 #include "runtime/message_codes.h"
 #include "runtime/vector_types.h"
-#include "tests/model/model_file_test_classes.h"
+#include "tests/model/model_file_test_fixture.h"
 
 namespace {
 

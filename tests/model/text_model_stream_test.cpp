@@ -13,7 +13,7 @@
 #include "model/stream_token.h"
 #include "model/text_model_stream.h"
 #include "runtime/message_codes.h"
-#include "tests/model/model_file_test_classes.h"
+#include "tests/model/model_file_test_fixture.h"
 
 namespace {
 
