@@ -87,16 +87,19 @@ SharedDef *def_restore_shared(const char *suffix, const char *name, int in_group
     }
   }
   // The number is reserved before the data is read, so definitions nested in this one number
-  // after it, as they did when the file was written.
+  // after it, as they did when the file was written. The table takes its reference as soon as the
+  // definition exists, so an error while the group is closed leaves nothing unowned.
   int slot;
   SharedDef *def;
   if (node != nullptr && node->restore != nullptr) {
     slot = def_table_add(nullptr);
     def = node->restore();
+    def_table_set(slot, def);
     if (in_group != 0) ms_read_group_end();
   } else if (ms_is_self_describing() != 0 && in_group != 0) {
     slot = def_table_add(nullptr);
     def = GenericDef::restore(name);
+    def_table_set(slot, def);
   } else {
     raise_error(ms_is_self_describing() != 0 ? MSG_DEF_CLASS_UNKNOWN_OUTSIDE_GROUP : MSG_DEF_CLASS_UNKNOWN_BINARY);
   }
@@ -105,11 +108,12 @@ SharedDef *def_restore_shared(const char *suffix, const char *name, int in_group
     for (int i = 0; i < count; ++i) {
       SharedDef *item = def_table_get(i);
       if (item == nullptr || item == def || def->equals(item) == 0) continue;
-      if (def->reference_count <= 0) delete def;
+      // The earlier equal definition takes the new one's number; the new one goes with the
+      // table's reference unless someone else holds it.
+      def_table_set(slot, item);
       def = item;
       break;
     }
   }
-  def_table_set(slot, def);
   return def;
 }

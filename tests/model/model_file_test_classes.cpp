@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <map>
+#include <memory>
 #include <sstream>
 
 #include "model/foreign_class_data.h"
@@ -38,14 +39,13 @@ constexpr const char *SHAPE_SUFFIX = "Circle";
 SharedDef *restore_circle() { return new DefTestCircle(ms_read_double()); }
 
 SharedDef *restore_pair() {
-  SharedDef *a = def_restore_shared(nullptr, nullptr, 0);
-  shared_def_retain(a);
-  SharedDef *b = def_restore_shared(nullptr, nullptr, 0);
-  shared_def_retain(b);
-  auto *pair = new DefTestPair(nullptr, nullptr);
-  pair->first = a;
-  pair->second = b;
-  return pair;
+  // Made first, so that what it holds goes with it when reading the second half fails.
+  auto pair = std::make_unique<DefTestPair>(nullptr, nullptr);
+  pair->first = def_restore_shared(nullptr, nullptr, 0);
+  shared_def_retain(pair->first);
+  pair->second = def_restore_shared(nullptr, nullptr, 0);
+  shared_def_retain(pair->second);
+  return pair.release();
 }
 
 DefClassNode g_circle_node("DefTestCircle", nullptr, &restore_circle);
