@@ -97,6 +97,8 @@ int TaggedModelStream::read_tag() {
   // Each pass reads a word item of at least five bytes, so the loop ends with the file.
   for (;;) {
     int kind = read_tag_byte();
+    // 0 stands for a value out of a word here: a kind byte 0 is damage, not a word.
+    if (kind == 0) raise_error(MSG_STREAM_BAD_INTEGER);
     if (kind != TOKEN_WORD) return kind;
     unsigned char bytes[4];
     read_number(bytes, 4);

@@ -172,6 +172,7 @@ TEST(TaggedModelStream, DamagedKindsAreRefused) {
   } cases[] = {
       {"unknown kind in a record", std::string("\x15", 1), 0, MSG_STREAM_BAD_INTEGER},
       {"kind 0 in a record", std::string("\x00", 1), 0, MSG_STREAM_BAD_INTEGER},
+      {"kind 0 where an int stands", std::string("\x00\x01", 2), 3, MSG_STREAM_BAD_INTEGER},
       {"no group where one begins", std::string("\x04\0\0\0\0", 5), 1, MSG_STREAM_BAD_INTEGER},
       {"no group end", std::string("\x11", 1), 2, MSG_STREAM_BAD_INTEGER},
       {"double where an int stands", std::string("\x06", 1), 3, MSG_STREAM_BAD_INTEGER},
