@@ -171,7 +171,8 @@ int read_objects(ModelStream *stream, ObjectList *roots) {
     trace_record(i, names);
     ClassInfo *info = class_resolve_name_chain(names);
     int code = 0;
-    made.objects.reserve(made.objects.size() + 1);
+    // Room first, so that the push after the object is made cannot fail and strand it.
+    if (made.objects.size() == made.objects.capacity()) made.objects.reserve(2 * made.objects.size() + 64);
     ModelObject *object;
     if (info != nullptr && info->make_new != nullptr) {
       object = info->make_new();

@@ -50,8 +50,9 @@ class StreamFile {
   // Bytes from position to the end of the file, or -1 when the file cannot tell (a pipe). The end
   // is measured once: a stream only reads a file that no one writes meanwhile.
   long remaining_from(long position);
-  std::size_t read(void *buffer, std::size_t n) { return std::fread(buffer, 1, n, file); }
-  void write(const void *data, std::size_t n) { std::fwrite(data, 1, n, file); }
+  // One caller at a time uses a stream's file, so stdio's locking is left out.
+  std::size_t read(void *buffer, std::size_t n) { return fread_unlocked(buffer, 1, n, file); }
+  void write(const void *data, std::size_t n) { fwrite_unlocked(data, 1, n, file); }
   // Reads exactly n bytes; fewer raise 14002.
   void read_exact(void *buffer, std::size_t n) {
     if (read(buffer, n) != n) raise_error(MSG_STREAM_SHORT_READ);
