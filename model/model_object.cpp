@@ -64,6 +64,7 @@ void ModelObject::debug_print(FILE *stream) const {
   std::fprintf(stream, "\n  foreign data ");
   debug_print_pointer(foreign_data, stream);
   std::fprintf(stream, "\n");
+  ForeignClassData::debug_print(foreign_data, stream);
 }
 
 void ModelObject::save(ObjectList *saved) const {

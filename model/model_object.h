@@ -146,7 +146,8 @@ T *model_index_as_ref(int index) {
 inline int model_ref_as_index(const void *reference) {
   return static_cast<int>(reinterpret_cast<std::intptr_t>(reference));
 }
-// The object a stored index names in table; null for a negative index.
+// The object a stored index names in table; null for a negative index, and for one beyond the
+// table the restore or copy driver has entered (restore_table_enter, model_file.h).
 ModelObject *restore_ref_to_object(ModelObject **table, int index);
 
 // The numbering of one class's debug list (the list made on first use when add is set).

@@ -18,20 +18,10 @@ void ms_write_char(char c) {
   if (g_model_stream != nullptr) g_model_stream->write_char(c);
 }
 int ms_read_char() { return g_model_stream != nullptr ? g_model_stream->read_char() : 0; }
-void ms_write_short(short value) {
-  if (g_model_stream != nullptr) g_model_stream->write_short(value);
-}
-short ms_read_short() { return g_model_stream != nullptr ? g_model_stream->read_short() : 0; }
 void ms_write_int(int value) {
   if (g_model_stream != nullptr) g_model_stream->write_int(value);
 }
 int ms_read_int() { return g_model_stream != nullptr ? g_model_stream->read_int() : 0; }
-void ms_write_float(float value) {
-  if (g_model_stream != nullptr) g_model_stream->write_float(value);
-}
-float ms_read_float() {
-  return g_model_stream != nullptr ? g_model_stream->read_float() : static_cast<float>(MS_DEFAULT_DOUBLE);
-}
 void ms_write_double(double value) {
   if (g_model_stream != nullptr) g_model_stream->write_double(value);
 }
@@ -47,9 +37,6 @@ int ms_read_string_into(char *buffer, unsigned size) {
 }
 char *ms_read_string(int *length) {
   return g_model_stream != nullptr ? g_model_stream->read_string(length) : nullptr;
-}
-void ms_write_word(const char *text, int length) {
-  if (g_model_stream != nullptr) g_model_stream->write_word(text, length);
 }
 void ms_write_point(const Point3 *position) {
   if (g_model_stream != nullptr) g_model_stream->write_position(position);

@@ -23,12 +23,8 @@ int ms_read_logical(const char *false_word, const char *true_word);
 void ms_write_char(char c);
 // The byte 0 to 255, or -1 at the end.
 int ms_read_char();
-void ms_write_short(short value);
-short ms_read_short();
 void ms_write_int(int value);
 int ms_read_int();
-void ms_write_float(float value);
-float ms_read_float();
 void ms_write_double(double value);
 double ms_read_double();
 void ms_write_string(const char *text);
@@ -37,7 +33,6 @@ void ms_write_string_n(const char *text, int length);
 int ms_read_string_into(char *buffer, unsigned size);
 // A new text (free with std::free), or null without a stream.
 char *ms_read_string(int *length);
-void ms_write_word(const char *text, int length);
 void ms_write_point(const Point3 *position);
 Point3 *ms_read_point(Point3 *out);
 void ms_write_vector(const Vector3 *vector);
