@@ -11,15 +11,18 @@ constexpr std::size_t HEADER_VALUES = 4;
 
 void BinaryModelStream::read_number(unsigned char *bytes, std::size_t n, int bad_value) {
   if (file_.read(bytes, n) == n) return;
-  raise_error(std::feof(file_.file) ? MSG_STREAM_SHORT_READ : bad_value);
+  raise_error(std::ferror(file_.file) ? bad_value : MSG_STREAM_SHORT_READ);
 }
 
 void BinaryModelStream::write_logical(int value, const char *, const char *) { write_int(value); }
 int BinaryModelStream::read_logical(const char *, const char *) { return read_int(); }
 
-void BinaryModelStream::write_char(char c) { std::fputc(static_cast<unsigned char>(c), file_.file); }
+void BinaryModelStream::write_char(char c) { file_.write(&c, 1); }
 
-int BinaryModelStream::read_char() { return std::fgetc(file_.file); }
+int BinaryModelStream::read_char() {
+  unsigned char byte;
+  return file_.read(&byte, 1) == 1 ? byte : -1;
+}
 
 void BinaryModelStream::write_short(short value) {
   unsigned char bytes[2];

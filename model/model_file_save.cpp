@@ -53,6 +53,8 @@ int save_object_list(FILE *file, int text, ObjectList *roots) {
              g_save_major > 0 ? g_save_version : MODEL_FILE_VERSION);
   ms_set_current(stream.get());
   write_objects(stream.get(), roots);
+  // The stream hands its last bytes to the file when it goes.
+  stream.reset();
   // A full disk or a closed pipe must not pass for a saved model.
   if (std::fflush(file) != 0 || std::ferror(file) != 0) raise_error(MSG_STREAM_WRITE_FAILED);
   return 1;

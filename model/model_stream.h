@@ -5,6 +5,9 @@
 // (model_stream_facade.h), which forwards to the current stream, so the same class code writes a
 // text, a binary or a tagged file.
 //
+// While a stream lives, its file is reached only through it: the binary streams buffer what they
+// read and write, and hand the file back positioned after the last byte they used.
+//
 // Errors: 14001 a text does not fit its buffer (or a name part is too long to write), 14002 the file
 // ends early, 14003 a logical cannot be read, 14004 an integer (or, tagged, a kind byte) was
 // expected and something else found, 14005 the same for a real, 14006 the encoding has no form for

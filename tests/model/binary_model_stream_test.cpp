@@ -73,7 +73,7 @@ TEST(BinaryModelStream, ValuesAreLittleEndianIeeeWithoutMarks) {
 }
 
 TEST(BinaryModelStream, ValuesReadBackAsWritten) {
-  FILE *file = std::tmpfile();
+  ScopedFile file(std::tmpfile());
   BinaryModelStream stream(file);
   stream.write_int(INT_MIN);
   stream.write_short(-32768);
@@ -101,16 +101,14 @@ TEST(BinaryModelStream, ValuesReadBackAsWritten) {
   EXPECT_STREQ(name, "Most-Derived-Base");
   EXPECT_EQ(stream.read_char(), -1) << "the end of the file is no error for a char";
   EXPECT_EQ(raised_code([&] { stream.read_int(); }), MSG_STREAM_SHORT_READ);
-  std::fclose(file);
 }
 
 TEST(BinaryModelStream, EmptyNamePartsDoNotReadBackAsWritten) {
-  FILE *file = file_with_bytes(written([](BinaryModelStream &s) { s.write_name_part("A--B", NAME_PART_LAST); }));
+  ScopedFile file(file_with_bytes(written([](BinaryModelStream &s) { s.write_name_part("A--B", NAME_PART_LAST); })));
   BinaryModelStream stream(file);
   char name[16];
   stream.read_name(name, sizeof name);
   EXPECT_STREQ(name, "A-") << "the empty piece's count 0 reads as the last part";
-  std::fclose(file);
 }
 
 TEST(BinaryModelStream, NameOfSizeMinusOneFitsAndOneMoreIsRefused) {
@@ -120,14 +118,13 @@ TEST(BinaryModelStream, NameOfSizeMinusOneFitsAndOneMoreIsRefused) {
   } cases[] = {{"ABCD-EFGH", 0}, {"ABCDE-FGHI", MSG_STREAM_TEXT_TOO_LONG}, {"ABCDEFGHIJ", MSG_STREAM_TEXT_TOO_LONG}};
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
-    FILE *file = file_with_bytes(written([&](BinaryModelStream &s) { s.write_name_part(c.name, NAME_PART_LAST); }));
+    ScopedFile file(file_with_bytes(written([&](BinaryModelStream &s) { s.write_name_part(c.name, NAME_PART_LAST); })));
     BinaryModelStream stream(file);
     char name[10];
     EXPECT_EQ(raised_code([&] { stream.read_name(name, 10); }), c.code);
     if (c.code == 0) {
       EXPECT_STREQ(name, c.name);
     }
-    std::fclose(file);
   }
 }
 
@@ -150,7 +147,7 @@ TEST(BinaryModelStream, LengthsFromTheFileAreCheckedBeforeTheyAreTrusted) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
-    FILE *file = file_with_bytes(c.bytes);
+    ScopedFile file(file_with_bytes(c.bytes));
     BinaryModelStream stream(file);
     char buffer[33];
     int length = 0;
@@ -161,28 +158,25 @@ TEST(BinaryModelStream, LengthsFromTheFileAreCheckedBeforeTheyAreTrusted) {
       if (c.read == 3) stream.read_name(buffer, 0);
     });
     EXPECT_EQ(code, c.code);
-    std::fclose(file);
   }
 }
 
 TEST(BinaryModelStream, ShortFileHasNoHeaderAndStaysAtItsStart) {
-  FILE *file = file_with_bytes(le32(105) + le32(1) + le32(1) + "xyz");
+  ScopedFile file(file_with_bytes(le32(105) + le32(1) + le32(1) + "xyz"));
   BinaryModelStream stream(file);
   int v = 0, n = 0, r = 0, x = 0;
   EXPECT_EQ(stream.read_header(&v, &n, &r, &x), 0);
   EXPECT_EQ(stream.tell(), 0);
-  std::fclose(file);
 }
 
 TEST(BinaryModelStream, HasNoFormForWordsAndIsNotSelfDescribing) {
-  FILE *file = std::tmpfile();
+  ScopedFile file(std::tmpfile());
   BinaryModelStream stream(file);
   EXPECT_EQ(raised_code([&] { stream.write_word("raw text", 0); }), MSG_STREAM_NO_FORM);
   EXPECT_EQ(stream.is_self_describing(), 0);
   EXPECT_EQ(stream.read_token(), nullptr);
   EXPECT_EQ(stream.read_group_begin(), 0);
   EXPECT_EQ(stream.read_record_index(), -1);
-  std::fclose(file);
 }
 
 }  // namespace

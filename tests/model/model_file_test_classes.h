@@ -112,6 +112,19 @@ int raised_code(const std::function<void()> &f);
 
 // A temporary binary file holding bytes, positioned at its start; the caller closes it.
 FILE *file_with_bytes(const std::string &bytes);
+// Closes its file when it goes; made before a stream over the file, it goes after the stream,
+// which hands its buffered bytes to the file at its end.
+struct ScopedFile {
+  explicit ScopedFile(FILE *f) : file(f) {}
+  ~ScopedFile() {
+    if (file != nullptr) std::fclose(file);
+  }
+  ScopedFile(const ScopedFile &) = delete;
+  ScopedFile &operator=(const ScopedFile &) = delete;
+  operator FILE *() const { return file; }
+  FILE *file;
+};
+
 // The whole contents of file; its position is left at the end.
 std::string file_bytes(FILE *file);
 

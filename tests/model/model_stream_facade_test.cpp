@@ -46,7 +46,7 @@ TEST(ModelStreamFacade, ADestroyedStreamIsNoLongerCurrent) {
 }
 
 TEST(ModelStreamFacade, CompositeValuesReadBackInTheirOwnForm) {
-  FILE *file = std::tmpfile();
+  ScopedFile file(std::tmpfile());
   BinaryModelStream stream(file);
   ms_set_current(&stream);
   ms_write_double(5.0);
@@ -84,7 +84,6 @@ TEST(ModelStreamFacade, CompositeValuesReadBackInTheirOwnForm) {
   EXPECT_DOUBLE_EQ(unit.y, 0.6);
   EXPECT_DOUBLE_EQ(unit.z, 0.8);
   ms_set_current(nullptr);
-  std::fclose(file);
 }
 
 TEST(ModelStreamFacade, WordTokensAreWrittenWholeAndUnknownKindsNotAtAll) {

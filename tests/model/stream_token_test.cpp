@@ -85,12 +85,12 @@ TEST(StreamToken, PrintsByKindAndNothingOutsideTheKinds) {
 }
 
 TEST(StreamTokenList, ListReadInAGroupStopsAfterTheGroupEndWhichSavingSkips) {
-  FILE *file = std::tmpfile();
+  ScopedFile file(std::tmpfile());
   TaggedFileStream stream(file);
   stream.write_int(4);
   stream.write_group_end();
   stream.write_int(5);
-  std::rewind(file);
+  stream.seek(0, SEEK_FROM_START);
   ms_set_current(&stream);
   StreamTokenList list;
   list.read();
@@ -107,7 +107,6 @@ TEST(StreamTokenList, ListReadInAGroupStopsAfterTheGroupEndWhichSavingSkips) {
   EXPECT_EQ(file_bytes(out), std::string("\x04\x04\0\0\0", 5)) << "the group end is the definition writer's";
   std::fclose(out);
   ms_set_current(nullptr);
-  std::fclose(file);
 }
 
 }  // namespace

@@ -15,8 +15,7 @@ namespace {
 
 struct TaggedFile {
   explicit TaggedFile(const std::string &bytes) : file(file_with_bytes(bytes)), stream(file) {}
-  ~TaggedFile() { std::fclose(file); }
-  FILE *file;
+  ScopedFile file;
   TaggedFileStream stream;
 };
 

@@ -20,8 +20,7 @@ namespace {
 // A text stream over a file holding text, at its start.
 struct TextFile {
   explicit TextFile(const std::string &text) : file(file_with_bytes(text)), stream(file) {}
-  ~TextFile() { std::fclose(file); }
-  FILE *file;
+  ScopedFile file;
   TextModelStream stream;
 };
 
