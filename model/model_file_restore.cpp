@@ -109,6 +109,9 @@ int read_objects(ModelStream *stream, ObjectList *roots) {
   int reserved = 0;
   if (ms_read_header(&version, &object_count, &root_count, &reserved) == 0) return 0;
   g_restore_version = version;
+  if (trace_model_files.at(TRACE_OBJECTS) && g_debug_file != nullptr) {
+    std::fprintf(g_debug_file, "model file: version %d, %d objects, %d roots\n", version, object_count, root_count);
+  }
   const bool count_known = object_count > 0;
   if (!count_known && version < MODEL_FILE_VERSION_ROOT_COUNT) return 0;
   if (root_count < 0) raise_error(MSG_MODEL_FILE_BAD_HEADER);
