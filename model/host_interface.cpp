@@ -3,8 +3,10 @@
 #include <new>
 
 #include "model/debug_list.h"
+#include "model/model_file_version.h"
 #include "model/model_object.h"
 #include "model/object_list.h"
+#include "platform/structured_exception.h"
 #include "runtime/named_option.h"
 
 extern "C" {
@@ -22,6 +24,16 @@ ModelObject *host_object_list_get(ObjectList *list, int i) {
 }
 
 void host_debug_print_objects(ObjectList *list, FILE *stream) { debug_print_graphs(list, stream); }
+
+int host_set_save_version(int major, int minor) {
+  // The exported boundary: the refusal comes back as its code.
+  try {
+    set_save_version(major, minor);
+  } catch (const PlatformException &error) {
+    return error.code();
+  }
+  return 0;
+}
 
 int host_set_named_option(const char *name, int value) {
   NamedOption *option = name != nullptr ? option_find(name) : nullptr;

@@ -18,6 +18,9 @@ ModelObject *host_object_list_get(ObjectList *list, int i);
 // The debug listing of every listed object and everything it leads to, each printed once, then
 // the summary; the numbering is forgotten afterwards.
 void host_debug_print_objects(ObjectList *list, FILE *stream);
+// The version the next save writes (major * 100 + minor): 0, or 28004 for a version newer than
+// the kernel's or a negative minor.
+int host_set_save_version(int major, int minor);
 // Sets a boolean or integer named option; 0 when no option has that name.
 int host_set_named_option(const char *name, int value);
 }

@@ -10,6 +10,13 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
+
+#include "model/change_step.h"
+#include "model/named_file_operations.h"
+#include "model/object_list.h"
+#include "model/op_result.h"
+#include "tests/model/model_file_test_classes.h"
 
 namespace fs = std::filesystem;
 
@@ -101,6 +108,51 @@ TEST_F(KernelCliTest, ADamagedModelFileGivesAMessageAndANonZeroExit) {
   EXPECT_EQ(converted.status, 1);
   EXPECT_FALSE(fs::exists(dir_ / "out.model"));
   EXPECT_EQ(run("list '" + (dir_ / "absent.model").string() + "'").status, 1);
+}
+
+// Nodes of classes only this test program registers: the command-line host keeps their records as
+// data of classes it does not know and writes them back unchanged.
+TEST_F(KernelCliTest, RestoresListsAndConvertsAModelFileWrittenByTheTests) {
+  change_step_begin(0);
+  FileNode *first = file_node_make(1);
+  FileNode *second = file_node_make(2);
+  first->set_next(second);
+  second->set_partner(first);
+  ObjectList roots;
+  roots.add(first);
+  const std::string original = model_file_dump({first});
+  const fs::path text_file = dir_ / "nodes.txt";
+  OpResult saved;
+  save_objects_to_named_file(&saved, text_file.c_str(), 1, &roots);
+  ASSERT_EQ(saved.code, 0);
+
+  const CliRun listed = run("list '" + text_file.string() + "'");
+  EXPECT_EQ(listed.status, 0) << listed.err;
+  EXPECT_NE(listed.out.find("1 objects restored"), std::string::npos) << listed.out;
+  EXPECT_NE(listed.out.find("2 modelobject objects,"), std::string::npos) << listed.out;
+
+  // Records of classes the host does not know are kept as text, so they convert between text files.
+  const fs::path old_file = dir_ / "nodes-104.txt";
+  const fs::path back_file = dir_ / "nodes-back.txt";
+  const CliRun to_old = run("convert '" + text_file.string() + "' '" + old_file.string() + "' text 104");
+  EXPECT_EQ(to_old.status, 0) << to_old.err;
+  EXPECT_EQ(read_file(old_file).substr(0, 4), "104 ");
+  const CliRun back = run("convert '" + old_file.string() + "' '" + back_file.string() + "' text");
+  EXPECT_EQ(back.status, 0) << back.err;
+  EXPECT_EQ(read_file(back_file).substr(0, 4), "105 ");
+
+  ObjectList restored;
+  OpResult result;
+  restore_objects_from_named_file(&result, back_file.c_str(), 1, &restored);
+  ASSERT_EQ(result.code, 0);
+  ASSERT_EQ(restored.count(), 1);
+  EXPECT_EQ(model_file_dump({restored.get(0)}), original) << "three conversions keep every field";
+  change_step_end(0, 1);
+
+  const fs::path binary_file = dir_ / "nodes.bin";
+  const CliRun too_new = run("convert '" + text_file.string() + "' '" + binary_file.string() + "' binary 106");
+  EXPECT_EQ(too_new.status, 1);
+  EXPECT_NE(too_new.err.find("28004"), std::string::npos) << too_new.err;
 }
 
 TEST_F(KernelCliTest, UsageErrorsExitWith2AndVersionReports) {
