@@ -18,6 +18,7 @@
 #include "model/text_writer.h"
 #include "runtime/message_codes.h"
 #include "runtime/vector_types.h"
+#include "tests/model/model_file_test_classes.h"
 #include "tests/model/test_widget.h"
 
 namespace {
@@ -166,6 +167,63 @@ TEST_F(OutsideOperationsTest, FaceToBodyWithoutABodyGives2001AndNullsTheOutput) 
   op_face_to_body(&result, reinterpret_cast<Face *>(static_cast<ModelObject *>(widget)), &new_body);
   EXPECT_EQ(result.code, OP_WORKER_FAILED);
   EXPECT_EQ(new_body, nullptr);
+}
+
+TEST_F(OutsideOperationsTest, SavingAndRestoringThroughTheFrameGivesCode0ItsLogAndItsJournalRecords) {
+  FileNode *first = nullptr;
+  ASSERT_EQ(run_work([&] {
+              first = file_node_make(1);
+              FileNode *second = file_node_make(2);
+              first->set_next(second);
+              second->set_partner(first);
+            }),
+            0);
+  const std::string original = model_file_dump({first});
+  for (int text : {1, 0}) {
+    SCOPED_TRACE(text != 0 ? "text" : "binary");
+    const std::string path = temp_path(text != 0 ? "nodes.txt" : "nodes.bin");
+    const std::string journal = temp_path("files.jnl");
+    OpResult started;
+    ASSERT_EQ(op_journal_start(&started, 1, journal.c_str(), 0)->code, 0);
+    set_keep_history(1);
+    ObjectList roots;
+    roots.add(first);
+    FILE *file = std::fopen(path.c_str(), text != 0 ? "w" : "wb");
+    ASSERT_NE(file, nullptr);
+    OpResult saved;
+    op_save_objects(&saved, file, text, &roots);
+    std::fclose(file);
+    EXPECT_EQ(saved.code, 0);
+    EXPECT_NE(saved.change_log, nullptr);
+
+    ObjectList restored;
+    file = std::fopen(path.c_str(), text != 0 ? "r" : "rb");
+    ASSERT_NE(file, nullptr);
+    OpResult result;
+    op_restore_objects(&result, file, text, &restored);
+    std::fclose(file);
+    EXPECT_EQ(result.code, 0);
+    ASSERT_NE(result.change_log, nullptr);
+    EXPECT_EQ(result.change_log->state, LOG_SUCCEEDED);
+    ASSERT_EQ(restored.count(), 1);
+    EXPECT_EQ(model_file_dump({restored.get(0)}), original);
+    set_keep_history(0);
+    OpResult off;
+    op_journal_start(&off, 0, nullptr, 0);
+    g_journal->close();
+
+    char first_id[32];
+    char restored_id[32];
+    std::snprintf(first_id, sizeof first_id, "%p", static_cast<void *>(first));
+    std::snprintf(restored_id, sizeof restored_id, "%p", static_cast<void *>(restored.get(0)));
+    const std::string records = read_file(journal);
+    EXPECT_NE(records.find("save_objects " + std::to_string(text) + " 1 " + first_id + " ( ) 0\n"),
+              std::string::npos)
+        << records;
+    EXPECT_NE(records.find("restore_objects " + std::to_string(text) + " ( ) 0 1 " + restored_id + "\n"),
+              std::string::npos)
+        << records;
+  }
 }
 
 TEST_F(OutsideOperationsTest, ANamedFileThatCannotBeOpenedGivesCode1WithoutAFrame) {
