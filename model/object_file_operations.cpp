@@ -2,10 +2,10 @@
 #include "model/journal.h"
 #include "model/journal_arg_type.h"
 #include "model/journal_command.h"
+#include "model/model_file.h"
 #include "model/object_list.h"
 #include "model/operation_frame.h"
 #include "model/operation_journal_values.h"
-#include "model/operation_workers.h"
 #include "model/outside_operations.h"
 #include "model/text_writer.h"
 

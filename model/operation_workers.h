@@ -1,10 +1,8 @@
 #pragma once
-// The workers the outside operations call. They belong to the layers that build them (the model
-// file drivers, interrogation and the modelling operations); they are declared here, where the
-// operations that call them sit. Until a layer provides its worker, a weak stand-in answers that
-// it could not do the work, so each operation reports 2001.
-
-#include <cstdio>
+// The workers the outside operations call from the layers above this one (interrogation and the
+// modelling operations); they are declared here, where the operations that call them sit. Until a
+// layer provides its worker, a weak stand-in answers that it could not do the work, so each
+// operation reports 2001.
 
 class Body;
 class Face;
@@ -13,10 +11,6 @@ class ObjectList;
 class Vertex;
 struct Point3;
 struct Transform;
-
-// Model-file drivers: 1 on success, 0 on failure.
-int save_object_list(FILE *file, int text, ObjectList *roots);
-int restore_object_list(FILE *file, int text, ObjectList *roots);
 
 // The point of the face nearest to p, written to out: non-zero when one was found.
 int face_closest_point(const Point3 *p, Face *face, Point3 *out, Transform *body_transform);

@@ -5,8 +5,6 @@
 #include "runtime/error.h"
 #include "runtime/message_codes.h"
 
-__attribute__((weak)) int save_object_list(FILE *, int, ObjectList *) { return 0; }
-__attribute__((weak)) int restore_object_list(FILE *, int, ObjectList *) { return 0; }
 __attribute__((weak)) int face_closest_point(const Point3 *, Face *, Point3 *, Transform *) { return 0; }
 __attribute__((weak)) Transform *object_body_transform(ModelObject *) { return nullptr; }
 __attribute__((weak)) void face_iso_curves_u(double, Face *, Transform *, ObjectList *) {
