@@ -470,7 +470,7 @@ FacetLoop *fct_domain_close_loops(int corner_count, const FacetParamBox &box, Fa
   return result;
 }
 
-void fct_seam_twins(const FacetParamBox &box, int u_closed, int v_closed, FacetLoop *loops, FctDataMaker maker,
+void fct_seam_twins(const FacetParamBox &box, int u_closed, int v_closed, FacetLoop *loops, FctTwinMaker maker,
                     FacetLoop **list) {
   const int active = (u_closed ? (FACET_SIDE_LOW_U | FACET_SIDE_HIGH_U) : 0) |
                      (v_closed ? (FACET_SIDE_LOW_V | FACET_SIDE_HIGH_V) : 0);
@@ -478,7 +478,7 @@ void fct_seam_twins(const FacetParamBox &box, int u_closed, int v_closed, FacetL
   auto twin = [&](FacetLoopNode *node, int bits) {
     auto add = [&](double u, double v) {
       FacetLoopNode target{u, v, nullptr, nullptr};
-      void *data = maker != nullptr ? maker(node, &target, 1.0, 0) : node->data;
+      void *data = maker != nullptr ? maker(node, &target) : node->data;
       FacetLoopNode *n = fct_loop_node_new(u, v, data, nullptr);
       if (n == nullptr) return;
       FacetLoop *single = fct_loop_new(FACET_LOOP_SINGLE, n, *list);

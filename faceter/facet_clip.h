@@ -37,8 +37,11 @@ int fct_clip_loop_to_box(const FacetParamBox &box, FacetLoop *loop, FctDataMaker
 // from the low corner). The result holds new closed loops with their own nodes.
 FacetLoop *fct_domain_close_loops(int corner_count, const FacetParamBox &box, FacetLoopNode *const *corner_nodes,
                                   FacetLoop *loops);
-// Twin single points across closed seams, put at the head of *list.
-void fct_seam_twins(const FacetParamBox &box, int u_closed, int v_closed, FacetLoop *loops, FctDataMaker maker,
+// The data of a twin point across a seam: made from the loop node and the twin's place.
+using FctTwinMaker = void *(*)(FacetLoopNode *node, FacetLoopNode *twin);
+// Twin single points across closed seams, put at the head of *list (a twin's data is the node's
+// own without a maker).
+void fct_seam_twins(const FacetParamBox &box, int u_closed, int v_closed, FacetLoop *loops, FctTwinMaker maker,
                     FacetLoop **list);
 
 // Boundary cells.

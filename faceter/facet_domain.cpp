@@ -227,15 +227,12 @@ void region_free(FacetRegion *region) {
   fct_mem_free(region);
 }
 
-// Inside cells' pieces go on as their items' data.
+// Inside cells' template pieces go on as their items' data, with flag 0: the receiver may still
+// split a quadrilateral and test the cell's border (clipped regions come with flag 1).
 void cell_polygon(int count, void **items) {
   void *data[4];
   for (int i = 0; i < count && i < 4; ++i) data[i] = static_cast<FacetLoopNode *>(items[i])->data;
-  g_polygon(count, data, 1);
-}
-void cell_triangle(void *a, void *b, void *c) {
-  void *items[3] = {a, b, c};
-  cell_polygon(3, items);
+  g_polygon(count, data, 0);
 }
 
 void emit_cell(FctCell *cell) {
@@ -243,13 +240,11 @@ void emit_cell(FctCell *cell) {
   auto *part = static_cast<FacetCellPart *>(fct_cell_owner(cell));
   if (part == nullptr || part->kind == FACET_CELL_OUTSIDE) return;
   if (part->kind == FACET_CELL_BOUNDARY) {
+    g_fct_emit_cell = cell;
     fct_emit_boundary_cell(cell, part->pieces, g_triangle_mode, g_maker, g_polygon);
     return;
   }
-  if (g_triangle_mode)
-    fct_emit_leaf(cell, cell_triangle, nullptr);
-  else
-    fct_emit_leaf(cell, nullptr, cell_polygon);
+  fct_emit_leaf(cell, nullptr, cell_polygon);
 }
 
 }  // namespace
@@ -415,6 +410,7 @@ void fct_emit_domain_polygons(FctCell *root, int triangle_mode, FctDataMaker mak
   g_polygon = polygon;
   g_point_test = region != nullptr ? region->point_test : nullptr;
   fct_cells_visit(root, emit_cell);
+  g_fct_emit_cell = nullptr;
   g_polygon = nullptr;
   if (region != nullptr && region->simplified) {
     restore_loops(region);

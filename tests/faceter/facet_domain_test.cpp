@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -24,7 +25,16 @@ void *make_point(FacetLoopNode *a, FacetLoopNode *b, double t, int) {
 
 double g_area = 0.0;
 double g_worst = 0.0;  // the most negative piece area
-void sum_area(int count, void **data, int) {
+int g_clipped_polygons = 0;  // flag 1: regions of boundary cells
+int g_largest_clipped = 0;
+int g_largest_template = 0;  // flag 0: template pieces of inside cells
+void sum_area(int count, void **data, int flag) {
+  if (flag) {
+    ++g_clipped_polygons;
+    g_largest_clipped = std::max(g_largest_clipped, count);
+  } else {
+    g_largest_template = std::max(g_largest_template, count);
+  }
   double a = 0.0;
   for (int i = 0; i < count; ++i) {
     const auto *p = static_cast<ParamItem *>(data[i]);
@@ -86,8 +96,14 @@ TEST_F(FacetDomainTest, EmittedAreaIsTheTrimmedArea) {
         fct_domain_refine(root, level_decide, make_point, nullptr);
         g_area = 0.0;
         g_worst = 0.0;
+        g_clipped_polygons = g_largest_clipped = g_largest_template = 0;
         fct_emit_domain_polygons(root, triangles, make_point, nullptr, sum_area);
         EXPECT_NEAR(g_area, c.area, 1e-9);
+        EXPECT_GT(g_clipped_polygons, 0);
+        EXPECT_LE(g_largest_template, 4);
+        if (triangles) {
+          EXPECT_EQ(g_largest_clipped, 3);
+        }
         EXPECT_GT(g_worst, -1e-12);
         fct_domain_destroy(root, nullptr);
         EXPECT_EQ(g_fct_live_cells, 0);
