@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <initializer_list>
+#include <utility>
 
 #include "faceter/facet_loop_geometry.h"
 #include "faceter/facet_memory.h"
@@ -100,8 +101,8 @@ FacetLoop *piece_new(uint32_t flags, FacetLoopNode *first, FacetLoopNode *last, 
   return piece;
 }
 
-FacetLoopNode *new_point_after(FacetLoopNode *a, FacetLoopNode *b, double t, const FacetLoop *loop, int shared,
-                               FctDataMaker maker, FacetLoopNode *link_after) {
+FacetLoopNode *new_point_after(FacetLoopNode *a, FacetLoopNode *b, double t, const FacetLoop *loop,
+                               int shared, FctDataMaker maker, FacetLoopNode *link_after) {
   double u, v;
   fct_param_lerp(a, b, t, &u, &v);
   const int interpolate = (loop->flags & FACET_LOOP_BOX) == 0 && shared ? 1 : 0;
@@ -125,7 +126,8 @@ double boundary_key(FacetLoopNode *p, int count, FacetLoopNode *const *corners, 
     const double from = horizontal ? a->u : a->v, to = horizontal ? b->u : b->v;
     const double along = horizontal ? p->u : p->v;
     const double lo = std::fmin(from, to), hi = std::fmax(from, to);
-    if ((along < lo && fct_clip_differ(along, lo, tol)) || (along > hi && fct_clip_differ(along, hi, tol))) continue;
+    if ((along < lo && fct_clip_differ(along, lo, tol)) || (along > hi && fct_clip_differ(along, hi, tol)))
+      continue;
     if (horizontal)
       p->v = fixed;
     else
@@ -158,7 +160,8 @@ void buffer_chain(const FacetLoop *chain) {
 
 FacetLoop *close_chains(FacetLoop *chains, FacetLoop *closed, int count, FacetLoopNode *const *corners) {
   int n = 0;
-  for (FacetLoop *c = chains; c != nullptr; c = c->next) {
+  for (auto [c, c_walked] = std::pair<FacetLoop *, int>(chains, 0);
+       c != nullptr && c_walked < k_fct_max_loop_nodes; c = c->next, ++c_walked) {
     if (!grow(g_ends, g_ends_size, n + 1)) break;
     const double key = c->first != nullptr ? snap_key(c->first, count, corners) : -1.0;
     const double end_key = c->first != nullptr ? snap_key(fct_loop_last_of(c), count, corners) : -1.0;
@@ -309,8 +312,9 @@ int fct_clip_node_class(const FacetLoopNode *previous, const FacetLoopNode *node
   return 0;
 }
 
-FacetLoopNode *fct_clip_insert_boundary_point(FacetLoopNode *node, FacetLoopNode *next, const FacetParamBox &box,
-                                              int entering, const FacetLoop *loop, int shared, FctDataMaker maker) {
+FacetLoopNode *fct_clip_insert_boundary_point(FacetLoopNode *node, FacetLoopNode *next,
+                                              const FacetParamBox &box, int entering, const FacetLoop *loop,
+                                              int shared, FctDataMaker maker) {
   double t0 = 0.0, t1 = 1.0;
   int touch = 0;
   if (!fct_clip_segment(node, next, box, &t0, &t1, &touch)) return entering ? node : next;
@@ -364,7 +368,8 @@ int fct_clip_loop_to_box(const FacetParamBox &box, FacetLoop *loop, FctDataMaker
     }
   }
   if (closed && all_inside) {
-    FacetLoop *piece = piece_new(loop->flags & ~FACET_LOOP_OPEN, loop->first, fct_loop_last_node(loop->first), *pieces);
+    FacetLoop *piece =
+        piece_new(loop->flags & ~FACET_LOOP_OPEN, loop->first, fct_loop_last_node(loop->first), *pieces);
     if (piece != nullptr) *pieces = piece;
     return piece != nullptr ? 1 : 0;
   }
@@ -422,15 +427,16 @@ int fct_clip_loop_to_box(const FacetParamBox &box, FacetLoop *loop, FctDataMaker
   return *pieces != before ? 1 : 0;
 }
 
-FacetLoop *fct_domain_close_loops(int corner_count, const FacetParamBox &box, FacetLoopNode *const *corner_nodes,
-                                  FacetLoop *loops) {
+FacetLoop *fct_domain_close_loops(int corner_count, const FacetParamBox &box,
+                                  FacetLoopNode *const *corner_nodes, FacetLoop *loops) {
   (void)box;
   // Closed loops get their own node copies; open chains are closed along the boundary.
   FacetLoop *chains = nullptr;
   FacetLoop **chain_link = &chains;
   FacetLoop *closed = nullptr;
   FacetLoop **closed_link = &closed;
-  for (FacetLoop *l = loops; l != nullptr; l = l->next) {
+  for (auto [l, l_walked] = std::pair<FacetLoop *, int>(loops, 0);
+       l != nullptr && l_walked < k_fct_max_loop_nodes; l = l->next, ++l_walked) {
     if (l->first == nullptr) continue;
     const bool single = (l->flags & FACET_LOOP_SINGLE) != 0;
     if (!single && is_closed(l) && (l->flags & FACET_LOOP_OPEN) == 0) {
@@ -453,7 +459,8 @@ FacetLoop *fct_domain_close_loops(int corner_count, const FacetParamBox &box, Fa
   } else if (closed != nullptr) {
     // A hole that reaches no boundary gets the boundary polygon round it.
     FacetLoop *outermost = nullptr;
-    for (FacetLoop *l = closed; l != nullptr; l = l->next) {
+    for (auto [l, l_walked] = std::pair<FacetLoop *, int>(closed, 0);
+         l != nullptr && l_walked < k_fct_max_loop_nodes; l = l->next, ++l_walked) {
       if (fct_loop_depth(l, closed) == 0) {
         outermost = l;
         break;
@@ -470,8 +477,8 @@ FacetLoop *fct_domain_close_loops(int corner_count, const FacetParamBox &box, Fa
   return result;
 }
 
-void fct_seam_twins(const FacetParamBox &box, int u_closed, int v_closed, FacetLoop *loops, FctTwinMaker maker,
-                    FacetLoop **list) {
+void fct_seam_twins(const FacetParamBox &box, int u_closed, int v_closed, FacetLoop *loops,
+                    FctTwinMaker maker, FacetLoop **list) {
   const int active = (u_closed ? (FACET_SIDE_LOW_U | FACET_SIDE_HIGH_U) : 0) |
                      (v_closed ? (FACET_SIDE_LOW_V | FACET_SIDE_HIGH_V) : 0);
   if (active == 0) return;
@@ -497,7 +504,8 @@ void fct_seam_twins(const FacetParamBox &box, int u_closed, int v_closed, FacetL
     if (v_bits != 0) add(node->u, other_v);
     if (u_bits != 0 && v_bits != 0) add(other_u, other_v);
   };
-  for (FacetLoop *l = loops; l != nullptr; l = l->next) {
+  for (auto [l, l_walked] = std::pair<FacetLoop *, int>(loops, 0);
+       l != nullptr && l_walked < k_fct_max_loop_nodes; l = l->next, ++l_walked) {
     if (l->first == nullptr) continue;
     if ((l->flags & FACET_LOOP_SINGLE) != 0) {
       const int bits = fct_point_box_side_bits(l->first->u, l->first->v, box) & active;
@@ -552,7 +560,8 @@ int fct_bridge_single_points(FacetLoop **list) {
   const int rounds = fct_loops_count(*list);
   for (int round = 0; round < rounds; ++round) {
     FacetLoop *point = nullptr;
-    for (FacetLoop *l = *list; l != nullptr; l = l->next)
+    for (auto [l, l_walked] = std::pair<FacetLoop *, int>(*list, 0);
+         l != nullptr && l_walked < k_fct_max_loop_nodes; l = l->next, ++l_walked)
       if ((l->flags & FACET_LOOP_SINGLE) != 0 && l->first != nullptr) {
         point = l;
         break;
@@ -562,7 +571,8 @@ int fct_bridge_single_points(FacetLoop **list) {
     FacetLoopNode *nearest = nullptr;
     FacetLoop *nearest_loop = nullptr;
     double best = HUGE_VAL;
-    for (FacetLoop *l = *list; l != nullptr; l = l->next) {
+    for (auto [l, l_walked] = std::pair<FacetLoop *, int>(*list, 0);
+         l != nullptr && l_walked < k_fct_max_loop_nodes; l = l->next, ++l_walked) {
       if (l == point || l->first == nullptr) continue;
       FacetLoopNode *node = l->first;
       const FacetLoopNode *last = fct_loop_last_of(l);
@@ -611,7 +621,8 @@ int fct_bridge_single_points(FacetLoop **list) {
 void fct_squeeze_collapsed_side(FacetLoop *loops, const FacetParamBox &box, int side_flags) {
   const double w = box.umax - box.umin, h = box.vmax - box.vmin;
   if (w <= 0.0 || h <= 0.0) return;
-  for (FacetLoop *l = loops; l != nullptr; l = l->next) {
+  for (auto [l, l_walked] = std::pair<FacetLoop *, int>(loops, 0);
+       l != nullptr && l_walked < k_fct_max_loop_nodes; l = l->next, ++l_walked) {
     FacetLoopNode *prev = fct_loop_last_of(l);
     FacetLoopNode *node = l->first;
     const int count = fct_loop_node_count(l);
@@ -620,10 +631,11 @@ void fct_squeeze_collapsed_side(FacetLoop *loops, const FacetParamBox &box, int 
       const double s = (node->u - box.umin) / w, t = (node->v - box.vmin) / h;
       const int bits = fct_point_box_side_bits(node->u, node->v, box);
       // Flags: 1 low v, 2 high u, 4 high v, 8 low u.
-      const bool on_collapsed = ((side_flags & 1) != 0 && (bits & FACET_SIDE_LOW_V) != 0 && (bits & FACET_SIDE_LOW_U) == 0) ||
-                                ((side_flags & 2) != 0 && (bits & FACET_SIDE_HIGH_U) != 0 && (bits & FACET_SIDE_LOW_V) == 0) ||
-                                ((side_flags & 4) != 0 && (bits & FACET_SIDE_HIGH_V) != 0 && (bits & FACET_SIDE_HIGH_U) == 0) ||
-                                ((side_flags & 8) != 0 && (bits & FACET_SIDE_LOW_U) != 0 && (bits & FACET_SIDE_HIGH_V) == 0);
+      const bool on_collapsed =
+          ((side_flags & 1) != 0 && (bits & FACET_SIDE_LOW_V) != 0 && (bits & FACET_SIDE_LOW_U) == 0) ||
+          ((side_flags & 2) != 0 && (bits & FACET_SIDE_HIGH_U) != 0 && (bits & FACET_SIDE_LOW_V) == 0) ||
+          ((side_flags & 4) != 0 && (bits & FACET_SIDE_HIGH_V) != 0 && (bits & FACET_SIDE_HIGH_U) == 0) ||
+          ((side_flags & 8) != 0 && (bits & FACET_SIDE_LOW_U) != 0 && (bits & FACET_SIDE_HIGH_V) == 0);
       if (on_collapsed && node != l->first && count > 3) {
         prev->next = next;
         if (l->last == node) l->last = prev;
@@ -652,7 +664,8 @@ void fct_emit_region_loops(FacetLoop *loops, int triangulate, FctPolygonCallback
   if (loops != nullptr && loops->next != nullptr) loops = fct_split_regions(loops, 1, 0, nullptr);
   FctPolygonCallback saved = g_polygon;
   g_polygon = polygon;
-  for (FacetLoop *l = loops; l != nullptr; l = l->next) {
+  for (auto [l, l_walked] = std::pair<FacetLoop *, int>(loops, 0);
+       l != nullptr && l_walked < k_fct_max_loop_nodes; l = l->next, ++l_walked) {
     if ((l->flags & (FACET_LOOP_SINGLE | FACET_LOOP_DISCARD)) != 0 || l->first == nullptr) continue;
     if (triangulate) {
       fct_triangulate_loop(l, triangle_out);

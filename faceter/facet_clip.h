@@ -27,22 +27,23 @@ void fct_clip_module_term();
 int fct_point_box_side_bits(double u, double v, const FacetParamBox &box);
 int fct_clip_node_class(const FacetLoopNode *previous, const FacetLoopNode *node, const FacetLoopNode *next,
                         const FacetParamBox &box, int *out_may_cross, int *out_touch, int *out_position);
-FacetLoopNode *fct_clip_insert_boundary_point(FacetLoopNode *node, FacetLoopNode *next, const FacetParamBox &box,
-                                              int entering, const FacetLoop *loop, int shared, FctDataMaker maker);
+FacetLoopNode *fct_clip_insert_boundary_point(FacetLoopNode *node, FacetLoopNode *next,
+                                              const FacetParamBox &box, int entering, const FacetLoop *loop,
+                                              int shared, FctDataMaker maker);
 // Adds the loop's pieces inside the box to *pieces (borrowed: their nodes stay the loop's, which
 // keeps every inserted boundary node). 1 when pieces were added.
 int fct_clip_loop_to_box(const FacetParamBox &box, FacetLoop *loop, FctDataMaker maker, FacetLoop **pieces,
                          int report_touches, int shared);
 // Closes the loops' open chains along the boundary polygon (count corner nodes counter-clockwise
 // from the low corner). The result holds new closed loops with their own nodes.
-FacetLoop *fct_domain_close_loops(int corner_count, const FacetParamBox &box, FacetLoopNode *const *corner_nodes,
-                                  FacetLoop *loops);
+FacetLoop *fct_domain_close_loops(int corner_count, const FacetParamBox &box,
+                                  FacetLoopNode *const *corner_nodes, FacetLoop *loops);
 // The data of a twin point across a seam: made from the loop node and the twin's place.
 using FctTwinMaker = void *(*)(FacetLoopNode *node, FacetLoopNode *twin);
 // Twin single points across closed seams, put at the head of *list (a twin's data is the node's
 // own without a maker).
-void fct_seam_twins(const FacetParamBox &box, int u_closed, int v_closed, FacetLoop *loops, FctTwinMaker maker,
-                    FacetLoop **list);
+void fct_seam_twins(const FacetParamBox &box, int u_closed, int v_closed, FacetLoop *loops,
+                    FctTwinMaker maker, FacetLoop **list);
 
 // Boundary cells.
 void fct_cell_boundary_nodes(FctCell *cell, int *out_count, FacetParamBox *out_box,

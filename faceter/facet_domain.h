@@ -46,8 +46,8 @@ void fct_domain_set_shared(int flag);
 
 // The domain's root, or null when the face has no loops, preparation fails or the box lies
 // wholly outside. corner_samples: the data of the box's corners c0..c3.
-FctCell *fct_domain_build(const FacetParamBox &box, void *const corner_samples[4], FacetLoop **loops, int strict,
-                          FctDataMaker maker);
+FctCell *fct_domain_build(const FacetParamBox &box, void *const corner_samples[4], FacetLoop **loops,
+                          int strict, FctDataMaker maker);
 FctCell *fct_domain_build_simple(const FacetParamBox &box, void *const corner_samples[4], FacetLoop *loops,
                                  int strict, FctDataMaker maker);
 void fct_domain_refine(FctCell *root, FctCellDecide decide, FctDataMaker maker, FctAfterSplit after_split);

@@ -2,6 +2,7 @@
 // axis from its extreme vertex, so that every region becomes one loop for ear clipping.
 
 #include <cmath>
+#include <utility>
 
 #include "faceter/facet_loop_geometry.h"
 #include "faceter/facet_triangulate.h"
@@ -10,7 +11,9 @@ namespace {
 
 double coord(const FacetLoopNode *n, int c) { return c == 0 ? n->u : n->v; }
 
-bool region_equal(double a, double b) { return std::fabs(a - b) < (std::fabs(a) + std::fabs(b) + 1.0) * k_fct_region_tol; }
+bool region_equal(double a, double b) {
+  return std::fabs(a - b) < (std::fabs(a) + std::fabs(b) + 1.0) * k_fct_region_tol;
+}
 
 bool is_hole(const FacetLoop *loop) {
   return (loop->flags & FACET_LOOP_CW) != 0 && (loop->flags & (FACET_LOOP_CCW | FACET_LOOP_BOX)) == 0;
@@ -37,7 +40,8 @@ void for_each_node(FacetLoop *loop, Visit visit) {
 }
 
 // Strictly inside the triangle a, b, p (either orientation).
-bool in_triangle(const FacetLoopNode *a, const FacetLoopNode *b, double pu, double pv, const FacetLoopNode *x) {
+bool in_triangle(const FacetLoopNode *a, const FacetLoopNode *b, double pu, double pv,
+                 const FacetLoopNode *x) {
   auto side = [](double au, double av, double bu, double bv, double xu, double xv) {
     return (bu - au) * (xv - av) - (bv - av) * (xu - au);
   };
@@ -55,7 +59,8 @@ FacetLoop *fct_split_regions(FacetLoop *loops, int c, int d, FctCutPoint point) 
   // Every join removes one loop from the list, so there are fewer joins than loops.
   for (int round = 0; round < loop_count; ++round) {
     FacetLoop *hole = nullptr;
-    for (FacetLoop *l = loops; l != nullptr; l = l->next) {
+    for (auto [l, l_walked] = std::pair<FacetLoop *, int>(loops, 0);
+         l != nullptr && l_walked < k_fct_max_loop_nodes; l = l->next, ++l_walked) {
       if (is_hole(l) && l->first != nullptr && (l->flags & FACET_LOOP_SINGLE) == 0) {
         hole = l;
         break;
@@ -65,13 +70,16 @@ FacetLoop *fct_split_regions(FacetLoop *loops, int c, int d, FctCutPoint point) 
     // The hole's extreme vertex in c; the cut runs from it towards growing c.
     FacetLoopNode *vertex = hole->first;
     for_each_node(hole, [&](FacetLoopNode *n) {
-      if (coord(n, c) > coord(vertex, c) || (coord(n, c) == coord(vertex, c) && coord(n, d) > coord(vertex, d))) vertex = n;
+      if (coord(n, c) > coord(vertex, c) ||
+          (coord(n, c) == coord(vertex, c) && coord(n, d) > coord(vertex, d)))
+        vertex = n;
     });
     const double vc = coord(vertex, c), vd = coord(vertex, d);
     FacetLoop *hit_loop = nullptr;
     FacetLoopNode *hit_start = nullptr;
     double hit_c = HUGE_VAL;
-    for (FacetLoop *l = loops; l != nullptr; l = l->next) {
+    for (auto [l, l_walked] = std::pair<FacetLoop *, int>(loops, 0);
+         l != nullptr && l_walked < k_fct_max_loop_nodes; l = l->next, ++l_walked) {
       if (l == hole || l->first == nullptr || (l->flags & FACET_LOOP_SINGLE) != 0) continue;
       for_each_node(l, [&](FacetLoopNode *p) {
         const FacetLoopNode *q = p->next != nullptr ? p->next : l->first;
@@ -92,7 +100,8 @@ FacetLoop *fct_split_regions(FacetLoop *loops, int c, int d, FctCutPoint point) 
     FacetLoopNode *hit_end = hit_start->next != nullptr ? hit_start->next : hit_loop->first;
     FacetLoopNode *target = nullptr;
     const double hu = c == 0 ? hit_c : vd, hv = c == 0 ? vd : hit_c;
-    if (point != nullptr && !region_equal(coord(hit_start, c), hit_c) && !region_equal(coord(hit_end, c), hit_c)) {
+    if (point != nullptr && !region_equal(coord(hit_start, c), hit_c) &&
+        !region_equal(coord(hit_end, c), hit_c)) {
       void *data = point(hit_start, hit_start->data, hit_c, nullptr);
       target = fct_loop_node_new(hu, hv, data, hit_end);
       if (target == nullptr) break;
@@ -104,13 +113,15 @@ FacetLoop *fct_split_regions(FacetLoop *loops, int c, int d, FctCutPoint point) 
       const bool start_beyond = coord(hit_start, c) > vc && !region_equal(coord(hit_start, c), vc);
       const bool end_beyond = coord(hit_end, c) > vc && !region_equal(coord(hit_end, c), vc);
       target = hit_end;
-      if (start_beyond && (!end_beyond || std::fabs(coord(hit_start, d) - vd) < std::fabs(coord(hit_end, d) - vd)))
+      if (start_beyond &&
+          (!end_beyond || std::fabs(coord(hit_start, d) - vd) < std::fabs(coord(hit_end, d) - vd)))
         target = hit_start;
       for (int guard = 0; guard < k_fct_max_loop_nodes; ++guard) {
         FacetLoopNode *better = nullptr;
         FacetLoop *better_loop = nullptr;
         double best_angle = HUGE_VAL;
-        for (FacetLoop *l = loops; l != nullptr; l = l->next) {
+        for (auto [l, l_walked] = std::pair<FacetLoop *, int>(loops, 0);
+             l != nullptr && l_walked < k_fct_max_loop_nodes; l = l->next, ++l_walked) {
           if (l == hole || l->first == nullptr) continue;
           for_each_node(l, [&](FacetLoopNode *x) {
             if (x == target || !in_triangle(vertex, target, hu, hv, x)) return;
@@ -138,8 +149,10 @@ FacetLoop *fct_split_regions(FacetLoop *loops, int c, int d, FctCutPoint point) 
     FacetLoopNode *hit_last = fct_loop_last_of(hit_loop);
     target->next = vertex_twin;
     vertex->next = target_twin;
-    if (hit_last == target) hit_loop->last = target_twin;
-    else hit_loop->last = hit_last;
+    if (hit_last == target)
+      hit_loop->last = target_twin;
+    else
+      hit_loop->last = hit_last;
     hit_loop->flags = combined_flags(hit_loop->flags, hole->flags);
     // The hole's record goes; its nodes now belong to the joined loop.
     FacetLoop **link = &loops;

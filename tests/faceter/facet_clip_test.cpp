@@ -1,7 +1,8 @@
+#include "faceter/facet_clip.h"
+
 #include <cmath>
 #include <vector>
 
-#include "faceter/facet_clip.h"
 #include "faceter_domain_fixture.h"
 
 namespace {
@@ -157,12 +158,14 @@ void sum_area_degenerate(int count, void **data, int) {
 
 // Boxes whose opposite corners are equal in u, v or both give a defined result.
 TEST_F(FacetClipTest, BoxesWithEqualOppositeCornersEnd) {
-  const FacetParamBox boxes[] = {{0.5, 0.5, 0, 1}, {0, 1, 0.5, 0.5}, {0.5, 0.5, 0.5, 0.5}, {0.2, 0.2, 0.2, 0.2}};
+  const FacetParamBox boxes[] = {
+      {0.5, 0.5, 0, 1}, {0, 1, 0.5, 0.5}, {0.5, 0.5, 0.5, 0.5}, {0.2, 0.2, 0.2, 0.2}};
   for (const FacetParamBox &box : boxes) {
     SCOPED_TRACE(testing::Message() << box.umin << " " << box.vmin << " " << box.umax << " " << box.vmax);
     for (bool single : {false, true}) {
-      FacetLoop *loop = single ? ring({{0.5, 0.5}}, 0)
-                               : ring({{0.2, 0.2}, {0.8, 0.2}, {0.8, 0.8}, {0.2, 0.8}}, FACET_LOOP_CCW_PATTERN);
+      FacetLoop *loop = single
+                            ? ring({{0.5, 0.5}}, 0)
+                            : ring({{0.2, 0.2}, {0.8, 0.2}, {0.8, 0.8}, {0.2, 0.8}}, FACET_LOOP_CCW_PATTERN);
       FacetLoop *pieces = nullptr;
       fct_clip_loop_to_box(box, loop, make_point, &pieces, 1, 0);
       FacetLoopNode *corners[4];

@@ -1,8 +1,9 @@
+#include "faceter/facet_domain.h"
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
-#include "faceter/facet_domain.h"
 #include "faceter_domain_fixture.h"
 
 namespace {
@@ -24,7 +25,7 @@ void *make_point(FacetLoopNode *a, FacetLoopNode *b, double t, int) {
 }
 
 double g_area = 0.0;
-double g_worst = 0.0;  // the most negative piece area
+double g_worst = 0.0;        // the most negative piece area
 int g_clipped_polygons = 0;  // flag 1: regions of boundary cells
 int g_largest_clipped = 0;
 int g_largest_template = 0;  // flag 0: template pieces of inside cells
@@ -46,7 +47,9 @@ void sum_area(int count, void **data, int flag) {
 }
 
 int g_level = 0;
-int level_decide(FctCell *cell, FctCell *) { return fct_cell_level(cell) < g_level ? FCT_CELL_SPLIT_FOUR : FCT_CELL_LEAF; }
+int level_decide(FctCell *cell, FctCell *) {
+  return fct_cell_level(cell) < g_level ? FCT_CELL_SPLIT_FOUR : FCT_CELL_LEAF;
+}
 
 struct LoopSpec {
   std::vector<ParamItem> points;
@@ -57,7 +60,8 @@ FacetLoop *make_loops(const std::vector<LoopSpec> &specs) {
   FacetLoop *list = nullptr;
   for (auto it = specs.rbegin(); it != specs.rend(); ++it) {
     EXPECT_EQ(fct_point_buffer_begin(), 1);
-    for (const ParamItem &p : it->points) fct_point_buffer_add_last(p.u, p.v, FaceterDomainTest::item(p.u, p.v));
+    for (const ParamItem &p : it->points)
+      fct_point_buffer_add_last(p.u, p.v, FaceterDomainTest::item(p.u, p.v));
     list = fct_point_buffer_end(it->flags, list);
   }
   return list;
@@ -80,14 +84,19 @@ TEST_F(FacetDomainTest, EmittedAreaIsTheTrimmedArea) {
       {"a single counter-clockwise loop", {{k_island, k_face}}, 1.0},
       {"outer loop with a hole", {{k_outer, k_face}, {k_hole, k_face}}, 9.0 - 1.0},
       {"hole along cell sides", {{{{1, 1}, {1, 3}, {3, 3}, {3, 1}}, k_face}}, 16.0 - 4.0},
-      {"outer loop with a spike", {{{{0.5, 0.5}, {3.5, 0.5}, {3.9, 0.5}, {3.5, 0.5}, {3.5, 3.5}, {0.5, 3.5}}, k_face}}, 9.0},
-      {"band of two open chains", {{{{0, 1}, {4, 1}}, FACET_LOOP_OPEN}, {{{4, 3}, {0, 3}}, FACET_LOOP_OPEN}}, 8.0},
+      {"outer loop with a spike",
+       {{{{0.5, 0.5}, {3.5, 0.5}, {3.9, 0.5}, {3.5, 0.5}, {3.5, 3.5}, {0.5, 3.5}}, k_face}},
+       9.0},
+      {"band of two open chains",
+       {{{{0, 1}, {4, 1}}, FACET_LOOP_OPEN}, {{{4, 3}, {0, 3}}, FACET_LOOP_OPEN}},
+       8.0},
       {"triangle", {{{{0.5, 0.5}, {3.5, 0.7}, {1.1, 3.3}}, k_face}}, 0.5 * std::fabs(3.0 * 2.8 - 0.2 * 0.6)},
   };
   for (const Case &c : cases) {
     for (int level : {0, 1, 2, 3}) {
       for (int triangles : {1, 0}) {
-        SCOPED_TRACE(testing::Message() << c.name << ", level " << level << (triangles ? ", triangles" : ", polygons"));
+        SCOPED_TRACE(testing::Message()
+                     << c.name << ", level " << level << (triangles ? ", triangles" : ", polygons"));
         FacetLoop *loops = make_loops(c.loops);
         void *corners[4] = {item(0, 0), item(4, 0), item(4, 4), item(0, 4)};
         FctCell *root = fct_domain_build({0, 4, 0, 4}, corners, &loops, 0, make_point);
@@ -130,7 +139,8 @@ TEST_F(FacetDomainTest, HoleAloneIsReportedReversedAndCellsAreClassified) {
   int kinds[3] = {0, 0, 0};
   for (int i = 0; i < 4; ++i) {
     FctCell *child = root->children[i];
-    for (int j = 0; j < 4; ++j) kinds[static_cast<FacetCellPart *>(fct_cell_owner(child->children[j]))->kind] += 1;
+    for (int j = 0; j < 4; ++j)
+      kinds[static_cast<FacetCellPart *>(fct_cell_owner(child->children[j]))->kind] += 1;
   }
   EXPECT_EQ(kinds[FACET_CELL_INSIDE], 12);
   EXPECT_EQ(kinds[FACET_CELL_BOUNDARY], 4);
@@ -165,7 +175,8 @@ double max_u(const FacetLoop *loop) {
 }
 
 TEST_F(FacetDomainTest, FaceLoopLosesItsSpikeOnlyThroughTheSpliceAfterEmission) {
-  FacetLoop *loops = make_loops({{{{0.5, 0.5}, {3.5, 0.5}, {3.9, 0.5}, {3.5, 0.5}, {3.5, 3.5}, {0.5, 3.5}}, k_face}});
+  FacetLoop *loops =
+      make_loops({{{{0.5, 0.5}, {3.5, 0.5}, {3.9, 0.5}, {3.5, 0.5}, {3.5, 3.5}, {0.5, 3.5}}, k_face}});
   void *corners[4] = {item(0, 0), item(4, 0), item(4, 4), item(0, 4)};
   FctCell *root = fct_domain_build({0, 4, 0, 4}, corners, &loops, 0, make_point);
   ASSERT_NE(root, nullptr);
@@ -209,8 +220,8 @@ TEST_F(FacetDomainTest, DegenerateLoopsAndBoxes) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     FacetLoop *loops = make_loops(c.loops);
-    void *corners[4] = {item(c.box.umin, c.box.vmin), item(c.box.umax, c.box.vmin), item(c.box.umax, c.box.vmax),
-                        item(c.box.umin, c.box.vmax)};
+    void *corners[4] = {item(c.box.umin, c.box.vmin), item(c.box.umax, c.box.vmin),
+                        item(c.box.umax, c.box.vmax), item(c.box.umin, c.box.vmax)};
     FctCell *root = fct_domain_build(c.box, corners, &loops, 0, make_point);
     if (!c.domain) {
       EXPECT_EQ(root, nullptr);
@@ -238,7 +249,7 @@ TEST_F(FacetDomainTest, DegenerateLoopsAndBoxes) {
 TEST_F(FacetDomainTest, PairedReleaseHandsNodesToBorrowingLoops) {
   FacetLoop *list = make_loops({{k_island, k_face}, {k_hole, k_face}});
   FacetLoop *reference = fct_loops_copy(list, 1, nullptr);  // both borrow
-  reference->next->flags &= ~FACET_LOOP_BORROWED;            // the second pretends to own copies
+  reference->next->flags &= ~FACET_LOOP_BORROWED;           // the second pretends to own copies
   FacetLoop *second_nodes = fct_loops_copy(list->next, 3, nullptr);
   fct_loop_nodes_release(&reference->next, 0, nullptr);
   reference->next = second_nodes;

@@ -13,7 +13,8 @@ using FacetTriangulateTest = FaceterDomainTest;
 std::vector<std::vector<ParamItem *>> g_triangles;
 
 void keep(void *a, void *b, void *c) {
-  g_triangles.push_back({static_cast<ParamItem *>(a), static_cast<ParamItem *>(b), static_cast<ParamItem *>(c)});
+  g_triangles.push_back(
+      {static_cast<ParamItem *>(a), static_cast<ParamItem *>(b), static_cast<ParamItem *>(c)});
 }
 
 double triangle_area(const std::vector<ParamItem *> &t) {
@@ -55,7 +56,8 @@ TEST_F(FacetTriangulateTest, EarClippingCoversConvexAndNonConvexPolygons) {
       {"square", {{0, 0}, {1, 0}, {1, 1}, {0, 1}}},
       {"regular 12-gon", regular(12, 1.0)},
       {"L shape", {{0, 0}, {2, 0}, {2, 1}, {1, 1}, {1, 2}, {0, 2}}},
-      {"comb", {{0, 0}, {5, 0}, {5, 3}, {4, 3}, {4, 1}, {3, 1}, {3, 3}, {2, 3}, {2, 1}, {1, 1}, {1, 3}, {0, 3}}},
+      {"comb",
+       {{0, 0}, {5, 0}, {5, 3}, {4, 3}, {4, 1}, {3, 1}, {3, 3}, {2, 3}, {2, 1}, {1, 1}, {1, 3}, {0, 3}}},
       {"star", star(7)},
       {"square with a point on a side", {{0, 0}, {0.5, 0}, {1, 0}, {1, 1}, {0, 1}}},
       {"spiral", {{0, 0}, {4, 0}, {4, 4}, {1, 4}, {1, 2}, {2, 2}, {2, 3}, {3, 3}, {3, 1}, {0, 1}}},
@@ -140,7 +142,8 @@ TEST_F(FacetTriangulateTest, ConvexEarsHaveEmptyCircumcircles) {
   for (const auto &t : g_triangles) {
     const ParamItem *a = t[0], *b = t[1], *c = t[2];
     const double d = 2.0 * (a->u * (b->v - c->v) + b->u * (c->v - a->v) + c->u * (a->v - b->v));
-    const double a2 = a->u * a->u + a->v * a->v, b2 = b->u * b->u + b->v * b->v, c2 = c->u * c->u + c->v * c->v;
+    const double a2 = a->u * a->u + a->v * a->v, b2 = b->u * b->u + b->v * b->v,
+                 c2 = c->u * c->u + c->v * c->v;
     const double cu = (a2 * (b->v - c->v) + b2 * (c->v - a->v) + c2 * (a->v - b->v)) / d;
     const double cv = (a2 * (c->u - b->u) + b2 * (a->u - c->u) + c2 * (b->u - a->u)) / d;
     const double r = std::hypot(a->u - cu, a->v - cv);
@@ -172,8 +175,12 @@ TEST_F(FacetTriangulateTest, HoleIsCutIntoItsOuterLoop) {
   };
   const Case cases[] = {
       {"one hole", {{{1, 1}, {1, 2}, {2, 2}, {2, 1}}}, 9.0 - 1.0},
-      {"two holes side by side", {{{0.5, 1}, {0.5, 2}, {1, 2}, {1, 1}}, {{2, 1}, {2, 2}, {2.5, 2}, {2.5, 1}}}, 9.0 - 1.0},
-      {"two holes one above the other", {{{1, 0.5}, {1, 1}, {2, 1}, {2, 0.5}}, {{1, 2}, {1, 2.5}, {2, 2.5}, {2, 2}}}, 8.0},
+      {"two holes side by side",
+       {{{0.5, 1}, {0.5, 2}, {1, 2}, {1, 1}}, {{2, 1}, {2, 2}, {2.5, 2}, {2.5, 1}}},
+       9.0 - 1.0},
+      {"two holes one above the other",
+       {{{1, 0.5}, {1, 1}, {2, 1}, {2, 0.5}}, {{1, 2}, {1, 2.5}, {2, 2.5}, {2, 2}}},
+       8.0},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -249,7 +256,8 @@ TEST_F(FacetTriangulateTest, MonotoneSweepDropsRepeatsOfTheTopVertex) {
 }
 
 TEST_F(FacetTriangulateTest, MonotoneSweepOfAMonotonePolygon) {
-  const std::vector<ParamItem> points = {{0, 0}, {2, 0.5}, {1.5, 1.5}, {2.5, 3}, {1, 4}, {-0.5, 2.5}, {0.3, 1.2}};
+  const std::vector<ParamItem> points = {{0, 0}, {2, 0.5},    {1.5, 1.5}, {2.5, 3},
+                                         {1, 4}, {-0.5, 2.5}, {0.3, 1.2}};
   FacetLoop *loop = polygon_loop(points);
   g_triangles.clear();
   fct_triangulate_monotone(loop, 1, nullptr, keep);
