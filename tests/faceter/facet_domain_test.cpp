@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <vector>
 
 #include "faceter_domain_fixture.h"
@@ -272,6 +273,87 @@ TEST_F(FacetDomainTest, OnSegmentAndLerp) {
   fct_param_lerp_t(0.25, &b, &c, &out);
   EXPECT_DOUBLE_EQ(out.u, 0.5);
   EXPECT_DOUBLE_EQ(out.v, 0.5);
+}
+
+}  // namespace
+
+namespace {
+
+// Star-shaped loops of seeded random radii round (2, 2), with a small hole: whatever the
+// refinement, the emitted area is the polygon's area less the hole's.
+TEST_F(FacetDomainTest, RandomStarLoopsEmitTheirArea) {
+  uint32_t seed = 12345;
+  auto next = [&seed]() {
+    seed = seed * 1664525u + 1013904223u;
+    return (seed >> 8) / 16777216.0;
+  };
+  for (int trial = 0; trial < 40; ++trial) {
+    const int n = 5 + trial % 13;
+    std::vector<ParamItem> outer;
+    for (int i = 0; i < n; ++i) {
+      const double a = 2.0 * std::numbers::pi * (i + 0.3 * next()) / n;
+      const double r = 0.8 + 1.1 * next();
+      outer.push_back({2.0 + r * std::cos(a), 2.0 + r * std::sin(a)});
+    }
+    std::vector<ParamItem> hole;
+    const double hr = 0.15 + 0.2 * next();
+    for (int i = 0; i < 7; ++i) {
+      const double a = -2.0 * std::numbers::pi * i / 7;
+      hole.push_back({2.0 + 0.1 * next() + hr * std::cos(a), 2.0 + 0.1 * next() + hr * std::sin(a)});
+    }
+    const double area = FaceterDomainTest::signed_area(outer) + FaceterDomainTest::signed_area(hole);
+    for (int level = 0; level <= 4; ++level) {
+      SCOPED_TRACE(testing::Message() << "trial " << trial << " level " << level);
+      FacetLoop *loops = make_loops({{outer, k_face}, {hole, k_face}});
+      void *corners[4] = {item(0, 0), item(4, 0), item(4, 4), item(0, 4)};
+      FctCell *root = fct_domain_build({0, 4, 0, 4}, corners, &loops, 0, make_point);
+      ASSERT_NE(root, nullptr);
+      g_level = level;
+      fct_domain_refine(root, level_decide, make_point, nullptr);
+      g_area = 0.0;
+      g_worst = 0.0;
+      fct_emit_domain_polygons(root, 1, make_point, nullptr, sum_area);
+      EXPECT_NEAR(g_area, area, 1e-9);
+      EXPECT_GT(g_worst, -1e-12);
+      fct_domain_destroy(root, nullptr);
+      fct_loop_nodes_release(&loops, 1, nullptr);
+    }
+  }
+}
+
+// Loops that leave the box: the emitted area is the area of the loop's part inside the box,
+// here a star cut by the box [0, 4] x [0, 4] with its centre near a corner of the box.
+TEST_F(FacetDomainTest, LoopsLeavingTheBoxEmitTheirPartInside) {
+  uint32_t seed = 777;
+  auto next = [&seed]() {
+    seed = seed * 1664525u + 1013904223u;
+    return (seed >> 8) / 16777216.0;
+  };
+  for (int trial = 0; trial < 30; ++trial) {
+    // A square of random size and place, crossing one or two sides of the box.
+    const double cu = 4.0 * next(), cv = 4.0 * next(), h = 0.5 + 1.5 * next();
+    const std::vector<ParamItem> square = {{cu - h, cv - h}, {cu + h, cv - h}, {cu + h, cv + h}, {cu - h, cv + h}};
+    const double w = std::fmin(cu + h, 4.0) - std::fmax(cu - h, 0.0);
+    const double t = std::fmin(cv + h, 4.0) - std::fmax(cv - h, 0.0);
+    const double area = w * t;
+    for (int level = 0; level <= 3; ++level) {
+      SCOPED_TRACE(testing::Message() << "trial " << trial << " level " << level << " centre " << cu << " "
+                                      << cv << " half " << h);
+      FacetLoop *loops = make_loops({{square, k_face}});
+      void *corners[4] = {item(0, 0), item(4, 0), item(4, 4), item(0, 4)};
+      FctCell *root = fct_domain_build({0, 4, 0, 4}, corners, &loops, 0, make_point);
+      ASSERT_NE(root, nullptr);
+      g_level = level;
+      fct_domain_refine(root, level_decide, make_point, nullptr);
+      g_area = 0.0;
+      g_worst = 0.0;
+      fct_emit_domain_polygons(root, 1, make_point, nullptr, sum_area);
+      EXPECT_NEAR(g_area, area, 1e-9);
+      EXPECT_GT(g_worst, -1e-12);
+      fct_domain_destroy(root, nullptr);
+      fct_loop_nodes_release(&loops, 1, nullptr);
+    }
+  }
 }
 
 }  // namespace
