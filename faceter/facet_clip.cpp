@@ -6,6 +6,7 @@
 
 #include "faceter/facet_loop_geometry.h"
 #include "faceter/facet_memory.h"
+#include "faceter/facet_pool.h"
 #include "faceter/facet_triangulate.h"
 
 // Relative tolerances for snapping chain ends onto a boundary side: first tight, then wide.
@@ -16,7 +17,10 @@ namespace {
 
 constexpr int k_work_step = 16;
 
+constexpr uint32_t k_crossing_pool_tag = 0x46435253;  // "FCRS"
+
 bool g_started = false;
+FacetPool *g_fct_crossing_pool = nullptr;
 double g_snap_tol = k_fct_snap_tol;
 double g_snap_tol_wide = k_fct_snap_tol_wide;
 
@@ -227,6 +231,7 @@ FacetLoop *close_chains(FacetLoop *chains, FacetLoop *closed, int count, FacetLo
 void fct_clip_module_init() {
   if (g_started) return;
   g_started = true;
+  g_fct_crossing_pool = fct_pool_create(k_crossing_pool_tag, sizeof(FacetCrossing));
   g_work = nullptr;
   g_work_size = 0;
   g_ends = nullptr;
@@ -242,7 +247,33 @@ void fct_clip_module_term() {
   g_work = nullptr;
   g_ends = nullptr;
   g_work_size = g_ends_size = 0;
+  g_fct_crossing_pool = nullptr;
   g_started = false;
+}
+
+FacetCrossing *fct_crossing_new(int kind, int entry_side, int exit_side, int first_count, int last_count,
+                                FacetLoopNode *node, FacetLoop *loop, FacetCrossing *next) {
+  auto *c = static_cast<FacetCrossing *>(fct_pool_alloc(g_fct_crossing_pool));
+  if (c == nullptr) return nullptr;
+  if (kind == 0) {
+    const int step = ((exit_side - entry_side) % 4 + 4) % 4;
+    kind = step == 2 ? 2 : (step == 1 ? 1 : 3);
+  }
+  *c = FacetCrossing{static_cast<uint8_t>(kind),
+                     static_cast<uint8_t>(entry_side),
+                     static_cast<uint8_t>(exit_side),
+                     first_count,
+                     last_count,
+                     node,
+                     loop,
+                     next};
+  return c;
+}
+
+void fct_crossing_free(FacetCrossing *crossing) {
+  if (crossing == nullptr) return;
+  fct_loop_nodes_release(&crossing->loop, 1, nullptr);
+  fct_pool_free(g_fct_crossing_pool, crossing);
 }
 
 int fct_point_box_side_bits(double u, double v, const FacetParamBox &box) {
@@ -653,32 +684,49 @@ void fct_squeeze_collapsed_side(FacetLoop *loops, const FacetParamBox &box, int 
   }
 }
 
-namespace {
-void triangle_out(void *a, void *b, void *c) {
+void fct_emit_triangle_out(void *a, void *b, void *c) {
   void *data[3] = {a, b, c};
   if (g_polygon != nullptr) g_polygon(3, data, 1);
 }
-}  // namespace
+
+void fct_emit_fan(const FacetLoop *loop, const FacetLoopNode *centre, FctPolygonCallback polygon) {
+  if (loop == nullptr || centre == nullptr || loop->first == nullptr) return;
+  const int count = fct_loop_node_count(loop);
+  const FacetLoopNode *n = loop->first;
+  for (int i = 0; i < count && n != nullptr; ++i, n = n->next) {
+    const FacetLoopNode *m = n->next != nullptr ? n->next : loop->first;
+    if (n == centre || m == centre || n->data == centre->data || m->data == centre->data) continue;
+    void *data[3] = {centre->data, n->data, m->data};
+    polygon(3, data, 1);
+  }
+}
+
+void fct_emit_loops_as_polygons(const FacetLoop *loops, FctPolygonCallback polygon) {
+  for (auto [l, l_walked] = std::pair<const FacetLoop *, int>(loops, 0);
+       l != nullptr && l_walked < k_fct_max_loop_nodes; l = l->next, ++l_walked) {
+    const int count = fct_loop_node_count(l);
+    if (count < 3 || (l->flags & (FACET_LOOP_SINGLE | FACET_LOOP_DISCARD)) != 0) continue;
+    void **data = static_cast<void **>(fct_mem_alloc(sizeof(void *) * count));
+    if (data == nullptr) continue;
+    const FacetLoopNode *n = l->first;
+    for (int i = 0; i < count && n != nullptr; ++i, n = n->next) data[i] = n->data;
+    polygon(count, data, 1);
+    fct_mem_free(data);
+  }
+}
 
 void fct_emit_region_loops(FacetLoop *loops, int triangulate, FctPolygonCallback polygon) {
   if (loops != nullptr && loops->next != nullptr) loops = fct_split_regions(loops, 1, 0, nullptr);
   FctPolygonCallback saved = g_polygon;
   g_polygon = polygon;
-  for (auto [l, l_walked] = std::pair<FacetLoop *, int>(loops, 0);
-       l != nullptr && l_walked < k_fct_max_loop_nodes; l = l->next, ++l_walked) {
-    if ((l->flags & (FACET_LOOP_SINGLE | FACET_LOOP_DISCARD)) != 0 || l->first == nullptr) continue;
-    if (triangulate) {
-      fct_triangulate_loop(l, triangle_out);
-      continue;
+  if (triangulate) {
+    for (auto [l, l_walked] = std::pair<FacetLoop *, int>(loops, 0);
+         l != nullptr && l_walked < k_fct_max_loop_nodes; l = l->next, ++l_walked) {
+      if ((l->flags & (FACET_LOOP_SINGLE | FACET_LOOP_DISCARD)) != 0 || l->first == nullptr) continue;
+      fct_triangulate_loop(l, fct_emit_triangle_out);
     }
-    const int count = fct_loop_node_count(l);
-    if (count < 3) continue;
-    void **data = static_cast<void **>(fct_mem_alloc(sizeof(void *) * count));
-    if (data == nullptr) continue;
-    FacetLoopNode *n = l->first;
-    for (int i = 0; i < count && n != nullptr; ++i, n = n->next) data[i] = n->data;
-    polygon(count, data, 1);
-    fct_mem_free(data);
+  } else {
+    fct_emit_loops_as_polygons(loops, polygon);
   }
   g_polygon = saved;
   fct_loop_nodes_release(&loops, 1, nullptr);

@@ -21,6 +21,24 @@ extern const double k_fct_snap_tol_wide;
 // Most corner nodes of a boundary polygon: four corners and four side midpoints.
 constexpr int FACET_MAX_BOUNDARY_NODES = 8;
 
+// A closed loop's passage through a boundary polygon: kind 1 when the exit side follows the entry
+// side counter-clockwise, 2 when they are opposite, 3 otherwise (0 asks for the kind to be
+// derived from the sides).
+struct FacetCrossing {
+  uint8_t kind;
+  uint8_t entry_side, exit_side;
+  int32_t first_count, last_count;
+  FacetLoopNode *last_node;
+  FacetLoop *loop;
+  FacetCrossing *next;
+};
+
+// Null when the pool is exhausted.
+FacetCrossing *fct_crossing_new(int kind, int entry_side, int exit_side, int first_count, int last_count,
+                                FacetLoopNode *node, FacetLoop *loop, FacetCrossing *next);
+// Frees the record and its loops with their nodes.
+void fct_crossing_free(FacetCrossing *crossing);
+
 void fct_clip_module_init();
 void fct_clip_module_term();
 
@@ -54,5 +72,12 @@ void fct_squeeze_collapsed_side(FacetLoop *loops, const FacetParamBox &box, int 
 // Emits closed region loops: cut into single loops when needed, then triangles (triangulate set)
 // or one polygon per loop. The loops are released with their nodes.
 void fct_emit_region_loops(FacetLoop *loops, int triangulate, FctPolygonCallback polygon);
+// One triangle to the polygon callback of the emission under way.
+void fct_emit_triangle_out(void *a, void *b, void *c);
+// The loop as triangles of consecutive nodes with the centre, passing over nodes that carry the
+// centre's data; to the polygon callback.
+void fct_emit_fan(const FacetLoop *loop, const FacetLoopNode *centre, FctPolygonCallback polygon);
+// Each loop as one polygon of its node data; the loops stay.
+void fct_emit_loops_as_polygons(const FacetLoop *loops, FctPolygonCallback polygon);
 void fct_emit_boundary_cell(FctCell *cell, FacetLoop *pieces, int triangle_mode, FctDataMaker maker,
                             FctPolygonCallback polygon);

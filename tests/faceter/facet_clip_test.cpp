@@ -198,6 +198,27 @@ TEST_F(FacetClipTest, SeamTwinsLieOnTheOppositeSide) {
   fct_loop_nodes_release(&loops, 1, nullptr);
 }
 
+TEST_F(FacetClipTest, CrossingKindsFollowTheirSides) {
+  const int sides[][3] = {{0, 2, 2}, {1, 3, 2}, {0, 1, 1}, {3, 0, 1}, {1, 0, 3}, {0, 3, 3}};
+  for (const auto &c : sides) {
+    FacetLoop *loop = ring({{0, 0}, {1, 0}, {1, 1}}, FACET_LOOP_CCW_PATTERN);
+    FacetCrossing *crossing = fct_crossing_new(0, c[0], c[1], 0, 0, loop->first, loop, nullptr);
+    ASSERT_NE(crossing, nullptr);
+    EXPECT_EQ(crossing->kind, c[2]);
+    fct_crossing_free(crossing);
+  }
+}
+
+TEST_F(FacetClipTest, FanAboutANodeCoversTheLoop) {
+  FacetLoop *loop = ring({{0, 0}, {1, 0}, {2, 1}, {1, 2}, {0, 1}}, FACET_LOOP_CCW_PATTERN);
+  g_area = 0.0;
+  g_polygons = 0;
+  fct_emit_fan(loop, loop->first, sum_area);
+  EXPECT_EQ(g_polygons, 3);
+  EXPECT_NEAR(g_area, signed_area(nodes_of(loop)), 1e-12);
+  fct_loop_nodes_release(&loop, 1, nullptr);
+}
+
 TEST_F(FacetClipTest, IsolatedPointIsBridgedByASlit) {
   FacetLoop *point = ring({{0.5, 0.5}}, 0);
   FacetLoop *list = ring({{0, 0}, {1, 0}, {1, 1}, {0, 1}}, FACET_LOOP_CCW_PATTERN, point);

@@ -332,7 +332,8 @@ TEST_F(FacetDomainTest, LoopsLeavingTheBoxEmitTheirPartInside) {
   for (int trial = 0; trial < 30; ++trial) {
     // A square of random size and place, crossing one or two sides of the box.
     const double cu = 4.0 * next(), cv = 4.0 * next(), h = 0.5 + 1.5 * next();
-    const std::vector<ParamItem> square = {{cu - h, cv - h}, {cu + h, cv - h}, {cu + h, cv + h}, {cu - h, cv + h}};
+    const std::vector<ParamItem> square = {
+        {cu - h, cv - h}, {cu + h, cv - h}, {cu + h, cv + h}, {cu - h, cv + h}};
     const double w = std::fmin(cu + h, 4.0) - std::fmax(cu - h, 0.0);
     const double t = std::fmin(cv + h, 4.0) - std::fmax(cv - h, 0.0);
     const double area = w * t;
