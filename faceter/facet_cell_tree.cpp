@@ -539,17 +539,16 @@ void destroy_cell(FctCell *cell, int depth) {
   release_cell(cell);  // the parent's (or the tree's) use
 }
 
-void collect_leaf_items(const FctCellEdge *e, bool reverse_unused, void **out, int capacity, int *count,
-                        int depth) {
-  (void)reverse_unused;
+// The end item of every leaf half of the edge tree, in order, counting past the capacity.
+void collect_leaf_items(const FctCellEdge *e, void **out, int capacity, int *count, int depth) {
   if (e == nullptr || depth > 2 * k_fct_max_cell_level) return;
   if (e->first_half == nullptr) {
     if (*count < capacity) out[*count] = e->end->item;
     *count += 1;
     return;
   }
-  collect_leaf_items(e->first_half, false, out, capacity, count, depth + 1);
-  collect_leaf_items(e->second_half, false, out, capacity, count, depth + 1);
+  collect_leaf_items(e->first_half, out, capacity, count, depth + 1);
+  collect_leaf_items(e->second_half, out, capacity, count, depth + 1);
 }
 
 template <typename Visit>
@@ -937,7 +936,7 @@ void fct_cell_border_items(const FctCell *cell, int side, int *in_out_capacity, 
   if (e != nullptr) {
     if (count < capacity) out_items[count] = e->start->item;
     ++count;
-    collect_leaf_items(e, false, out_items, capacity, &count, 0);
+    collect_leaf_items(e, out_items, capacity, &count, 0);
   }
   *in_out_capacity = count < capacity ? count : capacity;
 }

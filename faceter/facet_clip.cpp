@@ -434,7 +434,7 @@ int fct_clip_loop_to_box(const FacetParamBox &box, FacetLoop *loop, FctDataMaker
       int touch = report_touches ? 1 : 0;
       if (!fct_clip_segment(p.node, c.node, box, &t0, &t1, &touch)) continue;
       if (maker == nullptr) {
-        add_piece(touch ? FACET_LOOP_OPEN : FACET_LOOP_OPEN, p.node, c.node);
+        add_piece(FACET_LOOP_OPEN, p.node, c.node);
         continue;
       }
       if (touch) {
@@ -734,6 +734,7 @@ void fct_emit_region_loops(FacetLoop *loops, int triangulate, FctPolygonCallback
 
 void fct_emit_boundary_cell(FctCell *cell, FacetLoop *pieces, int triangle_mode, FctDataMaker maker,
                             FctPolygonCallback polygon) {
+  // Region cuts end at existing vertices, so the emission makes no new points with the maker.
   (void)maker;
   FacetLoopNode *nodes[FACET_MAX_BOUNDARY_NODES];
   int count = 0;
@@ -741,11 +742,8 @@ void fct_emit_boundary_cell(FctCell *cell, FacetLoop *pieces, int triangle_mode,
   fct_cell_boundary_nodes(cell, &count, &box, nodes);
   FacetLoop *loops = fct_domain_close_loops(count, box, nodes, pieces);
   fct_nodes_release_array(count, nodes);
-  const int bridged = fct_bridge_single_points(&loops);
+  fct_bridge_single_points(&loops);
   int flags = 0;
   if (fct_cell_border_flags_on(cell, &flags) && flags != 0) fct_squeeze_collapsed_side(loops, box, flags);
-  if (bridged && loops != nullptr && loops->next == nullptr) {
-    // A slit loop is one region already; ear clipping takes it as it is.
-  }
   fct_emit_region_loops(loops, triangle_mode, polygon);
 }
