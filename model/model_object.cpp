@@ -1,0 +1,204 @@
+#include "model/model_object.h"
+
+#include <cstring>
+
+#include "model/change_record.h"
+#include "model/change_step.h"
+#include "model/foreign_class_data.h"
+#include "runtime/message_codes.h"
+#include "model/object_list.h"
+#include "runtime/block_pool.h"
+#include "runtime/debug_print.h"
+#include "runtime/error.h"
+#include "runtime/trace_option.h"
+
+TraceOption trace_model_object("model_object");
+
+// Objects of no registered class: records whose whole class chain the registry lacked.
+static constinit BlockPool g_model_object_pool(POOL_NAME_MODEL_OBJECT, sizeof(ModelObject));
+
+void *ModelObject::operator new(std::size_t) { return g_model_object_pool.alloc(); }
+void ModelObject::operator delete(void *memory) { g_model_object_pool.free(memory); }
+
+ModelObject::ModelObject(ModelObjectKey) {
+  if (g_change_logging_on != 0) new ChangeRecord(nullptr, this);
+}
+
+ModelObject::~ModelObject() { foreign_data_set(&foreign_data, nullptr); }
+
+void ModelObject::notify_rollback(int, ModelObject *) {}
+
+ModelObject *ModelObject::make_backup() const {
+  ModelObject *copy = new ModelObject(ModelObjectKey());
+  copy->copy_fields_for_backup(*this);
+  return copy;
+}
+
+void ModelObject::destroy(unsigned flags) {
+  this->ModelObject::~ModelObject();
+  if ((flags & DESTROY_FREE_MEMORY) != 0) g_model_object_pool.free(this);
+}
+
+int ModelObject::class_type_code_at(int level) { return level == 0 ? MODEL_OBJECT_TYPE_CODE : -1; }
+
+int ModelObject::type_code(int level) const { return class_type_code_at(level); }
+
+const char *ModelObject::type_name() const { return "ModelObject"; }
+
+int ModelObject::object_size() const { return static_cast<int>(sizeof(ModelObject)); }
+
+void ModelObject::debug_print(FILE *stream) const {
+  if (stream == nullptr) return;
+  std::fprintf(stream, "%s ", type_name());
+  debug_print_pointer(this, stream);
+  std::fprintf(stream, "\n  change record ");
+  debug_print_pointer(change_record, stream);
+  std::fprintf(stream, "\n  first attribute ");
+  if (first_attribute == nullptr) {
+    std::fprintf(stream, "none");
+  } else {
+    std::fprintf(stream, "%s %d", first_attribute->type_name(), first_attribute->debug_index(1));
+  }
+  std::fprintf(stream, "\n  foreign data ");
+  debug_print_pointer(foreign_data, stream);
+  std::fprintf(stream, "\n");
+}
+
+void ModelObject::save(ObjectList *saved) const {
+  save_unknown_class_names(1);
+  save_data(saved);
+  save_unknown_class_data(saved);
+}
+
+void ModelObject::collect_references(ObjectList *list) const {
+  // The references inside kept foreign data join with the model-file reader.
+  object_list_add(list, first_attribute);
+}
+
+ModelObject *ModelObject::copy(ObjectList *index) const {
+  ModelObjectHolder<ModelObject> copy(new ModelObject(ModelObjectKey()));
+  copy->copy_data(index, *this);
+  return copy.release();
+}
+
+void ModelObject::fix_pointers(ModelObject **table) { fix_pointers_data(table); }
+
+void ModelObject::lose() {
+  // Refused before anything changes, attributes included.
+  change_require_open_step();
+  // Each attribute's lose unlinks it from this object; one that stays would be lost twice.
+  while (first_attribute != nullptr) {
+    ModelObject *attribute = first_attribute;
+    attribute->lose();
+    if (first_attribute == attribute) raise_error(MSG_OBJECT_ALREADY_LOST);
+  }
+  const bool tracing = trace_model_object.at(30) && g_debug_file != nullptr;
+  if (tracing) {
+    std::fprintf(g_debug_file, "losing %s ", type_name());
+    debug_print_pointer(this, g_debug_file);
+  }
+  if (g_change_logging_on == 0) {
+    destroy(DESTROY_FREE_MEMORY);
+  } else {
+    if (change_record == nullptr) {
+      new ChangeRecord(this, nullptr);
+    } else {
+      ChangeKind kind = change_record->kind();
+      if (kind == CHANGE_DELETED || kind == CHANGE_NONE) {
+        if (!trace_model_object.at(30)) raise_error(MSG_OBJECT_ALREADY_LOST);
+        if (tracing) std::fprintf(g_debug_file, " already lost in this step\n");
+        return;
+      }
+      // A creation destroys the object here; this is not touched afterwards.
+      change_record->make_deletion();
+    }
+  }
+  if (tracing) std::fprintf(g_debug_file, "\n");
+}
+
+int ModelObject::debug_index(int add) {
+  static DebugList *s_debug_list = nullptr;
+  return debug_list_index(&s_debug_list, "ModelObject", this, add);
+}
+
+ModelObject *ModelObject::backup() {
+  if (g_change_logging_on == 0) return nullptr;
+  change_require_open_step();
+  if (change_record != nullptr) return nullptr;
+  ModelObjectHolder<ModelObject> copy;
+  {
+    // The copy records nothing; logging comes back on whatever make_backup raises.
+    struct LoggingOff {
+      LoggingOff() { g_change_logging_on = 0; }
+      ~LoggingOff() { g_change_logging_on = 1; }
+    } logging_off;
+    copy.reset(make_backup());
+  }
+  new ChangeRecord(copy.get(), this);
+  return copy.release();
+}
+
+void ModelObject::set_first_attribute(ModelObject *attribute) {
+  backup();
+  first_attribute = attribute;
+}
+
+// The model-file encodings write and read through the current ModelStream; until it exists the
+// base records carry no data.
+void ModelObject::save_unknown_class_names(int) const {}
+void ModelObject::save_data(ObjectList *) const {}
+void ModelObject::save_unknown_class_data(ObjectList *) const {}
+void ModelObject::restore_data() {}
+
+void ModelObject::copy_data(ObjectList *index, const ModelObject &source) {
+  first_attribute = model_index_as_ref<ModelObject>(object_list_index_of(index, source.first_attribute));
+  // Kept data of unknown classes is shared until the model-file reader can copy its tokens.
+  foreign_data_assign(&foreign_data, &source.foreign_data);
+}
+
+void ModelObject::fix_pointers_data(ModelObject **table) {
+  set_first_attribute(restore_ref_to_object(table, model_ref_as_index(first_attribute)));
+}
+
+ModelObject *ModelObject::make_new() {
+  ModelObject *object = new ModelObject(ModelObjectKey());
+  object->restore_data();
+  return object;
+}
+
+void ModelObject::copy_fields_for_backup(const ModelObject &source) {
+  change_record = source.change_record;
+  first_attribute = source.first_attribute;
+  foreign_data_assign(&foreign_data, &source.foreign_data);
+}
+
+void foreign_data_assign(ForeignClassData **destination, ForeignClassData *const *source) {
+  foreign_data_set(destination, *source);
+}
+
+void foreign_data_set(ForeignClassData **destination, ForeignClassData *value) {
+  if (*destination == value) return;
+  ForeignClassData *old = *destination;
+  *destination = value;
+  if (value != nullptr) value->retain();
+  if (old != nullptr) old->release();
+}
+
+void model_object_swap_contents(ModelObject *a, ModelObject *b) {
+  // Through a small stack buffer in pieces: roll-back of many records allocates nothing.
+  constexpr std::size_t SWAP_PIECE = 256;
+  unsigned char piece[SWAP_PIECE];
+  auto *bytes_a = reinterpret_cast<unsigned char *>(static_cast<void *>(a));
+  auto *bytes_b = reinterpret_cast<unsigned char *>(static_cast<void *>(b));
+  std::size_t size = static_cast<std::size_t>(b->object_size());
+  for (std::size_t offset = 0; offset < size; offset += SWAP_PIECE) {
+    std::size_t length = size - offset < SWAP_PIECE ? size - offset : SWAP_PIECE;
+    std::memcpy(piece, bytes_a + offset, length);
+    std::memcpy(bytes_a + offset, bytes_b + offset, length);
+    std::memcpy(bytes_b + offset, piece, length);
+  }
+}
+
+ModelObject *restore_ref_to_object(ModelObject **table, int index) {
+  return index < 0 ? nullptr : table[index];
+}

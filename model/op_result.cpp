@@ -1,0 +1,51 @@
+#include "model/op_result.h"
+
+#include <cstdlib>
+
+#include "runtime/message_codes.h"
+#include "model/text_reader.h"
+#include "model/text_writer.h"
+
+// Longer journal words are cut; marks, names and numbers are far shorter.
+constexpr int JOURNAL_WORD_SIZE = 80;
+
+void OpResult::debug_print(FILE *stream) const {
+  if (stream == nullptr) return;
+  if (code == OP_SUCCESS) {
+    std::fprintf(stream, "operation succeeded\n");
+  } else {
+    std::fprintf(stream, "operation failed with code %d\n", code);
+  }
+}
+
+TextWriter *text_write_result(TextWriter *writer, const OpResult *result) { return text_write_int(writer, result->code); }
+
+int journal_skip_group(TextReader *reader) {
+  char word[JOURNAL_WORD_SIZE];
+  int depth = 1;
+  // Every pass consumes a word, so the end of the file ends the loop.
+  while (text_read_word(reader, word, JOURNAL_WORD_SIZE)->ok() != 0) {
+    if (word[0] == '(') ++depth;
+    if (word[0] == ')' && --depth == 0) return 0;
+  }
+  return OP_WORKER_FAILED;
+}
+
+void journal_read_result(TextReader *reader, int *code) {
+  char word[JOURNAL_WORD_SIZE];
+  *code = 0;
+  while (text_read_word(reader, word, JOURNAL_WORD_SIZE)->ok() != 0) {
+    if (word[0] != '(') {
+      char *end = nullptr;
+      long value = std::strtol(word, &end, 10);
+      if (end == word || *end != '\0') {
+        reader->status = 0;
+        return;
+      }
+      *code = static_cast<int>(value);
+      return;
+    }
+    *code = journal_skip_group(reader);
+    if (*code != 0) return;
+  }
+}
