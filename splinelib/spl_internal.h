@@ -61,6 +61,9 @@ struct CurveAux {
   int index_spans;
   double *index_knots;
   SplCurveNode **index_nodes;
+  // Arc-length cache of the curve and the routine that frees it (set by whoever fills it).
+  void *arc_length;
+  void (*arc_length_release)(void **block);
 };
 
 // The node `steps` places after node (negative: before); null when the chain ends first.

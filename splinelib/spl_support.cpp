@@ -140,6 +140,8 @@ void spl_chain_release(SplCurveNode **first, int width) {
 void spl_aux_release(void **aux) {
   if (aux == nullptr || *aux == nullptr) return;
   auto *a = static_cast<CurveAux *>(*aux);
+  if (a->arc_length != nullptr && a->arc_length_release != nullptr)
+    a->arc_length_release(&a->arc_length);
   if (a->index_knots != nullptr) spl_free_doubles(&a->index_knots, a->index_count);
   if (a->index_nodes != nullptr) {
     void *block = a->index_nodes;
