@@ -185,7 +185,9 @@ double spl_curve_arc_length(SplCurve *curve, double tolerance, int *status) {
   if (aux->arc_length != nullptr) cache_release(&aux->arc_length);
   const int spans = curve->span_count;
   auto *fresh = static_cast<ArcLengthCache *>(spl_alloc(sizeof(ArcLengthCache)));
-  *fresh = ArcLengthCache{tolerance, 0.0, spans, nullptr};
+  // An infinite tolerance marks the record unfinished: an error unwinding through the loop below
+  // leaves a record that no later request accepts.
+  *fresh = ArcLengthCache{INFINITY, 0.0, spans, nullptr};
   aux->arc_length = fresh;
   aux->arc_length_release = cache_release;
   fresh->entries =
@@ -214,6 +216,7 @@ double spl_curve_arc_length(SplCurve *curve, double tolerance, int *status) {
   // Unused entries stay empty so that walks stop at the used count.
   for (int i = used; i < spans; ++i) fresh->entries[i] = SpanEntry{nullptr, 0.0};
   fresh->total = total;
+  fresh->tolerance = tolerance;
   curve->cursor = saved;
   return total;
 }
@@ -397,9 +400,9 @@ int spl_curve_param_at_length(SplCurve *curve, double s, double tolerance, doubl
     bool last = i + 1 == cache->count || cache->entries[i + 1].node == nullptr;
     if (sum + e.length >= s || last) {
       curve->cursor = e.node;
-      int r = spl_curve_span_param_at_length(curve, s - sum, e.length,
-                                             cache->tolerance / (cache->count > 0 ? cache->count : 1),
-                                             point, t, &st);
+      const double span_tolerance = cache->tolerance / (cache->count > 0 ? cache->count : 1);
+      int r = spl_curve_span_param_at_length(curve, s - sum, e.length, span_tolerance, point, t,
+                                             &st);
       if (st != 0) {
         if (status != nullptr) *status = st;
         return 0;
