@@ -918,3 +918,93 @@ double spl_curve_integrate_speed(SplCurve *curve, double t0, double t1, double t
                                  int *status);
 double spl_curve_speed(SplCurve *curve, double t);
 double spl_arc_length3(const double *p, const double *q, const double *r, int n);
+
+// ---------------------------------------------------------------------------------------------
+// Interpolation and fitting
+// ---------------------------------------------------------------------------------------------
+
+// End condition types of the cubic interpolation, per end: 0 three-point tangent estimate,
+// 1 four-point estimate, 2 the caller's tangent (a derivative in the curve's parameter),
+// 3 or more a free end (zero second derivative). NaN or infinite data are reported (status).
+SplCurve *spl_curve_interpolate_cubic(SplPointList *list, const double *start_tangent,
+                                      int start_type, const double *end_tangent, int end_type,
+                                      int rule, int *status);
+SplCurve *spl_curve_interpolate_tangents(SplPointList *list, const double *start_tangent,
+                                         int start_type, const double *end_tangent, int end_type,
+                                         int *status);
+SplComposite *spl_ccurve_interpolate_cubic(SplPointList *list, const double *start_tangent,
+                                           int start_type, const double *end_tangent,
+                                           int end_type, int rule, int *status);
+SplComposite *spl_ccurve_interpolate_tangents(SplPointList *list, const double *start_tangent,
+                                              int start_type, const double *end_tangent,
+                                              int end_type, int *status);
+// Open cubic with few spans within the tolerance of the exact interpolant (which is returned
+// when refining reaches its span count).
+SplCurve *spl_curve_interpolate(SplPointList *list, double tolerance,
+                                const double *start_tangent, int start_type,
+                                const double *end_tangent, int end_type, int rule,
+                                int *status);
+SplCurve *spl_curve_interpolate_default(SplPointList *list, double tolerance,
+                                        const double *start_tangent, int start_type,
+                                        const double *end_tangent, int end_type, int *status);
+SplComposite *spl_ccurve_interpolate(SplPointList *list, double tolerance,
+                                     const double *start_tangent, int start_type,
+                                     const double *end_tangent, int end_type, int rule,
+                                     int *status);
+SplComposite *spl_ccurve_interpolate_default(SplPointList *list, double tolerance,
+                                             const double *start_tangent, int start_type,
+                                             const double *end_tangent, int end_type,
+                                             int *status);
+// Periodic cubic through a closed list (its last point repeats the first).
+SplCurve *spl_curve_interpolate_periodic(SplPointList *list, int rule, int *status);
+SplCurve *spl_curve_interpolate_periodic_default(SplPointList *list, int *status);
+SplComposite *spl_ccurve_interpolate_periodic(SplPointList *list, int rule, int *status);
+SplComposite *spl_ccurve_interpolate_periodic_default(SplPointList *list, int *status);
+int spl_curve_periodic_knots(SplCurve *curve);
+// Periodic cubic with few spans within the tolerance of the periodic interpolant.
+SplCurve *spl_curve_approximate(SplPointList *list, double tolerance, int rule, int *status);
+SplCurve *spl_curve_approximate_default(SplPointList *list, double tolerance, int *status);
+SplComposite *spl_ccurve_approximate(SplPointList *list, double tolerance, int rule,
+                                     int *status);
+SplComposite *spl_ccurve_approximate_default(SplPointList *list, double tolerance,
+                                             int *status);
+// 1 when the span at the curve's cursor lies within the tolerance of the reference curve.
+int spl_curve_span_within(SplCurve *span_curve, SplCurve *reference, double tolerance);
+// Samples of spl_curve_resample for a tolerance: 17, 1025, or one half over the tolerance.
+int spl_curve_resample_count(double tolerance);
+SplCurve *spl_curve_resample(SplCurve *curve, double tolerance, int *status);
+// Degree 2 order + 1 curve through count rows of order + 1 derivatives (grid rows by `up`).
+SplCurve *spl_curve_hermite(int count, int order, int dimension, const double *t,
+                            const SplPointGrid *grid);
+SplComposite *spl_ccurve_hermite(int count, int order, int dimension, const double *t,
+                                 const SplPointGrid *grid);
+// Conditions: code magnitude the derivative order, negative a left limit. v holds count
+// vectors of dimension doubles. *result: 1..5 as the local result codes.
+SplCurve *spl_curve_interpolate_conditions(int count, int dimension, const double *t,
+                                           const double *v, const int *code, int degree,
+                                           int *result);
+// Sorts and solves in place; knots addresses t(1 - p) .. t(n + p - 1).
+int spl_collocation_solve(double *t, double *v, int dimension, int *code, int count,
+                          const double *knots, int degree, int *result);
+// Replaces the free control points (indices f0 .. c - f1 - 1) by the least-squares fit of the m
+// points q (dimension doubles each) at parameters t (ascending).
+int spl_curve_least_squares(SplCurve *curve, int m, const double *t, const double *q, int f0,
+                            int f1, int *result);
+int spl_curve_end_derivs_to_points(SplCurve *curve, int k, double *vectors, int at_end);
+// Single span of the given degree: start derivatives 0 .. start_count - 1 and end derivatives
+// 0 .. degree - start_count (dimension doubles each) over the curve's (or [0, 1]) range.
+SplCurve *spl_curve_from_end_derivs(SplCurve *curve, const double *start, const double *end,
+                                    int start_count, int degree, int dimension);
+// The single span matching the curve's derivatives 0 .. order at t over [t, t + 1] (or
+// [t - 1, t] at the end). Orders above 25 or more than 4 coordinates exceed the work area and
+// are refused with a status.
+SplCurve *spl_curve_taylor_piece(SplCurve *curve, int order, double t, int at_end,
+                                 SplCurve *work, int *status);
+SplCurve *spl_curve_taylor_piece_on(SplCurve *curve, int order, double t, double a, double b,
+                                    SplCurve *work, int *status);
+SplCurve *spl_curve_rational_cubic(const double *p0, const double *p1, const double *p2,
+                                   const double *p3, double w1, double w2, double start,
+                                   double end, int dimension);
+SplComposite *spl_ccurve_rational_cubic(const double *p0, const double *p1, const double *p2,
+                                        const double *p3, double w1, double w2, double start,
+                                        double end, int dimension);
