@@ -16,8 +16,10 @@ constexpr int MAX_LIST_ORDER = 15;
 // Work vectors of the frame routines on the stack up to this many coordinates.
 constexpr int FRAME_STACK_COORDS = 20;
 
+}  // namespace
+
 // Evaluates the located member by its form.
-int member_eval(double t, int n, SplCurve *m, double **out) {
+int spl_detail::member_eval(double t, int n, SplCurve *m, double **out) {
   if (m->form == SPL_FORM_POWER || m->form == SPL_FORM_POWER_UNIT ||
       m->form == SPL_FORM_BEZIER_UNIT) {
     if (n > MAX_LIST_ORDER) n = MAX_LIST_ORDER;
@@ -32,10 +34,12 @@ int member_eval(double t, int n, SplCurve *m, double **out) {
   return spl_curve_eval(t, n, m, out);
 }
 
+namespace {
+
 int ccurve_derivs(double t, int n, SplComposite *x, double **out) {
   int r = spl_ccurve_locate(x, &t);
   if (r < 0) return -1;
-  int e = member_eval(t, n, x->cursor, out);
+  int e = spl_detail::member_eval(t, n, x->cursor, out);
   return e < 0 ? e : r;
 }
 
@@ -54,9 +58,6 @@ int spl_ccurve_derivs(double t, int n, SplComposite *x, double **out) {
   return ccurve_derivs(t, n, x, out);
 }
 
-int spl_curve_derivs_array_checked(double t, int n, SplCurve *curve, double **out) {
-  return ccurve_derivs(t, n, spl_ccurve_wrap_static(curve), out);
-}
 
 int spl_ccurve_eval_list(double t, int n, SplComposite *x, SplList *list) {
   if (n < 0) n = 0;
@@ -79,26 +80,14 @@ int spl_ccurve_point(double t, SplComposite *x, double *point) {
   double *out[1] = {point};
   return ccurve_derivs(t, 0, x, out);
 }
-int spl_curve_point_checked(double t, SplCurve *curve, double *point) {
-  return spl_ccurve_point(t, spl_ccurve_wrap_static(curve), point);
-}
 int spl_ccurve_point_d1(double t, SplComposite *x, double *point, double *d1) {
   double *out[2] = {point, d1};
   return ccurve_derivs(t, 1, x, out);
-}
-int spl_curve_point_d1_checked(double t, SplCurve *curve, double *point, double *d1) {
-  return spl_ccurve_point_d1(t, spl_ccurve_wrap_static(curve), point, d1);
 }
 int spl_ccurve_eval(double t, SplComposite *x, double *point, double *d1, double *d2) {
   double *out[3] = {point, d1, d2};
   int n = d2 != nullptr ? 2 : (d1 != nullptr ? 1 : 0);
   return ccurve_derivs(t, n, x, out);
-}
-int spl_curve_point_d2_checked(double t, SplCurve *curve, double *point, double *d1, double *d2) {
-  return spl_ccurve_eval(t, spl_ccurve_wrap_static(curve), point, d1, d2);
-}
-int spl_curve_eval_checked(double t, SplCurve *curve, double *point, double *d1, double *d2) {
-  return spl_ccurve_eval(t, spl_ccurve_wrap_static(curve), point, d1, d2);
 }
 
 int spl_vec_tangent_curvature(const double *d1, const double *d2, double eps, int n,

@@ -3,6 +3,8 @@
 // power-basis and Bezier single-span forms.
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "splinelib/spl_internal.h"
 
@@ -89,6 +91,246 @@ int quotient_rule(int n, double *rows, int s, int dim, bool exact_zero_only) {
   return 0;
 }
 
+
+// The common shapes (degree up to FAST_MAX_DEGREE, up to four stored values per point, orders up
+// to the degree and FAST_MAX_ORDER) run on stack rows with the width, and for quadratics and
+// cubics the degree, fixed at compile time. Same scheme as the general path.
+constexpr int FAST_MAX_DEGREE = 7;
+constexpr int FAST_MAX_ORDER = 3;
+
+// Two doubles of a row at a time: points of up to four stored values are two such pairs.
+typedef double Pair __attribute__((vector_size(16)));
+
+// Long curves of degree up to this keep each evaluated span as a Taylor polynomial about its
+// midpoint: in the homogeneous form, so the quotient rule follows as for de Boor's rows.
+constexpr int TAYLOR_MAX_DEGREE = 5;
+
+// Homogeneous rows 0..n (point and derivatives) at t by the de Boor scheme on the span at k:
+// W(m) = t(k + m) for m = 1 - p .. p at W, the rows P(k) .. P(k + p) loaded in R. No division
+// depends on t (the reciprocal knot differences are the triangle's only divisors and the
+// derivatives are divided differences over them), so the scheme runs from the span's start.
+template <int PC, int NP>
+void deboor_rows(double t, int n, int p, const double *W, Pair (*R)[NP]) {
+  if (p < 1 || p > FAST_MAX_DEGREE) __builtin_unreachable();
+  const int tri = (p + 1) * (p + 1);
+  double IB[2 * (FAST_MAX_DEGREE + 1) * (FAST_MAX_DEGREE + 1)];
+  const double tol = g_spl_tol_numeric;
+#pragma GCC unroll 8
+  for (int r = 1; r <= p; ++r)
+#pragma GCC unroll 8
+    for (int j = 0; j <= p - r; ++j) {
+      const double a = W[j + r - p];
+      const double d = W[j + 1] - a;
+      // A step over coincident knots takes the right point whole (alpha = 1).
+      const bool degenerate = !(std::fabs(d) > tol);
+      const double inv = degenerate ? 0.0 : 1.0 / d;
+      IB[r * (p + 1) + j] = inv;
+      IB[tri + r * (p + 1) + j] = degenerate ? 1.0 : -a * inv;
+    }
+  // Levels p - n .. p - 1 are kept for the derivatives: Lev[i] holds the i + 1 points of
+  // level p - i.
+  Pair Lev[FAST_MAX_DEGREE + 1][FAST_MAX_DEGREE + 1][NP];
+  if (n == p)
+    for (int j = 0; j <= p; ++j)
+      for (int q = 0; q < NP; ++q) Lev[p][j][q] = R[j][q];
+#pragma GCC unroll 8
+  for (int r = 1; r <= p; ++r) {
+#pragma GCC unroll 8
+    for (int j = 0; j <= p - r; ++j) {
+      const double al = t * IB[r * (p + 1) + j] + IB[tri + r * (p + 1) + j];
+      const Pair a2 = Pair{al, al};
+      for (int q = 0; q < NP; ++q) R[j][q] += a2 * (R[j + 1][q] - R[j][q]);
+    }
+    const int level_i = p - r;
+    if (level_i >= 1 && level_i <= n)
+      for (int j = 0; j <= level_i; ++j)
+        for (int q = 0; q < NP; ++q) Lev[level_i][j][q] = R[j][q];
+  }
+  double factor = 1.0;
+  for (int d = 1; d <= n; ++d) {
+    factor *= p - d + 1;
+    Pair (*E)[NP] = Lev[d];
+    for (int s = 1; s <= d; ++s)
+      for (int j = 0; j <= d - s; ++j) {
+        const double inv = IB[(p - d + s) * (p + 1) + j];
+        const Pair i2 = Pair{inv, inv};
+        for (int q = 0; q < NP; ++q) E[j][q] = (E[j + 1][q] - E[j][q]) * i2;
+      }
+    const Pair f2 = Pair{factor, factor};
+    for (int q = 0; q < NP; ++q) R[d][q] = E[0][q] * f2;
+  }
+}
+
+inline uint64_t bits(double x) {
+  uint64_t b;
+  std::memcpy(&b, &x, sizeof b);
+  return b;
+}
+
+// Quotient rule (rational) and output of rows 0..n.
+template <int HW, int NP>
+__attribute__((always_inline)) inline int finish_rows(int n, int rat, Pair (*R)[NP], double **out) {
+  if (n < 0 || n > FAST_MAX_ORDER) __builtin_unreachable();
+  double V[FAST_MAX_ORDER + 1][2 * NP];
+  for (int o = 0; o <= n; ++o)
+    for (int q = 0; q < NP; ++q) {
+      V[o][2 * q] = R[o][q][0];
+      V[o][2 * q + 1] = R[o][q][1];
+    }
+  if constexpr (HW >= 2) {
+   if (rat != 0) {
+    const int dim = HW - 1;
+    const double w0 = V[0][dim];
+    if (w0 == 0.0) return -1;
+    const double inv = 1.0 / w0;
+    // The quotient rule with the binomials of rows up to 3 written out.
+    for (int i = 0; i < HW - 1; ++i) V[0][i] *= inv;
+    if (n >= 1) {
+      const double w1 = V[1][dim];
+      for (int i = 0; i < HW - 1; ++i) V[1][i] = (V[1][i] - w1 * V[0][i]) * inv;
+      if (n >= 2) {
+        const double w2 = V[2][dim];
+        for (int i = 0; i < HW - 1; ++i)
+          V[2][i] = (V[2][i] - 2.0 * w1 * V[1][i] - w2 * V[0][i]) * inv;
+        if (n >= 3) {
+          const double w3 = V[3][dim];
+          for (int i = 0; i < HW - 1; ++i)
+            V[3][i] = (V[3][i] - 3.0 * w1 * V[2][i] - 3.0 * w2 * V[1][i] - w3 * V[0][i]) * inv;
+        }
+      }
+    }
+    for (int o = 0; o <= n; ++o)
+      if (out[o] != nullptr)
+        for (int i = 0; i < HW - 1; ++i) out[o][i] = V[o][i];
+    return 0;
+   }
+  }
+  for (int o = 0; o <= n; ++o)
+    if (out[o] != nullptr)
+      for (int i = 0; i < HW; ++i) out[o][i] = V[o][i];
+  return 0;
+}
+
+template <int HW, int NP>
+__attribute__((always_inline)) inline void load_row(int rat, const double *pt, Pair *row) {
+  double v[2 * NP];
+  if (rat == 1) {
+    const double w = pt[HW - 1];
+    for (int i = 0; i < HW - 1; ++i) v[i] = pt[i] * w;
+    v[HW - 1] = w;
+  } else {
+    for (int i = 0; i < HW; ++i) v[i] = pt[i];
+  }
+  if (2 * NP > HW) v[2 * NP - 1] = 0.0;
+  for (int q = 0; q < NP; ++q) row[q] = Pair{v[2 * q], v[2 * q + 1]};
+}
+
+template <int PC, int HW>
+int eval_fast(double t, int n, const SplCurve *c, double **out, spl_detail::SpanIndex *flat,
+              int pos) {
+  const int p = PC > 0 ? PC : c->degree;
+  if (p < 1 || p > FAST_MAX_DEGREE) __builtin_unreachable();
+  constexpr int NP = (HW + 1) / 2;  // pairs per row; a spare value pads odd widths
+  SplCurveNode *k = c->cursor;
+  SplCurveNode *kn = k->next;
+  if (kn == nullptr) return -1;
+  const double u = *k->knot;
+  const double v = *kn->knot;
+  if (u == v) return -1;
+  const int rat = c->rational;
+  double window[2 * FAST_MAX_DEGREE];
+  double *W = window + (p - 1);
+  Pair R[FAST_MAX_DEGREE + 1][NP];
+
+  if (flat != nullptr && p <= TAYLOR_MAX_DEGREE && flat->span_cache != nullptr) {
+    // The span's cache: its knots and stored points as they were when the polynomial was made
+    // (compared exactly with the live values), then the Taylor coefficients C(i) = P^(i)(c)/i!
+    // about the midpoint c, homogeneous, NP pairs each.
+    double *cache = flat->span_cache + static_cast<size_t>(pos) * flat->cache_stride;
+    double *const *kp = flat->knots + pos;
+    double *const *pp = flat->points + pos;
+    // Bit patterns: the copies are exact, and the comparisons do not wait on each other.
+    uint64_t differ = 0;
+#pragma GCC unroll 16
+    for (int m = 1 - p; m <= p; ++m) {
+      W[m] = *kp[m];
+      differ |= bits(cache[m + p - 1]) ^ bits(W[m]);
+    }
+    double *cpts = cache + 2 * p;
+#pragma GCC unroll 8
+    for (int m = 0; m <= p; ++m)
+#pragma GCC unroll 4
+      for (int i = 0; i < HW; ++i) differ |= bits(cpts[m * HW + i]) ^ bits(pp[m][i]);
+    const bool same = differ == 0;
+    Pair *coef = reinterpret_cast<Pair *>(cache + flat->cache_coef_offset);
+    const double mid = 0.5 * (u + v);
+    if (!same) {
+      for (int m = 0; m <= p; ++m) load_row<HW, NP>(rat, pp[m], R[m]);
+      deboor_rows<PC, NP>(mid, p, p, W, R);
+      double inv_fact = 1.0;
+      for (int i = 0; i <= p; ++i) {
+        if (i > 1) inv_fact /= i;
+        const Pair f2 = Pair{inv_fact, inv_fact};
+        for (int q = 0; q < NP; ++q) coef[i * NP + q] = R[i][q] * f2;
+      }
+      for (int m = 1 - p; m <= p; ++m) cache[m + p - 1] = W[m];
+      for (int m = 0; m <= p; ++m)
+        for (int i = 0; i < HW; ++i) cpts[m * HW + i] = pp[m][i];
+    }
+    // Horner for the value and each derivative: row d = sum over i >= d of
+    // i!/(i - d)! C(i) s^(i - d).
+    const double s = t - mid;
+    const Pair s2 = Pair{s, s};
+#pragma GCC unroll 4
+    for (int d = 0; d <= n; ++d) {
+      Pair acc[NP];
+      for (int q = 0; q < NP; ++q) acc[q] = Pair{0.0, 0.0};
+#pragma GCC unroll 8
+      for (int i = p; i >= d; --i) {
+        double f = 1.0;
+        for (int x = 0; x < d; ++x) f *= i - x;
+        const Pair f2 = Pair{f, f};
+        for (int q = 0; q < NP; ++q) acc[q] = acc[q] * s2 + coef[i * NP + q] * f2;
+      }
+      for (int q = 0; q < NP; ++q) R[d][q] = acc[q];
+    }
+    return finish_rows<HW, NP>(n, rat, R, out);
+  }
+
+  if (flat != nullptr) {
+    double *const *kp = flat->knots + pos;
+    double *const *pp = flat->points + pos;
+#pragma GCC unroll 16
+    for (int m = 1 - p; m <= p; ++m) W[m] = *kp[m];
+#pragma GCC unroll 8
+    for (int m = 0; m <= p; ++m) load_row<HW, NP>(rat, pp[m], R[m]);
+  } else {
+    SplCurveNode *node = k;
+    for (int m = 1; m < p; ++m) node = node->prev;
+    for (int m = 1 - p; m <= p; ++m, node = node->next) {
+      W[m] = *node->knot;
+      if (m >= 0) load_row<HW, NP>(rat, node->point, R[m]);
+    }
+  }
+  deboor_rows<PC, NP>(t, n, p, W, R);
+  return finish_rows<HW, NP>(n, rat, R, out);
+}
+
+using FastEval = int (*)(double, int, const SplCurve *, double **, spl_detail::SpanIndex *, int);
+
+// Indexed by stored width 1..4 and degree class (0 any, 2 quadratic, 3 cubic).
+constexpr FastEval FAST_TABLE[5][4] = {
+    {nullptr, nullptr, nullptr, nullptr},
+    {eval_fast<0, 1>, eval_fast<0, 1>, eval_fast<2, 1>, eval_fast<3, 1>},
+    {eval_fast<0, 2>, eval_fast<0, 2>, eval_fast<2, 2>, eval_fast<3, 2>},
+    {eval_fast<0, 3>, eval_fast<0, 3>, eval_fast<2, 3>, eval_fast<3, 3>},
+    {eval_fast<0, 4>, eval_fast<0, 4>, eval_fast<2, 4>, eval_fast<3, 4>},
+};
+
+inline bool special(const SplCurve *c) {
+  return c->aux != nullptr && static_cast<const spl_detail::CurveAux *>(c->aux)->special != nullptr;
+}
+
 }  // namespace
 
 int spl_eval_buffers_release() {
@@ -149,12 +391,25 @@ int spl_rational_derivs(int n, double **rows, int dimension) {
 }
 
 int spl_curve_eval(double t, int n, SplCurve *curve, double **out) {
-  if (spl_curve_is_special(curve) != 0) return -3;
+  if (special(curve)) return -3;
   if (n < 0) n = 0;
   const int p = curve->degree;
   const int dim = curve->dimension;
   const bool rational = curve->rational != 0;
   const int hw = dim + (rational ? 1 : 0);
+  if (p >= 1 && p <= FAST_MAX_DEGREE && n <= p && n <= FAST_MAX_ORDER && hw >= 1 && hw <= 4)
+  {
+    spl_detail::SpanIndex *flat = nullptr;
+    int pos = 0;
+    if (curve->span_count >= spl_detail::INDEX_MIN_SPANS) {
+      spl_detail::SpanIndex *x = spl_detail::span_index(curve);
+      if (x != nullptr) {
+        pos = spl_detail::span_index_position(x, curve->cursor);
+        if (pos >= p - 1 && pos + p < x->flat_count) flat = x;
+      }
+    }
+    return FAST_TABLE[hw][p == 3 ? 3 : (p == 2 ? 2 : 0)](t, n, curve, out, flat, pos);
+  }
   const int nrows = n > p ? n : p;
   if (nrows > g_eval_cap_n || hw + 1 > g_eval_cap_m + 1 || g_eval_rows == nullptr)
     spl_eval_buffers_reserve(nrows, hw);
@@ -373,4 +628,59 @@ int spl_curve_eval_bezier(double t, int n, SplCurve *curve, SplList *out) {
   *kn->knot = saved_v;
   if (r != 0) return -1;
   return (t >= u && t <= v) ? 1 : 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Checked single-curve evaluation: the locate of a one-member composite, its fast path inline.
+
+namespace {
+
+inline int checked_eval(double t, int n, SplCurve *c, double **out) {
+  if (c == nullptr) return -1;
+  int located = 1;
+  SplCurveNode *k = c->cursor;
+  SplCurveNode *kn = k != nullptr ? k->next : nullptr;
+  bool fast = false;
+  if (kn != nullptr && k->knot != kn->knot && c->end_node != nullptr) {
+    const double tk = *k->knot;
+    const double ms = *c->first_node->knot;
+    const double me = *c->end_node->knot;
+    fast = tk <= t && t <= *kn->knot && ms <= tk && tk < me && ms <= t && t <= me;
+  }
+  if (!fast) {
+    // The locate of a one-member composite: wrap on closed curves, then the span.
+    if (c->first_node == nullptr) return -1;
+    const double S = *c->first_node->knot;
+    const double E = c->end_node != nullptr ? *c->end_node->knot : S;
+    if (c->closure > 0) spl_wrap_param(S, E, &t);
+    spl_detail::curve_locate_span(c, t);
+    located = (S <= t && t <= E) ? 1 : 0;
+  }
+  int e = (c->form == SPL_FORM_POWER || c->form == SPL_FORM_POWER_UNIT ||
+           c->form == SPL_FORM_BEZIER_UNIT)
+              ? spl_detail::member_eval(t, n, c, out)
+              : spl_curve_eval(t, n, c, out);
+  return e < 0 ? e : located;
+}
+
+}  // namespace
+
+int spl_curve_derivs_array_checked(double t, int n, SplCurve *curve, double **out) {
+  return checked_eval(t, n, curve, out);
+}
+int spl_curve_point_checked(double t, SplCurve *curve, double *point) {
+  double *out[1] = {point};
+  return checked_eval(t, 0, curve, out);
+}
+int spl_curve_point_d1_checked(double t, SplCurve *curve, double *point, double *d1) {
+  double *out[2] = {point, d1};
+  return checked_eval(t, 1, curve, out);
+}
+int spl_curve_point_d2_checked(double t, SplCurve *curve, double *point, double *d1, double *d2) {
+  double *out[3] = {point, d1, d2};
+  return checked_eval(t, 2, curve, out);
+}
+int spl_curve_eval_checked(double t, SplCurve *curve, double *point, double *d1, double *d2) {
+  double *out[3] = {point, d1, d2};
+  return checked_eval(t, d2 != nullptr ? 2 : (d1 != nullptr ? 1 : 0), curve, out);
 }

@@ -6,7 +6,6 @@
 
 #include "splinelib/spl_internal.h"
 
-using spl_detail::CurveAux;
 using spl_detail::end_knot;
 using spl_detail::last_span_node;
 using spl_detail::start_knot;
@@ -15,89 +14,12 @@ namespace {
 
 SplComposite g_spl_static_composite;
 
-// Curves with fewer spans walk from the cursor; the index does not pay for itself below this.
-constexpr int INDEX_MIN_SPANS = 12;
 // Steps tried from the cursor before the index is consulted: covers evaluation in order.
 constexpr int CURSOR_STEPS = 2;
-
-CurveAux *aux_of(SplCurve *c) {
-  if (c->aux == nullptr) {
-    auto *a = static_cast<CurveAux *>(spl_alloc(sizeof(CurveAux)));
-    *a = CurveAux{};
-    c->aux = a;
-  }
-  return static_cast<CurveAux *>(c->aux);
-}
-
-bool index_valid(const CurveAux *a, const SplCurve *c) {
-  return a != nullptr && a->index_knots != nullptr && a->index_first == c->first_node &&
-         a->index_end == c->end_node && a->index_spans == c->span_count;
-}
-
-void index_build(SplCurve *c) {
-  CurveAux *a = aux_of(c);
-  if (a->index_knots != nullptr) spl_free_doubles(&a->index_knots, a->index_count);
-  if (a->index_nodes != nullptr) {
-    void *block = a->index_nodes;
-    spl_free(&block, static_cast<int>(sizeof(SplCurveNode *)) * a->index_count);
-    a->index_nodes = nullptr;
-  }
-  a->index_count = 0;
-  int capacity = c->span_count;
-  a->index_knots = spl_alloc_doubles(capacity);
-  a->index_count = capacity;
-  a->index_nodes = static_cast<SplCurveNode **>(
-      spl_alloc(static_cast<int>(sizeof(SplCurveNode *)) * capacity));
-  int used = 0;
-  SplCurveNode *node = c->first_node;
-  for (int i = 0; i < c->span_count && node != nullptr && node->next != nullptr; ++i) {
-    if (*node->knot < *node->next->knot) {
-      a->index_knots[used] = *node->knot;
-      a->index_nodes[used] = node;
-      ++used;
-    }
-    node = node->next;
-  }
-  // Unused places repeat the last entry so that the bisection stays within the live ones.
-  for (int i = used; i < capacity; ++i) {
-    a->index_knots[i] = used > 0 ? a->index_knots[used - 1] : 0.0;
-    a->index_nodes[i] = used > 0 ? a->index_nodes[used - 1] : c->first_node;
-  }
-  a->index_first = c->first_node;
-  a->index_end = c->end_node;
-  a->index_spans = c->span_count;
-}
 
 // t(k) <= t < t(k + 1) for the node k, with live knot values.
 inline bool node_holds(const SplCurveNode *k, double t) {
   return k != nullptr && k->next != nullptr && *k->knot <= t && t < *k->next->knot;
-}
-
-SplCurveNode *index_find(SplCurve *c, double t) {
-  auto *a = static_cast<CurveAux *>(c->aux);
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    if (!index_valid(a, c)) {
-      index_build(c);
-      a = static_cast<CurveAux *>(c->aux);
-    }
-    const double *keys = a->index_knots;
-    int lo = 0;
-    int hi = a->index_count - 1;
-    // The last entry whose knot is at most t.
-    while (lo < hi) {
-      int mid = (lo + hi + 1) >> 1;
-      if (keys[mid] <= t) {
-        lo = mid;
-      } else {
-        hi = mid - 1;
-      }
-    }
-    SplCurveNode *k = a->index_nodes[lo];
-    if (node_holds(k, t)) return k;
-    // Knot values changed under the index: build it again once.
-    a->index_spans = -1;
-  }
-  return nullptr;
 }
 
 SplCurveNode *walk_from(SplCurveNode *k, double t, int bound) {
@@ -113,6 +35,20 @@ void spl_detail::curve_locate_span(SplCurve *c, double t) {
   if (c->span_count <= 1 || c->end_node == nullptr) {
     c->cursor = first;
     return;
+  }
+  if (c->span_count >= spl_detail::INDEX_MIN_SPANS) {
+    // In order, the next span; else the bisection, which also serves both ends.
+    SplCurveNode *k = c->cursor;
+    if (k != nullptr && k->next != nullptr && k->next->next != nullptr &&
+        node_holds(k->next, t) && k->next != c->end_node) {
+      c->cursor = k->next;
+      return;
+    }
+    SplCurveNode *found = spl_detail::span_index_find(c, t);
+    if (found != nullptr) {
+      c->cursor = found;
+      return;
+    }
   }
   SplCurveNode *last = last_span_node(c);
   if (t < *first->next->knot) {
@@ -139,8 +75,8 @@ void spl_detail::curve_locate_span(SplCurve *c, double t) {
     if (k->next == nullptr || *k->next->knot > t) break;
     k = k->next;
   }
-  if (c->span_count >= INDEX_MIN_SPANS) {
-    SplCurveNode *found = index_find(c, t);
+  if (c->span_count >= spl_detail::INDEX_MIN_SPANS) {
+    SplCurveNode *found = spl_detail::span_index_find(c, t);
     if (found != nullptr) {
       c->cursor = found;
       return;
@@ -164,14 +100,6 @@ SplComposite *spl_ccurve_wrap_static(SplCurve *curve) {
 int spl_ccurve_locate(SplComposite *x, double *t) {
   if (x == nullptr || x->first == nullptr || t == nullptr) return -1;
   SplCurve *first = x->first;
-  SplCurve *last = first->prev;
-  if (last == nullptr) {
-    last = first;
-    for (int i = 1; i < x->count && last->next != nullptr; ++i) last = last->next;
-  }
-  const double S = start_knot(first);
-  const double E = end_knot(last);
-
   SplCurve *m = x->cursor;
   if (m != nullptr) {
     SplCurveNode *k = m->cursor;
@@ -184,6 +112,13 @@ int spl_ccurve_locate(SplComposite *x, double *t) {
   } else {
     m = first;
   }
+  SplCurve *last = first->prev;
+  if (last == nullptr) {
+    last = first;
+    for (int i = 1; i < x->count && last->next != nullptr; ++i) last = last->next;
+  }
+  const double S = start_knot(first);
+  const double E = end_knot(last);
   if (x->state > 0 || (x->count == 1 && first->closure > 0)) spl_wrap_param(S, E, t);
   const double tv = *t;
 

@@ -49,22 +49,65 @@ class CurveGuard {
   SplCurve *curve_;
 };
 
+// The span index of a long curve: flat views of its node chain, so that the locate step finds a
+// span by bisection and evaluation gathers a span's knots and points without walking the chain.
+// It names nodes, knot values and point arrays: any change of the chain releases it (with the
+// whole aux record); knot values are read through their pointers, so edits of values are seen.
+struct SpanIndex {
+  SplCurveNode *first;  // the chain it was built for
+  SplCurveNode *end;
+  int span_count;
+  int degree;
+  int entries;          // non-empty spans
+  int flat_count;       // nodes from the first phantom to the last node
+  int last_pos;         // flat position of the node resolved last
+  int bytes;            // size of this block
+  double spread;        // entries per parameter unit, for the search's first guess
+  double *keys;         // start knot of each non-empty span (copies, checked against the chain)
+  int *entry_pos;       // flat position of each non-empty span's node
+  SplCurveNode **nodes; // flat_count nodes; position p - 1 is node 0
+  double **knots;       // their knot pointers
+  double **points;      // their point arrays (null on phantoms)
+  // Per flat position, cache_stride doubles: the span's 2p knots (NaN until computed) and
+  // stored points as they were when its polynomial was made, then from cache_coef_offset its
+  // Taylor coefficients (homogeneous, pairs of doubles); null for high degrees and widths.
+  double *span_cache;
+  int cache_stride;
+  int cache_coef_offset;
+};
+
 // Auxiliary data of a curve: a special representation slot (none is built by these routines)
-// and the span index that lets the locate step find a span of a long curve by bisection.
+// and the span index.
 struct CurveAux {
   void *special;
-  // Span index: the knot value at the start of every non-empty span and its node, built for the
-  // chain it names; any change of the chain releases the whole aux record.
-  int index_count;
-  SplCurveNode *index_first;
-  SplCurveNode *index_end;
-  int index_spans;
-  double *index_knots;
-  SplCurveNode **index_nodes;
+  SpanIndex *index;
   // Arc-length cache of the curve and the routine that frees it (set by whoever fills it).
   void *arc_length;
   void (*arc_length_release)(void **block);
 };
+
+// Curves with fewer spans walk their chain; the index does not pay for itself below this.
+constexpr int INDEX_MIN_SPANS = 8;
+
+// The curve's valid span index, built when missing or stale; null for short curves.
+SpanIndex *span_index_build(SplCurve *curve);
+inline SpanIndex *span_index(SplCurve *c) {
+  if (c->span_count < INDEX_MIN_SPANS || c->end_node == nullptr) return nullptr;
+  auto *a = static_cast<CurveAux *>(c->aux);
+  SpanIndex *x = a != nullptr ? a->index : nullptr;
+  if (x != nullptr && x->first == c->first_node && x->end == c->end_node &&
+      x->span_count == c->span_count && x->degree == c->degree)
+    return x;
+  return span_index_build(c);
+}
+// Flat position of node in the index, from the last position resolved; -1 when not found.
+int span_index_search(SpanIndex *index, const SplCurveNode *node);
+inline int span_index_position(SpanIndex *x, const SplCurveNode *node) {
+  return x->nodes[x->last_pos] == node ? x->last_pos : span_index_search(x, node);
+}
+// The node of the non-empty span holding t (t(k) <= t < t(k + 1)) by bisection, or null.
+SplCurveNode *span_index_find(SplCurve *curve, double t);
+void span_index_release(SpanIndex **index);
 
 // The node `steps` places after node (negative: before); null when the chain ends first.
 inline SplCurveNode *node_step(SplCurveNode *node, int steps) {
@@ -94,6 +137,9 @@ inline SplCurveNode *last_span_node(const SplCurve *c) {
 
 // Clears a knot-pointer run so the chain release frees the value once.
 double *knot_new(double value);
+
+// Evaluates a located member by its form (power basis, normalised Bezier, or de Boor).
+int member_eval(double t, int n, SplCurve *member, double **out);
 
 // The library's internal eval cursor walk with the span index (defined with the locate step).
 void curve_locate_span(SplCurve *curve, double t);

@@ -142,11 +142,7 @@ void spl_aux_release(void **aux) {
   auto *a = static_cast<CurveAux *>(*aux);
   if (a->arc_length != nullptr && a->arc_length_release != nullptr)
     a->arc_length_release(&a->arc_length);
-  if (a->index_knots != nullptr) spl_free_doubles(&a->index_knots, a->index_count);
-  if (a->index_nodes != nullptr) {
-    void *block = a->index_nodes;
-    spl_free(&block, static_cast<int>(sizeof(SplCurveNode *)) * a->index_count);
-  }
+  spl_detail::span_index_release(&a->index);
   spl_free(aux, sizeof(CurveAux));
 }
 

@@ -216,3 +216,31 @@ TEST(CurveEval, DiscontinuityAtAKnot) {
   EXPECT_EQ(spl_curve_knot_discontinuity(2, knot, smooth), 0);
   spl_curve_destroy(&smooth);
 }
+
+TEST(CurveEval, LongCurvesSeeEditsOfPointsAndKnotValues) {
+  // Long curves keep per-span data; a caller's edit of a point or a knot value in place must
+  // show in the next evaluation all the same.
+  Lcg rng;
+  SplCurve *c = spltest::random_cubic(20, 0, rng);
+  SplCurve *ref = spl_curve_copy(c, nullptr, nullptr);
+  double t = 0.5 * (spltest::start_of(c) + spltest::end_of(c));
+  std::vector<double> before = spltest::eval(c, t, 2);
+  std::vector<double> again = spltest::eval(c, t, 2);
+  EXPECT_EQ(before, again);
+  SplCurveNode *k = c->cursor;
+  k->next->point[1] += 1.0;
+  ref->cursor = spltest::node_count(ref) > 0 ? ref->first_node : nullptr;
+  SplCurveNode *rk = ref->first_node;
+  for (SplCurveNode *n = c->first_node; n != k->next; n = n->next) rk = rk->next;
+  rk->point[1] += 1.0;
+  std::vector<double> moved = spltest::eval(c, t, 2);
+  std::vector<double> expect = spltest::eval(ref, t, 2);
+  EXPECT_NE(moved[1], before[1]);
+  for (size_t i = 0; i < moved.size(); ++i) EXPECT_NEAR(moved[i], expect[i], 1e-12);
+  // Shifting every knot value moves the parameter: the same point one unit on.
+  spl_curve_shift(spltest::start_of(c) + 1.0, c);
+  std::vector<double> shifted = spltest::eval(c, t + 1.0, 0);
+  for (int i = 0; i < 3; ++i) EXPECT_NEAR(shifted[i], expect[i], 1e-12);
+  spl_curve_destroy(&c);
+  spl_curve_destroy(&ref);
+}
