@@ -1008,3 +1008,51 @@ SplCurve *spl_curve_rational_cubic(const double *p0, const double *p1, const dou
 SplComposite *spl_ccurve_rational_cubic(const double *p0, const double *p1, const double *p2,
                                         const double *p3, double w1, double w2, double start,
                                         double end, int dimension);
+
+// ---------------------------------------------------------------------------------------------
+// Curve comparisons and consistency checks
+// ---------------------------------------------------------------------------------------------
+
+// Diagnostic reporters of the comparison routines: a code with the negated result, and the two
+// records' differing values. Null (the default) reports nothing.
+using SplDiagValueHook = void (*)(int code, int value);
+using SplDiagArrayHook = void (*)(const char *label, const double *values, int count);
+extern SplDiagValueHook g_spl_diag_value_hook;
+extern SplDiagArrayHook g_spl_diag_array_hook;
+
+// Degree, span count, rational flag, knots (g_spl_tol_param) and weights (g_spl_tol_angle).
+int spl_curve_compatible(const SplCurve *a, const SplCurve *b);
+int spl_ccurve_all_compatible(const SplComposite *composite);
+// 1 the same records in the same direction, -1 in the opposite direction, 0 different.
+int spl_curve_equal(const SplCurve *a, const SplCurve *b, double tol, int *out);
+int spl_ccurve_equal(const SplComposite *a, const SplComposite *b, double tol, int *out);
+int spl_curve_end_points_coincide(const SplCurve *a, const SplCurve *b, double tol, int a_last,
+                                  int b_last);
+// 1 when the curves trace the same geometry within tol, b in the given direction (1 or -1).
+// Both curves may be changed (made rational, raised in degree).
+int spl_curve_same_geometry(SplCurve *a, SplCurve *b, double tol, int orientation, int *status);
+// 1 / -1 when a and b coincide over their whole ranges in the same / opposite direction.
+int spl_curve_overlap(SplCurve *a, SplCurve *b, double tol, int *status);
+// First difference between two records (0 when equal), reported when report is set.
+int spl_ccurve_compare(const SplComposite *a, const SplComposite *b, double tol, int report);
+int spl_curve_compare(const SplCurve *a, const SplCurve *b, double tol, int report);
+int spl_curve_node_compare(const SplCurveNode *a, const SplCurveNode *b, double tol, int n,
+                           int report);
+int spl_box_compare(const SplBox *a, const SplBox *b, double tol, int n, int report);
+int spl_plist_compare(const SplPointList *a, const SplPointList *b, double tol, int report);
+int spl_grid_compare(const SplPointGrid *a, const SplPointGrid *b, double tol, int report);
+// 0 or the code (1 .. 27) of the first failed consistency check.
+int spl_curve_check(SplCurve *curve, int report);
+int spl_ccurve_check(SplComposite *composite, int report);
+// -1 at the start point, 1 at the end point (parameter in *param), else 0.
+int spl_ccurve_end_param_of_point(const double *point, SplComposite *composite, double tol,
+                                  double *param);
+// 1 when the point lies within tol of the composite (its parameter in *param).
+int spl_ccurve_point_param(const double *point, SplComposite *composite, double tol,
+                           double *param, int *status);
+// Moves the cursor to the next knot value (direction 1 or -1); 0 when the chain ends first.
+int spl_curve_cursor_next_knot(SplCurve *curve, int direction);
+int spl_span_equal(const SplCurve *a, const SplCurve *b, double tol, int orientation);
+// Number of self-intersections of a composite (the closing point of a closed chain not counted).
+// With replace set and crossings found, *composite is replaced by a copy cut at the crossings.
+int spl_ccurve_self_intersection_count(SplComposite **composite, int replace, int *status);
