@@ -292,8 +292,14 @@ bool monotone(const Analysis &an, const double *pts) {
   return true;
 }
 
+// The parameter ranges a search started with: refinement stays inside them, so that the two
+// halves of one piece cannot slide onto the trivial solution s = u.
+struct Ranges {
+  double a0, a1, b0, b1;
+};
+
 void refine(Analysis &an, const Piece &pa, double s, const Piece &pb, double u, bool neighbours,
-            bool a_before_b) {
+            bool a_before_b, const Ranges &range) {
   const int d = an.dim;
   Scratch<8> ca(d), da(d), cb(d), db(d), r(d);
   for (int k = 0; k < MAX_NEWTON_STEPS; ++k) {
@@ -310,8 +316,8 @@ void refine(Analysis &an, const Piece &pa, double s, const Piece &pb, double u, 
     if (!(std::fabs(det) > g_spl_tol_numeric * (a11 * a22 + 1e-300))) break;
     double ds = -(a22 * g1 - a12 * g2) / det;
     double du = -(a11 * g2 - a12 * g1) / det;
-    s = std::fmin(pa.t1, std::fmax(pa.t0, s + ds));
-    u = std::fmin(pb.t1, std::fmax(pb.t0, u + du));
+    s = std::fmin(range.a1, std::fmax(range.a0, s + ds));
+    u = std::fmin(range.b1, std::fmax(range.b0, u + du));
     if (std::fabs(ds) < g_spl_tol_numeric && std::fabs(du) < g_spl_tol_numeric) break;
   }
   spl_curve_point_checked(s, pa.member, ca.get());
@@ -319,10 +325,11 @@ void refine(Analysis &an, const Piece &pa, double s, const Piece &pb, double u, 
   if (!(spl_vec_distance(ca.get(), cb.get(), d) < an.tol)) return;
   if (neighbours) {
     // The joint the two pieces share is no crossing.
-    double joint_a = a_before_b ? pa.t1 : pa.t0;
-    double joint_b = a_before_b ? pb.t0 : pb.t1;
+    double joint_a = a_before_b ? range.a1 : range.a0;
+    double joint_b = a_before_b ? range.b0 : range.b1;
     if (std::fabs(s - joint_a) <= an.same_a && std::fabs(u - joint_b) <= an.same_a) return;
   }
+  if (pa.member == pb.member && std::fabs(s - u) <= an.same_a) return;
   int ma = 0;
   int mb = 0;
   for (int i = 0; i < an.member_count; ++i) {
@@ -348,7 +355,7 @@ void refine(Analysis &an, const Piece &pa, double s, const Piece &pb, double u, 
 }
 
 void pair_search(Analysis &an, const Piece &pa, Poly a, const Piece &pb, Poly b, int depth,
-                 bool neighbours, bool a_before_b) {
+                 bool neighbours, bool a_before_b, const Ranges &range) {
   if (an.overflow) return;
   double la[MAX_PIECE_WIDTH], ha[MAX_PIECE_WIDTH], lb[MAX_PIECE_WIDTH], hb[MAX_PIECE_WIDTH];
   poly_box(an, a.pts, la, ha);
@@ -361,7 +368,7 @@ void pair_search(Analysis &an, const Piece &pa, Poly a, const Piece &pb, Poly b,
       an.overflow = true;
       return;
     }
-    refine(an, pa, 0.5 * (a.t0 + a.t1), pb, 0.5 * (b.t0 + b.t1), neighbours, a_before_b);
+    refine(an, pa, 0.5 * (a.t0 + a.t1), pb, 0.5 * (b.t0 + b.t1), neighbours, a_before_b, range);
     return;
   }
   double left[MAX_PIECE_POINTS * MAX_PIECE_WIDTH];
@@ -369,13 +376,13 @@ void pair_search(Analysis &an, const Piece &pa, Poly a, const Piece &pb, Poly b,
   if (size_a >= size_b) {
     halve(an, a.pts, left, right);
     double m = 0.5 * (a.t0 + a.t1);
-    pair_search(an, pa, Poly{left, a.t0, m}, pb, b, depth + 1, neighbours, a_before_b);
-    pair_search(an, pa, Poly{right, m, a.t1}, pb, b, depth + 1, neighbours, a_before_b);
+    pair_search(an, pa, Poly{left, a.t0, m}, pb, b, depth + 1, neighbours, a_before_b, range);
+    pair_search(an, pa, Poly{right, m, a.t1}, pb, b, depth + 1, neighbours, a_before_b, range);
   } else {
     halve(an, b.pts, left, right);
     double m = 0.5 * (b.t0 + b.t1);
-    pair_search(an, pa, a, pb, Poly{left, b.t0, m}, depth + 1, neighbours, a_before_b);
-    pair_search(an, pa, a, pb, Poly{right, m, b.t1}, depth + 1, neighbours, a_before_b);
+    pair_search(an, pa, a, pb, Poly{left, b.t0, m}, depth + 1, neighbours, a_before_b, range);
+    pair_search(an, pa, a, pb, Poly{right, m, b.t1}, depth + 1, neighbours, a_before_b, range);
   }
 }
 
@@ -387,7 +394,7 @@ void self_search(Analysis &an, const Piece &piece, Poly a, int depth) {
   double m = 0.5 * (a.t0 + a.t1);
   Poly l{left, a.t0, m};
   Poly r{right, m, a.t1};
-  pair_search(an, piece, l, piece, r, depth + 1, true, true);
+  pair_search(an, piece, l, piece, r, depth + 1, true, true, Ranges{a.t0, m, m, a.t1});
   self_search(an, piece, l, depth + 1);
   self_search(an, piece, r, depth + 1);
 }
@@ -491,7 +498,8 @@ int spl_ccurve_self_intersection_count(SplComposite **handle, int replace, int *
     for (int j = i + 1; j < k; ++j) {
       const Piece &b = pieces.get()[j];
       bool neighbours = j == i + 1;
-      pair_search(an, a, Poly{a.pts, a.t0, a.t1}, b, Poly{b.pts, b.t0, b.t1}, 0, neighbours, true);
+      pair_search(an, a, Poly{a.pts, a.t0, a.t1}, b, Poly{b.pts, b.t0, b.t1}, 0, neighbours, true,
+                  Ranges{a.t0, a.t1, b.t0, b.t1});
     }
   }
   if (an.overflow) {
@@ -517,6 +525,7 @@ int spl_ccurve_self_intersection_count(SplComposite **handle, int replace, int *
         SplCurve *member = copy->cursor;
         SplCurve *front = spl_curve_split(member, tt);
         if (front != nullptr && front != member && member == copy->first) copy->first = front;
+        spl_ccurve_recount(copy);
       }
     }
     spl_ccurve_recount(copy);
