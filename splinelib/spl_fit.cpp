@@ -258,7 +258,7 @@ SplCurve *spl_curve_interpolate(SplPointList *list, double tolerance,
     }
     if (failing == 0) break;
     for (int i = 0; i < failing; ++i)
-      spl_curve_insert_knot(mids[i], 1, approx, g_spl_tol_param);
+      spl_curve_insert_knot_open(mids[i], 1, approx, g_spl_tol_param);
   }
   if (approx->span_count >= exact->span_count) return exact_guard.release();
   approx->cursor = approx->first_node;

@@ -991,6 +991,19 @@ int spl_collocation_solve(double *t, double *v, int dimension, int *code, int co
 int spl_curve_least_squares(SplCurve *curve, int m, const double *t, const double *q, int f0,
                             int f1, int *result);
 int spl_curve_end_derivs_to_points(SplCurve *curve, int k, double *vectors, int at_end);
+// Cubic through the points whose end tangents have the given directions and whose ends have
+// the given curvatures (one knot inserted in the first and the last span).
+SplCurve *spl_curve_interpolate_curvature(SplPointList *list, const double *start_tangent,
+                                          double start_curvature, const double *end_tangent,
+                                          double end_curvature, int rule, int *status);
+SplComposite *spl_ccurve_interpolate_curvature(SplPointList *list, const double *start_tangent,
+                                               double start_curvature, const double *end_tangent,
+                                               double end_curvature, int rule, int *status);
+// The two control points after an end point p0 (next data point p1, tangent v, knots k0 at the
+// end, k1 and k2 inward) giving tangent v and the curvature; *failed 0 on success.
+int spl_curve_end_control_points(double curvature, const double *p0, const double *p1,
+                                 const double *v, double k0, double k1, double k2, double *q1,
+                                 double *q2, int n, int mode, int *failed);
 // Single span of the given degree: start derivatives 0 .. start_count - 1 and end derivatives
 // 0 .. degree - start_count (dimension doubles each) over the curve's (or [0, 1]) range.
 SplCurve *spl_curve_from_end_derivs(SplCurve *curve, const double *start, const double *end,

@@ -275,3 +275,49 @@ TEST(Resample, SampleCountsAndRefit) {
   spl_curve_destroy(&r);
   spl_curve_destroy(&c);
 }
+
+TEST(Interpolate, EndTangentsAndCurvatures) {
+  struct Case {
+    int points;
+    double k0, k1;
+  } cases[] = {{2, 0.0, 0.0}, {3, 0.5, 0.2}, {6, 1.5, 0.8}, {9, 0.05, 2.0}};
+  for (const Case &cs : cases) {
+    SCOPED_TRACE(cs.points);
+    std::vector<double> flat;
+    for (int i = 0; i < cs.points; ++i) {
+      flat.push_back(i);
+      flat.push_back(0.4 * std::sin(1.3 * i));
+      flat.push_back(0.1 * i * i);
+    }
+    SplPointList *list = make_list(flat, 3);
+    const double t0[3] = {1, 0.2, 0}, t1[3] = {1, -0.1, 0.3};
+    int status = 0;
+    SplCurve *c = spl_curve_interpolate_curvature(list, t0, cs.k0, t1, cs.k1, 0, &status);
+    ASSERT_NE(c, nullptr);
+    // Through the data at the original chord knots (every node but the two inserted ones).
+    std::vector<double> knots;
+    const SplCurveNode *n = c->first_node;
+    for (int i = 0; i <= c->span_count; ++i, n = n->next)
+      if (i != 1 && i != c->span_count - 1) knots.push_back(*n->knot);
+    ASSERT_EQ(static_cast<int>(knots.size()), cs.points);
+    for (int i = 0; i < cs.points; ++i)
+      for (int a = 0; a < 3; ++a) EXPECT_NEAR(spltest::eval(c, knots[i])[a], flat[3 * i + a], 1e-10);
+    for (int end = 0; end < 2; ++end) {
+      std::vector<double> e = spltest::eval(c, end == 0 ? knots.front() : knots.back(), 2);
+      const double *t = end == 0 ? t0 : t1;
+      double cross[3], dot = 0, lt = 0, ld = 0;
+      spl_vec_cross3(&e[3], &e[6], cross);
+      for (int a = 0; a < 3; ++a) {
+        dot += e[3 + a] * t[a];
+        lt += t[a] * t[a];
+        ld += e[3 + a] * e[3 + a];
+      }
+      EXPECT_NEAR(dot / std::sqrt(lt * ld), 1.0, 1e-12);
+      double kappa = std::sqrt(cross[0] * cross[0] + cross[1] * cross[1] + cross[2] * cross[2]) /
+                     std::pow(ld, 1.5);
+      EXPECT_NEAR(kappa, end == 0 ? cs.k0 : cs.k1, 1e-9);
+    }
+    spl_curve_destroy(&c);
+    spl_plist_destroy(&list);
+  }
+}
