@@ -1015,6 +1015,12 @@ SplCurve *spl_curve_taylor_piece(SplCurve *curve, int order, double t, int at_en
                                  SplCurve *work, int *status);
 SplCurve *spl_curve_taylor_piece_on(SplCurve *curve, int order, double t, double a, double b,
                                     SplCurve *work, int *status);
+// Solves the control points of the window i0 .. i1 (wrapping when i1 < i0) of a periodic cubic
+// again so that it passes through the data chain at the knots t(i0) .. t(i1); with recompute
+// set (plain curves, windows inside the period) those knots are first re-spaced by chord length.
+// 1 on success.
+int spl_curve_reinterpolate_window(SplCurve *curve, int i0, int i1, int recompute,
+                                   SplPointNode *data, int *status);
 SplCurve *spl_curve_rational_cubic(const double *p0, const double *p1, const double *p2,
                                    const double *p3, double w1, double w2, double start,
                                    double end, int dimension);

@@ -321,3 +321,54 @@ TEST(Interpolate, EndTangentsAndCurvatures) {
     spl_plist_destroy(&list);
   }
 }
+
+TEST(Interpolate, WindowOfAPeriodicCubicTakesNewData) {
+  std::vector<double> flat;
+  const int count = 12;
+  for (int i = 0; i <= count; ++i) {
+    double a = 2 * 3.14159265358979323846 * (i % count) / count;
+    flat.push_back(std::cos(a));
+    flat.push_back(std::sin(a));
+  }
+  struct Case {
+    int i0, i1;
+  } cases[] = {{3, 5}, {10, 1}, {0, 11}, {6, 6}};
+  for (const Case &cs : cases) {
+    SCOPED_TRACE(cs.i0 * 100 + cs.i1);
+    SplPointList *list = make_list(flat, 2);
+    int status = 0;
+    SplCurve *c = spl_curve_interpolate_periodic_default(list, &status);
+    ASSERT_NE(c, nullptr);
+    std::vector<double> k = knots_of(c);
+    std::vector<double> before;
+    for (int i = 0; i < count; ++i) {
+      std::vector<double> p = spltest::eval(c, k[i]);
+      before.insert(before.end(), p.begin(), p.end());
+    }
+    int window = cs.i1 >= cs.i0 ? cs.i1 - cs.i0 + 1 : count + cs.i1 - cs.i0 + 1;
+    SplPointList *data = spl_plist_create(nullptr, nullptr, 0, 2);
+    for (int j = 0; j < window; ++j) {
+      int i = (cs.i0 + j) % count;
+      double p[2] = {1.2 * flat[2 * i], 1.2 * flat[2 * i + 1] + 0.1};
+      spl_plist_append_point(data, p, 2);
+    }
+    ASSERT_EQ(spl_curve_reinterpolate_window(c, cs.i0, cs.i1, 0, data->head, &status), 1);
+    const SplPointNode *d = data->head;
+    for (int j = 0; j < window; ++j, d = d->next) {
+      std::vector<double> p = spltest::eval(c, k[(cs.i0 + j) % count]);
+      EXPECT_NEAR(p[0], d->point[0], 1e-10);
+      EXPECT_NEAR(p[1], d->point[1], 1e-10);
+    }
+    // The point at t(i) depends on P(i) .. P(i + 2): only knots i0 - 1 .. i1 + 1 see the change.
+    for (int i = 0; i < count; ++i) {
+      int offset = ((i - (cs.i0 - 1)) % count + count) % count;
+      if (offset <= window + 1) continue;
+      std::vector<double> p = spltest::eval(c, k[i]);
+      EXPECT_NEAR(p[0], before[2 * i], 1e-10) << i;
+      EXPECT_NEAR(p[1], before[2 * i + 1], 1e-10) << i;
+    }
+    spl_plist_destroy(&data);
+    spl_curve_destroy(&c);
+    spl_plist_destroy(&list);
+  }
+}
