@@ -390,7 +390,11 @@ int spl_rational_derivs(int n, double **rows, int dimension) {
   return 0;
 }
 
-int spl_curve_eval(double t, int n, SplCurve *curve, double **out) {
+namespace {
+
+// The evaluator behind spl_curve_eval, internal so that the checked entries of this file call
+// it directly rather than through the library's exported symbol.
+int eval_core(double t, int n, SplCurve *curve, double **out) {
   if (special(curve)) return -3;
   if (n < 0) n = 0;
   const int p = curve->degree;
@@ -478,6 +482,12 @@ int spl_curve_eval(double t, int n, SplCurve *curve, double **out) {
   for (int i = 0; i <= last; ++i)
     if (out[i] != nullptr) spl_vec_copy(rows + i * s, out[i], dim);
   return 0;
+}
+
+}  // namespace
+
+int spl_curve_eval(double t, int n, SplCurve *curve, double **out) {
+  return eval_core(t, n, curve, out);
 }
 
 int spl_curve_point(double t, SplCurve *curve, double *point) {
@@ -604,10 +614,10 @@ int spl_curve_eval_mapped(double t, int n, SplCurve *curve, SplList *out) {
 }
 
 int spl_curve_power_d1(double t, SplCurve *curve, double *out) {
-  double point[16];
-  if (curve->dimension + 1 > 16) return -1;
+  // The point is a work value: on the stack for the common widths, from the heap above.
+  spl_detail::Scratch<10> point(curve->dimension + 1);
   SplListItem second{nullptr, nullptr, out};
-  SplListItem first{&second, nullptr, point};
+  SplListItem first{&second, nullptr, point.get()};
   SplList list{2, &first, &second};
   return spl_curve_eval_mapped(t, 1, curve, &list);
 }
@@ -659,7 +669,7 @@ inline int checked_eval(double t, int n, SplCurve *c, double **out) {
   int e = (c->form == SPL_FORM_POWER || c->form == SPL_FORM_POWER_UNIT ||
            c->form == SPL_FORM_BEZIER_UNIT)
               ? spl_detail::member_eval(t, n, c, out)
-              : spl_curve_eval(t, n, c, out);
+              : eval_core(t, n, c, out);
   return e < 0 ? e : located;
 }
 

@@ -91,6 +91,15 @@ constexpr int INDEX_MIN_SPANS = 8;
 
 // The curve's valid span index, built when missing or stale; null for short curves.
 SpanIndex *span_index_build(SplCurve *curve);
+// The valid index when one exists, without building one.
+inline SpanIndex *span_index_existing(SplCurve *c) {
+  auto *a = static_cast<CurveAux *>(c->aux);
+  SpanIndex *x = a != nullptr ? a->index : nullptr;
+  if (x != nullptr && x->first == c->first_node && x->end == c->end_node &&
+      x->span_count == c->span_count && x->degree == c->degree)
+    return x;
+  return nullptr;
+}
 inline SpanIndex *span_index(SplCurve *c) {
   if (c->span_count < INDEX_MIN_SPANS || c->end_node == nullptr) return nullptr;
   auto *a = static_cast<CurveAux *>(c->aux);
@@ -105,7 +114,8 @@ int span_index_search(SpanIndex *index, const SplCurveNode *node);
 inline int span_index_position(SpanIndex *x, const SplCurveNode *node) {
   return x->nodes[x->last_pos] == node ? x->last_pos : span_index_search(x, node);
 }
-// The node of the non-empty span holding t (t(k) <= t < t(k + 1)) by bisection, or null.
+// The node of the non-empty span holding t (t(k) <= t < t(k + 1)) by bisection, or null when
+// the curve has no index (evaluation builds it; editing walks and leaves none behind).
 SplCurveNode *span_index_find(SplCurve *curve, double t);
 void span_index_release(SpanIndex **index);
 

@@ -132,6 +132,7 @@ int span_index_search(SpanIndex *x, const SplCurveNode *node) {
 }
 
 SplCurveNode *span_index_find(SplCurve *c, double t) {
+  if (span_index_existing(c) == nullptr) return nullptr;
   for (int attempt = 0; attempt < 2; ++attempt) {
     SpanIndex *x = span_index(c);
     if (x == nullptr || x->entries == 0) return nullptr;

@@ -244,3 +244,35 @@ TEST(CurveEval, LongCurvesSeeEditsOfPointsAndKnotValues) {
   spl_curve_destroy(&c);
   spl_curve_destroy(&ref);
 }
+
+TEST(CurveEval, PowerBasisAndNormalisedBezierSpans) {
+  // Power basis on [2, 4]: x(s) = 1 + 2 s + 3 s^2 - s^3 with s = (t - 2) / 2.
+  SplCurve *power = make_curve(1, 3, {1, 2, 3, -1}, {2.0, 4.0});
+  power->form = SPL_FORM_POWER;
+  SplCurve *unit = make_curve(1, 3, {1, 2, 3, -1}, {2.0, 4.0});
+  unit->form = SPL_FORM_POWER_UNIT;
+  for (int i = 0; i <= 8; ++i) {
+    double s = i / 8.0;
+    double x = 1 + 2 * s + 3 * s * s - s * s * s;
+    double dx = 2 + 6 * s - 3 * s * s;
+    std::vector<double> p = spltest::eval(power, 2.0 + 2.0 * s, 1);
+    EXPECT_NEAR(p[0], x, 1e-14);
+    EXPECT_NEAR(p[1], dx / 2.0, 1e-14);
+    double d1 = 0.0;
+    power->cursor = power->first_node;
+    spl_curve_power_d1(2.0 + 2.0 * s, power, &d1);
+    EXPECT_NEAR(d1, dx / 2.0, 1e-14);
+    std::vector<double> q = spltest::eval(unit, s, 0);
+    EXPECT_NEAR(q[0], x, 1e-14);
+  }
+  spl_curve_destroy(&power);
+  spl_curve_destroy(&unit);
+  // A Bezier span evaluated with parameters normalised to [0, 1] whatever its knots.
+  SplCurve *bez = make_curve(1, 3, {0, 1, 2, 3}, {5.0, 9.0});
+  bez->form = SPL_FORM_BEZIER_UNIT;
+  std::vector<double> mid = spltest::eval(bez, 0.5, 1);
+  EXPECT_NEAR(mid[0], 1.5, 1e-14);
+  EXPECT_NEAR(mid[1], 3.0, 1e-14);
+  EXPECT_EQ(spltest::start_of(bez), 5.0);
+  spl_curve_destroy(&bez);
+}
