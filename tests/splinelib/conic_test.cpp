@@ -3,6 +3,7 @@
 #include <cmath>
 #include <vector>
 
+#include "platform/structured_exception.h"
 #include "spline_test_util.h"
 
 namespace {
@@ -136,19 +137,22 @@ TEST(Conic, ParabolaAndHyperbolaArcsSatisfyTheirEquations) {
 TEST(Conic, UnitEndWeights) {
   const double p0[2] = {0, 0}, a[2] = {1, 1}, p1[2] = {2, 0};
   SplCurve *arc = spl_conic_arc(p0, a, p1, 2.0, nullptr, nullptr, 2, -1);
-  std::vector<double> before = spltest::eval(arc, 0.3 * spltest::end_of(arc));
-  arc->first_node->point[2] = 4.0;
-  arc->first_node->next->point[2] = 2.0 * 2.0;  // the same curve: weights 4, 4, 1 ~ 1, 2, 1/4..
-  spl_curve_destroy(&arc);
-  arc = spl_conic_arc(p0, a, p1, 2.0, nullptr, nullptr, 2, -1);
   arc->first_node->point[2] = 4.0;
   arc->first_node->next->point[2] = 2.0;
   arc->first_node->next->next->point[2] = 1.0;
+  std::vector<double> before = spltest::eval(arc, 0.5 * spltest::end_of(arc));
   spl_conic_unit_end_weights(arc);
   EXPECT_DOUBLE_EQ(arc->first_node->point[2], 1.0);
   EXPECT_DOUBLE_EQ(arc->first_node->next->point[2], 1.0);
   EXPECT_DOUBLE_EQ(arc->first_node->next->next->point[2], 1.0);
-  (void)before;
+  // The same conic, reparameterised: the old middle point still lies on it.
+  const double q[2] = {before[0], before[1]};
+  double t = 0;
+  int status = 0;
+  ASSERT_EQ(spl_curve_project_point(arc, q, &t, &status), 1);
+  std::vector<double> on = spltest::eval(arc, t);
+  EXPECT_NEAR(on[0], q[0], 1e-9);
+  EXPECT_NEAR(on[1], q[1], 1e-9);
   spl_curve_destroy(&arc);
 }
 
@@ -185,4 +189,34 @@ TEST(Conic, FitReproducesCirclesAndLines) {
   EXPECT_EQ(line->span_count, 1);
   EXPECT_DOUBLE_EQ(line->first_node->next->point[2], 1.0);
   spl_curve_destroy(&line);
+}
+
+TEST(Conic, CompositeToConicsAndTheCoincidenceError) {
+  const double c[2] = {0, 0}, u[2] = {1, 0}, v[2] = {0, 1};
+  int status = 0;
+  SplComposite *circle = spl_ccurve_ellipse_arc(c, u, v, 0, 2.0, 2, &status);
+  double range[2];
+  spl_ccurve_param_range(circle, range);
+  SplComposite *conics = spl_ccurve_to_conics(range[0], range[1], circle, &status);
+  ASSERT_NE(conics, nullptr);
+  for (int i = 0; i <= 100; ++i) {
+    std::vector<double> p(2);
+    spl_ccurve_point(range[0] + (range[1] - range[0]) * i / 100.0, conics, p.data());
+    EXPECT_NEAR(p[0] * p[0] + p[1] * p[1], 1.0, 1e-9);
+  }
+  spl_ccurve_destroy(&conics);
+  spl_ccurve_destroy(&circle);
+  // An evaluated curve that has shrunk to a point: the coincidence error.
+  auto point_eval = [](double, void *, double *point, double *tangent, int *) {
+    point[0] = 1.0;
+    point[1] = 2.0;
+    tangent[0] = 1.0;
+    tangent[1] = 0.0;
+  };
+  try {
+    spl_conic_fit(0.0, 1.0, point_eval, nullptr, 2, &status);
+    ADD_FAILURE() << "no error reported";
+  } catch (const PlatformException &e) {
+    EXPECT_EQ(e.code(), 100002);
+  }
 }

@@ -118,3 +118,39 @@ TEST(SelfIntersection, CountsCrossingsOfOpenAndClosedChains) {
   EXPECT_EQ(z->count, 9);
   spl_ccurve_destroy(&z);
 }
+
+namespace {
+std::vector<std::pair<int, int>> g_reports;
+void record_value(int code, int value) { g_reports.push_back({code, value}); }
+}  // namespace
+
+TEST(CurveCompare, BoxAndPointListCodesAndTheirReports) {
+  double a_min[2] = {0, 0}, a_max[2] = {1, 1}, b_min[2] = {0, 0.5}, b_max[2] = {1, 2};
+  SplBox a{a_min, a_max}, b{b_min, b_max}, c{a_min, b_max};
+  struct Case {
+    const SplBox *x;
+    const SplBox *y;
+    int code;
+  } cases[] = {{&a, &a, 0}, {nullptr, &a, 3}, {&a, nullptr, 4}, {&a, &b, 1}, {&a, &c, 2}};
+  for (const Case &cs : cases) EXPECT_EQ(spl_box_compare(cs.x, cs.y, 1e-9, 2, 0), cs.code);
+
+  SplPointList *p = spl_plist_create(nullptr, nullptr, 0, 2);
+  SplPointList *q = spl_plist_create(nullptr, nullptr, 0, 2);
+  const double pt[2] = {1, 2}, other[2] = {1, 3};
+  spl_plist_append_point(p, pt, 2);
+  spl_plist_append_point(q, pt, 2);
+  EXPECT_EQ(spl_plist_compare(p, q, 1e-9, 0), 0);
+  spl_plist_append_point(q, other, 2);
+  EXPECT_EQ(spl_plist_compare(p, q, 1e-9, 0), 3);
+  spl_plist_append_point(p, pt, 2);
+  g_spl_diag_value_hook = record_value;
+  g_reports.clear();
+  EXPECT_EQ(spl_plist_compare(p, q, 1e-9, 1), 4);
+  g_spl_diag_value_hook = nullptr;
+  ASSERT_EQ(g_reports.size(), 1u);
+  EXPECT_EQ(g_reports[0].first, 9342);
+  EXPECT_EQ(g_reports[0].second, -4);
+  EXPECT_EQ(spl_plist_compare(p, nullptr, 1e-9, 0), 1);
+  spl_plist_destroy(&p);
+  spl_plist_destroy(&q);
+}

@@ -372,3 +372,33 @@ TEST(Interpolate, WindowOfAPeriodicCubicTakesNewData) {
     spl_plist_destroy(&list);
   }
 }
+
+TEST(Approximate, StartSpanCountFollowsTheAmountOfData) {
+  // With a tolerance nothing fails, the first pass is the result: 2, 4, 8 and 16 spans for
+  // n = point count - 1 below 10, 100, 1000 and above; closed lists start one span higher
+  // below 10 points.
+  struct Case {
+    int points;
+    bool closed;
+    int spans;
+  } cases[] = {{9, false, 2},  {10, false, 2},   {11, false, 4}, {100, false, 4},
+               {101, false, 8}, {1001, false, 16}, {9, true, 3},   {50, true, 4}};
+  for (const Case &cs : cases) {
+    SCOPED_TRACE(cs.points);
+    std::vector<double> flat;
+    for (int i = 0; i < cs.points; ++i) {
+      double a = 6.283185307179586 * i / (cs.points - 1);
+      flat.push_back(cs.closed ? std::cos(a) : a);
+      flat.push_back(cs.closed ? std::sin(a) : 0.01 * std::sin(a));
+    }
+    SplPointList *list = make_list(flat, 2);
+    int status = 0;
+    SplCurve *fit = cs.closed ? spl_curve_approximate_default(list, 10.0, &status)
+                              : spl_curve_interpolate_default(list, 10.0, nullptr, 0, nullptr,
+                                                              0, &status);
+    ASSERT_NE(fit, nullptr);
+    EXPECT_EQ(fit->span_count, cs.spans);
+    spl_curve_destroy(&fit);
+    spl_plist_destroy(&list);
+  }
+}
