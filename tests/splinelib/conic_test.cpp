@@ -220,3 +220,18 @@ TEST(Conic, CompositeToConicsAndTheCoincidenceError) {
     EXPECT_EQ(e.code(), 100002);
   }
 }
+
+TEST(Conic, EllipseArcInFourDimensions) {
+  const double c[4] = {0, 0, 0, 0}, u[4] = {1, 0, 0, 1}, v[4] = {0, 1, 1, 0};
+  int status = 0;
+  SplCurve *arc = spl_ellipse_arc(c, u, v, 0.2, 2.9, 4, &status);
+  ASSERT_NE(arc, nullptr);
+  double t0 = spltest::start_of(arc), t1 = spltest::end_of(arc);
+  for (int i = 0; i <= 200; ++i) {
+    std::vector<double> p = spltest::eval(arc, t0 + (t1 - t0) * i / 200.0);
+    EXPECT_NEAR(p[0] * p[0] + p[1] * p[1], 1.0, 1e-9);
+    EXPECT_NEAR(p[2], p[1], 1e-12);
+    EXPECT_NEAR(p[3], p[0], 1e-12);
+  }
+  spl_curve_destroy(&arc);
+}

@@ -154,3 +154,17 @@ TEST(CurveCompare, BoxAndPointListCodesAndTheirReports) {
   spl_plist_destroy(&p);
   spl_plist_destroy(&q);
 }
+
+TEST(SelfIntersection, MembersOfDifferentDegrees) {
+  // The cubic y = 6t(1 - t), x = 3t, then a segment from its end back to (-1, 1): they meet at
+  // their joint and cross once more at t = 1/8.
+  SplCurve *cubic = spltest::make_curve(2, 3, {0, 0, 1, 2, 2, 2, 3, 0}, {0, 1});
+  SplCurve *line = spltest::make_curve(2, 1, {3, 0, -1, 1}, {1, 2});
+  SplComposite *x = spl_ccurve_from_curve(cubic);
+  spl_ccurve_append(x, line);
+  ASSERT_EQ(x->count, 2);
+  int status = 0;
+  EXPECT_EQ(spl_ccurve_self_intersection_count(&x, 0, &status), 1);
+  EXPECT_EQ(status, 0);
+  spl_ccurve_destroy(&x);
+}
