@@ -165,3 +165,29 @@ TEST(SingleSpans, RationalCubicInterpolatesItsEnds) {
   EXPECT_NEAR(spltest::eval(c, 2.0)[0], num / den, 1e-12);
   spl_curve_destroy(&c);
 }
+
+TEST(SingleSpans, EndDerivativesBecomeControlPoints) {
+  // A cubic Bezier span over [0, 2]: its derivatives at the start give back its control points.
+  SplCurve *c = spltest::make_curve(2, 3, {0, 0, 1, 2, 3, 2, 4, -1}, {0, 2});
+  std::vector<double> before = spltest::control_points(c);
+  std::vector<double> derivs = spltest::eval(c, 0.0, 3);
+  std::vector<double> v = derivs;
+  for (SplCurveNode *n = c->first_node; n != nullptr; n = n->next) n->point[0] = n->point[1] = 9;
+  ASSERT_EQ(spl_curve_end_derivs_to_points(c, 4, v.data(), 0), 1);
+  std::vector<double> after = spltest::control_points(c);
+  for (size_t i = 0; i < after.size(); ++i) EXPECT_NEAR(after[i], before[i], 1e-12) << i;
+  // The same at the end, from the derivatives there.
+  std::vector<double> end_derivs = spltest::eval(c, 2.0, 3);
+  for (SplCurveNode *n = c->first_node; n != nullptr; n = n->next) n->point[0] = n->point[1] = 9;
+  std::vector<double> w = end_derivs;  // takes the replaced control points in exchange
+  ASSERT_EQ(spl_curve_end_derivs_to_points(c, 4, w.data(), 1), 1);
+  EXPECT_EQ(w[0], 9.0);
+  after = spltest::control_points(c);
+  for (size_t i = 0; i < after.size(); ++i) EXPECT_NEAR(after[i], before[i], 1e-12) << i;
+  // A span from two derivatives at each end over the curve's range [0, 2] is the curve itself.
+  for (SplCurveNode *n = c->first_node; n != nullptr; n = n->next) n->point[0] = n->point[1] = 9;
+  spl_curve_from_end_derivs(c, derivs.data(), end_derivs.data(), 2, 3, 2);
+  after = spltest::control_points(c);
+  for (size_t i = 0; i < after.size(); ++i) EXPECT_NEAR(after[i], before[i], 1e-12) << i;
+  spl_curve_destroy(&c);
+}
