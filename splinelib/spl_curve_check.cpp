@@ -71,27 +71,75 @@ double end_weight(SplCurve *c, bool at_end) {
 int spl_curve_check(SplCurve *c, int report) {
   int code = 0;
   [&] {
-    if (c == nullptr) { code = 1; return; }
-    if (c->first_node == nullptr) { code = 2; return; }
-    if (c->end_node == nullptr) { code = 3; return; }
-    if (c->dimension < 1) { code = 4; return; }
-    if (c->degree < 1) { code = 5; return; }
-    if (c->span_count < 1) { code = 6; return; }
-    if (c->rational < -1 || c->rational > 1) { code = 7; return; }
-    if (c->closure < 0 || c->closure > 2) { code = 8; return; }
-    if (c->form < 0 || c->form > 255) { code = 9; return; }
+    if (c == nullptr) {
+      code = 1;
+      return;
+    }
+    if (c->first_node == nullptr) {
+      code = 2;
+      return;
+    }
+    if (c->end_node == nullptr) {
+      code = 3;
+      return;
+    }
+    if (c->dimension < 1) {
+      code = 4;
+      return;
+    }
+    if (c->degree < 1) {
+      code = 5;
+      return;
+    }
+    if (c->span_count < 1) {
+      code = 6;
+      return;
+    }
+    if (c->rational < -1 || c->rational > 1) {
+      code = 7;
+      return;
+    }
+    if (c->closure < 0 || c->closure > 2) {
+      code = 8;
+      return;
+    }
+    if (c->form < 0 || c->form > 255) {
+      code = 9;
+      return;
+    }
     const int p = c->degree;
     const int n = c->span_count;
     int before = count_before(c->first_node, p);
-    if (before < p - 1) { code = 10; return; }
-    if (before > p - 1) { code = 11; return; }
-    if (c->first_node->next == nullptr) { code = 12; return; }
+    if (before < p - 1) {
+      code = 10;
+      return;
+    }
+    if (before > p - 1) {
+      code = 11;
+      return;
+    }
+    if (c->first_node->next == nullptr) {
+      code = 12;
+      return;
+    }
     int after_first = count_after(c->first_node, n);
-    if (after_first < n) { code = 13; return; }
-    if (node_step(c->first_node, n) != c->end_node) { code = 14; return; }
+    if (after_first < n) {
+      code = 13;
+      return;
+    }
+    if (node_step(c->first_node, n) != c->end_node) {
+      code = 14;
+      return;
+    }
     int after_end = count_after(c->end_node, p);
-    if (after_end < p - 1) { code = 15; return; }
-    if (after_end > p - 1) { code = 16; return; }
+    if (after_end < p - 1) {
+      code = 15;
+      return;
+    }
+    if (after_end > p - 1) {
+      code = 16;
+      return;
+    }
     const int total = 2 * p + n - 1;
     SplCurveNode *head = spl_curve_first_node(c);
     if (c->cursor != nullptr) {
@@ -99,34 +147,56 @@ int spl_curve_check(SplCurve *c, int report) {
       int i = 0;
       for (SplCurveNode *x = head; x != nullptr && i < total; x = x->next, ++i)
         if (x == c->cursor) found = true;
-      if (!found) { code = 17; return; }
+      if (!found) {
+        code = 17;
+        return;
+      }
     }
     int i = 0;
     for (SplCurveNode *x = head; x != nullptr && i < total; x = x->next, ++i)
-      if (x->knot == nullptr) { code = 18; return; }
+      if (x->knot == nullptr) {
+        code = 18;
+        return;
+      }
     const double s = *c->first_node->knot;
     const double e = *c->end_node->knot;
-    if (!(e > s)) { code = 19; return; }
+    if (!(e > s)) {
+      code = 19;
+      return;
+    }
     int run = 1;
     i = 0;
-    for (SplCurveNode *x = head; x != nullptr && x->next != nullptr && i < total; x = x->next, ++i) {
+    for (SplCurveNode *x = head; x != nullptr && x->next != nullptr && i < total;
+         x = x->next, ++i) {
       double a = *x->knot;
       double b = *x->next->knot;
       if (b == a) {
-        if (++run > p) { code = 20; return; }
+        if (++run > p) {
+          code = 20;
+          return;
+        }
       } else {
         run = 1;
-        if (!(b - a > (e - s) * g_spl_tol_param)) { code = 21; return; }
+        if (!(b - a > (e - s) * g_spl_tol_param)) {
+          code = 21;
+          return;
+        }
       }
     }
     i = 0;
     for (SplCurveNode *x = c->first_node; x != nullptr && i < total; x = x->next, ++i)
-      if (x->point == nullptr) { code = 22; return; }
+      if (x->point == nullptr) {
+        code = 22;
+        return;
+      }
     const int d = c->dimension;
     if (c->rational == 1) {
       i = 0;
       for (SplCurveNode *x = c->first_node; x != nullptr && i < total; x = x->next, ++i)
-        if (!(x->point[d] > 0.0)) { code = 23; return; }
+        if (!(x->point[d] > 0.0)) {
+          code = 23;
+          return;
+        }
     }
     if (c->rational == -1) {
       // The control point at the end of a run of degree equal knots lies on the curve: its
@@ -141,8 +211,14 @@ int spl_curve_check(SplCurve *c, int report) {
           return;
         }
       }
-      if (spl_curve_end_clamped(c, 0) == 0 && !(end_weight(c, false) > 0.0)) { code = 24; return; }
-      if (spl_curve_end_clamped(c, 1) == 0 && !(end_weight(c, true) > 0.0)) { code = 25; return; }
+      if (spl_curve_end_clamped(c, 0) == 0 && !(end_weight(c, false) > 0.0)) {
+        code = 24;
+        return;
+      }
+      if (spl_curve_end_clamped(c, 1) == 0 && !(end_weight(c, true) > 0.0)) {
+        code = 25;
+        return;
+      }
     }
     if (c->closure != 0 && spl_curve_closure(c, g_spl_tol_param, g_spl_tol_point) != c->closure) {
       code = 27;
@@ -182,7 +258,7 @@ namespace {
 
 struct Piece {
   SplCurve *member;
-  int p;      // degree
+  int p;  // degree
   double t0;
   double t1;
   int index;  // position along the chain
@@ -197,7 +273,7 @@ struct Crossing {
 };
 
 struct Analysis {
-  int w;     // stored width (homogeneous)
+  int w;  // stored width (homogeneous)
   int dim;
   bool rational;
   double tol;
@@ -478,7 +554,8 @@ int spl_ccurve_self_intersection_count(SplComposite **handle, int replace, int *
       SplCurveNode *q = work->first_node;
       for (int r = 0; r <= c->degree; ++r, q = q->next)
         for (int cc = 0; cc < an.w; ++cc)
-          pc.pts[r * an.w + cc] = rational != 0 && c->rational == 0 && cc == dim ? 1.0 : q->point[cc];
+          pc.pts[r * an.w + cc] =
+              rational != 0 && c->rational == 0 && cc == dim ? 1.0 : q->point[cc];
       if (!spl_detail::all_finite(pc.pts, (c->degree + 1) * an.w)) {
         c->cursor = saved;
         if (work != nullptr) spl_curve_pool_put(&work);
@@ -501,8 +578,7 @@ int spl_ccurve_self_intersection_count(SplComposite **handle, int replace, int *
       const Piece &b = pieces.get()[j];
       bool neighbours = j == i + 1;
       pair_search(an, a, Poly{a.pts, a.t0, a.t1, a.p}, b, Poly{b.pts, b.t0, b.t1, b.p}, 0,
-                  neighbours, true,
-                  Ranges{a.t0, a.t1, b.t0, b.t1});
+                  neighbours, true, Ranges{a.t0, a.t1, b.t0, b.t1});
     }
   }
   if (an.overflow) {
