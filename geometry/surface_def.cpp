@@ -8,7 +8,9 @@
 #include "runtime/trace_option.h"
 
 int g_surface_eval_count = 0;
-int g_checkpoint_interval = 10000;
+// Counted evaluations between two checkpoint calls, the curves' cadence: often enough that the host
+// can interrupt a long computation, rarely enough to cost nothing measurable.
+int g_checkpoint_interval = 1000;
 TraceOption trace_surface_defs("surface_defs");
 
 void surface_eval_count_step_slow(const char *) {
