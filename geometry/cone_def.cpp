@@ -9,6 +9,9 @@
 #include "geometry/line_def.h"
 #include "geometry/curve_def.h"
 #include "geometry/surface_kind_node.h"
+#include "model/model_file_version.h"
+#include "model/model_stream_facade.h"
+#include "model/model_stream_values.h"
 #include "model/text_reader.h"
 #include "model/text_writer.h"
 #include "model/value_journal.h"
@@ -555,6 +558,54 @@ SurfaceDef *cone_def_restore_text(TextReader *reader) {
   return cone.release();
 }
 
-SurfaceKindNode g_cone_kind_node(SURF_CONE, CONE_KIND_NAME, &cone_def_restore_text, nullptr);
+SurfaceDef *cone_def_restore() {
+  std::unique_ptr<ConeDef> cone(new ConeDef);
+  // Before named definitions the tag was the cone's code twice: the second is dropped here.
+  if (g_restore_version < MODEL_FILE_VERSION_NAMED_DEFS) ms_read_int();
+  cone->restore_fields();
+  return cone.release();
+}
+
+SurfaceKindNode g_cone_kind_node(SURF_CONE, CONE_KIND_NAME, &cone_def_restore_text, &cone_def_restore);
 
 }  // namespace
+
+// --- saved record -----------------------------------------------------------------------------
+
+void ConeDef::save() const {
+  surface_def_save_tag(CONE_KIND_NAME, SURF_CONE);
+  // Files before named definitions carry the cone's code twice.
+  if (g_save_version < MODEL_FILE_VERSION_NAMED_DEFS) ms_write_int(SURF_CONE);
+  save_fields();
+}
+
+void ConeDef::save_fields() const {
+  // The base ellipse's four fields as the ellipse writes them.
+  ms_write_point(&base.centre);
+  const Vector3 n = base.normal;
+  ms_write_vector(&n);
+  ms_write_vector(&base.major_axis);
+  ms_write_double(base.ratio);
+  ms_write_double(sin_half_angle);
+  ms_write_double(cos_half_angle);
+  if (g_save_version >= MODEL_FILE_VERSION_NAMED_DEFS) ms_write_int(mirrored);
+}
+
+void ConeDef::restore_fields() {
+  ms_read_point(&base.centre);
+  ms_read_unit_vector(&base.normal);
+  ms_read_vector(&base.major_axis);
+  base.ratio = ms_read_double();
+  sin_half_angle = ms_read_double();
+  cos_half_angle = ms_read_double();
+  mirrored = 0;
+  if (g_restore_version >= MODEL_FILE_VERSION_NAMED_DEFS) mirrored = ms_read_int() != 0 ? 1 : 0;
+  const double values[9] = {base.centre.x,     base.centre.y,     base.centre.z,
+                            base.major_axis.x, base.major_axis.y, base.major_axis.z,
+                            base.ratio,        sin_half_angle,    cos_half_angle};
+  surface_def_require_finite(values, 9);
+  // A base without radii or a normal has no rulings, and a zero shape pair no slope.
+  if (base.ratio == 0.0 || vec3_length(base.major_axis) == 0.0) raise_error(MSG_CURVE_ELLIPSE_RADIUS);
+  if (base.normal.is_null()) raise_error(MSG_STREAM_BAD_REAL);
+  if (sin_half_angle == 0.0 && cos_half_angle == 0.0) raise_error(MSG_SURFACE_CONE_ANGLE);
+}

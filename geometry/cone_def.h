@@ -88,6 +88,12 @@ class ConeDef final : public SurfaceDef {
                      Param2 *param) const override;
   SurfaceKind kind() const override { return SURF_CONE; }
   const char *kind_name() const override { return CONE_KIND_NAME; }
+  // The kind tag, then the fields.
+  void save() const override;
+  // The fields without the tag, by g_save_version / g_restore_version; the entity of the kind
+  // writes and reads them directly. The reader refuses non-finite values and degenerate shapes.
+  void save_fields() const;
+  void restore_fields();
   TextWriter *journal_write(TextWriter *writer) const override;
   void debug_print(const char *label, FILE *stream) const override;
 

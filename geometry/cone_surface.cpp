@@ -3,6 +3,7 @@
 #include <cmath>
 #include <memory>
 
+#include "model/model_stream_facade.h"
 #include "runtime/debug_print.h"
 
 int g_type_cone_surface = TYPE_CODE_UNREGISTERED;
@@ -101,9 +102,17 @@ void ConeSurface::debug_print(FILE *stream) const {
 
 void ConeSurface::collect_references(ObjectList *list) const { SurfaceEntity::collect_references(list); }
 
-// The definition's record joins with the model-file streams.
-void ConeSurface::save_data(ObjectList *saved) const { SurfaceEntity::save_data(saved); }
-void ConeSurface::restore_data() { SurfaceEntity::restore_data(); }
+// The definition's fields without its kind tag: the class already tells the kind.
+void ConeSurface::save_data(ObjectList *saved) const {
+  ms_write_name_more(s_class_name);
+  SurfaceEntity::save_data(saved);
+  cone.get()->save_fields();
+}
+
+void ConeSurface::restore_data() {
+  SurfaceEntity::restore_data();
+  cone.get()->restore_fields();
+}
 
 void ConeSurface::copy_data(ObjectList *index, const ConeSurface &source) {
   SurfaceEntity::copy_data(index, source);

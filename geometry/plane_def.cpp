@@ -6,6 +6,9 @@
 #include "geometry/line_def.h"
 #include "geometry/curve_def.h"
 #include "geometry/surface_kind_node.h"
+#include "model/model_file_version.h"
+#include "model/model_stream_facade.h"
+#include "model/model_stream_values.h"
 #include "model/text_reader.h"
 #include "model/text_writer.h"
 #include "model/value_journal.h"
@@ -327,6 +330,49 @@ SurfaceDef *plane_def_restore_text(TextReader *reader) {
   return plane.release();
 }
 
-SurfaceKindNode g_plane_kind_node(SURF_PLANE, PLANE_KIND_NAME, &plane_def_restore_text, nullptr);
+SurfaceDef *plane_def_restore() {
+  std::unique_ptr<PlaneDef> plane(new PlaneDef);
+  plane->restore_fields();
+  return plane.release();
+}
+
+SurfaceKindNode g_plane_kind_node(SURF_PLANE, PLANE_KIND_NAME, &plane_def_restore_text, &plane_def_restore);
 
 }  // namespace
+
+// --- saved record -----------------------------------------------------------------------------
+
+void PlaneDef::save() const {
+  surface_def_save_tag(PLANE_KIND_NAME, SURF_PLANE);
+  save_fields();
+}
+
+void PlaneDef::save_fields() const {
+  ms_write_point(&root);
+  const Vector3 n = normal;
+  ms_write_vector(&n);
+  if (g_save_version < MODEL_FILE_VERSION_NAMED_DEFS) return;
+  // A u axis that gives no direction of its own is written as the axis it stands for, so that the
+  // file carries the parametrisation the plane evaluates with.
+  Vector3 along, in_plane;
+  vec3_sub(in_plane, u_axis, vec3_scale(along, vec3_dot(u_axis, normal), normal));
+  Vector3 written = u_axis;
+  if (vec3_length(in_plane) < g_resolution) default_u_direction(&written);
+  ms_write_vector(&written);
+  ms_write_int(mirrored);
+}
+
+void PlaneDef::restore_fields() {
+  ms_read_point(&root);
+  ms_read_unit_vector(&normal);
+  u_axis = g_zero_vector;
+  mirrored = 0;
+  if (g_restore_version >= MODEL_FILE_VERSION_NAMED_DEFS) {
+    ms_read_vector(&u_axis);
+    mirrored = ms_read_int() != 0 ? 1 : 0;
+  }
+  const double values[6] = {root.x, root.y, root.z, u_axis.x, u_axis.y, u_axis.z};
+  surface_def_require_finite(values, 6);
+  // A plane without a normal has no axes: refused here rather than at its first use.
+  if (normal.is_null()) raise_error(MSG_SURFACE_PLANE_ZERO_NORMAL);
+}

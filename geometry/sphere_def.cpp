@@ -8,6 +8,9 @@
 #include "geometry/ellipse_def.h"
 #include "geometry/curve_def.h"
 #include "geometry/surface_kind_node.h"
+#include "model/model_file_version.h"
+#include "model/model_stream_facade.h"
+#include "model/model_stream_values.h"
 #include "model/text_reader.h"
 #include "model/text_writer.h"
 #include "model/value_journal.h"
@@ -396,6 +399,47 @@ SurfaceDef *sphere_def_restore_text(TextReader *reader) {
   return sphere.release();
 }
 
-SurfaceKindNode g_sphere_kind_node(SURF_SPHERE, SPHERE_KIND_NAME, &sphere_def_restore_text, nullptr);
+SurfaceDef *sphere_def_restore() {
+  std::unique_ptr<SphereDef> sphere(new SphereDef);
+  sphere->restore_fields();
+  return sphere.release();
+}
+
+SurfaceKindNode g_sphere_kind_node(SURF_SPHERE, SPHERE_KIND_NAME, &sphere_def_restore_text, &sphere_def_restore);
 
 }  // namespace
+
+// --- saved record -----------------------------------------------------------------------------
+
+void SphereDef::save() const {
+  surface_def_save_tag(SPHERE_KIND_NAME, SURF_SPHERE);
+  save_fields();
+}
+
+void SphereDef::save_fields() const {
+  ms_write_point(&centre);
+  ms_write_double(radius);
+  if (g_save_version < MODEL_FILE_VERSION_NAMED_DEFS) return;
+  const Vector3 r = ref_direction, z = pole;
+  ms_write_vector(&r);
+  ms_write_vector(&z);
+  ms_write_int(mirrored);
+}
+
+void SphereDef::restore_fields() {
+  ms_read_point(&centre);
+  radius = ms_read_double();
+  ref_direction = g_x_axis;
+  pole = g_z_axis;
+  mirrored = 0;
+  if (g_restore_version >= MODEL_FILE_VERSION_NAMED_DEFS) {
+    ms_read_unit_vector(&ref_direction);
+    ms_read_unit_vector(&pole);
+    mirrored = ms_read_int() != 0 ? 1 : 0;
+  }
+  const double values[4] = {centre.x, centre.y, centre.z, radius};
+  surface_def_require_finite(values, 4);
+  // A sphere of radius 0 has no curvature to answer, and one without axes no parameters.
+  if (radius == 0.0) raise_error(MSG_SURFACE_RADIUS);
+  if (ref_direction.is_null() || pole.is_null()) raise_error(MSG_STREAM_BAD_REAL);
+}

@@ -8,6 +8,9 @@
 #include "geometry/ellipse_def.h"
 #include "geometry/curve_def.h"
 #include "geometry/surface_kind_node.h"
+#include "model/model_file_version.h"
+#include "model/model_stream_facade.h"
+#include "model/model_stream_values.h"
 #include "model/text_reader.h"
 #include "model/text_writer.h"
 #include "model/value_journal.h"
@@ -496,6 +499,50 @@ SurfaceDef *torus_def_restore_text(TextReader *reader) {
   return torus.release();
 }
 
-SurfaceKindNode g_torus_kind_node(SURF_TORUS, TORUS_KIND_NAME, &torus_def_restore_text, nullptr);
+SurfaceDef *torus_def_restore() {
+  std::unique_ptr<TorusDef> torus(new TorusDef);
+  torus->restore_fields();
+  return torus.release();
+}
+
+SurfaceKindNode g_torus_kind_node(SURF_TORUS, TORUS_KIND_NAME, &torus_def_restore_text, &torus_def_restore);
 
 }  // namespace
+
+// --- saved record -----------------------------------------------------------------------------
+
+void TorusDef::save() const {
+  surface_def_save_tag(TORUS_KIND_NAME, SURF_TORUS);
+  save_fields();
+}
+
+void TorusDef::save_fields() const {
+  ms_write_point(&centre);
+  const Vector3 a = axis;
+  ms_write_vector(&a);
+  ms_write_double(major_radius);
+  ms_write_double(minor_radius);
+  if (g_save_version < MODEL_FILE_VERSION_NAMED_DEFS) return;
+  const Vector3 r = ref_direction;
+  ms_write_vector(&r);
+  ms_write_int(mirrored);
+}
+
+void TorusDef::restore_fields() {
+  ms_read_point(&centre);
+  ms_read_unit_vector(&axis);
+  major_radius = ms_read_double();
+  minor_radius = ms_read_double();
+  ref_direction = g_null_unit_vector;
+  mirrored = 0;
+  if (g_restore_version >= MODEL_FILE_VERSION_NAMED_DEFS) {
+    ms_read_unit_vector(&ref_direction);
+    mirrored = ms_read_int() != 0 ? 1 : 0;
+  }
+  const double values[5] = {centre.x, centre.y, centre.z, major_radius, minor_radius};
+  surface_def_require_finite(values, 5);
+  // A torus without an axis has no reference direction: refused here rather than at first use;
+  // a tube of radius 0 has no curvature to answer.
+  if (axis.is_null()) raise_error(MSG_SURFACE_TORUS_ZERO_AXIS);
+  if (minor_radius == 0.0) raise_error(MSG_SURFACE_RADIUS);
+}
