@@ -227,11 +227,20 @@ TEST(SurfaceModelFileVersions, Version102CodesAndUnknownTags) {
     file.start_reading();
     EXPECT_EQ(code_raised_by([] { delete surface_def_restore(); }), c.code);
   }
-  // From version 103 the tag is a name, compared byte for byte.
-  StreamFile file(ENCODING_TEXT, 105);
-  file.write([] { ms_write_name("Sphere"); });
-  file.start_reading();
-  EXPECT_EQ(code_raised_by([] { delete surface_def_restore(); }), MSG_SURFACE_KIND_UNKNOWN);
+  // From version 103 the tag is a name, compared byte for byte, and no longer than its buffer.
+  {
+    StreamFile file(ENCODING_TEXT, 105);
+    file.write([] { ms_write_name("Sphere"); });
+    file.start_reading();
+    EXPECT_EQ(code_raised_by([] { delete surface_def_restore(); }), MSG_SURFACE_KIND_UNKNOWN);
+  }
+  {
+    StreamFile file(ENCODING_TEXT, 105);
+    const std::string long_name(SURFACE_KIND_NAME_BUFFER + 10, 's');
+    file.write([&] { ms_write_name(long_name.c_str()); });
+    file.start_reading();
+    EXPECT_EQ(code_raised_by([] { delete surface_def_restore(); }), MSG_STREAM_TEXT_TOO_LONG);
+  }
 }
 
 TEST(SurfaceModelFileVersions, AVersion102ConeCarriesItsCodeTwice) {
