@@ -357,7 +357,9 @@ void PlaneDef::save_fields() const {
   Vector3 along, in_plane;
   vec3_sub(in_plane, u_axis, vec3_scale(along, vec3_dot(u_axis, normal), normal));
   Vector3 written = u_axis;
-  if (vec3_length(in_plane) < g_resolution) default_u_direction(&written);
+  // (A plane without a normal has no such axis; it is written as it stands, and refused on
+  // restore.)
+  if (vec3_length(in_plane) < g_resolution && !normal.is_null()) default_u_direction(&written);
   ms_write_vector(&written);
   ms_write_int(mirrored);
 }
