@@ -14,8 +14,8 @@ ConeSurface::ConeSurface() { cone.construct(); }
 
 ConeSurface::ConeSurface(const Point3 *centre, const UnitVector3 *normal, const Vector3 *major_axis,
                          double ratio, double first_shape, double second_shape) {
-  ConeDef *def = cone.construct(centre, normal, major_axis, ratio, ELLIPSE_DEF_DEFAULT_RESERVED_SCALE,
-                                first_shape, second_shape);
+  ConeDef *def = cone.construct(centre, normal, major_axis, ratio,
+                                ELLIPSE_DEF_DEFAULT_RESERVED_SCALE, first_shape, second_shape);
   const double length = std::sqrt(first_shape * first_shape + second_shape * second_shape);
   if (length > g_direction_tolerance) {
     def->sin_half_angle = first_shape / length;
@@ -100,7 +100,9 @@ void ConeSurface::debug_print(FILE *stream) const {
   debug_newline(stream);
 }
 
-void ConeSurface::collect_references(ObjectList *list) const { SurfaceEntity::collect_references(list); }
+void ConeSurface::collect_references(ObjectList *list) const {
+  SurfaceEntity::collect_references(list);
+}
 
 // The definition's fields without its kind tag: the class already tells the kind.
 void ConeSurface::save_data(ObjectList *saved) const {
@@ -119,4 +121,6 @@ void ConeSurface::copy_data(ObjectList *index, const ConeSurface &source) {
   *cone.get() = *source.cone.get();
 }
 
-void ConeSurface::fix_pointers_data(ModelObject **table) { SurfaceEntity::fix_pointers_data(table); }
+void ConeSurface::fix_pointers_data(ModelObject **table) {
+  SurfaceEntity::fix_pointers_data(table);
+}

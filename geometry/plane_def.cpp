@@ -3,8 +3,8 @@
 #include <cmath>
 #include <memory>
 
-#include "geometry/line_def.h"
 #include "geometry/curve_def.h"
+#include "geometry/line_def.h"
 #include "geometry/surface_kind_node.h"
 #include "model/model_file_version.h"
 #include "model/model_stream_facade.h"
@@ -117,10 +117,9 @@ Box3 *PlaneDef::box_within(Box3 *out, const Box3 *limit, const Transform *t) con
 Box3 *PlaneDef::box_over(Box3 *out, const ParamBox *region, const Transform *t) const {
   *out = Box3();
   if (region == nullptr || region->u.is_empty() || region->v.is_empty()) return out;
-  const Param2 corners[4] = {Param2(region->u.low, region->v.low),
-                             Param2(region->u.high, region->v.high),
-                             Param2(region->u.low, region->v.high),
-                             Param2(region->u.high, region->v.low)};
+  const Param2 corners[4] = {
+      Param2(region->u.low, region->v.low), Param2(region->u.high, region->v.high),
+      Param2(region->u.low, region->v.high), Param2(region->u.high, region->v.low)};
   for (const Param2 &c : corners) {
     Point3 p;
     point_at_param(&p, &c);
@@ -129,7 +128,8 @@ Box3 *PlaneDef::box_over(Box3 *out, const ParamBox *region, const Transform *t) 
   return out;
 }
 
-NormalCone *PlaneDef::normal_cone(NormalCone *out, const ParamBox *, int, const Transform *t) const {
+NormalCone *PlaneDef::normal_cone(NormalCone *out, const ParamBox *, int,
+                                  const Transform *t) const {
   unit3_transform(out->axis, normal, t);
   out->half_angle = 0.0;
   out->split_direction = 0;
@@ -143,8 +143,8 @@ UnitVector3 *PlaneDef::normal_at_point(UnitVector3 *out, const Point3 *, const P
   return out;
 }
 
-void PlaneDef::curvatures_at_point(const Point3 *, UnitVector3 *dir1, double *k1,
-                                   UnitVector3 *dir2, double *k2, const Param2 *) const {
+void PlaneDef::curvatures_at_point(const Point3 *, UnitVector3 *dir1, double *k1, UnitVector3 *dir2,
+                                   double *k2, const Param2 *) const {
   Vector3 u, v;
   axes(u, v);
   if (dir1 != nullptr) vec3_normalise(*dir1, u);
@@ -160,12 +160,12 @@ double PlaneDef::curvature_across_at_point(const Point3 *, const UnitVector3 *,
 }
 
 void PlaneDef::project_point(const Point3 *p, Point3 *foot, UnitVector3 *normal_out,
-                             CurvatureRecord *curvature, const Param2 *guess,
-                             Param2 *param) const {
+                             CurvatureRecord *curvature, const Param2 *guess, Param2 *param) const {
   surface_eval_count_step("PlaneDef::project_point");
   if (foot != nullptr) {
     Vector3 d, along;
-    point3_add_vec(*foot, *p, vec3_scale(along, vec3_dot(point3_diff(d, root, *p), normal), normal));
+    point3_add_vec(*foot, *p,
+                   vec3_scale(along, vec3_dot(point3_diff(d, root, *p), normal), normal));
   }
   if (normal_out != nullptr) *normal_out = normal;
   if (curvature != nullptr)
@@ -213,8 +213,8 @@ UnitVector3 *PlaneDef::normal_at_param(UnitVector3 *out, const Param2 *) const {
   return out;
 }
 
-void PlaneDef::curvatures_at_param(const Param2 *, UnitVector3 *dir1, double *k1,
-                                   UnitVector3 *dir2, double *k2) const {
+void PlaneDef::curvatures_at_param(const Param2 *, UnitVector3 *dir1, double *k1, UnitVector3 *dir2,
+                                   double *k2) const {
   surface_eval_count_step("PlaneDef::curvatures_at_param");
   curvatures_at_point(&root, dir1, k1, dir2, k2, nullptr);
 }
@@ -336,7 +336,8 @@ SurfaceDef *plane_def_restore() {
   return plane.release();
 }
 
-SurfaceKindNode g_plane_kind_node(SURF_PLANE, PLANE_KIND_NAME, &plane_def_restore_text, &plane_def_restore);
+SurfaceKindNode g_plane_kind_node(SURF_PLANE, PLANE_KIND_NAME, &plane_def_restore_text,
+                                  &plane_def_restore);
 
 }  // namespace
 

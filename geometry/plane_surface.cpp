@@ -62,7 +62,9 @@ void PlaneSurface::debug_print(FILE *stream) const {
   debug_newline(stream);
 }
 
-void PlaneSurface::collect_references(ObjectList *list) const { SurfaceEntity::collect_references(list); }
+void PlaneSurface::collect_references(ObjectList *list) const {
+  SurfaceEntity::collect_references(list);
+}
 
 // The definition's fields without its kind tag: the class already tells the kind.
 void PlaneSurface::save_data(ObjectList *saved) const {
@@ -81,4 +83,6 @@ void PlaneSurface::copy_data(ObjectList *index, const PlaneSurface &source) {
   *plane.get() = *source.plane.get();
 }
 
-void PlaneSurface::fix_pointers_data(ModelObject **table) { SurfaceEntity::fix_pointers_data(table); }
+void PlaneSurface::fix_pointers_data(ModelObject **table) {
+  SurfaceEntity::fix_pointers_data(table);
+}

@@ -65,7 +65,9 @@ void SphereSurface::debug_print(FILE *stream) const {
   debug_newline(stream);
 }
 
-void SphereSurface::collect_references(ObjectList *list) const { SurfaceEntity::collect_references(list); }
+void SphereSurface::collect_references(ObjectList *list) const {
+  SurfaceEntity::collect_references(list);
+}
 
 // The definition's fields without its kind tag: the class already tells the kind.
 void SphereSurface::save_data(ObjectList *saved) const {
@@ -84,7 +86,9 @@ void SphereSurface::copy_data(ObjectList *index, const SphereSurface &source) {
   *sphere.get() = *source.sphere.get();
 }
 
-void SphereSurface::fix_pointers_data(ModelObject **table) { SurfaceEntity::fix_pointers_data(table); }
+void SphereSurface::fix_pointers_data(ModelObject **table) {
+  SurfaceEntity::fix_pointers_data(table);
+}
 
 Box3 *SphereSurface::box(Box3 *out, const Loop *first_loop) const {
   const Loop *loops = opt_sphere_box_from_loops.is_on() ? first_loop : nullptr;

@@ -13,7 +13,8 @@
 
 SurfaceKindNode *g_surface_kind_list = nullptr;
 const char *const SURFACE_KIND_NULL_NAME = "no_surface";
-SurfaceKindNode g_null_surface_kind_node(SURFACE_KIND_NULL, SURFACE_KIND_NULL_NAME, nullptr, nullptr);
+SurfaceKindNode g_null_surface_kind_node(SURFACE_KIND_NULL, SURFACE_KIND_NULL_NAME, nullptr,
+                                         nullptr);
 
 SurfaceKindNode::SurfaceKindNode(int code_, const char *name_, SurfaceDefTextRestore restore_text_,
                                  SurfaceDefStreamRestore restore_)
@@ -59,7 +60,9 @@ SurfaceDef *restore_from_stream(const SurfaceKindNode *node) {
 
 }  // namespace
 
-SurfaceDef *surface_kind_restore_by_code(int code) { return restore_from_stream(node_by_code(code)); }
+SurfaceDef *surface_kind_restore_by_code(int code) {
+  return restore_from_stream(node_by_code(code));
+}
 
 SurfaceDef *surface_kind_restore_by_name(const char *name) {
   return restore_from_stream(node_by_name(name));
@@ -114,7 +117,8 @@ void surface_def_save(const SurfaceDef *definition) {
 }
 
 SurfaceDef *surface_def_restore() {
-  if (g_restore_version < MODEL_FILE_VERSION_NAMED_DEFS) return surface_kind_restore_by_code(ms_read_int());
+  if (g_restore_version < MODEL_FILE_VERSION_NAMED_DEFS)
+    return surface_kind_restore_by_code(ms_read_int());
   char name[SURFACE_KIND_NAME_BUFFER];
   ms_read_name(name, sizeof name);
   return surface_kind_restore_by_name(name);

@@ -1,12 +1,12 @@
 #include "geometry/torus_def.h"
 
 #include <cmath>
-#include <memory>
 #include <initializer_list>
+#include <memory>
 #include <numbers>
 
-#include "geometry/ellipse_def.h"
 #include "geometry/curve_def.h"
+#include "geometry/ellipse_def.h"
 #include "geometry/surface_kind_node.h"
 #include "model/model_file_version.h"
 #include "model/model_stream_facade.h"
@@ -85,7 +85,8 @@ double TorusDef::apex_height() const {
     const double square = minor_radius * minor_radius - r0 * r0;
     return square > 0.0 ? std::sqrt(square) : 0.0;
   }
-  if (a + g_resolution > r0) return std::sqrt(std::fabs(r0) * g_resolution * TORUS_HORN_APEX_FACTOR);
+  if (a + g_resolution > r0)
+    return std::sqrt(std::fabs(r0) * g_resolution * TORUS_HORN_APEX_FACTOR);
   return 0.0;
 }
 
@@ -226,8 +227,7 @@ Box3 *TorusDef::box_over(Box3 *out, const ParamBox *region, const Transform *t) 
         Vector3 offset;
         spine.point_at(&q, node->parameter, 0, 0);
         point3_add_vec_in_place(q, vec3_scale(offset, sign * a, *e));
-        if (moved.major_radius <= 0.0 && !moved.contains_point(&q, 0.0, nullptr, nullptr))
-          continue;
+        if (moved.major_radius <= 0.0 && !moved.contains_point(&q, 0.0, nullptr, nullptr)) continue;
         candidates[count++] = q;
       }
       param_node_list_free(extremes);
@@ -446,7 +446,8 @@ int TorusDef::contains_point(const Point3 *p, double tol, const Param2 *guess,
   Point3 foot;
   project_point(p, &foot, nullptr, nullptr, nullptr, nullptr);
   Vector3 d;
-  if (!(vec3_length(point3_diff(d, *p, foot)) < (tol > g_resolution ? tol : g_resolution))) return 0;
+  if (!(vec3_length(point3_diff(d, *p, foot)) < (tol > g_resolution ? tol : g_resolution)))
+    return 0;
   if (param != nullptr) param_of_point(param, p, guess);
   return 1;
 }
@@ -505,7 +506,8 @@ SurfaceDef *torus_def_restore() {
   return torus.release();
 }
 
-SurfaceKindNode g_torus_kind_node(SURF_TORUS, TORUS_KIND_NAME, &torus_def_restore_text, &torus_def_restore);
+SurfaceKindNode g_torus_kind_node(SURF_TORUS, TORUS_KIND_NAME, &torus_def_restore_text,
+                                  &torus_def_restore);
 
 }  // namespace
 

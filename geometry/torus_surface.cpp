@@ -102,7 +102,9 @@ void TorusSurface::debug_print(FILE *stream) const {
   debug_newline(stream);
 }
 
-void TorusSurface::collect_references(ObjectList *list) const { SurfaceEntity::collect_references(list); }
+void TorusSurface::collect_references(ObjectList *list) const {
+  SurfaceEntity::collect_references(list);
+}
 
 // The definition's fields without its kind tag: the class already tells the kind.
 void TorusSurface::save_data(ObjectList *saved) const {
@@ -121,7 +123,9 @@ void TorusSurface::copy_data(ObjectList *index, const TorusSurface &source) {
   *torus.get() = *source.torus.get();
 }
 
-void TorusSurface::fix_pointers_data(ModelObject **table) { SurfaceEntity::fix_pointers_data(table); }
+void TorusSurface::fix_pointers_data(ModelObject **table) {
+  SurfaceEntity::fix_pointers_data(table);
+}
 
 Box3 *TorusSurface::box(Box3 *out, const Loop *first_loop) const {
   const TorusDef *def = torus.get();

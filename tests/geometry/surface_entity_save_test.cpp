@@ -32,16 +32,17 @@ struct Encoding {
 };
 
 const Encoding k_encodings[] = {
-    {"text 105", 1, 5, 1},   {"text 104", 1, 4, 1},   {"text 103", 1, 3, 1},   {"text 102", 1, 2, 1},
-    {"binary 105", 0, 5, 1}, {"binary 104", 0, 4, 1}, {"binary 103", 0, 3, 1}, {"binary 102", 0, 2, 1},
-    {"tagged 105", 0, 5, 0},
+    {"text 105", 1, 5, 1},   {"text 104", 1, 4, 1},   {"text 103", 1, 3, 1},
+    {"text 102", 1, 2, 1},   {"binary 105", 0, 5, 1}, {"binary 104", 0, 4, 1},
+    {"binary 103", 0, 3, 1}, {"binary 102", 0, 2, 1}, {"tagged 105", 0, 5, 0},
 };
 
 std::string file_bytes(FILE *file) {
   std::string bytes;
   std::rewind(file);
   char buffer[4096];
-  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) bytes.append(buffer, n);
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
+    bytes.append(buffer, n);
   return bytes;
 }
 
@@ -147,11 +148,12 @@ TEST_P(SurfaceEntitySave, DegenerateRecordsAreRefused) {
   EXPECT_EQ(code_raised_by([&] { restore_one(torus_bytes, GetParam().text); }),
             MSG_SURFACE_TORUS_ZERO_AXIS);
   const std::string sphere_bytes = save_one(new SphereSurface(&origin, 0.0), GetParam().text);
-  EXPECT_EQ(code_raised_by([&] { restore_one(sphere_bytes, GetParam().text); }), MSG_SURFACE_RADIUS);
+  EXPECT_EQ(code_raised_by([&] { restore_one(sphere_bytes, GetParam().text); }),
+            MSG_SURFACE_RADIUS);
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryEncodingAndVersion, SurfaceEntitySave, ::testing::ValuesIn(k_encodings),
-                         [](const auto &info) {
+INSTANTIATE_TEST_SUITE_P(EveryEncodingAndVersion, SurfaceEntitySave,
+                         ::testing::ValuesIn(k_encodings), [](const auto &info) {
                            std::string name = info.param.name;
                            for (char &c : name) c = c == ' ' ? '_' : c;
                            return name;

@@ -164,8 +164,8 @@ std::string version_case_name(const ::testing::TestParamInfo<VersionCase> &info)
   return std::string(names[info.param.encoding]) + "_" + std::to_string(info.param.version);
 }
 
-INSTANTIATE_TEST_SUITE_P(EncodingsAndVersions, SurfaceModelFile, ::testing::ValuesIn(version_cases()),
-                         version_case_name);
+INSTANTIATE_TEST_SUITE_P(EncodingsAndVersions, SurfaceModelFile,
+                         ::testing::ValuesIn(version_cases()), version_case_name);
 
 TEST(SurfaceModelFileVersions, AVersion102PlaneTakesTheDerivedAxisAndSavesItLater) {
   const Point3 root(0, 0, 0);
