@@ -252,3 +252,27 @@ INSTANTIATE_TEST_SUITE_P(EveryEncodingAndVersion, CurveSaveTest, ::testing::Valu
                            for (char &c : name) c = c == ' ' ? '_' : c;
                            return name;
                          });
+
+TEST(CurveSaveText, AKindNameNoNodeCarriesIsRefused) {
+  change_abort_open_steps();
+  set_save_version(1, 5);
+  change_step_begin(0);
+  LineDef line;
+  line.set_from_velocity(Point3(0, 0, 0), Vector3(1, 0, 0));
+  auto *holder = new CurveFieldHolder;
+  holder->curve = line.clone();
+  const std::string bytes = save_one(holder, 1);
+  const std::size_t at = bytes.find(LINE_DEF_KIND_NAME);
+  ASSERT_NE(at, std::string::npos);
+  std::string unknown = bytes;
+  unknown.replace(at, std::strlen(LINE_DEF_KIND_NAME), "lime");
+  EXPECT_EQ(code_raised_by([&] { restore_one(unknown, 1); }), MSG_CURVE_KIND_UNKNOWN);
+  std::string too_long = bytes;
+  too_long.replace(at, std::strlen(LINE_DEF_KIND_NAME), std::string(300, 'l'));
+  EXPECT_EQ(code_raised_by([&] { restore_one(too_long, 1); }), MSG_STREAM_TEXT_TOO_LONG);
+  change_step_end(0, 1);
+  ms_set_current(nullptr);
+  g_save_version = 0;
+  g_save_major = 0;
+  g_save_minor = 0;
+}
