@@ -71,8 +71,9 @@ static int opframe_protected(Work &&work) noexcept {
   }
 }
 
-// The frame; a replay writes no call or outcome records (the replay is reading them) and checks no
-// arguments (they were checked when the call was recorded).
+// The frame; a replay writes no call or outcome records (the replay is reading them) and always
+// checks the arguments: they come from a file, which may name an object of another class than
+// the operation takes.
 static OpResult *opframe_run_as(OpResult *result, const JournalCommand *command, OperationCall &call,
                                 bool replaying) noexcept {
   *result = OpResult{};
@@ -98,7 +99,7 @@ static OpResult *opframe_run_as(OpResult *result, const JournalCommand *command,
         nested_part_open = true;
       }
       checkpoint(name);
-      if (!replaying && check_arguments_on() != 0) call.check_arguments();
+      if (replaying || check_arguments_on() != 0) call.check_arguments();
       worker_code = call.run();
       if (worker_code == OP_SUCCESS) opframe_step_done();
       if (nested_part_open) {

@@ -41,7 +41,8 @@ inline int opframe_worker_code(bool succeeded) { return succeeded ? OP_SUCCESS :
 
 // Runs call inside the frame under command's name; fills result and returns it.
 OpResult *opframe_run(OpResult *result, const JournalCommand *command, OperationCall &call) noexcept;
-// The same frame for a replay handler: no call or outcome records and no argument checks.
+// The same frame for a replay handler: no call or outcome records, and the arguments checked
+// whatever opt_check_arguments says, since a journal is read from a file.
 OpResult *opframe_replay(OpResult *result, const JournalCommand *command, OperationCall &call) noexcept;
 
 // The frame's steps, for operations whose frame differs (the journal start).

@@ -16,7 +16,9 @@
 #include "runtime/transform.h"
 #include "runtime/vector_types.h"
 
-// The topology classes are seen here only as model objects: the operations pass them on.
+// The calls hold their topology arguments as model objects, so that nothing is taken as a face,
+// vertex or body before the argument checks have said it is one; the worker gets the class it
+// takes. The topology classes are seen here only by name: a class's ModelObject part starts it.
 template <class T>
 static T *as_class(ModelObject *object) {
   return reinterpret_cast<T *>(object);
@@ -30,18 +32,18 @@ namespace {
 
 class FaceClosestPointCall final : public OperationCall {
  public:
-  FaceClosestPointCall(const Point3 *position, Face *face, Point3 *closest)
+  FaceClosestPointCall(const Point3 *position, ModelObject *face, Point3 *closest)
       : position_(position), face_(face), closest_(closest) {}
   void write_inputs(TextWriter *journal) const override {
     text_write_string(text_write_point3(journal, position_ != nullptr ? *position_ : Point3(0.0, 0.0, 0.0)),
                       JOURNAL_SEPARATOR);
-    text_write_string(text_write_object(journal, as_object(face_)), JOURNAL_SEPARATOR);
+    text_write_string(text_write_object(journal, face_), JOURNAL_SEPARATOR);
   }
-  void check_arguments() const override { check_face_arg(as_object(face_)); }
+  void check_arguments() const override { check_face_arg(face_); }
   int run() override {
     // Without a point to start from or a place for the answer there is nothing the worker can do.
     if (position_ == nullptr || closest_ == nullptr) return OP_WORKER_FAILED;
-    const int found = face_closest_point(position_, face_, closest_, object_body_transform(as_object(face_)));
+    const int found = face_closest_point(position_, as_class<Face>(face_), closest_, object_body_transform(face_));
     return opframe_worker_code(found != 0);
   }
   void write_outputs(TextWriter *journal) const override {
@@ -50,7 +52,7 @@ class FaceClosestPointCall final : public OperationCall {
 
  private:
   const Point3 *position_;
-  Face *face_;
+  ModelObject *face_;
   Point3 *closest_;
 };
 
@@ -58,17 +60,18 @@ using IsoCurveWorker = void (*)(double, Face *, Transform *, ObjectList *);
 
 class FaceIsoCurvesCall final : public OperationCall {
  public:
-  FaceIsoCurvesCall(IsoCurveWorker worker, double value, Face *face, const Transform *transform, ObjectList *edges)
+  FaceIsoCurvesCall(IsoCurveWorker worker, double value, ModelObject *face, const Transform *transform,
+                    ObjectList *edges)
       : worker_(worker), value_(value), face_(face), transform_(transform), edges_(edges) {}
   void write_inputs(TextWriter *journal) const override {
     text_write_string(text_write_double(journal, value_), JOURNAL_SEPARATOR);
-    text_write_string(text_write_object(journal, as_object(face_)), JOURNAL_SEPARATOR);
+    text_write_string(text_write_object(journal, face_), JOURNAL_SEPARATOR);
     text_write_string(text_write_transform(journal, transform_), JOURNAL_SEPARATOR);
   }
-  void check_arguments() const override { check_face_arg(as_object(face_)); }
+  void check_arguments() const override { check_face_arg(face_); }
   int run() override {
     // The worker reads the transform only; its signature is the modelling layer's.
-    worker_(value_, face_, const_cast<Transform *>(transform_), edges_);
+    worker_(value_, as_class<Face>(face_), const_cast<Transform *>(transform_), edges_);
     return OP_SUCCESS;
   }
   void write_outputs(TextWriter *journal) const override {
@@ -78,53 +81,53 @@ class FaceIsoCurvesCall final : public OperationCall {
  private:
   IsoCurveWorker worker_;
   double value_;
-  Face *face_;
+  ModelObject *face_;
   const Transform *transform_;
   ObjectList *edges_;
 };
 
 class VertexEdgesCall final : public OperationCall {
  public:
-  VertexEdgesCall(Vertex *vertex, ObjectList *edges) : vertex_(vertex), edges_(edges) {}
+  VertexEdgesCall(ModelObject *vertex, ObjectList *edges) : vertex_(vertex), edges_(edges) {}
   void write_inputs(TextWriter *journal) const override {
-    text_write_string(text_write_object(journal, as_object(vertex_)), JOURNAL_SEPARATOR);
+    text_write_string(text_write_object(journal, vertex_), JOURNAL_SEPARATOR);
   }
-  void check_arguments() const override { check_vertex_arg(as_object(vertex_)); }
+  void check_arguments() const override { check_vertex_arg(vertex_); }
   int run() override {
-    vertex_collect_edges(vertex_, edges_);
+    vertex_collect_edges(as_class<Vertex>(vertex_), edges_);
     return OP_SUCCESS;
   }
 
  private:
-  Vertex *vertex_;
+  ModelObject *vertex_;
   ObjectList *edges_;
 };
 
 class ReverseWiresCall final : public OperationCall {
  public:
-  explicit ReverseWiresCall(Body *body) : body_(body) {}
+  explicit ReverseWiresCall(ModelObject *body) : body_(body) {}
   void write_inputs(TextWriter *journal) const override {
-    text_write_string(text_write_object(journal, as_object(body_)), JOURNAL_SEPARATOR);
+    text_write_string(text_write_object(journal, body_), JOURNAL_SEPARATOR);
   }
-  void check_arguments() const override { check_body_arg(as_object(body_)); }
+  void check_arguments() const override { check_body_arg(body_); }
   int run() override {
-    body_reverse_wires(body_);
+    body_reverse_wires(as_class<Body>(body_));
     return OP_SUCCESS;
   }
 
  private:
-  Body *body_;
+  ModelObject *body_;
 };
 
 class FaceToBodyCall final : public OperationCall {
  public:
-  FaceToBodyCall(Face *face, Body **new_body) : face_(face), new_body_(new_body) {}
+  FaceToBodyCall(ModelObject *face, Body **new_body) : face_(face), new_body_(new_body) {}
   void write_inputs(TextWriter *journal) const override {
-    text_write_string(text_write_object(journal, as_object(face_)), JOURNAL_SEPARATOR);
+    text_write_string(text_write_object(journal, face_), JOURNAL_SEPARATOR);
   }
-  void check_arguments() const override { check_face_arg(as_object(face_)); }
+  void check_arguments() const override { check_face_arg(face_); }
   int run() override {
-    Body *made = face_extract_to_body(face_);
+    Body *made = face_extract_to_body(as_class<Face>(face_));
     if (new_body_ != nullptr) *new_body_ = made;
     return opframe_worker_code(made != nullptr);
   }
@@ -133,14 +136,14 @@ class FaceToBodyCall final : public OperationCall {
   }
 
  private:
-  Face *face_;
+  ModelObject *face_;
   Body **new_body_;
 };
 
 OpResult *face_closest_point_command(OpResult *result, void *arguments) {
   JournalArgCursor cursor(arguments);
   const Point3 position = cursor.take<Point3>();
-  Face *face = as_class<Face>(cursor.take<ModelObject *>());
+  ModelObject *face = cursor.take<ModelObject *>();
   Point3 &closest = cursor.take<Point3>();
   FaceClosestPointCall call(&position, face, &closest);
   return opframe_replay(result, &register_face_closest_point_command(), call);
@@ -150,7 +153,7 @@ OpResult *face_iso_curves_replay(OpResult *result, void *arguments, IsoCurveWork
                                  const JournalCommand &command) {
   JournalArgCursor cursor(arguments);
   const double value = cursor.take<double>();
-  Face *face = as_class<Face>(cursor.take<ModelObject *>());
+  ModelObject *face = cursor.take<ModelObject *>();
   const Transform transform = cursor.take<Transform>();
   JournalArray &edges_out = cursor.take<JournalArray>();
   ObjectList edges;
@@ -171,19 +174,19 @@ OpResult *face_iso_curves_v_command(OpResult *result, void *arguments) {
 OpResult *vertex_edges_command(OpResult *result, void *arguments) {
   JournalArgCursor cursor(arguments);
   ObjectList edges;
-  VertexEdgesCall call(as_class<Vertex>(cursor.take<ModelObject *>()), &edges);
+  VertexEdgesCall call(cursor.take<ModelObject *>(), &edges);
   return opframe_replay(result, &register_vertex_edges_command(), call);
 }
 
 OpResult *reverse_wires_command(OpResult *result, void *arguments) {
   JournalArgCursor cursor(arguments);
-  ReverseWiresCall call(as_class<Body>(cursor.take<ModelObject *>()));
+  ReverseWiresCall call(cursor.take<ModelObject *>());
   return opframe_replay(result, &register_reverse_wires_command(), call);
 }
 
 OpResult *face_to_body_command(OpResult *result, void *arguments) {
   JournalArgCursor cursor(arguments);
-  Face *face = as_class<Face>(cursor.take<ModelObject *>());
+  ModelObject *face = cursor.take<ModelObject *>();
   ModelObject *&body_out = cursor.take<ModelObject *>();
   Body *made = nullptr;
   FaceToBodyCall call(face, &made);
@@ -239,33 +242,33 @@ static JournalCommand &g_reverse_wires_command = register_reverse_wires_command(
 static JournalCommand &g_face_to_body_command = register_face_to_body_command();
 
 extern "C" OpResult *op_face_closest_point(OpResult *result, const Point3 *position, Face *face, Point3 *closest) {
-  FaceClosestPointCall call(position, face, closest);
+  FaceClosestPointCall call(position, as_object(face), closest);
   return opframe_run(result, &g_face_closest_point_command, call);
 }
 
 extern "C" OpResult *op_face_iso_curves_u(OpResult *result, double u, Face *face, const Transform *transform,
                                           ObjectList *edges) {
-  FaceIsoCurvesCall call(face_iso_curves_u, u, face, transform, edges);
+  FaceIsoCurvesCall call(face_iso_curves_u, u, as_object(face), transform, edges);
   return opframe_run(result, &g_face_iso_curves_u_command, call);
 }
 
 extern "C" OpResult *op_face_iso_curves_v(OpResult *result, double v, Face *face, const Transform *transform,
                                           ObjectList *edges) {
-  FaceIsoCurvesCall call(face_iso_curves_v, v, face, transform, edges);
+  FaceIsoCurvesCall call(face_iso_curves_v, v, as_object(face), transform, edges);
   return opframe_run(result, &g_face_iso_curves_v_command, call);
 }
 
 extern "C" OpResult *op_vertex_edges(OpResult *result, Vertex *vertex, ObjectList *edges) {
-  VertexEdgesCall call(vertex, edges);
+  VertexEdgesCall call(as_object(vertex), edges);
   return opframe_run(result, &g_vertex_edges_command, call);
 }
 
 extern "C" OpResult *op_reverse_wires(OpResult *result, Body *body) {
-  ReverseWiresCall call(body);
+  ReverseWiresCall call(as_object(body));
   return opframe_run(result, &g_reverse_wires_command, call);
 }
 
 extern "C" OpResult *op_face_to_body(OpResult *result, Face *face, Body **new_body) {
-  FaceToBodyCall call(face, new_body);
+  FaceToBodyCall call(as_object(face), new_body);
   return opframe_run(result, &g_face_to_body_command, call);
 }

@@ -327,6 +327,20 @@ TEST_F(JournalReplayTest, ObjectIdZeroIsNullAndOutputsMapIds) {
   EXPECT_EQ(g_journal_object_map, nullptr) << "opening a replay empties the map";
 }
 
+TEST_F(JournalReplayTest, ReplayedArgumentsAreCheckedWhateverTheOption) {
+  set_check_arguments(0);
+  // The journal names a widget where the operations take a face, a vertex and a body.
+  EXPECT_EQ(replay_text("\ntest_make 3 ( ) 0 0xabc0\n"
+                        "face_closest_point 0 0 0 0xabc0 ( ) 0 0 0 0\n"
+                        "vertex_edges 0xabc0 ( ) 0\n"
+                        "reverse_wires 0xabc0 ( ) 0\n"
+                        "face_to_body 0xabc0 ( ) 0 0xdef0\n"
+                        "delete_object 0 ( ) 0\n"),
+            (std::vector<int>{0, MSG_ARG_NOT_A_FACE, MSG_ARG_NOT_A_VERTEX, MSG_ARG_NOT_A_BODY, MSG_ARG_NOT_A_FACE,
+                              MSG_ARG_NULL_OBJECT, MSG_REPLAY_END_OF_JOURNAL}));
+  set_check_arguments(1);
+}
+
 TEST(JournalObjectMap, MapsReplacesAndIgnoresIdZero) {
   JournalObjectMapNode *map = nullptr;
   auto *a = reinterpret_cast<ModelObject *>(0x1000);

@@ -68,12 +68,12 @@ class KernelCliTest : public testing::Test {
 TEST_F(KernelCliTest, ReplaysAJournalReportingEachCallsCode) {
   const fs::path journal = write("session.jnl",
                                  "105 journal_start 1 1 106 0 ( ) 0\n"
-                                 "delete_object 0 ( ) 0\n"
+                                 "delete_object 0 ( ) 2029\n"
                                  "restore_objects 1 ( ) 2001\n"
                                  "save_objects 1 0 ( ) 0\n");
   const CliRun result = run("replay '" + journal.string() + "'");
   EXPECT_EQ(result.status, 0) << result.err;
-  EXPECT_EQ(result.out, "journal_start 0\ndelete_object 0\nrestore_objects 2001\nsave_objects 0\n");
+  EXPECT_EQ(result.out, "journal_start 0\ndelete_object 2029\nrestore_objects 2001\nsave_objects 0\n");
 }
 
 TEST_F(KernelCliTest, ADamagedJournalPrintsTheKernelsMessageAndFails) {
