@@ -333,11 +333,13 @@ TEST_F(TopologyTest, BackupOfACachedBoxHoldsNone) {
   cube.faces[0]->set_box(new Box3());
   change_step_end(1, 0);
   change_step_begin(0);
-  auto *backup = static_cast<Face *>(cube.faces[0]->make_backup());
+  auto *backup = static_cast<Face *>(cube.faces[0]->backup());
+  ASSERT_NE(backup, nullptr);
   EXPECT_EQ(backup->box, nullptr);
   EXPECT_EQ(backup->first_loop, cube.loops[0]);
-  backup->destroy(DESTROY_FREE_MEMORY);
-  change_step_end(1, 0);
+  EXPECT_NE(cube.faces[0]->box, nullptr);
+  change_step_end(0, 1);
+  EXPECT_EQ(cube.faces[0]->box, nullptr) << "a rolled-back object comes back from its backup, without cache";
 }
 
 }  // namespace
