@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
 #include <vector>
 
 #include "model/attribute.h"
@@ -14,6 +16,8 @@
 #include "model/system_attribute.h"
 #include "model/vertex.h"
 #include "model/vertex_edge_list_attribute.h"
+#include "runtime/debug_print.h"
+#include "runtime/trace_option.h"
 #include "runtime/transform.h"
 #include "tests/model/test_widget.h"
 
@@ -172,6 +176,26 @@ TEST_F(AttributeTest, NotifiedOnSplitMergeAndTransform) {
   EXPECT_EQ(a->transforms, 0);
   EXPECT_EQ(b->transforms, 1);
   change_step_end(1, 0);
+}
+
+TEST_F(AttributeTest, NotificationsAreTracedBeforeTheirArgumentsAreTested) {
+  FILE *saved_debug_file = g_debug_file;
+  const int saved_level = trace_attribute.level;
+  g_debug_file = std::tmpfile();
+  trace_attribute.level = 30;
+  notify_split(owner, nullptr);
+  notify_transform(owner, nullptr);
+  notify_merge(owner, other);
+  std::string text(static_cast<std::size_t>(std::ftell(g_debug_file)), '\0');
+  std::rewind(g_debug_file);
+  EXPECT_EQ(std::fread(text.data(), 1, text.size(), g_debug_file), text.size());
+  std::fclose(g_debug_file);
+  g_debug_file = saved_debug_file;
+  trace_attribute.level = saved_level;
+  EXPECT_NE(text.find("split TestWidget"), std::string::npos) << text;
+  EXPECT_NE(text.find("(null)"), std::string::npos) << "a split without a new part is traced too";
+  EXPECT_NE(text.find("transform TestWidget"), std::string::npos);
+  EXPECT_NE(text.find("merge TestWidget"), std::string::npos);
 }
 
 TEST_F(AttributeTest, CopyKeepsTheListOrder) {

@@ -215,6 +215,40 @@ TEST_F(TopologyTest, RollBackUndoesEverySetter) {
   EXPECT_EQ(cube.points[5]->use_count, 1);
 }
 
+TEST_F(TopologyTest, RollBackUndoesTheSettersOfGroupsAndWires) {
+  change_step_begin(0);
+  Face *const *f = cube.faces;
+  f[5]->set_next(nullptr);
+  f[4]->set_next(nullptr);
+  auto *child = new FaceGroup(f[5], nullptr, nullptr);
+  auto *group = new FaceGroup(f[4], child, nullptr);
+  cube.shell->set_first_group(group);
+  auto *wire = new Wire(cube.half_edges[0], nullptr);
+  cube.body->set_first_wire(wire);
+  wire->set_body(cube.body);
+  change_step_end(1, 0);
+  const std::vector<std::string> before = topology_dump(cube.body);
+
+  change_step_begin(0);
+  child->set_parent(nullptr);
+  child->set_next(group);
+  child->set_first_child(group);
+  child->set_first_face(nullptr);
+  child->set_box(new Box3());
+  group->set_first_child(nullptr);
+  wire->set_next(wire);
+  wire->set_first_half_edge(nullptr);
+  wire->set_body(nullptr);
+  wire->set_box(new Box3());
+  cube.body->set_transform(nullptr);
+  unhook_loop(cube.loops[5]);
+  unhook_face(f[5]);
+  change_step_end(0, 1);
+  EXPECT_EQ(topology_dump(cube.body), before);
+  EXPECT_EQ(shell_faces(cube.shell).size(), 6u);
+  EXPECT_EQ(child->box, nullptr);
+}
+
 TEST_F(TopologyTest, UnhookingEveryLoopAndFaceRemovesShellAndRegionAndRollsBack) {
   const std::vector<std::string> before = topology_dump(cube.body);
   change_step_begin(0);
