@@ -7,6 +7,7 @@
 #include "platform/library_entry.h"
 #include "platform/runtime_support.h"
 #include "runtime/messages.h"
+#include "spline/spl_host.h"
 
 extern "C" int dll_entry(void *instance, int reason, void *reserved) {
   if (reason == ENTRY_PROCESS_ATTACH || reason == ENTRY_THREAD_ATTACH) {
@@ -15,8 +16,10 @@ extern "C" int dll_entry(void *instance, int reason, void *reserved) {
 
   // Every notification, detaches included, runs the spline library's host start-up here: on its
   // first call it installs the kernel's allocation hooks in the spline library, on every call it
-  // hands the kernel's tolerances over; then the two spline-data module start-up hooks. They
-  // come with the spline library; until then there is nothing to start.
+  // hands the kernel's tolerances over; then the two spline-data module start-up hooks.
+  spl_host_startup();
+  param_curve_module_startup();
+  spline_surface_module_startup();
 
   // The table is filled once; a missing message file refuses the load (the path has been
   // reported by then).

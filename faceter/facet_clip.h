@@ -1,0 +1,54 @@
+#pragma once
+// Clipping trim loops against the boxes of cells: the pieces of a loop inside a box, the closing
+// of open pieces along a boundary polygon into closed regions (also used on the whole parameter
+// box), twin points across closed seams, and the emission of a boundary cell's regions as
+// polygons or triangles. New boundary points get their data from a data maker.
+
+#include <cstdint>
+
+#include "faceter/facet_cell_tree.h"
+#include "faceter/facet_loop.h"
+#include "faceter/facet_param_box.h"
+
+// The data of a new node at a + t (b - a); interpolate is set for points on a trim loop's
+// polyline when the caller's shared flag is on.
+using FctDataMaker = void *(*)(FacetLoopNode *a, FacetLoopNode *b, double t, int interpolate);
+// A region's polygon: count node data in order; the last word is 1.
+using FctPolygonCallback = void (*)(int count, void **data, int flag);
+
+extern const double k_fct_snap_tol;
+extern const double k_fct_snap_tol_wide;
+// Most corner nodes of a boundary polygon: four corners and four side midpoints.
+constexpr int FACET_MAX_BOUNDARY_NODES = 8;
+
+void fct_clip_module_init();
+void fct_clip_module_term();
+
+int fct_point_box_side_bits(double u, double v, const FacetParamBox &box);
+int fct_clip_node_class(const FacetLoopNode *previous, const FacetLoopNode *node, const FacetLoopNode *next,
+                        const FacetParamBox &box, int *out_may_cross, int *out_touch, int *out_position);
+FacetLoopNode *fct_clip_insert_boundary_point(FacetLoopNode *node, FacetLoopNode *next, const FacetParamBox &box,
+                                              int entering, const FacetLoop *loop, int shared, FctDataMaker maker);
+// Adds the loop's pieces inside the box to *pieces (borrowed: their nodes stay the loop's, which
+// keeps every inserted boundary node). 1 when pieces were added.
+int fct_clip_loop_to_box(const FacetParamBox &box, FacetLoop *loop, FctDataMaker maker, FacetLoop **pieces,
+                         int report_touches, int shared);
+// Closes the loops' open chains along the boundary polygon (count corner nodes counter-clockwise
+// from the low corner). The result holds new closed loops with their own nodes.
+FacetLoop *fct_domain_close_loops(int corner_count, const FacetParamBox &box, FacetLoopNode *const *corner_nodes,
+                                  FacetLoop *loops);
+// Twin single points across closed seams, put at the head of *list.
+void fct_seam_twins(const FacetParamBox &box, int u_closed, int v_closed, FacetLoop *loops, FctDataMaker maker,
+                    FacetLoop **list);
+
+// Boundary cells.
+void fct_cell_boundary_nodes(FctCell *cell, int *out_count, FacetParamBox *out_box,
+                             FacetLoopNode *out_nodes[FACET_MAX_BOUNDARY_NODES]);
+void fct_nodes_release_array(int count, FacetLoopNode **nodes);
+int fct_bridge_single_points(FacetLoop **list);
+void fct_squeeze_collapsed_side(FacetLoop *loops, const FacetParamBox &box, int side_flags);
+// Emits closed region loops: cut into single loops when needed, then triangles (triangulate set)
+// or one polygon per loop. The loops are released with their nodes.
+void fct_emit_region_loops(FacetLoop *loops, int triangulate, FctPolygonCallback polygon);
+void fct_emit_boundary_cell(FctCell *cell, FacetLoop *pieces, int triangle_mode, FctDataMaker maker,
+                            FctPolygonCallback polygon);

@@ -1,0 +1,9 @@
+#pragma once
+// FacetParamBox: a rectangle of the parameter plane as the faceter core keeps it, four plain
+// doubles. A box whose umin is above its umax is empty.
+
+struct FacetParamBox {
+  double umin, umax, vmin, vmax;
+};
+
+inline int fct_param_box_empty(const FacetParamBox &box) { return box.umin > box.umax || box.vmin > box.vmax ? 1 : 0; }

@@ -1,0 +1,113 @@
+#include "geometry/cone_surface.h"
+
+#include <cmath>
+#include <memory>
+
+#include "runtime/debug_print.h"
+
+int g_type_cone_surface = TYPE_CODE_UNREGISTERED;
+
+MODEL_CLASS_DEFINE(ConeSurface);
+
+ConeSurface::ConeSurface() { cone.construct(); }
+
+ConeSurface::ConeSurface(const Point3 *centre, const UnitVector3 *normal, const Vector3 *major_axis,
+                         double ratio, double first_shape, double second_shape) {
+  ConeDef *def = cone.construct(centre, normal, major_axis, ratio, ELLIPSE_DEF_DEFAULT_RESERVED_SCALE,
+                                first_shape, second_shape);
+  const double length = std::sqrt(first_shape * first_shape + second_shape * second_shape);
+  if (length > g_direction_tolerance) {
+    def->sin_half_angle = first_shape / length;
+    def->cos_half_angle = second_shape / length;
+  } else {
+    def->sin_half_angle = def->cos_half_angle = CONE_SURFACE_SHORT_SHAPE;
+  }
+}
+
+ConeSurface::ConeSurface(const ConeDef *definition) { cone.construct(*definition); }
+
+void ConeSurface::set_centre(const Point3 *centre) {
+  backup();
+  cone.get()->base.centre = *centre;
+}
+
+void ConeSurface::set_normal(const UnitVector3 *normal) {
+  backup();
+  cone.get()->base.normal = *normal;
+}
+
+void ConeSurface::set_major_axis(const Vector3 *major_axis) {
+  backup();
+  cone.get()->base.major_axis = *major_axis;
+}
+
+void ConeSurface::set_radius_ratio(double ratio) {
+  backup();
+  cone.get()->base.ratio = ratio;
+}
+
+void ConeSurface::set_first_shape_value(double value) {
+  backup();
+  cone.get()->sin_half_angle = value;
+}
+
+void ConeSurface::set_second_shape_value(double value) {
+  backup();
+  cone.get()->cos_half_angle = value;
+}
+
+ConeSurface::~ConeSurface() {
+  on_destroy();
+  cone.destruct();
+}
+
+const SurfaceDef *ConeSurface::definition() const { return cone.get(); }
+
+SurfaceDef *ConeSurface::definition_for_update() {
+  backup();
+  return cone.get();
+}
+
+SurfaceDef *ConeSurface::transformed_definition(const Transform *t, int reversed) const {
+  std::unique_ptr<ConeDef> copy(new ConeDef(*cone.get()));
+  copy->transform(t);
+  if (reversed != 0) copy->reverse();
+  return copy.release();
+}
+
+void ConeSurface::transform(const Transform *t) {
+  backup();
+  cone.get()->transform(t);
+}
+
+void ConeSurface::debug_print(FILE *stream) const {
+  SurfaceEntity::debug_print(stream);
+  if (stream == nullptr) return;
+  const ConeDef *def = cone.get();
+  std::fprintf(stream, "  cone\n  centre ");
+  point3_debug_print(def->base.centre, stream);
+  std::fprintf(stream, "\n  normal ");
+  vec3_debug_print(def->base.normal, stream);
+  std::fprintf(stream, "\n  major axis ");
+  vec3_debug_print(def->base.major_axis, stream);
+  std::fprintf(stream, "\n  radius ratio ");
+  debug_print_double(def->base.ratio, stream);
+  std::fprintf(stream, "\n  shape ");
+  debug_print_double(def->sin_half_angle, stream);
+  std::fprintf(stream, " , ");
+  debug_print_double(def->cos_half_angle, stream);
+  debug_newline(stream);
+}
+
+void ConeSurface::collect_references(ObjectList *list) const { SurfaceEntity::collect_references(list); }
+
+// The definition's record joins with the model-file streams.
+void ConeSurface::save_data(ObjectList *saved) const { SurfaceEntity::save_data(saved); }
+void ConeSurface::restore_data() { SurfaceEntity::restore_data(); }
+
+void ConeSurface::copy_data(ObjectList *index, const ConeSurface &source) {
+  SurfaceEntity::copy_data(index, source);
+  *cone.get() = *source.cone.get();
+}
+
+void ConeSurface::fix_pointers_data(ModelObject **table) { SurfaceEntity::fix_pointers_data(table); }

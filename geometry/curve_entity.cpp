@@ -1,0 +1,64 @@
+#include "geometry/curve_entity.h"
+
+#include <memory>
+
+#include "geometry/curve_def.h"
+#include "geometry/curve_evaluator.h"
+#include "runtime/debug_print.h"
+
+int g_type_curve_entity = TYPE_CODE_UNREGISTERED;
+
+MODEL_CLASS_DEFINE(CurveEntity);
+
+CurveEntity::~CurveEntity() { on_destroy(); }
+
+const CurveDef *CurveEntity::definition() const { return nullptr; }
+
+CurveDef *CurveEntity::definition_for_update() { return nullptr; }
+
+CurveDef *CurveEntity::transformed_definition(const Transform *, int) const { return nullptr; }
+
+void CurveEntity::transform(const Transform *) {}
+
+Box3 *CurveEntity::box(Box3 *out, const Point3 *start, const Point3 *end, const Transform *t) const {
+  if (start == nullptr || end == nullptr) return &(*out = Box3());
+  Point3 a, b;
+  *out = Box3(point3_transform(a, *start, t), point3_transform(b, *end, t));
+  return out;
+}
+
+CurveEvaluator *CurveEntity::make_evaluator(const Transform *t, int reversed) const {
+  // Held until the evaluator owns it, so a failing allocation strands nothing.
+  std::unique_ptr<CurveDef> moved(transformed_definition(t, reversed));
+  CurveEvaluator *evaluator = new CurveEvaluator(moved.get());
+  moved.release();
+  return evaluator;
+}
+
+void CurveEntity::add_use() {
+  backup();
+  ++use_count;
+}
+
+void CurveEntity::release() {
+  backup();
+  if (--use_count == 0) lose();
+}
+
+void CurveEntity::debug_print(FILE *stream) const {
+  ModelObject::debug_print(stream);
+  if (stream != nullptr) std::fprintf(stream, "  use count %d\n", use_count);
+}
+
+void CurveEntity::collect_references(ObjectList *list) const { ModelObject::collect_references(list); }
+
+// The use count joins the saved record with the model-file streams.
+void CurveEntity::save_data(ObjectList *saved) const { ModelObject::save_data(saved); }
+void CurveEntity::restore_data() { ModelObject::restore_data(); }
+
+void CurveEntity::copy_data(ObjectList *index, const CurveEntity &source) {
+  ModelObject::copy_data(index, source);
+  use_count = source.use_count;
+}
+
+void CurveEntity::fix_pointers_data(ModelObject **table) { ModelObject::fix_pointers_data(table); }

@@ -1,0 +1,97 @@
+#include "geometry/ellipse_curve.h"
+
+#include <memory>
+
+#include "runtime/debug_print.h"
+
+int g_type_ellipse_curve = TYPE_CODE_UNREGISTERED;
+
+MODEL_CLASS_DEFINE(EllipseCurve);
+
+EllipseCurve::EllipseCurve() { ellipse.construct(); }
+
+EllipseCurve::EllipseCurve(const Point3 *centre, const UnitVector3 *normal,
+                           const Vector3 *major_axis, double ratio) {
+  ellipse.construct(centre, normal, major_axis, ratio);
+}
+
+EllipseCurve::EllipseCurve(const EllipseDef *definition) { ellipse.construct(*definition); }
+
+EllipseCurve::~EllipseCurve() {
+  on_destroy();
+  ellipse.destruct();
+}
+
+void EllipseCurve::set_centre(const Point3 *centre) {
+  backup();
+  ellipse.get()->centre = *centre;
+}
+
+void EllipseCurve::set_normal(const UnitVector3 *normal) {
+  backup();
+  ellipse.get()->normal = *normal;
+}
+
+void EllipseCurve::set_major_axis(const Vector3 *major_axis) {
+  backup();
+  ellipse.get()->major_axis = *major_axis;
+}
+
+void EllipseCurve::set_radius_ratio(double ratio) {
+  backup();
+  ellipse.get()->ratio = ratio;
+}
+
+const CurveDef *EllipseCurve::definition() const { return ellipse.get(); }
+
+CurveDef *EllipseCurve::definition_for_update() {
+  backup();
+  return ellipse.get();
+}
+
+CurveDef *EllipseCurve::transformed_definition(const Transform *t, int reversed) const {
+  std::unique_ptr<EllipseDef> copy(new EllipseDef);
+  ellipse_def_transformed(copy.get(), ellipse.get(), t);
+  if (reversed != 0) copy->reverse();
+  return copy.release();
+}
+
+void EllipseCurve::transform(const Transform *t) {
+  backup();
+  ellipse.get()->transform(t);
+}
+
+Box3 *EllipseCurve::box(Box3 *out, const Point3 *start, const Point3 *end,
+                        const Transform *t) const {
+  return ellipse.get()->box_between(out, start, end, t);
+}
+
+void EllipseCurve::debug_print(FILE *stream) const {
+  CurveEntity::debug_print(stream);
+  if (stream == nullptr) return;
+  const EllipseDef &e = *ellipse.get();
+  std::fprintf(stream, "  ellipse\n  centre ");
+  point3_debug_print(e.centre, stream);
+  std::fprintf(stream, "\n  normal ");
+  vec3_debug_print(e.normal, stream);
+  std::fprintf(stream, "\n  major axis ");
+  vec3_debug_print(e.major_axis, stream);
+  std::fprintf(stream, "\n  ratio ");
+  debug_print_double(e.ratio, stream);
+  debug_newline(stream);
+}
+
+void EllipseCurve::collect_references(ObjectList *list) const {
+  CurveEntity::collect_references(list);
+}
+
+// The definition's record joins with the model-file streams.
+void EllipseCurve::save_data(ObjectList *saved) const { CurveEntity::save_data(saved); }
+void EllipseCurve::restore_data() { CurveEntity::restore_data(); }
+
+void EllipseCurve::copy_data(ObjectList *index, const EllipseCurve &source) {
+  CurveEntity::copy_data(index, source);
+  *ellipse.get() = *source.ellipse.get();
+}
+
+void EllipseCurve::fix_pointers_data(ModelObject **table) { CurveEntity::fix_pointers_data(table); }

@@ -1,0 +1,26 @@
+#pragma once
+// Storage for a definition value embedded in a geometry entity's fields. Model-object fields must
+// be plain bytes, because the change log exchanges an object with its backup byte by byte; a
+// definition is a value class with virtual operations, so the entity keeps it in raw storage of
+// its size. This is sound for the same reason the exchange of whole objects is: the object and its
+// backup are of one class, so the table pointer inside the bytes is the same in both, and the
+// analytic definitions own nothing outside their bytes.
+//
+// The entity constructs the definition in its constructors (construct) and destroys it in its
+// destructor (destruct).
+
+#include <new>
+#include <utility>
+
+template <class Definition>
+struct EmbeddedDefinition {
+  alignas(Definition) unsigned char bytes[sizeof(Definition)];
+
+  template <class... Args>
+  Definition *construct(Args &&...args) {
+    return ::new (static_cast<void *>(bytes)) Definition(std::forward<Args>(args)...);
+  }
+  void destruct() { get()->~Definition(); }
+  Definition *get() { return std::launder(reinterpret_cast<Definition *>(bytes)); }
+  const Definition *get() const { return std::launder(reinterpret_cast<const Definition *>(bytes)); }
+};

@@ -1,0 +1,91 @@
+#include "geometry/end_data_curve.h"
+
+#include <memory>
+
+#include "runtime/debug_print.h"
+
+int g_type_end_data_curve = TYPE_CODE_UNREGISTERED;
+
+MODEL_CLASS_DEFINE(EndDataCurve);
+
+EndDataCurve::EndDataCurve() { end_data.construct(); }
+
+EndDataCurve::EndDataCurve(const Point3 *start_point, const UnitVector3 *start_tangent,
+                           const Vector3 *start_curvature, const Point3 *end_point,
+                           const UnitVector3 *end_tangent, const Vector3 *end_curvature) {
+  end_data.construct(start_point, start_tangent, start_curvature, end_point, end_tangent,
+                     end_curvature);
+}
+
+EndDataCurve::EndDataCurve(const EndDataCurveDef *definition) { end_data.construct(*definition); }
+
+EndDataCurve::~EndDataCurve() {
+  on_destroy();
+  end_data.destruct();
+}
+
+void EndDataCurve::set_start_point(const Point3 *p) {
+  backup();
+  end_data.get()->start_point = *p;
+}
+void EndDataCurve::set_start_tangent(const UnitVector3 *u) {
+  backup();
+  end_data.get()->start_tangent = *u;
+}
+void EndDataCurve::set_start_curvature(const Vector3 *v) {
+  backup();
+  end_data.get()->start_curvature = *v;
+}
+void EndDataCurve::set_end_point(const Point3 *p) {
+  backup();
+  end_data.get()->end_point = *p;
+}
+void EndDataCurve::set_end_tangent(const UnitVector3 *u) {
+  backup();
+  end_data.get()->end_tangent = *u;
+}
+void EndDataCurve::set_end_curvature(const Vector3 *v) {
+  backup();
+  end_data.get()->end_curvature = *v;
+}
+
+const CurveDef *EndDataCurve::definition() const { return end_data.get(); }
+
+CurveDef *EndDataCurve::definition_for_update() {
+  backup();
+  return end_data.get();
+}
+
+CurveDef *EndDataCurve::transformed_definition(const Transform *t, int reversed) const {
+  std::unique_ptr<EndDataCurveDef> copy(new EndDataCurveDef);
+  EndDataCurveDef::transformed_copy(copy.get(), end_data.get(), t);
+  if (reversed != 0) copy->reverse();
+  return copy.release();
+}
+
+void EndDataCurve::transform(const Transform *t) {
+  backup();
+  end_data.get()->transform(t);
+}
+
+void EndDataCurve::debug_print(FILE *stream) const {
+  CurveEntity::debug_print(stream);
+  if (stream == nullptr) return;
+  std::fprintf(stream, "  end-data curve\n");
+  end_data.get()->debug_print(" ", stream);
+}
+
+void EndDataCurve::collect_references(ObjectList *list) const {
+  CurveEntity::collect_references(list);
+}
+
+// The definition's record joins with the model-file streams.
+void EndDataCurve::save_data(ObjectList *saved) const { CurveEntity::save_data(saved); }
+void EndDataCurve::restore_data() { CurveEntity::restore_data(); }
+
+void EndDataCurve::copy_data(ObjectList *index, const EndDataCurve &source) {
+  CurveEntity::copy_data(index, source);
+  *end_data.get() = *source.end_data.get();
+}
+
+void EndDataCurve::fix_pointers_data(ModelObject **table) { CurveEntity::fix_pointers_data(table); }

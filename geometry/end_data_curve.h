@@ -1,0 +1,48 @@
+#pragma once
+// EndDataCurve: the curve entity of an edge known only at its ends, embedding an EndDataCurveDef.
+
+#include "geometry/curve_entity.h"
+#include "geometry/embedded_definition.h"
+#include "geometry/end_data_curve_def.h"
+
+extern int g_type_end_data_curve;
+
+struct EndDataCurveFields {
+  EmbeddedDefinition<EndDataCurveDef> end_data;
+};
+
+class EndDataCurve final : public ModelClass<EndDataCurve, CurveEntity, EndDataCurveFields> {
+  MODEL_CLASS_STATICS(EndDataCurve, "EndDataCurve", g_type_end_data_curve);
+
+ public:
+  EndDataCurve();
+  // Stored unchanged.
+  EndDataCurve(const Point3 *start_point, const UnitVector3 *start_tangent,
+               const Vector3 *start_curvature, const Point3 *end_point,
+               const UnitVector3 *end_tangent, const Vector3 *end_curvature);
+  explicit EndDataCurve(const EndDataCurveDef *definition);
+  ~EndDataCurve() override;
+
+  const EndDataCurveDef *end_data_definition() const { return end_data.get(); }
+
+  // Each stores the value unchanged.
+  void set_start_point(const Point3 *p);
+  void set_start_tangent(const UnitVector3 *u);
+  void set_start_curvature(const Vector3 *v);
+  void set_end_point(const Point3 *p);
+  void set_end_tangent(const UnitVector3 *u);
+  void set_end_curvature(const Vector3 *v);
+
+  const CurveDef *definition() const override;
+  CurveDef *definition_for_update() override;
+  CurveDef *transformed_definition(const Transform *t, int reversed) const override;
+  void transform(const Transform *t) override;
+
+  int debug_index(int add) override { return entity_debug_index(add); }
+  void debug_print(FILE *stream) const override;
+  void collect_references(ObjectList *list) const override;
+  void save_data(ObjectList *saved) const;
+  void restore_data();
+  void copy_data(ObjectList *index, const EndDataCurve &source);
+  void fix_pointers_data(ModelObject **table);
+};

@@ -1,0 +1,74 @@
+#include "geometry/line_curve.h"
+
+#include <memory>
+
+#include "runtime/debug_print.h"
+
+int g_type_line_curve = TYPE_CODE_UNREGISTERED;
+
+MODEL_CLASS_DEFINE(LineCurve);
+
+LineCurve::LineCurve() { line.construct(); }
+
+LineCurve::LineCurve(const Point3 *root, const UnitVector3 *direction) {
+  line.construct(root, direction, LINE_CURVE_DEFAULT_SCALE);
+}
+
+LineCurve::LineCurve(const LineDef *definition) { line.construct(*definition); }
+
+LineCurve::~LineCurve() {
+  on_destroy();
+  line.destruct();
+}
+
+void LineCurve::set_root_point(const Point3 *root) {
+  backup();
+  line.get()->root = *root;
+}
+
+void LineCurve::set_direction(const Vector3 *v) {
+  backup();
+  line.get()->set_from_velocity(line.get()->root, *v);
+}
+
+const CurveDef *LineCurve::definition() const { return line.get(); }
+
+CurveDef *LineCurve::definition_for_update() {
+  backup();
+  return line.get();
+}
+
+CurveDef *LineCurve::transformed_definition(const Transform *t, int reversed) const {
+  std::unique_ptr<LineDef> copy(new LineDef);
+  line_def_transformed(copy.get(), line.get(), t);
+  if (reversed != 0) copy->reverse();
+  return copy.release();
+}
+
+void LineCurve::transform(const Transform *t) {
+  backup();
+  line.get()->transform(t);
+}
+
+void LineCurve::debug_print(FILE *stream) const {
+  CurveEntity::debug_print(stream);
+  if (stream == nullptr) return;
+  std::fprintf(stream, "  line\n  root ");
+  point3_debug_print(line.get()->root, stream);
+  std::fprintf(stream, "\n  direction * scale ");
+  vec3_debug_print(line.get()->velocity(), stream);
+  debug_newline(stream);
+}
+
+void LineCurve::collect_references(ObjectList *list) const { CurveEntity::collect_references(list); }
+
+// The definition's record joins with the model-file streams.
+void LineCurve::save_data(ObjectList *saved) const { CurveEntity::save_data(saved); }
+void LineCurve::restore_data() { CurveEntity::restore_data(); }
+
+void LineCurve::copy_data(ObjectList *index, const LineCurve &source) {
+  CurveEntity::copy_data(index, source);
+  *line.get() = *source.line.get();
+}
+
+void LineCurve::fix_pointers_data(ModelObject **table) { CurveEntity::fix_pointers_data(table); }

@@ -1,0 +1,332 @@
+#include "geometry/plane_def.h"
+
+#include <cmath>
+#include <memory>
+
+#include "geometry/line_def.h"
+#include "geometry/curve_def.h"
+#include "geometry/surface_kind_node.h"
+#include "model/text_reader.h"
+#include "model/text_writer.h"
+#include "model/value_journal.h"
+#include "runtime/error.h"
+#include "runtime/message_codes.h"
+
+namespace {
+
+// Below this length y x normal is too short to give an accurate direction, and the x axis is
+// used instead (the normal then lies near the y axis, so x x normal is long).
+constexpr double PLANE_AXIS_FALLBACK_LENGTH = 1.0e-3;
+
+}  // namespace
+
+PlaneDef::PlaneDef(const Point3 *root_, const Vector3 *normal_)
+    : root(*root_),
+      normal(UnitVector3::from_unit_components(normal_->x, normal_->y, normal_->z)),
+      u_axis(0.0, 0.0, 0.0) {
+  if (vec3_length(*normal_) != 0.0) default_u_direction(&u_axis);
+}
+
+PlaneDef *PlaneDef::reversed_copy(PlaneDef *out) const {
+  *out = *this;
+  out->reverse();
+  return out;
+}
+
+PlaneDef *PlaneDef::transformed_copy(PlaneDef *out, const PlaneDef *src, const Transform *t) {
+  *out = *src;
+  out->transform(t);
+  return out;
+}
+
+Vector3 *PlaneDef::default_u_direction(Vector3 *out) const {
+  Vector3 along;
+  Vector3 w;
+  vec3_sub(w, u_axis, vec3_scale(along, vec3_dot(u_axis, normal), normal));
+  if (vec3_length(w) >= g_resolution) {
+    *out = w;
+    return out;
+  }
+  vec3_cross(w, g_y_axis, normal);
+  if (vec3_length(w) < PLANE_AXIS_FALLBACK_LENGTH) vec3_cross(w, g_x_axis, normal);
+  const double length = vec3_length(w);
+  // Written so that a normal of undefined components is refused as well as a zero one.
+  if (!(length > 0.0) || !std::isfinite(length)) raise_error(MSG_SURFACE_PLANE_ZERO_NORMAL);
+  vec3_div(*out, w, length);
+  return out;
+}
+
+Vector3 *PlaneDef::v_direction(Vector3 *out, const Vector3 *u) const {
+  unit3_cross_vec(*out, normal, *u);
+  if (mirrored) vec3_neg(*out, *out);
+  return out;
+}
+
+void PlaneDef::axes(Vector3 &u, Vector3 &v) const {
+  default_u_direction(&u);
+  v_direction(&v, &u);
+}
+
+int PlaneDef::equals(const SurfaceDef *other) const {
+  if (other == nullptr || other->kind() != SURF_PLANE) return 0;
+  const PlaneDef &o = *static_cast<const PlaneDef *>(other);
+  Vector3 d;
+  if (vec3_length(point3_diff(d, root, o.root)) > g_resolution) return 0;
+  if (vec3_length(vec3_sub(d, normal, o.normal)) > g_direction_tolerance) return 0;
+  if (vec3_length(vec3_sub(d, u_axis, o.u_axis)) > g_direction_tolerance) return 0;
+  return mirrored == o.mirrored ? 1 : 0;
+}
+
+SurfaceDef *PlaneDef::transform(const Transform *t) {
+  if (t == nullptr) return this;
+  // Refused before anything moves, so that a failed transform leaves the plane as it was.
+  if (t->shear != 0) raise_error(MSG_TRANSFORM_SHEAR_UNIT_VECTOR);
+  point3_transform_in_place(root, t);
+  unit3_transform_in_place(normal, t);
+  vec3_transform_in_place(u_axis, t);
+  // Mirroring turns normal x U against the image of V; the flag turns it back.
+  if (t->reflection != 0) mirrored ^= 1;
+  return this;
+}
+
+SurfaceDef *PlaneDef::reverse() {
+  unit3_neg(normal, normal);
+  mirrored ^= 1;
+  return this;
+}
+
+Box3 *PlaneDef::box_within(Box3 *out, const Box3 *limit, const Transform *t) const {
+  // An unbounded plane has no finite box without a limit.
+  if (limit == nullptr) {
+    *out = Box3();
+    return out;
+  }
+  PlaneDef moved;
+  transformed_copy(&moved, this, t);
+  ParamBox region;
+  moved.param_box(&region, limit);
+  Box3 over;
+  moved.box_over(&over, &region, nullptr);
+  box3_intersect(*out, &over, limit);
+  return out;
+}
+
+Box3 *PlaneDef::box_over(Box3 *out, const ParamBox *region, const Transform *t) const {
+  *out = Box3();
+  if (region == nullptr || region->u.is_empty() || region->v.is_empty()) return out;
+  const Param2 corners[4] = {Param2(region->u.low, region->v.low),
+                             Param2(region->u.high, region->v.high),
+                             Param2(region->u.low, region->v.high),
+                             Param2(region->u.high, region->v.low)};
+  for (const Param2 &c : corners) {
+    Point3 p;
+    point_at_param(&p, &c);
+    out->unite(Box3(point3_transform_in_place(p, t)));
+  }
+  return out;
+}
+
+NormalCone *PlaneDef::normal_cone(NormalCone *out, const ParamBox *, int, const Transform *t) const {
+  unit3_transform(out->axis, normal, t);
+  out->half_angle = 0.0;
+  out->split_direction = 0;
+  out->tag = 0;
+  out->reserved = 0;
+  return out;
+}
+
+UnitVector3 *PlaneDef::normal_at_point(UnitVector3 *out, const Point3 *, const Param2 *) const {
+  *out = normal;
+  return out;
+}
+
+void PlaneDef::curvatures_at_point(const Point3 *, UnitVector3 *dir1, double *k1,
+                                   UnitVector3 *dir2, double *k2, const Param2 *) const {
+  Vector3 u, v;
+  axes(u, v);
+  if (dir1 != nullptr) vec3_normalise(*dir1, u);
+  if (k1 != nullptr) *k1 = 0.0;
+  if (dir2 != nullptr) vec3_normalise(*dir2, v);
+  if (k2 != nullptr) *k2 = 0.0;
+}
+
+double PlaneDef::curvature_across_at_point(const Point3 *, const UnitVector3 *,
+                                           const Param2 *) const {
+  surface_eval_count_step("PlaneDef::curvature_across_at_point");
+  return 0.0;
+}
+
+void PlaneDef::project_point(const Point3 *p, Point3 *foot, UnitVector3 *normal_out,
+                             CurvatureRecord *curvature, const Param2 *guess,
+                             Param2 *param) const {
+  surface_eval_count_step("PlaneDef::project_point");
+  if (foot != nullptr) {
+    Vector3 d, along;
+    point3_add_vec(*foot, *p, vec3_scale(along, vec3_dot(point3_diff(d, root, *p), normal), normal));
+  }
+  if (normal_out != nullptr) *normal_out = normal;
+  if (curvature != nullptr)
+    curvatures_at_point(p, &curvature->dir1, &curvature->k1, &curvature->dir2, &curvature->k2,
+                        guess);
+  if (param != nullptr) param_of_point(param, p, guess);
+}
+
+Param2 *PlaneDef::param_of_point(Param2 *out, const Point3 *p, const Param2 *) const {
+  surface_eval_count_step("PlaneDef::param_of_point");
+  Vector3 u, v, d;
+  axes(u, v);
+  point3_diff(d, *p, root);
+  const double uu = vec3_dot(u, u);
+  *out = Param2(vec3_dot(d, u) / uu, vec3_dot(d, v) / uu);
+  return out;
+}
+
+ParamVec2 *PlaneDef::param_vector(ParamVec2 *out, const Vector3 *w, const Param2 *) const {
+  surface_eval_count_step("PlaneDef::param_vector");
+  Vector3 u, v;
+  axes(u, v);
+  const double uu = vec3_dot(u, u);
+  *out = ParamVec2(vec3_dot(*w, u) / uu, vec3_dot(*w, v) / uu);
+  return out;
+}
+
+void PlaneDef::evaluate(const Param2 *uv, Point3 *point, Vector3 *d1, Vector3 *d2) const {
+  surface_eval_count_step("PlaneDef::evaluate");
+  Vector3 u, v;
+  axes(u, v);
+  if (point != nullptr)
+    *point = Point3(root.x + uv->u * u.x + uv->v * v.x, root.y + uv->u * u.y + uv->v * v.y,
+                    root.z + uv->u * u.z + uv->v * v.z);
+  if (d1 != nullptr) {
+    d1[0] = u;
+    d1[1] = v;
+  }
+  if (d2 != nullptr) d2[0] = d2[1] = d2[2] = g_zero_vector;
+}
+
+UnitVector3 *PlaneDef::normal_at_param(UnitVector3 *out, const Param2 *) const {
+  surface_eval_count_step("PlaneDef::normal_at_param");
+  *out = normal;
+  return out;
+}
+
+void PlaneDef::curvatures_at_param(const Param2 *, UnitVector3 *dir1, double *k1,
+                                   UnitVector3 *dir2, double *k2) const {
+  surface_eval_count_step("PlaneDef::curvatures_at_param");
+  curvatures_at_point(&root, dir1, k1, dir2, k2, nullptr);
+}
+
+double PlaneDef::curvature_across_at_param(const Param2 *, const UnitVector3 *) const {
+  surface_eval_count_step("PlaneDef::curvature_across_at_param");
+  return 0.0;
+}
+
+ParamBox *PlaneDef::param_box(ParamBox *out, const Box3 *limit) const {
+  if (limit == nullptr) {
+    *out = ParamBox();
+    return out;
+  }
+  u_range(&out->u, limit);
+  v_range(&out->v, limit);
+  return out;
+}
+
+Interval *PlaneDef::range_along(Interval *out, const Vector3 &axis, const Box3 &limit) const {
+  UnitVector3 unit;
+  vec3_normalise(unit, axis);
+  Interval along;
+  box3_range_along(along, unit, limit);
+  const double offset = point3_dot_unit(root, unit);
+  Interval shifted;
+  interval_sub(shifted, along, Interval(offset, offset));
+  interval_div(*out, shifted, vec3_length(axis));
+  return out;
+}
+
+Interval *PlaneDef::u_range(Interval *out, const Box3 *limit) const {
+  if (limit == nullptr) return SurfaceDef::u_range(out, limit);
+  Vector3 u, v;
+  axes(u, v);
+  return range_along(out, u, *limit);
+}
+
+Interval *PlaneDef::v_range(Interval *out, const Box3 *limit) const {
+  if (limit == nullptr) return SurfaceDef::v_range(out, limit);
+  Vector3 u, v;
+  axes(u, v);
+  return range_along(out, v, *limit);
+}
+
+CurveDef *PlaneDef::iso_curve_at_v(double v) const {
+  Vector3 u, w;
+  axes(u, w);
+  Point3 p;
+  const Param2 uv(0.0, v);
+  point_at_param(&p, &uv);
+  UnitVector3 direction;
+  vec3_normalise(direction, u);
+  return new LineDef(&p, &direction, vec3_length(u));
+}
+
+CurveDef *PlaneDef::iso_curve_at_u(double u) const {
+  Vector3 w, v;
+  axes(w, v);
+  Point3 p;
+  const Param2 uv(u, 0.0);
+  point_at_param(&p, &uv);
+  UnitVector3 direction;
+  vec3_normalise(direction, v);
+  return new LineDef(&p, &direction, vec3_length(v));
+}
+
+int PlaneDef::contains_point(const Point3 *p, double tol, const Param2 *guess,
+                             Param2 *param) const {
+  if (param != nullptr) param_of_point(param, p, guess);
+  Vector3 d;
+  const double distance = std::fabs(vec3_dot(point3_diff(d, *p, root), normal));
+  return distance < (tol > g_resolution ? tol : g_resolution) ? 1 : 0;
+}
+
+void PlaneDef::debug_print(const char *label, FILE *stream) const {
+  if (stream == nullptr) return;
+  fprintf(stream, "%s plane root ", label);
+  point3_debug_print(root, stream);
+  fprintf(stream, "\n%s plane normal ", label);
+  vec3_debug_print(normal, stream);
+  fprintf(stream, "\n%s plane u axis ", label);
+  vec3_debug_print(u_axis, stream);
+  fprintf(stream, "\n");
+  if (mirrored) fprintf(stream, "%s plane mirrored\n", label);
+}
+
+// --- journal form and registration ------------------------------------------------------------
+
+TextWriter *PlaneDef::journal_write(TextWriter *writer) const {
+  surface_def_journal_write_name(writer, PLANE_KIND_NAME);
+  text_write_string(text_write_point3(writer, root), CURVE_DEF_JOURNAL_SEPARATOR);
+  text_write_string(text_write_vec3(writer, normal), CURVE_DEF_JOURNAL_SEPARATOR);
+  text_write_string(text_write_vec3(writer, u_axis), CURVE_DEF_JOURNAL_SEPARATOR);
+  return text_write_string(text_write_int(writer, mirrored), CURVE_DEF_JOURNAL_SEPARATOR);
+}
+
+namespace {
+
+SurfaceDef *plane_def_restore_text(TextReader *reader) {
+  std::unique_ptr<PlaneDef> plane(new PlaneDef);
+  int mirrored = 0;
+  text_read_point3(reader, &plane->root);
+  text_read_unit3(reader, &plane->normal);
+  text_read_vec3(reader, &plane->u_axis);
+  text_read_int(reader, &mirrored);
+  const double values[6] = {plane->root.x,   plane->root.y,   plane->root.z,
+                            plane->u_axis.x, plane->u_axis.y, plane->u_axis.z};
+  surface_def_require_read(reader, values, 6);
+  // A plane without a normal has no axes: refused here rather than at its first use.
+  if (plane->normal.is_null()) raise_error(MSG_SURFACE_PLANE_ZERO_NORMAL);
+  plane->mirrored = mirrored != 0 ? 1 : 0;
+  return plane.release();
+}
+
+SurfaceKindNode g_plane_kind_node(SURF_PLANE, PLANE_KIND_NAME, &plane_def_restore_text, nullptr);
+
+}  // namespace

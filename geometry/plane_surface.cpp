@@ -1,0 +1,75 @@
+#include "geometry/plane_surface.h"
+
+#include <memory>
+
+#include "runtime/debug_print.h"
+
+int g_type_plane_surface = TYPE_CODE_UNREGISTERED;
+
+MODEL_CLASS_DEFINE(PlaneSurface);
+
+PlaneSurface::PlaneSurface() { plane.construct(); }
+
+PlaneSurface::PlaneSurface(const Point3 *root, const UnitVector3 *normal) {
+  const Vector3 n = *normal;
+  plane.construct(root, &n);
+}
+
+PlaneSurface::PlaneSurface(const PlaneDef *definition) { plane.construct(*definition); }
+
+void PlaneSurface::set_root_point(const Point3 *root) {
+  backup();
+  plane.get()->root = *root;
+}
+
+void PlaneSurface::set_normal(const UnitVector3 *normal) {
+  backup();
+  plane.get()->normal = *normal;
+}
+
+PlaneSurface::~PlaneSurface() {
+  on_destroy();
+  plane.destruct();
+}
+
+const SurfaceDef *PlaneSurface::definition() const { return plane.get(); }
+
+SurfaceDef *PlaneSurface::definition_for_update() {
+  backup();
+  return plane.get();
+}
+
+SurfaceDef *PlaneSurface::transformed_definition(const Transform *t, int reversed) const {
+  std::unique_ptr<PlaneDef> copy(new PlaneDef(*plane.get()));
+  copy->transform(t);
+  if (reversed != 0) copy->reverse();
+  return copy.release();
+}
+
+void PlaneSurface::transform(const Transform *t) {
+  backup();
+  plane.get()->transform(t);
+}
+
+void PlaneSurface::debug_print(FILE *stream) const {
+  SurfaceEntity::debug_print(stream);
+  if (stream == nullptr) return;
+  std::fprintf(stream, "  plane\n  root ");
+  point3_debug_print(plane.get()->root, stream);
+  std::fprintf(stream, "\n  normal ");
+  vec3_debug_print(plane.get()->normal, stream);
+  debug_newline(stream);
+}
+
+void PlaneSurface::collect_references(ObjectList *list) const { SurfaceEntity::collect_references(list); }
+
+// The definition's record joins with the model-file streams.
+void PlaneSurface::save_data(ObjectList *saved) const { SurfaceEntity::save_data(saved); }
+void PlaneSurface::restore_data() { SurfaceEntity::restore_data(); }
+
+void PlaneSurface::copy_data(ObjectList *index, const PlaneSurface &source) {
+  SurfaceEntity::copy_data(index, source);
+  *plane.get() = *source.plane.get();
+}
+
+void PlaneSurface::fix_pointers_data(ModelObject **table) { SurfaceEntity::fix_pointers_data(table); }

@@ -1,0 +1,59 @@
+#pragma once
+// The registry of surface kinds: every kind registers one SurfaceKindNode with its code, its name
+// and its two restore functions, so that a definition field of any kind (or none) can be written
+// with its kind tag and read back. The null kind stands for a null field.
+
+#include "geometry/surface_def.h"
+
+class TextReader;
+class TextWriter;
+
+// A new heap definition of the kind read from journal text / from the current model stream.
+using SurfaceDefTextRestore = SurfaceDef *(*)(TextReader *reader);
+using SurfaceDefStreamRestore = SurfaceDef *(*)();
+
+// Static, one per kind, linked at the head of g_surface_kind_list at load and unlinked at unload.
+class SurfaceKindNode {
+ public:
+  SurfaceKindNode(int code, const char *name, SurfaceDefTextRestore restore_text,
+                  SurfaceDefStreamRestore restore);
+  ~SurfaceKindNode() { unregister(); }
+  SurfaceKindNode(const SurfaceKindNode &) = delete;
+  SurfaceKindNode &operator=(const SurfaceKindNode &) = delete;
+
+  // Unlinks the node; a node not in the list leaves it unchanged.
+  void unregister();
+
+  SurfaceKindNode *next = nullptr;
+  int code;
+  const char *name;
+  SurfaceDefTextRestore restore_text;
+  SurfaceDefStreamRestore restore;
+};
+
+extern SurfaceKindNode *g_surface_kind_list;
+extern SurfaceKindNode g_null_surface_kind_node;
+
+// The null kind's code and name: a null definition field.
+constexpr int SURFACE_KIND_NULL = 0;
+extern const char *const SURFACE_KIND_NULL_NAME;
+// Kind names are read into buffers of this size (at most one less character and the terminator).
+constexpr int SURFACE_KIND_NAME_BUFFER = 256;
+
+// The restore function of the first node with that code or name (byte for byte): a new heap
+// definition, or null for the null kind. Raise MSG_SURFACE_KIND_UNKNOWN when no node matches or
+// the name is null.
+SurfaceDef *surface_kind_restore_by_code(int code);
+SurfaceDef *surface_kind_restore_by_name(const char *name);
+SurfaceDef *surface_kind_restore_text_by_name(const char *name, TextReader *reader);
+
+// A definition field in journal form: the definition's journal_write, or the null kind's name.
+TextWriter *surface_def_journal_write(TextWriter *writer, const SurfaceDef *definition);
+// Reads a kind name word and the definition of that kind; *out is null for the null kind. A word
+// longer than SURFACE_KIND_NAME_BUFFER - 1 characters names no kind: MSG_SURFACE_KIND_UNKNOWN.
+TextReader *surface_def_restore_text(TextReader *reader, SurfaceDef **out);
+
+// The journal forms' helpers shared by the kinds: the kind name and a separator; and the refusal
+// of a reader that failed or a value that is not finite (MSG_REPLAY_BAD_INPUT).
+TextWriter *surface_def_journal_write_name(TextWriter *writer, const char *name);
+void surface_def_require_read(TextReader *reader, const double *values, int count);

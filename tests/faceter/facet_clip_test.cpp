@@ -1,0 +1,223 @@
+#include <cmath>
+#include <vector>
+
+#include "faceter/facet_clip.h"
+#include "faceter_domain_fixture.h"
+
+namespace {
+
+class FacetClipTest : public FaceterDomainTest {
+ protected:
+  void SetUp() override {
+    FaceterDomainTest::SetUp();
+    fct_clip_module_init();
+  }
+  void TearDown() override {
+    fct_clip_module_term();
+    FaceterDomainTest::TearDown();
+  }
+};
+
+void *make_point(FacetLoopNode *a, FacetLoopNode *b, double t, int) {
+  return FaceterDomainTest::item(a->u + t * (b->u - a->u), a->v + t * (b->v - a->v));
+}
+
+double g_area = 0.0;
+int g_polygons = 0;
+void sum_area(int count, void **data, int) {
+  double a = 0.0;
+  for (int i = 0; i < count; ++i) {
+    const auto *p = static_cast<ParamItem *>(data[i]);
+    const auto *q = static_cast<ParamItem *>(data[(i + 1) % count]);
+    a += p->u * q->v - q->u * p->v;
+  }
+  EXPECT_GT(a, 0.0);
+  g_area += 0.5 * a;
+  ++g_polygons;
+}
+
+FacetLoopNode *corner_nodes(const FacetParamBox &b, FacetLoopNode *out[4]) {
+  out[0] = fct_loop_node_new(b.umin, b.vmin, FaceterDomainTest::item(b.umin, b.vmin), nullptr);
+  out[1] = fct_loop_node_new(b.umax, b.vmin, FaceterDomainTest::item(b.umax, b.vmin), nullptr);
+  out[2] = fct_loop_node_new(b.umax, b.vmax, FaceterDomainTest::item(b.umax, b.vmax), nullptr);
+  out[3] = fct_loop_node_new(b.umin, b.vmax, FaceterDomainTest::item(b.umin, b.vmax), nullptr);
+  return out[0];
+}
+
+TEST_F(FacetClipTest, SquareInsideAndAcrossACell) {
+  struct Case {
+    const char *name;
+    FacetParamBox box;
+    int pieces;
+    bool whole;
+    std::vector<ParamItem> region;  // the closed region, from its first node
+  };
+  const Case cases[] = {
+      {"inside", {0, 1, 0, 1}, 1, true, {{0.2, 0.2}, {0.8, 0.2}, {0.8, 0.8}, {0.2, 0.8}}},
+      {"across the low-u side", {0.5, 1, 0, 1}, 1, false, {{0.5, 0.2}, {0.8, 0.2}, {0.8, 0.8}, {0.5, 0.8}}},
+      {"across a corner", {0.5, 1, 0.5, 1}, 1, false, {{0.8, 0.5}, {0.8, 0.8}, {0.5, 0.8}, {0.5, 0.5}}},
+      {"beside it", {0.9, 1, 0, 1}, 0, false, {}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    FacetLoop *loop = ring({{0.2, 0.2}, {0.8, 0.2}, {0.8, 0.8}, {0.2, 0.8}}, FACET_LOOP_CCW_PATTERN);
+    FacetLoop *pieces = nullptr;
+    EXPECT_EQ(fct_clip_loop_to_box(c.box, loop, make_point, &pieces, 0, 0), c.pieces > 0 ? 1 : 0);
+    EXPECT_EQ(fct_loops_count(pieces), c.pieces);
+    if (c.pieces > 0) {
+      EXPECT_NE(pieces->flags & FACET_LOOP_BORROWED, 0u);
+      EXPECT_EQ((pieces->flags & FACET_LOOP_OPEN) == 0, c.whole);
+      FacetLoopNode *corners[4];
+      corner_nodes(c.box, corners);
+      FacetLoop *closed = fct_domain_close_loops(4, c.box, corners, pieces);
+      ASSERT_EQ(fct_loops_count(closed), 1);
+      const std::vector<ParamItem> nodes = nodes_of(closed);
+      ASSERT_EQ(nodes.size(), c.region.size());
+      for (size_t i = 0; i < nodes.size(); ++i) {
+        EXPECT_NEAR(nodes[i].u, c.region[i].u, 1e-12);
+        EXPECT_NEAR(nodes[i].v, c.region[i].v, 1e-12);
+      }
+      fct_loop_nodes_release(&closed, 1, nullptr);
+      fct_nodes_release_array(4, corners);
+    }
+    fct_loop_nodes_release(&pieces, 0, nullptr);
+    fct_loop_nodes_release(&loop, 1, nullptr);
+  }
+}
+
+TEST_F(FacetClipTest, ChainsCloseAlongTheBoundaryThroughCorners) {
+  // A band across the cell: two pieces, each closed through the box corners on its left.
+  const FacetParamBox box{0, 1, 0, 1};
+  FacetLoop *loop = ring({{-1, 0.25}, {2, 0.25}, {2, 0.75}, {-1, 0.75}}, FACET_LOOP_CCW_PATTERN);
+  FacetLoop *pieces = nullptr;
+  ASSERT_EQ(fct_clip_loop_to_box(box, loop, make_point, &pieces, 0, 0), 1);
+  EXPECT_EQ(fct_loops_count(pieces), 2);
+  FacetLoopNode *corners[4];
+  corner_nodes(box, corners);
+  FacetLoop *closed = fct_domain_close_loops(4, box, corners, pieces);
+  ASSERT_EQ(fct_loops_count(closed), 1);
+  EXPECT_NEAR(signed_area(nodes_of(closed)), 0.5, 1e-12);
+  g_area = 0.0;
+  fct_emit_region_loops(closed, 1, sum_area);
+  EXPECT_NEAR(g_area, 0.5, 1e-12);
+  fct_nodes_release_array(4, corners);
+  fct_loop_nodes_release(&pieces, 0, nullptr);
+  fct_loop_nodes_release(&loop, 1, nullptr);
+}
+
+TEST_F(FacetClipTest, HoleInsideACellGetsTheCellAround) {
+  const FacetParamBox box{0, 1, 0, 1};
+  FacetLoop *hole = ring({{0.25, 0.25}, {0.25, 0.75}, {0.75, 0.75}, {0.75, 0.25}}, FACET_LOOP_CW_PATTERN);
+  FacetLoop *pieces = nullptr;
+  ASSERT_EQ(fct_clip_loop_to_box(box, hole, make_point, &pieces, 0, 0), 1);
+  FacetLoopNode *corners[4];
+  corner_nodes(box, corners);
+  FacetLoop *closed = fct_domain_close_loops(4, box, corners, pieces);
+  EXPECT_EQ(fct_loops_count(closed), 2);
+  for (int triangulate : {1, 0}) {
+    SCOPED_TRACE(triangulate);
+    FacetLoop *copy = fct_loops_copy(closed, 3, nullptr);
+    g_area = 0.0;
+    fct_emit_region_loops(copy, triangulate, sum_area);
+    EXPECT_NEAR(g_area, 0.75, 1e-12);
+  }
+  fct_loop_nodes_release(&closed, 1, nullptr);
+  fct_nodes_release_array(4, corners);
+  fct_loop_nodes_release(&pieces, 0, nullptr);
+  fct_loop_nodes_release(&hole, 1, nullptr);
+}
+
+TEST_F(FacetClipTest, TouchingFromOutsideGivesAPointOnlyWhenAsked) {
+  const FacetParamBox box{0, 1, 0, 1};
+  // A clockwise triangle (a hole) outside the box whose apex touches the low-u side at (0, 0.5):
+  // the box lies on the material side of both its edges there.
+  for (int report : {0, 1}) {
+    SCOPED_TRACE(report);
+    FacetLoop *loop = ring({{-1, 1}, {0, 0.5}, {-1, 0}}, FACET_LOOP_CW_PATTERN);
+    FacetLoop *pieces = nullptr;
+    fct_clip_loop_to_box(box, loop, make_point, &pieces, report, 0);
+    EXPECT_EQ(fct_loops_count(pieces), report);
+    if (report && pieces != nullptr) {
+      EXPECT_NE(pieces->flags & FACET_LOOP_SINGLE, 0u);
+    }
+    fct_loop_nodes_release(&pieces, 0, nullptr);
+    fct_loop_nodes_release(&loop, 1, nullptr);
+  }
+}
+
+void sum_area_degenerate(int count, void **data, int) {
+  double a = 0.0;
+  for (int i = 0; i < count; ++i) {
+    const auto *p = static_cast<ParamItem *>(data[i]);
+    const auto *q = static_cast<ParamItem *>(data[(i + 1) % count]);
+    a += p->u * q->v - q->u * p->v;
+  }
+  g_area += 0.5 * a;
+}
+
+// Boxes whose opposite corners are equal in u, v or both give a defined result.
+TEST_F(FacetClipTest, BoxesWithEqualOppositeCornersEnd) {
+  const FacetParamBox boxes[] = {{0.5, 0.5, 0, 1}, {0, 1, 0.5, 0.5}, {0.5, 0.5, 0.5, 0.5}, {0.2, 0.2, 0.2, 0.2}};
+  for (const FacetParamBox &box : boxes) {
+    SCOPED_TRACE(testing::Message() << box.umin << " " << box.vmin << " " << box.umax << " " << box.vmax);
+    for (bool single : {false, true}) {
+      FacetLoop *loop = single ? ring({{0.5, 0.5}}, 0)
+                               : ring({{0.2, 0.2}, {0.8, 0.2}, {0.8, 0.8}, {0.2, 0.8}}, FACET_LOOP_CCW_PATTERN);
+      FacetLoop *pieces = nullptr;
+      fct_clip_loop_to_box(box, loop, make_point, &pieces, 1, 0);
+      FacetLoopNode *corners[4];
+      corner_nodes(box, corners);
+      FacetLoop *closed = fct_domain_close_loops(4, box, corners, pieces);
+      g_area = 0.0;
+      fct_emit_region_loops(closed, 1, sum_area_degenerate);
+      EXPECT_NEAR(g_area, 0.0, 1e-12);
+      fct_nodes_release_array(4, corners);
+      fct_loop_nodes_release(&pieces, 0, nullptr);
+      fct_loop_nodes_release(&loop, 1, nullptr);
+    }
+  }
+}
+
+TEST_F(FacetClipTest, SeamTwinsLieOnTheOppositeSide) {
+  const FacetParamBox box{0, 1, 0, 1};
+  FacetLoop *loops = ring({{0, 0.5}}, 0, ring({{0, 0}}, 0));
+  FacetLoop *twins = nullptr;
+  fct_seam_twins(box, 1, 0, loops, nullptr, &twins);
+  std::vector<ParamItem> points;
+  for (FacetLoop *t = twins; t != nullptr; t = t->next) {
+    EXPECT_NE(t->flags & FACET_LOOP_SINGLE, 0u);
+    points.push_back({t->first->u, t->first->v});
+  }
+  // (0, 0.5) gets (1, 0.5); the corner (0, 0) gets (1, 0) only, v not being closed.
+  ASSERT_EQ(points.size(), 2u);
+  for (const ParamItem &p : points) EXPECT_EQ(p.u, 1.0);
+  fct_loop_nodes_release(&twins, 1, nullptr);
+  fct_loop_nodes_release(&loops, 1, nullptr);
+}
+
+TEST_F(FacetClipTest, IsolatedPointIsBridgedByASlit) {
+  FacetLoop *point = ring({{0.5, 0.5}}, 0);
+  FacetLoop *list = ring({{0, 0}, {1, 0}, {1, 1}, {0, 1}}, FACET_LOOP_CCW_PATTERN, point);
+  EXPECT_EQ(fct_bridge_single_points(&list), 1);
+  ASSERT_EQ(fct_loops_count(list), 1);
+  EXPECT_EQ(nodes_of(list).size(), 6u);
+  g_area = 0.0;
+  g_polygons = 0;
+  fct_emit_region_loops(list, 1, sum_area);
+  EXPECT_NEAR(g_area, 1.0, 1e-12);
+  EXPECT_EQ(g_polygons, 4);  // the point is a vertex of the triangulation
+}
+
+TEST_F(FacetClipTest, CollapsedLowVSideSqueezesTheCellToATriangle) {
+  const FacetParamBox box{0, 1, 0, 1};
+  FacetLoop *loop = ring({{0, 0}, {0.5, 0}, {1, 0}, {1, 1}, {0, 1}}, FACET_LOOP_CCW_PATTERN);
+  fct_squeeze_collapsed_side(loop, box, 1);
+  const std::vector<ParamItem> nodes = nodes_of(loop);
+  ASSERT_EQ(nodes.size(), 3u);
+  EXPECT_EQ(nodes[0].u, 0.0);
+  EXPECT_EQ(nodes[0].v, 0.0);
+  EXPECT_NEAR(signed_area(nodes), 0.5, 1e-12);
+  fct_loop_nodes_release(&loop, 1, nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,250 @@
+#include <cmath>
+#include <vector>
+
+#include "faceter/facet_domain.h"
+#include "faceter_domain_fixture.h"
+
+namespace {
+
+class FacetDomainTest : public FaceterDomainTest {
+ protected:
+  void SetUp() override {
+    FaceterDomainTest::SetUp();
+    fct_domain_module_init();
+  }
+  void TearDown() override {
+    fct_domain_module_term();
+    FaceterDomainTest::TearDown();
+  }
+};
+
+void *make_point(FacetLoopNode *a, FacetLoopNode *b, double t, int) {
+  return FaceterDomainTest::item(a->u + t * (b->u - a->u), a->v + t * (b->v - a->v));
+}
+
+double g_area = 0.0;
+double g_worst = 0.0;  // the most negative piece area
+void sum_area(int count, void **data, int) {
+  double a = 0.0;
+  for (int i = 0; i < count; ++i) {
+    const auto *p = static_cast<ParamItem *>(data[i]);
+    const auto *q = static_cast<ParamItem *>(data[(i + 1) % count]);
+    a += p->u * q->v - q->u * p->v;
+  }
+  g_worst = std::fmin(g_worst, 0.5 * a);
+  g_area += 0.5 * a;
+}
+
+int g_level = 0;
+int level_decide(FctCell *cell, FctCell *) { return fct_cell_level(cell) < g_level ? FCT_CELL_SPLIT_FOUR : FCT_CELL_LEAF; }
+
+struct LoopSpec {
+  std::vector<ParamItem> points;
+  uint32_t flags;
+};
+
+FacetLoop *make_loops(const std::vector<LoopSpec> &specs) {
+  FacetLoop *list = nullptr;
+  for (auto it = specs.rbegin(); it != specs.rend(); ++it) {
+    EXPECT_EQ(fct_point_buffer_begin(), 1);
+    for (const ParamItem &p : it->points) fct_point_buffer_add_last(p.u, p.v, FaceterDomainTest::item(p.u, p.v));
+    list = fct_point_buffer_end(it->flags, list);
+  }
+  return list;
+}
+
+constexpr uint32_t k_face = FACET_LOOP_CLOSED | FACET_LOOP_FACE;
+
+const std::vector<ParamItem> k_hole = {{1.5, 1.5}, {1.5, 2.5}, {2.5, 2.5}, {2.5, 1.5}};  // clockwise
+const std::vector<ParamItem> k_island = {{1.5, 1.5}, {2.5, 1.5}, {2.5, 2.5}, {1.5, 2.5}};
+const std::vector<ParamItem> k_outer = {{0.5, 0.5}, {3.5, 0.5}, {3.5, 3.5}, {0.5, 3.5}};
+
+TEST_F(FacetDomainTest, EmittedAreaIsTheTrimmedArea) {
+  struct Case {
+    const char *name;
+    std::vector<LoopSpec> loops;
+    double area;
+  };
+  const Case cases[] = {
+      {"box with a hole", {{k_hole, k_face}}, 16.0 - 1.0},
+      {"a single counter-clockwise loop", {{k_island, k_face}}, 1.0},
+      {"outer loop with a hole", {{k_outer, k_face}, {k_hole, k_face}}, 9.0 - 1.0},
+      {"hole along cell sides", {{{{1, 1}, {1, 3}, {3, 3}, {3, 1}}, k_face}}, 16.0 - 4.0},
+      {"outer loop with a spike", {{{{0.5, 0.5}, {3.5, 0.5}, {3.9, 0.5}, {3.5, 0.5}, {3.5, 3.5}, {0.5, 3.5}}, k_face}}, 9.0},
+      {"band of two open chains", {{{{0, 1}, {4, 1}}, FACET_LOOP_OPEN}, {{{4, 3}, {0, 3}}, FACET_LOOP_OPEN}}, 8.0},
+      {"triangle", {{{{0.5, 0.5}, {3.5, 0.7}, {1.1, 3.3}}, k_face}}, 0.5 * std::fabs(3.0 * 2.8 - 0.2 * 0.6)},
+  };
+  for (const Case &c : cases) {
+    for (int level : {0, 1, 2, 3}) {
+      for (int triangles : {1, 0}) {
+        SCOPED_TRACE(testing::Message() << c.name << ", level " << level << (triangles ? ", triangles" : ", polygons"));
+        FacetLoop *loops = make_loops(c.loops);
+        void *corners[4] = {item(0, 0), item(4, 0), item(4, 4), item(0, 4)};
+        FctCell *root = fct_domain_build({0, 4, 0, 4}, corners, &loops, 0, make_point);
+        ASSERT_NE(root, nullptr);
+        g_level = level;
+        fct_domain_refine(root, level_decide, make_point, nullptr);
+        g_area = 0.0;
+        g_worst = 0.0;
+        fct_emit_domain_polygons(root, triangles, make_point, nullptr, sum_area);
+        EXPECT_NEAR(g_area, c.area, 1e-9);
+        EXPECT_GT(g_worst, -1e-12);
+        fct_domain_destroy(root, nullptr);
+        EXPECT_EQ(g_fct_live_cells, 0);
+        fct_loop_nodes_release(&loops, 1, nullptr);
+      }
+    }
+  }
+}
+
+TEST_F(FacetDomainTest, HoleAloneIsReportedReversedAndCellsAreClassified) {
+  FacetLoop *loops = make_loops({{k_hole, k_face}});
+  void *corners[4] = {item(0, 0), item(4, 0), item(4, 4), item(0, 4)};
+  FctCell *root = fct_domain_build({0, 4, 0, 4}, corners, &loops, 0, make_point);
+  ASSERT_NE(root, nullptr);
+  const auto *region = static_cast<FacetRegion *>(fct_cell_user(root));
+  ASSERT_NE(region->point_test, nullptr);
+  EXPECT_EQ(region->point_test->flags, FACET_LOOP_BOX_PATTERN);  // the box loop heads the point tests
+  EXPECT_NE(loops->flags & FACET_LOOP_CW, 0u);
+  EXPECT_EQ(static_cast<FacetCellPart *>(fct_cell_owner(root))->kind, FACET_CELL_BOUNDARY);
+  g_level = 2;
+  fct_domain_refine(root, level_decide, make_point, nullptr);
+  // Cells of size 1: the corner cells lie in the material, the four round the hole's corners
+  // are boundary cells.
+  int kinds[3] = {0, 0, 0};
+  for (int i = 0; i < 4; ++i) {
+    FctCell *child = root->children[i];
+    for (int j = 0; j < 4; ++j) kinds[static_cast<FacetCellPart *>(fct_cell_owner(child->children[j]))->kind] += 1;
+  }
+  EXPECT_EQ(kinds[FACET_CELL_INSIDE], 12);
+  EXPECT_EQ(kinds[FACET_CELL_BOUNDARY], 4);
+  fct_domain_destroy(root, nullptr);
+  fct_loop_nodes_release(&loops, 1, nullptr);
+}
+
+TEST_F(FacetDomainTest, IslandCellsOutsideEmitNothing) {
+  FacetLoop *loops = make_loops({{k_island, k_face}});
+  void *corners[4] = {item(0, 0), item(4, 0), item(4, 4), item(0, 4)};
+  FctCell *root = fct_domain_build({0, 4, 0, 4}, corners, &loops, 0, make_point);
+  g_level = 2;
+  fct_domain_refine(root, level_decide, make_point, nullptr);
+  int outside = 0;
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j) {
+      FctCell *leaf = root->children[i]->children[j];
+      if (static_cast<FacetCellPart *>(fct_cell_owner(leaf))->kind == FACET_CELL_OUTSIDE) {
+        ++outside;
+        EXPECT_EQ(fct_cell_decision(leaf), 0);
+      }
+    }
+  EXPECT_EQ(outside, 12);
+  fct_domain_destroy(root, nullptr);
+  fct_loop_nodes_release(&loops, 1, nullptr);
+}
+
+double max_u(const FacetLoop *loop) {
+  double m = -HUGE_VAL;
+  for (const ParamItem &p : FaceterDomainTest::nodes_of(loop)) m = std::fmax(m, p.u);
+  return m;
+}
+
+TEST_F(FacetDomainTest, FaceLoopLosesItsSpikeOnlyThroughTheSpliceAfterEmission) {
+  FacetLoop *loops = make_loops({{{{0.5, 0.5}, {3.5, 0.5}, {3.9, 0.5}, {3.5, 0.5}, {3.5, 3.5}, {0.5, 3.5}}, k_face}});
+  void *corners[4] = {item(0, 0), item(4, 0), item(4, 4), item(0, 4)};
+  FctCell *root = fct_domain_build({0, 4, 0, 4}, corners, &loops, 0, make_point);
+  ASSERT_NE(root, nullptr);
+  EXPECT_NE(loops->flags & FACET_LOOP_CUT, 0u);
+  g_level = 1;
+  fct_domain_refine(root, level_decide, make_point, nullptr);
+  EXPECT_DOUBLE_EQ(max_u(loops), 3.9);
+  g_area = 0.0;
+  fct_emit_domain_polygons(root, 1, make_point, nullptr, sum_area);
+  EXPECT_NEAR(g_area, 9.0, 1e-9);
+  EXPECT_DOUBLE_EQ(max_u(loops), 3.5);
+  // The face loop now runs through the points the clipping added at the cells' sides.
+  const std::vector<ParamItem> nodes = nodes_of(loops);
+  EXPECT_EQ(nodes.size(), 8u);
+  EXPECT_NEAR(signed_area(nodes), 9.0, 1e-12);
+  EXPECT_EQ(fct_loop_last_of(loops)->next, loops->first);
+  fct_domain_destroy(root, nullptr);
+  fct_loop_nodes_release(&loops, 1, nullptr);
+}
+
+// Degenerate input gives a defined result: no domain or a domain of the right area, never a
+// crash or an endless loop.
+TEST_F(FacetDomainTest, DegenerateLoopsAndBoxes) {
+  struct Case {
+    const char *name;
+    FacetParamBox box;
+    std::vector<LoopSpec> loops;
+    bool domain;
+    double area;
+  };
+  const Case cases[] = {
+      {"no loops", {0, 4, 0, 4}, {}, false, 0.0},
+      {"loop wholly outside the box", {0, 1, 0, 1}, {{k_island, k_face}}, false, 0.0},
+      {"single point", {0, 4, 0, 4}, {{{{2, 2}}, k_face}}, true, 16.0},
+      {"collinear loop", {0, 4, 0, 4}, {{{{1, 1}, {2, 2}, {3, 3}}, k_face}}, true, 16.0},
+      {"spike only", {0, 4, 0, 4}, {{{{1, 1}, {3, 1}}, k_face}}, true, 16.0},
+      {"box of no width", {1, 1, 0, 4}, {{k_hole, k_face}}, false, 0.0},
+      {"box of no height", {0, 4, 2, 2}, {{k_hole, k_face}}, true, 0.0},
+      {"empty box takes the loops' extent", {1, 0, 1, 0}, {{k_island, k_face}}, true, 1.0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    FacetLoop *loops = make_loops(c.loops);
+    void *corners[4] = {item(c.box.umin, c.box.vmin), item(c.box.umax, c.box.vmin), item(c.box.umax, c.box.vmax),
+                        item(c.box.umin, c.box.vmax)};
+    FctCell *root = fct_domain_build(c.box, corners, &loops, 0, make_point);
+    if (!c.domain) {
+      EXPECT_EQ(root, nullptr);
+    } else if (root != nullptr) {
+      g_level = 3;
+      fct_domain_refine(root, level_decide, make_point, nullptr);
+      // A cell of no extent in one direction is never split.
+      if (c.box.vmin == c.box.vmax) {
+        EXPECT_EQ(fct_cell_child_count(root), 0);
+      }
+      g_area = 0.0;
+      fct_emit_domain_polygons(root, 1, make_point, nullptr, sum_area);
+      if (c.box.umin <= c.box.umax) {
+        EXPECT_NEAR(g_area, c.area, 1e-9);
+      }
+      fct_domain_destroy(root, nullptr);
+    } else {
+      ADD_FAILURE() << "no domain";
+    }
+    EXPECT_EQ(g_fct_live_cells, 0);
+    fct_loop_nodes_release(&loops, 1, nullptr);
+  }
+}
+
+TEST_F(FacetDomainTest, PairedReleaseHandsNodesToBorrowingLoops) {
+  FacetLoop *list = make_loops({{k_island, k_face}, {k_hole, k_face}});
+  FacetLoop *reference = fct_loops_copy(list, 1, nullptr);  // both borrow
+  reference->next->flags &= ~FACET_LOOP_BORROWED;            // the second pretends to own copies
+  FacetLoop *second_nodes = fct_loops_copy(list->next, 3, nullptr);
+  fct_loop_nodes_release(&reference->next, 0, nullptr);
+  reference->next = second_nodes;
+  fct_loops_release_paired(list, reference);
+  // The first reference loop now owns the island's nodes; the hole's went with its loop.
+  EXPECT_EQ(reference->flags & FACET_LOOP_BORROWED, 0u);
+  EXPECT_EQ(nodes_of(reference).size(), 4u);
+  fct_loop_nodes_release(&reference, 1, nullptr);
+}
+
+TEST_F(FacetDomainTest, OnSegmentAndLerp) {
+  FacetLoopNode b{0, 0, nullptr, nullptr}, c{2, 2, nullptr, nullptr};
+  FacetLoopNode mid{1, 1, nullptr, nullptr}, start{0, 0, nullptr, nullptr}, end{2, 2, nullptr, nullptr},
+      off{1, 1.5, nullptr, nullptr};
+  EXPECT_EQ(fct_param_on_segment(&mid, &b, &c), 1);
+  EXPECT_EQ(fct_param_on_segment(&start, &b, &c), 1);
+  EXPECT_EQ(fct_param_on_segment(&end, &b, &c), 0);
+  EXPECT_EQ(fct_param_on_segment(&off, &b, &c), 0);
+  FacetLoopNode out{};
+  fct_param_lerp_t(0.25, &b, &c, &out);
+  EXPECT_DOUBLE_EQ(out.u, 0.5);
+  EXPECT_DOUBLE_EQ(out.v, 0.5);
+}
+
+}  // namespace

@@ -1,0 +1,268 @@
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <set>
+#include <vector>
+
+#include "faceter_domain_fixture.h"
+
+namespace {
+
+using FacetTriangulateTest = FaceterDomainTest;
+
+std::vector<std::vector<ParamItem *>> g_triangles;
+
+void keep(void *a, void *b, void *c) {
+  g_triangles.push_back({static_cast<ParamItem *>(a), static_cast<ParamItem *>(b), static_cast<ParamItem *>(c)});
+}
+
+double triangle_area(const std::vector<ParamItem *> &t) {
+  return 0.5 * ((t[1]->u - t[0]->u) * (t[2]->v - t[0]->v) - (t[1]->v - t[0]->v) * (t[2]->u - t[0]->u));
+}
+
+FacetLoop *polygon_loop(const std::vector<ParamItem> &points) {
+  EXPECT_EQ(fct_point_buffer_begin(), 1);
+  for (const ParamItem &p : points) fct_point_buffer_add(p.u, p.v, FaceterDomainTest::item(p.u, p.v));
+  return fct_point_buffer_end(FACET_LOOP_CLOSED, nullptr);
+}
+
+std::vector<ParamItem> regular(int n, double r) {
+  std::vector<ParamItem> p;
+  for (int i = 0; i < n; ++i) {
+    const double a = 2.0 * std::numbers::pi * i / n;
+    p.push_back({r * std::cos(a), r * std::sin(a)});
+  }
+  return p;
+}
+
+std::vector<ParamItem> star(int arms) {
+  std::vector<ParamItem> p;
+  for (int i = 0; i < 2 * arms; ++i) {
+    const double a = std::numbers::pi * i / arms;
+    const double r = i % 2 == 0 ? 2.0 : 0.7;
+    p.push_back({r * std::cos(a), r * std::sin(a)});
+  }
+  return p;
+}
+
+TEST_F(FacetTriangulateTest, EarClippingCoversConvexAndNonConvexPolygons) {
+  struct Case {
+    const char *name;
+    std::vector<ParamItem> points;
+  };
+  const Case cases[] = {
+      {"triangle", {{0, 0}, {1, 0}, {0, 1}}},
+      {"square", {{0, 0}, {1, 0}, {1, 1}, {0, 1}}},
+      {"regular 12-gon", regular(12, 1.0)},
+      {"L shape", {{0, 0}, {2, 0}, {2, 1}, {1, 1}, {1, 2}, {0, 2}}},
+      {"comb", {{0, 0}, {5, 0}, {5, 3}, {4, 3}, {4, 1}, {3, 1}, {3, 3}, {2, 3}, {2, 1}, {1, 1}, {1, 3}, {0, 3}}},
+      {"star", star(7)},
+      {"square with a point on a side", {{0, 0}, {0.5, 0}, {1, 0}, {1, 1}, {0, 1}}},
+      {"spiral", {{0, 0}, {4, 0}, {4, 4}, {1, 4}, {1, 2}, {2, 2}, {2, 3}, {3, 3}, {3, 1}, {0, 1}}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    FacetLoop *loop = polygon_loop(c.points);
+    g_triangles.clear();
+    fct_triangulate_loop(loop, keep);
+    EXPECT_EQ(g_triangles.size(), c.points.size() - 2);
+    double area = 0.0;
+    for (const auto &t : g_triangles) {
+      EXPECT_GT(triangle_area(t), 0.0);
+      area += triangle_area(t);
+    }
+    EXPECT_NEAR(area, signed_area(c.points), 1e-12);
+    // The loop's nodes are left as they were.
+    EXPECT_EQ(nodes_of(loop).size(), c.points.size());
+    fct_loop_nodes_release(&loop, 1, nullptr);
+  }
+}
+
+// Degenerate and spiked loops give a defined result: at most n - 2 triangles, none turned over,
+// and the call ends.
+TEST_F(FacetTriangulateTest, DegenerateLoopsEndWithoutInvertedTriangles) {
+  struct Case {
+    const char *name;
+    std::vector<ParamItem> points;
+  };
+  const Case cases[] = {
+      {"two nodes", {{0, 0}, {1, 0}}},
+      {"collinear", {{0, 0}, {1, 0}, {2, 0}, {3, 0}}},
+      {"spike", {{0, 0}, {2, 0}, {1, 0}, {1, 1}}},
+      {"square with a spike", {{0, 0}, {1, 0}, {2, 0}, {1, 0}, {1, 1}, {0, 1}}},
+      {"bow tie", {{0, 0}, {1, 1}, {1, 0}, {0, 1}}},
+      {"clockwise square", {{0, 0}, {0, 1}, {1, 1}, {1, 0}}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    FacetLoop *loop = polygon_loop(c.points);
+    g_triangles.clear();
+    fct_triangulate_loop(loop, keep);
+    EXPECT_LE(g_triangles.size() + 2, std::max<size_t>(c.points.size(), 2));
+    for (const auto &t : g_triangles) EXPECT_GE(triangle_area(t), 0.0);
+    fct_loop_nodes_release(&loop, 1, nullptr);
+  }
+  fct_triangulate_loop(nullptr, keep);
+}
+
+TEST_F(FacetTriangulateTest, LoopListsAreCutIntoRegionsFirst) {
+  FacetLoop *hole = polygon_loop({{1, 1}, {1, 2}, {2, 2}, {2, 1}});
+  hole->flags = FACET_LOOP_CW_PATTERN;
+  FacetLoop *outer = polygon_loop({{0, 0}, {3, 0}, {3, 3}, {0, 3}});
+  outer->flags = FACET_LOOP_CCW_PATTERN;
+  outer->next = hole;
+  g_triangles.clear();
+  fct_triangulate_loops(outer, keep);
+  double area = 0.0;
+  for (const auto &t : g_triangles) area += triangle_area(t);
+  EXPECT_NEAR(area, 8.0, 1e-12);
+  // The given loops are left as they were.
+  EXPECT_EQ(fct_loops_count(outer), 2);
+  EXPECT_EQ(nodes_of(hole).size(), 4u);
+  fct_loop_nodes_release(&outer, 1, nullptr);
+}
+
+// In a convex loop every ear cut has a circumcircle free of the vertices still in the ring.
+TEST_F(FacetTriangulateTest, ConvexEarsHaveEmptyCircumcircles) {
+  std::vector<ParamItem> points;
+  for (int i = 0; i < 11; ++i) {
+    const double a = 2.0 * std::numbers::pi * i / 11;
+    points.push_back({3.0 * std::cos(a), 1.0 * std::sin(a)});
+  }
+  FacetLoop *loop = polygon_loop(points);
+  g_triangles.clear();
+  fct_triangulate_loop(loop, keep);
+  ASSERT_EQ(g_triangles.size(), points.size() - 2);
+  std::set<const ParamItem *> cut;  // the tips cut so far
+  std::vector<const ParamItem *> all;
+  for (const FacetLoopNode *n = loop->first; all.size() < points.size(); n = n->next)
+    all.push_back(static_cast<ParamItem *>(n->data));
+  for (const auto &t : g_triangles) {
+    const ParamItem *a = t[0], *b = t[1], *c = t[2];
+    const double d = 2.0 * (a->u * (b->v - c->v) + b->u * (c->v - a->v) + c->u * (a->v - b->v));
+    const double a2 = a->u * a->u + a->v * a->v, b2 = b->u * b->u + b->v * b->v, c2 = c->u * c->u + c->v * c->v;
+    const double cu = (a2 * (b->v - c->v) + b2 * (c->v - a->v) + c2 * (a->v - b->v)) / d;
+    const double cv = (a2 * (c->u - b->u) + b2 * (a->u - c->u) + c2 * (b->u - a->u)) / d;
+    const double r = std::hypot(a->u - cu, a->v - cv);
+    for (const ParamItem *p : all) {
+      if (p == a || p == b || p == c || cut.count(p) != 0) continue;
+      EXPECT_GE(std::hypot(p->u - cu, p->v - cv), r * (1.0 - 1e-9));
+    }
+    cut.insert(b);
+  }
+  fct_loop_nodes_release(&loop, 1, nullptr);
+}
+
+TEST_F(FacetTriangulateTest, SquareKeepsTheFirstOfEqualEars) {
+  FacetLoop *loop = polygon_loop({{0, 0}, {1, 0}, {1, 1}, {0, 1}});
+  g_triangles.clear();
+  fct_triangulate_loop(loop, keep);
+  ASSERT_EQ(g_triangles.size(), 2u);
+  const ParamItem *n0 = static_cast<ParamItem *>(loop->first->data);
+  EXPECT_EQ(g_triangles[0][0], n0);
+  EXPECT_EQ(g_triangles[1][0], n0);
+  fct_loop_nodes_release(&loop, 1, nullptr);
+}
+
+TEST_F(FacetTriangulateTest, HoleIsCutIntoItsOuterLoop) {
+  struct Case {
+    const char *name;
+    std::vector<std::vector<ParamItem>> holes;
+    double area;
+  };
+  const Case cases[] = {
+      {"one hole", {{{1, 1}, {1, 2}, {2, 2}, {2, 1}}}, 9.0 - 1.0},
+      {"two holes side by side", {{{0.5, 1}, {0.5, 2}, {1, 2}, {1, 1}}, {{2, 1}, {2, 2}, {2.5, 2}, {2.5, 1}}}, 9.0 - 1.0},
+      {"two holes one above the other", {{{1, 0.5}, {1, 1}, {2, 1}, {2, 0.5}}, {{1, 2}, {1, 2.5}, {2, 2.5}, {2, 2}}}, 8.0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    FacetLoop *list = nullptr;
+    size_t nodes = 4;
+    for (const auto &h : c.holes) {
+      FacetLoop *hole = polygon_loop(h);
+      hole->flags = FACET_LOOP_CW_PATTERN;
+      hole->next = list;
+      list = hole;
+      nodes += h.size();
+    }
+    FacetLoop *outer = polygon_loop({{0, 0}, {3, 0}, {3, 3}, {0, 3}});
+    outer->flags = FACET_LOOP_CCW_PATTERN;
+    outer->next = list;
+    list = fct_split_regions(outer, 1, 0, nullptr);
+    ASSERT_EQ(fct_loops_count(list), 1);
+    // Each cut doubles its two ends.
+    EXPECT_EQ(nodes_of(list).size(), nodes + 2 * c.holes.size());
+    g_triangles.clear();
+    fct_triangulate_loop(list, keep);
+    double area = 0.0;
+    for (const auto &t : g_triangles) {
+      EXPECT_GT(triangle_area(t), -1e-15);
+      area += triangle_area(t);
+    }
+    EXPECT_NEAR(area, c.area, 1e-12);
+    fct_loop_nodes_release(&list, 1, nullptr);
+  }
+}
+
+TEST_F(FacetTriangulateTest, MonotoneSweepOfTheUnitSquare) {
+  FacetLoop *loop = polygon_loop({{0, 0}, {1, 0}, {1, 1}, {0, 1}});
+  const auto *a = static_cast<ParamItem *>(loop->first->data);
+  const auto *b = static_cast<ParamItem *>(loop->first->next->data);
+  const auto *c = static_cast<ParamItem *>(loop->first->next->next->data);
+  const auto *d = static_cast<ParamItem *>(loop->first->next->next->next->data);
+  g_triangles.clear();
+  fct_triangulate_monotone(loop, 1, nullptr, keep);
+  ASSERT_EQ(g_triangles.size(), 2u);
+  EXPECT_EQ(std::multiset<const ParamItem *>(g_triangles[0].begin(), g_triangles[0].end()),
+            (std::multiset<const ParamItem *>{b, c, d}));
+  EXPECT_EQ(std::multiset<const ParamItem *>(g_triangles[1].begin(), g_triangles[1].end()),
+            (std::multiset<const ParamItem *>{a, b, d}));
+  for (const auto &t : g_triangles) EXPECT_GT(triangle_area(t), 0.0);
+  // The loop now starts at its top node.
+  EXPECT_EQ(loop->first->data, c);
+  fct_loop_nodes_release(&loop, 1, nullptr);
+}
+
+// Data words of equal places stand for one vertex.
+int differ_by_place(void *a, void *b) {
+  const auto *p = static_cast<ParamItem *>(a);
+  const auto *q = static_cast<ParamItem *>(b);
+  return p->u != q->u || p->v != q->v ? 1 : 0;
+}
+
+TEST_F(FacetTriangulateTest, MonotoneSweepDropsRepeatsOfTheTopVertex) {
+  // C (1, 1) is the top; the node after it repeats its vertex.
+  FacetLoop *loop = polygon_loop({{0, 0}, {1, 0}, {1, 1}, {0, 1}});
+  FacetLoopNode *c = loop->first->next->next;
+  FacetLoopNode *repeat = fct_loop_node_new(1, 1, item(1, 1), c->next);
+  c->next = repeat;
+  g_triangles.clear();
+  fct_triangulate_monotone(loop, 1, differ_by_place, keep);
+  EXPECT_NE(c->next, repeat);  // released and skipped
+  EXPECT_EQ(loop->first, c);
+  EXPECT_EQ(loop->last->next, c);
+  EXPECT_EQ(nodes_of(loop).size(), 4u);
+  EXPECT_EQ(g_triangles.size(), 2u);
+  for (const auto &t : g_triangles) EXPECT_GT(triangle_area(t), 0.0);
+  fct_loop_nodes_release(&loop, 1, nullptr);
+}
+
+TEST_F(FacetTriangulateTest, MonotoneSweepOfAMonotonePolygon) {
+  const std::vector<ParamItem> points = {{0, 0}, {2, 0.5}, {1.5, 1.5}, {2.5, 3}, {1, 4}, {-0.5, 2.5}, {0.3, 1.2}};
+  FacetLoop *loop = polygon_loop(points);
+  g_triangles.clear();
+  fct_triangulate_monotone(loop, 1, nullptr, keep);
+  EXPECT_EQ(g_triangles.size(), points.size() - 2);
+  double area = 0.0;
+  for (const auto &t : g_triangles) area += triangle_area(t);
+  EXPECT_NEAR(area, signed_area(points), 1e-12);
+  FacetLoop *flat = polygon_loop({{0, 0}, {1, 0}, {2, 0}});
+  g_triangles.clear();
+  fct_triangulate_monotone(flat, 1, nullptr, keep);
+  EXPECT_TRUE(g_triangles.empty());
+  fct_loop_nodes_release(&loop, 1, nullptr);
+  fct_loop_nodes_release(&flat, 1, nullptr);
+}
+
+}  // namespace
