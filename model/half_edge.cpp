@@ -175,7 +175,7 @@ void HalfEdge::fix_pointers_data(ModelObject **table) {
   set_edge(topology_fix_ref<Edge>(table, edge));
   ModelObject *holder = restore_ref_to_object(table, model_ref_as_index(owner));
   if (holder != nullptr && !topology_is<Loop>(holder) && !topology_is<Wire>(holder) && !topology_is<Shell>(holder)) {
-    raise_error(MSG_OBJECT_BAD_REFERENCE);
+    raise_error(MSG_MODEL_FILE_BAD_INDEX);
   }
   set_owner(holder);
   ParamCurveEntity *entity = topology_as_param_curve(restore_ref_to_object(table, model_ref_as_index(param_curve)));

@@ -18,7 +18,7 @@ void topology_add_use(ParamCurveEntity *param_curve);
 void topology_release(ParamCurveEntity *param_curve);
 void topology_lose(TransformEntity *transform);  // null does nothing
 
-// The entity of the class named in a restore or copy table; null for null; 8011 for an object of
+// The entity of the class named in a restore or copy table; null for null; 28007 for an object of
 // another class.
 SurfaceEntity *topology_as_surface(ModelObject *object);
 CurveEntity *topology_as_curve(ModelObject *object);

@@ -2,7 +2,7 @@
 // Reference fields through copy, restore and fix-up: between the first pass and the fix-up a field
 // holds the list index of the referenced object; the fix-up turns it back into the object after
 // checking its class, so that a file whose reference names an object of another class is refused
-// (8011) rather than linked.
+// (28007) rather than linked.
 
 #include <cstdio>
 
@@ -29,7 +29,7 @@ template <class T>
 T *topology_fix_ref(ModelObject **table, const void *stored_index) {
   ModelObject *object = restore_ref_to_object(table, model_ref_as_index(stored_index));
   if (object == nullptr) return nullptr;
-  if (!topology_is<T>(object)) raise_error(MSG_OBJECT_BAD_REFERENCE);
+  if (!topology_is<T>(object)) raise_error(MSG_MODEL_FILE_BAD_INDEX);
   return static_cast<T *>(object);
 }
 

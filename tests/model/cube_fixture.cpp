@@ -4,6 +4,8 @@
 #include <map>
 #include <utility>
 
+#include "geometry/line_curve.h"
+#include "geometry/plane_surface.h"
 #include "model/attribute.h"
 #include "model/body.h"
 #include "model/edge.h"
@@ -29,7 +31,7 @@ const int CUBE_FACE_CORNERS[CubeModel::FACE_COUNT][CubeModel::CORNERS_PER_FACE] 
     {1, 3, 7, 5},  // x = 1
 };
 
-CubeModel cube_build() {
+CubeModel cube_build(bool with_geometry) {
   CubeModel cube;
   for (int i = 0; i < CubeModel::VERTEX_COUNT; ++i) {
     cube.points[i] = new PointEntity(i & 1, (i >> 1) & 1, (i >> 2) & 1);
@@ -46,7 +48,14 @@ CubeModel cube_build() {
       const std::pair<int, int> key(a < b ? a : b, a < b ? b : a);
       Edge *&edge = edge_of[key];
       if (edge == nullptr) {
-        edge = new Edge(cube.vertices[key.first], cube.vertices[key.second], nullptr, 0);
+        CurveEntity *line = nullptr;
+        if (with_geometry) {
+          const Point3 &from = cube.points[key.first]->position;
+          const Point3 &to = cube.points[key.second]->position;
+          const UnitVector3 direction(Vector3(to.x - from.x, to.y - from.y, to.z - from.z));
+          line = new LineCurve(&from, &direction);
+        }
+        edge = new Edge(cube.vertices[key.first], cube.vertices[key.second], line, 0);
         cube.vertices[key.first]->add_edge(edge);
         cube.vertices[key.second]->add_edge(edge);
         cube.edges[edge_count++] = edge;
@@ -58,7 +67,16 @@ CubeModel cube_build() {
     last->set_next(first);
     first->set_previous(last);
     cube.loops[f] = new Loop(first, nullptr);
-    cube.faces[f] = new Face(cube.loops[f], nullptr, nullptr, 0);
+    SurfaceEntity *plane = nullptr;
+    if (with_geometry) {
+      // The faces come in pairs across z, y and x, the lower side of each pair first.
+      const Point3 &corner = cube.points[CUBE_FACE_CORNERS[f][0]]->position;
+      const int pair = f / 2;
+      const double side = f % 2 == 0 ? -1.0 : 1.0;
+      const UnitVector3 normal(pair == 2 ? side : 0.0, pair == 1 ? side : 0.0, pair == 0 ? side : 0.0);
+      plane = new PlaneSurface(&corner, &normal);
+    }
+    cube.faces[f] = new Face(cube.loops[f], nullptr, plane, 0);
   }
   for (int f = 0; f + 1 < CubeModel::FACE_COUNT; ++f) cube.faces[f]->set_next(cube.faces[f + 1]);
   cube.shell = new Shell(cube.faces[0], nullptr, nullptr);

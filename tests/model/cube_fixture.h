@@ -39,8 +39,9 @@ struct CubeModel {
 // The corners of each face, in loop order.
 extern const int CUBE_FACE_CORNERS[CubeModel::FACE_COUNT][CubeModel::CORNERS_PER_FACE];
 
-// Builds the cube; a change-log step must be open.
-CubeModel cube_build();
+// Builds the cube; a change-log step must be open. With geometry, every edge carries a line from
+// its start to its end vertex (parameters 0 to 1) and every face a plane whose normal points out.
+CubeModel cube_build(bool with_geometry = false);
 
 // Every object reachable from root through collect_references, root first, in a fixed order.
 void topology_collect_graph(ModelObject *root, ObjectList *list);

@@ -345,7 +345,7 @@ TEST_F(TopologyTest, CorruptGraphsAreRefusedWithoutHanging) {
   auto *restored = new Loop();
   restored->first_half_edge = model_index_as_ref<HalfEdge>(0);
   ModelObject *table[] = {cube.vertices[0]};
-  EXPECT_EQ(raised_code([&] { restored->fix_pointers(table); }), MSG_OBJECT_BAD_REFERENCE);
+  EXPECT_EQ(raised_code([&] { restored->fix_pointers(table); }), MSG_MODEL_FILE_BAD_INDEX);
   change_step_end(1, 0);
 }
 
