@@ -41,6 +41,13 @@ class Attribute : public ModelClass<Attribute, ModelObject, AttributeFields> {
   // unhook, then linked in at the head of new_owner's list (null: hangs on nothing).
   void move_to(ModelObject *new_owner);
 
+  // Every attribute class numbers its objects in the one list of attributes; each class answers
+  // debug_index through this.
+  int attribute_debug_index(int add) {
+    return debug_list_index(&Attribute::s_debug_list, Attribute::s_class_name, this, add);
+  }
+  int debug_index(int add) override { return attribute_debug_index(add); }
+
   void debug_print(FILE *stream) const override;
   void collect_references(ObjectList *list) const override;
   // unhook, then the base lose.

@@ -24,6 +24,7 @@ class DataAttribute final : public ModelClass<DataAttribute, SystemAttribute, Da
   // In every record: relation 1 and 2 exchanged where flag is set, 3 and 4 exchanged always.
   void swap_relations();
 
+  int debug_index(int add) override { return attribute_debug_index(add); }
   void debug_print(FILE *stream) const override;
   void collect_references(ObjectList *list) const override;
   void save_data(ObjectList *saved) const;

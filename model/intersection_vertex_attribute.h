@@ -43,6 +43,7 @@ class IntersectionVertexAttribute final
   void clear_hit_a();
   void clear_hit_b();
 
+  int debug_index(int add) override { return attribute_debug_index(add); }
   void debug_print(FILE *stream) const override;
   void collect_references(ObjectList *list) const override;
   void save_data(ObjectList *saved) const;

@@ -39,6 +39,7 @@ class PairAttribute final : public ModelClass<PairAttribute, SystemAttribute, Pa
   void set_other_entity(ModelObject *new_other_entity);
   void set_partner(PairAttribute *new_partner);
 
+  int debug_index(int add) override { return attribute_debug_index(add); }
   void debug_print(FILE *stream) const override;
   void collect_references(ObjectList *list) const override;
   void save_data(ObjectList *saved) const;

@@ -32,6 +32,7 @@ class RingAttribute final : public ModelClass<RingAttribute, SystemAttribute, Ri
   void set_side_b(ModelObject *entity, int flag);
   void set_half_edges(HalfEdge *chain);
 
+  int debug_index(int add) override { return attribute_debug_index(add); }
   void debug_print(FILE *stream) const override;
   void collect_references(ObjectList *list) const override;
   // Loses the half-edge chain, leaves the twins' ring (logged), then the attribute lose.

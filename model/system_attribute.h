@@ -14,4 +14,6 @@ class SystemAttribute : public ModelClass<SystemAttribute, Attribute, SystemAttr
  public:
   SystemAttribute() = default;
   explicit SystemAttribute(ModelObject *owner) { link_at_head(owner); }
+
+  int debug_index(int add) override { return attribute_debug_index(add); }
 };

@@ -41,6 +41,7 @@ class VertexEdgeListAttribute final
   // Null when absent. When one edge is left the attribute is lost and that edge returned.
   Edge *remove(Edge *edge);
 
+  int debug_index(int add) override { return attribute_debug_index(add); }
   void debug_print(FILE *stream) const override;
   void collect_references(ObjectList *list) const override;
   void save_data(ObjectList *saved) const;

@@ -46,6 +46,7 @@ class TestNoteAttribute final : public ModelClass<TestNoteAttribute, SystemAttri
   }
   void owner_merged(ModelObject *, int side) override { ++(side == 0 ? merges_side0 : merges_side1); }
   void owner_transformed(const Transform *) override { ++transforms; }
+  int debug_index(int add) override { return attribute_debug_index(add); }
   void debug_print(FILE *stream) const override { SystemAttribute::debug_print(stream); }
   void collect_references(ObjectList *list) const override { SystemAttribute::collect_references(list); }
   void save_data(ObjectList *saved) const { SystemAttribute::save_data(saved); }
