@@ -3,6 +3,9 @@
 #include <cstdio>
 
 #include "model/object_list.h"
+#include "model/model_file.h"
+#include "model/model_file_version.h"
+#include "model/model_stream_facade.h"
 #include "model/topology_refs.h"
 #include "model/topology_walk.h"
 #include "runtime/debug_print.h"
@@ -82,9 +85,20 @@ void Attribute::lose() {
   ModelObject::lose();
 }
 
-void Attribute::save_data(ObjectList *saved) const { ModelObject::save_data(saved); }
+void Attribute::save_data(ObjectList *saved) const {
+  ms_write_name(s_class_name);
+  ModelObject::save_data(saved);
+  obj_write_ref(next, saved);
+  obj_write_ref(previous, saved);
+  obj_write_ref(owner, saved);
+}
 
-void Attribute::restore_data() { ModelObject::restore_data(); }
+void Attribute::restore_data() {
+  ModelObject::restore_data();
+  next = model_index_as_ref<Attribute>(obj_read_ref());
+  previous = model_index_as_ref<Attribute>(obj_read_ref());
+  owner = model_index_as_ref<ModelObject>(obj_read_ref());
+}
 
 void Attribute::copy_data(ObjectList *index, const Attribute &source) {
   ModelObject::copy_data(index, source);

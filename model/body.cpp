@@ -2,6 +2,9 @@
 
 #include "model/change_step.h"
 #include "model/face.h"
+#include "model/model_file.h"
+#include "model/model_file_version.h"
+#include "model/model_stream_facade.h"
 #include "model/region.h"
 #include "model/shell.h"
 #include "model/topology_geometry.h"
@@ -81,9 +84,39 @@ void Body::lose() {
   ModelObject::lose();
 }
 
-void Body::save_data(ObjectList *saved) const { ModelObject::save_data(saved); }
+void Body::save_data(ObjectList *saved) const {
+  ms_write_name(s_class_name);
+  ModelObject::save_data(saved);
+  if (g_save_version <= MODEL_FILE_VERSION_NO_REGION) {
+    // Such files have no regions: the body names its first shell, and only the first region's
+    // shells can be reached.
+    if (first_region != nullptr && first_region->next != nullptr) raise_warning(MSG_OLD_VERSION_SECOND_REGION);
+    obj_write_ref(first_region == nullptr ? nullptr : first_region->first_shell, saved);
+  } else {
+    obj_write_ref(first_region, saved);
+  }
+  obj_write_ref(first_wire, saved);
+  obj_write_ref(topology_object(transform), saved);
+}
 
-void Body::restore_data() { ModelObject::restore_data(); }
+void Body::restore_data() {
+  ModelObject::restore_data();
+  const int first = obj_read_ref();
+  if (g_restore_version <= MODEL_FILE_VERSION_NO_REGION) {
+    // The stored reference is the first shell: a region is made around it, holding the shell's
+    // index until the fix-up.
+    if (first >= 0) {
+      auto *region = new Region();
+      first_region = region;
+      region->set_body(this);
+      region->set_first_shell(model_index_as_ref<Shell>(first));
+    }
+  } else {
+    first_region = model_index_as_ref<Region>(first);
+  }
+  first_wire = model_index_as_ref<Wire>(obj_read_ref());
+  transform = model_index_as_ref<TransformEntity>(obj_read_ref());
+}
 
 void Body::copy_data(ObjectList *index, const Body &source) {
   ModelObject::copy_data(index, source);
@@ -94,7 +127,13 @@ void Body::copy_data(ObjectList *index, const Body &source) {
 
 void Body::fix_pointers_data(ModelObject **table) {
   ModelObject::fix_pointers_data(table);
-  set_first_region(topology_fix_ref<Region>(table, first_region));
+  if (g_restore_version <= MODEL_FILE_VERSION_NO_REGION) {
+    if (first_region != nullptr) {
+      first_region->set_first_shell(topology_fix_ref<Shell>(table, first_region->first_shell));
+    }
+  } else {
+    set_first_region(topology_fix_ref<Region>(table, first_region));
+  }
   set_first_wire(topology_fix_ref<Wire>(table, first_wire));
   set_transform(topology_as_transform(restore_ref_to_object(table, model_ref_as_index(transform))));
 }

@@ -3,6 +3,8 @@
 #include <memory>
 
 #include "model/shell.h"
+#include "model/model_file.h"
+#include "model/model_stream_facade.h"
 #include "model/topology_refs.h"
 
 int g_type_data_attribute = TYPE_CODE_UNREGISTERED;
@@ -92,7 +94,10 @@ void DataAttribute::debug_print(FILE *stream) const {
 
 void DataAttribute::collect_references(ObjectList *list) const { SystemAttribute::collect_references(list); }
 
-void DataAttribute::save_data(ObjectList *saved) const { SystemAttribute::save_data(saved); }
+void DataAttribute::save_data(ObjectList *saved) const {
+  ms_write_name_more(s_class_name);
+  SystemAttribute::save_data(saved);
+}
 
 void DataAttribute::restore_data() { SystemAttribute::restore_data(); }
 

@@ -3,6 +3,9 @@
 #include <cmath>
 
 #include "model/change_step.h"
+#include "model/model_file.h"
+#include "model/model_file_version.h"
+#include "model/model_stream_facade.h"
 #include "model/half_edge.h"
 #include "model/point_entity.h"
 #include "model/topology_geometry.h"
@@ -210,9 +213,33 @@ void Edge::lose() {
   ModelObject::lose();
 }
 
-void Edge::save_data(ObjectList *saved) const { ModelObject::save_data(saved); }
+void Edge::save_data(ObjectList *saved) const {
+  ms_write_name(s_class_name);
+  ModelObject::save_data(saved);
+  // Files without regions carry the end parameters after the vertices.
+  const bool with_params = g_save_version <= MODEL_FILE_VERSION_NO_REGION;
+  if (with_params) raise_warning(MSG_OLD_VERSION_EDGE_PARAMS);
+  double param = 0.0;
+  obj_write_ref(start_vertex, saved);
+  if (with_params) ms_write_double(*compute_start_param(&param));
+  obj_write_ref(end_vertex, saved);
+  if (with_params) ms_write_double(*compute_end_param(&param));
+  obj_write_ref(half_edge, saved);
+  obj_write_ref(topology_object(curve), saved);
+  ms_write_int(sense);
+}
 
-void Edge::restore_data() { ModelObject::restore_data(); }
+void Edge::restore_data() {
+  ModelObject::restore_data();
+  const bool with_params = g_restore_version <= MODEL_FILE_VERSION_NO_REGION;
+  start_vertex = model_index_as_ref<Vertex>(obj_read_ref());
+  if (with_params) ms_read_double();
+  end_vertex = model_index_as_ref<Vertex>(obj_read_ref());
+  if (with_params) ms_read_double();
+  half_edge = model_index_as_ref<HalfEdge>(obj_read_ref());
+  curve = model_index_as_ref<CurveEntity>(obj_read_ref());
+  sense = ms_read_int();
+}
 
 void Edge::copy_data(ObjectList *index, const Edge &source) {
   ModelObject::copy_data(index, source);

@@ -1,6 +1,9 @@
 #include "model/face.h"
 
 #include "model/change_step.h"
+#include "model/model_file.h"
+#include "model/model_file_version.h"
+#include "model/model_stream_facade.h"
 #include "model/face_group.h"
 #include "model/loop.h"
 #include "model/shell.h"
@@ -146,9 +149,56 @@ void Face::lose() {
   ModelObject::lose();
 }
 
-void Face::save_data(ObjectList *saved) const { ModelObject::save_data(saved); }
+// The words of the face's logicals in text files.
+constexpr const char *FACE_SENSE_WORDS[2] = {"forward", "reversed"};
+constexpr const char *FACE_SIDEDNESS_WORDS[2] = {"single", "double"};
+constexpr const char *FACE_SIDE_STATE_WORDS[2] = {"out", "in"};
+// The version from which files carry the double-sided state.
+constexpr int FACE_SIDEDNESS_VERSION = 105;
 
-void Face::restore_data() { ModelObject::restore_data(); }
+// A two-bit field read as a signed value (1 is 1, 2 is -2, 3 is -1), as files hold it.
+static int face_signed_field(int field) { return field >= 2 ? field - 4 : field; }
+
+static void face_write_logical(int field, const char *const (&words)[2]) {
+  ms_write_logical(face_signed_field(field) != 0 ? 1 : 0, words[0], words[1]);
+}
+
+static int face_read_logical(const char *const (&words)[2]) { return ms_read_logical(words[0], words[1]) != 0 ? 1 : 0; }
+
+void Face::save_data(ObjectList *saved) const {
+  ms_write_name(s_class_name);
+  ModelObject::save_data(saved);
+  obj_write_ref(next, saved);
+  obj_write_ref(first_loop, saved);
+  obj_write_ref(shell, saved);
+  obj_write_ref(face_group, saved);
+  obj_write_ref(topology_object(surface), saved);
+  face_write_logical(sense(), FACE_SENSE_WORDS);
+  if (g_save_version >= FACE_SIDEDNESS_VERSION) {
+    face_write_logical(sidedness(), FACE_SIDEDNESS_WORDS);
+    if (sidedness() != 0) face_write_logical(side_state(), FACE_SIDE_STATE_WORDS);
+  } else if (sidedness() != 0) {
+    raise_warning(MSG_OLD_VERSION_DOUBLE_SIDED_FACE);
+  }
+}
+
+void Face::restore_data() {
+  ModelObject::restore_data();
+  next = model_index_as_ref<Face>(obj_read_ref());
+  first_loop = model_index_as_ref<Loop>(obj_read_ref());
+  shell = model_index_as_ref<Shell>(obj_read_ref());
+  face_group = model_index_as_ref<FaceGroup>(obj_read_ref());
+  surface = model_index_as_ref<SurfaceEntity>(obj_read_ref());
+  const int read_sense = face_read_logical(FACE_SENSE_WORDS);
+  int read_sidedness = 0;
+  int read_side_state = 0;
+  if (g_restore_version >= FACE_SIDEDNESS_VERSION) {
+    read_sidedness = face_read_logical(FACE_SIDEDNESS_WORDS);
+    if (read_sidedness != 0) read_side_state = face_read_logical(FACE_SIDE_STATE_WORDS);
+  }
+  flags = (read_sense << FACE_SENSE_SHIFT) | (read_sidedness << FACE_SIDEDNESS_SHIFT) |
+          (read_side_state << FACE_SIDE_STATE_SHIFT);
+}
 
 void Face::copy_data(ObjectList *index, const Face &source) {
   ModelObject::copy_data(index, source);

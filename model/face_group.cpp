@@ -1,6 +1,9 @@
 #include "model/face_group.h"
 
 #include "model/change_step.h"
+#include "model/model_file.h"
+#include "model/model_file_version.h"
+#include "model/model_stream_facade.h"
 #include "model/face.h"
 #include "model/topology_refs.h"
 #include "model/topology_walk.h"
@@ -96,9 +99,22 @@ void FaceGroup::lose() {
   ModelObject::lose();
 }
 
-void FaceGroup::save_data(ObjectList *saved) const { ModelObject::save_data(saved); }
+void FaceGroup::save_data(ObjectList *saved) const {
+  ms_write_name(s_class_name);
+  ModelObject::save_data(saved);
+  obj_write_ref(parent, saved);
+  obj_write_ref(next, saved);
+  obj_write_ref(first_child, saved);
+  obj_write_ref(first_own_face, saved);
+}
 
-void FaceGroup::restore_data() { ModelObject::restore_data(); }
+void FaceGroup::restore_data() {
+  ModelObject::restore_data();
+  parent = model_index_as_ref<FaceGroup>(obj_read_ref());
+  next = model_index_as_ref<FaceGroup>(obj_read_ref());
+  first_child = model_index_as_ref<FaceGroup>(obj_read_ref());
+  first_own_face = model_index_as_ref<Face>(obj_read_ref());
+}
 
 void FaceGroup::copy_data(ObjectList *index, const FaceGroup &source) {
   ModelObject::copy_data(index, source);

@@ -1,6 +1,9 @@
 #include "model/half_edge.h"
 
 #include "model/change_step.h"
+#include "model/model_file.h"
+#include "model/model_file_version.h"
+#include "model/model_stream_facade.h"
 #include "model/edge.h"
 #include "model/loop.h"
 #include "model/shell.h"
@@ -152,9 +155,28 @@ void HalfEdge::lose() {
   ModelObject::lose();
 }
 
-void HalfEdge::save_data(ObjectList *saved) const { ModelObject::save_data(saved); }
+void HalfEdge::save_data(ObjectList *saved) const {
+  ms_write_name(s_class_name);
+  ModelObject::save_data(saved);
+  obj_write_ref(next, saved);
+  obj_write_ref(previous, saved);
+  obj_write_ref(partner, saved);
+  obj_write_ref(edge, saved);
+  ms_write_int(sense);
+  obj_write_ref(owner, saved);
+  obj_write_ref(topology_object(param_curve), saved);
+}
 
-void HalfEdge::restore_data() { ModelObject::restore_data(); }
+void HalfEdge::restore_data() {
+  ModelObject::restore_data();
+  next = model_index_as_ref<HalfEdge>(obj_read_ref());
+  previous = model_index_as_ref<HalfEdge>(obj_read_ref());
+  partner = model_index_as_ref<HalfEdge>(obj_read_ref());
+  edge = model_index_as_ref<Edge>(obj_read_ref());
+  sense = ms_read_int();
+  owner = model_index_as_ref<ModelObject>(obj_read_ref());
+  param_curve = model_index_as_ref<ParamCurveEntity>(obj_read_ref());
+}
 
 void HalfEdge::copy_data(ObjectList *index, const HalfEdge &source) {
   ModelObject::copy_data(index, source);

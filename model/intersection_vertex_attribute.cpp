@@ -1,6 +1,8 @@
 #include "model/intersection_vertex_attribute.h"
 
 #include "model/edge.h"
+#include "model/model_file.h"
+#include "model/model_stream_facade.h"
 #include "model/topology_refs.h"
 #include "model/vertex.h"
 
@@ -68,7 +70,10 @@ void IntersectionVertexAttribute::collect_references(ObjectList *list) const {
   SystemAttribute::collect_references(list);
 }
 
-void IntersectionVertexAttribute::save_data(ObjectList *saved) const { SystemAttribute::save_data(saved); }
+void IntersectionVertexAttribute::save_data(ObjectList *saved) const {
+  ms_write_name_more(s_class_name);
+  SystemAttribute::save_data(saved);
+}
 
 void IntersectionVertexAttribute::restore_data() { SystemAttribute::restore_data(); }
 

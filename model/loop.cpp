@@ -1,6 +1,9 @@
 #include "model/loop.h"
 
 #include "model/change_step.h"
+#include "model/model_file.h"
+#include "model/model_file_version.h"
+#include "model/model_stream_facade.h"
 #include "model/face.h"
 #include "model/half_edge.h"
 #include "model/topology_refs.h"
@@ -72,9 +75,20 @@ void Loop::lose() {
   ModelObject::lose();
 }
 
-void Loop::save_data(ObjectList *saved) const { ModelObject::save_data(saved); }
+void Loop::save_data(ObjectList *saved) const {
+  ms_write_name(s_class_name);
+  ModelObject::save_data(saved);
+  obj_write_ref(next, saved);
+  obj_write_ref(first_half_edge, saved);
+  obj_write_ref(face, saved);
+}
 
-void Loop::restore_data() { ModelObject::restore_data(); }
+void Loop::restore_data() {
+  ModelObject::restore_data();
+  next = model_index_as_ref<Loop>(obj_read_ref());
+  first_half_edge = model_index_as_ref<HalfEdge>(obj_read_ref());
+  face = model_index_as_ref<Face>(obj_read_ref());
+}
 
 void Loop::copy_data(ObjectList *index, const Loop &source) {
   ModelObject::copy_data(index, source);

@@ -1,6 +1,8 @@
 #include "model/pair_attribute.h"
 
 #include "model/shell_relation.h"
+#include "model/model_file.h"
+#include "model/model_stream_facade.h"
 #include "model/topology_refs.h"
 #include "runtime/debug_print.h"
 
@@ -72,9 +74,16 @@ void PairAttribute::debug_print(FILE *stream) const {
 
 void PairAttribute::collect_references(ObjectList *list) const { SystemAttribute::collect_references(list); }
 
-void PairAttribute::save_data(ObjectList *saved) const { SystemAttribute::save_data(saved); }
+void PairAttribute::save_data(ObjectList *saved) const {
+  ms_write_name_more(s_class_name);
+  SystemAttribute::save_data(saved);
+  ms_write_int(relation);
+}
 
-void PairAttribute::restore_data() { SystemAttribute::restore_data(); }
+void PairAttribute::restore_data() {
+  SystemAttribute::restore_data();
+  relation = ms_read_int();
+}
 
 void PairAttribute::copy_data(ObjectList *index, const PairAttribute &source) {
   SystemAttribute::copy_data(index, source);

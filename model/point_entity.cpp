@@ -1,6 +1,9 @@
 #include "model/point_entity.h"
 
 #include "model/topology_geometry.h"
+#include "model/model_file.h"
+#include "model/model_file_version.h"
+#include "model/model_stream_facade.h"
 #include "runtime/transform.h"
 
 MODEL_CLASS_DEFINE(PointEntity);
@@ -42,9 +45,18 @@ void PointEntity::debug_print(FILE *stream) const {
 
 void PointEntity::collect_references(ObjectList *list) const { ModelObject::collect_references(list); }
 
-void PointEntity::save_data(ObjectList *saved) const { ModelObject::save_data(saved); }
+void PointEntity::save_data(ObjectList *saved) const {
+  ms_write_name(s_class_name);
+  ModelObject::save_data(saved);
+  ms_write_point(&position);
+  if (g_recount_uses == 0) ms_write_int(use_count);
+}
 
-void PointEntity::restore_data() { ModelObject::restore_data(); }
+void PointEntity::restore_data() {
+  ModelObject::restore_data();
+  ms_read_point(&position);
+  use_count = g_recount_uses == 0 ? ms_read_int() : 0;
+}
 
 void PointEntity::copy_data(ObjectList *index, const PointEntity &source) {
   ModelObject::copy_data(index, source);

@@ -2,6 +2,9 @@
 
 #include "model/body.h"
 #include "model/change_step.h"
+#include "model/model_file.h"
+#include "model/model_file_version.h"
+#include "model/model_stream_facade.h"
 #include "model/shell.h"
 #include "model/topology_refs.h"
 #include "model/topology_walk.h"
@@ -69,9 +72,20 @@ void Region::lose() {
   ModelObject::lose();
 }
 
-void Region::save_data(ObjectList *saved) const { ModelObject::save_data(saved); }
+void Region::save_data(ObjectList *saved) const {
+  ms_write_name(s_class_name);
+  ModelObject::save_data(saved);
+  obj_write_ref(next, saved);
+  obj_write_ref(first_shell, saved);
+  obj_write_ref(body, saved);
+}
 
-void Region::restore_data() { ModelObject::restore_data(); }
+void Region::restore_data() {
+  ModelObject::restore_data();
+  next = model_index_as_ref<Region>(obj_read_ref());
+  first_shell = model_index_as_ref<Shell>(obj_read_ref());
+  body = model_index_as_ref<Body>(obj_read_ref());
+}
 
 void Region::copy_data(ObjectList *index, const Region &source) {
   ModelObject::copy_data(index, source);

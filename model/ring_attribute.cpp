@@ -2,6 +2,8 @@
 
 #include "model/change_step.h"
 #include "model/half_edge.h"
+#include "model/model_file.h"
+#include "model/model_stream_facade.h"
 #include "model/topology_refs.h"
 #include "model/topology_walk.h"
 
@@ -85,7 +87,10 @@ void RingAttribute::lose() {
   SystemAttribute::lose();
 }
 
-void RingAttribute::save_data(ObjectList *saved) const { SystemAttribute::save_data(saved); }
+void RingAttribute::save_data(ObjectList *saved) const {
+  ms_write_name_more(s_class_name);
+  SystemAttribute::save_data(saved);
+}
 
 void RingAttribute::restore_data() { SystemAttribute::restore_data(); }
 

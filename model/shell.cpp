@@ -1,6 +1,10 @@
 #include "model/shell.h"
 
 #include "model/change_step.h"
+#include "model/model_file.h"
+#include "model/model_file_version.h"
+#include "model/model_stream_facade.h"
+#include "model/body.h"
 #include "model/face.h"
 #include "model/face_group.h"
 #include "model/region.h"
@@ -108,9 +112,27 @@ void Shell::lose() {
   ModelObject::lose();
 }
 
-void Shell::save_data(ObjectList *saved) const { ModelObject::save_data(saved); }
+void Shell::save_data(ObjectList *saved) const {
+  ms_write_name(s_class_name);
+  ModelObject::save_data(saved);
+  obj_write_ref(next, saved);
+  obj_write_ref(first_group, saved);
+  obj_write_ref(first_ungrouped_face, saved);
+  if (g_save_version <= MODEL_FILE_VERSION_NO_REGION) {
+    // Such files have no regions: the shell names its body.
+    obj_write_ref(region == nullptr ? nullptr : region->body, saved);
+  } else {
+    obj_write_ref(region, saved);
+  }
+}
 
-void Shell::restore_data() { ModelObject::restore_data(); }
+void Shell::restore_data() {
+  ModelObject::restore_data();
+  next = model_index_as_ref<Shell>(obj_read_ref());
+  first_group = model_index_as_ref<FaceGroup>(obj_read_ref());
+  first_ungrouped_face = model_index_as_ref<Face>(obj_read_ref());
+  region = model_index_as_ref<Region>(obj_read_ref());
+}
 
 void Shell::copy_data(ObjectList *index, const Shell &source) {
   ModelObject::copy_data(index, source);
@@ -125,5 +147,11 @@ void Shell::fix_pointers_data(ModelObject **table) {
   set_next(topology_fix_ref<Shell>(table, next));
   set_first_group(topology_fix_ref<FaceGroup>(table, first_group));
   set_first_face(topology_fix_ref<Face>(table, first_ungrouped_face));
-  set_region(topology_fix_ref<Region>(table, region));
+  if (g_restore_version <= MODEL_FILE_VERSION_NO_REGION) {
+    // The stored owner is a body; its region was made when the body was read.
+    Body *owner = topology_fix_ref<Body>(table, region);
+    set_region(owner == nullptr ? nullptr : owner->first_region);
+  } else {
+    set_region(topology_fix_ref<Region>(table, region));
+  }
 }

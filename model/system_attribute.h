@@ -16,4 +16,7 @@ class SystemAttribute : public ModelClass<SystemAttribute, Attribute, SystemAttr
   explicit SystemAttribute(ModelObject *owner) { link_at_head(owner); }
 
   int debug_index(int add) override { return attribute_debug_index(add); }
+
+  // Its name as a part that more parts follow, then the Attribute record.
+  void save_data(ObjectList *saved) const;
 };

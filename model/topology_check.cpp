@@ -8,6 +8,7 @@
 #include "model/half_edge.h"
 #include "model/loop.h"
 #include "model/region.h"
+#include "model/restore_hooks.h"
 #include "model/shell.h"
 #include "model/topology_refs.h"
 #include "model/topology_walk.h"
@@ -104,6 +105,12 @@ void topology_check_object(const ModelObject *object) {
   }
 }
 
-void topology_check_objects(ModelObject *const *table, int count) {
+void topology_check_objects(ModelObject **table, int count) {
   for (int i = 0; i < count; ++i) topology_check_object(table[i]);
 }
+
+// Every restored file is checked before its objects are handed out.
+static const bool g_topology_restore_check_installed = [] {
+  g_restore_check_hook = &topology_check_objects;
+  return true;
+}();

@@ -10,4 +10,4 @@ class ModelObject;
 // Checks the rings and lists that start at object (any class; non-topology objects pass).
 void topology_check_object(const ModelObject *object);
 // topology_check_object on every non-null entry of table.
-void topology_check_objects(ModelObject *const *table, int count);
+void topology_check_objects(ModelObject **table, int count);

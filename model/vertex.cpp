@@ -1,6 +1,9 @@
 #include "model/vertex.h"
 
 #include "model/change_step.h"
+#include "model/model_file.h"
+#include "model/model_file_version.h"
+#include "model/model_stream_facade.h"
 #include "model/edge.h"
 #include "model/half_edge.h"
 #include "model/point_entity.h"
@@ -114,9 +117,18 @@ void Vertex::lose() {
   ModelObject::lose();
 }
 
-void Vertex::save_data(ObjectList *saved) const { ModelObject::save_data(saved); }
+void Vertex::save_data(ObjectList *saved) const {
+  ms_write_name(s_class_name);
+  ModelObject::save_data(saved);
+  obj_write_ref(single_edge, saved);
+  obj_write_ref(point, saved);
+}
 
-void Vertex::restore_data() { ModelObject::restore_data(); }
+void Vertex::restore_data() {
+  ModelObject::restore_data();
+  single_edge = model_index_as_ref<Edge>(obj_read_ref());
+  point = model_index_as_ref<PointEntity>(obj_read_ref());
+}
 
 void Vertex::copy_data(ObjectList *index, const Vertex &source) {
   ModelObject::copy_data(index, source);

@@ -4,6 +4,8 @@
 
 #include "model/edge.h"
 #include "model/half_edge.h"
+#include "model/model_file.h"
+#include "model/model_stream_facade.h"
 #include "model/topology_refs.h"
 #include "model/vertex.h"
 
@@ -108,9 +110,25 @@ void VertexEdgeListAttribute::collect_references(ObjectList *list) const {
   for (int i = 0; i < capacity; ++i) object_list_add(list, edges[i]);
 }
 
-void VertexEdgeListAttribute::save_data(ObjectList *saved) const { SystemAttribute::save_data(saved); }
+void VertexEdgeListAttribute::save_data(ObjectList *saved) const {
+  ms_write_name_more(s_class_name);
+  SystemAttribute::save_data(saved);
+  ms_write_int(capacity);
+  for (int i = 0; i < capacity; ++i) obj_write_ref(edges[i], saved);
+}
 
-void VertexEdgeListAttribute::restore_data() { SystemAttribute::restore_data(); }
+// Slots a restored list may claim; a larger count is a damaged file, not a vertex.
+constexpr int VERTEX_EDGE_LIST_MAX_SLOTS = 1 << 20;
+
+void VertexEdgeListAttribute::restore_data() {
+  SystemAttribute::restore_data();
+  const int slots = ms_read_int();
+  if (slots < 0 || slots > VERTEX_EDGE_LIST_MAX_SLOTS) raise_error(MSG_MODEL_FILE_BAD_COUNT);
+  if (slots == 0) return;
+  edges = vertex_edge_array(nullptr, 0, slots);
+  capacity = slots;
+  for (int i = 0; i < capacity; ++i) edges[i] = model_index_as_ref<Edge>(obj_read_ref());
+}
 
 void VertexEdgeListAttribute::copy_data(ObjectList *index, const VertexEdgeListAttribute &source) {
   SystemAttribute::copy_data(index, source);

@@ -2,6 +2,9 @@
 
 #include "model/body.h"
 #include "model/change_step.h"
+#include "model/model_file.h"
+#include "model/model_file_version.h"
+#include "model/model_stream_facade.h"
 #include "model/half_edge.h"
 #include "model/topology_refs.h"
 #include "runtime/box3.h"
@@ -63,9 +66,20 @@ void Wire::lose() {
   ModelObject::lose();
 }
 
-void Wire::save_data(ObjectList *saved) const { ModelObject::save_data(saved); }
+void Wire::save_data(ObjectList *saved) const {
+  ms_write_name(s_class_name);
+  ModelObject::save_data(saved);
+  obj_write_ref(next, saved);
+  obj_write_ref(first_half_edge, saved);
+  obj_write_ref(body, saved);
+}
 
-void Wire::restore_data() { ModelObject::restore_data(); }
+void Wire::restore_data() {
+  ModelObject::restore_data();
+  next = model_index_as_ref<Wire>(obj_read_ref());
+  first_half_edge = model_index_as_ref<HalfEdge>(obj_read_ref());
+  body = model_index_as_ref<Body>(obj_read_ref());
+}
 
 void Wire::copy_data(ObjectList *index, const Wire &source) {
   ModelObject::copy_data(index, source);
