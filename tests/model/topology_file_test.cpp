@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "geometry/surface_entity.h"
 #include "model/body.h"
 #include "model/edge.h"
 #include "model/face.h"
@@ -137,6 +138,20 @@ INSTANTIATE_TEST_SUITE_P(VersionsAndEncodings, TopologyFileTest,
                                            RoundTripCase{0, BINARY}));
 
 using TopologyFileDamageTest = ModelFileTest;
+
+TEST_F(TopologyFileDamageTest, CopyDriverGivesAnIsomorphicCube) {
+  CubeModel cube = cube_build(true);
+  cube.faces[3]->set_sidedness(1);
+  ModelObject *copy = copy_object_graph(cube.body);
+  ASSERT_NE(copy, nullptr);
+  ASSERT_NE(copy, cube.body);
+  EXPECT_EQ(topology_dump(copy), topology_dump(cube.body));
+  auto *body = static_cast<Body *>(copy);
+  for (Face *face = body->first_region->first_shell->first_face(); face != nullptr; face = face->next_in_shell()) {
+    ASSERT_NE(face->surface, nullptr);
+    EXPECT_EQ(face->surface->uses(), 1);
+  }
+}
 
 TEST_F(TopologyFileDamageTest, OnlyTheFirstRegionGoesToAVersion100File) {
   CubeModel cube = cube_build();
