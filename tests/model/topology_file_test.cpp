@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -77,6 +79,16 @@ std::vector<std::string> dump_without_flags(ModelObject *root) {
 
 enum Encoding { TEXT, BINARY, TAGGED };
 
+// With MODEL_FILE_SEED_DIR set, the cube's files are kept there as a fuzzing corpus.
+void keep_seed(Encoding encoding, int version, const std::string &bytes) {
+  const char *dir = std::getenv("MODEL_FILE_SEED_DIR");
+  if (dir == nullptr) return;
+  static const char *const prefixes[] = {"text", "binary", "tagged"};
+  std::ofstream out(std::string(dir) + "/" + prefixes[encoding] + "_topology_cube_" + std::to_string(version),
+                    std::ios::binary);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
 struct RoundTripCase {
   int minor;
   Encoding encoding;
@@ -96,6 +108,7 @@ TEST_P(TopologyFileTest, CubeRoundTrips) {
   clear_warnings();
   const std::string bytes = save_to_bytes(cube.body, text);
   const int version = 100 + c.minor;
+  keep_seed(c.encoding, version, bytes);
   EXPECT_EQ(warned(MSG_OLD_VERSION_EDGE_PARAMS), version <= MODEL_FILE_VERSION_NO_REGION);
   EXPECT_EQ(warned(MSG_OLD_VERSION_DOUBLE_SIDED_FACE), version < 105);
 
