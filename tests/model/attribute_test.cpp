@@ -265,6 +265,10 @@ TEST_F(AttributeTest, RingTwinsAndLosingOne) {
 
   change_step_begin(0);
   c->lose();
+  for (HalfEdge *h : {h1, h2, h3}) {
+    ASSERT_NE(h->change_record, nullptr);
+    EXPECT_EQ(h->change_record->kind(), CHANGE_DELETED) << "the attribute's chain goes with it";
+  }
   EXPECT_EQ(a->ring_next, b) << "the lost twin leaves the ring";
   EXPECT_EQ(b->ring_next, a);
   b->lose();
@@ -273,6 +277,19 @@ TEST_F(AttributeTest, RingTwinsAndLosingOne) {
   EXPECT_EQ(a->ring_next, c);
   EXPECT_EQ(c->ring_next, b);
   EXPECT_EQ(c->half_edges, h1);
+
+  // A chain that ends with a null partner stops there.
+  change_step_begin(0);
+  auto *open_end = new HalfEdge();
+  auto *open_start = new HalfEdge();
+  open_start->set_partner(open_end);
+  auto *lone = new RingAttribute(owner, nullptr);
+  lone->set_half_edges(open_start);
+  change_step_end(1, 0);
+  change_step_begin(0);
+  lone->lose();
+  EXPECT_EQ(open_end->change_record->kind(), CHANGE_DELETED);
+  change_step_end(1, 0);
 }
 
 TEST_F(AttributeTest, IntersectionVertexTwinAndDataRelations) {

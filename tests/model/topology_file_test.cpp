@@ -180,6 +180,25 @@ TEST_F(TopologyFileDamageTest, OnlyTheFirstRegionGoesToAVersion100File) {
   EXPECT_EQ(restored->first_region->next, nullptr);
 }
 
+TEST_F(TopologyFileDamageTest, AVersion100FileGetsOneRegionForItsShells) {
+  CubeModel cube = cube_build();
+  auto *second = new Shell();
+  cube.shell->set_next(second);
+  second->set_region(cube.region);
+  set_save_version(1, 0);
+  auto *restored = static_cast<Body *>(restore_from_bytes(save_to_bytes(cube.body, 0), 0));
+  Region *region = restored->first_region;
+  ASSERT_NE(region, nullptr);
+  EXPECT_EQ(region->body, restored);
+  EXPECT_EQ(region->next, nullptr);
+  Shell *first = region->first_shell;
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(first->next, nullptr);
+  EXPECT_EQ(first->region, region);
+  EXPECT_EQ(first->next->region, region) << "every shell of the body's list gets the made region";
+  EXPECT_EQ(first->next->next, nullptr);
+}
+
 TEST_F(TopologyFileDamageTest, AVersion100BodyWithoutShellHasNoRegion) {
   auto *body = new Body();
   set_save_version(1, 0);
