@@ -93,7 +93,8 @@ FacetLoop *fct_loop_copy_one(FacetLoop *loop, int mode, FctDataCopy copy);
 void fct_loops_extent(const FacetLoop *list, FacetParamBox *out);
 // Takes the loops having any bit of mask out of *holder, in order.
 FacetLoop *fct_loops_split_by_flags(FacetLoop **holder, uint32_t mask);
-FacetLoop *fct_loops_find_chain_start(double u, double v, FacetLoop *list, const FacetLoop *self, int *out_seen);
+FacetLoop *fct_loops_find_chain_start(double u, double v, FacetLoop *list, const FacetLoop *self,
+                                      int *out_seen);
 void fct_loops_join_chains(FacetLoop **list, FctNodeMerge merge);
 
 // The point buffer.
