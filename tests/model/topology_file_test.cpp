@@ -13,6 +13,7 @@
 #include "model/body.h"
 #include "model/edge.h"
 #include "model/face.h"
+#include "model/face_group.h"
 #include "model/half_edge.h"
 #include "model/loop.h"
 #include "model/model_file.h"
@@ -256,6 +257,14 @@ TEST_F(TopologyFileDamageTest, DamagedRingsAndReferencesAreRefused) {
   const std::string wrong_class = save_to_bytes(cube.body, 0);
   loop->first_half_edge = first;
   EXPECT_EQ(raised_code([&] { restore_from_bytes(wrong_class, 0); }), MSG_MODEL_FILE_BAD_INDEX);
+  // A face-group parent chain that closes on itself.
+  auto *a = new FaceGroup();
+  auto *b = new FaceGroup();
+  a->set_parent(b);
+  b->set_parent(a);
+  cube.shell->set_first_group(a);
+  const std::string cyclic = save_to_bytes(cube.body, 1);
+  EXPECT_EQ(raised_code([&] { restore_from_bytes(cyclic, 1); }), MSG_TOPOLOGY_LIST_TOO_LONG);
 }
 
 }  // namespace
