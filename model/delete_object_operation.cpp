@@ -1,7 +1,6 @@
-#include <cstring>
-
 #include "model/argument_checks.h"
-#include "model/class_info.h"
+#include "model/attribute.h"
+#include "model/class_type_codes.h"
 #include "model/journal.h"
 #include "model/journal_arg_type.h"
 #include "model/journal_command.h"
@@ -11,25 +10,17 @@
 #include "model/outside_operations.h"
 #include "model/text_writer.h"
 
-// The classes whose objects delete_object_tree loses, by their registered names: the level-1
-// classes of the boundary representation. Attributes go with their owners.
-static const char *const DELETE_TOPOLOGY_CLASSES[] = {"Body", "Region", "Shell", "Face", "Loop",
-                                                     "HalfEdge", "Edge", "Vertex", "Wire"};
-static const char *const ATTRIBUTE_CLASS = "Attribute";
-
-// The type code of the class of that name registered directly below ModelObject, or -1.
-static int delete_root_class_code(const char *name) {
-  for (const ClassInfo *info = g_class_roots; info != nullptr; info = info->next) {
-    if (info->name != nullptr && std::strcmp(info->name, name) == 0) return info->type_code;
-  }
-  return -1;
-}
+// The level-1 classes of the boundary representation: the objects delete_object_tree loses.
+// Attributes, geometry and every other class go as their owners' and users' lose decides.
+static const int *const DELETE_TOPOLOGY_CODES[] = {&g_type_code_body,      &g_type_code_region, &g_type_code_shell,
+                                                   &g_type_code_face,      &g_type_code_loop,   &g_type_code_half_edge,
+                                                   &g_type_code_edge,      &g_type_code_vertex, &g_type_code_wire};
 
 static bool delete_is_topology(const ModelObject *object) {
   const int code = object->type_code(1);
   if (code < 0) return false;
-  for (const char *name : DELETE_TOPOLOGY_CLASSES) {
-    if (code == delete_root_class_code(name)) return true;
+  for (const int *topology_code : DELETE_TOPOLOGY_CODES) {
+    if (code == *topology_code) return true;
   }
   return false;
 }
@@ -37,8 +28,7 @@ static bool delete_is_topology(const ModelObject *object) {
 int is_not_topology_or_attribute(ModelObject *object) {
   if (object == nullptr) return 1;
   if (delete_is_topology(object)) return 0;
-  const int code = object->type_code(1);
-  return code >= 0 && code == delete_root_class_code(ATTRIBUTE_CLASS) ? 0 : 1;
+  return object->type_code(1) == *Attribute::s_type_code ? 0 : 1;
 }
 
 void delete_object_tree(ModelObject *object) {

@@ -2,6 +2,8 @@
 // point on a face, iso-parameter lines, the edges at a vertex, reversing wires, and moving a face
 // into a body of its own.
 #include "model/argument_checks.h"
+#include "model/body.h"
+#include "model/face.h"
 #include "model/journal.h"
 #include "model/journal_arg_type.h"
 #include "model/journal_command.h"
@@ -13,20 +15,18 @@
 #include "model/operation_workers.h"
 #include "model/outside_operations.h"
 #include "model/text_writer.h"
+#include "model/vertex.h"
 #include "runtime/transform.h"
 #include "runtime/vector_types.h"
 
 // The calls hold their topology arguments as model objects, so that nothing is taken as a face,
 // vertex or body before the argument checks have said it is one; the worker gets the class it
-// takes. The topology classes are seen here only by name: a class's ModelObject part starts it.
+// takes.
 template <class T>
 static T *as_class(ModelObject *object) {
-  return reinterpret_cast<T *>(object);
+  return static_cast<T *>(object);
 }
-template <class T>
-static ModelObject *as_object(T *object) {
-  return reinterpret_cast<ModelObject *>(object);
-}
+static ModelObject *as_object(ModelObject *object) { return object; }
 
 namespace {
 

@@ -18,6 +18,7 @@
 #include "model/text_writer.h"
 #include "runtime/message_codes.h"
 #include "runtime/vector_types.h"
+#include "tests/model/cube_fixture.h"
 #include "tests/model/model_file_test_classes.h"
 #include "tests/model/test_widget.h"
 
@@ -159,12 +160,11 @@ TEST_F(OutsideOperationsTest, ArgumentChecksGiveTheirCodes) {
 }
 
 TEST_F(OutsideOperationsTest, FaceToBodyWithoutABodyGives2001AndNullsTheOutput) {
-  set_check_arguments(0);
-  TestWidget *widget = nullptr;
-  run_work([&] { widget = new TestWidget(1); });
-  Body *new_body = reinterpret_cast<Body *>(widget);
+  CubeModel cube;
+  ASSERT_EQ(run_work([&] { cube = cube_build(); }), 0);
+  Body *new_body = cube.body;
   OpResult result;
-  op_face_to_body(&result, reinterpret_cast<Face *>(static_cast<ModelObject *>(widget)), &new_body);
+  op_face_to_body(&result, cube.faces[0], &new_body);
   EXPECT_EQ(result.code, OP_WORKER_FAILED);
   EXPECT_EQ(new_body, nullptr);
 }
