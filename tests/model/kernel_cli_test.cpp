@@ -12,10 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "model/body.h"
 #include "model/change_step.h"
 #include "model/named_file_operations.h"
 #include "model/object_list.h"
 #include "model/op_result.h"
+#include "tests/model/cube_fixture.h"
 #include "tests/model/model_file_test_classes.h"
 
 namespace fs = std::filesystem;
@@ -153,6 +155,60 @@ TEST_F(KernelCliTest, RestoresListsAndConvertsAModelFileWrittenByTheTests) {
   const CliRun too_new = run("convert '" + text_file.string() + "' '" + binary_file.string() + "' binary 106");
   EXPECT_EQ(too_new.status, 1);
   EXPECT_NE(too_new.err.find("28004"), std::string::npos) << too_new.err;
+}
+
+TEST_F(KernelCliTest, ConvertsTheCubeBetweenEveryEncodingAndListsIt) {
+  change_step_begin(0);
+  const CubeModel cube = cube_build();
+  ObjectList roots;
+  roots.add(cube.body);
+  const fs::path text_file = dir_ / "cube.txt";
+  OpResult saved;
+  save_objects_to_named_file(&saved, text_file.c_str(), 1, &roots);
+  change_step_end(0, 1);
+  ASSERT_EQ(saved.code, 0);
+
+  const fs::path binary_file = dir_ / "cube.bin";
+  const fs::path tagged_file = dir_ / "cube.tagged";
+  const fs::path back_file = dir_ / "cube-back.txt";
+  struct Step {
+    const fs::path *from;
+    const fs::path *to;
+    const char *encoding;
+  };
+  const Step steps[] = {{&text_file, &binary_file, "binary"},
+                        {&binary_file, &tagged_file, "tagged"},
+                        {&tagged_file, &back_file, "text"}};
+  for (const Step &step : steps) {
+    SCOPED_TRACE(step.encoding);
+    const CliRun converted = run("convert '" + step.from->string() + "' '" + step.to->string() + "' " + step.encoding);
+    EXPECT_EQ(converted.status, 0) << converted.err;
+  }
+  const std::string text = read_file(text_file);
+  EXPECT_NE(read_file(binary_file), text);
+  EXPECT_NE(read_file(tagged_file), read_file(binary_file));
+  EXPECT_EQ(read_file(back_file), text) << "text, binary, tagged and back to the same text";
+
+  for (const fs::path *file : {&text_file, &binary_file, &tagged_file}) {
+    SCOPED_TRACE(file->string());
+    const CliRun listed = run("list '" + file->string() + "'");
+    EXPECT_EQ(listed.status, 0) << listed.err;
+    EXPECT_NE(listed.out.find("1 objects restored"), std::string::npos);
+    EXPECT_NE(listed.out.find("==== BODY ===="), std::string::npos) << listed.out;
+    EXPECT_NE(listed.out.find("1 body object,"), std::string::npos) << listed.out;
+  }
+
+  // Cut short, each encoding's file fails with the kernel's message.
+  for (const fs::path *file : {&text_file, &binary_file, &tagged_file}) {
+    SCOPED_TRACE(file->string());
+    const std::string bytes = read_file(*file);
+    const fs::path damaged = dir_ / "damaged";
+    std::ofstream(damaged, std::ios::binary) << bytes.substr(0, bytes.size() / 2);
+    const CliRun listed = run("list '" + damaged.string() + "'");
+    EXPECT_EQ(listed.status, 1);
+    EXPECT_NE(listed.err.find("failed with code"), std::string::npos) << listed.err;
+    EXPECT_NE(listed.err.find("kernel-cli: ["), std::string::npos) << "the kernel's message line";
+  }
 }
 
 TEST_F(KernelCliTest, UsageErrorsExitWith2AndVersionReports) {
