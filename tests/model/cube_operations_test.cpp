@@ -143,10 +143,27 @@ TEST_F(CubeOperationsTest, TheCubesGraphPrintsEachObjectOnceWithStableNumbers) {
   }
   EXPECT_EQ(static_cast<int>(headers.size()), printed) << "no object is printed twice";
   EXPECT_EQ(printed, numbered) << "every numbered object is printed";
-  for (const char *type : {"Body ", "Region ", "Shell ", "Face ", "Loop ", "HalfEdge ", "Edge ", "Vertex "}) {
-    SCOPED_TRACE(type);
-    EXPECT_NE(text.find("\n" + std::string(type)), std::string::npos);
+  struct Count {
+    const char *summary;
+    int count;
+  };
+  const Count counts[] = {{"1 body object,", 1},
+                          {"1 region object,", 1},
+                          {"1 shell object,", 1},
+                          {"6 face objects,", CubeModel::FACE_COUNT},
+                          {"6 loop objects,", CubeModel::FACE_COUNT},
+                          {"24 halfedge objects,", CubeModel::FACE_COUNT * CubeModel::CORNERS_PER_FACE},
+                          {"12 edge objects,", CubeModel::EDGE_COUNT},
+                          {"8 vertex objects,", CubeModel::VERTEX_COUNT}};
+  for (const Count &c : counts) {
+    SCOPED_TRACE(c.summary);
+    EXPECT_NE(text.find(c.summary), std::string::npos) << "every object of the cube is reached";
   }
+
+  CapturedStream counted;
+  debug_count_graph(cube.body, counted.file());
+  EXPECT_EQ(counted.text(), text.substr(text.find("==== SUMMARY ====")))
+      << "counting reaches what printing does";
 }
 
 }  // namespace
