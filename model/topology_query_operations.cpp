@@ -26,7 +26,6 @@ template <class T>
 static T *as_class(ModelObject *object) {
   return static_cast<T *>(object);
 }
-static ModelObject *as_object(ModelObject *object) { return object; }
 
 namespace {
 
@@ -132,7 +131,8 @@ class FaceToBodyCall final : public OperationCall {
     return opframe_worker_code(made != nullptr);
   }
   void write_outputs(TextWriter *journal) const override {
-    text_write_object(text_write_string(journal, JOURNAL_SEPARATOR), as_object(new_body_ != nullptr ? *new_body_ : nullptr));
+    ModelObject *made = new_body_ != nullptr ? *new_body_ : nullptr;
+    text_write_object(text_write_string(journal, JOURNAL_SEPARATOR), made);
   }
 
  private:
@@ -191,7 +191,7 @@ OpResult *face_to_body_command(OpResult *result, void *arguments) {
   Body *made = nullptr;
   FaceToBodyCall call(face, &made);
   opframe_replay(result, &register_face_to_body_command(), call);
-  if (made != nullptr) body_out = as_object(made);
+  if (made != nullptr) body_out = made;
   return result;
 }
 
@@ -242,33 +242,33 @@ static JournalCommand &g_reverse_wires_command = register_reverse_wires_command(
 static JournalCommand &g_face_to_body_command = register_face_to_body_command();
 
 extern "C" OpResult *op_face_closest_point(OpResult *result, const Point3 *position, Face *face, Point3 *closest) {
-  FaceClosestPointCall call(position, as_object(face), closest);
+  FaceClosestPointCall call(position, face, closest);
   return opframe_run(result, &g_face_closest_point_command, call);
 }
 
 extern "C" OpResult *op_face_iso_curves_u(OpResult *result, double u, Face *face, const Transform *transform,
                                           ObjectList *edges) {
-  FaceIsoCurvesCall call(face_iso_curves_u, u, as_object(face), transform, edges);
+  FaceIsoCurvesCall call(face_iso_curves_u, u, face, transform, edges);
   return opframe_run(result, &g_face_iso_curves_u_command, call);
 }
 
 extern "C" OpResult *op_face_iso_curves_v(OpResult *result, double v, Face *face, const Transform *transform,
                                           ObjectList *edges) {
-  FaceIsoCurvesCall call(face_iso_curves_v, v, as_object(face), transform, edges);
+  FaceIsoCurvesCall call(face_iso_curves_v, v, face, transform, edges);
   return opframe_run(result, &g_face_iso_curves_v_command, call);
 }
 
 extern "C" OpResult *op_vertex_edges(OpResult *result, Vertex *vertex, ObjectList *edges) {
-  VertexEdgesCall call(as_object(vertex), edges);
+  VertexEdgesCall call(vertex, edges);
   return opframe_run(result, &g_vertex_edges_command, call);
 }
 
 extern "C" OpResult *op_reverse_wires(OpResult *result, Body *body) {
-  ReverseWiresCall call(as_object(body));
+  ReverseWiresCall call(body);
   return opframe_run(result, &g_reverse_wires_command, call);
 }
 
 extern "C" OpResult *op_face_to_body(OpResult *result, Face *face, Body **new_body) {
-  FaceToBodyCall call(as_object(face), new_body);
+  FaceToBodyCall call(face, new_body);
   return opframe_run(result, &g_face_to_body_command, call);
 }
