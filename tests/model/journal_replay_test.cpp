@@ -15,8 +15,11 @@
 #include "model/operation_frame.h"
 #include "model/outside_operations.h"
 #include "model/text_writer.h"
+#include "runtime/debug_print.h"
 #include "runtime/message_codes.h"
+#include "runtime/trace_option.h"
 #include "tests/model/test_widget.h"
+#include "tests/runtime/output_capture.h"
 
 namespace {
 
@@ -339,6 +342,25 @@ TEST_F(JournalReplayTest, ReplayedArgumentsAreCheckedWhateverTheOption) {
             (std::vector<int>{0, MSG_ARG_NOT_A_FACE, MSG_ARG_NOT_A_VERTEX, MSG_ARG_NOT_A_BODY, MSG_ARG_NOT_A_FACE,
                               MSG_ARG_NULL_OBJECT, MSG_REPLAY_END_OF_JOURNAL}));
   set_check_arguments(1);
+}
+
+TEST_F(JournalReplayTest, TheTraceShowsEachCommandItsValuesAndCodes) {
+  CapturedStream trace;
+  FILE *const previous_file = g_debug_file;
+  const int previous_level = trace_journal_replay.level;
+  g_debug_file = trace.file();
+  trace_journal_replay.level = 30;
+  replay_text("\ntest_kinds -12 0.25 65 1 2 3 0 3 4 5 6 7 0 1 0 -1 0 0 0 0 1 10 20 30 2 1 0 0 3 4 5 6 2 104 105 ( ) 0\n"
+              "test_matrices 1 0 0 0 2 0 0 0 3 9 8 7 6 5 4 3 2 1 ( ) 0\n"
+              "test_make 3 ( ) 0 0xabc0\ntest_code 0 ( ) 0 4\n");
+  trace_journal_replay.level = previous_level;
+  g_debug_file = previous_file;
+  const std::string text = trace.text();
+  EXPECT_NE(text.find("replaying test_kinds: 9 inputs, 0 outputs"), std::string::npos) << text;
+  EXPECT_NE(text.find("input array of 3"), std::string::npos);
+  EXPECT_NE(text.find("output object TestWidget"), std::string::npos);
+  EXPECT_NE(text.find("recorded 0xabc0"), std::string::npos);
+  EXPECT_NE(text.find("replayed test_code: code 0, recorded 0"), std::string::npos);
 }
 
 TEST(JournalObjectMap, MapsReplacesAndIgnoresIdZero) {
