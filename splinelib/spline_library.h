@@ -1075,3 +1075,107 @@ int spl_span_equal(const SplCurve *a, const SplCurve *b, double tol, int orienta
 // Number of self-intersections of a composite (the closing point of a closed chain not counted).
 // With replace set and crossings found, *composite is replaced by a copy cut at the crossings.
 int spl_ccurve_self_intersection_count(SplComposite **composite, int replace, int *status);
+
+// ---------------------------------------------------------------------------------------------
+// Surfaces: records, evaluation, span patches, construction, knots, degree, normals and
+// curvature, tessellation, iso-parameter curves, projection, knot removal
+// ---------------------------------------------------------------------------------------------
+
+// Constants written by spl_surf_to_arrays: the third coordinate of a two-dimensional surface's
+// points and the weight of a non-rational one.
+constexpr double SPL_ARRAY_THIRD_COORD = 0.0;
+constexpr double SPL_DEFAULT_WEIGHT = 1.0;
+
+// Records. A new surface has its complete net (points unset, knots unset) and a new box.
+SplSurface *spl_surf_create(int dimension, int form, int degree_u, int degree_v,
+                            int span_count_u, int span_count_v, int rational_u, int rational_v,
+                            int closure_u, int closure_v);
+int spl_surf_destroy(SplSurface **surface);
+// One span each way with clamped knots [SPL_SPAN_START, SPL_SPAN_END].
+SplSurface *spl_surf_create_patch(int dimension, int form, int degree_u, int degree_v,
+                                  int rational_u, int rational_v, int closure_u, int closure_v);
+// Shape and knot vectors of two curves (u from curve_u, v from curve_v); points unset.
+SplSurface *spl_surf_tensor_knots(int dimension, SplCurve *curve_u, SplCurve *curve_v);
+// points: one record per control point (dimension doubles, then the weight when rational), v
+// varying fastest. Knots: every stored knot, or the span boundaries when interior_knots is set.
+SplSurface *spl_surf_from_arrays(int dimension, int form, int degree_u, int degree_v,
+                                 int span_count_u, int span_count_v, int interior_knots_u,
+                                 int interior_knots_v, int rational_u, int rational_v,
+                                 const double *points, const double *u_knots,
+                                 const double *v_knots);
+// points: dimension doubles per control point, u varying fastest; weights in the same order.
+SplSurface *spl_surf_from_arrays_weighted(int dimension, int form, int degree_u, int degree_v,
+                                          int span_count_u, int span_count_v,
+                                          int interior_knots_u, int interior_knots_v,
+                                          int rational_u, int rational_v, const double *points,
+                                          const double *weights, int closure_u, int closure_v,
+                                          const double *u_knots, const double *v_knots);
+// Points row by row (u fastest), weights, and full knot vectors (2 p + n + 1 values each).
+int spl_surf_to_arrays(const SplSurface *surface, double *points, double *weights,
+                       double *u_knots, double *v_knots);
+// Marks boundaries whose control points all coincide (degenerate sides).
+void spl_surf_set_boundary_flags(SplSurface *surface);
+// Sets closure_u and closure_v from the net: closed when the first and last point lines coincide.
+void spl_surf_update_closure(SplSurface *surface);
+
+SplSurface *spl_surf_pool_get(int degree_u, int degree_v, int rational_u, int rational_v,
+                              int dimension);
+int spl_surf_pool_put(SplSurface **surface);
+int spl_surf_pool_flush();
+
+SplPointGrid *spl_grid_create(int columns, int rows, int dimension);
+int spl_grid_destroy(SplPointGrid **grid);
+SplGridNode *spl_grid_create_nodes(int columns, int rows, int dimension);
+void spl_grid_free_nodes(SplGridNode **corner, int dimension);
+
+// The control-point box (recomputed; releases aux); the box of the span at the cursor.
+int spl_surf_box(SplSurface *surface);
+SplBox *spl_surf_span_box(SplSurface *surface, SplBox *box);
+// dst filled from src (same shape), or a new copy when dst is null.
+SplSurface *spl_surf_copy(SplSurface *src, SplSurface *dst);
+int spl_surf_swap_uv(SplSurface *surface);
+void spl_surf_ranges(const SplSurface *surface, double u_range[2], double v_range[2]);
+int spl_surf_shift_u(double start, SplSurface *surface);
+int spl_surf_shift_v(double start, SplSurface *surface);
+int spl_surf_reparam_u(SplSurface *surface, double a, double b);
+int spl_surf_reparam_v(SplSurface *surface, double a, double b);
+int spl_surf_reparam(SplSurface *surface, int in_v, double a, double b);
+
+// Evaluation. A derivative set for orders (ou, ov) lists D(i, j), i <= ou, j <= ov,
+// i + j <= max(ou, ov), j-major: for (2, 2) D00, D10, D20, D01, D11, D02. Orders up to 25;
+// rational derivatives are exact at every order.
+void spl_surf_work_reserve(int degree_u, int degree_v);
+void spl_surf_work_free();
+// 1 when (u, v) lies in the ranges; the cursor moves to the span found (the nearest one).
+int spl_surf_locate(double u, double v, SplSurface *surface);
+int spl_surf_locate_wrapped(SplSurface *surface, double *u, double *v);
+int spl_surf_locate_directed(double u, double v, double du, double dv, SplSurface *surface);
+int spl_surf_set_cursor(int i, int j, SplSurface *surface);
+SplNetNode *spl_surf_find_span(SplSurface *surface, double u, double v);
+// The core at the cursor; out lists spl_surf_derivative_count vectors (null entries skipped).
+// A request beyond the orders served reports 1002 (category 906) and delivers nothing.
+int spl_surf_eval_derivs_checked(double u, double v, int order_u, int order_v,
+                                 SplSurface *surface, double **out, int *status);
+int spl_surf_eval_derivs(double u, double v, int order_u, int order_v, SplSurface *surface,
+                         double **out);
+int spl_surf_derivative_count(int order_u, int order_v);
+int spl_surf_eval_grid(double u, double v, int order_u, int order_v, SplSurface *surface,
+                       SplGridNode *corner);
+void spl_surf_eval_grid_at_cursor(double u, double v, int order_u, int order_v,
+                                  SplSurface *surface, SplGridNode *corner);
+int spl_surf_is_bilinear(const SplSurface *surface);
+int spl_surf_eval_bilinear(double u, double v, SplSurface *surface, double *out);
+int spl_surf_eval_point(double u, double v, SplSurface *surface, double *point);
+int spl_surf_eval_d1(double u, double v, SplSurface *surface, double *point, double *du,
+                     double *dv);
+void spl_surf_eval_d1_at_cursor(double u, double v, SplSurface *surface, double *point,
+                                double *du, double *dv);
+int spl_surf_eval_d2(double u, double v, SplSurface *surface, double *point, double *du,
+                     double *dv, double *duu, double *duv, double *dvv);
+int spl_surf_eval_plist(SplSurface *surface, SplPointList *list);
+void spl_surf_param_from_unit(const double unit[2], const SplSurface *surface, double out[2]);
+int spl_surf_param_to_unit(double out[2], const SplSurface *surface, const double uv[2]);
+// 0 on success, 1 on any failure.
+int spl_surf_eval_on_pcurve(double t, SplCurve *pcurve, SplSurface *surface, double *out);
+int spl_surf_eval_on_pcurve_d1(double t, SplCurve *pcurve, SplSurface *surface, double *point,
+                               double *tangent);
