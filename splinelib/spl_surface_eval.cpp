@@ -50,6 +50,10 @@ void work_reserve(int degree_u, int degree_v, int width) {
   w.points = static_cast<const double **>(spl_alloc(static_cast<int>(sizeof(double *)) * c * c));
 }
 
+}  // namespace
+
+namespace spl_detail {
+
 // Basis functions of degree p and their derivatives up to order n at x, over the span's local
 // knots U[0 .. 2p - 1] (U[p - 1] <= x <= U[p]); ders[k * (p + 1) + a] is the k-th derivative of
 // the a-th basis function of the span.
@@ -106,6 +110,10 @@ void basis_derivs(const double *U, int p, double x, int n, double *ders) {
   }
 }
 
+}  // namespace spl_detail
+
+namespace {
+
 // The span's local knots along a line of the net, from the span node k: t(k - p + 1) .. t(k + p).
 void gather_knots(SplNetNode *k, int p, bool along_u, double *U) {
   SplNetNode *n = k;
@@ -126,6 +134,14 @@ void gather_knots(SplNetNode *k, int p, bool along_u, double *U) {
   }
   for (; i < 2 * p; ++i) U[i] = U[i - 1];
 }
+
+}  // namespace
+
+namespace spl_detail {
+void span_knots(SplNetNode *k, int p, bool along_u, double *U) { gather_knots(k, p, along_u, U); }
+}  // namespace spl_detail
+
+namespace {
 
 inline double *knot_of(SplNetNode *n, bool along_u) { return along_u ? n->u_knot : n->v_knot; }
 inline SplNetNode *next_of(SplNetNode *n, bool along_u) { return along_u ? n->next_u : n->next_v; }

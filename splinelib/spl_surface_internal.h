@@ -149,3 +149,11 @@ void arrays_insert_u(SurfArrays &a, double t, int r, int span, int s, SurfArrays
 int arrays_find_span_u(const SurfArrays &a, double *t, double tol, int *mult);
 
 }  // namespace spl_detail
+
+namespace spl_detail {
+// Basis functions of degree p and derivatives to order n at x over local knots U[0 .. 2p - 1];
+// ders[k * (p + 1) + a]. p at most 25.
+void basis_derivs(const double *U, int p, double x, int n, double *ders);
+// The local knots t(k - p + 1) .. t(k + p) of the span at node k along u or v.
+void span_knots(SplNetNode *k, int p, bool along_u, double *U);
+}  // namespace spl_detail

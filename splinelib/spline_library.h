@@ -1179,3 +1179,154 @@ int spl_surf_param_to_unit(double out[2], const SplSurface *surface, const doubl
 int spl_surf_eval_on_pcurve(double t, SplCurve *pcurve, SplSurface *surface, double *out);
 int spl_surf_eval_on_pcurve_d1(double t, SplCurve *pcurve, SplSurface *surface, double *point,
                                double *tangent);
+
+// Span patches and basis forms. A patch is a single-span surface whose corner knots hold the
+// span's interval; forms 103/104 Bezier points, 101/102 power coefficients (homogeneous).
+SplSurface *spl_surf_extract_span(SplSurface *surface, SplSurface *patch, int *status);
+SplSurface *spl_surf_span_patch(SplSurface *surface, SplSurface *patch, int *status);
+SplSurface *spl_surf_bezier_to_power(SplSurface *patch);
+SplSurface *spl_surf_power_to_bezier(SplSurface *patch);
+// Derivative set of a power-basis patch into the grid (D(i, j) at i right, j up).
+int spl_surf_derivatives(double u, double v, int order_u, int order_v, SplSurface *patch,
+                         SplGridNode *corner);
+// left receives [t0, split], the patch keeps [split, t1].
+int spl_surf_split_patch_u(SplSurface *patch, double t, SplSurface *left);
+int spl_surf_split_patch_v(SplSurface *patch, double t, SplSurface *left);
+void spl_surf_weight_points(SplSurface *surface);
+void spl_surf_unweight_points(SplSurface *surface);
+SplSurface *spl_surf_make_rational(SplSurface *surface);
+
+// Knot insertion (returns the number of insertions) and clamping at a (first span), b (last).
+int spl_surf_insert_knot(double t, int times, SplSurface *surface, int in_v, double tolerance);
+int spl_surf_insert_knot_u(double t, int times, SplSurface *surface, double tolerance);
+int spl_surf_insert_knot_v(double t, int times, SplSurface *surface, double tolerance);
+int spl_surf_insert_curve_knots(SplSurface *surface, SplCurve *curve, int in_v);
+void spl_surf_trim_u(double a, double b, SplSurface *surface);
+void spl_surf_trim_v(double a, double b, SplSurface *surface);
+
+// Degree raising (new records; null above degree 24) and control-point edits.
+SplSurface *spl_surf_patch_raise_degree(SplSurface *patch, int in_v);
+SplSurface *spl_surf_raise_degree_u(SplSurface *surface);
+SplSurface *spl_surf_raise_degree_v(SplSurface *surface);
+SplSurface *spl_surf_raise_degree_uv(SplSurface *surface);
+void spl_net_copy_points(SplNetNode *from, SplNetNode *to, int along_u, int count,
+                         int coordinates);
+// Weight lists: items whose data points to a double; null means the single weight 1.
+void spl_net_displace_block(SplNetNode *corner, const double *d, const SplList *u_weights,
+                            const SplList *v_weights, double x);
+// Moves the block so the point at (u, v) reaches target; 4324 when the block does not move it.
+void spl_surf_move_to_point(SplSurface *surface, SplNetNode *corner, double u, double v,
+                            const SplList *u_weights, const SplList *v_weights,
+                            const double *target, int *status);
+
+// Normals: 0 good, 1 good but flagged derivatives, -1 zero normal. Three-dimensional only.
+int spl_surf_normal_from_derivs(double u, double v, SplSurface *surface, const double *du,
+                                const double *dv, const double *duv, double *normal);
+int spl_surf_eval_normal(double u, double v, SplSurface *surface, double *point, double *du,
+                         double *dv, double *normal);
+int spl_surf_normal_at(double u, double v, SplSurface *surface, double *normal);
+int spl_surf_point_normal(double u, double v, SplSurface *surface, double *point,
+                          double *normal);
+int spl_surf_eval_normal_d2(double u, double v, SplSurface *surface, double *point, double *du,
+                            double *dv, double *duu, double *duv, double *dvv, double *normal);
+int spl_surf_mid_normal(SplSurface *surface, double *point, double *normal);
+// From a grid of derivatives to order 2; 4245 (category 904) for a degenerate frame.
+int spl_surf_normal_curvature_in_dir(double a, double b, int flip, SplGridNode *corner,
+                                     double *k, int *status);
+// Normal curvature across the spatial direction p at uv.
+int spl_surf_normal_curvature(const double uv[2], const double *p, int reverse, int swap,
+                              SplSurface *surface, double *k, int *status);
+// Principal curvatures (k1 >= k2) and unit directions (3 each); normal, mean and Gaussian
+// curvature as further outputs (any may be null). 1 on success.
+int spl_surf_curvature(SplSurface *surface, const double uv[2], double curvatures[2],
+                       double directions[6], double *normal, double *mean, double *gauss,
+                       int *status);
+int spl_surf_pair_orientation(const double *p, int flip1, const double uv1[2], SplSurface *s1,
+                              int flip2, const double uv2[2], SplSurface *s2, int *out1,
+                              int *out2, int *status);
+
+// Primitive curves and tessellation. Tessellators return the number of intervals and write
+// ascending parameters; a full buffer or a subdivision deeper than 50 reports category 906.
+SplCurve *spl_curve_make_line(const double *p, const double *q, int dimension);
+SplCurve *spl_curve_make_line_knots(double t0, double t1, const double *p, const double *q,
+                                    int dimension);
+SplComposite *spl_ccurve_make_line(const double *p, const double *q, int dimension);
+SplComposite *spl_ccurve_make_line_knots(double t0, double t1, const double *p, const double *q,
+                                         int dimension);
+SplComposite *spl_ccurve_make_polyline3(const double *p, const double *q, const double *r,
+                                        int dimension);
+SplCurve *spl_curve_from_polyline(SplPointList *list);
+SplComposite *spl_ccurve_from_polyline(SplPointList *list);
+void spl_unit_circle_point(int i, int n, double *c, double *s);
+SplPointList *spl_plist_regular_polygon(int n, const double *centre, const double *radius,
+                                        const double *normal);
+int spl_curve_tessellate(SplCurve *curve, double t0, double t1, double rel, double abs_tol,
+                         double *params, int capacity, int *status);
+int spl_ccurve_tessellate(SplComposite *composite, double t0, double t1, double rel,
+                          double abs_tol, double *params, int capacity, int *status);
+int spl_surf_segment_tessellate(SplSurface *surface, const double uv0[2], const double uv1[2],
+                                double rel, double abs_tol, double *params, int capacity,
+                                int *status);
+int spl_surf_curve_tessellate(SplSurface *surface, SplCurve *uv_curve, double t0, double t1,
+                              double rel, double abs_tol, double *params, int capacity,
+                              int *status);
+
+// Iso-parameter curves, boundaries, corners, curves fitted on surfaces. Sides: 0 v start,
+// 1 u end, 2 v end, 3 u start, running counter-clockwise.
+SplCurve *spl_surf_curve_at_u(double u, SplSurface *surface, SplCurve *curve);
+SplCurve *spl_surf_curve_at_v(double v, SplSurface *surface, SplCurve *curve);
+SplComposite *spl_surf_ccurve_at_u(double u, SplSurface *surface, SplCurve *curve);
+SplComposite *spl_surf_ccurve_at_v(double v, SplSurface *surface, SplCurve *curve);
+SplCurve *spl_surf_param_side(SplSurface *surface, int side);
+SplComposite *spl_surf_param_side_ccurve(SplSurface *surface, int side);
+SplComposite *spl_surf_param_boundary(SplSurface *surface);
+SplCurve *spl_surf_side_curve(SplSurface *surface, int side);
+SplComposite *spl_surf_side_ccurve(SplSurface *surface, int side);
+SplComposite *spl_surf_boundary(SplSurface *surface);
+int spl_surf_param_side_of_line(const SplCurve *line, SplSurface *surface);
+SplPointList *spl_surf_corners(SplSurface *surface, int dimension);
+// Result: 0 success, 1 a point does not project (or a status), 2 success after duplicates were
+// removed, 3 fewer than two distinct points, 4 no curve. The option words are not read.
+int spl_surf_fit_curve(SplSurface *surface, SplPointList *points, SplComposite **param_curve,
+                       SplComposite **space_curve, int a, int b, int c, int d, int *status);
+
+// Projection. The search visits spans nearest first by their control boxes and refines the
+// best sample of each by Newton's method; it returns the global nearest point.
+// Callback of the search: the surface with its cursor on the span to search; uv in/out are the
+// surface parameters, *dist the squared distance found. Non-zero when a point was found.
+using SplSurfSpanSearchFn = int (*)(SplSurface *surface, int passed, const double *point,
+                                    double *uv, double *dist);
+int spl_surf_span_search(SplSurface *surface, int passed, const double *point, double *uv,
+                         double *dist);
+// 1 when found; *best (squared distance; negative: no bound) is updated.
+int spl_surf_project_driver(SplSurface *surface, SplSurfSpanSearchFn callback, int passed,
+                            const double *point, double uv[2], double *best, int *status);
+int spl_surf_project_point_search(SplSurface *surface, const double *point, double uv[2],
+                                  int *status);
+// 1 when the point lies within tolerance of the surface; (u, v) of its foot.
+int spl_surf_project_point(SplSurface *surface, const double *point, double *u, double *v,
+                           double tolerance, int *status);
+// The point is replaced by its foot; 1 on success.
+int spl_surf_project_onto(SplSurface *surface, double *point, double *u, double *v,
+                          double tolerance, int *status);
+// Newton's method from (u, v) within [range_min, range_max] (u then v); 1 when it converged.
+int spl_surf_newton_project_in(SplSurface *surface, const double *point, double *u, double *v,
+                               const double range_min[2], const double range_max[2],
+                               double *foot, double tolerance);
+int spl_surf_newton_project(SplSurface *surface, const double *point, double *u, double *v,
+                            double *foot, double tolerance);
+// Value of a signed distance that could not be computed.
+constexpr double SPL_UNSET_DISTANCE = -1.0e300;
+double spl_surf_signed_distance(SplSurface *surface, const double *point, double *foot,
+                                double *u, double *v, double tolerance, int *code);
+double spl_surf_signed_distance_search(SplSurface *surface, const double *point, double *foot,
+                                       double *u, double *v, int *status);
+int spl_surf_project_plist(SplSurface *surface, SplPointList *list, int *failures, int *status);
+
+// Knot removal: every interior knot whose removal moves the surface by less than tolerance
+// (distance of points) in u (directions 1), v (2) or both (3).
+void spl_surf_remove_knots(SplSurface *surface, double tolerance, int directions, int *status);
+// Mode must be -1 (else *status = 1). Measuring returns the removal error of the knot at the
+// cursor; otherwise one occurrence is removed and 0 returned.
+double spl_surf_remove_knot_at_cursor(SplSurface *surface, int direction, int mode,
+                                      int measure_only, int *status);
