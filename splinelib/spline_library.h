@@ -1330,3 +1330,17 @@ void spl_surf_remove_knots(SplSurface *surface, double tolerance, int directions
 // cursor; otherwise one occurrence is removed and 0 returned.
 double spl_surf_remove_knot_at_cursor(SplSurface *surface, int direction, int mode,
                                       int measure_only, int *status);
+
+// Construction from curves: the profile moved along the path (relative to the path's first
+// control point); the profile turned about an axis from angle a to b (the exact rational arc,
+// form 6, when tolerance <= 0; reverse exchanges u and v of the result).
+SplSurface *spl_surf_make_translational(SplCurve *profile, SplCurve *path);
+SplSurface *spl_surf_make_translational_checked(SplCurve *profile, SplCurve *path);
+SplSurface *spl_surf_make_revolved(SplCurve *profile, const double *axis_point,
+                                   const double *axis_dir, double a, double b, int reverse,
+                                   double tolerance, int *status);
+SplSurface *spl_surf_make_full_revolution(SplCurve *profile, const double *axis_point,
+                                          const double *axis_dir, int reverse, double tolerance,
+                                          int *status);
+// Control points a + b (add) or a - b of two surfaces of one net shape; weights multiply.
+SplSurface *spl_surf_combine(SplSurface *a, SplSurface *b, int add);
