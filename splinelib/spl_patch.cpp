@@ -319,7 +319,16 @@ int spl_surf_split_patch_u(SplSurface *p, double t, SplSurface *left) {
   *left->first_corner->v_knot = *p->first_corner->v_knot;
   *left->last_corner->v_knot = *p->last_corner->v_knot;
   *left->first_corner->u_knot = t0;
+  // De Casteljau on homogeneous coordinates: plain rational points are weighted for the split.
+  bool weighted = p->rational_u == 1 || p->rational_v == 1;
+  if (weighted) spl_surf_weight_points(p);
+  left->rational_u = p->rational_u;
+  left->rational_v = p->rational_v;
   split_u(p, ratio, left);
+  if (weighted) {
+    spl_surf_unweight_points(p);
+    spl_surf_unweight_points(left);
+  }
   *p->first_corner->u_knot = split;
   *left->last_corner->u_knot = split;
   spl_aux_release(&p->aux);

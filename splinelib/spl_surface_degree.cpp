@@ -41,7 +41,7 @@ void arrays_raise_u(SurfArrays &a, SurfArrays &out) {
   for (int i = 0; i < np; ++i) {
     // Q_i = F'(NU[i + 1] .. NU[i + d + 1]); the piece: a non-empty new interval in its support.
     int jn = -1;
-    for (int j = i + 1; j <= i + d + 1 && j + 1 < m; ++j)
+    for (int j = i; j <= i + d + 1 && j + 1 < m; ++j)
       if (NU[j + 1] > NU[j]) {
         jn = j;
         if (NU[j] >= U[d] && NU[j + 1] <= U[M - d]) break;
@@ -49,7 +49,7 @@ void arrays_raise_u(SurfArrays &a, SurfArrays &out) {
     if (jn < 0) jn = i + 1;
     double mid = 0.5 * (NU[jn] + NU[jn + 1]);
     // The old span holding mid.
-    int K = d;
+    int K = mid >= U[M - d] ? M - d - 1 : d;
     for (int k = d; k <= M - d - 1; ++k)
       if (U[k] <= mid && mid < U[k + 1]) { K = k; break; }
     for (int r = 0; r <= d; ++r) args[r] = NU[i + 1 + r];
