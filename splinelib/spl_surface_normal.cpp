@@ -232,9 +232,14 @@ int spl_surf_curvature(SplSurface *s, const double uv[2], double curvatures[2],
     spl_report_error(SPL_ERR_CURVATURE, 1, SPL_CAT_DEGENERATE, 2, status);
     return 0;
   }
-  double H = (f.E * f.N - 2 * f.F * f.M + f.G * f.L) / (2 * det);
+  // The shape operator's eigenvalues: its discriminant from the entries stays accurate at
+  // umbilics, where H^2 - K would cancel.
+  double s11 = (f.G * f.L - f.F * f.M) / det, s12 = (f.G * f.M - f.F * f.N) / det;
+  double s21 = (f.E * f.M - f.F * f.L) / det, s22 = (f.E * f.N - f.F * f.M) / det;
+  double H = 0.5 * (s11 + s22);
   double K = (f.L * f.N - f.M * f.M) / det;
-  double disc = H * H - K;
+  double half = 0.5 * (s11 - s22);
+  double disc = half * half + s12 * s21;
   if (disc < 0.0) disc = 0.0;
   double root = std::sqrt(disc);
   double k1 = H + root, k2 = H - root;

@@ -16,6 +16,7 @@ constexpr int SPL_ERR_SIGNED_DISTANCE = 5117;
 constexpr int PROJECT_MAX_DIM = 8;
 constexpr int LOCAL_SPANS = 1024;   // spans searched without allocation
 constexpr int NEWTON_STEPS = 30;
+constexpr int NEWTON_HALVINGS = 12;
 // Newton stops when a step moves the point by less than this fraction of the point tolerance.
 constexpr double NEWTON_STEP_FACTOR = 1.0e-3;
 
@@ -78,8 +79,21 @@ bool newton(SplSurface *s, const double *p, double *u, double *v, const double *
       c = G;
       det = a * c - b * b;
     }
-    double du, dv;
-    if (det > g_spl_tol_numeric * (a * c > 0 ? a * c : 1.0)) {
+    // A parameter on its bound whose gradient points outward stays there (the active set); the
+    // other one takes the one-dimensional step.
+    bool fix_u = (*u <= lo[0] && gu > 0.0) || (*u >= hi[0] && gu < 0.0);
+    bool fix_v = (*v <= lo[1] && gv > 0.0) || (*v >= hi[1] && gv < 0.0);
+    double du = 0.0, dv = 0.0;
+    if (fix_u && fix_v) {
+      converged = true;
+      break;
+    } else if (fix_u) {
+      double cc = c > 0.0 ? c : G;
+      dv = cc > 0.0 ? -gv / cc : 0.0;
+    } else if (fix_v) {
+      double aa = a > 0.0 ? a : E;
+      du = aa > 0.0 ? -gu / aa : 0.0;
+    } else if (det > g_spl_tol_numeric * (a * c > 0 ? a * c : 1.0)) {
       du = -(c * gu - b * gv) / det;
       dv = -(a * gv - b * gu) / det;
     } else {
@@ -88,6 +102,17 @@ bool newton(SplSurface *s, const double *p, double *u, double *v, const double *
     }
     double nu = std::clamp(*u + du, lo[0], hi[0]);
     double nv = std::clamp(*v + dv, lo[1], hi[1]);
+    // Backtracking: a step that does not bring the point nearer is halved, so the iteration
+    // cannot cycle between two far parameter pairs.
+    double f0 = spl_vec_length_sq(r, dim);
+    double *pt[1] = {P};
+    for (int half = 0; half < NEWTON_HALVINGS; ++half) {
+      if (!fixed_span) spl_surf_locate(nu, nv, s);
+      spl_surf_eval_derivs(nu, nv, 0, 0, s, pt);
+      if (spl_vec_distance_sq(P, p, dim) <= f0) break;
+      nu = 0.5 * (nu + *u);
+      nv = 0.5 * (nv + *v);
+    }
     du = nu - *u;
     dv = nv - *v;
     *u = nu;
@@ -132,11 +157,13 @@ int spl_surf_span_search(SplSurface *s, int, const double *p, double *uv, double
       }
     }
   }
-  double d = 0.0;
-  newton(s, p, &bu, &bv, lo, hi, true, nullptr, &d);
-  if (d > best) {
-    // Newton left the sample's basin: keep the sample.
-    d = best;
+  double d = 0.0, nu = bu, nv = bv;
+  newton(s, p, &nu, &nv, lo, hi, true, nullptr, &d);
+  if (d <= best) {
+    bu = nu;
+    bv = nv;
+  } else {
+    d = best;  // Newton left the sample's basin: keep the sample
   }
   uv[0] = bu;
   uv[1] = bv;
