@@ -737,6 +737,7 @@ SplSurface *spl_surf_copy(SplSurface *src, SplSurface *dst) {
          a = a->next_v, b = b->next_v)
       *b->v_knot = *a->v_knot;
   }
+  spl_aux_release(&dst->aux);
   dst->boundary_flags_u = src->boundary_flags_u;
   dst->boundary_flags_v = src->boundary_flags_v;
   int w = surf_width(src);

@@ -205,3 +205,25 @@ TEST(SurfacePool, RecordsComeBackAndTheEleventhIsDestroyed) {
   spl_surf_pool_put(&again);
   spl_surf_pool_flush();
 }
+
+TEST(SurfaceEval, CachedSpanFormsAgreeWithTheNetEvaluation) {
+  for (int rational : {0, 1}) {
+    SCOPED_TRACE(rational);
+    SurfaceSpec spec = wavy_spec(4, 3, 0.8, rational);
+    SplSurface *s = make_surface(spec);
+    Lcg rng;
+    for (int k = 0; k < 50; ++k) {
+      double u = 4 * rng.next(), v = 2.4 * rng.next();
+      std::vector<std::vector<double>> fast(6, std::vector<double>(3));
+      spl_surf_eval_d2(u, v, s, fast[0].data(), fast[1].data(), fast[3].data(), fast[2].data(),
+                       fast[4].data(), fast[5].data());
+      auto core = derivs(s, u, v, 2, 2);
+      for (int i = 0; i < 6; ++i)
+        for (int c = 0; c < 3; ++c) EXPECT_NEAR(fast[i][c], core[i][c], 1e-10 * (1 + std::fabs(core[i][c])));
+    }
+    // Editing the net through the library drops the cache.
+    spl_surf_insert_knot_u(1.5, 1, s, g_spl_tol_param);
+    EXPECT_LT(dist(point(s, 1.7, 1.1), reference_point(spec, 1.7, 1.1)), 1e-12);
+    spl_surf_destroy(&s);
+  }
+}
