@@ -114,6 +114,40 @@ int find_interval(const double *k, int n, double x) {
   return lo;
 }
 
+// The point and first derivatives of a non-rational span of fixed degrees and width, with the
+// loops unrolled: the common bicubic case of the innermost loops.
+template <int D, int E, int W>
+void eval_fixed_d1(const double *coef, double sig, double tau, double fu, double fv, double **out) {
+  double c0[D + 1][W], c1[D + 1][W];
+  for (int a = 0; a <= D; ++a) {
+    const double *ca = coef + a * (E + 1) * W;
+    for (int k = 0; k < W; ++k) {
+      double p0 = ca[E * W + k], p1 = 0.0;
+      for (int b = E - 1; b >= 0; --b) {
+        p1 = p1 * tau + p0;
+        p0 = p0 * tau + ca[b * W + k];
+      }
+      c0[a][k] = p0;
+      c1[a][k] = p1;
+    }
+  }
+  double P[W], Pu[W], Pv[W];
+  for (int k = 0; k < W; ++k) {
+    double h0 = c0[D][k], h1 = 0.0, g0 = c1[D][k];
+    for (int a = D - 1; a >= 0; --a) {
+      h1 = h1 * sig + h0;
+      h0 = h0 * sig + c0[a][k];
+      g0 = g0 * sig + c1[a][k];
+    }
+    P[k] = h0;
+    Pu[k] = h1 * fu;
+    Pv[k] = g0 * fv;
+  }
+  if (out[0] != nullptr) std::memcpy(out[0], P, sizeof(P));
+  if (out[1] != nullptr) std::memcpy(out[1], Pu, sizeof(Pu));
+  if (out[2] != nullptr) std::memcpy(out[2], Pv, sizeof(Pv));
+}
+
 }  // namespace
 
 namespace spl_detail {
@@ -159,6 +193,10 @@ void surf_cache_eval(SplSurface *s, SurfCache *c, int i, int j, double u, double
   const double t0 = c->knots_u[i], t1 = c->knots_u[i + 1], s0 = c->knots_v[j], s1 = c->knots_v[j + 1];
   const double fu = 1.0 / (t1 - t0), fv = 1.0 / (s1 - s0);
   const double sig = (u - t0) * fu, tau = (v - s0) * fv;
+  if (ou == 1 && ov == 1 && w == dim) {
+    if (d == 3 && e == 3 && w == 3) return eval_fixed_d1<3, 3, 3>(coef, sig, tau, fu, fv, out);
+    if (d == 2 && e == 2 && w == 3) return eval_fixed_d1<2, 2, 3>(coef, sig, tau, fu, fv, out);
+  }
   const int m = ou > ov ? ou : ov;
   // col[a][q][c]: q-th tau-derivative of column polynomial a (Horner in tau).
   double col[CACHE_MAX_DEGREE + 1][3][CACHE_MAX_WIDTH];
