@@ -148,6 +148,63 @@ void eval_fixed_d1(const double *coef, double sig, double tau, double fu, double
   if (out[2] != nullptr) std::memcpy(out[2], Pv, sizeof(Pv));
 }
 
+// Derivatives to orders (2, 2) of a non-rational span of fixed degrees and width, in the list
+// order D00, D10, D20, D01, D11, D02; with order 0 only the point.
+template <int D, int E, int W>
+void eval_fixed_d2(const double *coef, double sig, double tau, double fu, double fv, int order,
+                   double **out) {
+  if (order == 0) {
+    double P[W];
+    for (int k = 0; k < W; ++k) {
+      double h = 0.0;
+      for (int a = D; a >= 0; --a) {
+        const double *ca = coef + a * (E + 1) * W + k;
+        double c = ca[E * W];
+        for (int b = E - 1; b >= 0; --b) c = c * tau + ca[b * W];
+        h = h * sig + c;
+      }
+      P[k] = h;
+    }
+    std::memcpy(out[0], P, sizeof(P));
+    return;
+  }
+  double c0[D + 1][W], c1[D + 1][W], c2[D + 1][W];
+  for (int a = 0; a <= D; ++a) {
+    const double *ca = coef + a * (E + 1) * W;
+    for (int k = 0; k < W; ++k) {
+      double p0 = ca[E * W + k], p1 = 0.0, p2 = 0.0;
+      for (int b = E - 1; b >= 0; --b) {
+        p2 = p2 * tau + 2.0 * p1;
+        p1 = p1 * tau + p0;
+        p0 = p0 * tau + ca[b * W + k];
+      }
+      c0[a][k] = p0;
+      c1[a][k] = p1;
+      c2[a][k] = p2;
+    }
+  }
+  double r[6][W];
+  for (int k = 0; k < W; ++k) {
+    double h0 = c0[D][k], h1 = 0.0, h2 = 0.0, g0 = c1[D][k], g1 = 0.0, q0 = c2[D][k];
+    for (int a = D - 1; a >= 0; --a) {
+      h2 = h2 * sig + 2.0 * h1;
+      h1 = h1 * sig + h0;
+      h0 = h0 * sig + c0[a][k];
+      g1 = g1 * sig + g0;
+      g0 = g0 * sig + c1[a][k];
+      q0 = q0 * sig + c2[a][k];
+    }
+    r[0][k] = h0;
+    r[1][k] = h1 * fu;
+    r[2][k] = h2 * fu * fu;
+    r[3][k] = g0 * fv;
+    r[4][k] = g1 * fu * fv;
+    r[5][k] = q0 * fv * fv;
+  }
+  for (int i = 0; i < 6; ++i)
+    if (out[i] != nullptr) std::memcpy(out[i], r[i], sizeof(r[i]));
+}
+
 }  // namespace
 
 namespace spl_detail {
@@ -197,6 +254,8 @@ void surf_cache_eval(SplSurface *s, SurfCache *c, int i, int j, double u, double
     if (d == 3 && e == 3 && w == 3) return eval_fixed_d1<3, 3, 3>(coef, sig, tau, fu, fv, out);
     if (d == 2 && e == 2 && w == 3) return eval_fixed_d1<2, 2, 3>(coef, sig, tau, fu, fv, out);
   }
+  if (ou == ov && ou != 1 && ou <= 2 && w == dim && d == 3 && e == 3 && w == 3)
+    return eval_fixed_d2<3, 3, 3>(coef, sig, tau, fu, fv, ou, out);
   const int m = ou > ov ? ou : ov;
   // col[a][q][c]: q-th tau-derivative of column polynomial a (Horner in tau).
   double col[CACHE_MAX_DEGREE + 1][3][CACHE_MAX_WIDTH];

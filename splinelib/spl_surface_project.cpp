@@ -17,6 +17,7 @@ constexpr int PROJECT_MAX_DIM = 8;
 constexpr int LOCAL_SPANS = 1024;   // spans searched without allocation
 constexpr int NEWTON_STEPS = 30;
 constexpr int NEWTON_HALVINGS = 12;
+constexpr int SPAN_SAMPLES_MIN = 3;
 // Newton stops when a step moves the point by less than this fraction of the point tolerance.
 constexpr double NEWTON_STEP_FACTOR = 1.0e-3;
 
@@ -164,8 +165,9 @@ int spl_surf_span_search(SplSurface *s, int, const double *p, double *uv, double
   double lo[2] = {*k->u_knot, *k->v_knot};
   double hi[2] = {*k->next_u->u_knot, *k->next_v->v_knot};
   const int dim = s->dimension;
-  // Start from the nearest of a grid of samples one wider than the degrees.
-  int mu = s->degree_u + 2, mv = s->degree_v + 2;
+  // Start from the nearest of a grid of samples as wide as the degrees (three at least).
+  int mu = s->degree_u < SPAN_SAMPLES_MIN ? SPAN_SAMPLES_MIN : s->degree_u;
+  int mv = s->degree_v < SPAN_SAMPLES_MIN ? SPAN_SAMPLES_MIN : s->degree_v;
   double P[PROJECT_MAX_DIM];
   double *out[1] = {P};
   double best = -1.0, bu = lo[0], bv = lo[1];
