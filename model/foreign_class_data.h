@@ -1,8 +1,15 @@
 #pragma once
 // ForeignClassData: the names and field values of derived classes that a model file named but the
-// kernel does not register, kept on the object of the first known class so that saving writes the
-// record back as it was read. Shared by reference count between an object and its backups and
-// copies. The name and token parts are filled by the model-file reader.
+// kernel does not register, kept on the object of the first known class (or on a plain ModelObject
+// when no class of the chain is known) so that saving writes the record back as it was read.
+// Shared by reference count between an object and its backups. Every operation accepts a null
+// record and then does nothing (or gives null).
+
+#include <cstdio>
+
+class ModelObject;
+class ObjectList;
+class StreamTokenList;
 
 class ForeignClassData {
  public:
@@ -16,6 +23,26 @@ class ForeignClassData {
   // Destroys the record when the count drops to 0 or below.
   void release();
 
+  // Called by the restore driver for every record after the registered fields were read. Null when
+  // the current stream is not self-describing (nothing is read), or when the record holds neither
+  // names nor further values; otherwise a record holding the rest of the record as tokens, which
+  // consumes its end.
+  static ForeignClassData *from_record(const char *names);
+
+  // The kept names as name parts, the last marked last when last is set (a plain ModelObject, whose
+  // kept names are its whole chain).
+  static void write_names(const ForeignClassData *data, int last);
+  // The kept values (references with their new indices, groups through the definition writer).
+  static void write_data(const ForeignClassData *data, ObjectList *save_list);
+  // Adds the object of every reference token to list.
+  static void collect_references(const ForeignClassData *data, ObjectList *list);
+  // A new record with the same names and a copy of the tokens, references as indices in list.
+  static ForeignClassData *copy(const ForeignClassData *data, ObjectList *list);
+  // Every reference token's index becomes the object of table.
+  static void fix_pointers(ForeignClassData *data, ModelObject **table);
+  static void debug_print(const ForeignClassData *data, FILE *stream);
+
   int reference_count = 0;
   char *names = nullptr;
+  StreamTokenList *tokens;  // owned, never null
 };

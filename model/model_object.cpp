@@ -5,6 +5,8 @@
 #include "model/change_record.h"
 #include "model/change_step.h"
 #include "model/foreign_class_data.h"
+#include "model/model_file.h"
+#include "model/model_stream_facade.h"
 #include "runtime/message_codes.h"
 #include "model/object_list.h"
 #include "runtime/block_pool.h"
@@ -62,6 +64,7 @@ void ModelObject::debug_print(FILE *stream) const {
   std::fprintf(stream, "\n  foreign data ");
   debug_print_pointer(foreign_data, stream);
   std::fprintf(stream, "\n");
+  ForeignClassData::debug_print(foreign_data, stream);
 }
 
 void ModelObject::save(ObjectList *saved) const {
@@ -71,8 +74,8 @@ void ModelObject::save(ObjectList *saved) const {
 }
 
 void ModelObject::collect_references(ObjectList *list) const {
-  // The references inside kept foreign data join with the model-file reader.
   object_list_add(list, first_attribute);
+  ForeignClassData::collect_references(foreign_data, list);
 }
 
 ModelObject *ModelObject::copy(ObjectList *index) const {
@@ -143,21 +146,26 @@ void ModelObject::set_first_attribute(ModelObject *attribute) {
   first_attribute = attribute;
 }
 
-// The model-file encodings write and read through the current ModelStream; until it exists the
-// base records carry no data.
-void ModelObject::save_unknown_class_names(int) const {}
-void ModelObject::save_data(ObjectList *) const {}
-void ModelObject::save_unknown_class_data(ObjectList *) const {}
-void ModelObject::restore_data() {}
+void ModelObject::save_unknown_class_names(int last) const { ForeignClassData::write_names(foreign_data, last); }
+
+void ModelObject::save_data(ObjectList *saved) const { obj_write_ref(first_attribute, saved); }
+
+void ModelObject::save_unknown_class_data(ObjectList *saved) const {
+  ForeignClassData::write_data(foreign_data, saved);
+  ms_end_record();
+}
+
+void ModelObject::restore_data() { first_attribute = model_index_as_ref<ModelObject>(obj_read_ref()); }
 
 void ModelObject::copy_data(ObjectList *index, const ModelObject &source) {
   first_attribute = model_index_as_ref<ModelObject>(object_list_index_of(index, source.first_attribute));
-  // Kept data of unknown classes is shared until the model-file reader can copy its tokens.
-  foreign_data_assign(&foreign_data, &source.foreign_data);
+  // The copy's kept references must name the copies, so the kept data is copied, not shared.
+  foreign_data_set(&foreign_data, ForeignClassData::copy(source.foreign_data, index));
 }
 
 void ModelObject::fix_pointers_data(ModelObject **table) {
   set_first_attribute(restore_ref_to_object(table, model_ref_as_index(first_attribute)));
+  ForeignClassData::fix_pointers(foreign_data, table);
 }
 
 ModelObject *ModelObject::make_new() {
@@ -200,5 +208,17 @@ void model_object_swap_contents(ModelObject *a, ModelObject *b) {
 }
 
 ModelObject *restore_ref_to_object(ModelObject **table, int index) {
-  return index < 0 ? nullptr : table[index];
+  // A damaged file may name a record beyond its last one.
+  if (index < 0 || restore_table_holds(table, index) == 0) return nullptr;
+  return table[index];
+}
+
+void model_object_discard(ModelObject *object) {
+  ChangeRecord *record = object->change_record;
+  if (record != nullptr && record->current == object && record->kind() == CHANGE_CREATED) {
+    // Made in the current step: the record goes with the object, as when it is lost.
+    record->make_deletion();
+  } else {
+    object->destroy(DESTROY_FREE_MEMORY);
+  }
 }

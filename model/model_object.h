@@ -126,9 +126,13 @@ void foreign_data_set(ForeignClassData **destination, ForeignClassData *value);
 // a trivially copyable fields struct, which ModelClass checks at compile time.
 void model_object_swap_contents(ModelObject *a, ModelObject *b);
 
-// Destroys a model object (destroy with DESTROY_FREE_MEMORY) when an error unwinds past it.
+// Destroys an object that an error stranded before anyone held it. One made in the current step
+// takes its creation record with it, so that no record is left pointing at freed memory.
+void model_object_discard(ModelObject *object);
+
+// Destroys a model object (model_object_discard) when an error unwinds past it.
 struct ModelObjectDestroyer {
-  void operator()(ModelObject *object) const { object->destroy(DESTROY_FREE_MEMORY); }
+  void operator()(ModelObject *object) const { model_object_discard(object); }
 };
 template <class T>
 using ModelObjectHolder = std::unique_ptr<T, ModelObjectDestroyer>;
@@ -142,7 +146,8 @@ T *model_index_as_ref(int index) {
 inline int model_ref_as_index(const void *reference) {
   return static_cast<int>(reinterpret_cast<std::intptr_t>(reference));
 }
-// The object a stored index names in table; null for a negative index.
+// The object a stored index names in table; null for a negative index, and for one beyond the
+// table the restore or copy driver has entered (restore_table_enter, model_file.h).
 ModelObject *restore_ref_to_object(ModelObject **table, int index);
 
 // The numbering of one class's debug list (the list made on first use when add is set).

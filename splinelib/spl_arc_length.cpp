@@ -13,14 +13,12 @@ namespace {
 // Nodes of the fixed Gauss-Legendre rule on [-1, 1] and their weights (seven points, exact for
 // polynomials of degree 13).
 constexpr int GAUSS_POINTS = 7;
-constexpr double GAUSS_X[GAUSS_POINTS] = {-0.9491079123427585, -0.7415311855993945,
-                                          -0.4058451513773972, 0.0,
-                                          0.4058451513773972,  0.7415311855993945,
-                                          0.9491079123427585};
-constexpr double GAUSS_W[GAUSS_POINTS] = {0.1294849661688697, 0.2797053914892766,
-                                          0.3818300505051189, 0.4179591836734694,
-                                          0.3818300505051189, 0.2797053914892766,
-                                          0.1294849661688697};
+constexpr double GAUSS_X[GAUSS_POINTS] = {
+    -0.9491079123427585, -0.7415311855993945, -0.4058451513773972, 0.0,
+    0.4058451513773972,  0.7415311855993945,  0.9491079123427585};
+constexpr double GAUSS_W[GAUSS_POINTS] = {
+    0.1294849661688697, 0.2797053914892766, 0.3818300505051189, 0.4179591836734694,
+    0.3818300505051189, 0.2797053914892766, 0.1294849661688697};
 // Depth of the adaptive halving and the intervals it may hold open at once.
 constexpr int MAX_INTEGRATION_DEPTH = 30;
 constexpr int MAX_OPEN_INTERVALS = 64;
@@ -34,6 +32,9 @@ constexpr int STALL_STEPS = 3;
 constexpr double ARC_COS_FACTOR = 2.0;
 
 constexpr int SPL_ERR_ARC_LENGTH = 1127;
+constexpr int SPL_ERR_ARC_INVERSION = 1126;
+// Half angles of the circular-arc inversion.
+constexpr double ARC_HALF = 0.5;
 
 struct SpanEntry {
   SplCurveNode *node;
@@ -190,8 +191,7 @@ double spl_curve_arc_length(SplCurve *curve, double tolerance, int *status) {
   *fresh = ArcLengthCache{INFINITY, 0.0, spans, nullptr};
   aux->arc_length = fresh;
   aux->arc_length_release = cache_release;
-  fresh->entries =
-      static_cast<SpanEntry *>(spl_alloc(static_cast<int>(sizeof(SpanEntry)) * spans));
+  fresh->entries = static_cast<SpanEntry *>(spl_alloc(static_cast<int>(sizeof(SpanEntry)) * spans));
   const int live = spl_detail::nonempty_span_count(curve);
   const double span_tolerance = tolerance / (live > 0 ? live : 1);
   SplCurveNode *saved = curve->cursor;
@@ -286,6 +286,82 @@ double spl_ccurve_length_to(SplComposite *composite, double t, double tolerance,
   return sum;
 }
 
+double spl_arc_param_at_length(const double *p0, const double *apex, const double *p1, double w0,
+                               double w1, double w2, int n, double fraction, int *status) {
+  // On a circular arc with end weights 1 the middle weight is cos(alpha), alpha half the sweep,
+  // and the parameter runs with the tangent of the half angle: the point at angle beta from the
+  // middle has s = (1 + tan(beta / 2) / tan(alpha / 2)) / 2. Other end weights are a rational
+  // reparameterisation s -> u = s c / ((1 - s) + s c), c = sqrt(w0 / w2).
+  (void)p0;
+  (void)apex;
+  (void)p1;
+  (void)n;
+  if (!(w0 > 0.0) || !(w2 > 0.0) || !std::isfinite(fraction)) {
+    spl_report_error(SPL_ERR_ARC_INVERSION, 1, SPL_CAT_DEGENERATE, 2, status);
+    return 0.0;
+  }
+  const double w = w1 / std::sqrt(w0 * w2);
+  if (!(w > -1.0 && w < 1.0)) {
+    spl_report_error(SPL_ERR_ARC_INVERSION, 1, SPL_CAT_DEGENERATE, 2, status);
+    return 0.0;
+  }
+  const double alpha = std::acos(w);
+  const double half_tan = std::tan(ARC_HALF * alpha);
+  if (!(std::fabs(half_tan) >= g_spl_tol_numeric) || !(std::sin(alpha) >= g_spl_tol_numeric)) {
+    spl_report_error(SPL_ERR_ARC_INVERSION, 1, SPL_CAT_DEGENERATE, 2, status);
+    return 0.0;
+  }
+  const double beta = (2.0 * fraction - 1.0) * alpha;
+  const double s = ARC_HALF * (1.0 + std::tan(ARC_HALF * beta) / half_tan);
+  const double c = std::sqrt(w0 / w2);
+  const double den = (1.0 - s) + s * c;
+  if (!(std::fabs(den) >= g_spl_tol_numeric)) {
+    spl_report_error(SPL_ERR_ARC_INVERSION, 1, SPL_CAT_DEGENERATE, 2, status);
+    return 0.0;
+  }
+  return s * c / den;
+}
+
+namespace {
+
+// Parameter at length a along the circular-arc span at the cursor (span length b), in closed
+// form from the span's Bezier points; solved from the nearer end.
+bool circle_span_param(SplCurve *curve, double a, double b, double *t, int *status) {
+  if (curve->degree != 2 || curve->rational == 0) return false;
+  SplCurveNode *k = curve->cursor;
+  const double t0 = *k->knot;
+  const double t1 = *k->next->knot;
+  const int dim = curve->dimension;
+  SplCurve *work = spl_detail::span_to_bezier(curve, nullptr);
+  curve->cursor = k;
+  SplCurveNode *n0 = work->first_node;
+  SplCurveNode *n1 = n0->next;
+  SplCurveNode *n2 = n1->next;
+  const double w0 = n0->point[dim], w1 = n1->point[dim], w2 = n2->point[dim];
+  Scratch<8> q0(dim), q1(dim), q2(dim);
+  spl_vec_from_homogeneous(n0->point, q0.get(), dim);
+  spl_vec_from_homogeneous(n1->point, q1.get(), dim);
+  spl_vec_from_homogeneous(n2->point, q2.get(), dim);
+  spl_curve_pool_put(&work);
+  const double l = a / b;
+  int st = 0;
+  double u;
+  if (l >= K_HALF) {
+    // From the end: the reversed arc has the weights in the other order.
+    u = 1.0 - spl_arc_param_at_length(q2.get(), q1.get(), q0.get(), w2, w1, w0, dim, 1.0 - l, &st);
+  } else {
+    u = spl_arc_param_at_length(q0.get(), q1.get(), q2.get(), w0, w1, w2, dim, l, &st);
+  }
+  if (st != 0) {
+    if (status != nullptr) *status = st;
+    return false;
+  }
+  *t = t0 + (t1 - t0) * u;
+  return true;
+}
+
+}  // namespace
+
 int spl_curve_span_param_at_length(SplCurve *curve, double a, double b, double tolerance,
                                    double *point, double *t, int *status) {
   SplCurveNode *k = curve->cursor;
@@ -301,6 +377,8 @@ int spl_curve_span_param_at_length(SplCurve *curve, double a, double b, double t
     result = t0;
   } else if (b - a < tolerance) {
     result = t1;
+  } else if (curve->form == SPL_FORM_CIRCLE && circle_span_param(curve, a, b, &result, status)) {
+    // closed form
   } else if (curve->degree == 1) {
     double g = a / b;
     if (curve->rational != 0) {
@@ -366,8 +444,8 @@ int spl_curve_span_param_at_length(SplCurve *curve, double a, double b, double t
   return 1;
 }
 
-int spl_curve_param_at_length(SplCurve *curve, double s, double tolerance, double *point,
-                              double *t, int *status) {
+int spl_curve_param_at_length(SplCurve *curve, double s, double tolerance, double *point, double *t,
+                              int *status) {
   if (curve == nullptr || t == nullptr) return 0;
   if (!std::isfinite(s)) {
     spl_report_error(SPL_ERR_ARC_LENGTH, 1, SPL_CAT_DEGENERATE, 2, status);
@@ -401,8 +479,8 @@ int spl_curve_param_at_length(SplCurve *curve, double s, double tolerance, doubl
     if (sum + e.length >= s || last) {
       curve->cursor = e.node;
       const double span_tolerance = cache->tolerance / (cache->count > 0 ? cache->count : 1);
-      int r = spl_curve_span_param_at_length(curve, s - sum, e.length, span_tolerance, point, t,
-                                             &st);
+      int r =
+          spl_curve_span_param_at_length(curve, s - sum, e.length, span_tolerance, point, t, &st);
       if (st != 0) {
         if (status != nullptr) *status = st;
         return 0;
@@ -414,8 +492,8 @@ int spl_curve_param_at_length(SplCurve *curve, double s, double tolerance, doubl
   return 0;
 }
 
-int spl_ccurve_point_at_length(SplComposite *composite, double s, double tolerance,
-                               double *point, double *t, int *status) {
+int spl_ccurve_point_at_length(SplComposite *composite, double s, double tolerance, double *point,
+                               double *t, int *status) {
   if (composite == nullptr || composite->first == nullptr || t == nullptr) return 0;
   if (!std::isfinite(s)) {
     spl_report_error(SPL_ERR_ARC_LENGTH, 1, SPL_CAT_DEGENERATE, 2, status);
@@ -460,8 +538,8 @@ int spl_ccurve_point_at_length(SplComposite *composite, double s, double toleran
   return 0;
 }
 
-int spl_ccurve_point_at_fraction(SplComposite *composite, double f, double tolerance,
-                                 double *point, double *t, int *status) {
+int spl_ccurve_point_at_fraction(SplComposite *composite, double f, double tolerance, double *point,
+                                 double *t, int *status) {
   int st = 0;
   double total = spl_ccurve_arc_length(composite, tolerance, &st);
   if (st != 0) {

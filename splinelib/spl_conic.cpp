@@ -57,12 +57,6 @@ int tangent_lines_meet(const double *p, const double *u, const double *q, const 
   return 1;
 }
 
-void to3(const double *p, double *out, int dimension) {
-  for (int i = 0; i < 3; ++i) out[i] = i < dimension ? p[i] : 0.0;
-}
-
-double det3(const double *n, const double *a, const double *b) { return spl_vec_triple3(n, a, b); }
-
 // Middle weight of the conic through P0, A, P1 that passes through Q, from the three triangle
 // areas seen from Q; 1 when one of them is too small to trust.
 double weight_from_areas(double a0, double a1, double am) {
@@ -71,6 +65,28 @@ double weight_from_areas(double a0, double a1, double am) {
   if (a0 >= least && a1 >= least && am >= least && a0 > 0.0 && a1 > 0.0)
     return am / (2.0 * std::sqrt(a0 * a1));
   return 1.0;
+}
+
+// Barycentric coordinates of q in the triangle p0, apex, p1 (least squares in the triangle's
+// plane, any dimension): q = l0 p0 + l1 apex + l2 p1 with l0 + l1 + l2 = 1. They are the
+// triangle areas seen from q, each over the whole area. False for a degenerate triangle.
+bool barycentric(const double *p0, const double *apex, const double *p1, const double *q, int n,
+                 double *l0, double *l1, double *l2) {
+  spl_detail::Scratch<8> e0(n), e2(n), r(n);
+  spl_vec_sub(p0, apex, e0.get(), n);
+  spl_vec_sub(p1, apex, e2.get(), n);
+  spl_vec_sub(q, apex, r.get(), n);
+  double a = spl_vec_dot(e0.get(), e0.get(), n);
+  double b = spl_vec_dot(e0.get(), e2.get(), n);
+  double c = spl_vec_dot(e2.get(), e2.get(), n);
+  double det = a * c - b * b;
+  if (!(det > g_spl_tol_numeric_scaled * a * c) || !(det > 0.0)) return false;
+  double f = spl_vec_dot(e0.get(), r.get(), n);
+  double g = spl_vec_dot(e2.get(), r.get(), n);
+  *l0 = (c * f - b * g) / det;
+  *l2 = (a * g - b * f) / det;
+  *l1 = 1.0 - *l0 - *l2;
+  return true;
 }
 
 int classify(double *w) {
@@ -123,9 +139,8 @@ SplCurve *spl_conic_arc(const double *p0, const double *apex, const double *p1, 
   return c;
 }
 
-SplComposite *spl_ccurve_conic_arc(const double *p0, const double *apex, const double *p1,
-                                   double w, const double *k0, const double *k1, int dimension,
-                                   int form) {
+SplComposite *spl_ccurve_conic_arc(const double *p0, const double *apex, const double *p1, double w,
+                                   const double *k0, const double *k1, int dimension, int form) {
   return spl_ccurve_from_curve(spl_conic_arc(p0, apex, p1, w, k0, k1, dimension, form));
 }
 
@@ -150,25 +165,16 @@ SplComposite *spl_ccurve_make_arc(const double *p0, const double *apex, const do
 
 SplCurve *spl_conic_from_points(const double *p0, const double *apex, const double *p1,
                                 const double *q, int dimension) {
-  double a[3], b[3], c[3], m[3], n[3];
-  to3(p0, a, dimension);
-  to3(apex, b, dimension);
-  to3(p1, c, dimension);
-  to3(q, m, dimension);
-  spl_vec_plane_normal3(a, b, c, n);
-  double d1[3], d2[3], d3[3];
-  spl_vec_sub(c, m, d1, 3);  // P1 - Q
-  spl_vec_sub(b, m, d2, 3);  // A - Q
-  spl_vec_sub(a, m, d3, 3);  // P0 - Q
-  double a0 = std::fabs(det3(n, d1, d2));
-  double a1 = std::fabs(det3(n, d2, d3));
-  double am = std::fabs(det3(n, d3, d1));
-  double w = weight_from_areas(a0, a1, am);
+  double l0 = 0.0, l1 = 0.0, l2 = 0.0;
+  double w = 1.0;
+  // The areas of the triangles Q-A-P1, Q-P0-A and Q-P1-P0 are |l0|, |l2| and |l1| times the whole.
+  if (barycentric(p0, apex, p1, q, dimension, &l0, &l1, &l2))
+    w = weight_from_areas(std::fabs(l0), std::fabs(l2), std::fabs(l1));
   return spl_conic_arc(p0, apex, p1, w, nullptr, nullptr, dimension, -1);
 }
 
-SplComposite *spl_ccurve_conic_from_points(const double *p0, const double *apex,
-                                           const double *p1, const double *q, int dimension) {
+SplComposite *spl_ccurve_conic_from_points(const double *p0, const double *apex, const double *p1,
+                                           const double *q, int dimension) {
   return spl_ccurve_from_curve(spl_conic_from_points(p0, apex, p1, q, dimension));
 }
 
@@ -187,8 +193,8 @@ SplCurve *ellipse_piece_direct(const double *c, const double *u, const double *v
   return spl_conic_from_points(pa.get(), apex.get(), pb.get(), q.get(), n);
 }
 
-SplCurve *ellipse_piece_small(const double *c, const double *u, const double *v, double a,
-                              double b, int n, int *status) {
+SplCurve *ellipse_piece_small(const double *c, const double *u, const double *v, double a, double b,
+                              int n, int *status) {
   spl_detail::Scratch<8> pa(n), pb(n);
   ellipse_point(c, u, v, a, pa.get(), n);
   ellipse_point(c, u, v, b, pb.get(), n);
@@ -227,8 +233,8 @@ SplCurve *ellipse_piece(const double *c, const double *u, const double *v, doubl
 
 }  // namespace
 
-SplCurve *spl_ellipse_arc(const double *c, const double *u, const double *v, double a0,
-                          double a1, int dimension, int *status) {
+SplCurve *spl_ellipse_arc(const double *c, const double *u, const double *v, double a0, double a1,
+                          int dimension, int *status) {
   double sweep = std::fabs(a0 - a1);
   if (!(sweep > g_spl_tol_param)) return nullptr;  // also refuses NaN angles
   int pieces = 4;
@@ -272,8 +278,8 @@ SplCurve *spl_ellipse_arc(const double *c, const double *u, const double *v, dou
   return first;
 }
 
-SplComposite *spl_ccurve_ellipse_arc(const double *c, const double *u, const double *v,
-                                     double a0, double a1, int dimension, int *status) {
+SplComposite *spl_ccurve_ellipse_arc(const double *c, const double *u, const double *v, double a0,
+                                     double a1, int dimension, int *status) {
   SplCurve *arc = spl_ellipse_arc(c, u, v, a0, a1, dimension, status);
   if (arc == nullptr) return nullptr;
   SplComposite *x = spl_ccurve_from_curve(arc);
@@ -284,8 +290,7 @@ SplComposite *spl_ccurve_ellipse_arc(const double *c, const double *u, const dou
 namespace {
 
 void ellipse_angles(const double *c, const double *u, double a, const double *v, double b,
-                    const double *start, const double *end, int n, double *alpha0,
-                    double *alpha1) {
+                    const double *start, const double *end, int n, double *alpha0, double *alpha1) {
   spl_detail::Scratch<8> d(n);
   spl_vec_sub(start, c, d.get(), n);
   double x0 = std::atan2(a * spl_vec_dot(d.get(), v, n), b * spl_vec_dot(d.get(), u, n));
@@ -301,8 +306,8 @@ void ellipse_angles(const double *c, const double *u, double a, const double *v,
 }  // namespace
 
 SplCurve *spl_ellipse_arc_between(const double *c, const double *u, double a, const double *v,
-                                  double b, const double *start, const double *end,
-                                  int dimension, int *status) {
+                                  double b, const double *start, const double *end, int dimension,
+                                  int *status) {
   double alpha0 = 0.0;
   double alpha1 = 0.0;
   ellipse_angles(c, u, a, v, b, start, end, dimension, &alpha0, &alpha1);
@@ -381,8 +386,8 @@ SplComposite *spl_parabola_arc_between(const double *vertex, const double *u, co
       spl_parabola_arc_between_curve(vertex, u, v, f, start, end, dimension));
 }
 
-SplCurve *spl_hyperbola_arc(const double *c, const double *u, const double *v, double s0,
-                            double s1, int dimension) {
+SplCurve *spl_hyperbola_arc(const double *c, const double *u, const double *v, double s0, double s1,
+                            int dimension) {
   if (!(std::fabs(s0 - s1) > g_spl_tol_param)) return nullptr;
   const int n = dimension;
   return arc_of(
@@ -395,8 +400,8 @@ SplCurve *spl_hyperbola_arc(const double *c, const double *u, const double *v, d
       s0, s1, n);
 }
 
-SplComposite *spl_ccurve_hyperbola_arc(const double *c, const double *u, const double *v,
-                                       double s0, double s1, int dimension) {
+SplComposite *spl_ccurve_hyperbola_arc(const double *c, const double *u, const double *v, double s0,
+                                       double s1, int dimension) {
   return spl_ccurve_from_curve(spl_hyperbola_arc(c, u, v, s0, s1, dimension));
 }
 
@@ -415,9 +420,9 @@ SplCurve *spl_hyperbola_arc_between_curve(const double *c, const double *u, doub
   return spl_hyperbola_arc(c, au.get(), bv.get(), s0, s1, n);
 }
 
-SplComposite *spl_hyperbola_arc_between(const double *c, const double *u, double a,
-                                        const double *v, double b, const double *start,
-                                        const double *end, int dimension) {
+SplComposite *spl_hyperbola_arc_between(const double *c, const double *u, double a, const double *v,
+                                        double b, const double *start, const double *end,
+                                        int dimension) {
   return spl_ccurve_from_curve(
       spl_hyperbola_arc_between_curve(c, u, a, v, b, start, end, dimension));
 }
@@ -465,8 +470,8 @@ void spl_vec_project_to_line(const double *p, const double *q, double *foot, dou
 
 namespace {
 
-SplCurve *conic_fit(double t0, double t1, SplPointTangentFn eval, void *context, int n,
-                    int depth, int *status) {
+SplCurve *conic_fit(double t0, double t1, SplPointTangentFn eval, void *context, int n, int depth,
+                    int *status) {
   if (depth > MAX_FIT_DEPTH) {
     spl_report_error(SPL_ERR_FIT_COINCIDE, 1, SPL_CAT_DEGENERATE, 2, status);
     return nullptr;
@@ -502,27 +507,11 @@ SplCurve *conic_fit(double t0, double t1, SplPointTangentFn eval, void *context,
   double w = 0.0;
   bool conic = false;
   if (tangent_lines_meet(p0.get(), tg0.get(), p1.get(), tg1.get(), apex.get(), n) != 0) {
-    double a[3], b[3], c[3], q[3], nrm[3];
-    to3(p0.get(), a, n);
-    to3(apex.get(), b, n);
-    to3(p1.get(), c, n);
-    to3(pm.get(), q, n);
-    if (spl_points_collinear(a, q, c, 3, nullptr) != 0) {
-      spl_vec3_set(nrm, 0.0, 0.0, 1.0);
-    } else {
-      spl_vec_plane_normal3(a, q, c, nrm);
-    }
-    double d1[3], d2[3], d3[3];
-    spl_vec_sub(c, q, d1, 3);
-    spl_vec_sub(b, q, d2, 3);
-    spl_vec_sub(a, q, d3, 3);
-    double a0 = det3(nrm, d1, d2);
-    double am = det3(nrm, d3, d1);
-    double a1 = det3(nrm, d2, d3);
+    double l0 = 0.0, l1 = 0.0, l2 = 0.0;
     // The middle point must lie strictly inside the triangle P0, A, P1: all areas of one sign.
-    bool same_sign = (a0 > 0.0 && am > 0.0 && a1 > 0.0) || (a0 < 0.0 && am < 0.0 && a1 < 0.0);
-    if (same_sign) {
-      w = weight_from_areas(std::fabs(a0), std::fabs(a1), std::fabs(am));
+    if (barycentric(p0.get(), apex.get(), p1.get(), pm.get(), n, &l0, &l1, &l2) && l0 > 0.0 &&
+        l1 > 0.0 && l2 > 0.0) {
+      w = weight_from_areas(l0, l2, l1);
       conic = w > MIN_WEIGHT;
     }
   } else {
@@ -550,8 +539,7 @@ struct CompositeEval {
   SplComposite *composite;
 };
 
-void composite_point_tangent(double t, void *context, double *point, double *tangent,
-                             int *status) {
+void composite_point_tangent(double t, void *context, double *point, double *tangent, int *status) {
   auto *c = static_cast<CompositeEval *>(context);
   if (spl_ccurve_point_tangent(t, c->composite, point, tangent) < 0 && status != nullptr)
     *status = SPL_ERR_ZERO_VECTOR;
@@ -559,8 +547,8 @@ void composite_point_tangent(double t, void *context, double *point, double *tan
 
 }  // namespace
 
-SplCurve *spl_conic_fit(double t0, double t1, SplPointTangentFn eval, void *context,
-                        int dimension, int *status) {
+SplCurve *spl_conic_fit(double t0, double t1, SplPointTangentFn eval, void *context, int dimension,
+                        int *status) {
   if (eval == nullptr || dimension < 1) return nullptr;
   return conic_fit(t0, t1, eval, context, dimension, 0, status);
 }

@@ -68,89 +68,91 @@ double end_weight(SplCurve *c, bool at_end) {
 
 }  // namespace
 
-int spl_curve_check(SplCurve *c, int report) {
-  int code = 0;
-  [&] {
-    if (c == nullptr) { code = 1; return; }
-    if (c->first_node == nullptr) { code = 2; return; }
-    if (c->end_node == nullptr) { code = 3; return; }
-    if (c->dimension < 1) { code = 4; return; }
-    if (c->degree < 1) { code = 5; return; }
-    if (c->span_count < 1) { code = 6; return; }
-    if (c->rational < -1 || c->rational > 1) { code = 7; return; }
-    if (c->closure < 0 || c->closure > 2) { code = 8; return; }
-    if (c->form < 0 || c->form > 255) { code = 9; return; }
-    const int p = c->degree;
-    const int n = c->span_count;
-    int before = count_before(c->first_node, p);
-    if (before < p - 1) { code = 10; return; }
-    if (before > p - 1) { code = 11; return; }
-    if (c->first_node->next == nullptr) { code = 12; return; }
-    int after_first = count_after(c->first_node, n);
-    if (after_first < n) { code = 13; return; }
-    if (node_step(c->first_node, n) != c->end_node) { code = 14; return; }
-    int after_end = count_after(c->end_node, p);
-    if (after_end < p - 1) { code = 15; return; }
-    if (after_end > p - 1) { code = 16; return; }
-    const int total = 2 * p + n - 1;
-    SplCurveNode *head = spl_curve_first_node(c);
-    if (c->cursor != nullptr) {
-      bool found = false;
-      int i = 0;
-      for (SplCurveNode *x = head; x != nullptr && i < total; x = x->next, ++i)
-        if (x == c->cursor) found = true;
-      if (!found) { code = 17; return; }
-    }
+namespace {
+
+// The code of the first failed check, 0 when all pass.
+int first_failed_check(SplCurve *c) {
+  if (c == nullptr) return 1;
+  if (c->first_node == nullptr) return 2;
+  if (c->end_node == nullptr) return 3;
+  if (c->dimension < 1) return 4;
+  if (c->degree < 1) return 5;
+  if (c->span_count < 1) return 6;
+  if (c->rational < -1 || c->rational > 1) return 7;
+  if (c->closure < 0 || c->closure > 2) return 8;
+  if (c->form < 0 || c->form > 255) return 9;
+  const int p = c->degree;
+  const int n = c->span_count;
+  int before = count_before(c->first_node, p);
+  if (before < p - 1) return 10;
+  if (before > p - 1) return 11;
+  if (c->first_node->next == nullptr) return 12;
+  int after_first = count_after(c->first_node, n);
+  if (after_first < n) return 13;
+  if (node_step(c->first_node, n) != c->end_node) return 14;
+  int after_end = count_after(c->end_node, p);
+  if (after_end < p - 1) return 15;
+  if (after_end > p - 1) return 16;
+  const int total = 2 * p + n - 1;
+  SplCurveNode *head = spl_curve_first_node(c);
+  if (c->cursor != nullptr) {
+    bool found = false;
     int i = 0;
     for (SplCurveNode *x = head; x != nullptr && i < total; x = x->next, ++i)
-      if (x->knot == nullptr) { code = 18; return; }
-    const double s = *c->first_node->knot;
-    const double e = *c->end_node->knot;
-    if (!(e > s)) { code = 19; return; }
-    int run = 1;
-    i = 0;
-    for (SplCurveNode *x = head; x != nullptr && x->next != nullptr && i < total; x = x->next, ++i) {
-      double a = *x->knot;
-      double b = *x->next->knot;
-      if (b == a) {
-        if (++run > p) { code = 20; return; }
-      } else {
-        run = 1;
-        if (!(b - a > (e - s) * g_spl_tol_param)) { code = 21; return; }
-      }
+      if (x == c->cursor) found = true;
+    if (!found) return 17;
+  }
+  int i = 0;
+  for (SplCurveNode *x = head; x != nullptr && i < total; x = x->next, ++i)
+    if (x->knot == nullptr) return 18;
+  const double s = *c->first_node->knot;
+  const double e = *c->end_node->knot;
+  if (!(e > s)) return 19;
+  int run = 1;
+  i = 0;
+  for (SplCurveNode *x = head; x != nullptr && x->next != nullptr && i < total; x = x->next, ++i) {
+    double a = *x->knot;
+    double b = *x->next->knot;
+    if (b == a) {
+      if (++run > p) return 20;
+    } else {
+      run = 1;
+      if (!(b - a > (e - s) * g_spl_tol_param)) return 21;
     }
+  }
+  i = 0;
+  for (SplCurveNode *x = c->first_node; x != nullptr && i < total; x = x->next, ++i)
+    if (x->point == nullptr) return 22;
+  const int d = c->dimension;
+  if (c->rational == 1) {
     i = 0;
     for (SplCurveNode *x = c->first_node; x != nullptr && i < total; x = x->next, ++i)
-      if (x->point == nullptr) { code = 22; return; }
-    const int d = c->dimension;
-    if (c->rational == 1) {
-      i = 0;
-      for (SplCurveNode *x = c->first_node; x != nullptr && i < total; x = x->next, ++i)
-        if (!(x->point[d] > 0.0)) { code = 23; return; }
+      if (!(x->point[d] > 0.0)) return 23;
+  }
+  if (c->rational == -1) {
+    // The control point at the end of a run of degree equal knots lies on the curve: its
+    // weight is the curve's weight there.
+    i = 0;
+    int equal = 1;
+    for (SplCurveNode *x = head; x != nullptr && i < total; x = x->next, ++i) {
+      equal = x->prev != nullptr && *x->prev->knot == *x->knot ? equal + 1 : 1;
+      bool run_ends = x->next == nullptr || *x->next->knot != *x->knot;
+      if (equal >= p && run_ends && x->point != nullptr && !(x->point[d] > 0.0)) return 26;
     }
-    if (c->rational == -1) {
-      // The control point at the end of a run of degree equal knots lies on the curve: its
-      // weight is the curve's weight there.
-      i = 0;
-      int equal = 1;
-      for (SplCurveNode *x = head; x != nullptr && i < total; x = x->next, ++i) {
-        equal = x->prev != nullptr && *x->prev->knot == *x->knot ? equal + 1 : 1;
-        bool run_ends = x->next == nullptr || *x->next->knot != *x->knot;
-        if (equal >= p && run_ends && x->point != nullptr && !(x->point[d] > 0.0)) {
-          code = 26;
-          return;
-        }
-      }
-      if (spl_curve_end_clamped(c, 0) == 0 && !(end_weight(c, false) > 0.0)) { code = 24; return; }
-      if (spl_curve_end_clamped(c, 1) == 0 && !(end_weight(c, true) > 0.0)) { code = 25; return; }
-    }
-    if (c->closure != 0 && spl_curve_closure(c, g_spl_tol_param, g_spl_tol_point) != c->closure) {
-      code = 27;
-      return;
-    }
-  }();
+    if (spl_curve_end_clamped(c, 0) == 0 && !(end_weight(c, false) > 0.0)) return 24;
+    if (spl_curve_end_clamped(c, 1) == 0 && !(end_weight(c, true) > 0.0)) return 25;
+  }
+  if (c->closure != 0 && spl_curve_closure(c, g_spl_tol_param, g_spl_tol_point) != c->closure)
+    return 27;
+  return 0;
+}
+
+}  // namespace
+
+int spl_curve_check(SplCurve *c, int report) {
+  // Curve checks have no diagnostic code of their own: the composite check reports.
   (void)report;
-  return code;
+  return first_failed_check(c);
 }
 
 int spl_ccurve_check(SplComposite *x, int report) {
@@ -182,6 +184,7 @@ namespace {
 
 struct Piece {
   SplCurve *member;
+  int p;  // degree
   double t0;
   double t1;
   int index;  // position along the chain
@@ -196,8 +199,7 @@ struct Crossing {
 };
 
 struct Analysis {
-  int p;
-  int w;     // stored width (homogeneous)
+  int w;  // stored width (homogeneous)
   int dim;
   bool rational;
   double tol;
@@ -218,14 +220,16 @@ struct Poly {
   const double *pts;
   double t0;
   double t1;
+  int p;
 };
 
-void poly_box(const Analysis &an, const double *pts, double *lo, double *hi) {
+void poly_box(const Analysis &an, const Poly &poly, double *lo, double *hi) {
+  const double *pts = poly.pts;
   for (int c = 0; c < an.dim; ++c) {
     lo[c] = SPL_BOX_EMPTY_MIN;
     hi[c] = SPL_BOX_EMPTY_MAX;
   }
-  for (int i = 0; i <= an.p; ++i) {
+  for (int i = 0; i <= poly.p; ++i) {
     const double *q = pts + i * an.w;
     double inv = an.rational ? 1.0 / q[an.dim] : 1.0;
     for (int c = 0; c < an.dim; ++c) {
@@ -250,27 +254,27 @@ bool boxes_overlap(const Analysis &an, const double *la, const double *ha, const
 }
 
 // de Casteljau halves of a homogeneous control polygon.
-void halve(const Analysis &an, const double *src, double *left, double *right) {
+void halve(const Analysis &an, int p, const double *src, double *left, double *right) {
   double work[MAX_PIECE_POINTS * MAX_PIECE_WIDTH];
-  const int n = (an.p + 1) * an.w;
+  const int n = (p + 1) * an.w;
   for (int i = 0; i < n; ++i) work[i] = src[i];
   for (int c = 0; c < an.w; ++c) {
     left[c] = work[c];
-    right[an.p * an.w + c] = work[an.p * an.w + c];
+    right[p * an.w + c] = work[p * an.w + c];
   }
-  for (int r = 1; r <= an.p; ++r) {
-    for (int i = 0; i <= an.p - r; ++i)
+  for (int r = 1; r <= p; ++r) {
+    for (int i = 0; i <= p - r; ++i)
       for (int c = 0; c < an.w; ++c)
         work[i * an.w + c] = 0.5 * (work[i * an.w + c] + work[(i + 1) * an.w + c]);
     for (int c = 0; c < an.w; ++c) {
       left[r * an.w + c] = work[c];
-      right[(an.p - r) * an.w + c] = work[(an.p - r) * an.w + c];
+      right[(p - r) * an.w + c] = work[(p - r) * an.w + c];
     }
   }
 }
 
 // Every control leg advances along the chord: the piece cannot cross itself.
-bool monotone(const Analysis &an, const double *pts) {
+bool monotone(const Analysis &an, int p, const double *pts) {
   double chord[MAX_PIECE_WIDTH];
   double a[MAX_PIECE_WIDTH];
   double b[MAX_PIECE_WIDTH];
@@ -280,9 +284,9 @@ bool monotone(const Analysis &an, const double *pts) {
     for (int c = 0; c < an.dim; ++c) out[c] = q[c] * inv;
   };
   plain(0, a);
-  plain(an.p, b);
+  plain(p, b);
   spl_vec_sub(b, a, chord, an.dim);
-  for (int i = 0; i < an.p; ++i) {
+  for (int i = 0; i < p; ++i) {
     plain(i, a);
     plain(i + 1, b);
     double leg[MAX_PIECE_WIDTH];
@@ -358,8 +362,8 @@ void pair_search(Analysis &an, const Piece &pa, Poly a, const Piece &pb, Poly b,
                  bool neighbours, bool a_before_b, const Ranges &range) {
   if (an.overflow) return;
   double la[MAX_PIECE_WIDTH], ha[MAX_PIECE_WIDTH], lb[MAX_PIECE_WIDTH], hb[MAX_PIECE_WIDTH];
-  poly_box(an, a.pts, la, ha);
-  poly_box(an, b.pts, lb, hb);
+  poly_box(an, a, la, ha);
+  poly_box(an, b, lb, hb);
   if (!boxes_overlap(an, la, ha, lb, hb)) return;
   double size_a = box_size(an, la, ha);
   double size_b = box_size(an, lb, hb);
@@ -374,26 +378,26 @@ void pair_search(Analysis &an, const Piece &pa, Poly a, const Piece &pb, Poly b,
   double left[MAX_PIECE_POINTS * MAX_PIECE_WIDTH];
   double right[MAX_PIECE_POINTS * MAX_PIECE_WIDTH];
   if (size_a >= size_b) {
-    halve(an, a.pts, left, right);
+    halve(an, a.p, a.pts, left, right);
     double m = 0.5 * (a.t0 + a.t1);
-    pair_search(an, pa, Poly{left, a.t0, m}, pb, b, depth + 1, neighbours, a_before_b, range);
-    pair_search(an, pa, Poly{right, m, a.t1}, pb, b, depth + 1, neighbours, a_before_b, range);
+    pair_search(an, pa, Poly{left, a.t0, m, a.p}, pb, b, depth + 1, neighbours, a_before_b, range);
+    pair_search(an, pa, Poly{right, m, a.t1, a.p}, pb, b, depth + 1, neighbours, a_before_b, range);
   } else {
-    halve(an, b.pts, left, right);
+    halve(an, b.p, b.pts, left, right);
     double m = 0.5 * (b.t0 + b.t1);
-    pair_search(an, pa, a, pb, Poly{left, b.t0, m}, depth + 1, neighbours, a_before_b, range);
-    pair_search(an, pa, a, pb, Poly{right, m, b.t1}, depth + 1, neighbours, a_before_b, range);
+    pair_search(an, pa, a, pb, Poly{left, b.t0, m, b.p}, depth + 1, neighbours, a_before_b, range);
+    pair_search(an, pa, a, pb, Poly{right, m, b.t1, b.p}, depth + 1, neighbours, a_before_b, range);
   }
 }
 
 void self_search(Analysis &an, const Piece &piece, Poly a, int depth) {
-  if (an.overflow || depth >= MAX_SUBDIVISION_DEPTH || monotone(an, a.pts)) return;
+  if (an.overflow || depth >= MAX_SUBDIVISION_DEPTH || monotone(an, a.p, a.pts)) return;
   double left[MAX_PIECE_POINTS * MAX_PIECE_WIDTH];
   double right[MAX_PIECE_POINTS * MAX_PIECE_WIDTH];
-  halve(an, a.pts, left, right);
+  halve(an, a.p, a.pts, left, right);
   double m = 0.5 * (a.t0 + a.t1);
-  Poly l{left, a.t0, m};
-  Poly r{right, m, a.t1};
+  Poly l{left, a.t0, m, a.p};
+  Poly r{right, m, a.t1, a.p};
   pair_search(an, piece, l, piece, r, depth + 1, true, true, Ranges{a.t0, m, m, a.t1});
   self_search(an, piece, l, depth + 1);
   self_search(an, piece, r, depth + 1);
@@ -426,19 +430,19 @@ int spl_ccurve_self_intersection_count(SplComposite **handle, int replace, int *
   const int count = x->count;
   Block<SplCurve *> members(count);
   int pieces_total = 0;
-  int p = -1;
+  bool fits = true;
   int rational = 0;
   SplCurve *m = x->first;
   for (int i = 0; i < count && m != nullptr; ++i, m = m->next) {
     members.get()[i] = m;
-    if (p < 0) p = m->degree;
-    if (m->degree != p || spl_curve_is_special(m) != 0) p = -2;
+    if (m->degree < 1 || m->degree >= MAX_PIECE_POINTS || spl_curve_is_special(m) != 0)
+      fits = false;
     if (m->rational != 0) rational = 1;
     pieces_total += spl_detail::nonempty_span_count(m);
   }
   const int dim = x->dimension;
-  if (p < 1 || p >= MAX_PIECE_POINTS || dim + 1 > MAX_PIECE_WIDTH) {
-    // Members of mixed or too high degree, or too many coordinates, exceed the work areas.
+  if (!fits || dim + 1 > MAX_PIECE_WIDTH) {
+    // Members of too high a degree, or too many coordinates, exceed the fixed work areas.
     spl_report_error(SPL_ERR_WORK_AREA, 1, SPL_CAT_BUFFER_FULL, 2, status);
     return 0;
   }
@@ -446,7 +450,6 @@ int spl_ccurve_self_intersection_count(SplComposite **handle, int replace, int *
   const int capacity = 4 * pieces_total + 16;
   Block<Crossing> crossings(capacity);
   Analysis an{};
-  an.p = p;
   an.dim = dim;
   an.rational = rational != 0;
   an.w = dim + rational;
@@ -470,14 +473,16 @@ int spl_ccurve_self_intersection_count(SplComposite **handle, int replace, int *
       work = spl_detail::span_to_bezier(c, work);
       Piece &pc = pieces.get()[k];
       pc.member = c;
+      pc.p = c->degree;
       pc.t0 = *n->knot;
       pc.t1 = *n->next->knot;
       pc.index = k;
       SplCurveNode *q = work->first_node;
-      for (int r = 0; r <= p; ++r, q = q->next)
+      for (int r = 0; r <= c->degree; ++r, q = q->next)
         for (int cc = 0; cc < an.w; ++cc)
-          pc.pts[r * an.w + cc] = rational != 0 && c->rational == 0 && cc == dim ? 1.0 : q->point[cc];
-      if (!spl_detail::all_finite(pc.pts, (p + 1) * an.w)) {
+          pc.pts[r * an.w + cc] =
+              rational != 0 && c->rational == 0 && cc == dim ? 1.0 : q->point[cc];
+      if (!spl_detail::all_finite(pc.pts, (c->degree + 1) * an.w)) {
         c->cursor = saved;
         if (work != nullptr) spl_curve_pool_put(&work);
         spl_report_error(SPL_ERR_ZERO_VECTOR, 1, SPL_CAT_DEGENERATE, 2, status);
@@ -494,12 +499,12 @@ int spl_ccurve_self_intersection_count(SplComposite **handle, int replace, int *
   an.same_a = SAME_CROSSING * (range_hi - range_lo > 0.0 ? range_hi - range_lo : 1.0);
   for (int i = 0; i < k; ++i) {
     const Piece &a = pieces.get()[i];
-    self_search(an, a, Poly{a.pts, a.t0, a.t1}, 0);
+    self_search(an, a, Poly{a.pts, a.t0, a.t1, a.p}, 0);
     for (int j = i + 1; j < k; ++j) {
       const Piece &b = pieces.get()[j];
       bool neighbours = j == i + 1;
-      pair_search(an, a, Poly{a.pts, a.t0, a.t1}, b, Poly{b.pts, b.t0, b.t1}, 0, neighbours, true,
-                  Ranges{a.t0, a.t1, b.t0, b.t1});
+      pair_search(an, a, Poly{a.pts, a.t0, a.t1, a.p}, b, Poly{b.pts, b.t0, b.t1, b.p}, 0,
+                  neighbours, true, Ranges{a.t0, a.t1, b.t0, b.t1});
     }
   }
   if (an.overflow) {

@@ -918,6 +918,11 @@ double spl_curve_integrate_speed(SplCurve *curve, double t0, double t1, double t
                                  int *status);
 double spl_curve_speed(SplCurve *curve, double t);
 double spl_arc_length3(const double *p, const double *q, const double *r, int n);
+// Parameter fraction on a rational quadratic circular arc (Bezier points and weights) at a
+// fraction of its length; a degenerate arc reports error 1126.
+double spl_arc_param_at_length(const double *p0, const double *apex, const double *p1,
+                               double w0, double w1, double w2, int n, double fraction,
+                               int *status);
 
 // ---------------------------------------------------------------------------------------------
 // Interpolation and fitting

@@ -188,7 +188,7 @@ TEST_F(ModelObjectTest, RegisteredFactoryMakesObjectsOfItsClass) {
   change_step_end(1, 0);
 }
 
-TEST_F(ModelObjectTest, ForeignDataIsSharedByCountWithBackupsAndCopies) {
+TEST_F(ModelObjectTest, ForeignDataIsSharedByCountWithBackupsAndCopiedForCopies) {
   auto *kept = new ForeignClassData("Unknown-Other");
   kept->retain();  // the test's own reference
   change_step_begin(0);
@@ -205,8 +205,11 @@ TEST_F(ModelObjectTest, ForeignDataIsSharedByCountWithBackupsAndCopies) {
   ModelObject *copy = widget->copy(&index);
   ModelObject *table[] = {copy};
   copy->fix_pointers(table);
-  EXPECT_EQ(copy->foreign_data, kept);
-  EXPECT_EQ(kept->reference_count, 4);
+  // A copy keeps its own record, so that its kept references can name the copies.
+  ASSERT_NE(copy->foreign_data, nullptr);
+  EXPECT_NE(copy->foreign_data, kept);
+  EXPECT_STREQ(copy->foreign_data->names, "Unknown-Other");
+  EXPECT_EQ(kept->reference_count, 3);
   copy->lose();
   EXPECT_EQ(kept->reference_count, 3);
   change_step_end(0, 0);

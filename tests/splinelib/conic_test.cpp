@@ -3,6 +3,7 @@
 #include <cmath>
 #include <vector>
 
+#include "platform/structured_exception.h"
 #include "spline_test_util.h"
 
 namespace {
@@ -25,7 +26,8 @@ TEST(Conic, MakeArcClassifiesByShapeFactor) {
     double rho;
     int form;
     double weight;
-  } cases[] = {{0.5, SPL_FORM_PARABOLA, 1.0}, {1.0 / 3.0, SPL_FORM_ELLIPTIC, 0.5},
+  } cases[] = {{0.5, SPL_FORM_PARABOLA, 1.0},
+               {1.0 / 3.0, SPL_FORM_ELLIPTIC, 0.5},
                {2.0 / 3.0, SPL_FORM_HYPERBOLIC, 2.0}};
   const double p0[2] = {0, 0}, a[2] = {1, 1}, p1[2] = {2, 0};
   for (const Case &c : cases) {
@@ -51,8 +53,8 @@ TEST(Conic, EllipseArcsStayOnTheirCurve) {
   struct Case {
     double a, b, a0, a1;
     int pieces;
-  } cases[] = {{1, 1, 0, PI / 2, 1},      {1, 1, 0.3, 2.5, 2},  {3, 1, -1.0, 3.0, 3},
-               {2, 0.5, 0, 2 * PI, 4},   {1, 1, 0, 2 * PI, 4}, {1.5, 1, 1.0, 1.00005, 1}};
+  } cases[] = {{1, 1, 0, PI / 2, 1},   {1, 1, 0.3, 2.5, 2},  {3, 1, -1.0, 3.0, 3},
+               {2, 0.5, 0, 2 * PI, 4}, {1, 1, 0, 2 * PI, 4}, {1.5, 1, 1.0, 1.00005, 1}};
   for (const Case &c : cases) {
     SCOPED_TRACE(c.a1);
     const double centre[3] = {1, -2, 0.5};
@@ -121,11 +123,11 @@ TEST(Conic, ParabolaAndHyperbolaArcsSatisfyTheirEquations) {
   EXPECT_EQ(hyp->form, SPL_FORM_HYPERBOLIC);
   for (int i = 0; i <= 200; ++i) {
     double f = i / 200.0;
-    std::vector<double> p =
-        spltest::eval(par, spltest::start_of(par) + f * (spltest::end_of(par) - spltest::start_of(par)));
+    std::vector<double> p = spltest::eval(
+        par, spltest::start_of(par) + f * (spltest::end_of(par) - spltest::start_of(par)));
     EXPECT_NEAR(p[1], p[0] * p[0], 1e-9);
-    std::vector<double> h =
-        spltest::eval(hyp, spltest::start_of(hyp) + f * (spltest::end_of(hyp) - spltest::start_of(hyp)));
+    std::vector<double> h = spltest::eval(
+        hyp, spltest::start_of(hyp) + f * (spltest::end_of(hyp) - spltest::start_of(hyp)));
     EXPECT_NEAR(h[1] * h[1] - h[0] * h[0], 1.0, 1e-9);
     EXPECT_GT(h[1], 0.0);
   }
@@ -136,19 +138,22 @@ TEST(Conic, ParabolaAndHyperbolaArcsSatisfyTheirEquations) {
 TEST(Conic, UnitEndWeights) {
   const double p0[2] = {0, 0}, a[2] = {1, 1}, p1[2] = {2, 0};
   SplCurve *arc = spl_conic_arc(p0, a, p1, 2.0, nullptr, nullptr, 2, -1);
-  std::vector<double> before = spltest::eval(arc, 0.3 * spltest::end_of(arc));
-  arc->first_node->point[2] = 4.0;
-  arc->first_node->next->point[2] = 2.0 * 2.0;  // the same curve: weights 4, 4, 1 ~ 1, 2, 1/4..
-  spl_curve_destroy(&arc);
-  arc = spl_conic_arc(p0, a, p1, 2.0, nullptr, nullptr, 2, -1);
   arc->first_node->point[2] = 4.0;
   arc->first_node->next->point[2] = 2.0;
   arc->first_node->next->next->point[2] = 1.0;
+  std::vector<double> before = spltest::eval(arc, 0.5 * spltest::end_of(arc));
   spl_conic_unit_end_weights(arc);
   EXPECT_DOUBLE_EQ(arc->first_node->point[2], 1.0);
   EXPECT_DOUBLE_EQ(arc->first_node->next->point[2], 1.0);
   EXPECT_DOUBLE_EQ(arc->first_node->next->next->point[2], 1.0);
-  (void)before;
+  // The same conic, reparameterised: the old middle point still lies on it.
+  const double q[2] = {before[0], before[1]};
+  double t = 0;
+  int status = 0;
+  ASSERT_EQ(spl_curve_project_point(arc, q, &t, &status), 1);
+  std::vector<double> on = spltest::eval(arc, t);
+  EXPECT_NEAR(on[0], q[0], 1e-9);
+  EXPECT_NEAR(on[1], q[1], 1e-9);
   spl_curve_destroy(&arc);
 }
 
@@ -185,4 +190,49 @@ TEST(Conic, FitReproducesCirclesAndLines) {
   EXPECT_EQ(line->span_count, 1);
   EXPECT_DOUBLE_EQ(line->first_node->next->point[2], 1.0);
   spl_curve_destroy(&line);
+}
+
+TEST(Conic, CompositeToConicsAndTheCoincidenceError) {
+  const double c[2] = {0, 0}, u[2] = {1, 0}, v[2] = {0, 1};
+  int status = 0;
+  SplComposite *circle = spl_ccurve_ellipse_arc(c, u, v, 0, 2.0, 2, &status);
+  double range[2];
+  spl_ccurve_param_range(circle, range);
+  SplComposite *conics = spl_ccurve_to_conics(range[0], range[1], circle, &status);
+  ASSERT_NE(conics, nullptr);
+  for (int i = 0; i <= 100; ++i) {
+    std::vector<double> p(2);
+    spl_ccurve_point(range[0] + (range[1] - range[0]) * i / 100.0, conics, p.data());
+    EXPECT_NEAR(p[0] * p[0] + p[1] * p[1], 1.0, 1e-9);
+  }
+  spl_ccurve_destroy(&conics);
+  spl_ccurve_destroy(&circle);
+  // An evaluated curve that has shrunk to a point: the coincidence error.
+  auto point_eval = [](double, void *, double *point, double *tangent, int *) {
+    point[0] = 1.0;
+    point[1] = 2.0;
+    tangent[0] = 1.0;
+    tangent[1] = 0.0;
+  };
+  try {
+    spl_conic_fit(0.0, 1.0, point_eval, nullptr, 2, &status);
+    ADD_FAILURE() << "no error reported";
+  } catch (const PlatformException &e) {
+    EXPECT_EQ(e.code(), 100002);
+  }
+}
+
+TEST(Conic, EllipseArcInFourDimensions) {
+  const double c[4] = {0, 0, 0, 0}, u[4] = {1, 0, 0, 1}, v[4] = {0, 1, 1, 0};
+  int status = 0;
+  SplCurve *arc = spl_ellipse_arc(c, u, v, 0.2, 2.9, 4, &status);
+  ASSERT_NE(arc, nullptr);
+  double t0 = spltest::start_of(arc), t1 = spltest::end_of(arc);
+  for (int i = 0; i <= 200; ++i) {
+    std::vector<double> p = spltest::eval(arc, t0 + (t1 - t0) * i / 200.0);
+    EXPECT_NEAR(p[0] * p[0] + p[1] * p[1], 1.0, 1e-9);
+    EXPECT_NEAR(p[2], p[1], 1e-12);
+    EXPECT_NEAR(p[3], p[0], 1e-12);
+  }
+  spl_curve_destroy(&arc);
 }

@@ -64,8 +64,8 @@ TEST(CurveProject, FindsTheTrueClosestPointOnWavyCurves) {
 
 TEST(CurveProject, PointAtTheCentreOfACircleOrOnASpanEnd) {
   // A planar zig-zag: a point between the teeth has several local minima of the distance.
-  SplCurve *zig = spltest::make_curve(2, 2, {0, 0, 1, 3, 2, 0, 3, 3, 4, 0, 5, 3, 6, 0},
-                                      {0, 1, 2, 3, 4, 5});
+  SplCurve *zig =
+      spltest::make_curve(2, 2, {0, 0, 1, 3, 2, 0, 3, 3, 4, 0, 5, 3, 6, 0}, {0, 1, 2, 3, 4, 5});
   const double p[2] = {3.2, 1.0};
   double t = 0;
   int status = 0;
@@ -186,4 +186,31 @@ TEST(ArcLength, NotANumberLengthGivesAStatus) {
     EXPECT_EQ(e.code(), 100002);
   }
   spl_curve_destroy(&c);
+}
+
+TEST(ArcLength, CircularArcsInvertInClosedForm) {
+  const double PI = 3.14159265358979323846;
+  const double c[2] = {0, 0}, u[2] = {2, 0}, v[2] = {0, 2};
+  int status = 0;
+  // A full circle of radius 2 in four arcs (their weights rescaled where they join) and a
+  // three-quarter arc, both marked as circular arcs.
+  for (double sweep : {2 * PI, 1.5 * PI, 0.4}) {
+    SCOPED_TRACE(sweep);
+    SplCurve *arc = spl_ellipse_arc(c, u, v, 0.3, 0.3 + sweep, 2, &status);
+    ASSERT_NE(arc, nullptr);
+    arc->form = SPL_FORM_CIRCLE;
+    const double tol = 1e-10;
+    double total = spl_curve_arc_length(arc, tol, &status);
+    EXPECT_NEAR(total, 2 * sweep, 1e-9);
+    for (int i = 1; i < 16; ++i) {
+      double s = total * i / 16.0;
+      double t = 0;
+      std::vector<double> p(2);
+      ASSERT_EQ(spl_curve_param_at_length(arc, s, tol, p.data(), &t, &status), 1);
+      double angle = 0.3 + sweep * i / 16.0;
+      EXPECT_NEAR(p[0], 2 * std::cos(angle), 1e-9);
+      EXPECT_NEAR(p[1], 2 * std::sin(angle), 1e-9);
+    }
+    spl_curve_destroy(&arc);
+  }
 }

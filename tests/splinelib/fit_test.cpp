@@ -15,7 +15,8 @@ struct Grid {
   std::vector<SplGridNode> nodes;
   std::vector<std::vector<double>> values;
   SplPointGrid grid{};
-  Grid(int rows, int cols, int dim) : nodes(rows * cols), values(rows * cols, std::vector<double>(dim)) {
+  Grid(int rows, int cols, int dim)
+      : nodes(rows * cols), values(rows * cols, std::vector<double>(dim)) {
     for (int r = 0; r < rows; ++r)
       for (int c = 0; c < cols; ++c) {
         SplGridNode &n = nodes[r * cols + c];
@@ -76,8 +77,8 @@ TEST(Conditions, PointAndDerivativeConditionsAreMet) {
   std::vector<double> v(2 * count);
   for (int i = 0; i < count; ++i) f_derivs(t[i], std::abs(code[i]), &v[2 * i]);
   int result = -1;
-  SplCurve *c = spl_curve_interpolate_conditions(count, 2, t.data(), v.data(), code.data(), 3,
-                                                 &result);
+  SplCurve *c =
+      spl_curve_interpolate_conditions(count, 2, t.data(), v.data(), code.data(), 3, &result);
   ASSERT_NE(c, nullptr) << result;
   EXPECT_EQ(result, 0);
   for (int i = 0; i < count; ++i) {
@@ -110,7 +111,8 @@ TEST(LeastSquares, ReproducesACurveFromItsSamplesAndKeepsFixedPoints) {
   }
   SplCurve *fit = spl_curve_copy(ref, nullptr, nullptr);
   std::vector<double> before = spltest::control_points(fit);
-  for (SplCurveNode *n = fit->first_node->next; n->next != nullptr && n->next->next != nullptr; n = n->next)
+  for (SplCurveNode *n = fit->first_node->next; n->next != nullptr && n->next->next != nullptr;
+       n = n->next)
     for (int k = 0; k < 3; ++k) n->point[k] += 0.5;
   int result = -1;
   ASSERT_EQ(spl_curve_least_squares(fit, m, t.data(), q.data(), 1, 1, &result), 1);
@@ -163,5 +165,31 @@ TEST(SingleSpans, RationalCubicInterpolatesItsEnds) {
     den += b[i] * w[i] / 8;
   }
   EXPECT_NEAR(spltest::eval(c, 2.0)[0], num / den, 1e-12);
+  spl_curve_destroy(&c);
+}
+
+TEST(SingleSpans, EndDerivativesBecomeControlPoints) {
+  // A cubic Bezier span over [0, 2]: its derivatives at the start give back its control points.
+  SplCurve *c = spltest::make_curve(2, 3, {0, 0, 1, 2, 3, 2, 4, -1}, {0, 2});
+  std::vector<double> before = spltest::control_points(c);
+  std::vector<double> derivs = spltest::eval(c, 0.0, 3);
+  std::vector<double> v = derivs;
+  for (SplCurveNode *n = c->first_node; n != nullptr; n = n->next) n->point[0] = n->point[1] = 9;
+  ASSERT_EQ(spl_curve_end_derivs_to_points(c, 4, v.data(), 0), 1);
+  std::vector<double> after = spltest::control_points(c);
+  for (size_t i = 0; i < after.size(); ++i) EXPECT_NEAR(after[i], before[i], 1e-12) << i;
+  // The same at the end, from the derivatives there.
+  std::vector<double> end_derivs = spltest::eval(c, 2.0, 3);
+  for (SplCurveNode *n = c->first_node; n != nullptr; n = n->next) n->point[0] = n->point[1] = 9;
+  std::vector<double> w = end_derivs;  // takes the replaced control points in exchange
+  ASSERT_EQ(spl_curve_end_derivs_to_points(c, 4, w.data(), 1), 1);
+  EXPECT_EQ(w[0], 9.0);
+  after = spltest::control_points(c);
+  for (size_t i = 0; i < after.size(); ++i) EXPECT_NEAR(after[i], before[i], 1e-12) << i;
+  // A span from two derivatives at each end over the curve's range [0, 2] is the curve itself.
+  for (SplCurveNode *n = c->first_node; n != nullptr; n = n->next) n->point[0] = n->point[1] = 9;
+  spl_curve_from_end_derivs(c, derivs.data(), end_derivs.data(), 2, 3, 2);
+  after = spltest::control_points(c);
+  for (size_t i = 0; i < after.size(); ++i) EXPECT_NEAR(after[i], before[i], 1e-12) << i;
   spl_curve_destroy(&c);
 }

@@ -1,0 +1,9 @@
+#pragma once
+// What the restore driver lets the layers above it do to a file's objects.
+
+class ModelObject;
+
+// Called after the fix-up of a file older than the kernel's version with the restore table and its
+// extent: the topology layer brings the parameter curves of restored edges up to date.
+using RestoreFixupHook = void (*)(ModelObject **table, int count);
+extern RestoreFixupHook g_restore_old_version_hook;
