@@ -255,15 +255,8 @@ int spl_surf_project_driver(SplSurface *s, SplSurfSpanSearchFn callback, int pas
   }
   bool found = false;
   SplNetNode *best_node = nullptr;
-  // Nearest box first; a visited span is marked with a negative distance. Few spans are
-  // visited before the bound prunes the rest, so a scan per visit beats a full sort.
-  for (int visit = 0; visit < n; ++visit) {
-    int pick = -1;
-    for (int k = 0; k < n; ++k)
-      if (spans[k].dist >= 0.0 && (pick < 0 || spans[k].dist < spans[pick].dist)) pick = k;
-    if (pick < 0 || (*best >= 0.0 && spans[pick].dist > *best)) break;
-    s->cursor = spans[pick].node;
-    spans[pick].dist = -1.0;
+  auto visit = [&](int k) {
+    s->cursor = spans[k].node;
     double cand[2], d = 0.0;
     if (callback(s, passed, p, cand, &d) != 0 && (*best < 0.0 || d < *best)) {
       *best = d;
@@ -271,6 +264,23 @@ int spl_surf_project_driver(SplSurface *s, SplSurfSpanSearchFn callback, int pas
       uv[1] = cand[1];
       best_node = s->cursor;
       found = true;
+    }
+  };
+  // The nearest box first, to get a bound; then only the spans whose boxes lie within it, in
+  // order of their box distance, while they stay within the shrinking bound.
+  int nearest = -1;
+  for (int k = 0; k < n; ++k)
+    if (nearest < 0 || spans[k].dist < spans[nearest].dist) nearest = k;
+  if (nearest >= 0 && (*best < 0.0 || spans[nearest].dist <= *best)) {
+    visit(nearest);
+    spans[nearest].dist = -1.0;
+    int m = 0;
+    for (int k = 0; k < n; ++k)
+      if (spans[k].dist >= 0.0 && (*best < 0.0 || spans[k].dist <= *best)) spans[m++] = spans[k];
+    std::sort(spans, spans + m, [](const SpanRef &a, const SpanRef &b) { return a.dist < b.dist; });
+    for (int k = 0; k < m; ++k) {
+      if (*best >= 0.0 && spans[k].dist > *best) break;
+      visit(k);
     }
   }
   if (found) s->cursor = best_node;
