@@ -218,6 +218,11 @@ TEST(SurfaceEval, CachedSpanFormsAgreeWithTheNetEvaluation) {
       spl_surf_eval_d2(u, v, s, fast[0].data(), fast[1].data(), fast[3].data(), fast[2].data(),
                        fast[4].data(), fast[5].data());
       auto core = derivs(s, u, v, 2, 2);
+      std::vector<double> p(3), du(3), dv(3);
+      spl_surf_eval_d1(u, v, s, p.data(), du.data(), dv.data());
+      EXPECT_LT(dist(p, core[0]), 1e-12);
+      EXPECT_LT(dist(du, core[1]), 1e-10);
+      EXPECT_LT(dist(dv, core[3]), 1e-10);
       for (int i = 0; i < 6; ++i)
         for (int c = 0; c < 3; ++c) EXPECT_NEAR(fast[i][c], core[i][c], 1e-10 * (1 + std::fabs(core[i][c])));
     }
