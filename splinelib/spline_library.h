@@ -1349,3 +1349,9 @@ SplSurface *spl_surf_make_full_revolution(SplCurve *profile, const double *axis_
                                           int *status);
 // Control points a + b (add) or a - b of two surfaces of one net shape; weights multiply.
 SplSurface *spl_surf_combine(SplSurface *a, SplSurface *b, int add);
+// Joining along a common boundary: the last point column (row) of first equals the first of
+// second; append joins second onto first's u (v) end, C0 at the junction, and destroys second.
+int spl_surf_meets_u(SplSurface *first, SplSurface *second);
+int spl_surf_meets_v(SplSurface *first, SplSurface *second);
+int spl_surf_append_u(SplSurface *first, SplSurface **second);
+int spl_surf_append_v(SplSurface *first, SplSurface **second);
