@@ -1355,3 +1355,10 @@ int spl_surf_meets_u(SplSurface *first, SplSurface *second);
 int spl_surf_meets_v(SplSurface *first, SplSurface *second);
 int spl_surf_append_u(SplSurface *first, SplSurface **second);
 int spl_surf_append_v(SplSurface *first, SplSurface **second);
+// Full knot vectors (first and last stored knots repeated) and points multiplied by their
+// weights, the weight after them. Periodic curves and closed surfaces are clamped on a copy.
+int spl_curve_export_full(SplCurve *curve, int *knot_count, double *knots, double *points,
+                          int swap_xy, double scale);
+int spl_surf_export_full(SplSurface *surface, const double *origin, int *knot_count_u,
+                         double *u_knots, int *knot_count_v, double *v_knots, double *points,
+                         const double *offset, double offset_scale);

@@ -232,3 +232,22 @@ TEST(SurfaceEval, CachedSpanFormsAgreeWithTheNetEvaluation) {
     spl_surf_destroy(&s);
   }
 }
+
+TEST(SurfaceArrays, ExportWritesFullKnotsAndWeightedPoints) {
+  SurfaceSpec spec = wavy_spec(2, 1, 0.5, 1);
+  SplSurface *s = make_surface(spec);
+  int nu = 0, nv = 0;
+  std::vector<double> uk(16), vk(16), pts(spec.cols() * spec.rows() * 4);
+  double origin[3] = {1.0, 0.0, 0.0};
+  spl_surf_export_full(s, origin, &nu, uk.data(), &nv, vk.data(), pts.data(), nullptr, 0.0);
+  EXPECT_EQ(nu, 2 * 3 + 2 + 1);
+  EXPECT_EQ(nv, 2 * 3 + 1 + 1);
+  EXPECT_EQ(uk[0], 0.0);
+  EXPECT_EQ(uk[nu - 1], 2.0);
+  EXPECT_EQ(uk[4], 1.0);
+  // Point (i = 1, j = 0): row by row with u fastest, coordinates times the weight.
+  const double *src = &spec.points[(1 * spec.rows() + 0) * 4];
+  EXPECT_DOUBLE_EQ(pts[4 + 0], (src[0] - 1.0) * src[3]);
+  EXPECT_DOUBLE_EQ(pts[4 + 3], src[3]);
+  spl_surf_destroy(&s);
+}
