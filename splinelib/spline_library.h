@@ -1362,3 +1362,7 @@ int spl_curve_export_full(SplCurve *curve, int *knot_count, double *knots, doubl
 int spl_surf_export_full(SplSurface *surface, const double *origin, int *knot_count_u,
                          double *u_knots, int *knot_count_v, double *v_knots, double *points,
                          const double *offset, double offset_scale);
+// Periodic insertion keeps a periodic net periodic (1 when t was inserted once, else 0);
+// spl_surf_insert_knot chooses it for directions that hold a periodic net.
+int spl_surf_insert_knot_periodic_u(double t, SplSurface *surface, double tolerance);
+int spl_surf_insert_knot_periodic_v(double t, SplSurface *surface, double tolerance);

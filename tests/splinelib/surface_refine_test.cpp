@@ -284,3 +284,37 @@ TEST(SurfaceJoin, SplitHalvesJoinBackIntoTheSurface) {
     spl_surf_destroy(&orig);
   }
 }
+
+TEST(SurfaceRefine, PeriodicInsertionKeepsThePeriodicNet) {
+  // A periodic cubic in u: uniform knots extended by the period, last three columns repeating
+  // the first three.
+  const int d = 3, N = 5, rows = 4;
+  std::vector<double> uk, vk = {0, 0, 0, 1, 1, 1};
+  for (int i = 1 - d; i <= N + d - 1; ++i) uk.push_back(i);
+  std::vector<double> pts;
+  for (int i = 0; i < N + d; ++i)
+    for (int j = 0; j < rows; ++j) {
+      int c = i % N;
+      double angle = 2 * M_PI * c / N;
+      pts.push_back(std::cos(angle) * (1 + 0.2 * j));
+      pts.push_back(std::sin(angle) * (1 + 0.2 * j));
+      pts.push_back(j + 0.1 * c);
+    }
+  for (double t : {0.4, 2.5, 4.7}) {
+    SCOPED_TRACE(t);
+    SplSurface *orig = spl_surf_from_arrays(3, 0, d, d, N, 1, 0, 0, 0, 0, pts.data(), uk.data(), vk.data());
+    orig->closure_u = SPL_PERIODIC;
+    SplSurface *s = spl_surf_copy(orig, nullptr);
+    EXPECT_EQ(spl_surf_insert_knot(t, 1, s, 0, g_spl_tol_param), 1);
+    EXPECT_EQ(s->span_count_u, N + 1);
+    for (int i = 0; i <= 20; ++i)
+      for (int j = 0; j <= 4; ++j) {
+        double u = 5.0 * i / 20, v = j / 4.0;
+        EXPECT_LT(dist(point(orig, u, v), point(s, u, v)), 1e-12);
+      }
+    // Still periodic: a second insertion takes the periodic path again.
+    EXPECT_EQ(spl_surf_insert_knot_periodic_u(t < 2.5 ? 3.3 : 1.3, s, g_spl_tol_param), 1);
+    spl_surf_destroy(&s);
+    spl_surf_destroy(&orig);
+  }
+}
