@@ -32,15 +32,8 @@ SplSurface *sweep(SplCurve *profile, SplCurve *path, SweepPointFn fn, const void
   // Plain coordinates with the weight after them whenever either curve carries weights.
   s->rational_u = profile->rational != 0 ? 1 : 0;
   s->rational_v = path->rational != 0 ? 1 : 0;
+  // The net's points already have room for a weight when either curve carries one.
   bool rat = surf_rational(s);
-  if (rat) {
-    // The net was made for the curves' flags; give every point room for a weight.
-    for (SplNetNode *col = s->first_corner; col != nullptr && col->point != nullptr; col = col->next_u)
-      for (SplNetNode *n = col; n != nullptr && n->point != nullptr; n = n->next_v) {
-        spl_free_doubles(&n->point, (profile->rational != 0 || path->rational != 0) ? 4 : 3);
-        n->point = spl_alloc_doubles(4);
-      }
-  }
   auto plain = [](const SplCurve *c, const double *p, double *out, double *w) {
     int dim = c->dimension;
     *w = c->rational != 0 ? p[dim] : 1.0;
