@@ -22,7 +22,6 @@ FctDataMaker g_maker = nullptr;
 FctCellDecide g_outer_decide = nullptr;
 FctAfterSplit g_outer_after_split = nullptr;
 FctPolygonCallback g_polygon = nullptr;
-FctVertexCompare g_compare = nullptr;
 void (*g_sample_release)(void *) = nullptr;
 FacetLoop *g_point_test = nullptr;
 int g_triangle_mode = 0;
@@ -421,10 +420,13 @@ void fct_emit_domain_polygons(FctCell *root, int triangle_mode, FctDataMaker mak
   auto *region = static_cast<FacetRegion *>(fct_cell_user(root));
   g_triangle_mode = triangle_mode;
   g_maker = maker;
-  g_compare = compare;
   g_polygon = polygon;
   g_point_test = region != nullptr ? region->point_test : nullptr;
+  // Triangles of boundary cells whose corners are one vertex (points merged on a seam or a
+  // collapsed border) are dropped by it.
+  fct_emit_set_vertex_compare(compare);
   fct_cells_visit(root, emit_cell);
+  fct_emit_set_vertex_compare(nullptr);
   g_fct_emit_cell = nullptr;
   g_polygon = nullptr;
   if (region != nullptr && region->simplified) {
