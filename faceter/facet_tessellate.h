@@ -1,0 +1,29 @@
+#pragma once
+// The domain tessellation driver of one face and its surface samples: builds the cell tree over
+// the face's parameter box, refines it by the faceting limits and merges vertices on closed and
+// collapsed borders; evaluates samples (position, partials, normal, transform, projection) and
+// fills an output vertex's layout fields once from its sample. All face values come from
+// g_fct_face.
+//
+// Sample ownership: every sample made for the cell tree (its corners and split points) is held
+// by the tree alone and freed when the tree is destroyed; the context's sample list holds only
+// samples that no structure holds.
+
+#include "faceter/facet_cell_tree.h"
+#include "faceter/facet_context.h"
+
+void fct_tessellate_domain(FacetContext *context);
+void fct_sample_evaluate(FacetContext *context, FacetSample *sample);
+void fct_sample_evaluate_partials(FacetSample *sample);
+// A new sample at (u, v), evaluated, its vertex marked not yet filled.
+FacetSample *fct_sample_make(double u, double v);
+void fct_normal_by_neighbours(FacetContext *context, double u, double v, double out[3]);
+void fct_output_vertex_data(FacetSample *sample);
+// Split point of a cell tree edge.
+void *fct_split_point(void *a, void *b);
+void *fct_share_sample_vertex(void *a, void *b);
+void *fct_share_sample_vertex_if_close(void *a, void *b);
+// 1 when the two samples' vertices differ.
+int fct_samples_differ(void *a, void *b);
+// The partial derivatives of a sample: in its vertex when the layout has the field.
+double *fct_sample_partial(FacetSample *sample, int which);
