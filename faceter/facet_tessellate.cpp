@@ -242,6 +242,57 @@ void *fct_split_point(void *a, void *b) {
   return s;
 }
 
+void *fct_split_point_trimmed(FacetLoopNode *p, FacetLoopNode *q, double t, int interpolate) {
+  if (p == nullptr) return nullptr;
+  if (q == nullptr) return fct_sample_make(p->u, p->v);
+  const double u = p->u + t * (q->u - p->u), v = p->v + t * (q->v - p->v);
+  FacetSample *sp = as_sample(p->data), *sq = as_sample(q->data);
+  if (!interpolate || sp == nullptr || sq == nullptr || sp->vertex == nullptr || sq->vertex == nullptr)
+    return fct_sample_make(u, v);
+  FacetSample *s = fct_sample_new(u, v);
+  if (s == nullptr) return nullptr;
+  if (s->vertex == nullptr) {
+    fct_sample_discard_newest(s);
+    return nullptr;
+  }
+  s->vertex->count = -std::abs(s->vertex->count);
+  const double w = 1.0 - t;
+  for (int k = 0; k < 3; ++k) s->vertex->position[k] = w * sp->vertex->position[k] + t * sq->vertex->position[k];
+  // The refinement tests read normals even when the layout has none: interpolate whenever they
+  // are needed, and keep the result unit length as evaluated normals are.
+  if ((F.want_normals || F.need_normals) && !F.kind_plane) {
+    for (int k = 0; k < 3; ++k) s->normal[k] = t * sq->normal[k] + w * sp->normal[k];
+    scale_unit(s->normal);
+  }
+  const int pair = field_offset(FACET_FIELD_PAIR);
+  if (F.want_pair && pair >= 0)
+    for (int k = 0; k < 2; ++k)
+      fct_vertex_doubles(s->vertex, pair)[k] =
+          w * fct_vertex_doubles(sp->vertex, pair)[k] + t * fct_vertex_doubles(sq->vertex, pair)[k];
+  if (field_offset(FACET_FIELD_PARTIALS) >= 0 || F.want_lengths || F.need_partials) {
+    for (int which = 0; which < 2; ++which) {
+      double *d = fct_sample_partial(s, which);
+      const double *a = fct_sample_partial(sp, which), *b = fct_sample_partial(sq, which);
+      for (int k = 0; k < 3; ++k) d[k] = w * a[k] + t * b[k];
+    }
+  }
+  if (F.want_params) {
+    s->s = w * sp->s + t * sq->s;
+    s->t = w * sp->t + t * sq->t;
+  }
+  project_sample(s);
+  auto close_to = [&](const FacetSample *o) {
+    for (int k = 0; k < 3; ++k)
+      if (std::fabs(s->vertex->position[k] - o->vertex->position[k]) > F.param_coincidence_tol) return false;
+    return true;
+  };
+  if (close_to(sp))
+    share(sp, s);
+  else if (close_to(sq))
+    share(sq, s);
+  return s;
+}
+
 void *fct_share_sample_vertex(void *a, void *b) {
   if (a != nullptr && b != nullptr) share(as_sample(a), as_sample(b));
   return nullptr;

@@ -11,6 +11,7 @@
 
 #include "faceter/facet_cell_tree.h"
 #include "faceter/facet_context.h"
+#include "faceter/facet_loop.h"
 
 void fct_tessellate_domain(FacetContext *context);
 void fct_sample_evaluate(FacetContext *context, FacetSample *sample);
@@ -21,6 +22,11 @@ void fct_normal_by_neighbours(FacetContext *context, double u, double v, double 
 void fct_output_vertex_data(FacetSample *sample);
 // Split point of a cell tree edge.
 void *fct_split_point(void *a, void *b);
+// New point on a trimmed domain at t along p -> q (q null: at p). With interpolate set the point
+// lies on a trim loop's polyline: its data are interpolated from p's and q's samples (normals
+// whenever the layout or a refinement test needs them) and it reuses p's or q's vertex when it
+// falls on it.
+void *fct_split_point_trimmed(FacetLoopNode *p, FacetLoopNode *q, double t, int interpolate);
 void *fct_share_sample_vertex(void *a, void *b);
 void *fct_share_sample_vertex_if_close(void *a, void *b);
 // 1 when the two samples' vertices differ.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "faceter/facet_edge_sample.h"
+#include "faceter/facet_tessellate.h"
 #include "faceter/facet_view.h"
 #include "faceter_fixture.h"
 
@@ -415,6 +416,53 @@ TEST_F(FacetFaceTest, CurveSamplerPointCounts) {
   EXPECT_TRUE(g_reported.empty());
   fct_curve_context_free(lc);
   fct_curve_context_free(cc);
+}
+
+}  // namespace
+
+namespace {
+
+// A point interpolated on a trim loop gets a normal whenever refinement reads normals, even with
+// a layout that has no normal field, and falls onto an end's vertex when it lies on it.
+TEST_F(FacetFaceTest, TrimPointsInterpolateNormalsWhenNeeded) {
+  FacetLayout *l = layout_of({FACET_FIELD_POSITION});
+  fct_layout_push(l);
+  FctFaceState saved = g_fct_face;
+  g_fct_face.layout = l;
+  g_fct_face.want_normals = 0;
+  g_fct_face.need_normals = 1;
+  g_fct_face.kind_plane = 0;
+  g_fct_face.view_dependent = 0;
+  g_fct_face.want_params = 0;
+  g_fct_face.want_pair = 0;
+  g_fct_face.want_lengths = 0;
+  g_fct_face.need_partials = 0;
+  g_fct_face.param_coincidence_tol = 1e-12;
+  FacetSample *a = fct_sample_new(0, 0), *b = fct_sample_new(1, 0);
+  ASSERT_TRUE(a != nullptr && b != nullptr);
+  const double pa[3] = {0, 0, 0}, pb[3] = {2, 0, 0}, na[3] = {1, 0, 0}, nb[3] = {0, 1, 0};
+  std::copy(pa, pa + 3, a->vertex->position);
+  std::copy(pb, pb + 3, b->vertex->position);
+  std::copy(na, na + 3, a->normal);
+  std::copy(nb, nb + 3, b->normal);
+  FacetLoopNode *p = fct_loop_node_new(0, 0, a, nullptr), *q = fct_loop_node_new(1, 0, b, nullptr);
+  auto *mid = static_cast<FacetSample *>(fct_split_point_trimmed(p, q, 0.5, 1));
+  ASSERT_NE(mid, nullptr);
+  EXPECT_NEAR(mid->u, 0.5, 1e-15);
+  EXPECT_NEAR(mid->vertex->position[0], 1.0, 1e-15);
+  EXPECT_NEAR(mid->normal[0], std::sqrt(0.5), 1e-15);
+  EXPECT_NEAR(mid->normal[1], std::sqrt(0.5), 1e-15);
+  EXPECT_NE(mid->vertex, a->vertex);
+  auto *at_end = static_cast<FacetSample *>(fct_split_point_trimmed(p, q, 1.0, 1));
+  ASSERT_NE(at_end, nullptr);
+  EXPECT_EQ(at_end->vertex, b->vertex);
+  EXPECT_EQ(std::abs(b->vertex->count), 2);
+  for (FacetSample *s : {at_end, mid, b, a}) fct_sample_free(s);
+  fct_new_samples_install(0, nullptr);
+  FacetLoopNode *nodes[2] = {p, q};
+  for (FacetLoopNode *n : nodes) fct_loop_node_release(&n, nullptr);
+  g_fct_face = saved;
+  fct_layout_pop();
 }
 
 }  // namespace
