@@ -466,3 +466,38 @@ TEST_F(FacetFaceTest, TrimPointsInterpolateNormalsWhenNeeded) {
 }
 
 }  // namespace
+
+namespace {
+
+// Refining by the view deviation: a sphere in front of the camera is tessellated onto the
+// surface, and a tighter deviation gives more triangles.
+TEST_F(FacetFaceTest, ViewDeviationRefinesAVisibleSphere) {
+  const FaceCase &c = k_cases[2];
+  const double eye[3] = {0, 0, 10}, target[3] = {0, 0, 0}, up[3] = {0, 1, 0};
+  facet_view_set_camera(eye, target, up, FACET_VIEW_PERSPECTIVE, 45.0);
+  facet_view_set_viewport(800, 600, 1.0, 0.0);
+  size_t counts[2] = {0, 0};
+  const double deviations[2] = {2.0, 0.5};
+  for (int i = 0; i < 2; ++i) {
+    Surface surface = c.surface;
+    FacetLayout *l = layout();
+    FacetContext *ctx = fct_context_create(&surface, 2, surface_point, nullptr, surface_partials, 2, 2, 1, 0, 0);
+    fct_context_set_domain(ctx, FacetParamBox{c.box[0], c.box[1], c.box[2], c.box[3]}, FacetParamBox{1, 0, 1, 0},
+                           l);
+    facet_set_face_limits(0, 0, deviations[i], 0.0, 0.0, 0.0, 0.0, 0.0);
+    const double model_box[6] = {-1.5, -1.5, -1.5, 1.5, 1.5, 1.5};
+    FacetMesh *mesh = nullptr;
+    ASSERT_EQ(facet_face_tessellate(ctx, nullptr, 1, c.border_flags, 1, 1, c.box, model_box, nullptr, l, 0,
+                                    nullptr, &mesh),
+              FCT_FACE_OK);
+    ASSERT_NE(mesh, nullptr);
+    for (const auto &ring : polygons(mesh))
+      for (FacetVertex *v : ring) EXPECT_LT(surface.distance(v->position), 1e-9);
+    counts[i] = polygons(mesh).size();
+    fct_mesh_destroy(mesh);
+    fct_context_destroy(ctx, 1, 0);
+  }
+  EXPECT_GT(counts[1], counts[0]);
+}
+
+}  // namespace
