@@ -568,3 +568,67 @@ int fct_param_on_segment(const FacetLoopNode *a, const FacetLoopNode *b, const F
   }
   return (t >= 0.0 || domain_equal(t, 0.0)) && t < 1.0 && !domain_equal(t, 1.0) ? 1 : 0;
 }
+
+namespace {
+
+constexpr uint32_t k_copy_keep_bits = 0x807;  // closed, material, cut and borrowed stay a copy's own
+
+bool single_or_discarded(const FacetLoop *l) { return (l->flags & (FACET_LOOP_SINGLE | FACET_LOOP_DISCARD)) != 0; }
+
+// Unlinks *link's loop and releases it with its nodes (borrowed nodes stay).
+void drop_loop(FacetLoop **link) {
+  FacetLoop *gone = *link;
+  *link = gone->next;
+  gone->next = nullptr;
+  fct_loop_release(gone, nullptr);
+}
+
+}  // namespace
+
+void fct_loops_merge_points(FacetLoop *face, FacetLoop **copies, FacetLoop **cleaned) {
+  if (copies == nullptr || cleaned == nullptr) return;
+  FacetLoop **c = copies, **k = cleaned;
+  for (int walked = 0; face != nullptr && *c != nullptr && *k != nullptr && walked < k_fct_max_loop_nodes;
+       face = face->next, ++walked) {
+    if (!single_or_discarded(face)) {
+      c = &(*c)->next;
+      k = &(*k)->next;
+      continue;
+    }
+    const uint32_t kf = (*k)->flags;
+    drop_loop(k);
+    const bool material =
+        (kf & (FACET_LOOP_CCW | FACET_LOOP_BOX)) != 0 ||
+        ((kf & FACET_LOOP_SINGLE) != 0 && (kf & FACET_LOOP_MATERIAL) != 0);
+    if (material) {
+      drop_loop(c);
+      face->flags |= FACET_LOOP_MATERIAL;
+    } else {
+      (*c)->flags = ((*c)->flags & k_copy_keep_bits) | (kf & ~k_copy_keep_bits);
+      c = &(*c)->next;
+    }
+  }
+}
+
+void fct_loops_drop_points(FacetLoop *open, FacetLoop **copies, FacetLoop **closed, int reversed) {
+  if (copies == nullptr || closed == nullptr) return;
+  for (FacetLoop **l = closed; *l != nullptr;) {
+    if (single_or_discarded(*l))
+      drop_loop(l);
+    else
+      l = &(*l)->next;
+  }
+  FacetLoop **c = copies;
+  for (int walked = 0; open != nullptr && *c != nullptr && walked < k_fct_max_loop_nodes;
+       open = open->next, ++walked) {
+    const FacetLoopNode *point = (*c)->first;
+    if ((open->flags & FACET_LOOP_SINGLE) != 0 && point != nullptr &&
+        fct_point_in_domain(point->u, point->v, *closed) == reversed) {
+      // A point outside the face (inside it when the loops run reversed) bounds nothing.
+      drop_loop(c);
+      open->flags |= FACET_LOOP_MATERIAL;
+    } else {
+      c = &(*c)->next;
+    }
+  }
+}
