@@ -632,3 +632,51 @@ void fct_loops_drop_points(FacetLoop *open, FacetLoop **copies, FacetLoop **clos
     }
   }
 }
+
+namespace {
+
+// The loop and the chain regions the second cleaning tests against.
+const FacetLoop *g_against_loop = nullptr;
+const FacetLoop *g_against_regions = nullptr;
+
+}  // namespace
+
+int fct_domain_point_removable(const FacetLoopNode *node, const FacetLoop *loop) {
+  if ((loop->flags & FACET_LOOP_CLOSED) != 0) {
+    if (g_against_loop == nullptr) return 1;
+    const int inside = fct_point_in_loop(node->u, node->v, g_against_loop);
+    const int outer = (g_against_loop->flags & (FACET_LOOP_CCW | FACET_LOOP_BOX)) != 0 ? 1 : 0;
+    return inside != outer ? 0 : 1;
+  }
+  if (g_against_regions == nullptr) return 1;
+  return fct_point_in_domain(node->u, node->v, g_against_regions) ? 1 : 0;
+}
+
+FacetLoop *fct_loops_simplify_against(FacetLoop *list, const FacetLoop *oriented, const FacetLoop *chain_regions,
+                                      int *out_changed) {
+  FacetLoop *cleaned = nullptr;
+  FacetLoop **link = &cleaned;
+  int changed = 0;
+  g_against_regions = chain_regions;
+  for (int walked = 0; list != nullptr && walked < k_fct_max_loop_nodes; list = list->next, ++walked) {
+    const bool closed = (list->flags & FACET_LOOP_CLOSED) != 0;
+    FacetLoop *copy = nullptr;
+    if ((list->flags & FACET_LOOP_CUT) != 0 && (list->flags & FACET_LOOP_SINGLE) == 0) {
+      copy = fct_loop_copy_one(list, 3, nullptr);
+      if (copy != nullptr) {
+        if (closed) copy->flags |= FACET_LOOP_CLOSED;
+        g_against_loop = closed ? oriented : nullptr;
+        if (fct_loop_simplify(copy, fct_domain_point_removable, nullptr, nullptr, nullptr)) changed = 1;
+      }
+    }
+    if (copy == nullptr) copy = fct_loop_copy_one(list, 1, nullptr);
+    if (oriented != nullptr && closed) oriented = oriented->next;
+    if (copy == nullptr) continue;
+    *link = copy;
+    link = &copy->next;
+  }
+  g_against_loop = nullptr;
+  g_against_regions = nullptr;
+  if (out_changed != nullptr) *out_changed = changed;
+  return cleaned;
+}

@@ -417,3 +417,30 @@ TEST_F(FacetDomainTest, SinglePointsAndDiscardedLoopsAreSettled) {
   EXPECT_NE(outside->flags & FACET_LOOP_MATERIAL, 0u);
   for (FacetLoop *l : {inside, copies, closed}) fct_loop_nodes_release(&l, 1, nullptr);
 }
+
+// Cleaned against its oriented counterpart, an outer loop loses the spike that points out of it
+// and keeps the one that points into the face's material.
+TEST_F(FacetDomainTest, SecondCleaningKeepsSpikesIntoTheFace) {
+  FacetLoop *face = ring({{0, 0}, {1, 0}, {1, -1}, {1, 0}, {2, 0}, {2, 2}, {1, 2}, {1, 1}, {1, 2}, {0, 2}},
+                         FACET_LOOP_CCW_PATTERN | FACET_LOOP_CUT);
+  FacetLoop *oriented = ring({{0, 0}, {2, 0}, {2, 2}, {0, 2}}, FACET_LOOP_CCW_PATTERN);
+  int changed = 0;
+  FacetLoop *cleaned = fct_loops_simplify_against(face, oriented, nullptr, &changed);
+  ASSERT_NE(cleaned, nullptr);
+  EXPECT_EQ(changed, 1);
+  bool below = false, inner_tip = false;
+  for (const ParamItem &p : nodes_of(cleaned)) {
+    below = below || p.v < 0;
+    inner_tip = inner_tip || (p.u == 1 && p.v == 1);
+  }
+  EXPECT_FALSE(below);
+  EXPECT_TRUE(inner_tip);
+  EXPECT_EQ(nodes_of(face).size(), 10u);  // the face loop itself is not changed
+  // A loop that was not cut is handed on as a borrowed copy.
+  FacetLoop *plain = fct_loops_simplify_against(oriented, oriented, nullptr, &changed);
+  ASSERT_NE(plain, nullptr);
+  EXPECT_EQ(changed, 0);
+  EXPECT_EQ(plain->first, oriented->first);
+  fct_loop_nodes_release(&plain, 0, nullptr);
+  for (FacetLoop *l : {face, oriented, cleaned}) fct_loop_nodes_release(&l, 1, nullptr);
+}
