@@ -665,12 +665,13 @@ FacetLoop *fct_loops_simplify_against(FacetLoop *list, const FacetLoop *oriented
       copy = fct_loop_copy_one(list, 3, nullptr);
       if (copy != nullptr) {
         if (closed) copy->flags |= FACET_LOOP_CLOSED;
-        g_against_loop = closed ? oriented : nullptr;
+        g_against_loop = closed ? oriented : nullptr;  // none left: every spike stays
         if (fct_loop_simplify(copy, fct_domain_point_removable, nullptr, nullptr, nullptr)) changed = 1;
       }
     }
     if (copy == nullptr) copy = fct_loop_copy_one(list, 1, nullptr);
-    if (oriented != nullptr && closed) oriented = oriented->next;
+    // The oriented list holds the closed loops that take part in orientation only.
+    if (oriented != nullptr && closed && !single_or_discarded(list)) oriented = oriented->next;
     if (copy == nullptr) continue;
     *link = copy;
     link = &copy->next;

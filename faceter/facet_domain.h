@@ -88,7 +88,7 @@ void fct_loops_release_paired(FacetLoop *list, FacetLoop *reference);
 // counterpart exactly when that counterpart is not an outer loop (counter-clockwise or box), and
 // when an open chain's tip lies outside the regions closed from the chains. Returns cleaned
 // copies in step with the list (borrowed copies of loops that are not cut); oriented runs in step
-// with the closed loops of the list.
+// with the closed loops of the list that are neither single points nor discarded.
 int fct_domain_point_removable(const FacetLoopNode *node, const FacetLoop *loop);
 FacetLoop *fct_loops_simplify_against(FacetLoop *list, const FacetLoop *oriented, const FacetLoop *chain_regions,
                                       int *out_changed);
