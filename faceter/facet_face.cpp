@@ -41,6 +41,12 @@ FacetSample *at(void **samples, int i) { return static_cast<FacetSample *>(sampl
 
 void emit_cell_polygon(int count, void **items) { g_polygon_cb(count, items); }
 
+bool g_triangles = false;
+
+void *trimmed_maker(FacetLoopNode *p, FacetLoopNode *q, double t, int interpolate) {
+  return fct_split_point_trimmed(p, q, t, interpolate);
+}
+
 int initial_level(int c) {
   if (c == 0) return 2;
   if (c == 1 || c == 2) return c - 1;
@@ -214,7 +220,17 @@ FacetMesh *collect_output(FacetContext *ctx) {
   g_polygon_cb = forward ? fct_emit_polygon_forward : fct_emit_polygon_reversed;
   if (!fct_output_begin()) return nullptr;
   fct_set_default_tag_mode(0);
-  if (F.output_mode == 1)
+  if (ctx->loops != nullptr) {
+    int32_t outer_count = 0;
+    FacetSample *outer = nullptr;
+    fct_new_samples_take(&outer_count, &outer);
+    fct_new_samples_install(0, nullptr);
+    g_triangles = F.output_mode == 1;
+    fct_emit_domain_polygons(ctx->result, F.output_mode != 3 ? 1 : 0, trimmed_maker, fct_samples_differ,
+                             fct_emit_domain_polygon);
+    fct_context_adopt_samples(ctx, nullptr);
+    fct_new_samples_install(outer_count, outer);
+  } else if (F.output_mode == 1)
     fct_emit_cells_triangles(ctx->result, fct_emit_triangle);
   else
     fct_emit_cells_polygons(ctx->result, emit_cell_polygon);
@@ -348,10 +364,8 @@ int facet_face_tessellate(FacetContext *ctx, FacetTransform *transform, int outp
     } else {
       result = 2;
     }
-  } else if (prepared == 0 && F.trimmed) {
-    // Trimmed faces are not tessellated by this core yet: nothing is output.
-    result = 2;
   } else if (prepared == 0) {
+    if (ctx->loops != nullptr) loop_samples_evaluate(ctx);
     FacetMesh *mesh = face_finish(ctx);
     if (loops != nullptr) *loops = ctx->loops;
     if (mesh == nullptr || mesh->polygons.count == 0) {
@@ -386,6 +400,23 @@ void fct_emit_polygon_reversed(int n, void **s) {
   fct_polygon_end();
 }
 
+void fct_emit_domain_polygon(int n, void **s, int flag) {
+  if (flag != 0) {
+    fct_set_default_tag_mode(1);
+    g_polygon_cb(n, s);
+    return;
+  }
+  fct_set_default_tag_mode(0);
+  if (g_triangles && n == 4) {
+    void *first[3] = {s[0], s[1], s[2]};
+    g_polygon_cb(3, first);
+    fct_emit_triangle(s[0], s[2], s[3]);
+    return;
+  }
+  fct_emit_triangle_border_tag();
+  g_polygon_cb(n, s);
+}
+
 void fct_emit_triangle(void *a, void *b, void *c) {
   int tag_mode = 0;
   if (F.border_flags != 0 && g_fct_emit_cell != nullptr) {
@@ -399,4 +430,14 @@ void fct_emit_triangle(void *a, void *b, void *c) {
   fct_set_default_tag_mode(tag_mode);
   void *s[3] = {a, b, c};
   g_polygon_cb(3, s);
+}
+
+void fct_emit_triangle_border_tag() {
+  if (F.border_flags == 0 || g_fct_emit_cell == nullptr) return;
+  for (int i = 0; i < 4; ++i) {
+    if ((F.border_flags & (1 << i)) != 0 && fct_cell_edge_on_border(g_fct_emit_cell, i)) {
+      fct_set_default_tag_mode(1);
+      return;
+    }
+  }
 }

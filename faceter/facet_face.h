@@ -38,3 +38,7 @@ int facet_face_tessellate(FacetContext *context, FacetTransform *transform, int 
 void fct_emit_polygon_forward(int count, void **samples);
 void fct_emit_polygon_reversed(int count, void **samples);
 void fct_emit_triangle(void *a, void *b, void *c);
+// A trimmed domain's polygon (flag set for boundary-cell pieces).
+void fct_emit_domain_polygon(int count, void **samples, int flag);
+// Gives the polygon the default tag when the cell being emitted lies on a flagged border.
+void fct_emit_triangle_border_tag();

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
 
+#include "faceter/facet_domain.h"
 #include "faceter/facet_face_state.h"
 #include "faceter/facet_pool.h"
 #include "faceter/facet_refine.h"
@@ -341,6 +343,48 @@ void fct_output_vertex_data(FacetSample *s) {
   }
 }
 
+namespace {
+
+std::unordered_set<FacetSample *> *g_item_samples = nullptr;
+
+void collect_item_samples(FctCell *cell) {
+  void *items[4];
+  fct_cell_corner_items(cell, items);
+  for (void *item : items)
+    if (item != nullptr) g_item_samples->insert(as_sample(static_cast<FacetLoopNode *>(item)->data));
+  if (fct_cell_edge_midpoints(cell, items) > 0)
+    for (void *item : items)
+      if (item != nullptr) g_item_samples->insert(as_sample(static_cast<FacetLoopNode *>(item)->data));
+}
+
+void *split_point_trimmed_word(FacetLoopNode *p, FacetLoopNode *q, double t, int interpolate) {
+  return fct_split_point_trimmed(p, q, t, interpolate);
+}
+
+}  // namespace
+
+void fct_context_adopt_samples(FacetContext *ctx, FctCell *domain_root) {
+  int32_t count = 0;
+  FacetSample *made = nullptr;
+  fct_new_samples_take(&count, &made);
+  fct_new_samples_install(0, nullptr);
+  std::unordered_set<FacetSample *> held;
+  if (domain_root != nullptr) {
+    g_item_samples = &held;
+    fct_cells_visit(domain_root, collect_item_samples);
+    g_item_samples = nullptr;
+  }
+  for (int32_t i = 0; i < count && made != nullptr; ++i) {
+    FacetSample *next = made->next;
+    if (held.count(made) == 0) {
+      made->next = ctx->samples;
+      ctx->samples = made;
+      ctx->sample_count += 1;
+    }
+    made = next;
+  }
+}
+
 void fct_tessellate_domain(FacetContext *ctx) {
   F.stat_u_level = -1;
   F.stat_v_level = -1;
@@ -363,32 +407,37 @@ void fct_tessellate_domain(FacetContext *ctx) {
     }
     corners[i]->vertex->count = -std::abs(corners[i]->vertex->count);
   }
-  if (all && ctx->loops == nullptr) {
+  if (all && ctx->loops != nullptr) {
+    // The domain's cell items hold the samples made for them; the trim points made while
+    // clipping are held by loop nodes and so go to the context.
+    void *items[4] = {corners[0], corners[1], corners[2], corners[3]};
+    root = fct_domain_build(ctx->box, items, &ctx->loops, 0, split_point_trimmed_word);
+    if (root != nullptr) {
+      fct_cell_set_closure(root, closure);
+      fct_cell_set_border_flags(root, F.border_flags & 0x0F);
+      fct_domain_refine(root, fct_refine_decide_trimmed, split_point_trimmed_word, nullptr);
+    }
+    fct_context_adopt_samples(ctx, root);
+    if (root == nullptr) {
+      // The corner samples were never handed to a domain: they are the context's (adopted above).
+    }
+  } else if (all) {
     void *items[4] = {corners[0], corners[1], corners[2], corners[3]};
     root = fct_cell_tree_new(items);
-  }
-  if (root != nullptr) {
-    fct_cell_set_closure(root, closure);
-    fct_cells_refine(root, 1, fct_refine_decide_untrimmed, fct_split_point, nullptr);
-    if (F.merge_seams) fct_cells_match_borders(root, fct_share_sample_vertex);
-    if ((F.border_flags & 0x0F) != 0 && F.merge_borders)
-      fct_cells_collapse_borders(root, F.border_flags & 0x0F,
-                                 (F.border_flags & 0x10) != 0 ? fct_share_sample_vertex_if_close
-                                                              : fct_share_sample_vertex);
-    int32_t count = 0;
-    FacetSample *made = nullptr;
-    fct_new_samples_take(&count, &made);  // held by the tree
-  } else {
-    int32_t count = 0;
-    FacetSample *made = nullptr;
-    fct_new_samples_take(&count, &made);
-    for (int32_t i = 0; i < count && made != nullptr; ++i) {
-      FacetSample *next = made->next;
-      made->next = ctx->samples;
-      ctx->samples = made;
-      ctx->sample_count += 1;
-      made = next;
+    if (root != nullptr) {
+      fct_cell_set_closure(root, closure);
+      fct_cells_refine(root, 1, fct_refine_decide_untrimmed, fct_split_point, nullptr);
+      if (F.merge_seams) fct_cells_match_borders(root, fct_share_sample_vertex);
+      if ((F.border_flags & 0x0F) != 0 && F.merge_borders)
+        fct_cells_collapse_borders(root, F.border_flags & 0x0F,
+                                   (F.border_flags & 0x10) != 0 ? fct_share_sample_vertex_if_close
+                                                                : fct_share_sample_vertex);
+      fct_new_samples_install(0, nullptr);  // every one is held by the tree
+    } else {
+      fct_context_adopt_samples(ctx, nullptr);
     }
+  } else {
+    fct_context_adopt_samples(ctx, nullptr);
   }
   fct_new_samples_install(outer_count, outer);
   ctx->result_words[0] = F.stat_u_level;

@@ -14,6 +14,9 @@
 #include "faceter/facet_loop.h"
 
 void fct_tessellate_domain(FacetContext *context);
+// Moves the samples made since the new-sample list was last emptied to the context's list,
+// except those the domain's cell items hold (domain_root may be null).
+void fct_context_adopt_samples(FacetContext *context, FctCell *domain_root);
 void fct_sample_evaluate(FacetContext *context, FacetSample *sample);
 void fct_sample_evaluate_partials(FacetSample *sample);
 // A new sample at (u, v), evaluated, its vertex marked not yet filled.

@@ -501,3 +501,45 @@ TEST_F(FacetFaceTest, ViewDeviationRefinesAVisibleSphere) {
 }
 
 }  // namespace
+
+namespace {
+
+FacetLoop *trim_loop(std::initializer_list<std::pair<double, double>> points, FacetLoop *next) {
+  EXPECT_EQ(fct_point_buffer_begin(), 1);
+  for (const auto &[u, v] : points) fct_point_buffer_add(u, v, nullptr);
+  return fct_point_buffer_end(FACET_LOOP_CLOSED | FACET_LOOP_FACE, next);
+}
+
+// A trimmed plane face with a square hole: the triangles cover the box minus the hole, on the
+// surface and outside the hole.
+TEST_F(FacetFaceTest, TrimmedFaceWithAHoleCoversTheBoxMinusTheHole) {
+  Surface surface{0, 0, 0, {}};
+  FacetLayout *l = layout();
+  FacetContext *ctx = fct_context_create(&surface, 2, surface_point, nullptr, surface_partials, 0, 0, 0, 0, 0);
+  const double box[4] = {0, 4, 0, 4};
+  fct_context_set_domain(ctx, FacetParamBox{0, 4, 0, 4}, FacetParamBox{1, 0, 1, 0}, l);
+  FacetLoop *hole = trim_loop({{1.2, 1.3}, {1.2, 2.6}, {2.7, 2.6}, {2.7, 1.3}}, nullptr);
+  FacetLoop *loops = trim_loop({{0.1, 0.2}, {3.9, 0.2}, {3.9, 3.8}, {0.1, 3.8}}, hole);
+  facet_set_face_limits(0, 0, 0.0, 0.0, 0.01, 0.0, 0.0, 0.0);
+  const double model_box[6] = {0, 0, -1, 4, 4, 1};
+  FacetMesh *mesh = nullptr;
+  ASSERT_EQ(facet_face_tessellate(ctx, nullptr, 1, 0, 0, 0, box, model_box, &loops, l, 0, nullptr, &mesh),
+            FCT_FACE_OK);
+  ASSERT_NE(mesh, nullptr);
+  double area = 0.0;
+  for (const auto &ring : polygons(mesh)) {
+    ASSERT_EQ(ring.size(), 3u);
+    const double *a = ring[0]->position, *b = ring[1]->position, *c = ring[2]->position;
+    const double signed_area = 0.5 * ((b[0] - a[0]) * (c[1] - a[1]) - (b[1] - a[1]) * (c[0] - a[0]));
+    EXPECT_GT(signed_area, 0.0);
+    area += signed_area;
+    const double cu = (a[0] + b[0] + c[0]) / 3, cv = (a[1] + b[1] + c[1]) / 3;
+    EXPECT_FALSE(cu > 1.2 && cu < 2.7 && cv > 1.3 && cv < 2.6);
+    for (FacetVertex *v : ring) EXPECT_LT(std::fabs(v->position[2]), 1e-12);
+  }
+  EXPECT_NEAR(area, 3.8 * 3.6 - 1.5 * 1.3, 1e-9);
+  fct_mesh_destroy(mesh);
+  fct_context_destroy(ctx, 1, 0);
+}
+
+}  // namespace
