@@ -84,5 +84,3 @@ int topology_curve_is_periodic_ellipse(CurveEntity *curve, double *period) {
   *period = definition->period();
   return 1;
 }
-
-int g_recount_uses = 0;

@@ -4,6 +4,9 @@
 // curves and surfaces; topology reaches them only through these calls, so that this is the one
 // place where the two meet.
 
+// g_recount_uses decides how the fix-ups rebuild use-counted references.
+#include "model/recount_uses.h"
+
 class CurveEntity;
 class SurfaceEntity;
 class ParamCurveEntity;
@@ -37,11 +40,6 @@ int topology_use_count(ParamCurveEntity *param_curve);
 ParamCurveEntity *topology_unshared_copy(ParamCurveEntity *param_curve);
 // Reverses the entity (logged).
 void topology_reverse(ParamCurveEntity *param_curve);
-
-// How use-counted references are rebuilt after restore and copy: set, the fix-up re-attaches them
-// through the counting setters and a PointEntity's use count does not travel; clear (the start-up
-// value), references are stored as they are and the use count travels with the entity.
-extern int g_recount_uses;
 
 struct Interval;
 struct Point3;

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "geometry/curve_entity.h"
+#include "geometry/line_curve.h"
 #include "geometry/surface_entity.h"
 #include "model/body.h"
 #include "model/edge.h"
@@ -23,6 +25,7 @@
 #include "platform/structured_exception.h"
 #include "runtime/error.h"
 #include "runtime/message_codes.h"
+#include "runtime/interval.h"
 #include "runtime/named_option.h"
 #include "tests/model/cube_fixture.h"
 #include "tests/model/model_file_test_fixture.h"
@@ -253,5 +256,47 @@ TEST_F(TopologyFileDamageTest, DamagedRingsAndReferencesAreRefused) {
   loop->first_half_edge = first;
   EXPECT_EQ(raised_code([&] { restore_from_bytes(wrong_class, 0); }), MSG_MODEL_FILE_BAD_INDEX);
 }
+
+}  // namespace
+
+namespace {
+
+class TopologyGeometryFileTest : public ModelFileTest, public ::testing::WithParamInterface<RoundTripCase> {};
+
+TEST_P(TopologyGeometryFileTest, CubeWithLinesRoundTrips) {
+  const RoundTripCase c = GetParam();
+  CubeModel cube = cube_build(true);
+  // The surface kinds do not write their definitions yet; the faces go without them.
+  for (Face *face : cube.faces) face->set_surface(nullptr);
+  set_save_version(1, c.minor);
+  if (c.encoding == TAGGED) opt_save_untagged_binary.set_int(0);
+  const int text = c.encoding == TEXT ? 1 : 0;
+  const std::string bytes = save_to_bytes(cube.body, text);
+  Body *restored = nullptr;
+  const int code = raised_code([&] { restored = static_cast<Body *>(restore_from_bytes(bytes, text)); });
+  ASSERT_EQ(code, 0);
+  ASSERT_NE(restored, nullptr);
+  EXPECT_EQ(dump_without_flags(restored), dump_without_flags(cube.body));
+  int faces = 0;
+  for (Face *face = restored->first_region->first_shell->first_face(); face != nullptr && faces < 10;
+       face = face->next_in_shell()) {
+    ++faces;
+    Edge *edge = face->first_loop->first_half_edge->edge;
+    ASSERT_NE(edge->curve, nullptr);
+    EXPECT_EQ(edge->curve->type_code(0), g_type_line_curve);
+    EXPECT_EQ(edge->curve->uses(), 1);
+    Interval range;
+    edge->param_range(&range);
+    EXPECT_NEAR(range.low, 0.0, 1e-9);
+    EXPECT_NEAR(range.high, 1.0, 1e-9);
+  }
+  EXPECT_EQ(faces, 6);
+  EXPECT_EQ(save_to_bytes(restored, text), bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(VersionsAndEncodings, TopologyGeometryFileTest,
+                         ::testing::Values(RoundTripCase{5, TEXT}, RoundTripCase{5, BINARY}, RoundTripCase{5, TAGGED},
+                                           RoundTripCase{4, TEXT}, RoundTripCase{4, BINARY}, RoundTripCase{0, TEXT},
+                                           RoundTripCase{0, BINARY}));
 
 }  // namespace
