@@ -9,6 +9,7 @@
 #include "model/change_step.h"
 #include "model/edge.h"
 #include "model/face.h"
+#include "model/half_edge.h"
 #include "model/loop.h"
 #include "model/point_containment.h"
 #include "model/point_entity.h"
@@ -142,6 +143,47 @@ TEST_F(PointContainmentTest, RandomPointsAgreeWithTheAnalyticAnswer) {
   }
 }
 
+// Rays that end on a vertex or an edge from random nearby starts, classified at that hit: the
+// answer is the side of the start, since near a vertex or edge the solid is a cone about it.
+TEST_F(PointContainmentTest, HitsOnEdgesAndVerticesFromEverySide) {
+  const SolidCase cases[] = {
+      {"unit cube", [] { return prism_build({{0, 0}, {1, 0}, {1, 1}, {0, 1}}, 1.0); }, &UNIT_CUBE, {}, 0, 0},
+      {"L block", [] { return prism_build({{0, 0}, {2, 0}, {2, 1}, {1, 1}, {1, 2}, {0, 2}}, 1.0); }, &L_BLOCK, {}, 0, 0},
+  };
+  constexpr double REACH = 0.05;  // well below the blocks' smallest feature
+  std::mt19937 random(11);
+  std::normal_distribution<double> gauss(0.0, 1.0);
+  std::uniform_real_distribution<double> along(0.1, 0.9);
+  for (const SolidCase &c : cases) {
+    SCOPED_TRACE(c.name);
+    PrismModel solid = c.build();
+    int wrong = 0;
+    auto check = [&](ModelObject *entity, const Point3 &x) {
+      for (int trial = 0; trial < 20; ++trial) {
+        const Vector3 d(gauss(random), gauss(random), gauss(random));
+        const double length = vec3_length(d);
+        const Point3 p(x.x - REACH * d.x / length, x.y - REACH * d.y / length, x.z - REACH * d.z / length);
+        const int expected = c.truth->classify(p);
+        if (expected == CONTAINMENT_ON) continue;
+        RayQuery ray(&p, &d, 1e-8, 1);
+        RayHit hit{nullptr, entity, RAY_RELATION_NONE, REACH};
+        const int got = classify_ray_hit(&ray, &hit);
+        if (got != expected && ++wrong <= 10)
+          ADD_FAILURE() << "from (" << p.x << ", " << p.y << ", " << p.z << ") to (" << x.x << ", " << x.y << ", "
+                        << x.z << "): " << got << " expected " << expected;
+      }
+    };
+    for (Vertex *v : solid.vertices) check(v, v->point->position);
+    for (Edge *e : solid.edges) {
+      const Point3 &a = e->start_vertex->point->position;
+      const Point3 &b = e->end_vertex->point->position;
+      const double s = along(random);
+      check(e, Point3(a.x + s * (b.x - a.x), a.y + s * (b.y - a.y), a.z + s * (b.z - a.z)));
+    }
+    EXPECT_EQ(wrong, 0);
+  }
+}
+
 TEST_F(PointContainmentTest, CubeFixtureAnswersAsThePrism) {
   CubeModel cube = cube_build(true);
   for (const Point3 &p : {Point3(0.5, 0.5, 0.5), Point3(1, 0.5, 0.5), Point3(1, 1, 1), Point3(1.5, 0.5, 0.5),
@@ -227,6 +269,23 @@ TEST_F(PointContainmentTest, AHitOfAnotherClassIsAnErrorNotAnAnswer) {
   EXPECT_EQ(raised_code([&] { classify_ray_hit(&ray, &hit); }), MSG_CONTAINMENT_BAD_HIT);
   RayHit odd{nullptr, cube.faces[0], 9, 0.5};
   EXPECT_EQ(raised_code([&] { classify_ray_hit(&ray, &odd); }), MSG_CONTAINMENT_BAD_HIT);
+}
+
+TEST_F(PointContainmentTest, AFanThatNeverClosesEndsWithAnError) {
+  CubeModel cube = cube_build(true);
+  Vertex *corner = cube.vertices[0];
+  Edge *edge = corner->edge(0);
+  // The fan walk of the corner's first edge starts at its half-edge that ends at the corner.
+  HalfEdge *u0 = edge->half_edge->end_vertex() == corner ? edge->half_edge : edge->half_edge->partner;
+  HalfEdge *u1 = u0->next->partner;
+  ASSERT_NE(u1->next->edge, edge);
+  // The fan now turns at u1 for ever without coming back to u0.
+  u1->next->set_partner(u1);
+  const Point3 start(0.5, 0.5, 0.5);
+  const Vector3 towards(-0.5, -0.5, -0.5);
+  RayQuery ray(&start, &towards, 1e-8, 1);
+  RayHit hit{nullptr, corner, RAY_RELATION_NONE, vec3_length(towards)};
+  EXPECT_EQ(raised_code([&] { classify_vertex_hit(&ray, &hit, corner); }), MSG_TOPOLOGY_LIST_TOO_LONG);
 }
 
 TEST_F(PointContainmentTest, FaceHitTableBySidedness) {
