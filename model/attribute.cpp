@@ -131,9 +131,9 @@ static bool attribute_matches(const Attribute *attribute, const int (&codes)[ATT
 
 static Attribute *attribute_search(Attribute *start, int code2, int code3, int code4, int code5) {
   const int codes[ATTRIBUTE_TESTED_LEVELS] = {code2, code3, code4, code5};
-  TopologyWalk walk(MSG_TOPOLOGY_LIST_TOO_LONG);
+  TopologyCycleGuard guard(MSG_TOPOLOGY_LIST_TOO_LONG);
   for (Attribute *attribute = start; attribute != nullptr; attribute = attribute->next) {
-    walk.step();
+    guard.step(attribute);
     if (attribute_matches(attribute, codes)) return attribute;
   }
   return nullptr;
@@ -149,9 +149,9 @@ Attribute *find_next_attribute(const Attribute *after, int code2, int code3, int
 }
 
 static Attribute *attribute_search_class(Attribute *start, int code) {
-  TopologyWalk walk(MSG_TOPOLOGY_LIST_TOO_LONG);
+  TopologyCycleGuard guard(MSG_TOPOLOGY_LIST_TOO_LONG);
   for (Attribute *attribute = start; attribute != nullptr; attribute = attribute->next) {
-    walk.step();
+    guard.step(attribute);
     if (attribute->type_code(0) == code) return attribute;
   }
   return nullptr;
@@ -183,10 +183,10 @@ static void attribute_trace(const char *header, const ModelObject *first, const 
 // attribute may unhook, move or lose itself in its own notification.
 template <class Notify>
 static void attribute_notify_all(ModelObject *object, Notify notify) {
-  TopologyWalk walk(MSG_TOPOLOGY_LIST_TOO_LONG);
+  TopologyCycleGuard guard(MSG_TOPOLOGY_LIST_TOO_LONG);
   Attribute *attribute = static_cast<Attribute *>(object->first_attribute);
   while (attribute != nullptr) {
-    walk.step();
+    guard.step(attribute);
     Attribute *following = attribute->next;
     notify(attribute);
     attribute = following;

@@ -68,9 +68,9 @@ static void check_parent_chain(const FaceGroup *group) {
 }
 
 static void check_attribute_list(const ModelObject *object) {
-  TopologyWalk walk(MSG_TOPOLOGY_LIST_TOO_LONG);
+  TopologyCycleGuard guard(MSG_TOPOLOGY_LIST_TOO_LONG);
   for (const Attribute *a = static_cast<const Attribute *>(object->first_attribute); a != nullptr; a = a->next) {
-    walk.step();
+    guard.step(a);
   }
 }
 

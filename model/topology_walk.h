@@ -9,8 +9,6 @@ class TopologyWalk {
  public:
   // A budget of one step more than the pool's live elements; raises code when it runs out.
   TopologyWalk(BlockPool &pool, int code);
-  // A budget of every pool's live elements, for lists whose members come from many classes.
-  explicit TopologyWalk(int code);
   // Counts one step of the walk.
   void step() {
     if (--remaining_ < 0) fail();
@@ -22,7 +20,28 @@ class TopologyWalk {
   int code_;
 };
 
+// A guard for walks over lists whose members come from many pools (attribute lists): Brent's
+// cycle test, which costs nothing to set up and raises code once the walk has gone round a cycle.
+class TopologyCycleGuard {
+ public:
+  explicit TopologyCycleGuard(int code) : code_(code) {}
+  // Counts one step onto node.
+  void step(const void *node) {
+    if (node == saved_) fail();
+    if (++length_ == power_) {
+      saved_ = node;
+      power_ *= 2;
+      length_ = 0;
+    }
+  }
+
+ private:
+  [[noreturn]] void fail() const;
+  const void *saved_ = nullptr;
+  long power_ = 1;
+  long length_ = 0;
+  int code_;
+};
+
 // Live elements of the pool (objects and backups alike); 0 for a pool never used.
 long topology_pool_live_count(BlockPool &pool);
-// Live elements of all pools.
-long topology_all_pools_live_count();

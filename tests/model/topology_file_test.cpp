@@ -8,10 +8,12 @@
 
 #include "geometry/curve_entity.h"
 #include "geometry/line_curve.h"
+#include "geometry/plane_surface.h"
 #include "geometry/surface_entity.h"
 #include "model/body.h"
 #include "model/edge.h"
 #include "model/face.h"
+#include "model/face_group.h"
 #include "model/half_edge.h"
 #include "model/loop.h"
 #include "model/model_file.h"
@@ -255,6 +257,14 @@ TEST_F(TopologyFileDamageTest, DamagedRingsAndReferencesAreRefused) {
   const std::string wrong_class = save_to_bytes(cube.body, 0);
   loop->first_half_edge = first;
   EXPECT_EQ(raised_code([&] { restore_from_bytes(wrong_class, 0); }), MSG_MODEL_FILE_BAD_INDEX);
+  // A face-group parent chain that closes on itself.
+  auto *a = new FaceGroup();
+  auto *b = new FaceGroup();
+  a->set_parent(b);
+  b->set_parent(a);
+  cube.shell->set_first_group(a);
+  const std::string cyclic = save_to_bytes(cube.body, 1);
+  EXPECT_EQ(raised_code([&] { restore_from_bytes(cyclic, 1); }), MSG_TOPOLOGY_LIST_TOO_LONG);
 }
 
 }  // namespace
@@ -263,11 +273,9 @@ namespace {
 
 class TopologyGeometryFileTest : public ModelFileTest, public ::testing::WithParamInterface<RoundTripCase> {};
 
-TEST_P(TopologyGeometryFileTest, CubeWithLinesRoundTrips) {
+TEST_P(TopologyGeometryFileTest, CubeWithLinesAndPlanesRoundTrips) {
   const RoundTripCase c = GetParam();
   CubeModel cube = cube_build(true);
-  // The surface kinds do not write their definitions yet; the faces go without them.
-  for (Face *face : cube.faces) face->set_surface(nullptr);
   set_save_version(1, c.minor);
   if (c.encoding == TAGGED) opt_save_untagged_binary.set_int(0);
   const int text = c.encoding == TEXT ? 1 : 0;
@@ -281,6 +289,9 @@ TEST_P(TopologyGeometryFileTest, CubeWithLinesRoundTrips) {
   for (Face *face = restored->first_region->first_shell->first_face(); face != nullptr && faces < 10;
        face = face->next_in_shell()) {
     ++faces;
+    ASSERT_NE(face->surface, nullptr);
+    EXPECT_EQ(face->surface->type_code(0), g_type_plane_surface);
+    EXPECT_EQ(face->surface->uses(), 1);
     Edge *edge = face->first_loop->first_half_edge->edge;
     ASSERT_NE(edge->curve, nullptr);
     EXPECT_EQ(edge->curve->type_code(0), g_type_line_curve);
