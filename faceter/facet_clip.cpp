@@ -164,8 +164,7 @@ void buffer_chain(const FacetLoop *chain) {
 
 FacetLoop *close_chains(FacetLoop *chains, FacetLoop *closed, int count, FacetLoopNode *const *corners) {
   int n = 0;
-  for (auto [c, c_walked] = std::pair<FacetLoop *, int>(chains, 0);
-       c != nullptr && c_walked < k_fct_max_loop_nodes; c = c->next, ++c_walked) {
+  for (FacetLoop *c : fct_bounded(chains)) {
     if (!grow(g_ends, g_ends_size, n + 1)) break;
     const double key = c->first != nullptr ? snap_key(c->first, count, corners) : -1.0;
     const double end_key = c->first != nullptr ? snap_key(fct_loop_last_of(c), count, corners) : -1.0;
@@ -466,8 +465,7 @@ FacetLoop *fct_domain_close_loops(int corner_count, const FacetParamBox &box,
   FacetLoop **chain_link = &chains;
   FacetLoop *closed = nullptr;
   FacetLoop **closed_link = &closed;
-  for (auto [l, l_walked] = std::pair<FacetLoop *, int>(loops, 0);
-       l != nullptr && l_walked < k_fct_max_loop_nodes; l = l->next, ++l_walked) {
+  for (FacetLoop *l : fct_bounded(loops)) {
     if (l->first == nullptr) continue;
     const bool single = (l->flags & FACET_LOOP_SINGLE) != 0;
     if (!single && is_closed(l) && (l->flags & FACET_LOOP_OPEN) == 0) {
@@ -490,8 +488,7 @@ FacetLoop *fct_domain_close_loops(int corner_count, const FacetParamBox &box,
   } else if (closed != nullptr) {
     // A hole that reaches no boundary gets the boundary polygon round it.
     FacetLoop *outermost = nullptr;
-    for (auto [l, l_walked] = std::pair<FacetLoop *, int>(closed, 0);
-         l != nullptr && l_walked < k_fct_max_loop_nodes; l = l->next, ++l_walked) {
+    for (FacetLoop *l : fct_bounded(closed)) {
       if (fct_loop_depth(l, closed) == 0) {
         outermost = l;
         break;
@@ -535,8 +532,7 @@ void fct_seam_twins(const FacetParamBox &box, int u_closed, int v_closed, FacetL
     if (v_bits != 0) add(node->u, other_v);
     if (u_bits != 0 && v_bits != 0) add(other_u, other_v);
   };
-  for (auto [l, l_walked] = std::pair<FacetLoop *, int>(loops, 0);
-       l != nullptr && l_walked < k_fct_max_loop_nodes; l = l->next, ++l_walked) {
+  for (FacetLoop *l : fct_bounded(loops)) {
     if (l->first == nullptr) continue;
     if ((l->flags & FACET_LOOP_SINGLE) != 0) {
       const int bits = fct_point_box_side_bits(l->first->u, l->first->v, box) & active;
@@ -591,8 +587,7 @@ int fct_bridge_single_points(FacetLoop **list) {
   const int rounds = fct_loops_count(*list);
   for (int round = 0; round < rounds; ++round) {
     FacetLoop *point = nullptr;
-    for (auto [l, l_walked] = std::pair<FacetLoop *, int>(*list, 0);
-         l != nullptr && l_walked < k_fct_max_loop_nodes; l = l->next, ++l_walked)
+    for (FacetLoop *l : fct_bounded(*list))
       if ((l->flags & FACET_LOOP_SINGLE) != 0 && l->first != nullptr) {
         point = l;
         break;
@@ -602,8 +597,7 @@ int fct_bridge_single_points(FacetLoop **list) {
     FacetLoopNode *nearest = nullptr;
     FacetLoop *nearest_loop = nullptr;
     double best = HUGE_VAL;
-    for (auto [l, l_walked] = std::pair<FacetLoop *, int>(*list, 0);
-         l != nullptr && l_walked < k_fct_max_loop_nodes; l = l->next, ++l_walked) {
+    for (FacetLoop *l : fct_bounded(*list)) {
       if (l == point || l->first == nullptr) continue;
       FacetLoopNode *node = l->first;
       const FacetLoopNode *last = fct_loop_last_of(l);
@@ -652,8 +646,7 @@ int fct_bridge_single_points(FacetLoop **list) {
 void fct_squeeze_collapsed_side(FacetLoop *loops, const FacetParamBox &box, int side_flags) {
   const double w = box.umax - box.umin, h = box.vmax - box.vmin;
   if (w <= 0.0 || h <= 0.0) return;
-  for (auto [l, l_walked] = std::pair<FacetLoop *, int>(loops, 0);
-       l != nullptr && l_walked < k_fct_max_loop_nodes; l = l->next, ++l_walked) {
+  for (FacetLoop *l : fct_bounded(loops)) {
     FacetLoopNode *prev = fct_loop_last_of(l);
     FacetLoopNode *node = l->first;
     const int count = fct_loop_node_count(l);
@@ -702,8 +695,7 @@ void fct_emit_fan(const FacetLoop *loop, const FacetLoopNode *centre, FctPolygon
 }
 
 void fct_emit_loops_as_polygons(const FacetLoop *loops, FctPolygonCallback polygon) {
-  for (auto [l, l_walked] = std::pair<const FacetLoop *, int>(loops, 0);
-       l != nullptr && l_walked < k_fct_max_loop_nodes; l = l->next, ++l_walked) {
+  for (const FacetLoop *l : fct_bounded(loops)) {
     const int count = fct_loop_node_count(l);
     if (count < 3 || (l->flags & (FACET_LOOP_SINGLE | FACET_LOOP_DISCARD)) != 0) continue;
     void **data = static_cast<void **>(fct_mem_alloc(sizeof(void *) * count));
@@ -720,8 +712,7 @@ void fct_emit_region_loops(FacetLoop *loops, int triangulate, FctPolygonCallback
   FctPolygonCallback saved = g_polygon;
   g_polygon = polygon;
   if (triangulate) {
-    for (auto [l, l_walked] = std::pair<FacetLoop *, int>(loops, 0);
-         l != nullptr && l_walked < k_fct_max_loop_nodes; l = l->next, ++l_walked) {
+    for (FacetLoop *l : fct_bounded(loops)) {
       if ((l->flags & (FACET_LOOP_SINGLE | FACET_LOOP_DISCARD)) != 0 || l->first == nullptr) continue;
       fct_triangulate_loop(l, fct_emit_triangle_out);
     }

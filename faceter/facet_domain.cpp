@@ -67,8 +67,7 @@ FacetLoop *last_of_list(FacetLoop *list) {
 }
 
 void refind_last(FacetLoop *list) {
-  for (auto [l, l_walked] = std::pair<FacetLoop *, int>(list, 0);
-       l != nullptr && l_walked < k_fct_max_loop_nodes; l = l->next, ++l_walked) {
+  for (FacetLoop *l : fct_bounded(list)) {
     if (l->first == nullptr) continue;
     if ((l->flags & FACET_LOOP_CLOSED) != 0) l->last = fct_loop_last_node(l->first);
   }
@@ -78,8 +77,7 @@ void refind_last(FacetLoop *list) {
 FacetLoop *clean_copies(FacetLoop *list, bool simplify, bool *changed_any) {
   FacetLoop *copies = nullptr;
   FacetLoop **link = &copies;
-  for (auto [l, l_walked] = std::pair<FacetLoop *, int>(list, 0);
-       l != nullptr && l_walked < k_fct_max_loop_nodes; l = l->next, ++l_walked) {
+  for (FacetLoop *l : fct_bounded(list)) {
     FacetLoop *copy = nullptr;
     if (simplify && (l->flags & FACET_LOOP_SINGLE) == 0) {
       copy = fct_loop_copy_one(l, 3, nullptr);
@@ -140,8 +138,7 @@ int prepare_loops(FacetLoop **loops, FacetParamBox *box, int strict, int *simpli
   // Flags found on the borrowed records go back onto the copies.
   {
     FacetLoop *o = orient_list;
-    for (auto [c, c_walked] = std::pair<FacetLoop *, int>(closed_copies, 0);
-         c != nullptr && c_walked < k_fct_max_loop_nodes; c = c->next, ++c_walked) {
+    for (FacetLoop *c : fct_bounded(closed_copies)) {
       if ((c->flags & (FACET_LOOP_SINGLE | FACET_LOOP_DISCARD)) != 0) continue;
       if (o == nullptr) break;
       c->flags = (c->flags & FACET_LOOP_BORROWED) | (o->flags & ~FACET_LOOP_BORROWED);
@@ -158,8 +155,7 @@ int prepare_loops(FacetLoop **loops, FacetParamBox *box, int strict, int *simpli
       *loops = fct_loops_concat(closed, open);
       return 0;
     }
-    for (auto [c, c_walked] = std::pair<FacetLoop *, int>(closed_copies, 0);
-         c != nullptr && c_walked < k_fct_max_loop_nodes; c = c->next, ++c_walked)
+    for (FacetLoop *c : fct_bounded(closed_copies))
       if ((c->flags & (FACET_LOOP_CUT | FACET_LOOP_DISCARD)) != 0)
         c->flags = (c->flags & FACET_LOOP_ORIENT_KEEP) | FACET_LOOP_CW_PATTERN;
   } else {
@@ -495,8 +491,7 @@ void fct_cell_part_release(void *part_word) {
 
 uint8_t fct_domain_classify_box(const FacetParamBox &box, FacetLoop *loops, FacetLoop **out_pieces) {
   FacetLoop *pieces = nullptr;
-  for (auto [l, l_walked] = std::pair<FacetLoop *, int>(loops, 0);
-       l != nullptr && l_walked < k_fct_max_loop_nodes; l = l->next, ++l_walked) {
+  for (FacetLoop *l : fct_bounded(loops)) {
     if ((l->flags & FACET_LOOP_DISCARD) != 0) continue;
     fct_clip_loop_to_box(box, l, g_maker, &pieces, 1, g_shared);
   }
@@ -511,8 +506,7 @@ uint8_t fct_domain_classify_box(const FacetParamBox &box, FacetLoop *loops, Face
 
 int fct_point_in_domain(double u, double v, const FacetLoop *loops) {
   int inside = 0;
-  for (auto [l, l_walked] = std::pair<const FacetLoop *, int>(loops, 0);
-       l != nullptr && l_walked < k_fct_max_loop_nodes; l = l->next, ++l_walked) {
+  for (const FacetLoop *l : fct_bounded(loops)) {
     if ((l->flags & (FACET_LOOP_SINGLE | FACET_LOOP_DISCARD)) != 0 || (l->flags & FACET_LOOP_CLOSED) == 0)
       continue;
     if (fct_point_in_loop(u, v, l)) ++inside;
@@ -529,8 +523,7 @@ FacetLoop *fct_loops_concat(FacetLoop *a, FacetLoop *b) {
 }
 
 void fct_loops_set_flags(FacetLoop *list, uint32_t mask, uint32_t value) {
-  for (auto [l, l_walked] = std::pair<FacetLoop *, int>(list, 0);
-       l != nullptr && l_walked < k_fct_max_loop_nodes; l = l->next, ++l_walked)
+  for (FacetLoop *l : fct_bounded(list))
     if ((l->flags & mask) != 0) l->flags = (l->flags & FACET_LOOP_ORIENT_KEEP) | value;
 }
 

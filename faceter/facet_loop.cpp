@@ -354,8 +354,7 @@ FacetLoop *fct_loops_find_chain_start(double u, double v, FacetLoop *list, const
 
 void fct_loops_join_chains(FacetLoop **list, FctNodeMerge merge) {
   bool joined = false;
-  for (auto [loop, loop_walked] = std::pair<FacetLoop *, int>(*list, 0);
-       loop != nullptr && loop_walked < k_fct_max_loop_nodes; loop = loop->next, ++loop_walked) {
+  for (FacetLoop *loop : fct_bounded(*list)) {
     if ((loop->flags & FACET_LOOP_OPEN) == 0) continue;
     // Each join spends one other loop, so the search is bounded by the list's length.
     for (int guard = fct_loops_count(*list); guard >= 0; --guard) {

@@ -242,8 +242,7 @@ int fct_point_in_loop(double u, double v, const FacetLoop *loop) {
 
 int fct_loop_depth(const FacetLoop *loop, const FacetLoop *list) {
   int depth = 0;
-  for (auto [other, other_walked] = std::pair<const FacetLoop *, int>(list, 0);
-       other != nullptr && other_walked < k_fct_max_loop_nodes; other = other->next, ++other_walked) {
+  for (const FacetLoop *other : fct_bounded(list)) {
     if (other == loop || other->first == nullptr) continue;
     int answer = 1;
     for_each_edge(loop, [&](const FacetLoopNode *node, const FacetLoopNode *) {
@@ -355,8 +354,7 @@ uint32_t fct_loop_winding(FacetLoop *loop) {
 }
 
 FacetLoop *fct_loops_first_face(FacetLoop *list, int *in_out_count) {
-  for (auto [loop, loop_walked] = std::pair<FacetLoop *, int>(list, 0);
-       loop != nullptr && loop_walked < k_fct_max_loop_nodes; loop = loop->next, ++loop_walked) {
+  for (FacetLoop *loop : fct_bounded(list)) {
     if ((loop->flags & FACET_LOOP_FACE) != 0) return loop;
     if ((loop->flags & FACET_LOOP_BOX) != 0 && in_out_count != nullptr) *in_out_count += 1;
   }
@@ -370,8 +368,8 @@ int fct_loops_orient(FacetLoop *list, int *out_reversed) {
   }
   bool fixed = false;
   int reversed = 0;
-  for (auto [loop, loop_walked] = std::pair<FacetLoop *, int>(list, 0);
-       loop != nullptr && !fixed && loop_walked < k_fct_max_loop_nodes; loop = loop->next, ++loop_walked) {
+  for (FacetLoop *loop : fct_bounded(list)) {
+    if (fixed) break;
     if ((loop->flags & FACET_LOOP_FACE) == 0 || (loop->flags & FACET_LOOP_SINGLE) != 0) continue;
     const uint32_t pattern = fct_loop_winding(loop);
     if ((loop->flags & FACET_LOOP_DISCARD) != 0) continue;
@@ -380,8 +378,8 @@ int fct_loops_orient(FacetLoop *list, int *out_reversed) {
     reversed = pattern != expected ? 1 : 0;
     fixed = true;
   }
-  for (auto [loop, loop_walked] = std::pair<FacetLoop *, int>(list, 0);
-       loop != nullptr && !fixed && loop_walked < k_fct_max_loop_nodes; loop = loop->next, ++loop_walked) {
+  for (FacetLoop *loop : fct_bounded(list)) {
+    if (fixed) break;
     uint32_t expected = 0;
     if ((loop->flags & (FACET_LOOP_CCW | FACET_LOOP_BOX)) != 0)
       expected = FACET_LOOP_CCW_PATTERN;
@@ -404,8 +402,7 @@ int fct_loops_orient(FacetLoop *list, int *out_reversed) {
   }
   if (!fixed) return 0;
   int box_loops = 0;
-  for (auto [loop, loop_walked] = std::pair<FacetLoop *, int>(list, 0);
-       loop != nullptr && loop_walked < k_fct_max_loop_nodes; loop = loop->next, ++loop_walked) {
+  for (FacetLoop *loop : fct_bounded(list)) {
     if ((loop->flags & FACET_LOOP_BOX) != 0) {
       ++box_loops;
       continue;
@@ -421,8 +418,7 @@ int fct_loops_orient(FacetLoop *list, int *out_reversed) {
     fct_loop_set_orientation(loop, ccw ? FACET_LOOP_CCW_PATTERN : FACET_LOOP_CW_PATTERN);
   }
   if (reversed && box_loops % 2 == 1) {
-    for (auto [loop, loop_walked] = std::pair<FacetLoop *, int>(list, 0);
-         loop != nullptr && loop_walked < k_fct_max_loop_nodes; loop = loop->next, ++loop_walked) {
+    for (FacetLoop *loop : fct_bounded(list)) {
       if ((loop->flags & FACET_LOOP_CCW) != 0 && (loop->flags & FACET_LOOP_BOX) == 0)
         loop->flags = (loop->flags & 0x806u) | FACET_LOOP_CW_PATTERN;
       else if ((loop->flags & FACET_LOOP_CW) != 0)

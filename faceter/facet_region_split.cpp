@@ -68,8 +68,7 @@ bool find_cut(FacetLoop *loops, FacetLoopNode *vertex, FacetLoopNode *before, in
   const double vc = coord(vertex, c), vd = coord(vertex, d);
   bool found = false;
   double best = HUGE_VAL;
-  for (auto [l, l_walked] = std::pair<FacetLoop *, int>(loops, 0);
-       l != nullptr && l_walked < k_fct_max_loop_nodes; l = l->next, ++l_walked) {
+  for (FacetLoop *l : fct_bounded(loops)) {
     if (l->first == nullptr || (l->flags & FACET_LOOP_SINGLE) != 0) continue;
     for_each_node(l, [&](FacetLoopNode *p) {
       FacetLoopNode *q = p->next != nullptr ? p->next : l->first;
@@ -121,8 +120,7 @@ FacetLoopNode *cut_target(FacetLoop *loops, FacetLoopNode *vertex, CutHit *hit, 
     FacetLoopNode *better = nullptr;
     FacetLoop *better_loop = nullptr;
     double best_angle = HUGE_VAL;
-    for (auto [l, l_walked] = std::pair<FacetLoop *, int>(loops, 0);
-         l != nullptr && l_walked < k_fct_max_loop_nodes; l = l->next, ++l_walked) {
+    for (FacetLoop *l : fct_bounded(loops)) {
       if (l->first == nullptr) continue;
       for_each_node(l, [&](FacetLoopNode *x) {
         if (x == target || x == vertex || !in_triangle(vertex, target, hu, hv, x)) return;
@@ -192,13 +190,12 @@ bool insert_cut(FacetLoop **loops, FacetLoop *vl, FacetLoopNode *vertex, FacetLo
 
 FacetLoop *fct_split_regions(FacetLoop *loops, int c, int d, FctCutPoint point) {
   int nodes = 0;
-  for (auto [l, l_walked] = std::pair<FacetLoop *, int>(loops, 0);
-       l != nullptr && l_walked < k_fct_max_loop_nodes; l = l->next, ++l_walked)
+  for (FacetLoop *l : fct_bounded(loops))
     nodes += loop_size(l);
   // Every cut removes a reflex turn at a top or bottom vertex, so there are fewer cuts than nodes.
   int budget = nodes;
-  for (auto [l, l_walked] = std::pair<FacetLoop *, int>(loops, 0);
-       l != nullptr && l_walked < k_fct_max_loop_nodes && budget > 0; l = l->next, ++l_walked) {
+  for (FacetLoop *l : fct_bounded(loops)) {
+    if (budget <= 0) break;
     if (l->first == nullptr || (l->flags & FACET_LOOP_SINGLE) != 0) continue;
     bool cut = true;
     while (cut && budget > 0) {

@@ -390,8 +390,7 @@ void fct_triangulate_loops(FacetLoop *loops, FctTriangleCallback triangle) {
     return;
   }
   FacetLoop *work = fct_split_regions(fct_loops_copy(loops, 3, nullptr), 1, 0, nullptr);
-  for (auto [l, l_walked] = std::pair<FacetLoop *, int>(work, 0);
-       l != nullptr && l_walked < k_fct_max_loop_nodes; l = l->next, ++l_walked)
+  for (FacetLoop *l : fct_bounded(work))
     fct_triangulate_loop(l, triangle);
   fct_loop_nodes_release(&work, 1, nullptr);
 }
@@ -399,8 +398,7 @@ void fct_triangulate_loops(FacetLoop *loops, FctTriangleCallback triangle) {
 void fct_triangulate_monotone(FacetLoop *loops, int c, FctDataDiffer differ, FctTriangleCallback triangle) {
   if (g_mono_capacity == 0 && !mono_reserve(k_mono_capacity)) return;
   const int d = (c + 1) % 2;
-  for (auto [loop, loop_walked] = std::pair<FacetLoop *, int>(loops, 0);
-       loop != nullptr && loop_walked < k_fct_max_loop_nodes; loop = loop->next, ++loop_walked) {
+  for (FacetLoop *loop : fct_bounded(loops)) {
     FacetLoopNode *first = loop->first;
     if (first == nullptr) continue;
     // a. Top and bottom.
