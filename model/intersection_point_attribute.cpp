@@ -32,9 +32,9 @@ IntersectionPointAttribute::IntersectionPointAttribute(ModelObject *owner_object
 IntersectionPointAttribute::~IntersectionPointAttribute() {
   g_intersection_point_attrs.remove(this);
   if (owner_is_edge == 1) {
-    TopologyWalk walk(MSG_TOPOLOGY_LIST_TOO_LONG);
+    TopologyCycleGuard guard(MSG_TOPOLOGY_LIST_TOO_LONG);
     while (hits != nullptr) {
-      walk.step();
+      guard.step(hits);
       CurveCurveHit *hit = hits;
       hits = hit->next;
       hit->release();

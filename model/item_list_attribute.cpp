@@ -29,9 +29,9 @@ void ItemListAttribute::free_item(ItemListEntry *entry) { s_item_list_entry_pool
 
 void ItemListAttribute::insert_item(ModelObject *object, double value) {
   ItemListEntry **at = &items;
-  TopologyWalk walk(MSG_TOPOLOGY_LIST_TOO_LONG);
+  TopologyCycleGuard guard(MSG_TOPOLOGY_LIST_TOO_LONG);
   while (*at != nullptr && (*at)->value < value) {
-    walk.step();
+    guard.step(*at);
     at = &(*at)->next;
   }
   *at = new_item(*at, object, value);
@@ -44,9 +44,9 @@ void ItemListAttribute::debug_print(FILE *stream) const {
     std::fprintf(stream, "  items: none\n");
     return;
   }
-  TopologyWalk walk(MSG_TOPOLOGY_LIST_TOO_LONG);
+  TopologyCycleGuard guard(MSG_TOPOLOGY_LIST_TOO_LONG);
   for (const ItemListEntry *entry = items; entry != nullptr; entry = entry->next) {
-    walk.step();
+    guard.step(entry);
     topology_print_ref(stream, entry == items ? "items" : "     ", entry->object, 0);
     std::fprintf(stream, "    at %.14g\n", entry->value);
   }
