@@ -20,8 +20,7 @@ Vector3 *face_normal_at(Vector3 *out, const Face *face, const Point3 *point);
 Vector3 *half_edge_line_direction(Vector3 *out, const HalfEdge *half_edge);
 // cos(angle) u - sin(angle) axis normalised, u = (chord x axis) normalised, chord from the
 // half-edge's start vertex to its end vertex.
-UnitVector3 *half_edge_tilted_direction(UnitVector3 *out, const HalfEdge *half_edge, const Vector3 *axis,
-                                        double angle);
+UnitVector3 *half_edge_tilted_direction(UnitVector3 *out, const HalfEdge *half_edge, const Vector3 *axis, double angle);
 int half_edge_is_line(const HalfEdge *half_edge);
 int half_edge_is_ellipse(const HalfEdge *half_edge);
 // The faces of every shell of every region; wires do not count.

@@ -100,6 +100,4 @@ void IntersectionPointAttribute::copy_data(ObjectList *index, const Intersection
   g_intersection_point_attrs.add(this);
 }
 
-void IntersectionPointAttribute::fix_pointers_data(ModelObject **table) {
-  SystemAttribute::fix_pointers_data(table);
-}
+void IntersectionPointAttribute::fix_pointers_data(ModelObject **table) { SystemAttribute::fix_pointers_data(table); }

@@ -57,7 +57,8 @@ double containment_curvature_angle(double k) {
 
 Point3 containment_hit_point(const RayQuery *ray, const RayHit *hit) {
   Point3 h;
-  point3_add_vec(h, ray->start, Vector3(hit->t * ray->direction.x, hit->t * ray->direction.y, hit->t * ray->direction.z));
+  point3_add_vec(h, ray->start,
+                 Vector3(hit->t * ray->direction.x, hit->t * ray->direction.y, hit->t * ray->direction.z));
   return h;
 }
 
@@ -222,8 +223,7 @@ Point3 *surface_test_point(Point3 *out, const SurfaceDef *surface) {
 }
 
 int face_find_test_edge(Face *face, int kind, const Point3 *near, int *first, double *best, Edge **out) {
-  if (face->first_loop == nullptr || face->surface == nullptr || face->surface->definition()->kind() != kind)
-    return 0;
+  if (face->first_loop == nullptr || face->surface == nullptr || face->surface->definition()->kind() != kind) return 0;
   TopologyWalk loops(Loop::s_pool, MSG_TOPOLOGY_LIST_TOO_LONG);
   for (Loop *loop = face->first_loop; loop != nullptr; loop = loop->next) {
     loops.step();
@@ -541,7 +541,8 @@ int classify_vertex_hit(const RayQuery *ray, const RayHit *hit, Vertex *vertex) 
             k_edge = k_out;
             near_edge = leaving->edge;
           }
-          candidate = {nullptr, near_edge, containment_angle_between(tangent, d), signed_length_along(&k_edge, &d), 0.0};
+          candidate = {nullptr, near_edge, containment_angle_between(tangent, d), signed_length_along(&k_edge, &d),
+                       0.0};
         }
       }
       if (!have_best || containment_candidate_better(candidate, best)) {

@@ -14,12 +14,10 @@ const Vector3 SWEEP_FRAME_ZERO(0.0, 0.0, 0.0);
 
 }  // namespace
 
-SweepFrameAttribute::SweepFrameAttribute() {
-  tangent = first_vector = second_vector = SWEEP_FRAME_ZERO;
-}
+SweepFrameAttribute::SweepFrameAttribute() { tangent = first_vector = second_vector = SWEEP_FRAME_ZERO; }
 
-SweepFrameAttribute::SweepFrameAttribute(ModelObject *owner_object, const Vector3 *tangent_vector,
-                                         const Vector3 *first, const Vector3 *second, SplineCurveData *curve_a_data,
+SweepFrameAttribute::SweepFrameAttribute(ModelObject *owner_object, const Vector3 *tangent_vector, const Vector3 *first,
+                                         const Vector3 *second, SplineCurveData *curve_a_data,
                                          SplineCurveData *curve_b_data, SurfaceDef *surface) {
   tangent = tangent_vector != nullptr ? *tangent_vector : SWEEP_FRAME_ZERO;
   first_vector = first != nullptr ? *first : SWEEP_FRAME_ZERO;

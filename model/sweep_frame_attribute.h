@@ -25,8 +25,7 @@ struct SweepFrameAttributeFields {
   }
 };
 
-class SweepFrameAttribute final
-    : public ModelClass<SweepFrameAttribute, WorkAttribute, SweepFrameAttributeFields> {
+class SweepFrameAttribute final : public ModelClass<SweepFrameAttribute, WorkAttribute, SweepFrameAttributeFields> {
   MODEL_CLASS_STATICS(SweepFrameAttribute, "SweepFrameAttribute", g_type_sweep_frame_attribute);
 
  public:

@@ -13,8 +13,7 @@ struct SweepValuesAttributeFields {
   void prepare_backup();
 };
 
-class SweepValuesAttribute final
-    : public ModelClass<SweepValuesAttribute, WorkAttribute, SweepValuesAttributeFields> {
+class SweepValuesAttribute final : public ModelClass<SweepValuesAttribute, WorkAttribute, SweepValuesAttributeFields> {
   MODEL_CLASS_STATICS(SweepValuesAttribute, "SweepValuesAttribute", g_type_sweep_values_attribute);
 
  public:

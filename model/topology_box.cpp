@@ -36,8 +36,7 @@ Box3 *box_from_cache(Box3 *out, const Object *object, const Transform *tr) {
 }
 
 void box_add_shell_wire_half_edge(ObjectList &list, HalfEdge *half_edge) {
-  if (half_edge != nullptr && half_edge->owner != nullptr &&
-      half_edge->owner->type_code(1) == g_type_code_shell)
+  if (half_edge != nullptr && half_edge->owner != nullptr && half_edge->owner->type_code(1) == g_type_code_shell)
     list.add(half_edge);
 }
 
@@ -216,8 +215,7 @@ Box3 *wire_box(Box3 *out, Wire *wire, const Transform *tr) {
     for (HalfEdge *half_edge = first; half_edge != nullptr;) {
       ring.step();
       if (half_edge->next != nullptr && half_edge->next->edge != nullptr) edges.add(half_edge->next->edge);
-      if (half_edge->previous != nullptr && half_edge->previous->edge != nullptr)
-        edges.add(half_edge->previous->edge);
+      if (half_edge->previous != nullptr && half_edge->previous->edge != nullptr) edges.add(half_edge->previous->edge);
       half_edge = half_edge->partner;
       if (half_edge == first) break;
     }

@@ -1,3 +1,5 @@
+#include "model/edge_geometry.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -6,7 +8,6 @@
 #include "geometry/line_curve.h"
 #include "model/change_step.h"
 #include "model/edge.h"
-#include "model/edge_geometry.h"
 #include "model/half_edge.h"
 #include "model/point_entity.h"
 #include "model/vertex.h"

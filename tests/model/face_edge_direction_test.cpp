@@ -1,3 +1,5 @@
+#include "model/face_edge_direction.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -6,7 +8,6 @@
 #include "model/change_step.h"
 #include "model/edge.h"
 #include "model/face.h"
-#include "model/face_edge_direction.h"
 #include "model/half_edge.h"
 #include "model/point_entity.h"
 #include "model/vertex.h"

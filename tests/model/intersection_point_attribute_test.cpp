@@ -1,3 +1,5 @@
+#include "model/intersection_point_attribute.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -7,7 +9,6 @@
 #include "model/curve_curve_hit.h"
 #include "model/edge.h"
 #include "model/face.h"
-#include "model/intersection_point_attribute.h"
 #include "tests/model/test_widget.h"
 
 namespace {
@@ -92,8 +93,8 @@ TEST_F(IntersectionPointAttributeTest, FlushAllLosesEveryLiveAttribute) {
   Edge *edge = new Edge(nullptr, nullptr, nullptr, 0);
   std::vector<IntersectionPointAttribute *> made;
   for (int i = 0; i < 4; ++i)
-    made.push_back(new IntersectionPointAttribute(edge, nullptr, CurveCurveHit::new_hit(nullptr, edge, nullptr),
-                                                  0.0, 1.0));
+    made.push_back(
+        new IntersectionPointAttribute(edge, nullptr, CurveCurveHit::new_hit(nullptr, edge, nullptr), 0.0, 1.0));
   change_step_end(1, 0);
   change_step_begin(0);
   made[1]->lose();

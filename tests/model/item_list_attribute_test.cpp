@@ -1,3 +1,5 @@
+#include "model/item_list_attribute.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -5,7 +7,6 @@
 #include <vector>
 
 #include "model/change_step.h"
-#include "model/item_list_attribute.h"
 #include "model/vertex.h"
 #include "tests/model/test_widget.h"
 

@@ -1,3 +1,5 @@
+#include "model/point_containment.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,7 +13,6 @@
 #include "model/face.h"
 #include "model/half_edge.h"
 #include "model/loop.h"
-#include "model/point_containment.h"
 #include "model/point_entity.h"
 #include "model/ray_fire.h"
 #include "model/region.h"
@@ -53,10 +54,10 @@ struct BoxSolid {
   int classify(const Point3 &p) const {
     bool closed = false;
     for (const Box3 &b : pieces) {
-      const bool in_closed = b.x.low <= p.x && p.x <= b.x.high && b.y.low <= p.y && p.y <= b.y.high &&
-                             b.z.low <= p.z && p.z <= b.z.high;
-      const bool in_open = b.x.low < p.x && p.x < b.x.high && b.y.low < p.y && p.y < b.y.high &&
-                           b.z.low < p.z && p.z < b.z.high;
+      const bool in_closed =
+          b.x.low <= p.x && p.x <= b.x.high && b.y.low <= p.y && p.y <= b.y.high && b.z.low <= p.z && p.z <= b.z.high;
+      const bool in_open =
+          b.x.low < p.x && p.x < b.x.high && b.y.low < p.y && p.y < b.y.high && b.z.low < p.z && p.z < b.z.high;
       if (in_open) return CONTAINMENT_INSIDE;
       closed = closed || in_closed;
     }
@@ -115,9 +116,22 @@ struct SolidCase {
 
 TEST_F(PointContainmentTest, RandomPointsAgreeWithTheAnalyticAnswer) {
   const SolidCase cases[] = {
-      {"unit cube", [] { return prism_build({{0, 0}, {1, 0}, {1, 1}, {0, 1}}, 1.0); }, &UNIT_CUBE, {0.0, 1.0}, -0.2, 1.2},
-      {"L block", [] { return prism_build({{0, 0}, {2, 0}, {2, 1}, {1, 1}, {1, 2}, {0, 2}}, 1.0); }, &L_BLOCK,
-       {0.0, 1.0, 2.0}, -0.2, 2.2},
+      {"unit cube",
+       [] {
+         return prism_build({{0, 0}, {1, 0}, {1, 1}, {0, 1}}, 1.0);
+       },
+       &UNIT_CUBE,
+       {0.0, 1.0},
+       -0.2,
+       1.2},
+      {"L block",
+       [] {
+         return prism_build({{0, 0}, {2, 0}, {2, 1}, {1, 1}, {1, 2}, {0, 2}}, 1.0);
+       },
+       &L_BLOCK,
+       {0.0, 1.0, 2.0},
+       -0.2,
+       2.2},
   };
   for (const SolidCase &c : cases) {
     SCOPED_TRACE(c.name);
@@ -138,8 +152,7 @@ TEST_F(PointContainmentTest, RandomPointsAgreeWithTheAnalyticAnswer) {
     }
     EXPECT_EQ(wrong, 0);
     // The sample meets all three answers, the boundary among them.
-    for (int result : {CONTAINMENT_INSIDE, CONTAINMENT_ON, CONTAINMENT_OUTSIDE})
-      EXPECT_GE(seen[result], 50) << result;
+    for (int result : {CONTAINMENT_INSIDE, CONTAINMENT_ON, CONTAINMENT_OUTSIDE}) EXPECT_GE(seen[result], 50) << result;
   }
 }
 
@@ -147,8 +160,22 @@ TEST_F(PointContainmentTest, RandomPointsAgreeWithTheAnalyticAnswer) {
 // answer is the side of the start, since near a vertex or edge the solid is a cone about it.
 TEST_F(PointContainmentTest, HitsOnEdgesAndVerticesFromEverySide) {
   const SolidCase cases[] = {
-      {"unit cube", [] { return prism_build({{0, 0}, {1, 0}, {1, 1}, {0, 1}}, 1.0); }, &UNIT_CUBE, {}, 0, 0},
-      {"L block", [] { return prism_build({{0, 0}, {2, 0}, {2, 1}, {1, 1}, {1, 2}, {0, 2}}, 1.0); }, &L_BLOCK, {}, 0, 0},
+      {"unit cube",
+       [] {
+         return prism_build({{0, 0}, {1, 0}, {1, 1}, {0, 1}}, 1.0);
+       },
+       &UNIT_CUBE,
+       {},
+       0,
+       0},
+      {"L block",
+       [] {
+         return prism_build({{0, 0}, {2, 0}, {2, 1}, {1, 1}, {1, 2}, {0, 2}}, 1.0);
+       },
+       &L_BLOCK,
+       {},
+       0,
+       0},
   };
   constexpr double REACH = 0.05;  // well below the blocks' smallest feature
   std::mt19937 random(11);
@@ -243,7 +270,8 @@ TEST_F(PointContainmentTest, RayGrazingAStraightEdgeIsOnTheBoundary) {
     const Point3 &a = e->start_vertex->point->position;
     const Point3 &b = e->end_vertex->point->position;
     if (std::fabs((a.x + b.x) / 2 - target.x) + std::fabs((a.y + b.y) / 2 - target.y) +
-            std::fabs((a.z + b.z) / 2 - target.z) < 1e-12)
+            std::fabs((a.z + b.z) / 2 - target.z) <
+        1e-12)
       edge = e;
   }
   ASSERT_NE(edge, nullptr);
@@ -297,7 +325,7 @@ TEST_F(PointContainmentTest, FaceHitTableBySidedness) {
   struct Case {
     int sidedness, side_state, relation, expected;
   } cases[] = {
-      {0, 0, 0, CONTAINMENT_UNCLASSIFIED}, {0, 0, 1, CONTAINMENT_INSIDE}, {0, 0, 3, CONTAINMENT_INSIDE},
+      {0, 0, 0, CONTAINMENT_UNCLASSIFIED}, {0, 0, 1, CONTAINMENT_INSIDE},  {0, 0, 3, CONTAINMENT_INSIDE},
       {0, 0, 2, CONTAINMENT_OUTSIDE},      {0, 0, 4, CONTAINMENT_OUTSIDE}, {0, 0, 5, CONTAINMENT_ON},
       {1, 1, 1, CONTAINMENT_INSIDE},       {1, 2, 1, CONTAINMENT_OUTSIDE}, {1, 2, 2, CONTAINMENT_INSIDE},
       {1, 0, 2, CONTAINMENT_OUTSIDE},      {1, 0, 6, CONTAINMENT_ON},

@@ -1,3 +1,5 @@
+#include "model/topology_box.h"
+
 #include <gtest/gtest.h>
 
 #include "geometry/plane_surface.h"
@@ -10,7 +12,6 @@
 #include "model/point_entity.h"
 #include "model/region.h"
 #include "model/shell.h"
-#include "model/topology_box.h"
 #include "model/vertex.h"
 #include "model/wire.h"
 #include "runtime/transform.h"

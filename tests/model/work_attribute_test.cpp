@@ -92,7 +92,8 @@ TEST_F(WorkAttributeTest, FrameBackupHoldsNoneOfTheOwnedObjects) {
   const Vector3 tangent(1, 0, 0);
   const Point3 root(0, 0, 0);
   const Vector3 normal(0, 0, 1);
-  auto *frame = new SweepFrameAttribute(owner, &tangent, nullptr, nullptr, nullptr, nullptr, new PlaneDef(&root, &normal));
+  auto *frame =
+      new SweepFrameAttribute(owner, &tangent, nullptr, nullptr, nullptr, nullptr, new PlaneDef(&root, &normal));
   EXPECT_EQ(frame->first_vector.x, 0.0);
   change_step_end(1, 0);
   change_step_begin(0);
