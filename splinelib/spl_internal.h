@@ -81,6 +81,9 @@ struct SpanIndex {
 struct CurveAux {
   void *special;
   SpanIndex *index;
+  // Arc-length cache of the curve and the routine that frees it (set by whoever fills it).
+  void *arc_length;
+  void (*arc_length_release)(void **block);
 };
 
 // Curves with fewer spans walk their chain; the index does not pay for itself below this.

@@ -140,6 +140,8 @@ void spl_chain_release(SplCurveNode **first, int width) {
 void spl_aux_release(void **aux) {
   if (aux == nullptr || *aux == nullptr) return;
   auto *a = static_cast<CurveAux *>(*aux);
+  if (a->arc_length != nullptr && a->arc_length_release != nullptr)
+    a->arc_length_release(&a->arc_length);
   spl_detail::span_index_release(&a->index);
   spl_free(aux, sizeof(CurveAux));
 }

@@ -736,3 +736,347 @@ int spl_curve_closure(const SplCurve *curve, double param_tol, double point_tol)
 int spl_curve_meets(SplCurve *a, SplCurve *b);
 int spl_curve_tangent_continuous(SplCurve *curve);
 int spl_curve_bend_changes(SplCurve *curve);
+
+// =============================================================================================
+// Point lists, conics and arcs, interpolation and fitting, curve projection and arc length,
+// curve comparisons and checks
+// =============================================================================================
+
+// ---------------------------------------------------------------------------------------------
+// Point lists
+// ---------------------------------------------------------------------------------------------
+
+// New list of count nodes (values not set) linked between the two lists when given; box null.
+SplPointList *spl_plist_create(SplPointList *next, SplPointList *prev, int count, int dimension);
+// New list around an existing chain (next links to the null link, or once round a ring).
+SplPointList *spl_plist_from_nodes(SplPointNode *first, int dimension);
+int spl_plist_destroy(SplPointList **list);
+SplPointNode *spl_plist_node_create(SplPointNode *next, SplPointNode *prev, int dimension);
+// Inserts count new nodes between the two; count <= 0 links them to each other, returns null.
+SplPointNode *spl_plist_insert_nodes(SplPointNode *next, SplPointNode *prev, int count,
+                                     int dimension);
+// Frees the whole chain (or ring) holding the node; nulls the pointer.
+int spl_plist_free_nodes(SplPointNode **node, int dimension);
+int spl_plist_node_destroy(SplPointNode **node, int dimension);
+SplPointNode *spl_plist_append_point(SplPointList *list, const double *point, int dimension);
+// Appends a chain behind the tail; returns the number of nodes added.
+int spl_plist_append_nodes(SplPointList *list, SplPointNode *first);
+// Copies the points into dst (made when null) in the given dimension (padding with zeros).
+SplPointList *spl_plist_copy(const SplPointList *src, SplPointList *dst, int dimension);
+// Removes points equal to their predecessor within g_spl_tol_point_sq; returns the count removed.
+int spl_plist_remove_duplicates(SplPointList *list);
+// The longest of the consecutive pairs (1-2, 3-4, ...); 1 when its squared length >= limit.
+int spl_plist_longest_pair(const SplPointList *list, double **a, double **b, double limit);
+int spl_plist_reverse(SplPointList *list);
+int spl_plist_box(SplPointList *list);
+SplBox *spl_plist_get_box(SplPointList *list);
+// Unit normal of a 3-D point polygon (the third axis when there is none); the normalisation's
+// result (0 for a zero sum).
+int spl_plist_normal3(const SplPointList *list, double *out);
+SplPointListSet *spl_plist_pair_create(int count, SplPointList *first, SplPointList *last);
+int spl_plist_pair_destroy(SplPointListSet **set);
+int spl_plist_pair_box(SplPointListSet *set);
+SplBox *spl_plist_pair_get_box(SplPointListSet *set);
+
+// ---------------------------------------------------------------------------------------------
+// Conics and arcs: rational quadratic arcs, start and end at weight 1, apex at weight w
+// ---------------------------------------------------------------------------------------------
+
+// Evaluates the curve a conic fit reproduces: point and unit tangent at t; a non-zero status
+// stops the fit.
+using SplPointTangentFn = void (*)(double t, void *context, double *point, double *tangent,
+                                   int *status);
+
+double spl_conic_param_length(const double *p0, const double *apex, const double *p1, double w,
+                              int dimension);
+// Arc with knots *k0 (0 when null) and *k1 (k0 + parameter length when null); a negative form
+// is replaced by the classification of w (4 elliptic, 5 hyperbolic, 2 parabolic with w = 1).
+SplCurve *spl_conic_arc(const double *p0, const double *apex, const double *p1, double w,
+                        const double *k0, const double *k1, int dimension, int form);
+SplComposite *spl_ccurve_conic_arc(const double *p0, const double *apex, const double *p1,
+                                   double w, const double *k0, const double *k1, int dimension,
+                                   int form);
+// Arc with shape factor rho = w / (1 + w).
+SplCurve *spl_curve_make_arc(const double *p0, const double *apex, const double *p1, double rho,
+                             int dimension);
+SplComposite *spl_ccurve_make_arc(const double *p0, const double *apex, const double *p1,
+                                  double rho, int dimension);
+// The arc through the middle point q.
+SplCurve *spl_conic_from_points(const double *p0, const double *apex, const double *p1,
+                                const double *q, int dimension);
+SplComposite *spl_ccurve_conic_from_points(const double *p0, const double *apex,
+                                           const double *p1, const double *q, int dimension);
+// c + cos(a) u + sin(a) v for a from a0 to a1 (radians), in pieces of at most a quarter turn
+// joined into one curve; a closed result is periodic. Null for an empty sweep.
+SplCurve *spl_ellipse_arc(const double *c, const double *u, const double *v, double a0,
+                          double a1, int dimension, int *status);
+SplComposite *spl_ccurve_ellipse_arc(const double *c, const double *u, const double *v,
+                                     double a0, double a1, int dimension, int *status);
+// The arc of the ellipse with semi-axes a u and b v (u, v unit) from start's angle to end's.
+SplCurve *spl_ellipse_arc_between(const double *c, const double *u, double a, const double *v,
+                                  double b, const double *start, const double *end,
+                                  int dimension, int *status);
+SplComposite *spl_ccurve_ellipse_arc_between(const double *c, const double *u, double a,
+                                             const double *v, double b, const double *start,
+                                             const double *end, int dimension, int *status);
+// vertex + s u + s^2 v for s from s0 to s1.
+SplCurve *spl_parabola_arc(const double *vertex, const double *u, const double *v, double s0,
+                           double s1, int dimension);
+SplComposite *spl_ccurve_parabola_arc(const double *vertex, const double *u, const double *v,
+                                      double s0, double s1, int dimension);
+// Parabola with axis direction u, opening direction v and focal parameter f between two points.
+SplComposite *spl_parabola_arc_between(const double *vertex, const double *u, const double *v,
+                                       double f, const double *start, const double *end,
+                                       int dimension);
+SplCurve *spl_parabola_arc_between_curve(const double *vertex, const double *u, const double *v,
+                                         double f, const double *start, const double *end,
+                                         int dimension);
+// c + s u + sqrt(s^2 + 1) v for s from s0 to s1.
+SplCurve *spl_hyperbola_arc(const double *c, const double *u, const double *v, double s0,
+                            double s1, int dimension);
+SplComposite *spl_ccurve_hyperbola_arc(const double *c, const double *u, const double *v,
+                                       double s0, double s1, int dimension);
+SplComposite *spl_hyperbola_arc_between(const double *c, const double *u, double a,
+                                        const double *v, double b, const double *start,
+                                        const double *end, int dimension);
+SplCurve *spl_hyperbola_arc_between_curve(const double *c, const double *u, double a,
+                                          const double *v, double b, const double *start,
+                                          const double *end, int dimension);
+// Chain of conic arcs reproducing an evaluated curve on [t0, t1].
+SplCurve *spl_conic_fit(double t0, double t1, SplPointTangentFn eval, void *context,
+                        int dimension, int *status);
+SplComposite *spl_ccurve_to_conics(double t0, double t1, SplComposite *composite, int *status);
+int spl_conic_unit_end_weights(SplCurve *curve);
+// Where the end tangents of the control polygon meet (node 1 of a one-span curve); 0 when not.
+int spl_curve_tangent_apex(const SplCurve *curve, double *out);
+// foot = p + ((q - p).d) d; perp = q + (p - foot).
+void spl_vec_project_to_line(const double *p, const double *q, double *foot, double *perp,
+                             const double *d, int n);
+
+// ---------------------------------------------------------------------------------------------
+// Curve projection and arc length
+// ---------------------------------------------------------------------------------------------
+
+// Candidate routine of the projection: given a form-102 span over [0, 1] and its data, returns
+// the count of candidate parameters through *candidates, or -1 for the default candidates.
+using SplProjectCandidatesFn = int (*)(SplCurve *span, void *data, double **candidates);
+
+// 1 when a nearest point was found (its parameter in *result); the cursor is left at its span.
+int spl_curve_project_point(SplCurve *curve, const double *point, double *result, int *status);
+int spl_ccurve_project_point(SplComposite *composite, const double *point, double *result,
+                             int *status);
+// Nearest of the points whose tangent is square to the vector.
+int spl_curve_project_candidates_a(SplCurve *curve, const double *vector, const double *point,
+                                   double *result, int *status);
+int spl_ccurve_project_candidates_a(SplComposite *composite, const double *vector,
+                                    const double *point, double *result, int *status);
+// Nearest of the points closest to the line through the point along the vector.
+int spl_curve_project_candidates_b(SplCurve *curve, const double *vector, const double *point,
+                                   double *result, int *status);
+int spl_ccurve_project_candidates_b(SplComposite *composite, const double *vector,
+                                    const double *point, double *result, int *status);
+// General drivers: *best holds the smallest squared distance so far (negative: no bound).
+int spl_curve_project_driver(SplCurve *curve, SplProjectCandidatesFn callback, void *data,
+                             const double *point, double *best, double *result, int *status);
+int spl_ccurve_project_driver(SplComposite *composite, SplProjectCandidatesFn callback,
+                              void *data, const double *point, double *best, double *result,
+                              int *status);
+int spl_curve_project_span(SplCurve *curve, SplProjectCandidatesFn callback, void *data,
+                           const double *point, double *best, double *result);
+int spl_curve_project_best(SplCurve *span, SplProjectCandidatesFn callback, void *data,
+                           const double *point, double *best, double *result);
+int spl_curve_project_candidates(SplCurve *span, const double *point, double *result);
+// Nearest parameter over the whole first span of a curve.
+int spl_curve_project_single_span(SplCurve *curve, const double *point, double *t, int *status);
+// Distance to the nearest point of a form-102 span over [a, b]; *unique says whether every
+// other candidate is farther by more than the margin.
+double spl_curve_nearest_unique(const double *point, SplCurve *span, double range_a,
+                                double range_b, double margin, double *t, int *unique,
+                                int *status);
+int spl_candidates_default_callback(SplCurve *span, void *data, double **candidates);
+int spl_candidates_a_callback(SplCurve *span, void *data, double **candidates);
+int spl_candidates_b_callback(SplCurve *span, void *data, double **candidates);
+
+double spl_curve_arc_length(SplCurve *curve, double tolerance, int *status);
+double spl_ccurve_arc_length(SplComposite *composite, double tolerance, int *status);
+double spl_curve_length_to(SplCurve *curve, double t, double tolerance, int *status);
+double spl_ccurve_length_to(SplComposite *composite, double t, double tolerance, int *status);
+// 2 at the start, 3 at the end, 1 found inside, 0 failure.
+int spl_curve_param_at_length(SplCurve *curve, double s, double tolerance, double *point,
+                              double *t, int *status);
+int spl_ccurve_point_at_length(SplComposite *composite, double s, double tolerance,
+                               double *point, double *t, int *status);
+int spl_ccurve_point_at_fraction(SplComposite *composite, double f, double tolerance,
+                                 double *point, double *t, int *status);
+int spl_ccurve_point_at_distance(SplComposite *composite, double t, double d, double tolerance,
+                                 double *point, double *t_out, int *status);
+double spl_curve_span_length(SplCurve *curve, double tolerance, int *status);
+double spl_curve_span_length_to(SplCurve *curve, double t, double tolerance, int *status);
+int spl_curve_span_param_at_length(SplCurve *curve, double a, double b, double tolerance,
+                                   double *point, double *t, int *status);
+double spl_curve_integrate_speed(SplCurve *curve, double t0, double t1, double tolerance,
+                                 int *status);
+double spl_curve_speed(SplCurve *curve, double t);
+double spl_arc_length3(const double *p, const double *q, const double *r, int n);
+// Parameter fraction on a rational quadratic circular arc (Bezier points and weights) at a
+// fraction of its length; a degenerate arc reports error 1126.
+double spl_arc_param_at_length(const double *p0, const double *apex, const double *p1,
+                               double w0, double w1, double w2, int n, double fraction,
+                               int *status);
+
+// ---------------------------------------------------------------------------------------------
+// Interpolation and fitting
+// ---------------------------------------------------------------------------------------------
+
+// End condition types of the cubic interpolation, per end: 0 three-point tangent estimate,
+// 1 four-point estimate, 2 the caller's tangent (a derivative in the curve's parameter),
+// 3 or more a free end (zero second derivative). NaN or infinite data are reported (status).
+SplCurve *spl_curve_interpolate_cubic(SplPointList *list, const double *start_tangent,
+                                      int start_type, const double *end_tangent, int end_type,
+                                      int rule, int *status);
+SplCurve *spl_curve_interpolate_tangents(SplPointList *list, const double *start_tangent,
+                                         int start_type, const double *end_tangent, int end_type,
+                                         int *status);
+SplComposite *spl_ccurve_interpolate_cubic(SplPointList *list, const double *start_tangent,
+                                           int start_type, const double *end_tangent,
+                                           int end_type, int rule, int *status);
+SplComposite *spl_ccurve_interpolate_tangents(SplPointList *list, const double *start_tangent,
+                                              int start_type, const double *end_tangent,
+                                              int end_type, int *status);
+// Open cubic with few spans within the tolerance of the exact interpolant (which is returned
+// when refining reaches its span count).
+SplCurve *spl_curve_interpolate(SplPointList *list, double tolerance,
+                                const double *start_tangent, int start_type,
+                                const double *end_tangent, int end_type, int rule,
+                                int *status);
+SplCurve *spl_curve_interpolate_default(SplPointList *list, double tolerance,
+                                        const double *start_tangent, int start_type,
+                                        const double *end_tangent, int end_type, int *status);
+SplComposite *spl_ccurve_interpolate(SplPointList *list, double tolerance,
+                                     const double *start_tangent, int start_type,
+                                     const double *end_tangent, int end_type, int rule,
+                                     int *status);
+SplComposite *spl_ccurve_interpolate_default(SplPointList *list, double tolerance,
+                                             const double *start_tangent, int start_type,
+                                             const double *end_tangent, int end_type,
+                                             int *status);
+// Periodic cubic through a closed list (its last point repeats the first).
+SplCurve *spl_curve_interpolate_periodic(SplPointList *list, int rule, int *status);
+SplCurve *spl_curve_interpolate_periodic_default(SplPointList *list, int *status);
+SplComposite *spl_ccurve_interpolate_periodic(SplPointList *list, int rule, int *status);
+SplComposite *spl_ccurve_interpolate_periodic_default(SplPointList *list, int *status);
+int spl_curve_periodic_knots(SplCurve *curve);
+// Periodic cubic with few spans within the tolerance of the periodic interpolant.
+SplCurve *spl_curve_approximate(SplPointList *list, double tolerance, int rule, int *status);
+SplCurve *spl_curve_approximate_default(SplPointList *list, double tolerance, int *status);
+SplComposite *spl_ccurve_approximate(SplPointList *list, double tolerance, int rule,
+                                     int *status);
+SplComposite *spl_ccurve_approximate_default(SplPointList *list, double tolerance,
+                                             int *status);
+// 1 when the span at the curve's cursor lies within the tolerance of the reference curve.
+int spl_curve_span_within(SplCurve *span_curve, SplCurve *reference, double tolerance);
+// Samples of spl_curve_resample for a tolerance: 17, 1025, or one half over the tolerance.
+int spl_curve_resample_count(double tolerance);
+SplCurve *spl_curve_resample(SplCurve *curve, double tolerance, int *status);
+// Degree 2 order + 1 curve through count rows of order + 1 derivatives (grid rows by `up`).
+SplCurve *spl_curve_hermite(int count, int order, int dimension, const double *t,
+                            const SplPointGrid *grid);
+SplComposite *spl_ccurve_hermite(int count, int order, int dimension, const double *t,
+                                 const SplPointGrid *grid);
+// Conditions: code magnitude the derivative order, negative a left limit. v holds count
+// vectors of dimension doubles. *result: 1..5 as the local result codes.
+SplCurve *spl_curve_interpolate_conditions(int count, int dimension, const double *t,
+                                           const double *v, const int *code, int degree,
+                                           int *result);
+// Sorts and solves in place; knots addresses t(1 - p) .. t(n + p - 1).
+int spl_collocation_solve(double *t, double *v, int dimension, int *code, int count,
+                          const double *knots, int degree, int *result);
+// Replaces the free control points (indices f0 .. c - f1 - 1) by the least-squares fit of the m
+// points q (dimension doubles each) at parameters t (ascending).
+int spl_curve_least_squares(SplCurve *curve, int m, const double *t, const double *q, int f0,
+                            int f1, int *result);
+int spl_curve_end_derivs_to_points(SplCurve *curve, int k, double *vectors, int at_end);
+// Cubic through the points whose end tangents have the given directions and whose ends have
+// the given curvatures (one knot inserted in the first and the last span).
+SplCurve *spl_curve_interpolate_curvature(SplPointList *list, const double *start_tangent,
+                                          double start_curvature, const double *end_tangent,
+                                          double end_curvature, int rule, int *status);
+SplComposite *spl_ccurve_interpolate_curvature(SplPointList *list, const double *start_tangent,
+                                               double start_curvature, const double *end_tangent,
+                                               double end_curvature, int rule, int *status);
+// The two control points after an end point p0 (next data point p1, tangent v, knots k0 at the
+// end, k1 and k2 inward) giving tangent v and the curvature; *failed 0 on success.
+int spl_curve_end_control_points(double curvature, const double *p0, const double *p1,
+                                 const double *v, double k0, double k1, double k2, double *q1,
+                                 double *q2, int n, int mode, int *failed);
+// Single span of the given degree: start derivatives 0 .. start_count - 1 and end derivatives
+// 0 .. degree - start_count (dimension doubles each) over the curve's (or [0, 1]) range.
+SplCurve *spl_curve_from_end_derivs(SplCurve *curve, const double *start, const double *end,
+                                    int start_count, int degree, int dimension);
+// The single span matching the curve's derivatives 0 .. order at t over [t, t + 1] (or
+// [t - 1, t] at the end). Orders above 25 or more than 4 coordinates exceed the work area and
+// are refused with a status.
+SplCurve *spl_curve_taylor_piece(SplCurve *curve, int order, double t, int at_end,
+                                 SplCurve *work, int *status);
+SplCurve *spl_curve_taylor_piece_on(SplCurve *curve, int order, double t, double a, double b,
+                                    SplCurve *work, int *status);
+// Solves the control points of the window i0 .. i1 (wrapping when i1 < i0) of a periodic cubic
+// again so that it passes through the data chain at the knots t(i0) .. t(i1); with recompute
+// set (plain curves, windows inside the period) those knots are first re-spaced by chord length.
+// 1 on success.
+int spl_curve_reinterpolate_window(SplCurve *curve, int i0, int i1, int recompute,
+                                   SplPointNode *data, int *status);
+SplCurve *spl_curve_rational_cubic(const double *p0, const double *p1, const double *p2,
+                                   const double *p3, double w1, double w2, double start,
+                                   double end, int dimension);
+SplComposite *spl_ccurve_rational_cubic(const double *p0, const double *p1, const double *p2,
+                                        const double *p3, double w1, double w2, double start,
+                                        double end, int dimension);
+
+// ---------------------------------------------------------------------------------------------
+// Curve comparisons and consistency checks
+// ---------------------------------------------------------------------------------------------
+
+// Diagnostic reporters of the comparison routines: a code with the negated result, and the two
+// records' differing values. Null (the default) reports nothing.
+using SplDiagValueHook = void (*)(int code, int value);
+using SplDiagArrayHook = void (*)(const char *label, const double *values, int count);
+extern SplDiagValueHook g_spl_diag_value_hook;
+extern SplDiagArrayHook g_spl_diag_array_hook;
+
+// Degree, span count, rational flag, knots (g_spl_tol_param) and weights (g_spl_tol_angle).
+int spl_curve_compatible(const SplCurve *a, const SplCurve *b);
+int spl_ccurve_all_compatible(const SplComposite *composite);
+// 1 the same records in the same direction, -1 in the opposite direction, 0 different.
+int spl_curve_equal(const SplCurve *a, const SplCurve *b, double tol, int *out);
+int spl_ccurve_equal(const SplComposite *a, const SplComposite *b, double tol, int *out);
+int spl_curve_end_points_coincide(const SplCurve *a, const SplCurve *b, double tol, int a_last,
+                                  int b_last);
+// 1 when the curves trace the same geometry within tol, b in the given direction (1 or -1).
+// Both curves may be changed (made rational, raised in degree).
+int spl_curve_same_geometry(SplCurve *a, SplCurve *b, double tol, int orientation, int *status);
+// 1 / -1 when a and b coincide over their whole ranges in the same / opposite direction.
+int spl_curve_overlap(SplCurve *a, SplCurve *b, double tol, int *status);
+// First difference between two records (0 when equal), reported when report is set.
+int spl_ccurve_compare(const SplComposite *a, const SplComposite *b, double tol, int report);
+int spl_curve_compare(const SplCurve *a, const SplCurve *b, double tol, int report);
+int spl_curve_node_compare(const SplCurveNode *a, const SplCurveNode *b, double tol, int n,
+                           int report);
+int spl_box_compare(const SplBox *a, const SplBox *b, double tol, int n, int report);
+int spl_plist_compare(const SplPointList *a, const SplPointList *b, double tol, int report);
+int spl_grid_compare(const SplPointGrid *a, const SplPointGrid *b, double tol, int report);
+// 0 or the code (1 .. 27) of the first failed consistency check.
+int spl_curve_check(SplCurve *curve, int report);
+int spl_ccurve_check(SplComposite *composite, int report);
+// -1 at the start point, 1 at the end point (parameter in *param), else 0.
+int spl_ccurve_end_param_of_point(const double *point, SplComposite *composite, double tol,
+                                  double *param);
+// 1 when the point lies within tol of the composite (its parameter in *param).
+int spl_ccurve_point_param(const double *point, SplComposite *composite, double tol,
+                           double *param, int *status);
+// Moves the cursor to the next knot value (direction 1 or -1); 0 when the chain ends first.
+int spl_curve_cursor_next_knot(SplCurve *curve, int direction);
+int spl_span_equal(const SplCurve *a, const SplCurve *b, double tol, int orientation);
+// Number of self-intersections of a composite (the closing point of a closed chain not counted).
+// With replace set and crossings found, *composite is replaced by a copy cut at the crossings.
+int spl_ccurve_self_intersection_count(SplComposite **composite, int replace, int *status);
