@@ -67,8 +67,8 @@ const ProjectionData &projection_data() {
 
 void BM_SplineProjectPoint(benchmark::State &state) {
   const ProjectionData &d = projection_data();
-  SplCurve *curve = spl_curve_from_arrays(3, 0, DEGREE, SPANS, 1, 0, d.points.data(),
-                                          d.knots.data());
+  SplCurve *curve =
+      spl_curve_from_arrays(3, 0, DEGREE, SPANS, 1, 0, d.points.data(), d.knots.data());
   int i = 0;
   double t = 0.0;
   int status = 0;
@@ -98,7 +98,9 @@ void BM_SplineInterpolate(benchmark::State &state) {
   state.SetItemsProcessed(state.iterations() * INTERPOLATION_POINTS);
   spl_plist_destroy(&list);
 }
-BENCHMARK(BM_SplineInterpolate)->Name("spl/interpolate_10000_points")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SplineInterpolate)
+    ->Name("spl/interpolate_10000_points")
+    ->Unit(benchmark::kMillisecond);
 
 #if defined(BENCH_WITH_OCCT_API) || defined(BENCH_WITH_OCCT_EXTREMA)
 Handle(Geom_BSplineCurve) make_occt_curve() {

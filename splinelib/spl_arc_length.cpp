@@ -13,14 +13,12 @@ namespace {
 // Nodes of the fixed Gauss-Legendre rule on [-1, 1] and their weights (seven points, exact for
 // polynomials of degree 13).
 constexpr int GAUSS_POINTS = 7;
-constexpr double GAUSS_X[GAUSS_POINTS] = {-0.9491079123427585, -0.7415311855993945,
-                                          -0.4058451513773972, 0.0,
-                                          0.4058451513773972,  0.7415311855993945,
-                                          0.9491079123427585};
-constexpr double GAUSS_W[GAUSS_POINTS] = {0.1294849661688697, 0.2797053914892766,
-                                          0.3818300505051189, 0.4179591836734694,
-                                          0.3818300505051189, 0.2797053914892766,
-                                          0.1294849661688697};
+constexpr double GAUSS_X[GAUSS_POINTS] = {
+    -0.9491079123427585, -0.7415311855993945, -0.4058451513773972, 0.0,
+    0.4058451513773972,  0.7415311855993945,  0.9491079123427585};
+constexpr double GAUSS_W[GAUSS_POINTS] = {
+    0.1294849661688697, 0.2797053914892766, 0.3818300505051189, 0.4179591836734694,
+    0.3818300505051189, 0.2797053914892766, 0.1294849661688697};
 // Depth of the adaptive halving and the intervals it may hold open at once.
 constexpr int MAX_INTEGRATION_DEPTH = 30;
 constexpr int MAX_OPEN_INTERVALS = 64;
@@ -193,8 +191,7 @@ double spl_curve_arc_length(SplCurve *curve, double tolerance, int *status) {
   *fresh = ArcLengthCache{INFINITY, 0.0, spans, nullptr};
   aux->arc_length = fresh;
   aux->arc_length_release = cache_release;
-  fresh->entries =
-      static_cast<SpanEntry *>(spl_alloc(static_cast<int>(sizeof(SpanEntry)) * spans));
+  fresh->entries = static_cast<SpanEntry *>(spl_alloc(static_cast<int>(sizeof(SpanEntry)) * spans));
   const int live = spl_detail::nonempty_span_count(curve);
   const double span_tolerance = tolerance / (live > 0 ? live : 1);
   SplCurveNode *saved = curve->cursor;
@@ -289,9 +286,8 @@ double spl_ccurve_length_to(SplComposite *composite, double t, double tolerance,
   return sum;
 }
 
-double spl_arc_param_at_length(const double *p0, const double *apex, const double *p1,
-                               double w0, double w1, double w2, int n, double fraction,
-                               int *status) {
+double spl_arc_param_at_length(const double *p0, const double *apex, const double *p1, double w0,
+                               double w1, double w2, int n, double fraction, int *status) {
   // On a circular arc with end weights 1 the middle weight is cos(alpha), alpha half the sweep,
   // and the parameter runs with the tangent of the half angle: the point at angle beta from the
   // middle has s = (1 + tan(beta / 2) / tan(alpha / 2)) / 2. Other end weights are a rational
@@ -448,8 +444,8 @@ int spl_curve_span_param_at_length(SplCurve *curve, double a, double b, double t
   return 1;
 }
 
-int spl_curve_param_at_length(SplCurve *curve, double s, double tolerance, double *point,
-                              double *t, int *status) {
+int spl_curve_param_at_length(SplCurve *curve, double s, double tolerance, double *point, double *t,
+                              int *status) {
   if (curve == nullptr || t == nullptr) return 0;
   if (!std::isfinite(s)) {
     spl_report_error(SPL_ERR_ARC_LENGTH, 1, SPL_CAT_DEGENERATE, 2, status);
@@ -483,8 +479,8 @@ int spl_curve_param_at_length(SplCurve *curve, double s, double tolerance, doubl
     if (sum + e.length >= s || last) {
       curve->cursor = e.node;
       const double span_tolerance = cache->tolerance / (cache->count > 0 ? cache->count : 1);
-      int r = spl_curve_span_param_at_length(curve, s - sum, e.length, span_tolerance, point, t,
-                                             &st);
+      int r =
+          spl_curve_span_param_at_length(curve, s - sum, e.length, span_tolerance, point, t, &st);
       if (st != 0) {
         if (status != nullptr) *status = st;
         return 0;
@@ -496,8 +492,8 @@ int spl_curve_param_at_length(SplCurve *curve, double s, double tolerance, doubl
   return 0;
 }
 
-int spl_ccurve_point_at_length(SplComposite *composite, double s, double tolerance,
-                               double *point, double *t, int *status) {
+int spl_ccurve_point_at_length(SplComposite *composite, double s, double tolerance, double *point,
+                               double *t, int *status) {
   if (composite == nullptr || composite->first == nullptr || t == nullptr) return 0;
   if (!std::isfinite(s)) {
     spl_report_error(SPL_ERR_ARC_LENGTH, 1, SPL_CAT_DEGENERATE, 2, status);
@@ -542,8 +538,8 @@ int spl_ccurve_point_at_length(SplComposite *composite, double s, double toleran
   return 0;
 }
 
-int spl_ccurve_point_at_fraction(SplComposite *composite, double f, double tolerance,
-                                 double *point, double *t, int *status) {
+int spl_ccurve_point_at_fraction(SplComposite *composite, double f, double tolerance, double *point,
+                                 double *t, int *status) {
   int st = 0;
   double total = spl_ccurve_arc_length(composite, tolerance, &st);
   if (st != 0) {

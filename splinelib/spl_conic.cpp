@@ -139,9 +139,8 @@ SplCurve *spl_conic_arc(const double *p0, const double *apex, const double *p1, 
   return c;
 }
 
-SplComposite *spl_ccurve_conic_arc(const double *p0, const double *apex, const double *p1,
-                                   double w, const double *k0, const double *k1, int dimension,
-                                   int form) {
+SplComposite *spl_ccurve_conic_arc(const double *p0, const double *apex, const double *p1, double w,
+                                   const double *k0, const double *k1, int dimension, int form) {
   return spl_ccurve_from_curve(spl_conic_arc(p0, apex, p1, w, k0, k1, dimension, form));
 }
 
@@ -174,8 +173,8 @@ SplCurve *spl_conic_from_points(const double *p0, const double *apex, const doub
   return spl_conic_arc(p0, apex, p1, w, nullptr, nullptr, dimension, -1);
 }
 
-SplComposite *spl_ccurve_conic_from_points(const double *p0, const double *apex,
-                                           const double *p1, const double *q, int dimension) {
+SplComposite *spl_ccurve_conic_from_points(const double *p0, const double *apex, const double *p1,
+                                           const double *q, int dimension) {
   return spl_ccurve_from_curve(spl_conic_from_points(p0, apex, p1, q, dimension));
 }
 
@@ -194,8 +193,8 @@ SplCurve *ellipse_piece_direct(const double *c, const double *u, const double *v
   return spl_conic_from_points(pa.get(), apex.get(), pb.get(), q.get(), n);
 }
 
-SplCurve *ellipse_piece_small(const double *c, const double *u, const double *v, double a,
-                              double b, int n, int *status) {
+SplCurve *ellipse_piece_small(const double *c, const double *u, const double *v, double a, double b,
+                              int n, int *status) {
   spl_detail::Scratch<8> pa(n), pb(n);
   ellipse_point(c, u, v, a, pa.get(), n);
   ellipse_point(c, u, v, b, pb.get(), n);
@@ -234,8 +233,8 @@ SplCurve *ellipse_piece(const double *c, const double *u, const double *v, doubl
 
 }  // namespace
 
-SplCurve *spl_ellipse_arc(const double *c, const double *u, const double *v, double a0,
-                          double a1, int dimension, int *status) {
+SplCurve *spl_ellipse_arc(const double *c, const double *u, const double *v, double a0, double a1,
+                          int dimension, int *status) {
   double sweep = std::fabs(a0 - a1);
   if (!(sweep > g_spl_tol_param)) return nullptr;  // also refuses NaN angles
   int pieces = 4;
@@ -279,8 +278,8 @@ SplCurve *spl_ellipse_arc(const double *c, const double *u, const double *v, dou
   return first;
 }
 
-SplComposite *spl_ccurve_ellipse_arc(const double *c, const double *u, const double *v,
-                                     double a0, double a1, int dimension, int *status) {
+SplComposite *spl_ccurve_ellipse_arc(const double *c, const double *u, const double *v, double a0,
+                                     double a1, int dimension, int *status) {
   SplCurve *arc = spl_ellipse_arc(c, u, v, a0, a1, dimension, status);
   if (arc == nullptr) return nullptr;
   SplComposite *x = spl_ccurve_from_curve(arc);
@@ -291,8 +290,7 @@ SplComposite *spl_ccurve_ellipse_arc(const double *c, const double *u, const dou
 namespace {
 
 void ellipse_angles(const double *c, const double *u, double a, const double *v, double b,
-                    const double *start, const double *end, int n, double *alpha0,
-                    double *alpha1) {
+                    const double *start, const double *end, int n, double *alpha0, double *alpha1) {
   spl_detail::Scratch<8> d(n);
   spl_vec_sub(start, c, d.get(), n);
   double x0 = std::atan2(a * spl_vec_dot(d.get(), v, n), b * spl_vec_dot(d.get(), u, n));
@@ -308,8 +306,8 @@ void ellipse_angles(const double *c, const double *u, double a, const double *v,
 }  // namespace
 
 SplCurve *spl_ellipse_arc_between(const double *c, const double *u, double a, const double *v,
-                                  double b, const double *start, const double *end,
-                                  int dimension, int *status) {
+                                  double b, const double *start, const double *end, int dimension,
+                                  int *status) {
   double alpha0 = 0.0;
   double alpha1 = 0.0;
   ellipse_angles(c, u, a, v, b, start, end, dimension, &alpha0, &alpha1);
@@ -388,8 +386,8 @@ SplComposite *spl_parabola_arc_between(const double *vertex, const double *u, co
       spl_parabola_arc_between_curve(vertex, u, v, f, start, end, dimension));
 }
 
-SplCurve *spl_hyperbola_arc(const double *c, const double *u, const double *v, double s0,
-                            double s1, int dimension) {
+SplCurve *spl_hyperbola_arc(const double *c, const double *u, const double *v, double s0, double s1,
+                            int dimension) {
   if (!(std::fabs(s0 - s1) > g_spl_tol_param)) return nullptr;
   const int n = dimension;
   return arc_of(
@@ -402,8 +400,8 @@ SplCurve *spl_hyperbola_arc(const double *c, const double *u, const double *v, d
       s0, s1, n);
 }
 
-SplComposite *spl_ccurve_hyperbola_arc(const double *c, const double *u, const double *v,
-                                       double s0, double s1, int dimension) {
+SplComposite *spl_ccurve_hyperbola_arc(const double *c, const double *u, const double *v, double s0,
+                                       double s1, int dimension) {
   return spl_ccurve_from_curve(spl_hyperbola_arc(c, u, v, s0, s1, dimension));
 }
 
@@ -422,9 +420,9 @@ SplCurve *spl_hyperbola_arc_between_curve(const double *c, const double *u, doub
   return spl_hyperbola_arc(c, au.get(), bv.get(), s0, s1, n);
 }
 
-SplComposite *spl_hyperbola_arc_between(const double *c, const double *u, double a,
-                                        const double *v, double b, const double *start,
-                                        const double *end, int dimension) {
+SplComposite *spl_hyperbola_arc_between(const double *c, const double *u, double a, const double *v,
+                                        double b, const double *start, const double *end,
+                                        int dimension) {
   return spl_ccurve_from_curve(
       spl_hyperbola_arc_between_curve(c, u, a, v, b, start, end, dimension));
 }
@@ -472,8 +470,8 @@ void spl_vec_project_to_line(const double *p, const double *q, double *foot, dou
 
 namespace {
 
-SplCurve *conic_fit(double t0, double t1, SplPointTangentFn eval, void *context, int n,
-                    int depth, int *status) {
+SplCurve *conic_fit(double t0, double t1, SplPointTangentFn eval, void *context, int n, int depth,
+                    int *status) {
   if (depth > MAX_FIT_DEPTH) {
     spl_report_error(SPL_ERR_FIT_COINCIDE, 1, SPL_CAT_DEGENERATE, 2, status);
     return nullptr;
@@ -541,8 +539,7 @@ struct CompositeEval {
   SplComposite *composite;
 };
 
-void composite_point_tangent(double t, void *context, double *point, double *tangent,
-                             int *status) {
+void composite_point_tangent(double t, void *context, double *point, double *tangent, int *status) {
   auto *c = static_cast<CompositeEval *>(context);
   if (spl_ccurve_point_tangent(t, c->composite, point, tangent) < 0 && status != nullptr)
     *status = SPL_ERR_ZERO_VECTOR;
@@ -550,8 +547,8 @@ void composite_point_tangent(double t, void *context, double *point, double *tan
 
 }  // namespace
 
-SplCurve *spl_conic_fit(double t0, double t1, SplPointTangentFn eval, void *context,
-                        int dimension, int *status) {
+SplCurve *spl_conic_fit(double t0, double t1, SplPointTangentFn eval, void *context, int dimension,
+                        int *status) {
   if (eval == nullptr || dimension < 1) return nullptr;
   return conic_fit(t0, t1, eval, context, dimension, 0, status);
 }

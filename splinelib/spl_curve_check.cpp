@@ -68,89 +68,91 @@ double end_weight(SplCurve *c, bool at_end) {
 
 }  // namespace
 
-int spl_curve_check(SplCurve *c, int report) {
-  int code = 0;
-  [&] {
-    if (c == nullptr) { code = 1; return; }
-    if (c->first_node == nullptr) { code = 2; return; }
-    if (c->end_node == nullptr) { code = 3; return; }
-    if (c->dimension < 1) { code = 4; return; }
-    if (c->degree < 1) { code = 5; return; }
-    if (c->span_count < 1) { code = 6; return; }
-    if (c->rational < -1 || c->rational > 1) { code = 7; return; }
-    if (c->closure < 0 || c->closure > 2) { code = 8; return; }
-    if (c->form < 0 || c->form > 255) { code = 9; return; }
-    const int p = c->degree;
-    const int n = c->span_count;
-    int before = count_before(c->first_node, p);
-    if (before < p - 1) { code = 10; return; }
-    if (before > p - 1) { code = 11; return; }
-    if (c->first_node->next == nullptr) { code = 12; return; }
-    int after_first = count_after(c->first_node, n);
-    if (after_first < n) { code = 13; return; }
-    if (node_step(c->first_node, n) != c->end_node) { code = 14; return; }
-    int after_end = count_after(c->end_node, p);
-    if (after_end < p - 1) { code = 15; return; }
-    if (after_end > p - 1) { code = 16; return; }
-    const int total = 2 * p + n - 1;
-    SplCurveNode *head = spl_curve_first_node(c);
-    if (c->cursor != nullptr) {
-      bool found = false;
-      int i = 0;
-      for (SplCurveNode *x = head; x != nullptr && i < total; x = x->next, ++i)
-        if (x == c->cursor) found = true;
-      if (!found) { code = 17; return; }
-    }
+namespace {
+
+// The code of the first failed check, 0 when all pass.
+int first_failed_check(SplCurve *c) {
+  if (c == nullptr) return 1;
+  if (c->first_node == nullptr) return 2;
+  if (c->end_node == nullptr) return 3;
+  if (c->dimension < 1) return 4;
+  if (c->degree < 1) return 5;
+  if (c->span_count < 1) return 6;
+  if (c->rational < -1 || c->rational > 1) return 7;
+  if (c->closure < 0 || c->closure > 2) return 8;
+  if (c->form < 0 || c->form > 255) return 9;
+  const int p = c->degree;
+  const int n = c->span_count;
+  int before = count_before(c->first_node, p);
+  if (before < p - 1) return 10;
+  if (before > p - 1) return 11;
+  if (c->first_node->next == nullptr) return 12;
+  int after_first = count_after(c->first_node, n);
+  if (after_first < n) return 13;
+  if (node_step(c->first_node, n) != c->end_node) return 14;
+  int after_end = count_after(c->end_node, p);
+  if (after_end < p - 1) return 15;
+  if (after_end > p - 1) return 16;
+  const int total = 2 * p + n - 1;
+  SplCurveNode *head = spl_curve_first_node(c);
+  if (c->cursor != nullptr) {
+    bool found = false;
     int i = 0;
     for (SplCurveNode *x = head; x != nullptr && i < total; x = x->next, ++i)
-      if (x->knot == nullptr) { code = 18; return; }
-    const double s = *c->first_node->knot;
-    const double e = *c->end_node->knot;
-    if (!(e > s)) { code = 19; return; }
-    int run = 1;
-    i = 0;
-    for (SplCurveNode *x = head; x != nullptr && x->next != nullptr && i < total; x = x->next, ++i) {
-      double a = *x->knot;
-      double b = *x->next->knot;
-      if (b == a) {
-        if (++run > p) { code = 20; return; }
-      } else {
-        run = 1;
-        if (!(b - a > (e - s) * g_spl_tol_param)) { code = 21; return; }
-      }
+      if (x == c->cursor) found = true;
+    if (!found) return 17;
+  }
+  int i = 0;
+  for (SplCurveNode *x = head; x != nullptr && i < total; x = x->next, ++i)
+    if (x->knot == nullptr) return 18;
+  const double s = *c->first_node->knot;
+  const double e = *c->end_node->knot;
+  if (!(e > s)) return 19;
+  int run = 1;
+  i = 0;
+  for (SplCurveNode *x = head; x != nullptr && x->next != nullptr && i < total; x = x->next, ++i) {
+    double a = *x->knot;
+    double b = *x->next->knot;
+    if (b == a) {
+      if (++run > p) return 20;
+    } else {
+      run = 1;
+      if (!(b - a > (e - s) * g_spl_tol_param)) return 21;
     }
+  }
+  i = 0;
+  for (SplCurveNode *x = c->first_node; x != nullptr && i < total; x = x->next, ++i)
+    if (x->point == nullptr) return 22;
+  const int d = c->dimension;
+  if (c->rational == 1) {
     i = 0;
     for (SplCurveNode *x = c->first_node; x != nullptr && i < total; x = x->next, ++i)
-      if (x->point == nullptr) { code = 22; return; }
-    const int d = c->dimension;
-    if (c->rational == 1) {
-      i = 0;
-      for (SplCurveNode *x = c->first_node; x != nullptr && i < total; x = x->next, ++i)
-        if (!(x->point[d] > 0.0)) { code = 23; return; }
+      if (!(x->point[d] > 0.0)) return 23;
+  }
+  if (c->rational == -1) {
+    // The control point at the end of a run of degree equal knots lies on the curve: its
+    // weight is the curve's weight there.
+    i = 0;
+    int equal = 1;
+    for (SplCurveNode *x = head; x != nullptr && i < total; x = x->next, ++i) {
+      equal = x->prev != nullptr && *x->prev->knot == *x->knot ? equal + 1 : 1;
+      bool run_ends = x->next == nullptr || *x->next->knot != *x->knot;
+      if (equal >= p && run_ends && x->point != nullptr && !(x->point[d] > 0.0)) return 26;
     }
-    if (c->rational == -1) {
-      // The control point at the end of a run of degree equal knots lies on the curve: its
-      // weight is the curve's weight there.
-      i = 0;
-      int equal = 1;
-      for (SplCurveNode *x = head; x != nullptr && i < total; x = x->next, ++i) {
-        equal = x->prev != nullptr && *x->prev->knot == *x->knot ? equal + 1 : 1;
-        bool run_ends = x->next == nullptr || *x->next->knot != *x->knot;
-        if (equal >= p && run_ends && x->point != nullptr && !(x->point[d] > 0.0)) {
-          code = 26;
-          return;
-        }
-      }
-      if (spl_curve_end_clamped(c, 0) == 0 && !(end_weight(c, false) > 0.0)) { code = 24; return; }
-      if (spl_curve_end_clamped(c, 1) == 0 && !(end_weight(c, true) > 0.0)) { code = 25; return; }
-    }
-    if (c->closure != 0 && spl_curve_closure(c, g_spl_tol_param, g_spl_tol_point) != c->closure) {
-      code = 27;
-      return;
-    }
-  }();
+    if (spl_curve_end_clamped(c, 0) == 0 && !(end_weight(c, false) > 0.0)) return 24;
+    if (spl_curve_end_clamped(c, 1) == 0 && !(end_weight(c, true) > 0.0)) return 25;
+  }
+  if (c->closure != 0 && spl_curve_closure(c, g_spl_tol_param, g_spl_tol_point) != c->closure)
+    return 27;
+  return 0;
+}
+
+}  // namespace
+
+int spl_curve_check(SplCurve *c, int report) {
+  // Curve checks have no diagnostic code of their own: the composite check reports.
   (void)report;
-  return code;
+  return first_failed_check(c);
 }
 
 int spl_ccurve_check(SplComposite *x, int report) {
@@ -182,7 +184,7 @@ namespace {
 
 struct Piece {
   SplCurve *member;
-  int p;      // degree
+  int p;  // degree
   double t0;
   double t1;
   int index;  // position along the chain
@@ -197,7 +199,7 @@ struct Crossing {
 };
 
 struct Analysis {
-  int w;     // stored width (homogeneous)
+  int w;  // stored width (homogeneous)
   int dim;
   bool rational;
   double tol;
@@ -478,7 +480,8 @@ int spl_ccurve_self_intersection_count(SplComposite **handle, int replace, int *
       SplCurveNode *q = work->first_node;
       for (int r = 0; r <= c->degree; ++r, q = q->next)
         for (int cc = 0; cc < an.w; ++cc)
-          pc.pts[r * an.w + cc] = rational != 0 && c->rational == 0 && cc == dim ? 1.0 : q->point[cc];
+          pc.pts[r * an.w + cc] =
+              rational != 0 && c->rational == 0 && cc == dim ? 1.0 : q->point[cc];
       if (!spl_detail::all_finite(pc.pts, (c->degree + 1) * an.w)) {
         c->cursor = saved;
         if (work != nullptr) spl_curve_pool_put(&work);
@@ -501,8 +504,7 @@ int spl_ccurve_self_intersection_count(SplComposite **handle, int replace, int *
       const Piece &b = pieces.get()[j];
       bool neighbours = j == i + 1;
       pair_search(an, a, Poly{a.pts, a.t0, a.t1, a.p}, b, Poly{b.pts, b.t0, b.t1, b.p}, 0,
-                  neighbours, true,
-                  Ranges{a.t0, a.t1, b.t0, b.t1});
+                  neighbours, true, Ranges{a.t0, a.t1, b.t0, b.t1});
     }
   }
   if (an.overflow) {

@@ -77,8 +77,8 @@ int spl_ccurve_all_compatible(const SplComposite *x) {
 int spl_curve_equal(const SplCurve *a, const SplCurve *b, double tol, int *out) {
   int result = 0;
   if (a != nullptr && b != nullptr && a->first_node != nullptr && b->first_node != nullptr &&
-      a->dimension == b->dimension && a->span_count == b->span_count &&
-      a->degree == b->degree && a->rational == b->rational) {
+      a->dimension == b->dimension && a->span_count == b->span_count && a->degree == b->degree &&
+      a->rational == b->rational) {
     const int w = curve_width(a);
     const int d = a->dimension;
     const SplCurveNode *a0 = a->first_node;
@@ -278,12 +278,14 @@ int spl_curve_node_compare(const SplCurveNode *a, const SplCurveNode *b, double 
   int result = 0;
   if (a == nullptr || b == nullptr) {
     result = 1;
-  } else if (a->point != nullptr && b->point != nullptr && values_differ(a->point, b->point, n, tol)) {
+  } else if (a->point != nullptr && b->point != nullptr &&
+             values_differ(a->point, b->point, n, tol)) {
     report_arrays(report, "node point", a->point, b->point, n);
     result = 1;
   } else if ((a->knot == nullptr) != (b->knot == nullptr) ||
              (a->knot != nullptr && std::fabs(*a->knot - *b->knot) > tol)) {
-    if (a->knot != nullptr && b->knot != nullptr) report_arrays(report, "node knot", a->knot, b->knot, 1);
+    if (a->knot != nullptr && b->knot != nullptr)
+      report_arrays(report, "node knot", a->knot, b->knot, 1);
     result = 2;
   }
   if (report != 0) report_value(report, DIAG_NODE, result);
@@ -316,8 +318,7 @@ int spl_curve_compare(const SplCurve *a, const SplCurve *b, double tol, int repo
     for (; result == 0 && x != nullptr && y != nullptr; x = x->next, y = y->next)
       if (spl_curve_node_compare(x, y, tol, w, report) != 0) result = 10;
     if (result == 0 && (x != nullptr || y != nullptr)) result = 11;
-    if (result == 0 && spl_box_compare(a->box, b->box, tol, a->dimension, report) != 0)
-      result = 9;
+    if (result == 0 && spl_box_compare(a->box, b->box, tol, a->dimension, report) != 0) result = 9;
   }
   if (report != 0) report_value(report, DIAG_CURVE, result);
   return result;
@@ -344,8 +345,7 @@ int spl_ccurve_compare(const SplComposite *a, const SplComposite *b, double tol,
     for (int i = 0; i < a->count && result == 0; ++i, x = x->next, y = y->next)
       if (spl_curve_compare(x, y, tol, report) != 0) result = 6;
     if (result == 0 && ((x == a->first) != (y == b->first))) result = 7;
-    if (result == 0 && spl_box_compare(a->box, b->box, tol, a->dimension, report) != 0)
-      result = 8;
+    if (result == 0 && spl_box_compare(a->box, b->box, tol, a->dimension, report) != 0) result = 8;
   }
   if (report != 0) report_value(report, DIAG_COMPOSITE, result);
   return result;
@@ -373,8 +373,7 @@ int spl_plist_compare(const SplPointList *a, const SplPointList *b, double tol, 
     }
     if (result == 0 && walked < a->count && ((x == nullptr) != (y == nullptr))) result = 5;
     if (result == 0 && walked < a->count) result = 6;
-    if (result == 0 && spl_box_compare(a->box, b->box, tol, a->dimension, report) != 0)
-      result = 7;
+    if (result == 0 && spl_box_compare(a->box, b->box, tol, a->dimension, report) != 0) result = 7;
   }
   if (report != 0) report_value(report, DIAG_POINT_LIST, result);
   return result;
@@ -398,7 +397,8 @@ int spl_grid_compare(const SplPointGrid *a, const SplPointGrid *b, double tol, i
          ++r, ra = ra->up, rb = rb->up) {
       const SplGridNode *x = ra;
       const SplGridNode *y = rb;
-      for (int c = 0; c < a->columns && x != nullptr && y != nullptr; ++c, x = x->right, y = y->right) {
+      for (int c = 0; c < a->columns && x != nullptr && y != nullptr;
+           ++c, x = x->right, y = y->right) {
         if (values_differ(x->vector, y->vector, a->dimension, tol)) {
           report_arrays(report, "grid vector", x->vector, y->vector, a->dimension);
           result = 6;
@@ -406,15 +406,13 @@ int spl_grid_compare(const SplPointGrid *a, const SplPointGrid *b, double tol, i
         }
       }
     }
-    if (result == 0 && spl_box_compare(a->box, b->box, tol, a->dimension, report) != 0)
-      result = 5;
+    if (result == 0 && spl_box_compare(a->box, b->box, tol, a->dimension, report) != 0) result = 5;
   }
   if (report != 0) report_value(report, DIAG_GRID, result);
   return result;
 }
 
-int spl_ccurve_end_param_of_point(const double *point, SplComposite *x, double tol,
-                                  double *param) {
+int spl_ccurve_end_param_of_point(const double *point, SplComposite *x, double tol, double *param) {
   if (point == nullptr || x == nullptr || x->first == nullptr) return 0;
   const int d = x->dimension;
   Scratch<8> p(d);
@@ -440,8 +438,8 @@ int spl_ccurve_point_param(const double *point, SplComposite *x, double tol, dou
   double best = tol * tol;
   double t = 0.0;
   int st = 0;
-  int r = spl_ccurve_project_driver(x, spl_candidates_default_callback, nullptr, point, &best,
-                                    &t, &st);
+  int r =
+      spl_ccurve_project_driver(x, spl_candidates_default_callback, nullptr, point, &best, &t, &st);
   if (st != 0) {
     if (status != nullptr) *status = st;
     return 0;
@@ -451,8 +449,7 @@ int spl_ccurve_point_param(const double *point, SplComposite *x, double tol, dou
 }
 
 int spl_curve_cursor_next_knot(SplCurve *curve, int direction) {
-  if (curve == nullptr || curve->cursor == nullptr || (direction != 1 && direction != -1))
-    return 0;
+  if (curve == nullptr || curve->cursor == nullptr || (direction != 1 && direction != -1)) return 0;
   SplCurveNode *n = curve->cursor;
   const double k = *n->knot;
   n = direction == 1 ? n->next : n->prev;
@@ -501,4 +498,3 @@ int spl_span_equal(const SplCurve *a, const SplCurve *b, double tol, int orienta
   }
   return 1;
 }
-

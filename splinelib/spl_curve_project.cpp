@@ -128,8 +128,8 @@ int spl_candidates_default_callback(SplCurve *, void *, double **) { return -1; 
 
 int spl_candidates_a_callback(SplCurve *span, void *data, double **candidates) {
   auto *d = static_cast<CandidateData *>(data);
-  int n = candidates_for(span, Goal::SQUARE_TO_VECTOR, d->point, d->vector, 0.0, 1.0,
-                         d->storage + 1);
+  int n =
+      candidates_for(span, Goal::SQUARE_TO_VECTOR, d->point, d->vector, 0.0, 1.0, d->storage + 1);
   if (n < 0) return n;
   d->storage[0] = 0.0;
   d->storage[n + 1] = 1.0;
@@ -139,8 +139,8 @@ int spl_candidates_a_callback(SplCurve *span, void *data, double **candidates) {
 
 int spl_candidates_b_callback(SplCurve *span, void *data, double **candidates) {
   auto *d = static_cast<CandidateData *>(data);
-  int n = candidates_for(span, Goal::NEAREST_TO_LINE, d->point, d->vector, 0.0, 1.0,
-                         d->storage + 1);
+  int n =
+      candidates_for(span, Goal::NEAREST_TO_LINE, d->point, d->vector, 0.0, 1.0, d->storage + 1);
   if (n < 0) return n;
   d->storage[0] = 0.0;
   d->storage[n + 1] = 1.0;
@@ -255,8 +255,8 @@ int spl_curve_project_driver(SplCurve *curve, SplProjectCandidatesFn callback, v
     }
   } heap_order{nullptr, spans};
   if (spans > STACK_SPANS) {
-    heap_nodes.p = static_cast<SplCurveNode **>(
-        spl_alloc(static_cast<int>(sizeof(SplCurveNode *)) * spans));
+    heap_nodes.p =
+        static_cast<SplCurveNode **>(spl_alloc(static_cast<int>(sizeof(SplCurveNode *)) * spans));
     nodes = heap_nodes.p;
     heap_order.p = static_cast<int *>(spl_alloc(static_cast<int>(sizeof(int)) * spans));
     order = heap_order.p;
@@ -285,9 +285,8 @@ int spl_curve_project_driver(SplCurve *curve, SplProjectCandidatesFn callback, v
   return best_span != nullptr ? 1 : 0;
 }
 
-int spl_ccurve_project_driver(SplComposite *composite, SplProjectCandidatesFn callback,
-                              void *data, const double *point, double *best, double *result,
-                              int *status) {
+int spl_ccurve_project_driver(SplComposite *composite, SplProjectCandidatesFn callback, void *data,
+                              const double *point, double *best, double *result, int *status) {
   if (composite == nullptr || composite->first == nullptr || composite->count < 1) return 0;
   const int count = composite->count;
   Scratch<STACK_SPANS> dist(count);
@@ -395,8 +394,7 @@ int spl_ccurve_project_candidates_b(SplComposite *composite, const double *vecto
                                    result, status);
 }
 
-int spl_curve_project_single_span(SplCurve *curve, const double *point, double *t,
-                                  int *status) {
+int spl_curve_project_single_span(SplCurve *curve, const double *point, double *t, int *status) {
   if (curve == nullptr || point == nullptr || t == nullptr) return 0;
   if (!spl_detail::all_finite(point, curve->dimension)) {
     spl_report_error(SPL_ERR_ZERO_VECTOR, 1, SPL_CAT_DEGENERATE, 2, status);
@@ -417,9 +415,8 @@ int spl_curve_project_single_span(SplCurve *curve, const double *point, double *
   return found;
 }
 
-double spl_curve_nearest_unique(const double *point, SplCurve *span, double range_a,
-                                double range_b, double margin, double *t, int *unique,
-                                int *status) {
+double spl_curve_nearest_unique(const double *point, SplCurve *span, double range_a, double range_b,
+                                double margin, double *t, int *unique, int *status) {
   if (span == nullptr || span->form != SPL_FORM_POWER_UNIT) {
     spl_report_error(SPL_ERR_NOT_UNIT_FORM, 1, SPL_CAT_DEGENERATE, 2, status);
     return 1.0;

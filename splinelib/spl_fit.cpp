@@ -193,9 +193,8 @@ int spl_curve_span_within(SplCurve *span_curve, SplCurve *reference, double tole
   return 1;
 }
 
-SplCurve *spl_curve_interpolate(SplPointList *list, double tolerance,
-                                const double *start_tangent, int start_type,
-                                const double *end_tangent, int end_type, int rule,
+SplCurve *spl_curve_interpolate(SplPointList *list, double tolerance, const double *start_tangent,
+                                int start_type, const double *end_tangent, int end_type, int rule,
                                 int *status) {
   if (list == nullptr || list->count < 2) return nullptr;
   if (!std::isfinite(tolerance)) {
@@ -285,10 +284,9 @@ SplComposite *spl_ccurve_interpolate(SplPointList *list, double tolerance,
 
 SplComposite *spl_ccurve_interpolate_default(SplPointList *list, double tolerance,
                                              const double *start_tangent, int start_type,
-                                             const double *end_tangent, int end_type,
-                                             int *status) {
-  return spl_ccurve_interpolate(list, tolerance, start_tangent, start_type, end_tangent,
-                                end_type, SPL_KNOTS_CHORD, status);
+                                             const double *end_tangent, int end_type, int *status) {
+  return spl_ccurve_interpolate(list, tolerance, start_tangent, start_type, end_tangent, end_type,
+                                SPL_KNOTS_CHORD, status);
 }
 
 SplCurve *spl_curve_approximate(SplPointList *list, double tolerance, int rule, int *status) {
@@ -346,8 +344,7 @@ SplCurve *spl_curve_approximate_default(SplPointList *list, double tolerance, in
   return spl_curve_approximate(list, tolerance, SPL_KNOTS_CHORD, status);
 }
 
-SplComposite *spl_ccurve_approximate(SplPointList *list, double tolerance, int rule,
-                                     int *status) {
+SplComposite *spl_ccurve_approximate(SplPointList *list, double tolerance, int rule, int *status) {
   SplCurve *c = spl_curve_approximate(list, tolerance, rule, status);
   if (c == nullptr) return nullptr;
   SplComposite *x = spl_ccurve_from_curve(c);
@@ -355,8 +352,7 @@ SplComposite *spl_ccurve_approximate(SplPointList *list, double tolerance, int r
   return x;
 }
 
-SplComposite *spl_ccurve_approximate_default(SplPointList *list, double tolerance,
-                                             int *status) {
+SplComposite *spl_ccurve_approximate_default(SplPointList *list, double tolerance, int *status) {
   return spl_ccurve_approximate(list, tolerance, SPL_KNOTS_CHORD, status);
 }
 
@@ -388,10 +384,10 @@ SplCurve *spl_curve_resample(SplCurve *curve, double tolerance, int *status) {
     spl_plist_append_point(samples, p.get(), dim);
   }
   int st = 0;
-  SplCurve *fitted = curve->closure <= SPL_OPEN
-                         ? spl_curve_interpolate(samples, tolerance, nullptr, 0, nullptr, 0,
-                                                 SPL_KNOTS_CHORD, &st)
-                         : spl_curve_approximate(samples, tolerance, SPL_KNOTS_CHORD, &st);
+  SplCurve *fitted =
+      curve->closure <= SPL_OPEN
+          ? spl_curve_interpolate(samples, tolerance, nullptr, 0, nullptr, 0, SPL_KNOTS_CHORD, &st)
+          : spl_curve_approximate(samples, tolerance, SPL_KNOTS_CHORD, &st);
   if (st != 0) {
     if (status != nullptr) *status = st;
     if (fitted != nullptr) spl_curve_destroy(&fitted);
@@ -408,8 +404,8 @@ SplCurve *spl_curve_hermite(int count, int order, int dimension, const double *t
   const int n = order;
   const int p = 2 * n + 1;
   const int spans = (n + 1) * (count - 2) + 1;
-  SplCurve *c = spl_curve_create(dimension, nullptr, nullptr, SPL_FORM_GENERAL, p, spans, 0,
-                                 SPL_OPEN);
+  SplCurve *c =
+      spl_curve_create(dimension, nullptr, nullptr, SPL_FORM_GENERAL, p, spans, 0, SPL_OPEN);
   CurveGuard guard(c);
   // Knots: every parameter, multiplicity p at the ends and n + 1 inside.
   SplCurveNode *node = spl_curve_first_node(c);
@@ -571,10 +567,10 @@ SplCurve *spl_curve_interpolate_conditions(int count, int dimension, const doubl
   for (int i = 0; i < count; ++i) sorted[i] = t[i];
   for (int i = 1; i < count; ++i)
     for (int j = i; j > 0 && sorted[j] < sorted[j - 1]; --j) std::swap(sorted[j], sorted[j - 1]);
-  SplCurve *c =
-      spl_curve_create(dimension, nullptr, nullptr, SPL_FORM_GENERAL, p, n, 0, SPL_OPEN);
+  SplCurve *c = spl_curve_create(dimension, nullptr, nullptr, SPL_FORM_GENERAL, p, n, 0, SPL_OPEN);
   CurveGuard guard(c);
-  for (SplCurveNode *x = c->first_node; x != nullptr; x = x->next) spl_vec_zero(x->point, dimension);
+  for (SplCurveNode *x = c->first_node; x != nullptr; x = x->next)
+    spl_vec_zero(x->point, dimension);
   // Knots: the first parameter clamps the start, the last the end; groups in between give
   // the interior knots with their multiplicities.
   double *start = spl_knot_create(sorted[0]);
@@ -741,8 +737,8 @@ SplCurve *spl_curve_from_end_derivs(SplCurve *curve, const double *start, const 
   return curve;
 }
 
-SplCurve *spl_curve_taylor_piece(SplCurve *curve, int order, double t, int at_end,
-                                 SplCurve *work, int *status) {
+SplCurve *spl_curve_taylor_piece(SplCurve *curve, int order, double t, int at_end, SplCurve *work,
+                                 int *status) {
   if (curve == nullptr) return nullptr;
   const int dim = curve->dimension;
   // The derivatives live in a fixed work area: refuse requests beyond it.
@@ -810,8 +806,8 @@ int spl_curve_end_derivs_to_points(SplCurve *curve, int k, double *vectors, int 
 }
 
 SplCurve *spl_curve_rational_cubic(const double *p0, const double *p1, const double *p2,
-                                   const double *p3, double w1, double w2, double start,
-                                   double end, int dimension) {
+                                   const double *p3, double w1, double w2, double start, double end,
+                                   int dimension) {
   SplCurve *c = spl_curve_create_span(dimension, SPL_FORM_GENERAL, CUBIC, 1, SPL_OPEN);
   const double *pts[4] = {p0, p1, p2, p3};
   const double weights[4] = {1.0, w1, w2, 1.0};

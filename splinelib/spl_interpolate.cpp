@@ -47,7 +47,8 @@ KnotTable::KnotTable(const SplCurve *c) : count_(0), data_(nullptr), offset_(c->
   for (const SplCurveNode *n = spl_curve_first_node(c); n != nullptr; n = n->next) ++count_;
   data_ = spl_alloc_doubles(count_ > 0 ? count_ : 1);
   int i = 0;
-  for (const SplCurveNode *n = spl_curve_first_node(c); n != nullptr; n = n->next) data_[i++] = *n->knot;
+  for (const SplCurveNode *n = spl_curve_first_node(c); n != nullptr; n = n->next)
+    data_[i++] = *n->knot;
 }
 KnotTable::~KnotTable() { spl_free_doubles(&data_, count_ > 0 ? count_ : 1); }
 
@@ -112,8 +113,7 @@ int cyclic_tridiagonal_solve(double *sub, double *diag, double *super, double *r
 // Interior control points P(1) .. P(n + 1) of a clamped cubic with n spans so that it passes
 // through data[1 .. n - 1] at its knots; P(0) and P(n + 2) hold the end points. A fixed end keeps
 // its second control point; a free end gets a zero second derivative.
-int cubic_interior_solve(SplCurve *c, const double *const *data, bool start_fixed,
-                         bool end_fixed) {
+int cubic_interior_solve(SplCurve *c, const double *const *data, bool start_fixed, bool end_fixed) {
   const int n = c->span_count;
   const int dim = c->dimension;
   const int unknowns = n + 1;
@@ -217,8 +217,7 @@ int periodic_solve(SplCurve *c, const double *const *data) {
 namespace {
 
 // Derivative at x[0] of the polynomial through (x[k], p[k]), k < m.
-void lagrange_end_derivative(const double *x, const double *const *p, int m, double *out,
-                             int dim) {
+void lagrange_end_derivative(const double *x, const double *const *p, int m, double *out, int dim) {
   spl_vec_zero(out, dim);
   for (int k = 0; k < m; ++k) {
     double w = 0.0;
@@ -347,10 +346,10 @@ SplCurve *spl_curve_interpolate_tangents(SplPointList *list, const double *start
 }
 
 SplComposite *spl_ccurve_interpolate_cubic(SplPointList *list, const double *start_tangent,
-                                           int start_type, const double *end_tangent,
-                                           int end_type, int rule, int *status) {
-  SplCurve *c = spl_curve_interpolate_cubic(list, start_tangent, start_type, end_tangent,
-                                            end_type, rule, status);
+                                           int start_type, const double *end_tangent, int end_type,
+                                           int rule, int *status) {
+  SplCurve *c = spl_curve_interpolate_cubic(list, start_tangent, start_type, end_tangent, end_type,
+                                            rule, status);
   return c != nullptr ? spl_ccurve_from_curve(c) : nullptr;
 }
 

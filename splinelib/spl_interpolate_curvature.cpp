@@ -57,7 +57,8 @@ int spl_curve_end_control_points(double curvature, const double *p0, const doubl
   // so that both legs stay within LEG_LIMIT of the chord (A + m A^2 <= LEG_LIMIT L).
   double a = LEG_FRACTION * h1 * length / h2;
   double limit = LEG_LIMIT * length;
-  if (a + m * a * a > limit) a = m > 0.0 ? (std::sqrt(1.0 + 4.0 * m * limit) - 1.0) / (2.0 * m) : limit;
+  if (a + m * a * a > limit)
+    a = m > 0.0 ? (std::sqrt(1.0 + 4.0 * m * limit) - 1.0) / (2.0 * m) : limit;
   const double b = m * a * a;
   spl_vec_add_scaled(p0, a, t.get(), q1, n);
   // The second leg continues along the tangent by as much again and bends by B towards P1.
@@ -80,7 +81,8 @@ SplCurve *spl_curve_interpolate_curvature(SplPointList *list, const double *star
   }
   if (spl_detail::plist_has_duplicates(list)) return nullptr;
   const int d = list->count;
-  SplCurve *c = spl_curve_create(dim, nullptr, nullptr, SPL_FORM_GENERAL, CUBIC, d - 1, 0, SPL_OPEN);
+  SplCurve *c =
+      spl_curve_create(dim, nullptr, nullptr, SPL_FORM_GENERAL, CUBIC, d - 1, 0, SPL_OPEN);
   CurveGuard guard(c);
   for (SplCurveNode *x = c->first_node; x != nullptr; x = x->next) spl_vec_zero(x->point, dim);
   spl_curve_make_knots(c, list->head, rule);
@@ -112,15 +114,15 @@ SplCurve *spl_curve_interpolate_curvature(SplPointList *list, const double *star
   spl_vec_copy(data.p[0], n0->point, dim);
   int failed = 1;
   const double *next_start = data.p[1];
-  spl_curve_end_control_points(start_curvature, data.p[0], next_start, start_tangent,
-                               *n0->knot, *n0->next->knot, *n0->next->next->knot,
-                               n0->next->point, n0->next->next->point, dim, 2, &failed);
+  spl_curve_end_control_points(start_curvature, data.p[0], next_start, start_tangent, *n0->knot,
+                               *n0->next->knot, *n0->next->next->knot, n0->next->point,
+                               n0->next->next->point, dim, 2, &failed);
   if (failed != 0) return nullptr;
   spl_vec_copy(data.p[d - 1], last->point, dim);
   SplCurveNode *e = c->end_node;
-  spl_curve_end_control_points(end_curvature, data.p[d - 1], data.p[d - 2], end_tangent,
-                               *e->knot, *e->prev->knot, *e->prev->prev->knot,
-                               last->prev->point, last->prev->prev->point, dim, 2, &failed);
+  spl_curve_end_control_points(end_curvature, data.p[d - 1], data.p[d - 2], end_tangent, *e->knot,
+                               *e->prev->knot, *e->prev->prev->knot, last->prev->point,
+                               last->prev->prev->point, dim, 2, &failed);
   if (failed != 0) return nullptr;
   // Interior data P(j) at node j + 1 uses control points P(j + 1) .. P(j + 3); the unknowns are
   // P(3) .. P(d), the others are fixed and move to the right-hand side.
@@ -137,11 +139,14 @@ SplCurve *spl_curve_interpolate_curvature(SplPointList *list, const double *star
       diag[row] = N[1];
       super[row] = N[2];
       spl_vec_copy(data.p[j], &rhs[row * dim], dim);
-      if (j == 1) spl_vec_sub_scaled(&rhs[row * dim], N[0], node_step(n0, 2)->point, &rhs[row * dim], dim);
+      if (j == 1)
+        spl_vec_sub_scaled(&rhs[row * dim], N[0], node_step(n0, 2)->point, &rhs[row * dim], dim);
       if (j == d - 2)
-        spl_vec_sub_scaled(&rhs[row * dim], N[2], node_step(n0, d + 1)->point, &rhs[row * dim], dim);
+        spl_vec_sub_scaled(&rhs[row * dim], N[2], node_step(n0, d + 1)->point, &rhs[row * dim],
+                           dim);
     }
-    if (spl_detail::tridiagonal_solve(sub.get(), diag.get(), super.get(), rhs.get(), unknowns, dim) == 0)
+    if (spl_detail::tridiagonal_solve(sub.get(), diag.get(), super.get(), rhs.get(), unknowns,
+                                      dim) == 0)
       return nullptr;
     SplCurveNode *x = node_step(n0, 3);
     for (int k = 0; k < unknowns; ++k, x = x->next) spl_vec_copy(&rhs[k * dim], x->point, dim);
@@ -156,7 +161,7 @@ SplCurve *spl_curve_interpolate_curvature(SplPointList *list, const double *star
 SplComposite *spl_ccurve_interpolate_curvature(SplPointList *list, const double *start_tangent,
                                                double start_curvature, const double *end_tangent,
                                                double end_curvature, int rule, int *status) {
-  SplCurve *c = spl_curve_interpolate_curvature(list, start_tangent, start_curvature,
-                                                end_tangent, end_curvature, rule, status);
+  SplCurve *c = spl_curve_interpolate_curvature(list, start_tangent, start_curvature, end_tangent,
+                                                end_curvature, rule, status);
   return c != nullptr ? spl_ccurve_from_curve(c) : nullptr;
 }

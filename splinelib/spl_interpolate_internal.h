@@ -34,8 +34,7 @@ class KnotTable {
 // Solves in place (rhs: n rows of dim values); 0 when a pivot vanishes.
 int tridiagonal_solve(double *sub, double *diag, double *super, double *rhs, int n, int dim);
 // The same with corner entries sub[0] (row 0, last column) and super[n - 1] (last row, column 0).
-int cyclic_tridiagonal_solve(double *sub, double *diag, double *super, double *rhs, int n,
-                             int dim);
+int cyclic_tridiagonal_solve(double *sub, double *diag, double *super, double *rhs, int n, int dim);
 // Interior control points of a clamped cubic through data[1 .. n - 1] at its knots.
 int cubic_interior_solve(SplCurve *curve, const double *const *data, bool start_fixed,
                          bool end_fixed);

@@ -290,8 +290,7 @@ SplBox *spl_plist_get_box(SplPointList *list) {
 int spl_plist_normal3(const SplPointList *list, double *out) {
   if (out == nullptr) return 0;
   spl_vec_copy(FALLBACK_NORMAL, out, 3);
-  if (list == nullptr || list->count < 3 || list->dimension != 3 || list->head == nullptr)
-    return 0;
+  if (list == nullptr || list->count < 3 || list->dimension != 3 || list->head == nullptr) return 0;
   spl_vec_zero(out, 3);
   const double *p0 = list->head->point;
   const SplPointNode *n = list->head->next;

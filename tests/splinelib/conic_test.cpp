@@ -26,7 +26,8 @@ TEST(Conic, MakeArcClassifiesByShapeFactor) {
     double rho;
     int form;
     double weight;
-  } cases[] = {{0.5, SPL_FORM_PARABOLA, 1.0}, {1.0 / 3.0, SPL_FORM_ELLIPTIC, 0.5},
+  } cases[] = {{0.5, SPL_FORM_PARABOLA, 1.0},
+               {1.0 / 3.0, SPL_FORM_ELLIPTIC, 0.5},
                {2.0 / 3.0, SPL_FORM_HYPERBOLIC, 2.0}};
   const double p0[2] = {0, 0}, a[2] = {1, 1}, p1[2] = {2, 0};
   for (const Case &c : cases) {
@@ -52,8 +53,8 @@ TEST(Conic, EllipseArcsStayOnTheirCurve) {
   struct Case {
     double a, b, a0, a1;
     int pieces;
-  } cases[] = {{1, 1, 0, PI / 2, 1},      {1, 1, 0.3, 2.5, 2},  {3, 1, -1.0, 3.0, 3},
-               {2, 0.5, 0, 2 * PI, 4},   {1, 1, 0, 2 * PI, 4}, {1.5, 1, 1.0, 1.00005, 1}};
+  } cases[] = {{1, 1, 0, PI / 2, 1},   {1, 1, 0.3, 2.5, 2},  {3, 1, -1.0, 3.0, 3},
+               {2, 0.5, 0, 2 * PI, 4}, {1, 1, 0, 2 * PI, 4}, {1.5, 1, 1.0, 1.00005, 1}};
   for (const Case &c : cases) {
     SCOPED_TRACE(c.a1);
     const double centre[3] = {1, -2, 0.5};
@@ -122,11 +123,11 @@ TEST(Conic, ParabolaAndHyperbolaArcsSatisfyTheirEquations) {
   EXPECT_EQ(hyp->form, SPL_FORM_HYPERBOLIC);
   for (int i = 0; i <= 200; ++i) {
     double f = i / 200.0;
-    std::vector<double> p =
-        spltest::eval(par, spltest::start_of(par) + f * (spltest::end_of(par) - spltest::start_of(par)));
+    std::vector<double> p = spltest::eval(
+        par, spltest::start_of(par) + f * (spltest::end_of(par) - spltest::start_of(par)));
     EXPECT_NEAR(p[1], p[0] * p[0], 1e-9);
-    std::vector<double> h =
-        spltest::eval(hyp, spltest::start_of(hyp) + f * (spltest::end_of(hyp) - spltest::start_of(hyp)));
+    std::vector<double> h = spltest::eval(
+        hyp, spltest::start_of(hyp) + f * (spltest::end_of(hyp) - spltest::start_of(hyp)));
     EXPECT_NEAR(h[1] * h[1] - h[0] * h[0], 1.0, 1e-9);
     EXPECT_GT(h[1], 0.0);
   }

@@ -74,7 +74,8 @@ TEST(CurveCheck, FirstFailedCheck) {
   EXPECT_EQ(spl_curve_check(m, 0), 20);
   // Restore a sound chain for the release: distinct values again.
   m->first_node->knot = spl_knot_create(-5.0);
-  for (SplCurveNode *n = m->first_node->prev; n != nullptr; n = n->prev) n->knot = m->first_node->knot;
+  for (SplCurveNode *n = m->first_node->prev; n != nullptr; n = n->prev)
+    n->knot = m->first_node->knot;
   m->first_node->next->knot = spl_knot_create(*k2 - 0.5);
   m->first_node->next->next->next->knot = spl_knot_create(*k2 + 0.1);
   spl_curve_destroy(&m);
@@ -99,7 +100,8 @@ TEST(SelfIntersection, CountsCrossingsOfOpenAndClosedChains) {
   int status = 0;
   // A circle made of four arcs: closed, no crossing.
   const double c0[2] = {0, 0}, u[2] = {1, 0}, v[2] = {0, 1};
-  SplComposite *circle = spl_ccurve_ellipse_arc(c0, u, v, 0, 2 * 3.14159265358979323846, 2, &status);
+  SplComposite *circle =
+      spl_ccurve_ellipse_arc(c0, u, v, 0, 2 * 3.14159265358979323846, 2, &status);
   EXPECT_EQ(spl_ccurve_self_intersection_count(&circle, 0, &status), 0);
   spl_ccurve_destroy(&circle);
   // A cubic Bezier with a loop: one crossing inside one span.
@@ -108,8 +110,8 @@ TEST(SelfIntersection, CountsCrossingsOfOpenAndClosedChains) {
   EXPECT_EQ(spl_ccurve_self_intersection_count(&x, 0, &status), 1);
   spl_ccurve_destroy(&x);
   // A polyline folded back over itself: four crossings, none between neighbouring legs.
-  SplCurve *zig = spltest::make_curve(2, 1, {0, 0, 4, 0, 4, 1, 1, -1, 1, 2, 3, -2},
-                                      {0, 1, 2, 3, 4, 5});
+  SplCurve *zig =
+      spltest::make_curve(2, 1, {0, 0, 4, 0, 4, 1, 1, -1, 1, 2, 3, -2}, {0, 1, 2, 3, 4, 5});
   SplComposite *z = spl_ccurve_from_curve(zig);
   int n = spl_ccurve_self_intersection_count(&z, 1, &status);
   EXPECT_EQ(status, 0);

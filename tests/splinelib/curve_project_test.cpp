@@ -64,8 +64,8 @@ TEST(CurveProject, FindsTheTrueClosestPointOnWavyCurves) {
 
 TEST(CurveProject, PointAtTheCentreOfACircleOrOnASpanEnd) {
   // A planar zig-zag: a point between the teeth has several local minima of the distance.
-  SplCurve *zig = spltest::make_curve(2, 2, {0, 0, 1, 3, 2, 0, 3, 3, 4, 0, 5, 3, 6, 0},
-                                      {0, 1, 2, 3, 4, 5});
+  SplCurve *zig =
+      spltest::make_curve(2, 2, {0, 0, 1, 3, 2, 0, 3, 3, 4, 0, 5, 3, 6, 0}, {0, 1, 2, 3, 4, 5});
   const double p[2] = {3.2, 1.0};
   double t = 0;
   int status = 0;

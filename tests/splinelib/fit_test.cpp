@@ -15,7 +15,8 @@ struct Grid {
   std::vector<SplGridNode> nodes;
   std::vector<std::vector<double>> values;
   SplPointGrid grid{};
-  Grid(int rows, int cols, int dim) : nodes(rows * cols), values(rows * cols, std::vector<double>(dim)) {
+  Grid(int rows, int cols, int dim)
+      : nodes(rows * cols), values(rows * cols, std::vector<double>(dim)) {
     for (int r = 0; r < rows; ++r)
       for (int c = 0; c < cols; ++c) {
         SplGridNode &n = nodes[r * cols + c];
@@ -76,8 +77,8 @@ TEST(Conditions, PointAndDerivativeConditionsAreMet) {
   std::vector<double> v(2 * count);
   for (int i = 0; i < count; ++i) f_derivs(t[i], std::abs(code[i]), &v[2 * i]);
   int result = -1;
-  SplCurve *c = spl_curve_interpolate_conditions(count, 2, t.data(), v.data(), code.data(), 3,
-                                                 &result);
+  SplCurve *c =
+      spl_curve_interpolate_conditions(count, 2, t.data(), v.data(), code.data(), 3, &result);
   ASSERT_NE(c, nullptr) << result;
   EXPECT_EQ(result, 0);
   for (int i = 0; i < count; ++i) {
@@ -110,7 +111,8 @@ TEST(LeastSquares, ReproducesACurveFromItsSamplesAndKeepsFixedPoints) {
   }
   SplCurve *fit = spl_curve_copy(ref, nullptr, nullptr);
   std::vector<double> before = spltest::control_points(fit);
-  for (SplCurveNode *n = fit->first_node->next; n->next != nullptr && n->next->next != nullptr; n = n->next)
+  for (SplCurveNode *n = fit->first_node->next; n->next != nullptr && n->next->next != nullptr;
+       n = n->next)
     for (int k = 0; k < 3; ++k) n->point[k] += 0.5;
   int result = -1;
   ASSERT_EQ(spl_curve_least_squares(fit, m, t.data(), q.data(), 1, 1, &result), 1);

@@ -56,7 +56,8 @@ struct ScalarSpline {
     int i = 0;
     while (i + 2 < static_cast<int>(x.size()) && t > x[i + 1]) ++i;
     double h = x[i + 1] - x[i], A = (x[i + 1] - t) / h, B = (t - x[i]) / h;
-    return A * y[i] + B * y[i + 1] + ((A * A * A - A) * m[i] + (B * B * B - B) * m[i + 1]) * h * h / 6;
+    return A * y[i] + B * y[i + 1] +
+           ((A * A * A - A) * m[i] + (B * B * B - B) * m[i + 1]) * h * h / 6;
   }
 };
 
@@ -95,8 +96,8 @@ TEST(Interpolate, AgreesWithTheUniqueClampedAndNaturalCubics) {
   for (const Case &cs : cases) {
     SCOPED_TRACE(cs.type);
     int status = 0;
-    SplCurve *c = spl_curve_interpolate_cubic(list, d0, cs.type, d1, cs.type, SPL_KNOTS_CHORD,
-                                              &status);
+    SplCurve *c =
+        spl_curve_interpolate_cubic(list, d0, cs.type, d1, cs.type, SPL_KNOTS_CHORD, &status);
     ASSERT_NE(c, nullptr);
     std::vector<double> k = knots_of(c);
     for (int axis = 0; axis < 2; ++axis) {
@@ -206,14 +207,14 @@ TEST(Approximate, OpenAndClosedFitsMeetTheirTolerance) {
     int points;
     bool closed;
     double tol;
-  } cases[] = {{9, false, 1e-2}, {40, false, 1e-3}, {150, false, 1e-4}, {30, true, 1e-3},
-               {200, true, 1e-5}};
+  } cases[] = {
+      {9, false, 1e-2}, {40, false, 1e-3}, {150, false, 1e-4}, {30, true, 1e-3}, {200, true, 1e-5}};
   for (const Case &cs : cases) {
     SCOPED_TRACE(cs.points);
     std::vector<double> flat;
     for (int i = 0; i < cs.points; ++i) {
-      double u = static_cast<double>(i % (cs.closed ? cs.points - 1 : cs.points + 1)) /
-                 (cs.points - 1);
+      double u =
+          static_cast<double>(i % (cs.closed ? cs.points - 1 : cs.points + 1)) / (cs.points - 1);
       double a = 2 * 3.14159265358979323846 * u;
       flat.push_back(std::cos(a) * (1 + 0.3 * std::sin(2 * a)));
       flat.push_back(std::sin(a));
@@ -221,12 +222,12 @@ TEST(Approximate, OpenAndClosedFitsMeetTheirTolerance) {
     }
     SplPointList *list = make_list(flat, 3);
     int status = 0;
-    SplCurve *exact = cs.closed ? spl_curve_interpolate_periodic_default(list, &status)
-                                : spl_curve_interpolate_tangents(list, nullptr, 0, nullptr, 0,
-                                                                 &status);
-    SplCurve *fit = cs.closed ? spl_curve_approximate_default(list, cs.tol, &status)
-                              : spl_curve_interpolate_default(list, cs.tol, nullptr, 0, nullptr,
-                                                              0, &status);
+    SplCurve *exact = cs.closed
+                          ? spl_curve_interpolate_periodic_default(list, &status)
+                          : spl_curve_interpolate_tangents(list, nullptr, 0, nullptr, 0, &status);
+    SplCurve *fit =
+        cs.closed ? spl_curve_approximate_default(list, cs.tol, &status)
+                  : spl_curve_interpolate_default(list, cs.tol, nullptr, 0, nullptr, 0, &status);
     ASSERT_NE(fit, nullptr);
     EXPECT_LE(fit->span_count, exact->span_count);
     // Every data point and dense samples of the exact interpolant lie within the tolerance.
@@ -301,7 +302,8 @@ TEST(Interpolate, EndTangentsAndCurvatures) {
       if (i != 1 && i != c->span_count - 1) knots.push_back(*n->knot);
     ASSERT_EQ(static_cast<int>(knots.size()), cs.points);
     for (int i = 0; i < cs.points; ++i)
-      for (int a = 0; a < 3; ++a) EXPECT_NEAR(spltest::eval(c, knots[i])[a], flat[3 * i + a], 1e-10);
+      for (int a = 0; a < 3; ++a)
+        EXPECT_NEAR(spltest::eval(c, knots[i])[a], flat[3 * i + a], 1e-10);
     for (int end = 0; end < 2; ++end) {
       std::vector<double> e = spltest::eval(c, end == 0 ? knots.front() : knots.back(), 2);
       const double *t = end == 0 ? t0 : t1;
@@ -381,7 +383,7 @@ TEST(Approximate, StartSpanCountFollowsTheAmountOfData) {
     int points;
     bool closed;
     int spans;
-  } cases[] = {{9, false, 2},  {10, false, 2},   {11, false, 4}, {100, false, 4},
+  } cases[] = {{9, false, 2},   {10, false, 2},    {11, false, 4}, {100, false, 4},
                {101, false, 8}, {1001, false, 16}, {9, true, 3},   {50, true, 4}};
   for (const Case &cs : cases) {
     SCOPED_TRACE(cs.points);
@@ -393,9 +395,9 @@ TEST(Approximate, StartSpanCountFollowsTheAmountOfData) {
     }
     SplPointList *list = make_list(flat, 2);
     int status = 0;
-    SplCurve *fit = cs.closed ? spl_curve_approximate_default(list, 10.0, &status)
-                              : spl_curve_interpolate_default(list, 10.0, nullptr, 0, nullptr,
-                                                              0, &status);
+    SplCurve *fit =
+        cs.closed ? spl_curve_approximate_default(list, 10.0, &status)
+                  : spl_curve_interpolate_default(list, 10.0, nullptr, 0, nullptr, 0, &status);
     ASSERT_NE(fit, nullptr);
     EXPECT_EQ(fit->span_count, cs.spans);
     spl_curve_destroy(&fit);
