@@ -19,6 +19,9 @@ class TextWriter;
 class TextReader;
 struct ParamCurveData;
 
+// What SplineCurveData::length returns when the library cannot measure the curve.
+constexpr double SPLINE_LENGTH_FAILED = -1.0;
+
 struct SplineCurveData {
   SplCurve *curve;
   int closure;  // SplineClosureKind
@@ -77,6 +80,33 @@ struct SplineCurveData {
   static SplineCurveData *append(SplineCurveData *first, SplineCurveData *second);
   // 1 when closure, degree, rational flag, span count, knots, points and weights agree.
   static int equals(const SplineCurveData *a, const SplineCurveData *b, double tolerance);
+
+  // --- Geometric queries (102005 for a null curve) ---
+  // The curve point closest to p, its unit tangent and parameter; start, when given, seeds the
+  // iteration instead of the library's projection.
+  static void closest_point(const Point3 *p, const SplineCurveData *curve, Point3 *foot,
+                            UnitVector3 *tangent, const double *start, double *parameter);
+  static double closest_param(const Point3 *p, double ignored, const SplineCurveData *curve,
+                              const double *start);
+  // 1 when p lies within max(tolerance, g_resolution) of the curve; 0 for null.
+  static int point_on_curve(const Point3 *p, double tolerance, const SplineCurveData *curve,
+                            const double *start, double *parameter);
+  // Arc length over range (the whole curve for null), or the control polygon's with polygon
+  // set; SPLINE_LENGTH_FAILED when the library cannot measure it.
+  static double length(const SplineCurveData *curve, const Interval *range, int polygon);
+  // Signed arc length from a to b, whole turns of a periodic curve counted.
+  static double length_between(const SplineCurveData *curve, double a, double b);
+  // The parameter reached after travelling distance along the curve from t.
+  static double param_at_length(const SplineCurveData *curve, double t, double distance);
+  // 1 planar (normal out), 0 not, -1 straight or fewer than three points, -2 the first points
+  // coincide; 0 for null.
+  static int polygon_plane(SplineCurveData **holder, UnitVector3 *normal);
+  static Point3 &start_point(Point3 &out, const SplineCurveData *holder);
+  static Point3 &end_point(Point3 &out, const SplineCurveData *holder);
+  static Point3 &mid_point(Point3 &out, const SplineCurveData *holder);
+  static UnitVector3 &start_tangent(UnitVector3 &out, const SplineCurveData *holder);
+  static UnitVector3 &end_tangent(UnitVector3 &out, const SplineCurveData *holder);
+  static UnitVector3 &mid_tangent(UnitVector3 &out, const SplineCurveData *holder);
 
   // --- Persistence (model file, journal, debug stream) ---
   static void save(const SplineCurveData *holder);

@@ -1080,3 +1080,13 @@ int spl_span_equal(const SplCurve *a, const SplCurve *b, double tol, int orienta
 // Number of self-intersections of a composite (the closing point of a closed chain not counted).
 // With replace set and crossings found, *composite is replaced by a copy cut at the crossings.
 int spl_ccurve_self_intersection_count(SplComposite **composite, int replace, int *status);
+
+// =============================================================================================
+// Holder support: one-sided evaluation at knots
+// =============================================================================================
+
+// Positions the cursor for a one-sided evaluation at the knot of the cursor node, for the core
+// evaluators that use the cursor's span: -1 the span that ends at the knot (the left-hand
+// limit), +1 the span that starts there (the right-hand limit). 0, or -1 with the cursor
+// unchanged when the curve has no such span.
+int spl_curve_set_side(SplCurve *curve, int side);
