@@ -1081,7 +1081,6 @@ int spl_span_equal(const SplCurve *a, const SplCurve *b, double tol, int orienta
 // With replace set and crossings found, *composite is replaced by a copy cut at the crossings.
 int spl_ccurve_self_intersection_count(SplComposite **composite, int replace, int *status);
 
-// =============================================================================================
 // Holder support: one-sided evaluation at knots
 // =============================================================================================
 
@@ -1090,3 +1089,274 @@ int spl_ccurve_self_intersection_count(SplComposite **composite, int replace, in
 // limit), +1 the span that starts there (the right-hand limit). 0, or -1 with the cursor
 // unchanged when the curve has no such span.
 int spl_curve_set_side(SplCurve *curve, int side);
+=======
+// ---------------------------------------------------------------------------------------------
+// Surfaces: records, evaluation, span patches, construction, knots, degree, normals and
+// curvature, tessellation, iso-parameter curves, projection, knot removal
+// ---------------------------------------------------------------------------------------------
+
+// Constants written by spl_surf_to_arrays: the third coordinate of a two-dimensional surface's
+// points and the weight of a non-rational one.
+constexpr double SPL_ARRAY_THIRD_COORD = 0.0;
+constexpr double SPL_DEFAULT_WEIGHT = 1.0;
+
+// Records. A new surface has its complete net (points unset, knots unset) and a new box.
+SplSurface *spl_surf_create(int dimension, int form, int degree_u, int degree_v,
+                            int span_count_u, int span_count_v, int rational_u, int rational_v,
+                            int closure_u, int closure_v);
+int spl_surf_destroy(SplSurface **surface);
+// One span each way with clamped knots [SPL_SPAN_START, SPL_SPAN_END].
+SplSurface *spl_surf_create_patch(int dimension, int form, int degree_u, int degree_v,
+                                  int rational_u, int rational_v, int closure_u, int closure_v);
+// Shape and knot vectors of two curves (u from curve_u, v from curve_v); points unset.
+SplSurface *spl_surf_tensor_knots(int dimension, SplCurve *curve_u, SplCurve *curve_v);
+// points: one record per control point (dimension doubles, then the weight when rational), v
+// varying fastest. Knots: every stored knot, or the span boundaries when interior_knots is set.
+SplSurface *spl_surf_from_arrays(int dimension, int form, int degree_u, int degree_v,
+                                 int span_count_u, int span_count_v, int interior_knots_u,
+                                 int interior_knots_v, int rational_u, int rational_v,
+                                 const double *points, const double *u_knots,
+                                 const double *v_knots);
+// points: dimension doubles per control point, u varying fastest; weights in the same order.
+SplSurface *spl_surf_from_arrays_weighted(int dimension, int form, int degree_u, int degree_v,
+                                          int span_count_u, int span_count_v,
+                                          int interior_knots_u, int interior_knots_v,
+                                          int rational_u, int rational_v, const double *points,
+                                          const double *weights, int closure_u, int closure_v,
+                                          const double *u_knots, const double *v_knots);
+// Points row by row (u fastest), weights, and full knot vectors (2 p + n + 1 values each).
+int spl_surf_to_arrays(const SplSurface *surface, double *points, double *weights,
+                       double *u_knots, double *v_knots);
+// Marks boundaries whose control points all coincide (degenerate sides).
+void spl_surf_set_boundary_flags(SplSurface *surface);
+// Sets closure_u and closure_v from the net: closed when the first and last point lines coincide.
+void spl_surf_update_closure(SplSurface *surface);
+
+SplSurface *spl_surf_pool_get(int degree_u, int degree_v, int rational_u, int rational_v,
+                              int dimension);
+int spl_surf_pool_put(SplSurface **surface);
+int spl_surf_pool_flush();
+
+SplPointGrid *spl_grid_create(int columns, int rows, int dimension);
+int spl_grid_destroy(SplPointGrid **grid);
+SplGridNode *spl_grid_create_nodes(int columns, int rows, int dimension);
+void spl_grid_free_nodes(SplGridNode **corner, int dimension);
+
+// The control-point box (recomputed; releases aux); the box of the span at the cursor.
+int spl_surf_box(SplSurface *surface);
+SplBox *spl_surf_span_box(SplSurface *surface, SplBox *box);
+// dst filled from src (same shape), or a new copy when dst is null.
+SplSurface *spl_surf_copy(SplSurface *src, SplSurface *dst);
+int spl_surf_swap_uv(SplSurface *surface);
+void spl_surf_ranges(const SplSurface *surface, double u_range[2], double v_range[2]);
+int spl_surf_shift_u(double start, SplSurface *surface);
+int spl_surf_shift_v(double start, SplSurface *surface);
+int spl_surf_reparam_u(SplSurface *surface, double a, double b);
+int spl_surf_reparam_v(SplSurface *surface, double a, double b);
+int spl_surf_reparam(SplSurface *surface, int in_v, double a, double b);
+
+// Evaluation. A derivative set for orders (ou, ov) lists D(i, j), i <= ou, j <= ov,
+// i + j <= max(ou, ov), j-major: for (2, 2) D00, D10, D20, D01, D11, D02. Orders up to 25;
+// rational derivatives are exact at every order.
+void spl_surf_work_reserve(int degree_u, int degree_v);
+void spl_surf_work_free();
+// 1 when (u, v) lies in the ranges; the cursor moves to the span found (the nearest one).
+int spl_surf_locate(double u, double v, SplSurface *surface);
+int spl_surf_locate_wrapped(SplSurface *surface, double *u, double *v);
+int spl_surf_locate_directed(double u, double v, double du, double dv, SplSurface *surface);
+int spl_surf_set_cursor(int i, int j, SplSurface *surface);
+SplNetNode *spl_surf_find_span(SplSurface *surface, double u, double v);
+// The core at the cursor; out lists spl_surf_derivative_count vectors (null entries skipped).
+// A request beyond the orders served reports 1002 (category 906) and delivers nothing.
+int spl_surf_eval_derivs_checked(double u, double v, int order_u, int order_v,
+                                 SplSurface *surface, double **out, int *status);
+int spl_surf_eval_derivs(double u, double v, int order_u, int order_v, SplSurface *surface,
+                         double **out);
+int spl_surf_derivative_count(int order_u, int order_v);
+int spl_surf_eval_grid(double u, double v, int order_u, int order_v, SplSurface *surface,
+                       SplGridNode *corner);
+void spl_surf_eval_grid_at_cursor(double u, double v, int order_u, int order_v,
+                                  SplSurface *surface, SplGridNode *corner);
+int spl_surf_is_bilinear(const SplSurface *surface);
+int spl_surf_eval_bilinear(double u, double v, SplSurface *surface, double *out);
+int spl_surf_eval_point(double u, double v, SplSurface *surface, double *point);
+int spl_surf_eval_d1(double u, double v, SplSurface *surface, double *point, double *du,
+                     double *dv);
+void spl_surf_eval_d1_at_cursor(double u, double v, SplSurface *surface, double *point,
+                                double *du, double *dv);
+int spl_surf_eval_d2(double u, double v, SplSurface *surface, double *point, double *du,
+                     double *dv, double *duu, double *duv, double *dvv);
+int spl_surf_eval_plist(SplSurface *surface, SplPointList *list);
+void spl_surf_param_from_unit(const double unit[2], const SplSurface *surface, double out[2]);
+int spl_surf_param_to_unit(double out[2], const SplSurface *surface, const double uv[2]);
+// 0 on success, 1 on any failure.
+int spl_surf_eval_on_pcurve(double t, SplCurve *pcurve, SplSurface *surface, double *out);
+int spl_surf_eval_on_pcurve_d1(double t, SplCurve *pcurve, SplSurface *surface, double *point,
+                               double *tangent);
+
+// Span patches and basis forms. A patch is a single-span surface whose corner knots hold the
+// span's interval; forms 103/104 Bezier points, 101/102 power coefficients (homogeneous).
+SplSurface *spl_surf_extract_span(SplSurface *surface, SplSurface *patch, int *status);
+SplSurface *spl_surf_span_patch(SplSurface *surface, SplSurface *patch, int *status);
+SplSurface *spl_surf_bezier_to_power(SplSurface *patch);
+SplSurface *spl_surf_power_to_bezier(SplSurface *patch);
+// Derivative set of a power-basis patch into the grid (D(i, j) at i right, j up).
+int spl_surf_derivatives(double u, double v, int order_u, int order_v, SplSurface *patch,
+                         SplGridNode *corner);
+// left receives [t0, split], the patch keeps [split, t1].
+int spl_surf_split_patch_u(SplSurface *patch, double t, SplSurface *left);
+int spl_surf_split_patch_v(SplSurface *patch, double t, SplSurface *left);
+void spl_surf_weight_points(SplSurface *surface);
+void spl_surf_unweight_points(SplSurface *surface);
+SplSurface *spl_surf_make_rational(SplSurface *surface);
+
+// Knot insertion (returns the number of insertions) and clamping at a (first span), b (last).
+int spl_surf_insert_knot(double t, int times, SplSurface *surface, int in_v, double tolerance);
+int spl_surf_insert_knot_u(double t, int times, SplSurface *surface, double tolerance);
+int spl_surf_insert_knot_v(double t, int times, SplSurface *surface, double tolerance);
+int spl_surf_insert_curve_knots(SplSurface *surface, SplCurve *curve, int in_v);
+void spl_surf_trim_u(double a, double b, SplSurface *surface);
+void spl_surf_trim_v(double a, double b, SplSurface *surface);
+
+// Degree raising (new records; null above degree 24) and control-point edits.
+SplSurface *spl_surf_patch_raise_degree(SplSurface *patch, int in_v);
+SplSurface *spl_surf_raise_degree_u(SplSurface *surface);
+SplSurface *spl_surf_raise_degree_v(SplSurface *surface);
+SplSurface *spl_surf_raise_degree_uv(SplSurface *surface);
+void spl_net_copy_points(SplNetNode *from, SplNetNode *to, int along_u, int count,
+                         int coordinates);
+// Weight lists: items whose data points to a double; null means the single weight 1.
+void spl_net_displace_block(SplNetNode *corner, const double *d, const SplList *u_weights,
+                            const SplList *v_weights, double x);
+// Moves the block so the point at (u, v) reaches target; 4324 when the block does not move it.
+void spl_surf_move_to_point(SplSurface *surface, SplNetNode *corner, double u, double v,
+                            const SplList *u_weights, const SplList *v_weights,
+                            const double *target, int *status);
+
+// Normals: 0 good, 1 good but flagged derivatives, -1 zero normal. Three-dimensional only.
+int spl_surf_normal_from_derivs(double u, double v, SplSurface *surface, const double *du,
+                                const double *dv, const double *duv, double *normal);
+int spl_surf_eval_normal(double u, double v, SplSurface *surface, double *point, double *du,
+                         double *dv, double *normal);
+int spl_surf_normal_at(double u, double v, SplSurface *surface, double *normal);
+int spl_surf_point_normal(double u, double v, SplSurface *surface, double *point,
+                          double *normal);
+int spl_surf_eval_normal_d2(double u, double v, SplSurface *surface, double *point, double *du,
+                            double *dv, double *duu, double *duv, double *dvv, double *normal);
+int spl_surf_mid_normal(SplSurface *surface, double *point, double *normal);
+// From a grid of derivatives to order 2; 4245 (category 904) for a degenerate frame.
+int spl_surf_normal_curvature_in_dir(double a, double b, int flip, SplGridNode *corner,
+                                     double *k, int *status);
+// Normal curvature across the spatial direction p at uv.
+int spl_surf_normal_curvature(const double uv[2], const double *p, int reverse, int swap,
+                              SplSurface *surface, double *k, int *status);
+// Principal curvatures (k1 >= k2) and unit directions (3 each); normal, mean and Gaussian
+// curvature as further outputs (any may be null). 1 on success.
+int spl_surf_curvature(SplSurface *surface, const double uv[2], double curvatures[2],
+                       double directions[6], double *normal, double *mean, double *gauss,
+                       int *status);
+int spl_surf_pair_orientation(const double *p, int flip1, const double uv1[2], SplSurface *s1,
+                              int flip2, const double uv2[2], SplSurface *s2, int *out1,
+                              int *out2, int *status);
+
+// Primitive curves and tessellation. Tessellators return the number of intervals and write
+// ascending parameters; a full buffer or a subdivision deeper than 50 reports category 906.
+SplCurve *spl_curve_make_line(const double *p, const double *q, int dimension);
+SplCurve *spl_curve_make_line_knots(double t0, double t1, const double *p, const double *q,
+                                    int dimension);
+SplComposite *spl_ccurve_make_line(const double *p, const double *q, int dimension);
+SplComposite *spl_ccurve_make_line_knots(double t0, double t1, const double *p, const double *q,
+                                         int dimension);
+SplComposite *spl_ccurve_make_polyline3(const double *p, const double *q, const double *r,
+                                        int dimension);
+SplCurve *spl_curve_from_polyline(SplPointList *list);
+SplComposite *spl_ccurve_from_polyline(SplPointList *list);
+void spl_unit_circle_point(int i, int n, double *c, double *s);
+SplPointList *spl_plist_regular_polygon(int n, const double *centre, const double *radius,
+                                        const double *normal);
+int spl_curve_tessellate(SplCurve *curve, double t0, double t1, double rel, double abs_tol,
+                         double *params, int capacity, int *status);
+int spl_ccurve_tessellate(SplComposite *composite, double t0, double t1, double rel,
+                          double abs_tol, double *params, int capacity, int *status);
+int spl_surf_segment_tessellate(SplSurface *surface, const double uv0[2], const double uv1[2],
+                                double rel, double abs_tol, double *params, int capacity,
+                                int *status);
+int spl_surf_curve_tessellate(SplSurface *surface, SplCurve *uv_curve, double t0, double t1,
+                              double rel, double abs_tol, double *params, int capacity,
+                              int *status);
+
+// Iso-parameter curves, boundaries, corners, curves fitted on surfaces. Sides: 0 v start,
+// 1 u end, 2 v end, 3 u start, running counter-clockwise.
+SplCurve *spl_surf_curve_at_u(double u, SplSurface *surface, SplCurve *curve);
+SplCurve *spl_surf_curve_at_v(double v, SplSurface *surface, SplCurve *curve);
+SplComposite *spl_surf_ccurve_at_u(double u, SplSurface *surface, SplCurve *curve);
+SplComposite *spl_surf_ccurve_at_v(double v, SplSurface *surface, SplCurve *curve);
+SplCurve *spl_surf_param_side(SplSurface *surface, int side);
+SplComposite *spl_surf_param_side_ccurve(SplSurface *surface, int side);
+SplComposite *spl_surf_param_boundary(SplSurface *surface);
+SplCurve *spl_surf_side_curve(SplSurface *surface, int side);
+SplComposite *spl_surf_side_ccurve(SplSurface *surface, int side);
+SplComposite *spl_surf_boundary(SplSurface *surface);
+int spl_surf_param_side_of_line(const SplCurve *line, SplSurface *surface);
+SplPointList *spl_surf_corners(SplSurface *surface, int dimension);
+// Result: 0 success, 1 a point does not project (or a status), 2 success after duplicates were
+// removed, 3 fewer than two distinct points, 4 no curve. The option words are not read.
+int spl_surf_fit_curve(SplSurface *surface, SplPointList *points, SplComposite **param_curve,
+                       SplComposite **space_curve, int a, int b, int c, int d, int *status);
+
+// Projection. The search visits spans nearest first by their control boxes and refines the
+// best sample of each by Newton's method; it returns the global nearest point.
+// Callback of the search: the surface with its cursor on the span to search; uv in/out are the
+// surface parameters, *dist the squared distance found. Non-zero when a point was found.
+using SplSurfSpanSearchFn = int (*)(SplSurface *surface, int passed, const double *point,
+                                    double *uv, double *dist);
+int spl_surf_span_search(SplSurface *surface, int passed, const double *point, double *uv,
+                         double *dist);
+// 1 when found; *best (squared distance; negative: no bound) is updated.
+int spl_surf_project_driver(SplSurface *surface, SplSurfSpanSearchFn callback, int passed,
+                            const double *point, double uv[2], double *best, int *status);
+int spl_surf_project_point_search(SplSurface *surface, const double *point, double uv[2],
+                                  int *status);
+// 1 when the point lies within tolerance of the surface; (u, v) of its foot.
+int spl_surf_project_point(SplSurface *surface, const double *point, double *u, double *v,
+                           double tolerance, int *status);
+// The point is replaced by its foot; 1 on success.
+int spl_surf_project_onto(SplSurface *surface, double *point, double *u, double *v,
+                          double tolerance, int *status);
+// Newton's method from (u, v) within [range_min, range_max] (u then v); 1 when it converged.
+int spl_surf_newton_project_in(SplSurface *surface, const double *point, double *u, double *v,
+                               const double range_min[2], const double range_max[2],
+                               double *foot, double tolerance);
+int spl_surf_newton_project(SplSurface *surface, const double *point, double *u, double *v,
+                            double *foot, double tolerance);
+// Value of a signed distance that could not be computed.
+constexpr double SPL_UNSET_DISTANCE = -1.0e300;
+double spl_surf_signed_distance(SplSurface *surface, const double *point, double *foot,
+                                double *u, double *v, double tolerance, int *code);
+double spl_surf_signed_distance_search(SplSurface *surface, const double *point, double *foot,
+                                       double *u, double *v, int *status);
+int spl_surf_project_plist(SplSurface *surface, SplPointList *list, int *failures, int *status);
+
+// Knot removal: every interior knot whose removal moves the surface by less than tolerance
+// (distance of points) in u (directions 1), v (2) or both (3).
+void spl_surf_remove_knots(SplSurface *surface, double tolerance, int directions, int *status);
+// Mode must be -1 (else *status = 1). Measuring returns the removal error of the knot at the
+// cursor; otherwise one occurrence is removed and 0 returned.
+double spl_surf_remove_knot_at_cursor(SplSurface *surface, int direction, int mode,
+                                      int measure_only, int *status);
+
+// Construction from curves: the profile moved along the path (relative to the path's first
+// control point); the profile turned about an axis from angle a to b (the exact rational arc,
+// form 6, when tolerance <= 0; reverse exchanges u and v of the result).
+SplSurface *spl_surf_make_translational(SplCurve *profile, SplCurve *path);
+SplSurface *spl_surf_make_translational_checked(SplCurve *profile, SplCurve *path);
+SplSurface *spl_surf_make_revolved(SplCurve *profile, const double *axis_point,
+                                   const double *axis_dir, double a, double b, int reverse,
+                                   double tolerance, int *status);
+SplSurface *spl_surf_make_full_revolution(SplCurve *profile, const double *axis_point,
+                                          const double *axis_dir, int reverse, double tolerance,
+                                          int *status);
+// Control points a + b (add) or a - b of two surfaces of one net shape; weights multiply.
+SplSurface *spl_surf_combine(SplSurface *a, SplSurface *b, int add);
+
+// ======================================================================================

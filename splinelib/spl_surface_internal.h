@@ -1,0 +1,159 @@
+#pragma once
+// Helpers shared by the surface files of the spline library; not part of its interface.
+
+#include "splinelib/spl_internal.h"
+
+namespace spl_detail {
+
+// A block of T from the library's allocator, released with its size when the holder goes.
+template <typename T>
+class Block {
+ public:
+  explicit Block(int n) : count_(n > 0 ? n : 1) {
+    data_ = static_cast<T *>(spl_alloc(static_cast<int>(sizeof(T)) * count_));
+  }
+  ~Block() {
+    void *p = data_;
+    spl_free(&p, static_cast<int>(sizeof(T)) * count_);
+  }
+  Block(const Block &) = delete;
+  Block &operator=(const Block &) = delete;
+  T *get() { return data_; }
+  T &operator[](int i) { return data_[i]; }
+
+ private:
+  T *data_;
+  int count_;
+};
+
+// Destroys a surface under construction when an error unwinds before it is handed out.
+class SurfaceGuard {
+ public:
+  explicit SurfaceGuard(SplSurface *s) : surface_(s) {}
+  ~SurfaceGuard() {
+    if (surface_ != nullptr) spl_surf_destroy(&surface_);
+  }
+  SurfaceGuard(const SurfaceGuard &) = delete;
+  SurfaceGuard &operator=(const SurfaceGuard &) = delete;
+  SplSurface *release() {
+    SplSurface *s = surface_;
+    surface_ = nullptr;
+    return s;
+  }
+  SplSurface *get() const { return surface_; }
+
+ private:
+  SplSurface *surface_;
+};
+
+inline int surf_width(const SplSurface *s) {
+  return s->dimension + ((s->rational_u != 0 || s->rational_v != 0) ? 1 : 0);
+}
+inline bool surf_rational(const SplSurface *s) { return s->rational_u != 0 || s->rational_v != 0; }
+inline bool surf_homogeneous(const SplSurface *s) { return s->rational_u == -1 || s->rational_v == -1; }
+inline int surf_columns(const SplSurface *s) { return s->degree_u + s->span_count_u; }
+inline int surf_rows(const SplSurface *s) { return s->degree_v + s->span_count_v; }
+
+inline SplNetNode *net_step_u(SplNetNode *n, int steps) {
+  for (; n != nullptr && steps > 0; --steps) n = n->next_u;
+  for (; n != nullptr && steps < 0; ++steps) n = n->prev_u;
+  return n;
+}
+inline SplNetNode *net_step_v(SplNetNode *n, int steps) {
+  for (; n != nullptr && steps > 0; --steps) n = n->next_v;
+  for (; n != nullptr && steps < 0; ++steps) n = n->prev_v;
+  return n;
+}
+// Node (1 - degree_u, 1 - degree_v), the first node of the net.
+inline SplNetNode *net_origin(const SplSurface *s) {
+  SplNetNode *n = s->first_corner;
+  while (n->prev_u != nullptr) n = n->prev_u;
+  while (n->prev_v != nullptr) n = n->prev_v;
+  return n;
+}
+
+inline double u_start(const SplSurface *s) { return *s->first_corner->u_knot; }
+inline double u_end(const SplSurface *s) { return *s->last_corner->u_knot; }
+inline double v_start(const SplSurface *s) { return *s->first_corner->v_knot; }
+inline double v_end(const SplSurface *s) { return *s->last_corner->v_knot; }
+
+// A surface as flat arrays: the stored knots of each direction and the control points with v
+// varying fastest (point (i, j) at (i * rows + j) * width), homogeneous when rational. The
+// operations that rebuild a net work on this form and make a new net from it.
+struct SurfArrays {
+  int degree_u = 0, degree_v = 0, spans_u = 0, spans_v = 0, width = 0;
+  double *u_knots = nullptr;  // 2 degree_u + spans_u - 1
+  double *v_knots = nullptr;
+  double *points = nullptr;
+  int u_cap = 0, v_cap = 0, p_cap = 0;
+  SurfArrays() = default;
+  SurfArrays(const SurfArrays &) = delete;
+  SurfArrays &operator=(const SurfArrays &) = delete;
+  ~SurfArrays() { release(); }
+  int columns() const { return degree_u + spans_u; }
+  int rows() const { return degree_v + spans_v; }
+  int u_count() const { return 2 * degree_u + spans_u - 1; }
+  int v_count() const { return 2 * degree_v + spans_v - 1; }
+  double *at(int i, int j) { return points + (static_cast<long>(i) * rows() + j) * width; }
+  // Sizes the arrays for the shape (contents unset).
+  void reserve(int du, int dv, int nu, int nv, int w);
+  void release();
+};
+
+// Reads the surface into arrays (homogeneous coordinates when rational).
+void surf_read_arrays(const SplSurface *s, SurfArrays &a);
+// Exchanges the roles of u and v in the arrays.
+void surf_arrays_transpose(SurfArrays &a);
+// Replaces the net of s by one made from the arrays (points back to the storage the rational
+// flags say); consecutive equal knot values share one double. Keeps the record's other fields,
+// releases aux, resets the cursor and recomputes the box.
+void surf_write_arrays(SplSurface *s, const SurfArrays &a);
+
+// Frees the net of a surface (nodes, points, knot values once each), leaving the fields alone.
+void net_release(SplSurface *s);
+
+// Multiplicity of the knot value at node along u (along_u) or v, counted over the whole line.
+int knot_multiplicity(SplNetNode *node, bool along_u);
+
+}  // namespace spl_detail
+
+namespace spl_detail {
+
+// The quotient rule of every order for a rational derivative set: homog holds the homogeneous
+// derivatives H(i, j) at (i * cap + j) * W (weight at index dim), res receives S(i, j) for
+// i <= order_u, j <= order_v, i + j <= max(order_u, order_v).
+void surf_rational_quotient(const double *homog, double *res, int order_u, int order_v, int cap,
+                            int W, int dim);
+
+// Blossom of the polynomial of one span at the d values args, from the span's d + 1 points
+// (stride W, width w doubles each, overwritten) and local knots U[0 .. 2d - 1].
+void span_blossom_points(double *pts, int d, const double *U, const double *args, int w, int W,
+                         double *out);
+
+}  // namespace spl_detail
+
+namespace spl_detail {
+
+// One direction of a net as a full knot vector: U[0 .. m] with U[i] = stored knot i - 1 and the
+// outermost knots repeating their neighbours (they never take part).
+// Builds the full vector of a direction from the stored knots (count values).
+void full_knots(const double *stored, int count, double *U);
+
+// Knot insertion of t, r times, into the u direction of a (Boehm's rule on every row), writing
+// the refined arrays into out. span is the full-vector span index (U[span] <= t < U[span + 1],
+// the last index of t's run when t is a knot) and s the multiplicity t has already.
+void arrays_insert_u(SurfArrays &a, double t, int r, int span, int s, SurfArrays &out);
+
+// Full-vector span index of t (the last index of t's run when t equals a knot) and the
+// multiplicity t has, for the u direction of a; t is snapped to a knot within tol.
+int arrays_find_span_u(const SurfArrays &a, double *t, double tol, int *mult);
+
+}  // namespace spl_detail
+
+namespace spl_detail {
+// Basis functions of degree p and derivatives to order n at x over local knots U[0 .. 2p - 1];
+// ders[k * (p + 1) + a]. p at most 25.
+void basis_derivs(const double *U, int p, double x, int n, double *ders);
+// The local knots t(k - p + 1) .. t(k + p) of the span at node k along u or v.
+void span_knots(SplNetNode *k, int p, bool along_u, double *U);
+}  // namespace spl_detail

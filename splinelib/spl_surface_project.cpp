@@ -1,0 +1,350 @@
+// Projection of points onto surfaces: a search over the spans nearest first by their control
+// boxes, each promising span refined from its best sample by Newton's method, so that the
+// global nearest point is found on surfaces with several local minima.
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "splinelib/spl_surface_internal.h"
+
+using namespace spl_detail;
+
+namespace {
+
+constexpr int SPL_ERR_SIGNED_DISTANCE = 5117;
+constexpr int PROJECT_MAX_DIM = 8;
+constexpr int LOCAL_SPANS = 1024;   // spans searched without allocation
+constexpr int NEWTON_STEPS = 30;
+constexpr int NEWTON_HALVINGS = 12;
+// Newton stops when a step moves the point by less than this fraction of the point tolerance.
+constexpr double NEWTON_STEP_FACTOR = 1.0e-3;
+
+struct SpanRef {
+  SplNetNode *node;
+  double dist;
+};
+
+// Box distance of the span at node from p (plain coordinates).
+double span_box_distance(const SplSurface *s, SplNetNode *k, const double *p) {
+  const int dim = s->dimension;
+  const bool h = surf_homogeneous(s);
+  double lo[PROJECT_MAX_DIM], hi[PROJECT_MAX_DIM];
+  bool first = true;
+  SplNetNode *col = k;
+  for (int a = 0; a <= s->degree_u && col != nullptr; ++a, col = col->next_u) {
+    SplNetNode *n = col;
+    for (int b = 0; b <= s->degree_v && n != nullptr; ++b, n = n->next_v) {
+      const double *q = n->point;
+      double inv = h && q[dim] != 0.0 ? 1.0 / q[dim] : 1.0;
+      for (int c = 0; c < dim; ++c) {
+        double x = q[c] * inv;
+        if (first || x < lo[c]) lo[c] = x;
+        if (first || x > hi[c]) hi[c] = x;
+      }
+      first = false;
+    }
+  }
+  double d = 0.0;
+  for (int c = 0; c < dim; ++c) {
+    double g = p[c] < lo[c] ? lo[c] - p[c] : (p[c] > hi[c] ? p[c] - hi[c] : 0.0);
+    d += g * g;
+  }
+  return d;
+}
+
+// Newton's method on |S(u, v) - p|^2 at the surface's cursor span (relocated when the range
+// is larger than the span), parameters kept inside [lo, hi].
+bool newton(SplSurface *s, const double *p, double *u, double *v, const double *lo,
+            const double *hi, bool fixed_span, double *foot, double *dist) {
+  const int dim = s->dimension;
+  double P[PROJECT_MAX_DIM], Su[PROJECT_MAX_DIM], Sv[PROJECT_MAX_DIM], Suu[PROJECT_MAX_DIM],
+      Suv[PROJECT_MAX_DIM], Svv[PROJECT_MAX_DIM], r[PROJECT_MAX_DIM];
+  double *out[6] = {P, Su, Suu, Sv, Suv, Svv};
+  const double step_tol = g_spl_tol_point * NEWTON_STEP_FACTOR;
+  bool converged = false;
+  for (int it = 0; it < NEWTON_STEPS; ++it) {
+    if (!fixed_span) spl_surf_locate(*u, *v, s);
+    spl_surf_eval_derivs(*u, *v, 2, 2, s, out);
+    spl_vec_sub(P, p, r, dim);
+    double gu = spl_vec_dot(r, Su, dim), gv = spl_vec_dot(r, Sv, dim);
+    double E = spl_vec_dot(Su, Su, dim), F = spl_vec_dot(Su, Sv, dim), G = spl_vec_dot(Sv, Sv, dim);
+    double a = E + spl_vec_dot(r, Suu, dim), b = F + spl_vec_dot(r, Suv, dim),
+           c = G + spl_vec_dot(r, Svv, dim);
+    double det = a * c - b * b;
+    if (!(a > 0.0 && det > 0.0)) {
+      // Not convex here: the Gauss-Newton step still descends.
+      a = E;
+      b = F;
+      c = G;
+      det = a * c - b * b;
+    }
+    // A parameter on its bound whose gradient points outward stays there (the active set); the
+    // other one takes the one-dimensional step.
+    bool fix_u = (*u <= lo[0] && gu > 0.0) || (*u >= hi[0] && gu < 0.0);
+    bool fix_v = (*v <= lo[1] && gv > 0.0) || (*v >= hi[1] && gv < 0.0);
+    double du = 0.0, dv = 0.0;
+    if (fix_u && fix_v) {
+      converged = true;
+      break;
+    } else if (fix_u) {
+      double cc = c > 0.0 ? c : G;
+      dv = cc > 0.0 ? -gv / cc : 0.0;
+    } else if (fix_v) {
+      double aa = a > 0.0 ? a : E;
+      du = aa > 0.0 ? -gu / aa : 0.0;
+    } else if (det > g_spl_tol_numeric * (a * c > 0 ? a * c : 1.0)) {
+      du = -(c * gu - b * gv) / det;
+      dv = -(a * gv - b * gu) / det;
+    } else {
+      du = E > 0.0 ? -gu / E : 0.0;
+      dv = G > 0.0 ? -gv / G : 0.0;
+    }
+    double nu = std::clamp(*u + du, lo[0], hi[0]);
+    double nv = std::clamp(*v + dv, lo[1], hi[1]);
+    // Backtracking: a step that does not bring the point nearer is halved, so the iteration
+    // cannot cycle between two far parameter pairs.
+    double f0 = spl_vec_length_sq(r, dim);
+    double *pt[1] = {P};
+    for (int half = 0; half < NEWTON_HALVINGS; ++half) {
+      if (!fixed_span) spl_surf_locate(nu, nv, s);
+      spl_surf_eval_derivs(nu, nv, 0, 0, s, pt);
+      if (spl_vec_distance_sq(P, p, dim) <= f0) break;
+      nu = 0.5 * (nu + *u);
+      nv = 0.5 * (nv + *v);
+    }
+    du = nu - *u;
+    dv = nv - *v;
+    *u = nu;
+    *v = nv;
+    double move = std::sqrt(du * du * E + 2 * du * dv * F + dv * dv * G);
+    if (!(move == move)) break;
+    if (move <= step_tol) {
+      converged = true;
+      break;
+    }
+  }
+  if (!fixed_span) spl_surf_locate(*u, *v, s);
+  double *pt[1] = {P};
+  spl_surf_eval_derivs(*u, *v, 0, 0, s, pt);
+  if (foot != nullptr) std::memcpy(foot, P, sizeof(double) * dim);
+  if (dist != nullptr) *dist = spl_vec_distance_sq(P, p, dim);
+  return converged;
+}
+
+}  // namespace
+
+int spl_surf_span_search(SplSurface *s, int, const double *p, double *uv, double *dist) {
+  SplNetNode *k = s->cursor;
+  double lo[2] = {*k->u_knot, *k->v_knot};
+  double hi[2] = {*k->next_u->u_knot, *k->next_v->v_knot};
+  const int dim = s->dimension;
+  // Start from the nearest of a grid of samples one wider than the degrees.
+  int mu = s->degree_u + 2, mv = s->degree_v + 2;
+  double P[PROJECT_MAX_DIM];
+  double *out[1] = {P};
+  double best = -1.0, bu = lo[0], bv = lo[1];
+  for (int i = 0; i < mu; ++i) {
+    double u = lo[0] + (hi[0] - lo[0]) * i / (mu - 1);
+    for (int j = 0; j < mv; ++j) {
+      double v = lo[1] + (hi[1] - lo[1]) * j / (mv - 1);
+      spl_surf_eval_derivs(u, v, 0, 0, s, out);
+      double d = spl_vec_distance_sq(P, p, dim);
+      if (best < 0.0 || d < best) {
+        best = d;
+        bu = u;
+        bv = v;
+      }
+    }
+  }
+  double d = 0.0, nu = bu, nv = bv;
+  newton(s, p, &nu, &nv, lo, hi, true, nullptr, &d);
+  if (d <= best) {
+    bu = nu;
+    bv = nv;
+  } else {
+    d = best;  // Newton left the sample's basin: keep the sample
+  }
+  uv[0] = bu;
+  uv[1] = bv;
+  *dist = d;
+  return 1;
+}
+
+int spl_surf_project_driver(SplSurface *s, SplSurfSpanSearchFn callback, int passed,
+                            const double *p, double uv[2], double *best, int *status) {
+  (void)status;
+  if (s == nullptr || p == nullptr || uv == nullptr || best == nullptr || s->dimension < 1 ||
+      s->dimension > PROJECT_MAX_DIM)
+    return 0;
+  if (callback == nullptr) callback = spl_surf_span_search;
+  int count = s->span_count_u * s->span_count_v;
+  SpanRef local[LOCAL_SPANS];
+  SpanRef *spans = local;
+  // Above the local capacity the list comes from the library's allocator.
+  struct Heap {
+    SpanRef *data = nullptr;
+    int count = 0;
+    ~Heap() {
+      void *p = data;
+      if (p != nullptr) spl_free(&p, static_cast<int>(sizeof(SpanRef)) * count);
+    }
+  } heap;
+  if (count > LOCAL_SPANS) {
+    heap.count = count;
+    heap.data = static_cast<SpanRef *>(spl_alloc(static_cast<int>(sizeof(SpanRef)) * count));
+    spans = heap.data;
+  }
+  // Every non-empty span: the last node of each run of equal knots starts it.
+  int n = 0;
+  for (SplNetNode *col = s->first_corner; col != nullptr && col->next_u != nullptr &&
+                                          col->u_knot != s->last_corner->u_knot;
+       col = col->next_u) {
+    if (col->next_u->u_knot == col->u_knot) continue;
+    for (SplNetNode *k = col; k != nullptr && k->next_v != nullptr &&
+                              k->v_knot != s->last_corner->v_knot;
+         k = k->next_v) {
+      if (k->next_v->v_knot == k->v_knot) continue;
+      if (n < count) spans[n++] = SpanRef{k, span_box_distance(s, k, p)};
+    }
+  }
+  std::sort(spans, spans + n, [](const SpanRef &a, const SpanRef &b) { return a.dist < b.dist; });
+  bool found = false;
+  SplNetNode *best_node = nullptr;
+  for (int i = 0; i < n; ++i) {
+    if (*best >= 0.0 && spans[i].dist > *best) break;
+    s->cursor = spans[i].node;
+    double cand[2], d = 0.0;
+    if (callback(s, passed, p, cand, &d) != 0 && (*best < 0.0 || d < *best)) {
+      *best = d;
+      uv[0] = cand[0];
+      uv[1] = cand[1];
+      best_node = spans[i].node;
+      found = true;
+    }
+  }
+  if (found) s->cursor = best_node;
+  return found ? 1 : 0;
+}
+
+int spl_surf_project_point_search(SplSurface *s, const double *p, double uv[2], int *status) {
+  double best = -1.0;
+  return spl_surf_project_driver(s, spl_surf_span_search, 0, p, uv, &best, status);
+}
+
+int spl_surf_project_point(SplSurface *s, const double *p, double *u, double *v, double tolerance,
+                           int *status) {
+  if (s == nullptr || p == nullptr) return 0;
+  double uv[2], best = -1.0;
+  if (spl_surf_project_driver(s, spl_surf_span_search, 0, p, uv, &best, status) == 0) return 0;
+  if (u != nullptr) *u = uv[0];
+  if (v != nullptr) *v = uv[1];
+  return std::sqrt(best) <= tolerance ? 1 : 0;
+}
+
+int spl_surf_project_onto(SplSurface *s, double *p, double *u, double *v, double tolerance,
+                          int *status) {
+  (void)tolerance;
+  if (s == nullptr || p == nullptr) return 0;
+  double uv[2];
+  if (spl_surf_project_point_search(s, p, uv, status) == 0) return 0;
+  double *out[1] = {p};
+  spl_surf_eval_derivs(uv[0], uv[1], 0, 0, s, out);
+  if (u != nullptr) *u = uv[0];
+  if (v != nullptr) *v = uv[1];
+  return 1;
+}
+
+int spl_surf_newton_project_in(SplSurface *s, const double *p, double *u, double *v,
+                               const double range_min[2], const double range_max[2],
+                               double *foot, double tolerance) {
+  if (s == nullptr || p == nullptr || u == nullptr || v == nullptr || s->dimension > PROJECT_MAX_DIM)
+    return 0;
+  double d = 0.0;
+  bool ok = newton(s, p, u, v, range_min, range_max, false, foot, &d);
+  (void)tolerance;
+  return ok ? 1 : 0;
+}
+
+int spl_surf_newton_project(SplSurface *s, const double *p, double *u, double *v, double *foot,
+                            double tolerance) {
+  if (s == nullptr) return 0;
+  double lo[2] = {u_start(s), v_start(s)}, hi[2] = {u_end(s), v_end(s)};
+  return spl_surf_newton_project_in(s, p, u, v, lo, hi, foot, tolerance);
+}
+
+double spl_surf_signed_distance(SplSurface *s, const double *p, double *foot, double *u, double *v,
+                                double tolerance, int *code) {
+  if (code != nullptr) *code = 0;
+  double f[3];
+  if (s == nullptr || s->dimension != 3 || spl_surf_newton_project(s, p, u, v, f, tolerance) == 0) {
+    if (code != nullptr) *code = 1;
+    return SPL_UNSET_DISTANCE;
+  }
+  double pt[3], n[3];
+  int r = spl_surf_point_normal(*u, *v, s, pt, n);
+  if (foot != nullptr) std::memcpy(foot, pt, sizeof(pt));
+  if (r < 0) {
+    if (code != nullptr) *code = 2;
+    return SPL_UNSET_DISTANCE;
+  }
+  if (r == 1 && code != nullptr) *code = 3;
+  double d[3];
+  spl_vec_sub(p, pt, d, 3);
+  return spl_vec_dot(d, n, 3);
+}
+
+double spl_surf_signed_distance_search(SplSurface *s, const double *p, double *foot, double *u,
+                                       double *v, int *status) {
+  double uv[2];
+  if (s == nullptr || s->dimension != 3 || spl_surf_project_point_search(s, p, uv, status) == 0) {
+    spl_report_error(SPL_ERR_SIGNED_DISTANCE, 1, SPL_CAT_DEGENERATE, 2, status);
+    return SPL_UNSET_DISTANCE;
+  }
+  double pt[3], n[3];
+  int r = spl_surf_point_normal(uv[0], uv[1], s, pt, n);
+  if (r != 0) {
+    spl_report_error(SPL_ERR_SIGNED_DISTANCE, 1, SPL_CAT_DEGENERATE, 2, status);
+    return SPL_UNSET_DISTANCE;
+  }
+  if (foot != nullptr) std::memcpy(foot, pt, sizeof(pt));
+  if (u != nullptr) *u = uv[0];
+  if (v != nullptr) *v = uv[1];
+  double d[3];
+  spl_vec_sub(p, pt, d, 3);
+  return spl_vec_dot(d, n, 3);
+}
+
+int spl_surf_project_plist(SplSurface *s, SplPointList *list, int *failures, int *status) {
+  if (failures != nullptr) *failures = 0;
+  if (s == nullptr || list == nullptr) return 0;
+  double off_u = 0.0, off_v = 0.0, prev_u = 0.0, prev_v = 0.0;
+  bool have_prev = false;
+  double ru = u_end(s) - u_start(s), rv = v_end(s) - v_start(s);
+  int guard = list->count + 1;
+  for (SplPointNode *n = list->head; n != nullptr && guard-- > 0; n = n->next) {
+    double u = 0.0, v = 0.0;
+    if (spl_surf_project_point(s, n->point, &u, &v, g_spl_tol_point, status) == 0) {
+      if (failures != nullptr) ++*failures;
+      continue;
+    }
+    if (have_prev) {
+      // Keep the parameters continuous across the seam of a closed direction.
+      if (s->closure_u > 0) {
+        if (u < prev_u - 0.5 * ru) off_u += ru;
+        else if (u > prev_u + 0.5 * ru) off_u -= ru;
+      }
+      if (s->closure_v > 0) {
+        if (v < prev_v - 0.5 * rv) off_v += rv;
+        else if (v > prev_v + 0.5 * rv) off_v -= rv;
+      }
+    }
+    prev_u = u;
+    prev_v = v;
+    have_prev = true;
+    n->point[0] = u + off_u;
+    if (list->dimension > 1) n->point[1] = v + off_v;
+    if (list->dimension > 2) n->point[2] = 0.0;
+  }
+  return 1;
+}
