@@ -13,6 +13,7 @@ extern "C" int dll_entry(void *instance, int reason, void *reserved) {
   if (reason == ENTRY_PROCESS_ATTACH || reason == ENTRY_THREAD_ATTACH) {
     if (runtime_startup(instance, reason, reserved) == 0) return 0;
   }
+
   // Every notification, detaches included, runs the spline library's host start-up here: on its
   // first call it installs the kernel's allocation hooks in the spline library, on every call it
   // hands the kernel's tolerances over; then the two spline-data module start-up hooks.

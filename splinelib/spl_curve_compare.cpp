@@ -226,6 +226,108 @@ bool ends_match(SplCurve *a, SplCurve *b, double tol, int orientation) {
 
 }  // namespace
 
+namespace {
+
+// The node starting the non-empty span that ends at t (the span before t's own span).
+SplCurveNode *span_ending_at(SplCurve *c, double t) {
+  spl_detail::curve_locate_span(c, t);
+  SplCurveNode *n = c->cursor;
+  if (*n->knot < t) return n;
+  for (int i = 0; n != nullptr && *n->knot >= t && i <= c->span_count + c->degree; ++i) n = n->prev;
+  return n;
+}
+
+// Span of a single-span work curve in plain coordinates (weights last).
+SplCurve *plain_span(SplCurve *c, SplCurve *work) {
+  work = spl_detail::span_to_bezier(c, work);
+  if (work->rational == -1) spl_curve_from_homogeneous(work);
+  return work;
+}
+
+// Where the point lies on the single span strictly inside its range: its curve parameter.
+bool located_inside(SplCurve *span, const double *point, double tol, double *t, int *status) {
+  double u = 0.0;
+  int st = 0;
+  if (spl_curve_project_single_span(span, point, &u, &st) == 0 || st != 0) {
+    if (st != 0 && status != nullptr) *status = st;
+    return false;
+  }
+  Scratch<8> q(span->dimension);
+  spl_curve_point_checked(u, span, q.get());
+  if (!(spl_vec_distance(q.get(), point, span->dimension) < tol)) return false;
+  if (!(u > start_knot(span) + g_spl_tol_param && u < end_knot(span) - g_spl_tol_param))
+    return false;
+  *t = u;
+  return true;
+}
+
+int same_spans(SplCurve *a, SplCurve *b, double tol, int orientation, int *status) {
+  const int p = a->degree;
+  const int d = a->dimension;
+  double a_lo = start_knot(a);
+  const double a_end = end_knot(a);
+  double b_pos = orientation == 1 ? start_knot(b) : end_knot(b);
+  SplCurve *wa = nullptr;
+  SplCurve *wb = nullptr;
+  struct Pool {
+    SplCurve **a;
+    SplCurve **b;
+    ~Pool() {
+      if (*a != nullptr) spl_curve_pool_put(a);
+      if (*b != nullptr) spl_curve_pool_put(b);
+    }
+  } pool{&wa, &wb};
+  Scratch<8> pa(d), pb(d);
+  // Every step either advances both curves by a span or splits one span in two: bounded by the
+  // spans of both curves, each split at most once per span of the other.
+  const int bound = 4 * (a->span_count + b->span_count) + 8;
+  for (int step = 0; step < bound; ++step) {
+    if (a_lo >= a_end - g_spl_tol_param) return 1;
+    spl_detail::curve_locate_span(a, a_lo);
+    SplCurveNode *ka = a->cursor;
+    SplCurveNode *kb;
+    if (orientation == 1) {
+      spl_detail::curve_locate_span(b, b_pos);
+      kb = b->cursor;
+    } else {
+      kb = span_ending_at(b, b_pos);
+    }
+    if (kb == nullptr || ka->next == nullptr || kb->next == nullptr) return 0;
+    const double a_hi = *ka->next->knot;
+    const double b_lo = *kb->knot;
+    const double b_hi = *kb->next->knot;
+    if (a_lo < start_knot(a) - g_spl_tol_param || a_hi > a_end + g_spl_tol_param ||
+        b_lo < start_knot(b) - g_spl_tol_param || b_hi > end_knot(b) + g_spl_tol_param)
+      return 0;
+    a->cursor = ka;
+    b->cursor = kb;
+    wa = plain_span(a, wa);
+    wb = plain_span(b, wb);
+    spl_curve_point_checked(a_hi, wa, pa.get());
+    spl_curve_point_checked(orientation == 1 ? b_hi : b_lo, wb, pb.get());
+    if (spl_points_coincide(pa.get(), pb.get(), tol, d) == 0) {
+      double t = 0.0;
+      int st = 0;
+      if (located_inside(wb, pa.get(), tol, &t, &st)) {
+        spl_curve_insert_knot(t, p, b, g_spl_tol_param);
+        continue;
+      }
+      if (st == 0 && located_inside(wa, pb.get(), tol, &t, &st)) {
+        spl_curve_insert_knot(t, p, a, g_spl_tol_param);
+        continue;
+      }
+      if (st != 0 && status != nullptr) *status = st;
+      return 0;
+    }
+    if (spl_span_equal(wa, wb, tol, orientation) == 0) return 0;
+    a_lo = a_hi;
+    b_pos = orientation == 1 ? b_hi : b_lo;
+  }
+  return 0;
+}
+
+}  // namespace
+
 int spl_curve_same_geometry(SplCurve *a, SplCurve *b, double tol, int orientation, int *status) {
   if (a == nullptr || b == nullptr || a->dimension != b->dimension) return 0;
   if (orientation != 1 && orientation != -1) return 0;
@@ -237,8 +339,9 @@ int spl_curve_same_geometry(SplCurve *a, SplCurve *b, double tol, int orientatio
   int eq = spl_curve_equal(a, b, tol, nullptr);
   if (eq == orientation) return 1;
   if (eq == -orientation) return 0;
-  // Records differ (other knots or parameterisation): compare the geometry itself.
-  return geometry_matches(a, b, tol, orientation, status);
+  // Records differ: compare span by span, splitting a span where the other curve's span ends
+  // inside it.
+  return same_spans(a, b, tol, orientation, status);
 }
 
 int spl_curve_overlap(SplCurve *a, SplCurve *b, double tol, int *status) {

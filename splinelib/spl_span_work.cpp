@@ -68,18 +68,26 @@ int power_unit_eval(SplCurve *span, double s, double *point, double *d1, double 
 
 double span_box_dist_sq(const SplCurve *curve, const SplCurveNode *node, const double *p) {
   const int dim = curve->dimension;
+  // One walk over the span's control points, all coordinates at once.
+  Scratch<16> lo(dim), hi(dim);
+  for (int c = 0; c < dim; ++c) {
+    lo[c] = SPL_BOX_EMPTY_MIN;
+    hi[c] = SPL_BOX_EMPTY_MAX;
+  }
+  const bool weighted = curve->rational == -1;
+  const SplCurveNode *n = node;
+  for (int i = 0; i <= curve->degree && n != nullptr; ++i, n = n->next) {
+    const double *q = n->point;
+    const double inv = weighted ? 1.0 / q[dim] : 1.0;
+    for (int c = 0; c < dim; ++c) {
+      double x = weighted ? q[c] * inv : q[c];
+      if (x < lo[c]) lo[c] = x;
+      if (x > hi[c]) hi[c] = x;
+    }
+  }
   double sum = 0.0;
   for (int c = 0; c < dim; ++c) {
-    double lo = SPL_BOX_EMPTY_MIN;
-    double hi = SPL_BOX_EMPTY_MAX;
-    const SplCurveNode *n = node;
-    for (int i = 0; i <= curve->degree && n != nullptr; ++i, n = n->next) {
-      double x = n->point[c];
-      if (curve->rational == -1) x /= n->point[dim];
-      if (x < lo) lo = x;
-      if (x > hi) hi = x;
-    }
-    double g = spl_box_coord_dist(p[c], lo, hi);
+    double g = spl_box_coord_dist(p[c], lo[c], hi[c]);
     sum += g * g;
   }
   return sum;

@@ -170,3 +170,38 @@ TEST(SelfIntersection, MembersOfDifferentDegrees) {
   EXPECT_EQ(status, 0);
   spl_ccurve_destroy(&x);
 }
+
+TEST(CurveCompare, SameGeometryAcrossDifferentKnotsAndDirections) {
+  Lcg rng;
+  for (int rational = 0; rational <= 1; ++rational) {
+    SCOPED_TRACE(rational);
+    SplCurve *base = spltest::random_cubic(4, rational, rng);
+    double s = spltest::start_of(base), e = spltest::end_of(base);
+    SplCurve *a = spl_curve_copy(base, nullptr, nullptr);
+    SplCurve *b = spl_curve_copy(base, nullptr, nullptr);
+    spl_curve_insert_knot(s + 0.31 * (e - s), 1, a, 1e-12);
+    spl_curve_insert_knot(s + 0.77 * (e - s), 2, b, 1e-12);
+    int status = 0;
+    EXPECT_EQ(spl_curve_same_geometry(a, b, 1e-7, 1, &status), 1);
+    // Reversed, refined differently again.
+    SplCurve *r = spl_curve_copy(base, nullptr, nullptr);
+    spl_curve_insert_knot(s + 0.55 * (e - s), 1, r, 1e-12);
+    spl_curve_reverse(r);
+    SplCurve *c = spl_curve_copy(base, nullptr, nullptr);
+    EXPECT_EQ(spl_curve_same_geometry(c, r, 1e-7, -1, &status), 1);
+    EXPECT_EQ(spl_curve_same_geometry(c, r, 1e-7, 1, &status), 0);
+    // A moved interior control point: not the same.
+    SplCurve *m = spl_curve_copy(base, nullptr, nullptr);
+    spl_curve_insert_knot(s + 0.4 * (e - s), 1, m, 1e-12);
+    m->first_node->next->next->point[1] += 0.01;
+    SplCurve *c2 = spl_curve_copy(base, nullptr, nullptr);
+    EXPECT_EQ(spl_curve_same_geometry(c2, m, 1e-7, 1, &status), 0);
+    // A lower degree copy is raised before the comparison.
+    SplCurve *quad = spltest::make_curve(3, 2, {0, 0, 0, 1, 2, 0, 3, 1, 1, 4, 0, 0}, {0, 1, 2});
+    SplCurve *cubic = spl_curve_copy(quad, nullptr, nullptr);
+    spl_curve_raise_to_degree(cubic, 3);
+    EXPECT_EQ(spl_curve_same_geometry(quad, cubic, 1e-9, 1, &status), 1);
+    EXPECT_EQ(status, 0);
+    for (SplCurve **x : {&base, &a, &b, &r, &c, &m, &c2, &quad, &cubic}) spl_curve_destroy(x);
+  }
+}
