@@ -1,6 +1,8 @@
 // The faceter's parameter-plane work: ear clipping of a star-shaped loop, and a trimmed domain of
 // a box with a hole refined, clipped and emitted as triangles.
 
+#include "faceter/facet_domain.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -8,7 +10,6 @@
 #include <numbers>
 
 #include "faceter/facet_cell_tree.h"
-#include "faceter/facet_domain.h"
 #include "faceter/facet_loop.h"
 #include "faceter/facet_mesh.h"
 #include "faceter/facet_triangulate.h"

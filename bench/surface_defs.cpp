@@ -16,7 +16,14 @@ namespace {
 
 constexpr int INPUT_COUNT = 1024;
 
-enum BenchKind { BENCH_PLANE, BENCH_SPHERE, BENCH_TORUS, BENCH_CONE, BENCH_CYLINDER, BENCH_ELLIPTIC_CONE };
+enum BenchKind {
+  BENCH_PLANE,
+  BENCH_SPHERE,
+  BENCH_TORUS,
+  BENCH_CONE,
+  BENCH_CYLINDER,
+  BENCH_ELLIPTIC_CONE
+};
 
 std::unique_ptr<SurfaceDef> make_surface(int kind) {
   const Point3 origin(1, 2, 3);
@@ -42,7 +49,8 @@ std::unique_ptr<SurfaceDef> make_surface(int kind) {
 std::vector<Param2> make_params() {
   std::vector<Param2> params;
   params.reserve(INPUT_COUNT);
-  for (int i = 0; i < INPUT_COUNT; ++i) params.emplace_back(0.9 * std::sin(0.37 * i), 3.0 * std::cos(0.11 * i));
+  for (int i = 0; i < INPUT_COUNT; ++i)
+    params.emplace_back(0.9 * std::sin(0.37 * i), 3.0 * std::cos(0.11 * i));
   return params;
 }
 

@@ -54,7 +54,8 @@ void release_vertex(FctCellVertex *v) {
     return;
   }
   v->use_count = k_released;
-  if (g_item_release != nullptr && (v->flags & k_item_not_owned) == 0 && v->item != nullptr) g_item_release(v->item);
+  if (g_item_release != nullptr && (v->flags & k_item_not_owned) == 0 && v->item != nullptr)
+    g_item_release(v->item);
   fct_pool_free(g_vertex_pool, v);
   g_fct_live_cell_vertices -= 1;
 }
@@ -215,7 +216,8 @@ void balance(Pending *pending) {
     if (neighbour == nullptr || neighbour->decision == 0) continue;
     const int opposite = (side + 2) % 4;
     const int depth = edge_depth(fct_cell_border_edge(neighbour, opposite), e);
-    if (depth >= g_balance_threshold && neighbour->child_count == 0) decide_split(neighbour, neighbour->parent, opposite);
+    if (depth >= g_balance_threshold && neighbour->child_count == 0)
+      decide_split(neighbour, neighbour->parent, opposite);
   }
 }
 
@@ -226,7 +228,9 @@ bool has_both_sides(FctCell *cell, int side) {
 
 int complete_decision(FctCell *cell, int d) {
   int flagged = d & 0x0F;
-  if (flagged == 0 || flagged == 0x0F || flagged == 0x05 || flagged == 0x0A || __builtin_popcount(flagged) == 3) return d;
+  if (flagged == 0 || flagged == 0x0F || flagged == 0x05 || flagged == 0x0A ||
+      __builtin_popcount(flagged) == 3)
+    return d;
   int p = 0;
   while (((flagged >> p) & 1) == 0) ++p;
   auto bit = [](int side) { return 1 << ((side + 4) % 4); };
@@ -240,12 +244,14 @@ int complete_decision(FctCell *cell, int d) {
     return d | bit(opp);
   }
   if (has_both_sides(cell, opp)) return d | bit(opp);
-  if (has_both_sides(cell, (p + 3) % 4) && has_both_sides(cell, (p + 1) % 4)) return d | bit(p + 3) | bit(p + 1);
+  if (has_both_sides(cell, (p + 3) % 4) && has_both_sides(cell, (p + 1) % 4))
+    return d | bit(p + 3) | bit(p + 1);
   return d | bit(opp);
 }
 
 bool split_u(FctCell *cell, Pending *pending) {
-  FctCellEdge *bottom = cell->edges[0], *right = cell->edges[1], *top = cell->edges[2], *left = cell->edges[3];
+  FctCellEdge *bottom = cell->edges[0], *right = cell->edges[1], *top = cell->edges[2],
+              *left = cell->edges[3];
   if (bottom == nullptr || right == nullptr || top == nullptr || left == nullptr) return false;
   FctCellVertex *mb = edge_midpoint(cell, 0, bottom, pending);
   FctCellVertex *mt = edge_midpoint(cell, 2, top, pending);
@@ -279,7 +285,8 @@ bool split_u(FctCell *cell, Pending *pending) {
 }
 
 bool split_v(FctCell *cell, Pending *pending) {
-  FctCellEdge *bottom = cell->edges[0], *right = cell->edges[1], *top = cell->edges[2], *left = cell->edges[3];
+  FctCellEdge *bottom = cell->edges[0], *right = cell->edges[1], *top = cell->edges[2],
+              *left = cell->edges[3];
   if (bottom == nullptr || right == nullptr || top == nullptr || left == nullptr) return false;
   FctCellVertex *mr = edge_midpoint(cell, 1, right, pending);
   FctCellVertex *ml = edge_midpoint(cell, 3, left, pending);
@@ -322,7 +329,8 @@ bool split_four(FctCell *cell, Pending *pending) {
   }
   FctCellVertex *centre = fct_cell_vertex_new(g_callbacks->split_point(m[0]->item, m[2]->item));
   if (centre == nullptr) return false;
-  FctCell *bl = cell_new(cell, 1, 1), *br = cell_new(cell, 1, 1), *tr = cell_new(cell, 1, 1), *tl = cell_new(cell, 1, 1);
+  FctCell *bl = cell_new(cell, 1, 1), *br = cell_new(cell, 1, 1), *tr = cell_new(cell, 1, 1),
+          *tl = cell_new(cell, 1, 1);
   if (bl == nullptr || br == nullptr || tr == nullptr || tl == nullptr) {
     release_cell(bl);
     release_cell(br);
@@ -484,9 +492,9 @@ void match_edges(FctCellEdge *a, int side_a, FctCellEdge *b, int side_b, int dep
     FctCellCallbacks *saved = g_callbacks;
     if (cell != nullptr && cell->tree->callbacks != nullptr && cell->tree->callbacks->split_point != nullptr)
       g_callbacks = cell->tree->callbacks;
-    const bool deep = g_balance_threshold >= 0 &&
-                      (g_balance_threshold == 0 || split->first_half->first_half != nullptr ||
-                       split->second_half->first_half != nullptr);
+    const bool deep =
+        g_balance_threshold >= 0 && (g_balance_threshold == 0 || split->first_half->first_half != nullptr ||
+                                     split->second_half->first_half != nullptr);
     if (deep && cell != nullptr && cell->child_count == 0) {
       Pending pending;
       const int d = (plain_side == 0 || plain_side == 2) ? FCT_CELL_SPLIT_U : FCT_CELL_SPLIT_V;
@@ -531,16 +539,16 @@ void destroy_cell(FctCell *cell, int depth) {
   release_cell(cell);  // the parent's (or the tree's) use
 }
 
-void collect_leaf_items(const FctCellEdge *e, bool reverse_unused, void **out, int capacity, int *count, int depth) {
-  (void)reverse_unused;
+// The end item of every leaf half of the edge tree, in order, counting past the capacity.
+void collect_leaf_items(const FctCellEdge *e, void **out, int capacity, int *count, int depth) {
   if (e == nullptr || depth > 2 * k_fct_max_cell_level) return;
   if (e->first_half == nullptr) {
     if (*count < capacity) out[*count] = e->end->item;
     *count += 1;
     return;
   }
-  collect_leaf_items(e->first_half, false, out, capacity, count, depth + 1);
-  collect_leaf_items(e->second_half, false, out, capacity, count, depth + 1);
+  collect_leaf_items(e->first_half, out, capacity, count, depth + 1);
+  collect_leaf_items(e->second_half, out, capacity, count, depth + 1);
 }
 
 template <typename Visit>
@@ -781,8 +789,10 @@ void fct_cells_match_borders(FctCell *root, FctItemShare share) {
     walk.go(a, b, 0);
     walk.shared(a->end, b->end);
   };
-  if ((root->tree->closure_mask & 1) != 0) pair_up(fct_cell_border_edge(root, 3), fct_cell_border_edge(root, 1));
-  if ((root->tree->closure_mask & 2) != 0) pair_up(fct_cell_border_edge(root, 0), fct_cell_border_edge(root, 2));
+  if ((root->tree->closure_mask & 1) != 0)
+    pair_up(fct_cell_border_edge(root, 3), fct_cell_border_edge(root, 1));
+  if ((root->tree->closure_mask & 2) != 0)
+    pair_up(fct_cell_border_edge(root, 0), fct_cell_border_edge(root, 2));
 }
 
 void fct_cells_collapse_borders(FctCell *root, int mask, FctItemShare share) {
@@ -810,7 +820,8 @@ void fct_cells_walk_border_vertices(FctCell *root, int mask, FctItemVisit visit)
   }
 }
 
-void fct_cells_match_neighbours(FctCell *cell, FctCell *below, FctCell *right, FctCell *above, FctCell *left) {
+void fct_cells_match_neighbours(FctCell *cell, FctCell *below, FctCell *right, FctCell *above,
+                                FctCell *left) {
   auto complete = [](const FctCell *c) {
     return c != nullptr && c->tree->callbacks != nullptr && c->tree->callbacks->decide != nullptr &&
            c->tree->callbacks->split_point != nullptr;
@@ -837,7 +848,8 @@ int fct_cell_set_closure(FctCell *root, int mask) {
 }
 int fct_cell_closure(const FctCell *cell) { return cell != nullptr ? cell->tree->closure_mask : 0; }
 void fct_cell_set_border_flags(FctCell *root, int flags) {
-  if (root != nullptr && root->parent == nullptr) root->tree->border_flags = static_cast<uint8_t>(flags & 0x0F);
+  if (root != nullptr && root->parent == nullptr)
+    root->tree->border_flags = static_cast<uint8_t>(flags & 0x0F);
 }
 int fct_cell_border_flags_on(const FctCell *cell, int *out_flags) {
   if (cell == nullptr || cell->tree->border_flags == 0) return 0;
@@ -853,7 +865,9 @@ int fct_cell_border_flags_on(const FctCell *cell, int *out_flags) {
 void fct_cell_set_prefer_interior(FctCell *cell, int value) {
   if (cell != nullptr) cell->tree->prefer_interior = value;
 }
-int fct_cell_prefer_interior(const FctCell *cell) { return cell != nullptr ? cell->tree->prefer_interior : 0; }
+int fct_cell_prefer_interior(const FctCell *cell) {
+  return cell != nullptr ? cell->tree->prefer_interior : 0;
+}
 int fct_cell_set_callbacks(FctCell *cell, FctCellCallbacks *callbacks) {
   if (cell == nullptr) return 0;
   FctCellCallbacks *present = cell->tree->callbacks;
@@ -863,7 +877,9 @@ int fct_cell_set_callbacks(FctCell *cell, FctCellCallbacks *callbacks) {
   cell->tree->callbacks = callbacks;
   return 1;
 }
-FctCellCallbacks *fct_cell_callbacks(const FctCell *cell) { return cell != nullptr ? cell->tree->callbacks : nullptr; }
+FctCellCallbacks *fct_cell_callbacks(const FctCell *cell) {
+  return cell != nullptr ? cell->tree->callbacks : nullptr;
+}
 void fct_cell_set_user(FctCell *cell, void *user) {
   if (cell != nullptr) cell->tree->user = user;
 }
@@ -920,7 +936,7 @@ void fct_cell_border_items(const FctCell *cell, int side, int *in_out_capacity, 
   if (e != nullptr) {
     if (count < capacity) out_items[count] = e->start->item;
     ++count;
-    collect_leaf_items(e, false, out_items, capacity, &count, 0);
+    collect_leaf_items(e, out_items, capacity, &count, 0);
   }
   *in_out_capacity = count < capacity ? count : capacity;
 }
@@ -944,7 +960,8 @@ int fct_cells_join(FctCell *a, FctCell *b, int direction, FctItemShare merge) {
   if (a->parent == nullptr && b->parent == nullptr && a != b) return 0;
   if (a->child_count != 0 || b->child_count != 0) return 0;
   for (FctCellTree *t : {a->tree, b->tree}) {
-    if (t->callbacks == nullptr || t->callbacks->decide == nullptr || t->callbacks->split_point == nullptr) return 0;
+    if (t->callbacks == nullptr || t->callbacks->decide == nullptr || t->callbacks->split_point == nullptr)
+      return 0;
     if ((t->closure_mask & direction) != 0) return 0;
   }
   const int side_a = direction == 1 ? 1 : 2;

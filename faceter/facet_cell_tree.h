@@ -78,7 +78,7 @@ constexpr int FCT_CELL_SPLIT_FOUR = 0x1F;
 constexpr int k_fct_max_cell_level = 30;
 
 extern int g_fct_cell_prefer_interior;
-extern int g_fct_cell_forced;        // set while a split forced by balancing runs
+extern int g_fct_cell_forced;  // set while a split forced by balancing runs
 extern int32_t g_fct_live_cell_vertices;
 extern int32_t g_fct_live_cell_edges;
 extern int32_t g_fct_live_cells;

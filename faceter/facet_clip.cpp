@@ -2,9 +2,11 @@
 
 #include <cmath>
 #include <initializer_list>
+#include <utility>
 
 #include "faceter/facet_loop_geometry.h"
 #include "faceter/facet_memory.h"
+#include "faceter/facet_pool.h"
 #include "faceter/facet_triangulate.h"
 
 // Relative tolerances for snapping chain ends onto a boundary side: first tight, then wide.
@@ -15,7 +17,10 @@ namespace {
 
 constexpr int k_work_step = 16;
 
+constexpr uint32_t k_crossing_pool_tag = 0x46435253;  // "FCRS"
+
 bool g_started = false;
+FacetPool *g_fct_crossing_pool = nullptr;
 double g_snap_tol = k_fct_snap_tol;
 double g_snap_tol_wide = k_fct_snap_tol_wide;
 
@@ -100,8 +105,8 @@ FacetLoop *piece_new(uint32_t flags, FacetLoopNode *first, FacetLoopNode *last, 
   return piece;
 }
 
-FacetLoopNode *new_point_after(FacetLoopNode *a, FacetLoopNode *b, double t, const FacetLoop *loop, int shared,
-                               FctDataMaker maker, FacetLoopNode *link_after) {
+FacetLoopNode *new_point_after(FacetLoopNode *a, FacetLoopNode *b, double t, const FacetLoop *loop,
+                               int shared, FctDataMaker maker, FacetLoopNode *link_after) {
   double u, v;
   fct_param_lerp(a, b, t, &u, &v);
   const int interpolate = (loop->flags & FACET_LOOP_BOX) == 0 && shared ? 1 : 0;
@@ -125,7 +130,8 @@ double boundary_key(FacetLoopNode *p, int count, FacetLoopNode *const *corners, 
     const double from = horizontal ? a->u : a->v, to = horizontal ? b->u : b->v;
     const double along = horizontal ? p->u : p->v;
     const double lo = std::fmin(from, to), hi = std::fmax(from, to);
-    if ((along < lo && fct_clip_differ(along, lo, tol)) || (along > hi && fct_clip_differ(along, hi, tol))) continue;
+    if ((along < lo && fct_clip_differ(along, lo, tol)) || (along > hi && fct_clip_differ(along, hi, tol)))
+      continue;
     if (horizontal)
       p->v = fixed;
     else
@@ -158,7 +164,7 @@ void buffer_chain(const FacetLoop *chain) {
 
 FacetLoop *close_chains(FacetLoop *chains, FacetLoop *closed, int count, FacetLoopNode *const *corners) {
   int n = 0;
-  for (FacetLoop *c = chains; c != nullptr; c = c->next) {
+  for (FacetLoop *c : fct_bounded(chains)) {
     if (!grow(g_ends, g_ends_size, n + 1)) break;
     const double key = c->first != nullptr ? snap_key(c->first, count, corners) : -1.0;
     const double end_key = c->first != nullptr ? snap_key(fct_loop_last_of(c), count, corners) : -1.0;
@@ -224,6 +230,7 @@ FacetLoop *close_chains(FacetLoop *chains, FacetLoop *closed, int count, FacetLo
 void fct_clip_module_init() {
   if (g_started) return;
   g_started = true;
+  g_fct_crossing_pool = fct_pool_create(k_crossing_pool_tag, sizeof(FacetCrossing));
   g_work = nullptr;
   g_work_size = 0;
   g_ends = nullptr;
@@ -239,7 +246,33 @@ void fct_clip_module_term() {
   g_work = nullptr;
   g_ends = nullptr;
   g_work_size = g_ends_size = 0;
+  g_fct_crossing_pool = nullptr;
   g_started = false;
+}
+
+FacetCrossing *fct_crossing_new(int kind, int entry_side, int exit_side, int first_count, int last_count,
+                                FacetLoopNode *node, FacetLoop *loop, FacetCrossing *next) {
+  auto *c = static_cast<FacetCrossing *>(fct_pool_alloc(g_fct_crossing_pool));
+  if (c == nullptr) return nullptr;
+  if (kind == 0) {
+    const int step = ((exit_side - entry_side) % 4 + 4) % 4;
+    kind = step == 2 ? 2 : (step == 1 ? 1 : 3);
+  }
+  *c = FacetCrossing{static_cast<uint8_t>(kind),
+                     static_cast<uint8_t>(entry_side),
+                     static_cast<uint8_t>(exit_side),
+                     first_count,
+                     last_count,
+                     node,
+                     loop,
+                     next};
+  return c;
+}
+
+void fct_crossing_free(FacetCrossing *crossing) {
+  if (crossing == nullptr) return;
+  fct_loop_nodes_release(&crossing->loop, 1, nullptr);
+  fct_pool_free(g_fct_crossing_pool, crossing);
 }
 
 int fct_point_box_side_bits(double u, double v, const FacetParamBox &box) {
@@ -309,8 +342,9 @@ int fct_clip_node_class(const FacetLoopNode *previous, const FacetLoopNode *node
   return 0;
 }
 
-FacetLoopNode *fct_clip_insert_boundary_point(FacetLoopNode *node, FacetLoopNode *next, const FacetParamBox &box,
-                                              int entering, const FacetLoop *loop, int shared, FctDataMaker maker) {
+FacetLoopNode *fct_clip_insert_boundary_point(FacetLoopNode *node, FacetLoopNode *next,
+                                              const FacetParamBox &box, int entering, const FacetLoop *loop,
+                                              int shared, FctDataMaker maker) {
   double t0 = 0.0, t1 = 1.0;
   int touch = 0;
   if (!fct_clip_segment(node, next, box, &t0, &t1, &touch)) return entering ? node : next;
@@ -364,7 +398,8 @@ int fct_clip_loop_to_box(const FacetParamBox &box, FacetLoop *loop, FctDataMaker
     }
   }
   if (closed && all_inside) {
-    FacetLoop *piece = piece_new(loop->flags & ~FACET_LOOP_OPEN, loop->first, fct_loop_last_node(loop->first), *pieces);
+    FacetLoop *piece =
+        piece_new(loop->flags & ~FACET_LOOP_OPEN, loop->first, fct_loop_last_node(loop->first), *pieces);
     if (piece != nullptr) *pieces = piece;
     return piece != nullptr ? 1 : 0;
   }
@@ -398,7 +433,7 @@ int fct_clip_loop_to_box(const FacetParamBox &box, FacetLoop *loop, FctDataMaker
       int touch = report_touches ? 1 : 0;
       if (!fct_clip_segment(p.node, c.node, box, &t0, &t1, &touch)) continue;
       if (maker == nullptr) {
-        add_piece(touch ? FACET_LOOP_OPEN : FACET_LOOP_OPEN, p.node, c.node);
+        add_piece(FACET_LOOP_OPEN, p.node, c.node);
         continue;
       }
       if (touch) {
@@ -422,15 +457,15 @@ int fct_clip_loop_to_box(const FacetParamBox &box, FacetLoop *loop, FctDataMaker
   return *pieces != before ? 1 : 0;
 }
 
-FacetLoop *fct_domain_close_loops(int corner_count, const FacetParamBox &box, FacetLoopNode *const *corner_nodes,
-                                  FacetLoop *loops) {
+FacetLoop *fct_domain_close_loops(int corner_count, const FacetParamBox &box,
+                                  FacetLoopNode *const *corner_nodes, FacetLoop *loops) {
   (void)box;
   // Closed loops get their own node copies; open chains are closed along the boundary.
   FacetLoop *chains = nullptr;
   FacetLoop **chain_link = &chains;
   FacetLoop *closed = nullptr;
   FacetLoop **closed_link = &closed;
-  for (FacetLoop *l = loops; l != nullptr; l = l->next) {
+  for (FacetLoop *l : fct_bounded(loops)) {
     if (l->first == nullptr) continue;
     const bool single = (l->flags & FACET_LOOP_SINGLE) != 0;
     if (!single && is_closed(l) && (l->flags & FACET_LOOP_OPEN) == 0) {
@@ -453,7 +488,7 @@ FacetLoop *fct_domain_close_loops(int corner_count, const FacetParamBox &box, Fa
   } else if (closed != nullptr) {
     // A hole that reaches no boundary gets the boundary polygon round it.
     FacetLoop *outermost = nullptr;
-    for (FacetLoop *l = closed; l != nullptr; l = l->next) {
+    for (FacetLoop *l : fct_bounded(closed)) {
       if (fct_loop_depth(l, closed) == 0) {
         outermost = l;
         break;
@@ -470,15 +505,15 @@ FacetLoop *fct_domain_close_loops(int corner_count, const FacetParamBox &box, Fa
   return result;
 }
 
-void fct_seam_twins(const FacetParamBox &box, int u_closed, int v_closed, FacetLoop *loops, FctDataMaker maker,
-                    FacetLoop **list) {
+void fct_seam_twins(const FacetParamBox &box, int u_closed, int v_closed, FacetLoop *loops,
+                    FctTwinMaker maker, FacetLoop **list) {
   const int active = (u_closed ? (FACET_SIDE_LOW_U | FACET_SIDE_HIGH_U) : 0) |
                      (v_closed ? (FACET_SIDE_LOW_V | FACET_SIDE_HIGH_V) : 0);
   if (active == 0) return;
   auto twin = [&](FacetLoopNode *node, int bits) {
     auto add = [&](double u, double v) {
       FacetLoopNode target{u, v, nullptr, nullptr};
-      void *data = maker != nullptr ? maker(node, &target, 1.0, 0) : node->data;
+      void *data = maker != nullptr ? maker(node, &target) : node->data;
       FacetLoopNode *n = fct_loop_node_new(u, v, data, nullptr);
       if (n == nullptr) return;
       FacetLoop *single = fct_loop_new(FACET_LOOP_SINGLE, n, *list);
@@ -497,7 +532,7 @@ void fct_seam_twins(const FacetParamBox &box, int u_closed, int v_closed, FacetL
     if (v_bits != 0) add(node->u, other_v);
     if (u_bits != 0 && v_bits != 0) add(other_u, other_v);
   };
-  for (FacetLoop *l = loops; l != nullptr; l = l->next) {
+  for (FacetLoop *l : fct_bounded(loops)) {
     if (l->first == nullptr) continue;
     if ((l->flags & FACET_LOOP_SINGLE) != 0) {
       const int bits = fct_point_box_side_bits(l->first->u, l->first->v, box) & active;
@@ -552,7 +587,7 @@ int fct_bridge_single_points(FacetLoop **list) {
   const int rounds = fct_loops_count(*list);
   for (int round = 0; round < rounds; ++round) {
     FacetLoop *point = nullptr;
-    for (FacetLoop *l = *list; l != nullptr; l = l->next)
+    for (FacetLoop *l : fct_bounded(*list))
       if ((l->flags & FACET_LOOP_SINGLE) != 0 && l->first != nullptr) {
         point = l;
         break;
@@ -562,7 +597,7 @@ int fct_bridge_single_points(FacetLoop **list) {
     FacetLoopNode *nearest = nullptr;
     FacetLoop *nearest_loop = nullptr;
     double best = HUGE_VAL;
-    for (FacetLoop *l = *list; l != nullptr; l = l->next) {
+    for (FacetLoop *l : fct_bounded(*list)) {
       if (l == point || l->first == nullptr) continue;
       FacetLoopNode *node = l->first;
       const FacetLoopNode *last = fct_loop_last_of(l);
@@ -611,7 +646,7 @@ int fct_bridge_single_points(FacetLoop **list) {
 void fct_squeeze_collapsed_side(FacetLoop *loops, const FacetParamBox &box, int side_flags) {
   const double w = box.umax - box.umin, h = box.vmax - box.vmin;
   if (w <= 0.0 || h <= 0.0) return;
-  for (FacetLoop *l = loops; l != nullptr; l = l->next) {
+  for (FacetLoop *l : fct_bounded(loops)) {
     FacetLoopNode *prev = fct_loop_last_of(l);
     FacetLoopNode *node = l->first;
     const int count = fct_loop_node_count(l);
@@ -620,10 +655,11 @@ void fct_squeeze_collapsed_side(FacetLoop *loops, const FacetParamBox &box, int 
       const double s = (node->u - box.umin) / w, t = (node->v - box.vmin) / h;
       const int bits = fct_point_box_side_bits(node->u, node->v, box);
       // Flags: 1 low v, 2 high u, 4 high v, 8 low u.
-      const bool on_collapsed = ((side_flags & 1) != 0 && (bits & FACET_SIDE_LOW_V) != 0 && (bits & FACET_SIDE_LOW_U) == 0) ||
-                                ((side_flags & 2) != 0 && (bits & FACET_SIDE_HIGH_U) != 0 && (bits & FACET_SIDE_LOW_V) == 0) ||
-                                ((side_flags & 4) != 0 && (bits & FACET_SIDE_HIGH_V) != 0 && (bits & FACET_SIDE_HIGH_U) == 0) ||
-                                ((side_flags & 8) != 0 && (bits & FACET_SIDE_LOW_U) != 0 && (bits & FACET_SIDE_HIGH_V) == 0);
+      const bool on_collapsed =
+          ((side_flags & 1) != 0 && (bits & FACET_SIDE_LOW_V) != 0 && (bits & FACET_SIDE_LOW_U) == 0) ||
+          ((side_flags & 2) != 0 && (bits & FACET_SIDE_HIGH_U) != 0 && (bits & FACET_SIDE_LOW_V) == 0) ||
+          ((side_flags & 4) != 0 && (bits & FACET_SIDE_HIGH_V) != 0 && (bits & FACET_SIDE_HIGH_U) == 0) ||
+          ((side_flags & 8) != 0 && (bits & FACET_SIDE_LOW_U) != 0 && (bits & FACET_SIDE_HIGH_V) == 0);
       if (on_collapsed && node != l->first && count > 3) {
         prev->next = next;
         if (l->last == node) l->last = prev;
@@ -641,31 +677,47 @@ void fct_squeeze_collapsed_side(FacetLoop *loops, const FacetParamBox &box, int 
   }
 }
 
-namespace {
-void triangle_out(void *a, void *b, void *c) {
+void fct_emit_triangle_out(void *a, void *b, void *c) {
   void *data[3] = {a, b, c};
   if (g_polygon != nullptr) g_polygon(3, data, 1);
 }
-}  // namespace
+
+void fct_emit_fan(const FacetLoop *loop, const FacetLoopNode *centre, FctPolygonCallback polygon) {
+  if (loop == nullptr || centre == nullptr || loop->first == nullptr) return;
+  const int count = fct_loop_node_count(loop);
+  const FacetLoopNode *n = loop->first;
+  for (int i = 0; i < count && n != nullptr; ++i, n = n->next) {
+    const FacetLoopNode *m = n->next != nullptr ? n->next : loop->first;
+    if (n == centre || m == centre || n->data == centre->data || m->data == centre->data) continue;
+    void *data[3] = {centre->data, n->data, m->data};
+    polygon(3, data, 1);
+  }
+}
+
+void fct_emit_loops_as_polygons(const FacetLoop *loops, FctPolygonCallback polygon) {
+  for (const FacetLoop *l : fct_bounded(loops)) {
+    const int count = fct_loop_node_count(l);
+    if (count < 3 || (l->flags & (FACET_LOOP_SINGLE | FACET_LOOP_DISCARD)) != 0) continue;
+    void **data = static_cast<void **>(fct_mem_alloc(sizeof(void *) * count));
+    if (data == nullptr) continue;
+    const FacetLoopNode *n = l->first;
+    for (int i = 0; i < count && n != nullptr; ++i, n = n->next) data[i] = n->data;
+    polygon(count, data, 1);
+    fct_mem_free(data);
+  }
+}
 
 void fct_emit_region_loops(FacetLoop *loops, int triangulate, FctPolygonCallback polygon) {
   if (loops != nullptr && loops->next != nullptr) loops = fct_split_regions(loops, 1, 0, nullptr);
   FctPolygonCallback saved = g_polygon;
   g_polygon = polygon;
-  for (FacetLoop *l = loops; l != nullptr; l = l->next) {
-    if ((l->flags & (FACET_LOOP_SINGLE | FACET_LOOP_DISCARD)) != 0 || l->first == nullptr) continue;
-    if (triangulate) {
-      fct_triangulate_loop(l, triangle_out);
-      continue;
+  if (triangulate) {
+    for (FacetLoop *l : fct_bounded(loops)) {
+      if ((l->flags & (FACET_LOOP_SINGLE | FACET_LOOP_DISCARD)) != 0 || l->first == nullptr) continue;
+      fct_triangulate_loop(l, fct_emit_triangle_out);
     }
-    const int count = fct_loop_node_count(l);
-    if (count < 3) continue;
-    void **data = static_cast<void **>(fct_mem_alloc(sizeof(void *) * count));
-    if (data == nullptr) continue;
-    FacetLoopNode *n = l->first;
-    for (int i = 0; i < count && n != nullptr; ++i, n = n->next) data[i] = n->data;
-    polygon(count, data, 1);
-    fct_mem_free(data);
+  } else {
+    fct_emit_loops_as_polygons(loops, polygon);
   }
   g_polygon = saved;
   fct_loop_nodes_release(&loops, 1, nullptr);
@@ -673,6 +725,7 @@ void fct_emit_region_loops(FacetLoop *loops, int triangulate, FctPolygonCallback
 
 void fct_emit_boundary_cell(FctCell *cell, FacetLoop *pieces, int triangle_mode, FctDataMaker maker,
                             FctPolygonCallback polygon) {
+  // Region cuts end at existing vertices, so the emission makes no new points with the maker.
   (void)maker;
   FacetLoopNode *nodes[FACET_MAX_BOUNDARY_NODES];
   int count = 0;
@@ -680,11 +733,8 @@ void fct_emit_boundary_cell(FctCell *cell, FacetLoop *pieces, int triangle_mode,
   fct_cell_boundary_nodes(cell, &count, &box, nodes);
   FacetLoop *loops = fct_domain_close_loops(count, box, nodes, pieces);
   fct_nodes_release_array(count, nodes);
-  const int bridged = fct_bridge_single_points(&loops);
+  fct_bridge_single_points(&loops);
   int flags = 0;
   if (fct_cell_border_flags_on(cell, &flags) && flags != 0) fct_squeeze_collapsed_side(loops, box, flags);
-  if (bridged && loops != nullptr && loops->next == nullptr) {
-    // A slit loop is one region already; ear clipping takes it as it is.
-  }
   fct_emit_region_loops(loops, triangle_mode, polygon);
 }

@@ -109,7 +109,8 @@ void fct_context_set_domain(FacetContext *ctx, const FacetParamBox &box, const F
   ctx->layout = layout;
   fct_layout_push(layout);
   FacetParamBox mapped = range;
-  if (range.umin > range.umax) mapped = {k_fct_range_low, k_fct_range_high, k_fct_range_low, k_fct_range_high};
+  if (range.umin > range.umax)
+    mapped = {k_fct_range_low, k_fct_range_high, k_fct_range_low, k_fct_range_high};
   ctx->corners[0] = fct_corner_new(box.umin, box.vmin, mapped.umin, mapped.vmin);
   ctx->corners[1] = fct_corner_new(box.umax, box.vmin, mapped.umax, mapped.vmin);
   ctx->corners[2] = fct_corner_new(box.umax, box.vmax, mapped.umax, mapped.vmax);
@@ -196,8 +197,9 @@ void fct_new_samples_take(int32_t *out_count, FacetSample **out_head) {
   *out_head = g_fct_new_samples;
 }
 
-FacetCurveContext *fct_curve_context_create(void *user, FctCurvePointCallback point, FctCurveTangentCallback tangent,
-                                            int curve_class, int32_t caller_word) {
+FacetCurveContext *fct_curve_context_create(void *user, FctCurvePointCallback point,
+                                            FctCurveTangentCallback tangent, int curve_class,
+                                            int32_t caller_word) {
   auto *curve = static_cast<FacetCurveContext *>(fct_pool_alloc(g_fct_curve_context_pool));
   if (curve == nullptr) return nullptr;
   *curve = FacetCurveContext{user, -1, caller_word, curve_class, point, tangent};
@@ -206,7 +208,8 @@ FacetCurveContext *fct_curve_context_create(void *user, FctCurvePointCallback po
 
 void fct_curve_context_free(FacetCurveContext *curve) { fct_pool_free(g_fct_curve_context_pool, curve); }
 
-void fct_eval_surface(FacetContext *ctx, double u, double v, double *out_point, double *out_du, double *out_dv) {
+void fct_eval_surface(FacetContext *ctx, double u, double v, double *out_point, double *out_du,
+                      double *out_dv) {
   ctx->partials(ctx->user, u, v, out_point, out_du, out_dv);
   if (length3(out_du) < k_fct_min_partial || length3(out_dv) < k_fct_min_partial)
     fct_eval_repair_partials(ctx, u, v, 0, out_du, out_dv);

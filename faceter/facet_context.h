@@ -26,17 +26,17 @@ using FctCurveTangentCallback = void (*)(void *user, double t, double *out_tange
 
 struct FacetCorner {
   double u, v;
-  double s, t;  // the corner's value in the mapped range
-  FacetVertex *vertex;      // held once by the corner, or null
-  FacetPool *vertex_pool;   // the pool the vertex came from
+  double s, t;             // the corner's value in the mapped range
+  FacetVertex *vertex;     // held once by the corner, or null
+  FacetPool *vertex_pool;  // the pool the vertex came from
 };
 
 struct FacetSample {
   double screen_x, screen_y;  // pixels, in the view-dependent mode
   double u, v;
   double normal[3];
-  double second[3];  // the v partial, kept when the layout has no partials field
-  double s, t;       // mapped parameters
+  double second[3];        // the v partial, kept when the layout has no partials field
+  double s, t;             // mapped parameters
   FacetVertex *vertex;     // held once by the sample
   FacetPool *vertex_pool;  // the pool the vertex came from: it goes back there, whatever layout is current
   FacetSample *next;       // new-sample list or the context's samples
@@ -106,9 +106,11 @@ void fct_sample_discard_newest(FacetSample *sample);
 void fct_new_samples_install(int32_t count, FacetSample *head);
 void fct_new_samples_take(int32_t *out_count, FacetSample **out_head);
 
-FacetCurveContext *fct_curve_context_create(void *user, FctCurvePointCallback point, FctCurveTangentCallback tangent,
-                                            int curve_class, int32_t caller_word);
+FacetCurveContext *fct_curve_context_create(void *user, FctCurvePointCallback point,
+                                            FctCurveTangentCallback tangent, int curve_class,
+                                            int32_t caller_word);
 void fct_curve_context_free(FacetCurveContext *curve);
 
-void fct_eval_surface(FacetContext *ctx, double u, double v, double *out_point, double *out_du, double *out_dv);
+void fct_eval_surface(FacetContext *ctx, double u, double v, double *out_point, double *out_du,
+                      double *out_dv);
 void fct_eval_repair_partials(FacetContext *ctx, double u, double v, int force, double *du, double *dv);

@@ -1,6 +1,7 @@
 #include "faceter/facet_domain.h"
 
 #include <cmath>
+#include <utility>
 
 #include "faceter/facet_cell_emit.h"
 #include "faceter/facet_loop_geometry.h"
@@ -66,7 +67,7 @@ FacetLoop *last_of_list(FacetLoop *list) {
 }
 
 void refind_last(FacetLoop *list) {
-  for (FacetLoop *l = list; l != nullptr; l = l->next) {
+  for (FacetLoop *l : fct_bounded(list)) {
     if (l->first == nullptr) continue;
     if ((l->flags & FACET_LOOP_CLOSED) != 0) l->last = fct_loop_last_node(l->first);
   }
@@ -76,7 +77,7 @@ void refind_last(FacetLoop *list) {
 FacetLoop *clean_copies(FacetLoop *list, bool simplify, bool *changed_any) {
   FacetLoop *copies = nullptr;
   FacetLoop **link = &copies;
-  for (FacetLoop *l = list; l != nullptr; l = l->next) {
+  for (FacetLoop *l : fct_bounded(list)) {
     FacetLoop *copy = nullptr;
     if (simplify && (l->flags & FACET_LOOP_SINGLE) == 0) {
       copy = fct_loop_copy_one(l, 3, nullptr);
@@ -116,9 +117,10 @@ int prepare_loops(FacetLoop **loops, FacetParamBox *box, int strict, int *simpli
   FacetLoop *closed_copies = clean_copies(closed, simplify, &changed);
   FacetLoop *open_copies = clean_copies(open, simplify, &changed);
   // Open chains closed along the box give regions for the point tests.
-  FacetLoopNode *corners[4] = {
-      fct_loop_node_new(box->umin, box->vmin, nullptr, nullptr), fct_loop_node_new(box->umax, box->vmin, nullptr, nullptr),
-      fct_loop_node_new(box->umax, box->vmax, nullptr, nullptr), fct_loop_node_new(box->umin, box->vmax, nullptr, nullptr)};
+  FacetLoopNode *corners[4] = {fct_loop_node_new(box->umin, box->vmin, nullptr, nullptr),
+                               fct_loop_node_new(box->umax, box->vmin, nullptr, nullptr),
+                               fct_loop_node_new(box->umax, box->vmax, nullptr, nullptr),
+                               fct_loop_node_new(box->umin, box->vmax, nullptr, nullptr)};
   FacetLoop *chain_regions = nullptr;
   if (open_copies != nullptr && corners[0] && corners[1] && corners[2] && corners[3])
     chain_regions = fct_domain_close_loops(4, *box, corners, open_copies);
@@ -127,14 +129,16 @@ int prepare_loops(FacetLoop **loops, FacetParamBox *box, int strict, int *simpli
   FacetLoop *orient_list = fct_loops_borrow(closed_copies);
   FacetLoop *points = fct_loops_split_by_flags(&orient_list, FACET_LOOP_SINGLE | FACET_LOOP_DISCARD);
   FacetLoop *orient_tail = last_of_list(orient_list);
-  if (orient_tail != nullptr) orient_tail->next = chain_regions;
-  else orient_list = chain_regions;
+  if (orient_tail != nullptr)
+    orient_tail->next = chain_regions;
+  else
+    orient_list = chain_regions;
   int reversed = 0;
   const int fixed = fct_loops_orient(orient_list, &reversed);
   // Flags found on the borrowed records go back onto the copies.
   {
     FacetLoop *o = orient_list;
-    for (FacetLoop *c = closed_copies; c != nullptr; c = c->next) {
+    for (FacetLoop *c : fct_bounded(closed_copies)) {
       if ((c->flags & (FACET_LOOP_SINGLE | FACET_LOOP_DISCARD)) != 0) continue;
       if (o == nullptr) break;
       c->flags = (c->flags & FACET_LOOP_BORROWED) | (o->flags & ~FACET_LOOP_BORROWED);
@@ -151,7 +155,7 @@ int prepare_loops(FacetLoop **loops, FacetParamBox *box, int strict, int *simpli
       *loops = fct_loops_concat(closed, open);
       return 0;
     }
-    for (FacetLoop *c = closed_copies; c != nullptr; c = c->next)
+    for (FacetLoop *c : fct_bounded(closed_copies))
       if ((c->flags & (FACET_LOOP_CUT | FACET_LOOP_DISCARD)) != 0)
         c->flags = (c->flags & FACET_LOOP_ORIENT_KEEP) | FACET_LOOP_CW_PATTERN;
   } else {
@@ -197,8 +201,10 @@ void splice_shared(FacetLoop *face, const FacetLoop *copy) {
       break;
     }
     use->next = nullptr;
-    if (tail == nullptr) head = use;
-    else tail->next = use;
+    if (tail == nullptr)
+      head = use;
+    else
+      tail->next = use;
     tail = use;
   }
   for (int i = 0; i < face_count; ++i)
@@ -212,8 +218,10 @@ void splice_shared(FacetLoop *face, const FacetLoop *copy) {
 
 void restore_loops(FacetRegion *region) {
   const FacetLoop *copy = region->working;
-  for (FacetLoop *face = region->loops; face != nullptr && copy != nullptr; face = face->next, copy = copy->next) {
-    const bool discarded = (face->flags & FACET_LOOP_DISCARD) != 0 && (face->flags & FACET_LOOP_MATERIAL) == 0;
+  for (FacetLoop *face = region->loops; face != nullptr && copy != nullptr;
+       face = face->next, copy = copy->next) {
+    const bool discarded =
+        (face->flags & FACET_LOOP_DISCARD) != 0 && (face->flags & FACET_LOOP_MATERIAL) == 0;
     if (((face->flags & FACET_LOOP_CUT) != 0 || discarded) && (copy->flags & FACET_LOOP_BORROWED) == 0 &&
         (copy->flags & FACET_LOOP_DISCARD) == 0)
       splice_shared(face, copy);
@@ -227,15 +235,12 @@ void region_free(FacetRegion *region) {
   fct_mem_free(region);
 }
 
-// Inside cells' pieces go on as their items' data.
+// Inside cells' template pieces go on as their items' data, with flag 0: the receiver may still
+// split a quadrilateral and test the cell's border (clipped regions come with flag 1).
 void cell_polygon(int count, void **items) {
   void *data[4];
   for (int i = 0; i < count && i < 4; ++i) data[i] = static_cast<FacetLoopNode *>(items[i])->data;
-  g_polygon(count, data, 1);
-}
-void cell_triangle(void *a, void *b, void *c) {
-  void *items[3] = {a, b, c};
-  cell_polygon(3, items);
+  g_polygon(count, data, 0);
 }
 
 void emit_cell(FctCell *cell) {
@@ -243,13 +248,11 @@ void emit_cell(FctCell *cell) {
   auto *part = static_cast<FacetCellPart *>(fct_cell_owner(cell));
   if (part == nullptr || part->kind == FACET_CELL_OUTSIDE) return;
   if (part->kind == FACET_CELL_BOUNDARY) {
+    g_fct_emit_cell = cell;
     fct_emit_boundary_cell(cell, part->pieces, g_triangle_mode, g_maker, g_polygon);
     return;
   }
-  if (g_triangle_mode)
-    fct_emit_leaf(cell, cell_triangle, nullptr);
-  else
-    fct_emit_leaf(cell, nullptr, cell_polygon);
+  fct_emit_leaf(cell, nullptr, cell_polygon);
 }
 
 }  // namespace
@@ -280,8 +283,8 @@ void fct_domain_corner_nodes(const FacetParamBox &box, void *const corner_sample
   *out_count = 4;
 }
 
-FctCell *fct_domain_build(const FacetParamBox &box_in, void *const corner_samples[4], FacetLoop **loops, int strict,
-                          FctDataMaker maker) {
+FctCell *fct_domain_build(const FacetParamBox &box_in, void *const corner_samples[4], FacetLoop **loops,
+                          int strict, FctDataMaker maker) {
   if (loops == nullptr || *loops == nullptr) return nullptr;
   g_maker = maker;
   FacetParamBox box = box_in;
@@ -292,7 +295,8 @@ FctCell *fct_domain_build(const FacetParamBox &box_in, void *const corner_sample
   int simplify = 1, reversed = 0;
   FacetLoop *working = nullptr, *point_test = nullptr;
   const bool corners_made = corners[0] && corners[1] && corners[2] && corners[3];
-  const int prepared = corners_made ? prepare_loops(loops, &box, strict, &simplify, &reversed, &working, &point_test) : 0;
+  const int prepared =
+      corners_made ? prepare_loops(loops, &box, strict, &simplify, &reversed, &working, &point_test) : 0;
   if (!prepared) {
     fct_nodes_release_array(4, corners);
     fct_loop_nodes_release(&working, 1, nullptr);
@@ -334,8 +338,8 @@ FctCell *fct_domain_build(const FacetParamBox &box_in, void *const corner_sample
   return root;
 }
 
-FctCell *fct_domain_build_simple(const FacetParamBox &box, void *const corner_samples[4], FacetLoop *loops, int strict,
-                                 FctDataMaker maker) {
+FctCell *fct_domain_build_simple(const FacetParamBox &box, void *const corner_samples[4], FacetLoop *loops,
+                                 int strict, FctDataMaker maker) {
   if (loops == nullptr) return nullptr;
   g_maker = maker;
   int count = 0;
@@ -376,8 +380,10 @@ FctCell *fct_domain_build_simple(const FacetParamBox &box, void *const corner_sa
   FacetCellPart *part = root != nullptr ? part_new(kind, pieces) : nullptr;
   if (part == nullptr) {
     fct_loop_nodes_release(&pieces, 0, nullptr);
-    if (root != nullptr) fct_cells_destroy(root, fct_domain_item_release, nullptr);
-    else fct_nodes_release_array(4, corners);
+    if (root != nullptr)
+      fct_cells_destroy(root, fct_domain_item_release, nullptr);
+    else
+      fct_nodes_release_array(4, corners);
     fct_loop_nodes_release(&working, 1, nullptr);
     fct_mem_free(region);
     return nullptr;
@@ -415,6 +421,7 @@ void fct_emit_domain_polygons(FctCell *root, int triangle_mode, FctDataMaker mak
   g_polygon = polygon;
   g_point_test = region != nullptr ? region->point_test : nullptr;
   fct_cells_visit(root, emit_cell);
+  g_fct_emit_cell = nullptr;
   g_polygon = nullptr;
   if (region != nullptr && region->simplified) {
     restore_loops(region);
@@ -461,7 +468,8 @@ void fct_domain_after_split(FctCell *cell, FctCell **children, int decision) {
     if (child == nullptr || fct_cell_owner(child) != nullptr) continue;
     uint8_t kind = parent_part != nullptr ? parent_part->kind : FACET_CELL_INSIDE;
     FacetLoop *pieces = nullptr;
-    if (kind == FACET_CELL_BOUNDARY) kind = fct_domain_classify_box(cell_box(child), parent_part->pieces, &pieces);
+    if (kind == FACET_CELL_BOUNDARY)
+      kind = fct_domain_classify_box(cell_box(child), parent_part->pieces, &pieces);
     FacetCellPart *part = part_new(kind, pieces);
     if (part == nullptr) fct_loop_nodes_release(&pieces, 0, nullptr);
     fct_cell_set_owner(child, part);
@@ -483,7 +491,7 @@ void fct_cell_part_release(void *part_word) {
 
 uint8_t fct_domain_classify_box(const FacetParamBox &box, FacetLoop *loops, FacetLoop **out_pieces) {
   FacetLoop *pieces = nullptr;
-  for (FacetLoop *l = loops; l != nullptr; l = l->next) {
+  for (FacetLoop *l : fct_bounded(loops)) {
     if ((l->flags & FACET_LOOP_DISCARD) != 0) continue;
     fct_clip_loop_to_box(box, l, g_maker, &pieces, 1, g_shared);
   }
@@ -498,8 +506,9 @@ uint8_t fct_domain_classify_box(const FacetParamBox &box, FacetLoop *loops, Face
 
 int fct_point_in_domain(double u, double v, const FacetLoop *loops) {
   int inside = 0;
-  for (const FacetLoop *l = loops; l != nullptr; l = l->next) {
-    if ((l->flags & (FACET_LOOP_SINGLE | FACET_LOOP_DISCARD)) != 0 || (l->flags & FACET_LOOP_CLOSED) == 0) continue;
+  for (const FacetLoop *l : fct_bounded(loops)) {
+    if ((l->flags & (FACET_LOOP_SINGLE | FACET_LOOP_DISCARD)) != 0 || (l->flags & FACET_LOOP_CLOSED) == 0)
+      continue;
     if (fct_point_in_loop(u, v, l)) ++inside;
   }
   return inside % 2;
@@ -514,14 +523,15 @@ FacetLoop *fct_loops_concat(FacetLoop *a, FacetLoop *b) {
 }
 
 void fct_loops_set_flags(FacetLoop *list, uint32_t mask, uint32_t value) {
-  for (FacetLoop *l = list; l != nullptr; l = l->next)
+  for (FacetLoop *l : fct_bounded(list))
     if ((l->flags & mask) != 0) l->flags = (l->flags & FACET_LOOP_ORIENT_KEEP) | value;
 }
 
 void fct_loops_copy_flags(FacetLoop *list, const FacetLoop *source) {
   for (FacetLoop *l = list; l != nullptr && source != nullptr; l = l->next, source = source->next) {
     if ((l->flags & FACET_LOOP_DISCARD) != 0) continue;
-    l->flags = ((l->flags & FACET_LOOP_ORIENT_KEEP) | (source->flags & ~FACET_LOOP_ORIENT_KEEP)) & ~FACET_LOOP_BORROWED;
+    l->flags = ((l->flags & FACET_LOOP_ORIENT_KEEP) | (source->flags & ~FACET_LOOP_ORIENT_KEEP)) &
+               ~FACET_LOOP_BORROWED;
   }
 }
 

@@ -46,11 +46,14 @@ void fct_domain_set_shared(int flag);
 
 // The domain's root, or null when the face has no loops, preparation fails or the box lies
 // wholly outside. corner_samples: the data of the box's corners c0..c3.
-FctCell *fct_domain_build(const FacetParamBox &box, void *const corner_samples[4], FacetLoop **loops, int strict,
-                          FctDataMaker maker);
+FctCell *fct_domain_build(const FacetParamBox &box, void *const corner_samples[4], FacetLoop **loops,
+                          int strict, FctDataMaker maker);
 FctCell *fct_domain_build_simple(const FacetParamBox &box, void *const corner_samples[4], FacetLoop *loops,
                                  int strict, FctDataMaker maker);
 void fct_domain_refine(FctCell *root, FctCellDecide decide, FctDataMaker maker, FctAfterSplit after_split);
+// Visits every leaf: inside cells go to the polygon callback as their template pieces (3 or 4
+// data, flag 0), boundary cells as their clipped regions (flag 1; ear-clipped into triangles in
+// triangle mode), outside cells give nothing. g_fct_emit_cell is the leaf being emitted.
 void fct_emit_domain_polygons(FctCell *root, int triangle_mode, FctDataMaker maker, FctVertexCompare compare,
                               FctPolygonCallback polygon);
 void fct_domain_destroy(FctCell *root, void (*sample_release)(void *sample));

@@ -1,6 +1,7 @@
 #include "faceter/facet_loop.h"
 
 #include <cmath>
+#include <utility>
 
 #include "faceter/facet_memory.h"
 #include "faceter/facet_pool.h"
@@ -33,7 +34,8 @@ bool buffer_grow(int32_t at_least) {
   int32_t size = g_fct_point_buffer_size;
   while (size < at_least) size += k_buffer_step;
   if (size == g_fct_point_buffer_size && g_fct_point_buffer != nullptr) return true;
-  auto *grown = static_cast<FacetLoopNode **>(fct_mem_realloc(g_fct_point_buffer, sizeof(FacetLoopNode *) * size));
+  auto *grown =
+      static_cast<FacetLoopNode **>(fct_mem_realloc(g_fct_point_buffer, sizeof(FacetLoopNode *) * size));
   if (grown == nullptr) return false;
   for (int32_t i = g_fct_point_buffer_size; i < size; ++i) grown[i] = nullptr;
   g_fct_point_buffer = grown;
@@ -53,7 +55,8 @@ void buffer_give_up(int32_t n) {
 }
 
 FacetLoopNode *buffer_append(double u, double v, void *data) {
-  if (g_fct_point_buffer_count >= g_fct_point_buffer_size && !buffer_grow(g_fct_point_buffer_count + 1)) return nullptr;
+  if (g_fct_point_buffer_count >= g_fct_point_buffer_size && !buffer_grow(g_fct_point_buffer_count + 1))
+    return nullptr;
   FacetLoopNode *node = fct_loop_node_new(u, v, data, nullptr);
   if (node == nullptr) return nullptr;
   g_fct_point_buffer[g_fct_point_buffer_count++] = node;
@@ -339,7 +342,8 @@ FacetLoop *fct_loops_split_by_flags(FacetLoop **holder, uint32_t mask) {
   return taken;
 }
 
-FacetLoop *fct_loops_find_chain_start(double u, double v, FacetLoop *list, const FacetLoop *self, int *out_seen) {
+FacetLoop *fct_loops_find_chain_start(double u, double v, FacetLoop *list, const FacetLoop *self,
+                                      int *out_seen) {
   if (out_seen != nullptr) *out_seen = 1;
   for (int i = 0; list != nullptr && i < k_fct_max_loop_nodes; list = list->next, ++i) {
     if ((list->flags & FACET_LOOP_OPEN) != 0 && node_equals(list->first, u, v)) return list;
@@ -350,7 +354,7 @@ FacetLoop *fct_loops_find_chain_start(double u, double v, FacetLoop *list, const
 
 void fct_loops_join_chains(FacetLoop **list, FctNodeMerge merge) {
   bool joined = false;
-  for (FacetLoop *loop = *list; loop != nullptr; loop = loop->next) {
+  for (FacetLoop *loop : fct_bounded(*list)) {
     if ((loop->flags & FACET_LOOP_OPEN) == 0) continue;
     // Each join spends one other loop, so the search is bounded by the list's length.
     for (int guard = fct_loops_count(*list); guard >= 0; --guard) {
@@ -378,8 +382,10 @@ void fct_loops_join_chains(FacetLoop **list, FctNodeMerge merge) {
       end->next = second;
       if (merge != nullptr) merge(other_first, end);
       fct_loop_node_release(&other_first, nullptr);
-      if (other_last != other->first && second != nullptr) loop->last = other_last;
-      else loop->last = end;
+      if (other_last != other->first && second != nullptr)
+        loop->last = other_last;
+      else
+        loop->last = end;
       other->first = nullptr;
       other->last = nullptr;
       other->flags = FACET_LOOP_SPENT;
@@ -404,7 +410,8 @@ void fct_loops_join_chains(FacetLoop **list, FctNodeMerge merge) {
 int fct_point_buffer_begin() {
   if (g_fct_point_buffer_open) return 0;
   if (g_fct_point_buffer == nullptr && !buffer_grow(k_buffer_step)) return 0;
-  for (int32_t i = 0; i < g_fct_point_buffer_count && i < g_fct_point_buffer_size; ++i) g_fct_point_buffer[i] = nullptr;
+  for (int32_t i = 0; i < g_fct_point_buffer_count && i < g_fct_point_buffer_size; ++i)
+    g_fct_point_buffer[i] = nullptr;
   g_fct_point_buffer_count = 0;
   g_fct_point_buffer_open = 1;
   g_fct_point_buffer_reversed = 0;
@@ -444,9 +451,11 @@ FacetLoopNode *fct_point_buffer_add_node(const FacetLoopNode *node, void *data) 
 
 int fct_point_buffer_add_raw(FacetLoopNode *node) {
   if (!g_fct_point_buffer_open || node == nullptr) return 0;
-  if (g_fct_point_buffer_count > 0 && node_equals(g_fct_point_buffer[g_fct_point_buffer_count - 1], node->u, node->v))
+  if (g_fct_point_buffer_count > 0 &&
+      node_equals(g_fct_point_buffer[g_fct_point_buffer_count - 1], node->u, node->v))
     return 0;
-  if (g_fct_point_buffer_count >= g_fct_point_buffer_size && !buffer_grow(g_fct_point_buffer_count + 1)) return 0;
+  if (g_fct_point_buffer_count >= g_fct_point_buffer_size && !buffer_grow(g_fct_point_buffer_count + 1))
+    return 0;
   g_fct_point_buffer[g_fct_point_buffer_count++] = node;
   return 1;
 }
@@ -541,7 +550,8 @@ FacetLoop *fct_point_buffer_end(uint32_t flags, FacetLoop *next_loop) {
   // A buffer that grew for a large loop shrinks back; the count covers every entry so that the
   // next begin clears them all.
   if (g_fct_point_buffer_size > k_buffer_step) {
-    auto *shrunk = static_cast<FacetLoopNode **>(fct_mem_realloc(g_fct_point_buffer, sizeof(FacetLoopNode *) * k_buffer_step));
+    auto *shrunk = static_cast<FacetLoopNode **>(
+        fct_mem_realloc(g_fct_point_buffer, sizeof(FacetLoopNode *) * k_buffer_step));
     if (shrunk != nullptr) {
       g_fct_point_buffer = shrunk;
       g_fct_point_buffer_size = k_buffer_step;

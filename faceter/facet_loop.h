@@ -43,6 +43,36 @@ using FctNodeMerge = void (*)(FacetLoopNode *released, FacetLoopNode *kept);
 // Bound of every walk along a chain of nodes: a corrupt ring that never comes back ends here.
 constexpr int32_t k_fct_max_loop_nodes = 1 << 24;
 
+// The records of a next-linked list, at most `bound` of them, for a range-for:
+//   for (FacetLoop *loop : fct_bounded(list)) ...
+template <class T>
+class FctBoundedWalk {
+ public:
+  struct Iterator {
+    T *at;
+    int32_t left;
+    T *operator*() const { return at; }
+    Iterator &operator++() {
+      at = at->next;
+      --left;
+      return *this;
+    }
+    bool operator!=(const Iterator &) const { return at != nullptr && left > 0; }
+  };
+  FctBoundedWalk(T *first, int32_t bound) : first_(first), bound_(bound) {}
+  Iterator begin() const { return {first_, bound_}; }
+  Iterator end() const { return {nullptr, 0}; }
+
+ private:
+  T *first_;
+  int32_t bound_;
+};
+
+template <class T>
+FctBoundedWalk<T> fct_bounded(T *first, int32_t bound = k_fct_max_loop_nodes) {
+  return FctBoundedWalk<T>(first, bound);
+}
+
 // Relative tolerance of point comparisons, the offset of relative comparisons and the least
 // cross product that counts as a left turn.
 extern const double k_fct_loop_rel_tol;
@@ -93,7 +123,8 @@ FacetLoop *fct_loop_copy_one(FacetLoop *loop, int mode, FctDataCopy copy);
 void fct_loops_extent(const FacetLoop *list, FacetParamBox *out);
 // Takes the loops having any bit of mask out of *holder, in order.
 FacetLoop *fct_loops_split_by_flags(FacetLoop **holder, uint32_t mask);
-FacetLoop *fct_loops_find_chain_start(double u, double v, FacetLoop *list, const FacetLoop *self, int *out_seen);
+FacetLoop *fct_loops_find_chain_start(double u, double v, FacetLoop *list, const FacetLoop *self,
+                                      int *out_seen);
 void fct_loops_join_chains(FacetLoop **list, FctNodeMerge merge);
 
 // The point buffer.

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 const double k_fct_tol_floor = 1.0e-15;
 // Offset of the module's relative comparisons: values near zero compare absolutely.
@@ -26,7 +27,9 @@ bool is_closed(const FacetLoop *loop) {
 
 bool equal_rel(double a, double b) { return !fct_clip_differ(a, b, g_fct_clip_rel_tol); }
 
-bool equal_points(const FacetLoopNode *a, const FacetLoopNode *b) { return equal_rel(a->u, b->u) && equal_rel(a->v, b->v); }
+bool equal_points(const FacetLoopNode *a, const FacetLoopNode *b) {
+  return equal_rel(a->u, b->u) && equal_rel(a->v, b->v);
+}
 
 // Calls visit(p, q) for each edge of the loop, the closing edge from last to first included;
 // a non-zero answer stops the walk and is returned.
@@ -186,8 +189,10 @@ int fct_clip_segment(const FacetLoopNode *a, const FacetLoopNode *b, const Facet
   if (touch != nullptr) *touch = 0;
   const double lo_u = std::fmin(a->u, b->u), hi_u = std::fmax(a->u, b->u);
   const double lo_v = std::fmin(a->v, b->v), hi_v = std::fmax(a->v, b->v);
-  if ((hi_u < box.umin && !equal_rel(hi_u, box.umin)) || (lo_u > box.umax && !equal_rel(lo_u, box.umax))) return 0;
-  if ((hi_v < box.vmin && !equal_rel(hi_v, box.vmin)) || (lo_v > box.vmax && !equal_rel(lo_v, box.vmax))) return 0;
+  if ((hi_u < box.umin && !equal_rel(hi_u, box.umin)) || (lo_u > box.umax && !equal_rel(lo_u, box.umax)))
+    return 0;
+  if ((hi_v < box.vmin && !equal_rel(hi_v, box.vmin)) || (lo_v > box.vmax && !equal_rel(lo_v, box.vmax)))
+    return 0;
   double t0 = 0.0, t1 = 1.0;
   const double du = b->u - a->u, dv = b->v - a->v;
   const bool u_extent = std::fabs(du) > g_fct_clip_length_tol;
@@ -237,7 +242,7 @@ int fct_point_in_loop(double u, double v, const FacetLoop *loop) {
 
 int fct_loop_depth(const FacetLoop *loop, const FacetLoop *list) {
   int depth = 0;
-  for (const FacetLoop *other = list; other != nullptr; other = other->next) {
+  for (const FacetLoop *other : fct_bounded(list)) {
     if (other == loop || other->first == nullptr) continue;
     int answer = 1;
     for_each_edge(loop, [&](const FacetLoopNode *node, const FacetLoopNode *) {
@@ -269,8 +274,9 @@ int fct_loop_simplify(FacetLoop *loop, FctNodeRemovable removable, FctDataReleas
     for (int k = 0; k < triples && !removed; ++k) {
       FacetLoopNode *next = node->next;
       if (next == nullptr) break;
-      const bool go = removable == nullptr ? angle_removable(fct_param_angle(prev, node, next))
-                                           : fct_param_same_ray(prev, node, next) && removable(node, loop) == 0;
+      const bool go = removable == nullptr
+                          ? angle_removable(fct_param_angle(prev, node, next))
+                          : fct_param_same_ray(prev, node, next) && removable(node, loop) == 0;
       if (go) {
         unlink_after(loop, prev, node, release);
         changed = removed = true;
@@ -301,7 +307,8 @@ int fct_loop_simplify(FacetLoop *loop, FctNodeRemovable removable, FctDataReleas
       closed_winding(loop, &kept, &sum, &any);
     } else {
       FacetLoopNode *prev = loop->first;
-      for (FacetLoopNode *node = prev->next; node != nullptr && node->next != nullptr && kept < n; node = node->next) {
+      for (FacetLoopNode *node = prev->next; node != nullptr && node->next != nullptr && kept < n;
+           node = node->next) {
         sum += winding_term(fct_param_angle(prev, node, node->next));
         ++kept;
         prev = node;
@@ -347,7 +354,7 @@ uint32_t fct_loop_winding(FacetLoop *loop) {
 }
 
 FacetLoop *fct_loops_first_face(FacetLoop *list, int *in_out_count) {
-  for (FacetLoop *loop = list; loop != nullptr; loop = loop->next) {
+  for (FacetLoop *loop : fct_bounded(list)) {
     if ((loop->flags & FACET_LOOP_FACE) != 0) return loop;
     if ((loop->flags & FACET_LOOP_BOX) != 0 && in_out_count != nullptr) *in_out_count += 1;
   }
@@ -361,7 +368,8 @@ int fct_loops_orient(FacetLoop *list, int *out_reversed) {
   }
   bool fixed = false;
   int reversed = 0;
-  for (FacetLoop *loop = list; loop != nullptr && !fixed; loop = loop->next) {
+  for (FacetLoop *loop : fct_bounded(list)) {
+    if (fixed) break;
     if ((loop->flags & FACET_LOOP_FACE) == 0 || (loop->flags & FACET_LOOP_SINGLE) != 0) continue;
     const uint32_t pattern = fct_loop_winding(loop);
     if ((loop->flags & FACET_LOOP_DISCARD) != 0) continue;
@@ -370,7 +378,8 @@ int fct_loops_orient(FacetLoop *list, int *out_reversed) {
     reversed = pattern != expected ? 1 : 0;
     fixed = true;
   }
-  for (FacetLoop *loop = list; loop != nullptr && !fixed; loop = loop->next) {
+  for (FacetLoop *loop : fct_bounded(list)) {
+    if (fixed) break;
     uint32_t expected = 0;
     if ((loop->flags & (FACET_LOOP_CCW | FACET_LOOP_BOX)) != 0)
       expected = FACET_LOOP_CCW_PATTERN;
@@ -393,7 +402,7 @@ int fct_loops_orient(FacetLoop *list, int *out_reversed) {
   }
   if (!fixed) return 0;
   int box_loops = 0;
-  for (FacetLoop *loop = list; loop != nullptr; loop = loop->next) {
+  for (FacetLoop *loop : fct_bounded(list)) {
     if ((loop->flags & FACET_LOOP_BOX) != 0) {
       ++box_loops;
       continue;
@@ -409,7 +418,7 @@ int fct_loops_orient(FacetLoop *list, int *out_reversed) {
     fct_loop_set_orientation(loop, ccw ? FACET_LOOP_CCW_PATTERN : FACET_LOOP_CW_PATTERN);
   }
   if (reversed && box_loops % 2 == 1) {
-    for (FacetLoop *loop = list; loop != nullptr; loop = loop->next) {
+    for (FacetLoop *loop : fct_bounded(list)) {
       if ((loop->flags & FACET_LOOP_CCW) != 0 && (loop->flags & FACET_LOOP_BOX) == 0)
         loop->flags = (loop->flags & 0x806u) | FACET_LOOP_CW_PATTERN;
       else if ((loop->flags & FACET_LOOP_CW) != 0)

@@ -6,4 +6,6 @@ struct FacetParamBox {
   double umin, umax, vmin, vmax;
 };
 
-inline int fct_param_box_empty(const FacetParamBox &box) { return box.umin > box.umax || box.vmin > box.vmax ? 1 : 0; }
+inline int fct_param_box_empty(const FacetParamBox &box) {
+  return box.umin > box.umax || box.vmin > box.vmax ? 1 : 0;
+}

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <initializer_list>
 #include <numbers>
+#include <utility>
 
 #include "faceter/facet_loop_geometry.h"
 #include "faceter/facet_memory.h"
@@ -78,8 +79,8 @@ void ear_evaluate(FctEarNode *n) {
       n->centre_u = (a->u * (cB + cC) + b->u * (cA + cC) + c->u * (cA + cB)) / (2.0 * s);
       n->centre_v = (a->v * (cB + cC) + b->v * (cA + cC) + c->v * (cA + cB)) / (2.0 * s);
       n->radius = 0.5 * std::sqrt((dA + dB) * (dB + dC) * (dC + dA) / s);
-      const double perimeter =
-          std::hypot(a->u - b->u, a->v - b->v) + std::hypot(b->u - c->u, b->v - c->v) + std::hypot(c->u - a->u, c->v - a->v);
+      const double perimeter = std::hypot(a->u - b->u, a->v - b->v) + std::hypot(b->u - c->u, b->v - c->v) +
+                               std::hypot(c->u - a->u, c->v - a->v);
       n->quality = n->area2 / perimeter * k_fct_tri_quality_scale / n->radius;
     } else {
       n->turn = dB > 0.0 ? -1.0 : k_fct_ear_eps;
@@ -96,7 +97,8 @@ bool reflex(const FctEarNode *n) { return n->turn <= 0.0; }
 
 bool in_circle(const FacetLoopNode *p, const FctEarNode *n) {
   const double d = std::hypot(p->u - n->centre_u, p->v - n->centre_v);
-  return d < n->radius && std::fabs(d - n->radius) >= (std::fabs(n->radius) + std::fabs(d) + 1.0) * g_tri_rel_tol;
+  return d < n->radius &&
+         std::fabs(d - n->radius) >= (std::fabs(n->radius) + std::fabs(d) + 1.0) * g_tri_rel_tol;
 }
 
 double orient(const FacetLoopNode *a, const FacetLoopNode *b, const FacetLoopNode *c) {
@@ -107,16 +109,19 @@ bool same_point(const FacetLoopNode *a, const FacetLoopNode *b) { return a->u ==
 
 // Segments (a, b) and (c, d) cross properly: boxes overlap and each pair of ends lies on both
 // sides of the other segment.
-bool fct_segments_cross(const FacetLoopNode *a, const FacetLoopNode *b, const FacetLoopNode *c, const FacetLoopNode *d) {
+bool fct_segments_cross(const FacetLoopNode *a, const FacetLoopNode *b, const FacetLoopNode *c,
+                        const FacetLoopNode *d) {
   if (std::fmax(a->u, b->u) < std::fmin(c->u, d->u) - k_fct_ear_eps ||
       std::fmax(c->u, d->u) < std::fmin(a->u, b->u) - k_fct_ear_eps ||
       std::fmax(a->v, b->v) < std::fmin(c->v, d->v) - k_fct_ear_eps ||
       std::fmax(c->v, d->v) < std::fmin(a->v, b->v) - k_fct_ear_eps)
     return false;
-  const double scale = std::fabs(b->u - a->u) + std::fabs(b->v - a->v) + std::fabs(d->u - c->u) + std::fabs(d->v - c->v);
+  const double scale =
+      std::fabs(b->u - a->u) + std::fabs(b->v - a->v) + std::fabs(d->u - c->u) + std::fabs(d->v - c->v);
   const double tol = g_tri_rel_tol * scale * scale;
   const double o1 = orient(a, b, c), o2 = orient(a, b, d), o3 = orient(c, d, a), o4 = orient(c, d, b);
-  return ((o1 > tol && o2 < -tol) || (o1 < -tol && o2 > tol)) && ((o3 > tol && o4 < -tol) || (o3 < -tol && o4 > tol));
+  return ((o1 > tol && o2 < -tol) || (o1 < -tol && o2 > tol)) &&
+         ((o3 > tol && o4 < -tol) || (o3 < -tol && o4 > tol));
 }
 
 // Whether the diagonal from ear node x's point towards n's point starts inside the loop's
@@ -216,15 +221,17 @@ bool mono_reserve(int n) {
 
 double coord(const FacetLoopNode *n, int c) { return c == 0 ? n->u : n->v; }
 
-bool mono_equal(double a, double b) { return std::fabs(a - b) < (std::fabs(a) + std::fabs(b) + 1.0) * g_tri_rel_tol; }
+bool mono_equal(double a, double b) {
+  return std::fabs(a - b) < (std::fabs(a) + std::fabs(b) + 1.0) * g_tri_rel_tol;
+}
 
 bool ring_neighbours(const FacetLoopNode *a, const FacetLoopNode *b) { return a->next == b || b->next == a; }
 
 // The next entry to sweep after `entry`: entries whose nodes repeat top's or bottom's vertex are
 // passed over, and those that follow a or b in the ring are unlinked and released. -1 when the
 // list ends first.
-int fct_mono_skip_duplicates(int entry, FacetLoopNode *a, FacetLoopNode *b, FacetLoopNode *top, FacetLoopNode *bottom,
-                             FctDataDiffer differ, int n) {
+int fct_mono_skip_duplicates(int entry, FacetLoopNode *a, FacetLoopNode *b, FacetLoopNode *top,
+                             FacetLoopNode *bottom, FctDataDiffer differ, int n) {
   int at = g_mono_entries[entry].link;
   for (int guard = 0; at >= 0 && guard < n; ++guard) {
     FacetLoopNode *x = g_mono_entries[at].node;
@@ -321,8 +328,10 @@ void fct_triangulate_loop(const FacetLoop *loop, FctTriangleCallback triangle) {
     }
     e->node = node;
     e->turn = 0.0;
-    if (ring == nullptr) ring = e;
-    else tail->next = e;
+    if (ring == nullptr)
+      ring = e;
+    else
+      tail->next = e;
     e->previous = tail;
     tail = e;
     ++n;
@@ -381,20 +390,22 @@ void fct_triangulate_loops(FacetLoop *loops, FctTriangleCallback triangle) {
     return;
   }
   FacetLoop *work = fct_split_regions(fct_loops_copy(loops, 3, nullptr), 1, 0, nullptr);
-  for (FacetLoop *l = work; l != nullptr; l = l->next) fct_triangulate_loop(l, triangle);
+  for (FacetLoop *l : fct_bounded(work))
+    fct_triangulate_loop(l, triangle);
   fct_loop_nodes_release(&work, 1, nullptr);
 }
 
 void fct_triangulate_monotone(FacetLoop *loops, int c, FctDataDiffer differ, FctTriangleCallback triangle) {
   if (g_mono_capacity == 0 && !mono_reserve(k_mono_capacity)) return;
   const int d = (c + 1) % 2;
-  for (FacetLoop *loop = loops; loop != nullptr; loop = loop->next) {
+  for (FacetLoop *loop : fct_bounded(loops)) {
     FacetLoopNode *first = loop->first;
     if (first == nullptr) continue;
     // a. Top and bottom.
     FacetLoopNode *top = first, *bottom = first;
     int n = 1;
-    for (FacetLoopNode *x = first->next; x != nullptr && x != first && n < k_fct_max_loop_nodes; x = x->next, ++n) {
+    for (FacetLoopNode *x = first->next; x != nullptr && x != first && n < k_fct_max_loop_nodes;
+         x = x->next, ++n) {
       const double xc = coord(x, c), tc = coord(top, c), bc = coord(bottom, c);
       const bool eq_top = mono_equal(xc, tc);
       if ((!eq_top && xc > tc) || (eq_top && coord(x, d) > coord(top, d))) {
@@ -443,19 +454,23 @@ void fct_triangulate_monotone(FacetLoop *loops, int c, FctDataDiffer differ, Fct
     FacetLoopNode **s = g_mono_stack;
     int t = 0;
     s[t++] = top;
-    int at = differ != nullptr ? fct_mono_skip_duplicates(0, top, nullptr, top, bottom, differ, n) : en[0].link;
+    int at =
+        differ != nullptr ? fct_mono_skip_duplicates(0, top, nullptr, top, bottom, differ, n) : en[0].link;
     if (at < 0) continue;
     s[t++] = en[at].node;
     for (int guard = 0; guard < n; ++guard) {
-      at = differ != nullptr ? fct_mono_skip_duplicates(at, s[0], s[t - 1], top, bottom, differ, n) : en[at].link;
+      at = differ != nullptr ? fct_mono_skip_duplicates(at, s[0], s[t - 1], top, bottom, differ, n)
+                             : en[at].link;
       if (at < 0) break;
       FacetLoopNode *v = en[at].node;
       if (ring_neighbours(v, s[0])) {
         const bool closes = ring_neighbours(v, s[t - 1]);
         const bool flip = closes ? v->next == s[t - 1] : s[0]->next == v;
         for (int i = 0; i + 1 < t; ++i) {
-          if (flip) triangle(v->data, s[i + 1]->data, s[i]->data);
-          else triangle(v->data, s[i]->data, s[i + 1]->data);
+          if (flip)
+            triangle(v->data, s[i + 1]->data, s[i]->data);
+          else
+            triangle(v->data, s[i]->data, s[i + 1]->data);
         }
         if (closes) break;
         s[0] = s[t - 1];
@@ -464,12 +479,15 @@ void fct_triangulate_monotone(FacetLoop *loops, int c, FctDataDiffer differ, Fct
       } else if (ring_neighbours(v, s[t - 1])) {
         const bool st_is_next = v->next == s[t - 1];
         while (t >= 2) {
-          const double angle = st_is_next ? fct_param_angle(v, s[t - 1], s[t - 2]) : fct_param_angle(s[t - 2], s[t - 1], v);
+          const double angle =
+              st_is_next ? fct_param_angle(v, s[t - 1], s[t - 2]) : fct_param_angle(s[t - 2], s[t - 1], v);
           const bool straight = std::fabs(angle + k_fct_half_turn) <
                                 (std::fabs(angle) + std::fabs(k_fct_half_turn_ref) + 1.0) * g_tri_angle_tol;
           if (angle > -g_tri_angle_tol || straight) break;
-          if (st_is_next) triangle(v->data, s[t - 1]->data, s[t - 2]->data);
-          else triangle(v->data, s[t - 2]->data, s[t - 1]->data);
+          if (st_is_next)
+            triangle(v->data, s[t - 1]->data, s[t - 2]->data);
+          else
+            triangle(v->data, s[t - 2]->data, s[t - 1]->data);
           --t;
         }
         s[t++] = v;

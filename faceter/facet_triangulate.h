@@ -1,8 +1,8 @@
 #pragma once
 // Polygon triangulation of parameter-plane regions: ear clipping of one closed loop (preferring
 // ears whose circumcircle holds no other vertex, then the best-shaped one), a stack sweep for
-// loops monotone in one coordinate, and the cutting of a region with holes into loops that
-// ear clipping can take. Triangles are reported as the data words of their three loop nodes.
+// loops monotone in one coordinate, and the cutting of regions (with holes) into single loops
+// monotone in one coordinate. Triangles are reported as the data words of their three nodes.
 
 #include "faceter/facet_loop.h"
 
@@ -36,6 +36,8 @@ void fct_triangulate_loop(const FacetLoop *loop, FctTriangleCallback triangle);
 void fct_triangulate_loops(FacetLoop *loops, FctTriangleCallback triangle);
 // Stack sweep of every loop of the list that is monotone in coordinate c (0 u, 1 v).
 void fct_triangulate_monotone(FacetLoop *loops, int c, FctDataDiffer differ, FctTriangleCallback triangle);
-// Cuts the regions of the list along coordinate d so that every hole joins the loop around it;
-// returns the new list. Without a point callback cuts end at existing vertices.
+// Cuts the regions of the list into loops monotone in coordinate c (0 u, 1 v) by cuts along c
+// from every reflex top or bottom vertex to the nearest boundary (a hole reached joins the
+// loop; its own loop reached splits it); returns the new list. Without a point callback cuts
+// end at existing vertices; with one, a cut ending inside an edge makes a new node there.
 FacetLoop *fct_split_regions(FacetLoop *loops, int c, int d, FctCutPoint point);

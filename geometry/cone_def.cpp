@@ -1,14 +1,17 @@
 #include "geometry/cone_def.h"
 
 #include <cmath>
-#include <memory>
-#include <initializer_list>
 #include <cstdio>
+#include <initializer_list>
+#include <memory>
 #include <numbers>
 
-#include "geometry/line_def.h"
 #include "geometry/curve_def.h"
+#include "geometry/line_def.h"
 #include "geometry/surface_kind_node.h"
+#include "model/model_file_version.h"
+#include "model/model_stream_facade.h"
+#include "model/model_stream_values.h"
 #include "model/text_reader.h"
 #include "model/text_writer.h"
 #include "model/value_journal.h"
@@ -35,7 +38,9 @@ ConeDef *ConeDef::reversed(ConeDef *out) const {
   return out;
 }
 
-int ConeDef::is_cylinder() const { return std::fabs(sin_half_angle) < g_direction_tolerance ? 1 : 0; }
+int ConeDef::is_cylinder() const {
+  return std::fabs(sin_half_angle) < g_direction_tolerance ? 1 : 0;
+}
 
 double ConeDef::slope() const {
   const double a_sign = cos_half_angle >= 0.0 ? sin_half_angle : -sin_half_angle;
@@ -208,8 +213,8 @@ UnitVector3 *ConeDef::safe_normal_at_param(UnitVector3 *out, const Param2 *uv) c
   return out;
 }
 
-void ConeDef::curvatures_at_point(const Point3 *p, UnitVector3 *dir1, double *k1,
-                                  UnitVector3 *dir2, double *k2, const Param2 *) const {
+void ConeDef::curvatures_at_point(const Point3 *p, UnitVector3 *dir1, double *k1, UnitVector3 *dir2,
+                                  double *k2, const Param2 *) const {
   const double a = vec3_length(base.major_axis);
   Vector3 q, axial, ruling;
   point3_diff(q, *p, base.centre);
@@ -292,7 +297,8 @@ Point3 ConeDef::project_onto_cone(const Point3 &p, UnitVector3 &n) const {
     // The step's curvature correction is a second-order model of the ring: valid only for a step
     // short beside the radius of curvature, so a longer step is cut to that length.
     const double reach = vec3_length(w) * std::fabs(kappa);
-    if (reach > CONE_PROJECTION_STEP_REACH) vec3_scale_in_place(w, CONE_PROJECTION_STEP_REACH / reach);
+    if (reach > CONE_PROJECTION_STEP_REACH)
+      vec3_scale_in_place(w, CONE_PROJECTION_STEP_REACH / reach);
     point3_add_vec_in_place(x, w);
     point3_sub_vec_in_place(x, vec3_scale(d, vec3_dot(w, w) * kappa * 0.5, n));
   }
@@ -300,8 +306,7 @@ Point3 ConeDef::project_onto_cone(const Point3 &p, UnitVector3 &n) const {
 }
 
 void ConeDef::project_point(const Point3 *p, Point3 *foot, UnitVector3 *normal,
-                            CurvatureRecord *curvature, const Param2 *guess,
-                            Param2 *param) const {
+                            CurvatureRecord *curvature, const Param2 *guess, Param2 *param) const {
   surface_eval_count_step("ConeDef::project_point");
   if (trace_surface_defs.at(35) && g_debug_file != nullptr) {
     fprintf(g_debug_file, "cone projection of ");
@@ -336,8 +341,7 @@ void ConeDef::project_point(const Point3 *p, Point3 *foot, UnitVector3 *normal,
   if (param != nullptr) param_of_point(param, &x, nullptr);
 }
 
-int ConeDef::contains_point(const Point3 *p, double tol, const Param2 *guess,
-                            Param2 *param) const {
+int ConeDef::contains_point(const Point3 *p, double tol, const Param2 *guess, Param2 *param) const {
   const double tolerance = max_tolerance(tol);
   const double a = vec3_length(base.major_axis);
   Vector3 q;
@@ -543,18 +547,69 @@ SurfaceDef *cone_def_restore_text(TextReader *reader) {
   text_read_double(reader, &cone->cos_half_angle);
   text_read_int(reader, &mirrored);
   const EllipseDef &b = cone->base;
-  const double values[9] = {b.centre.x,     b.centre.y,     b.centre.z,
-                            b.major_axis.x, b.major_axis.y, b.major_axis.z,
+  const double values[9] = {b.centre.x,     b.centre.y,           b.centre.z,
+                            b.major_axis.x, b.major_axis.y,       b.major_axis.z,
                             b.ratio,        cone->sin_half_angle, cone->cos_half_angle};
   surface_def_require_read(reader, values, 9);
   // A base without radii or a normal has no rulings, and a zero shape pair no slope.
   if (b.ratio == 0.0 || vec3_length(b.major_axis) == 0.0) raise_error(MSG_CURVE_ELLIPSE_RADIUS);
   if (b.normal.is_null()) raise_error(MSG_REPLAY_BAD_INPUT);
-  if (cone->sin_half_angle == 0.0 && cone->cos_half_angle == 0.0) raise_error(MSG_SURFACE_CONE_ANGLE);
+  if (cone->sin_half_angle == 0.0 && cone->cos_half_angle == 0.0)
+    raise_error(MSG_SURFACE_CONE_ANGLE);
   cone->mirrored = mirrored != 0 ? 1 : 0;
   return cone.release();
 }
 
-SurfaceKindNode g_cone_kind_node(SURF_CONE, CONE_KIND_NAME, &cone_def_restore_text, nullptr);
+SurfaceDef *cone_def_restore() {
+  std::unique_ptr<ConeDef> cone(new ConeDef);
+  // Before named definitions the tag was the cone's code twice: the second is dropped here.
+  if (g_restore_version < MODEL_FILE_VERSION_NAMED_DEFS) ms_read_int();
+  cone->restore_fields();
+  return cone.release();
+}
+
+SurfaceKindNode g_cone_kind_node(SURF_CONE, CONE_KIND_NAME, &cone_def_restore_text,
+                                 &cone_def_restore);
 
 }  // namespace
+
+// --- saved record -----------------------------------------------------------------------------
+
+void ConeDef::save() const {
+  surface_def_save_tag(CONE_KIND_NAME, SURF_CONE);
+  // Files before named definitions carry the cone's code twice.
+  if (g_save_version < MODEL_FILE_VERSION_NAMED_DEFS) ms_write_int(SURF_CONE);
+  save_fields();
+}
+
+void ConeDef::save_fields() const {
+  // The base ellipse's four fields as the ellipse writes them.
+  ms_write_point(&base.centre);
+  const Vector3 n = base.normal;
+  ms_write_vector(&n);
+  ms_write_vector(&base.major_axis);
+  ms_write_double(base.ratio);
+  ms_write_double(sin_half_angle);
+  ms_write_double(cos_half_angle);
+  if (g_save_version >= MODEL_FILE_VERSION_NAMED_DEFS) ms_write_int(mirrored);
+}
+
+void ConeDef::restore_fields() {
+  ms_read_point(&base.centre);
+  ms_read_unit_vector(&base.normal);
+  ms_read_vector(&base.major_axis);
+  base.ratio = ms_read_double();
+  sin_half_angle = ms_read_double();
+  cos_half_angle = ms_read_double();
+  mirrored = 0;
+  if (g_restore_version >= MODEL_FILE_VERSION_NAMED_DEFS) mirrored = ms_read_int() != 0 ? 1 : 0;
+  const double values[9] = {base.centre.x,     base.centre.y,     base.centre.z,
+                            base.major_axis.x, base.major_axis.y, base.major_axis.z,
+                            base.ratio,        sin_half_angle,    cos_half_angle};
+  surface_def_require_finite(values, 9);
+  // A base without radii or a normal has no rulings, and a zero shape pair no slope.
+  if (base.ratio == 0.0 || vec3_length(base.major_axis) == 0.0)
+    raise_error(MSG_CURVE_ELLIPSE_RADIUS);
+  if (base.normal.is_null()) raise_error(MSG_STREAM_BAD_REAL);
+  if (sin_half_angle == 0.0 && cos_half_angle == 0.0) raise_error(MSG_SURFACE_CONE_ANGLE);
+}

@@ -2,10 +2,10 @@
 // ConeDef: a cone or cylinder over an elliptic or circular base ring, kind SURF_CONE.
 //
 // The base ellipse (centre C, unit normal N, major axis M of length a, second semi-axis
-// m = ratio (N x M)) is the ring at u = 0; (A, B) = (sin_half_angle, cos_half_angle) is a unit pair:
-// |A| the sine and |B| the cosine of the angle between the rulings and the axis, A = 0 a cylinder.
-// With (A', B') = (A, B) for B >= 0, else (-A, -B), and a' = a, both A' and a' negated when
-// mirrored:
+// m = ratio (N x M)) is the ring at u = 0; (A, B) = (sin_half_angle, cos_half_angle) is a unit
+// pair: |A| the sine and |B| the cosine of the angle between the rulings and the axis, A = 0 a
+// cylinder. With (A', B') = (A, B) for B >= 0, else (-A, -B), and a' = a, both A' and a' negated
+// when mirrored:
 //   s(u) = 1 + A' u (0 within g_resolution),  E(v) = cos v M + sin v m,
 //   P(u, v) = C + s E(v) + (u B' a') N.
 // So u runs along the rulings (a step of 1 moves a distance a along a ruling), v is the base's
@@ -59,9 +59,8 @@ class ConeDef final : public SurfaceDef {
                            double *k2, const Param2 *guess) const override;
   // Raises MSG_PROC_SURFACE_NOT_CONVERGED when the foot on an elliptic cone does not settle
   // within CONE_PROJECTION_MAX_PASSES passes.
-  void project_point(const Point3 *p, Point3 *foot, UnitVector3 *normal,
-                     CurvatureRecord *curvature, const Param2 *guess,
-                     Param2 *param) const override;
+  void project_point(const Point3 *p, Point3 *foot, UnitVector3 *normal, CurvatureRecord *curvature,
+                     const Param2 *guess, Param2 *param) const override;
   Param2 *param_of_point(Param2 *out, const Point3 *p, const Param2 *guess) const override;
   ParamVec2 *param_vector(ParamVec2 *out, const Vector3 *v, const Param2 *at) const override;
   void evaluate(const Param2 *uv, Point3 *point, Vector3 *d1, Vector3 *d2) const override;
@@ -77,9 +76,7 @@ class ConeDef final : public SurfaceDef {
   Interval *u_range(Interval *out, const Box3 *limit) const override;
   Interval *v_range(Interval *out, const Box3 *limit) const override;
   int is_degenerate_at_u(double u) const override;
-  int is_left_handed() const override {
-    return (cos_half_angle < 0.0) == (mirrored != 0) ? 1 : 0;
-  }
+  int is_left_handed() const override { return (cos_half_angle < 0.0) == (mirrored != 0) ? 1 : 0; }
   // The ruling of constant v (a LineDef) and the ring of constant u (an EllipseDef; null at the
   // apex).
   CurveDef *iso_curve_at_v(double v) const override;
@@ -88,6 +85,12 @@ class ConeDef final : public SurfaceDef {
                      Param2 *param) const override;
   SurfaceKind kind() const override { return SURF_CONE; }
   const char *kind_name() const override { return CONE_KIND_NAME; }
+  // The kind tag, then the fields.
+  void save() const override;
+  // The fields without the tag, by g_save_version / g_restore_version; the entity of the kind
+  // writes and reads them directly. The reader refuses non-finite values and degenerate shapes.
+  void save_fields() const;
+  void restore_fields();
   TextWriter *journal_write(TextWriter *writer) const override;
   void debug_print(const char *label, FILE *stream) const override;
 

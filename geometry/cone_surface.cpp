@@ -3,6 +3,7 @@
 #include <cmath>
 #include <memory>
 
+#include "model/model_stream_facade.h"
 #include "runtime/debug_print.h"
 
 int g_type_cone_surface = TYPE_CODE_UNREGISTERED;
@@ -13,8 +14,8 @@ ConeSurface::ConeSurface() { cone.construct(); }
 
 ConeSurface::ConeSurface(const Point3 *centre, const UnitVector3 *normal, const Vector3 *major_axis,
                          double ratio, double first_shape, double second_shape) {
-  ConeDef *def = cone.construct(centre, normal, major_axis, ratio, ELLIPSE_DEF_DEFAULT_RESERVED_SCALE,
-                                first_shape, second_shape);
+  ConeDef *def = cone.construct(centre, normal, major_axis, ratio,
+                                ELLIPSE_DEF_DEFAULT_RESERVED_SCALE, first_shape, second_shape);
   const double length = std::sqrt(first_shape * first_shape + second_shape * second_shape);
   if (length > g_direction_tolerance) {
     def->sin_half_angle = first_shape / length;
@@ -99,15 +100,27 @@ void ConeSurface::debug_print(FILE *stream) const {
   debug_newline(stream);
 }
 
-void ConeSurface::collect_references(ObjectList *list) const { SurfaceEntity::collect_references(list); }
+void ConeSurface::collect_references(ObjectList *list) const {
+  SurfaceEntity::collect_references(list);
+}
 
-// The definition's record joins with the model-file streams.
-void ConeSurface::save_data(ObjectList *saved) const { SurfaceEntity::save_data(saved); }
-void ConeSurface::restore_data() { SurfaceEntity::restore_data(); }
+// The definition's fields without its kind tag: the class already tells the kind.
+void ConeSurface::save_data(ObjectList *saved) const {
+  ms_write_name_more(s_class_name);
+  SurfaceEntity::save_data(saved);
+  cone.get()->save_fields();
+}
+
+void ConeSurface::restore_data() {
+  SurfaceEntity::restore_data();
+  cone.get()->restore_fields();
+}
 
 void ConeSurface::copy_data(ObjectList *index, const ConeSurface &source) {
   SurfaceEntity::copy_data(index, source);
   *cone.get() = *source.cone.get();
 }
 
-void ConeSurface::fix_pointers_data(ModelObject **table) { SurfaceEntity::fix_pointers_data(table); }
+void ConeSurface::fix_pointers_data(ModelObject **table) {
+  SurfaceEntity::fix_pointers_data(table);
+}

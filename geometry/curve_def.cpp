@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "model/model_file_version.h"
+#include "model/model_stream_facade.h"
 #include "model/text_reader.h"
 #include "model/text_writer.h"
 #include "runtime/error.h"
@@ -156,9 +158,32 @@ CurveDef *curve_def_read_by_name(const char *name, TextReader *reader) {
   return node->restore_from_text(reader);
 }
 
-// Until the model-file streams exist no kind has a saved form: saving raises rather than writing
-// a record that could not be read back.
-void CurveDef::save() const { raise_error(MSG_STREAM_NO_FORM); }
+// --- saved form --------------------------------------------------------------------------------
+
+void curve_def_save_kind(const CurveDef &definition) {
+  if (g_save_version >= MODEL_FILE_VERSION_NAMED_DEFS) {
+    ms_write_name(definition.kind_name());
+  } else {
+    ms_write_int(definition.kind());
+  }
+}
+
+void curve_def_save(const CurveDef *definition) {
+  if (definition != nullptr) {
+    definition->save();
+  } else if (g_save_version >= MODEL_FILE_VERSION_NAMED_DEFS) {
+    ms_write_name(CURVE_DEF_NULL_NAME);
+  } else {
+    ms_write_int(CURVE_DEF_NULL_KEY);
+  }
+}
+
+CurveDef *curve_def_restore() {
+  if (g_restore_version < MODEL_FILE_VERSION_NAMED_DEFS) return curve_def_restore_by_key(ms_read_int());
+  char name[CURVE_KIND_NAME_BUFFER];
+  ms_read_name(name, sizeof name);
+  return curve_def_restore_by_name(name);
+}
 
 // --- journal form ------------------------------------------------------------------------------
 

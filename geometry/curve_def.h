@@ -134,7 +134,7 @@ class CurveDef {
   // The kind's registry name.
   virtual const char *kind_name() const = 0;
   // The kind marker and the fields to the current model stream.
-  virtual void save() const;
+  virtual void save() const = 0;
   // The kind name, a separator and the fields in journal text form.
   virtual TextWriter *journal_write(TextWriter *writer) const = 0;
   // Labelled lines of the fields.
@@ -204,6 +204,14 @@ CurveDef *curve_def_read_by_name(const char *name, TextReader *reader);
 extern const char *const CURVE_DEF_JOURNAL_SEPARATOR;
 // Raises 27002 unless the reader read every value so far and each of the count values is finite.
 void curve_def_require_read(TextReader *reader, const double *values, int count);
+
+// A definition field to the current model stream: the kind by name from version 103, by code
+// before; a null definition as the null marker.
+void curve_def_save(const CurveDef *definition);
+// A new heap definition read from a field written by curve_def_save, or null for the null marker.
+CurveDef *curve_def_restore();
+// The kind marker of a definition field: its registry name from version 103, its code before.
+void curve_def_save_kind(const CurveDef &definition);
 
 // A definition in journal form; a null one as the null marker's name.
 TextWriter *curve_def_journal_write(TextWriter *writer, const CurveDef *definition);

@@ -4,6 +4,8 @@
 
 #include "geometry/curve_def.h"
 #include "geometry/curve_evaluator.h"
+#include "model/model_stream_facade.h"
+#include "model/recount_uses.h"
 #include "runtime/debug_print.h"
 
 int g_type_curve_entity = TYPE_CODE_UNREGISTERED;
@@ -52,13 +54,21 @@ void CurveEntity::debug_print(FILE *stream) const {
 
 void CurveEntity::collect_references(ObjectList *list) const { ModelObject::collect_references(list); }
 
-// The use count joins the saved record with the model-file streams.
-void CurveEntity::save_data(ObjectList *saved) const { ModelObject::save_data(saved); }
-void CurveEntity::restore_data() { ModelObject::restore_data(); }
+// The use count travels only while the holders do not rebuild it.
+void CurveEntity::save_data(ObjectList *saved) const {
+  ms_write_name(s_class_name);
+  ModelObject::save_data(saved);
+  if (g_recount_uses == 0) ms_write_int(use_count);
+}
+
+void CurveEntity::restore_data() {
+  ModelObject::restore_data();
+  if (g_recount_uses == 0) use_count = ms_read_int();
+}
 
 void CurveEntity::copy_data(ObjectList *index, const CurveEntity &source) {
   ModelObject::copy_data(index, source);
-  use_count = source.use_count;
+  if (g_recount_uses == 0) use_count = source.use_count;
 }
 
 void CurveEntity::fix_pointers_data(ModelObject **table) { ModelObject::fix_pointers_data(table); }

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "model/model_stream_facade.h"
 #include "runtime/debug_print.h"
 
 int g_type_ellipse_curve = TYPE_CODE_UNREGISTERED;
@@ -85,9 +86,16 @@ void EllipseCurve::collect_references(ObjectList *list) const {
   CurveEntity::collect_references(list);
 }
 
-// The definition's record joins with the model-file streams.
-void EllipseCurve::save_data(ObjectList *saved) const { CurveEntity::save_data(saved); }
-void EllipseCurve::restore_data() { CurveEntity::restore_data(); }
+void EllipseCurve::save_data(ObjectList *saved) const {
+  ms_write_name_more(s_class_name);
+  CurveEntity::save_data(saved);
+  ellipse.get()->save_record();
+}
+
+void EllipseCurve::restore_data() {
+  CurveEntity::restore_data();
+  ellipse.get()->restore_record();
+}
 
 void EllipseCurve::copy_data(ObjectList *index, const EllipseCurve &source) {
   CurveEntity::copy_data(index, source);

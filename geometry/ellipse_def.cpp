@@ -6,6 +6,8 @@
 
 #include <memory>
 
+#include "model/model_stream_facade.h"
+#include "model/model_stream_values.h"
 #include "model/value_journal.h"
 #include "runtime/debug_print.h"
 #include "runtime/error.h"
@@ -42,7 +44,10 @@ void require_finite(double t) {
 
 // A ratio of 0 or a zero major axis leaves no ellipse to evaluate or invert: refused on restore.
 void require_radii(const EllipseDef &e) {
-  if (e.ratio == 0.0 || vec3_length(e.major_axis) == 0.0) raise_error(MSG_CURVE_ELLIPSE_RADIUS);
+  const double a = vec3_length(e.major_axis);
+  if (e.ratio == 0.0 || !std::isfinite(e.ratio) || !(a > 0.0) || !std::isfinite(a)) {
+    raise_error(MSG_CURVE_ELLIPSE_RADIUS);
+  }
 }
 
 CurveDef *ellipse_def_restore_from_text(TextReader *reader) {
@@ -58,8 +63,14 @@ CurveDef *ellipse_def_restore_from_text(TextReader *reader) {
   return e.release();
 }
 
+CurveDef *ellipse_def_restore_from_stream() {
+  std::unique_ptr<EllipseDef> e(new EllipseDef);
+  e->restore_record();
+  return e.release();
+}
+
 CurveDefNode g_ellipse_def_node(CURVE_ELLIPSE, ELLIPSE_DEF_KIND_NAME, &ellipse_def_restore_from_text,
-                                nullptr);
+                                &ellipse_def_restore_from_stream);
 
 // q = p - centre without its component along the normal.
 Vector3 in_plane_offset(const EllipseDef &e, const Point3 &p) {
@@ -107,6 +118,27 @@ double shift_into_half_turn(double &v) {
 }
 
 }  // namespace
+
+void EllipseDef::save_record() const {
+  ms_write_point(&centre);
+  const Vector3 n = normal;
+  ms_write_vector(&n);
+  ms_write_vector(&major_axis);
+  ms_write_double(ratio);
+}
+
+void EllipseDef::restore_record() {
+  ms_read_point(&centre);
+  ms_read_unit_vector(&normal);
+  ms_read_vector(&major_axis);
+  ratio = ms_read_double();
+  require_radii(*this);
+}
+
+void EllipseDef::save() const {
+  curve_def_save_kind(*this);
+  save_record();
+}
 
 double ellipse_wrap_param(double t) {
   require_finite(t);

@@ -41,6 +41,13 @@ class EllipseDef final : public CurveDef {
 
   // A copy running the other way (normal negated).
   EllipseDef *reversed(EllipseDef *out) const;
+  // The data record without the kind marker, as the ellipse entity and the cone write it too:
+  // centre, normal, major axis, ratio.
+  void save_record() const;
+  // Reads the data record (the normal normalised); a ratio of 0 or a zero major axis is refused
+  // with 7005.
+  void restore_record();
+
   // m = ratio (N x M), the second semi-axis.
   Vector3 minor_axis() const;
 
@@ -72,6 +79,8 @@ class EllipseDef final : public CurveDef {
   int contains_point(const Point3 *p, double tol, const double *guess, double *param) const override;
   CurveKind kind() const override { return CURVE_ELLIPSE; }
   const char *kind_name() const override { return ELLIPSE_DEF_KIND_NAME; }
+  // The kind marker, then the data record.
+  void save() const override;
   TextWriter *journal_write(TextWriter *writer) const override;
   void debug_print(const char *label, FILE *stream) const override;
 

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "model/model_stream_facade.h"
 #include "runtime/debug_print.h"
 
 int g_type_end_data_curve = TYPE_CODE_UNREGISTERED;
@@ -79,9 +80,16 @@ void EndDataCurve::collect_references(ObjectList *list) const {
   CurveEntity::collect_references(list);
 }
 
-// The definition's record joins with the model-file streams.
-void EndDataCurve::save_data(ObjectList *saved) const { CurveEntity::save_data(saved); }
-void EndDataCurve::restore_data() { CurveEntity::restore_data(); }
+void EndDataCurve::save_data(ObjectList *saved) const {
+  ms_write_name_more(s_class_name);
+  CurveEntity::save_data(saved);
+  end_data.get()->save_record();
+}
+
+void EndDataCurve::restore_data() {
+  CurveEntity::restore_data();
+  end_data.get()->restore_record();
+}
 
 void EndDataCurve::copy_data(ObjectList *index, const EndDataCurve &source) {
   CurveEntity::copy_data(index, source);

@@ -4,6 +4,8 @@
 
 #include <memory>
 
+#include "model/model_stream_facade.h"
+#include "model/model_stream_values.h"
 #include "model/value_journal.h"
 #include "runtime/debug_print.h"
 #include "runtime/error.h"
@@ -29,8 +31,15 @@ CurveDef *end_data_curve_def_restore_from_text(TextReader *reader) {
   return c.release();
 }
 
+CurveDef *end_data_curve_def_restore_from_stream() {
+  std::unique_ptr<EndDataCurveDef> c(new EndDataCurveDef);
+  c->restore_record();
+  return c.release();
+}
+
 CurveDefNode g_end_data_curve_def_node(CURVE_END_DATA, END_DATA_CURVE_DEF_KIND_NAME,
-                                       &end_data_curve_def_restore_from_text, nullptr);
+                                       &end_data_curve_def_restore_from_text,
+                                       &end_data_curve_def_restore_from_stream);
 
 double distance(const Point3 &a, const Point3 &b) {
   Vector3 d;
@@ -251,4 +260,28 @@ TextWriter *EndDataCurveDef::journal_write(TextWriter *writer) const {
   text_write_string(text_write_point3(writer, end_point), CURVE_DEF_JOURNAL_SEPARATOR);
   text_write_string(text_write_vec3(writer, end_tangent), CURVE_DEF_JOURNAL_SEPARATOR);
   return text_write_string(text_write_vec3(writer, end_curvature), CURVE_DEF_JOURNAL_SEPARATOR);
+}
+
+void EndDataCurveDef::save_record() const {
+  const Vector3 tangents[2] = {start_tangent, end_tangent};
+  ms_write_point(&start_point);
+  ms_write_vector(&tangents[0]);
+  ms_write_vector(&start_curvature);
+  ms_write_point(&end_point);
+  ms_write_vector(&tangents[1]);
+  ms_write_vector(&end_curvature);
+}
+
+void EndDataCurveDef::restore_record() {
+  ms_read_point(&start_point);
+  ms_read_unit_vector(&start_tangent);
+  ms_read_vector(&start_curvature);
+  ms_read_point(&end_point);
+  ms_read_unit_vector(&end_tangent);
+  ms_read_vector(&end_curvature);
+}
+
+void EndDataCurveDef::save() const {
+  curve_def_save_kind(*this);
+  save_record();
 }

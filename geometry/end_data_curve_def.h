@@ -29,6 +29,11 @@ class EndDataCurveDef final : public CurveDef {
                                            const Transform *t);
   EndDataCurveDef *reversed_copy(EndDataCurveDef *out) const;
 
+  // The data record without the kind marker, as the end-data entity writes it too: the six fields
+  // in order, the tangents normalised on reading.
+  void save_record() const;
+  void restore_record();
+
   CurveDef *clone() const override;
   // Refused as a whole (35002) for a shearing transform: nothing changes then.
   void transform(const Transform *t) override;
@@ -57,6 +62,8 @@ class EndDataCurveDef final : public CurveDef {
   int contains_point(const Point3 *p, double tol, const double *guess, double *param) const override;
   CurveKind kind() const override { return CURVE_END_DATA; }
   const char *kind_name() const override { return END_DATA_CURVE_DEF_KIND_NAME; }
+  // The kind marker, then the data record.
+  void save() const override;
   TextWriter *journal_write(TextWriter *writer) const override;
   void debug_print(const char *label, FILE *stream) const override;
 

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "model/model_stream_facade.h"
 #include "runtime/debug_print.h"
 
 int g_type_line_curve = TYPE_CODE_UNREGISTERED;
@@ -62,9 +63,16 @@ void LineCurve::debug_print(FILE *stream) const {
 
 void LineCurve::collect_references(ObjectList *list) const { CurveEntity::collect_references(list); }
 
-// The definition's record joins with the model-file streams.
-void LineCurve::save_data(ObjectList *saved) const { CurveEntity::save_data(saved); }
-void LineCurve::restore_data() { CurveEntity::restore_data(); }
+void LineCurve::save_data(ObjectList *saved) const {
+  ms_write_name_more(s_class_name);
+  CurveEntity::save_data(saved);
+  line.get()->save_record();
+}
+
+void LineCurve::restore_data() {
+  CurveEntity::restore_data();
+  line.get()->restore_record();
+}
 
 void LineCurve::copy_data(ObjectList *index, const LineCurve &source) {
   CurveEntity::copy_data(index, source);

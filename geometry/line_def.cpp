@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "model/model_stream_facade.h"
 #include "model/value_journal.h"
 #include "runtime/debug_print.h"
 #include "runtime/error.h"
@@ -32,7 +33,14 @@ CurveDef *line_def_restore_from_text(TextReader *reader) {
   return line.release();
 }
 
-CurveDefNode g_line_def_node(CURVE_LINE, LINE_DEF_KIND_NAME, &line_def_restore_from_text, nullptr);
+CurveDef *line_def_restore_from_stream() {
+  std::unique_ptr<LineDef> line(new LineDef);
+  line->restore_record();
+  return line.release();
+}
+
+CurveDefNode g_line_def_node(CURVE_LINE, LINE_DEF_KIND_NAME, &line_def_restore_from_text,
+                             &line_def_restore_from_stream);
 
 }  // namespace
 
@@ -207,4 +215,24 @@ TextWriter *LineDef::journal_write(TextWriter *writer) const {
   text_write_string(text_write_string(writer, LINE_DEF_KIND_NAME), CURVE_DEF_JOURNAL_SEPARATOR);
   text_write_string(text_write_point3(writer, root), CURVE_DEF_JOURNAL_SEPARATOR);
   return text_write_string(text_write_vec3(writer, velocity()), CURVE_DEF_JOURNAL_SEPARATOR);
+}
+
+void LineDef::save_record() const {
+  ms_write_point(&root);
+  const Vector3 v = velocity();
+  ms_write_vector(&v);
+}
+
+void LineDef::restore_record() {
+  Point3 read_root;
+  Vector3 read_velocity;
+  ms_read_point(&read_root);
+  ms_read_vector(&read_velocity);
+  set_from_velocity(read_root, read_velocity);
+  require_usable_velocity(scale);
+}
+
+void LineDef::save() const {
+  curve_def_save_kind(*this);
+  save_record();
 }

@@ -49,8 +49,16 @@ class LineDef final : public CurveDef {
   int contains_point(const Point3 *p, double tol, const double *guess, double *param) const override;
   CurveKind kind() const override { return CURVE_LINE; }
   const char *kind_name() const override { return LINE_DEF_KIND_NAME; }
+  // The kind marker, then the data record.
+  void save() const override;
   TextWriter *journal_write(TextWriter *writer) const override;
   void debug_print(const char *label, FILE *stream) const override;
+
+  // The data record without the kind marker, as the line entity writes it too: root, then
+  // direction times scale.
+  void save_record() const;
+  // Reads the data record; a velocity of length 0 (or not finite) is refused with 7004.
+  void restore_record();
 
   // direction times scale: the vector the saved and journal forms carry.
   Vector3 velocity() const {

@@ -3,9 +3,12 @@
 #include <cmath>
 #include <memory>
 
-#include "geometry/line_def.h"
 #include "geometry/curve_def.h"
+#include "geometry/line_def.h"
 #include "geometry/surface_kind_node.h"
+#include "model/model_file_version.h"
+#include "model/model_stream_facade.h"
+#include "model/model_stream_values.h"
 #include "model/text_reader.h"
 #include "model/text_writer.h"
 #include "model/value_journal.h"
@@ -114,10 +117,9 @@ Box3 *PlaneDef::box_within(Box3 *out, const Box3 *limit, const Transform *t) con
 Box3 *PlaneDef::box_over(Box3 *out, const ParamBox *region, const Transform *t) const {
   *out = Box3();
   if (region == nullptr || region->u.is_empty() || region->v.is_empty()) return out;
-  const Param2 corners[4] = {Param2(region->u.low, region->v.low),
-                             Param2(region->u.high, region->v.high),
-                             Param2(region->u.low, region->v.high),
-                             Param2(region->u.high, region->v.low)};
+  const Param2 corners[4] = {
+      Param2(region->u.low, region->v.low), Param2(region->u.high, region->v.high),
+      Param2(region->u.low, region->v.high), Param2(region->u.high, region->v.low)};
   for (const Param2 &c : corners) {
     Point3 p;
     point_at_param(&p, &c);
@@ -126,7 +128,8 @@ Box3 *PlaneDef::box_over(Box3 *out, const ParamBox *region, const Transform *t) 
   return out;
 }
 
-NormalCone *PlaneDef::normal_cone(NormalCone *out, const ParamBox *, int, const Transform *t) const {
+NormalCone *PlaneDef::normal_cone(NormalCone *out, const ParamBox *, int,
+                                  const Transform *t) const {
   unit3_transform(out->axis, normal, t);
   out->half_angle = 0.0;
   out->split_direction = 0;
@@ -140,8 +143,8 @@ UnitVector3 *PlaneDef::normal_at_point(UnitVector3 *out, const Point3 *, const P
   return out;
 }
 
-void PlaneDef::curvatures_at_point(const Point3 *, UnitVector3 *dir1, double *k1,
-                                   UnitVector3 *dir2, double *k2, const Param2 *) const {
+void PlaneDef::curvatures_at_point(const Point3 *, UnitVector3 *dir1, double *k1, UnitVector3 *dir2,
+                                   double *k2, const Param2 *) const {
   Vector3 u, v;
   axes(u, v);
   if (dir1 != nullptr) vec3_normalise(*dir1, u);
@@ -157,12 +160,12 @@ double PlaneDef::curvature_across_at_point(const Point3 *, const UnitVector3 *,
 }
 
 void PlaneDef::project_point(const Point3 *p, Point3 *foot, UnitVector3 *normal_out,
-                             CurvatureRecord *curvature, const Param2 *guess,
-                             Param2 *param) const {
+                             CurvatureRecord *curvature, const Param2 *guess, Param2 *param) const {
   surface_eval_count_step("PlaneDef::project_point");
   if (foot != nullptr) {
     Vector3 d, along;
-    point3_add_vec(*foot, *p, vec3_scale(along, vec3_dot(point3_diff(d, root, *p), normal), normal));
+    point3_add_vec(*foot, *p,
+                   vec3_scale(along, vec3_dot(point3_diff(d, root, *p), normal), normal));
   }
   if (normal_out != nullptr) *normal_out = normal;
   if (curvature != nullptr)
@@ -210,8 +213,8 @@ UnitVector3 *PlaneDef::normal_at_param(UnitVector3 *out, const Param2 *) const {
   return out;
 }
 
-void PlaneDef::curvatures_at_param(const Param2 *, UnitVector3 *dir1, double *k1,
-                                   UnitVector3 *dir2, double *k2) const {
+void PlaneDef::curvatures_at_param(const Param2 *, UnitVector3 *dir1, double *k1, UnitVector3 *dir2,
+                                   double *k2) const {
   surface_eval_count_step("PlaneDef::curvatures_at_param");
   curvatures_at_point(&root, dir1, k1, dir2, k2, nullptr);
 }
@@ -327,6 +330,52 @@ SurfaceDef *plane_def_restore_text(TextReader *reader) {
   return plane.release();
 }
 
-SurfaceKindNode g_plane_kind_node(SURF_PLANE, PLANE_KIND_NAME, &plane_def_restore_text, nullptr);
+SurfaceDef *plane_def_restore() {
+  std::unique_ptr<PlaneDef> plane(new PlaneDef);
+  plane->restore_fields();
+  return plane.release();
+}
+
+SurfaceKindNode g_plane_kind_node(SURF_PLANE, PLANE_KIND_NAME, &plane_def_restore_text,
+                                  &plane_def_restore);
 
 }  // namespace
+
+// --- saved record -----------------------------------------------------------------------------
+
+void PlaneDef::save() const {
+  surface_def_save_tag(PLANE_KIND_NAME, SURF_PLANE);
+  save_fields();
+}
+
+void PlaneDef::save_fields() const {
+  ms_write_point(&root);
+  const Vector3 n = normal;
+  ms_write_vector(&n);
+  if (g_save_version < MODEL_FILE_VERSION_NAMED_DEFS) return;
+  // A u axis that gives no direction of its own is written as the axis it stands for, so that the
+  // file carries the parametrisation the plane evaluates with.
+  Vector3 along, in_plane;
+  vec3_sub(in_plane, u_axis, vec3_scale(along, vec3_dot(u_axis, normal), normal));
+  Vector3 written = u_axis;
+  // (A plane without a normal has no such axis; it is written as it stands, and refused on
+  // restore.)
+  if (vec3_length(in_plane) < g_resolution && !normal.is_null()) default_u_direction(&written);
+  ms_write_vector(&written);
+  ms_write_int(mirrored);
+}
+
+void PlaneDef::restore_fields() {
+  ms_read_point(&root);
+  ms_read_unit_vector(&normal);
+  u_axis = g_zero_vector;
+  mirrored = 0;
+  if (g_restore_version >= MODEL_FILE_VERSION_NAMED_DEFS) {
+    ms_read_vector(&u_axis);
+    mirrored = ms_read_int() != 0 ? 1 : 0;
+  }
+  const double values[6] = {root.x, root.y, root.z, u_axis.x, u_axis.y, u_axis.z};
+  surface_def_require_finite(values, 6);
+  // A plane without a normal has no axes: refused here rather than at its first use.
+  if (normal.is_null()) raise_error(MSG_SURFACE_PLANE_ZERO_NORMAL);
+}

@@ -44,9 +44,8 @@ class PlaneDef final : public SurfaceDef {
                            double *k2, const Param2 *guess) const override;
   double curvature_across_at_point(const Point3 *p, const UnitVector3 *d,
                                    const Param2 *guess) const override;
-  void project_point(const Point3 *p, Point3 *foot, UnitVector3 *normal,
-                     CurvatureRecord *curvature, const Param2 *guess,
-                     Param2 *param) const override;
+  void project_point(const Point3 *p, Point3 *foot, UnitVector3 *normal, CurvatureRecord *curvature,
+                     const Param2 *guess, Param2 *param) const override;
   Param2 *param_of_point(Param2 *out, const Point3 *p, const Param2 *guess) const override;
   ParamVec2 *param_vector(ParamVec2 *out, const Vector3 *v, const Param2 *at) const override;
   void evaluate(const Param2 *uv, Point3 *point, Vector3 *d1, Vector3 *d2) const override;
@@ -65,6 +64,12 @@ class PlaneDef final : public SurfaceDef {
                      Param2 *param) const override;
   SurfaceKind kind() const override { return SURF_PLANE; }
   const char *kind_name() const override { return PLANE_KIND_NAME; }
+  // The kind tag, then the fields.
+  void save() const override;
+  // The fields without the tag, by g_save_version / g_restore_version; the entity of the kind
+  // writes and reads them directly. The reader refuses non-finite values and degenerate shapes.
+  void save_fields() const;
+  void restore_fields();
   TextWriter *journal_write(TextWriter *writer) const override;
   void debug_print(const char *label, FILE *stream) const override;
 

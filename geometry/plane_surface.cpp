@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "model/model_stream_facade.h"
 #include "runtime/debug_print.h"
 
 int g_type_plane_surface = TYPE_CODE_UNREGISTERED;
@@ -61,15 +62,27 @@ void PlaneSurface::debug_print(FILE *stream) const {
   debug_newline(stream);
 }
 
-void PlaneSurface::collect_references(ObjectList *list) const { SurfaceEntity::collect_references(list); }
+void PlaneSurface::collect_references(ObjectList *list) const {
+  SurfaceEntity::collect_references(list);
+}
 
-// The definition's record joins with the model-file streams.
-void PlaneSurface::save_data(ObjectList *saved) const { SurfaceEntity::save_data(saved); }
-void PlaneSurface::restore_data() { SurfaceEntity::restore_data(); }
+// The definition's fields without its kind tag: the class already tells the kind.
+void PlaneSurface::save_data(ObjectList *saved) const {
+  ms_write_name_more(s_class_name);
+  SurfaceEntity::save_data(saved);
+  plane.get()->save_fields();
+}
+
+void PlaneSurface::restore_data() {
+  SurfaceEntity::restore_data();
+  plane.get()->restore_fields();
+}
 
 void PlaneSurface::copy_data(ObjectList *index, const PlaneSurface &source) {
   SurfaceEntity::copy_data(index, source);
   *plane.get() = *source.plane.get();
 }
 
-void PlaneSurface::fix_pointers_data(ModelObject **table) { SurfaceEntity::fix_pointers_data(table); }
+void PlaneSurface::fix_pointers_data(ModelObject **table) {
+  SurfaceEntity::fix_pointers_data(table);
+}

@@ -1,8 +1,8 @@
 #pragma once
 // PlaneSurface: the surface entity of a planar face, embedding a PlaneDef.
 
-#include "geometry/plane_def.h"
 #include "geometry/embedded_definition.h"
+#include "geometry/plane_def.h"
 #include "geometry/surface_entity.h"
 
 extern int g_type_plane_surface;

@@ -1,13 +1,16 @@
 #include "geometry/sphere_def.h"
 
 #include <cmath>
-#include <memory>
 #include <initializer_list>
+#include <memory>
 #include <numbers>
 
-#include "geometry/ellipse_def.h"
 #include "geometry/curve_def.h"
+#include "geometry/ellipse_def.h"
 #include "geometry/surface_kind_node.h"
+#include "model/model_file_version.h"
+#include "model/model_stream_facade.h"
+#include "model/model_stream_values.h"
 #include "model/text_reader.h"
 #include "model/text_writer.h"
 #include "model/value_journal.h"
@@ -292,13 +295,13 @@ void SphereDef::evaluate(const Param2 *uv, Point3 *point, Vector3 *d1, Vector3 *
     *point = Point3(centre.x + r * (cu * d.x + su * z.x), centre.y + r * (cu * d.y + su * z.y),
                     centre.z + r * (cu * d.z + su * z.z));
   if (d1 != nullptr) {
-    d1[0] = Vector3(r * (-su * d.x + cu * z.x), r * (-su * d.y + cu * z.y),
-                    r * (-su * d.z + cu * z.z));
+    d1[0] =
+        Vector3(r * (-su * d.x + cu * z.x), r * (-su * d.y + cu * z.y), r * (-su * d.z + cu * z.z));
     d1[1] = Vector3(r * cu * dd.x, r * cu * dd.y, r * cu * dd.z);
   }
   if (d2 != nullptr) {
-    d2[0] = Vector3(-r * (cu * d.x + su * z.x), -r * (cu * d.y + su * z.y),
-                    -r * (cu * d.z + su * z.z));
+    d2[0] =
+        Vector3(-r * (cu * d.x + su * z.x), -r * (cu * d.y + su * z.y), -r * (cu * d.z + su * z.z));
     d2[1] = Vector3(-r * su * dd.x, -r * su * dd.y, -r * su * dd.z);
     d2[2] = Vector3(-r * cu * d.x, -r * cu * d.y, -r * cu * d.z);
   }
@@ -340,7 +343,9 @@ Interval *SphereDef::v_range(Interval *out, const Box3 *) const {
   return out;
 }
 
-int SphereDef::is_degenerate_at_u(double u) const { return (u == -HALF_PI || u == HALF_PI) ? 1 : 0; }
+int SphereDef::is_degenerate_at_u(double u) const {
+  return (u == -HALF_PI || u == HALF_PI) ? 1 : 0;
+}
 
 int SphereDef::contains_point(const Point3 *p, double tol, const Param2 *guess,
                               Param2 *param) const {
@@ -390,12 +395,53 @@ SurfaceDef *sphere_def_restore_text(TextReader *reader) {
   surface_def_require_read(reader, values, 4);
   // A sphere of radius 0 has no curvature to answer, and one without axes no parameters.
   if (sphere->radius == 0.0) raise_error(MSG_SURFACE_RADIUS);
-  if (sphere->ref_direction.is_null() || sphere->pole.is_null())
-    raise_error(MSG_REPLAY_BAD_INPUT);
+  if (sphere->ref_direction.is_null() || sphere->pole.is_null()) raise_error(MSG_REPLAY_BAD_INPUT);
   sphere->mirrored = mirrored != 0 ? 1 : 0;
   return sphere.release();
 }
 
-SurfaceKindNode g_sphere_kind_node(SURF_SPHERE, SPHERE_KIND_NAME, &sphere_def_restore_text, nullptr);
+SurfaceDef *sphere_def_restore() {
+  std::unique_ptr<SphereDef> sphere(new SphereDef);
+  sphere->restore_fields();
+  return sphere.release();
+}
+
+SurfaceKindNode g_sphere_kind_node(SURF_SPHERE, SPHERE_KIND_NAME, &sphere_def_restore_text,
+                                   &sphere_def_restore);
 
 }  // namespace
+
+// --- saved record -----------------------------------------------------------------------------
+
+void SphereDef::save() const {
+  surface_def_save_tag(SPHERE_KIND_NAME, SURF_SPHERE);
+  save_fields();
+}
+
+void SphereDef::save_fields() const {
+  ms_write_point(&centre);
+  ms_write_double(radius);
+  if (g_save_version < MODEL_FILE_VERSION_NAMED_DEFS) return;
+  const Vector3 r = ref_direction, z = pole;
+  ms_write_vector(&r);
+  ms_write_vector(&z);
+  ms_write_int(mirrored);
+}
+
+void SphereDef::restore_fields() {
+  ms_read_point(&centre);
+  radius = ms_read_double();
+  ref_direction = g_x_axis;
+  pole = g_z_axis;
+  mirrored = 0;
+  if (g_restore_version >= MODEL_FILE_VERSION_NAMED_DEFS) {
+    ms_read_unit_vector(&ref_direction);
+    ms_read_unit_vector(&pole);
+    mirrored = ms_read_int() != 0 ? 1 : 0;
+  }
+  const double values[4] = {centre.x, centre.y, centre.z, radius};
+  surface_def_require_finite(values, 4);
+  // A sphere of radius 0 has no curvature to answer, and one without axes no parameters.
+  if (radius == 0.0) raise_error(MSG_SURFACE_RADIUS);
+  if (ref_direction.is_null() || pole.is_null()) raise_error(MSG_STREAM_BAD_REAL);
+}

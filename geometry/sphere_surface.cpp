@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "geometry/face_classifier_hook.h"
+#include "model/model_stream_facade.h"
 #include "runtime/debug_print.h"
 #include "runtime/named_option.h"
 
@@ -64,18 +65,30 @@ void SphereSurface::debug_print(FILE *stream) const {
   debug_newline(stream);
 }
 
-void SphereSurface::collect_references(ObjectList *list) const { SurfaceEntity::collect_references(list); }
+void SphereSurface::collect_references(ObjectList *list) const {
+  SurfaceEntity::collect_references(list);
+}
 
-// The definition's record joins with the model-file streams.
-void SphereSurface::save_data(ObjectList *saved) const { SurfaceEntity::save_data(saved); }
-void SphereSurface::restore_data() { SurfaceEntity::restore_data(); }
+// The definition's fields without its kind tag: the class already tells the kind.
+void SphereSurface::save_data(ObjectList *saved) const {
+  ms_write_name_more(s_class_name);
+  SurfaceEntity::save_data(saved);
+  sphere.get()->save_fields();
+}
+
+void SphereSurface::restore_data() {
+  SurfaceEntity::restore_data();
+  sphere.get()->restore_fields();
+}
 
 void SphereSurface::copy_data(ObjectList *index, const SphereSurface &source) {
   SurfaceEntity::copy_data(index, source);
   *sphere.get() = *source.sphere.get();
 }
 
-void SphereSurface::fix_pointers_data(ModelObject **table) { SurfaceEntity::fix_pointers_data(table); }
+void SphereSurface::fix_pointers_data(ModelObject **table) {
+  SurfaceEntity::fix_pointers_data(table);
+}
 
 Box3 *SphereSurface::box(Box3 *out, const Loop *first_loop) const {
   const Loop *loops = opt_sphere_box_from_loops.is_on() ? first_loop : nullptr;

@@ -1,8 +1,8 @@
 #pragma once
 // SphereSurface: the surface entity of a spherical face, embedding a SphereDef.
 
-#include "geometry/sphere_def.h"
 #include "geometry/embedded_definition.h"
+#include "geometry/sphere_def.h"
 #include "geometry/surface_entity.h"
 
 extern int g_type_sphere_surface;

@@ -8,7 +8,9 @@
 #include "runtime/trace_option.h"
 
 int g_surface_eval_count = 0;
-int g_checkpoint_interval = 10000;
+// Counted evaluations between two checkpoint calls, the curves' cadence: often enough that the host
+// can interrupt a long computation, rarely enough to cost nothing measurable.
+int g_checkpoint_interval = 1000;
 TraceOption trace_surface_defs("surface_defs");
 
 void surface_eval_count_step_slow(const char *) {
@@ -17,7 +19,9 @@ void surface_eval_count_step_slow(const char *) {
   g_surface_eval_count = 0;
 }
 
-SurfaceDef *surface_def_clone(const SurfaceDef *def) { return def == nullptr ? nullptr : def->clone(); }
+SurfaceDef *surface_def_clone(const SurfaceDef *def) {
+  return def == nullptr ? nullptr : def->clone();
+}
 
 // --- base defaults ----------------------------------------------------------------------------
 
@@ -33,7 +37,8 @@ Box3 *SurfaceDef::box_over(Box3 *out, const ParamBox *, const Transform *) const
   return out;
 }
 
-NormalCone *SurfaceDef::normal_cone(NormalCone *out, const ParamBox *, int, const Transform *) const {
+NormalCone *SurfaceDef::normal_cone(NormalCone *out, const ParamBox *, int,
+                                    const Transform *) const {
   surface_eval_count_step("SurfaceDef::normal_cone");
   out->axis = g_x_axis;
   out->half_angle = SURFACE_DEFAULT_CONE_ANGLE;

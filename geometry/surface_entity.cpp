@@ -1,5 +1,7 @@
 #include "geometry/surface_entity.h"
 
+#include "model/model_stream_facade.h"
+#include "model/recount_uses.h"
 #include "runtime/debug_print.h"
 
 int g_type_surface_entity = TYPE_CODE_UNREGISTERED;
@@ -40,13 +42,21 @@ void SurfaceEntity::collect_references(ObjectList *list) const {
   ModelObject::collect_references(list);
 }
 
-// The use count joins the saved record with the model-file streams.
-void SurfaceEntity::save_data(ObjectList *saved) const { ModelObject::save_data(saved); }
-void SurfaceEntity::restore_data() { ModelObject::restore_data(); }
+// The use count travels only while the holders do not rebuild it.
+void SurfaceEntity::save_data(ObjectList *saved) const {
+  ms_write_name(s_class_name);
+  ModelObject::save_data(saved);
+  if (g_recount_uses == 0) ms_write_int(use_count);
+}
+
+void SurfaceEntity::restore_data() {
+  ModelObject::restore_data();
+  if (g_recount_uses == 0) use_count = ms_read_int();
+}
 
 void SurfaceEntity::copy_data(ObjectList *index, const SurfaceEntity &source) {
   ModelObject::copy_data(index, source);
-  use_count = source.use_count;
+  if (g_recount_uses == 0) use_count = source.use_count;
 }
 
 void SurfaceEntity::fix_pointers_data(ModelObject **table) { ModelObject::fix_pointers_data(table); }

@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "geometry/curve_def.h"
+#include "model/model_file_version.h"
+#include "model/model_stream_facade.h"
 #include "model/text_reader.h"
 #include "model/text_writer.h"
 #include "runtime/error.h"
@@ -11,7 +13,8 @@
 
 SurfaceKindNode *g_surface_kind_list = nullptr;
 const char *const SURFACE_KIND_NULL_NAME = "no_surface";
-SurfaceKindNode g_null_surface_kind_node(SURFACE_KIND_NULL, SURFACE_KIND_NULL_NAME, nullptr, nullptr);
+SurfaceKindNode g_null_surface_kind_node(SURFACE_KIND_NULL, SURFACE_KIND_NULL_NAME, nullptr,
+                                         nullptr);
 
 SurfaceKindNode::SurfaceKindNode(int code_, const char *name_, SurfaceDefTextRestore restore_text_,
                                  SurfaceDefStreamRestore restore_)
@@ -57,7 +60,9 @@ SurfaceDef *restore_from_stream(const SurfaceKindNode *node) {
 
 }  // namespace
 
-SurfaceDef *surface_kind_restore_by_code(int code) { return restore_from_stream(node_by_code(code)); }
+SurfaceDef *surface_kind_restore_by_code(int code) {
+  return restore_from_stream(node_by_code(code));
+}
 
 SurfaceDef *surface_kind_restore_by_name(const char *name) {
   return restore_from_stream(node_by_name(name));
@@ -93,4 +98,33 @@ TextWriter *surface_def_journal_write_name(TextWriter *writer, const char *name)
 
 void surface_def_require_read(TextReader *reader, const double *values, int count) {
   curve_def_require_read(reader, values, count);
+}
+
+void surface_def_save_tag(const char *name, int code) {
+  if (g_save_version >= MODEL_FILE_VERSION_NAMED_DEFS) {
+    ms_write_name(name);
+  } else {
+    ms_write_int(code);
+  }
+}
+
+void surface_def_save(const SurfaceDef *definition) {
+  if (definition == nullptr) {
+    surface_def_save_tag(SURFACE_KIND_NULL_NAME, SURFACE_KIND_NULL);
+    return;
+  }
+  definition->save();
+}
+
+SurfaceDef *surface_def_restore() {
+  if (g_restore_version < MODEL_FILE_VERSION_NAMED_DEFS)
+    return surface_kind_restore_by_code(ms_read_int());
+  char name[SURFACE_KIND_NAME_BUFFER];
+  ms_read_name(name, sizeof name);
+  return surface_kind_restore_by_name(name);
+}
+
+void surface_def_require_finite(const double *values, int count) {
+  for (int i = 0; i < count; ++i)
+    if (!std::isfinite(values[i])) raise_error(MSG_STREAM_BAD_REAL);
 }

@@ -53,6 +53,18 @@ TextWriter *surface_def_journal_write(TextWriter *writer, const SurfaceDef *defi
 // longer than SURFACE_KIND_NAME_BUFFER - 1 characters names no kind: MSG_SURFACE_KIND_UNKNOWN.
 TextReader *surface_def_restore_text(TextReader *reader, SurfaceDef **out);
 
+// A definition field in a model file: the definition's save (kind tag and fields), or the null
+// kind's tag (its name from version 103, its code before).
+void surface_def_save(const SurfaceDef *definition);
+// A new heap definition read from the current model stream (its tag by g_restore_version), or
+// null for the null kind.
+SurfaceDef *surface_def_restore();
+// The kind tag of a saved definition: the name (as the last part of a name) from save version 103,
+// else the code.
+void surface_def_save_tag(const char *name, int code);
+// MSG_STREAM_BAD_REAL unless each of the count values read from a model stream is finite.
+void surface_def_require_finite(const double *values, int count);
+
 // The journal forms' helpers shared by the kinds: the kind name and a separator; and the refusal
 // of a reader that failed or a value that is not finite (MSG_REPLAY_BAD_INPUT).
 TextWriter *surface_def_journal_write_name(TextWriter *writer, const char *name);

@@ -1,13 +1,16 @@
 #include "geometry/torus_def.h"
 
 #include <cmath>
-#include <memory>
 #include <initializer_list>
+#include <memory>
 #include <numbers>
 
-#include "geometry/ellipse_def.h"
 #include "geometry/curve_def.h"
+#include "geometry/ellipse_def.h"
 #include "geometry/surface_kind_node.h"
+#include "model/model_file_version.h"
+#include "model/model_stream_facade.h"
+#include "model/model_stream_values.h"
 #include "model/text_reader.h"
 #include "model/text_writer.h"
 #include "model/value_journal.h"
@@ -82,7 +85,8 @@ double TorusDef::apex_height() const {
     const double square = minor_radius * minor_radius - r0 * r0;
     return square > 0.0 ? std::sqrt(square) : 0.0;
   }
-  if (a + g_resolution > r0) return std::sqrt(std::fabs(r0) * g_resolution * TORUS_HORN_APEX_FACTOR);
+  if (a + g_resolution > r0)
+    return std::sqrt(std::fabs(r0) * g_resolution * TORUS_HORN_APEX_FACTOR);
   return 0.0;
 }
 
@@ -223,8 +227,7 @@ Box3 *TorusDef::box_over(Box3 *out, const ParamBox *region, const Transform *t) 
         Vector3 offset;
         spine.point_at(&q, node->parameter, 0, 0);
         point3_add_vec_in_place(q, vec3_scale(offset, sign * a, *e));
-        if (moved.major_radius <= 0.0 && !moved.contains_point(&q, 0.0, nullptr, nullptr))
-          continue;
+        if (moved.major_radius <= 0.0 && !moved.contains_point(&q, 0.0, nullptr, nullptr)) continue;
         candidates[count++] = q;
       }
       param_node_list_free(extremes);
@@ -443,7 +446,8 @@ int TorusDef::contains_point(const Point3 *p, double tol, const Param2 *guess,
   Point3 foot;
   project_point(p, &foot, nullptr, nullptr, nullptr, nullptr);
   Vector3 d;
-  if (!(vec3_length(point3_diff(d, *p, foot)) < (tol > g_resolution ? tol : g_resolution))) return 0;
+  if (!(vec3_length(point3_diff(d, *p, foot)) < (tol > g_resolution ? tol : g_resolution)))
+    return 0;
   if (param != nullptr) param_of_point(param, p, guess);
   return 1;
 }
@@ -496,6 +500,51 @@ SurfaceDef *torus_def_restore_text(TextReader *reader) {
   return torus.release();
 }
 
-SurfaceKindNode g_torus_kind_node(SURF_TORUS, TORUS_KIND_NAME, &torus_def_restore_text, nullptr);
+SurfaceDef *torus_def_restore() {
+  std::unique_ptr<TorusDef> torus(new TorusDef);
+  torus->restore_fields();
+  return torus.release();
+}
+
+SurfaceKindNode g_torus_kind_node(SURF_TORUS, TORUS_KIND_NAME, &torus_def_restore_text,
+                                  &torus_def_restore);
 
 }  // namespace
+
+// --- saved record -----------------------------------------------------------------------------
+
+void TorusDef::save() const {
+  surface_def_save_tag(TORUS_KIND_NAME, SURF_TORUS);
+  save_fields();
+}
+
+void TorusDef::save_fields() const {
+  ms_write_point(&centre);
+  const Vector3 a = axis;
+  ms_write_vector(&a);
+  ms_write_double(major_radius);
+  ms_write_double(minor_radius);
+  if (g_save_version < MODEL_FILE_VERSION_NAMED_DEFS) return;
+  const Vector3 r = ref_direction;
+  ms_write_vector(&r);
+  ms_write_int(mirrored);
+}
+
+void TorusDef::restore_fields() {
+  ms_read_point(&centre);
+  ms_read_unit_vector(&axis);
+  major_radius = ms_read_double();
+  minor_radius = ms_read_double();
+  ref_direction = g_null_unit_vector;
+  mirrored = 0;
+  if (g_restore_version >= MODEL_FILE_VERSION_NAMED_DEFS) {
+    ms_read_unit_vector(&ref_direction);
+    mirrored = ms_read_int() != 0 ? 1 : 0;
+  }
+  const double values[5] = {centre.x, centre.y, centre.z, major_radius, minor_radius};
+  surface_def_require_finite(values, 5);
+  // A torus without an axis has no reference direction: refused here rather than at first use;
+  // a tube of radius 0 has no curvature to answer.
+  if (axis.is_null()) raise_error(MSG_SURFACE_TORUS_ZERO_AXIS);
+  if (minor_radius == 0.0) raise_error(MSG_SURFACE_RADIUS);
+}

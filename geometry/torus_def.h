@@ -1,7 +1,8 @@
 #pragma once
 // TorusDef: the surface swept by a tube circle of radius |minor_radius| whose centre runs along a
 // spine circle of radius major_radius about the axis A, kind SURF_TORUS:
-//   P(u, v) = centre + rho(u) g(v) + |r| sin u A, rho(u) = R0 + |r| cos u, g(v) = cos v R + sin v S,
+//   P(u, v) = centre + rho(u) g(v) + |r| sin u A, rho(u) = R0 + |r| cos u, g(v) = cos v R + sin v
+//   S,
 // with R the reference direction and S = A x R (negated when mirrored). u runs around the tube
 // from its outside, v about the axis. Ring tori (|r| + g_resolution <= R0) are periodic in u; horn
 // and spindle tori stop at the apexes where the tube meets the axis. The sign of the minor radius
@@ -51,9 +52,8 @@ class TorusDef final : public SurfaceDef {
                                     const Param2 *guess) const override;
   void curvatures_at_point(const Point3 *p, UnitVector3 *dir1, double *k1, UnitVector3 *dir2,
                            double *k2, const Param2 *guess) const override;
-  void project_point(const Point3 *p, Point3 *foot, UnitVector3 *normal,
-                     CurvatureRecord *curvature, const Param2 *guess,
-                     Param2 *param) const override;
+  void project_point(const Point3 *p, Point3 *foot, UnitVector3 *normal, CurvatureRecord *curvature,
+                     const Param2 *guess, Param2 *param) const override;
   Param2 *param_of_point(Param2 *out, const Point3 *p, const Param2 *guess) const override;
   ParamVec2 *param_vector(ParamVec2 *out, const Vector3 *v, const Param2 *at) const override;
   void evaluate(const Param2 *uv, Point3 *point, Vector3 *d1, Vector3 *d2) const override;
@@ -81,6 +81,12 @@ class TorusDef final : public SurfaceDef {
                      Param2 *param) const override;
   SurfaceKind kind() const override { return SURF_TORUS; }
   const char *kind_name() const override { return TORUS_KIND_NAME; }
+  // The kind tag, then the fields.
+  void save() const override;
+  // The fields without the tag, by g_save_version / g_restore_version; the entity of the kind
+  // writes and reads them directly. The reader refuses non-finite values and degenerate shapes.
+  void save_fields() const;
+  void restore_fields();
   TextWriter *journal_write(TextWriter *writer) const override;
   void debug_print(const char *label, FILE *stream) const override;
 

@@ -5,6 +5,7 @@
 
 #include "geometry/ellipse_def.h"
 #include "geometry/face_classifier_hook.h"
+#include "model/model_stream_facade.h"
 #include "runtime/debug_print.h"
 #include "runtime/error.h"
 #include "runtime/message_codes.h"
@@ -101,18 +102,30 @@ void TorusSurface::debug_print(FILE *stream) const {
   debug_newline(stream);
 }
 
-void TorusSurface::collect_references(ObjectList *list) const { SurfaceEntity::collect_references(list); }
+void TorusSurface::collect_references(ObjectList *list) const {
+  SurfaceEntity::collect_references(list);
+}
 
-// The definition's record joins with the model-file streams.
-void TorusSurface::save_data(ObjectList *saved) const { SurfaceEntity::save_data(saved); }
-void TorusSurface::restore_data() { SurfaceEntity::restore_data(); }
+// The definition's fields without its kind tag: the class already tells the kind.
+void TorusSurface::save_data(ObjectList *saved) const {
+  ms_write_name_more(s_class_name);
+  SurfaceEntity::save_data(saved);
+  torus.get()->save_fields();
+}
+
+void TorusSurface::restore_data() {
+  SurfaceEntity::restore_data();
+  torus.get()->restore_fields();
+}
 
 void TorusSurface::copy_data(ObjectList *index, const TorusSurface &source) {
   SurfaceEntity::copy_data(index, source);
   *torus.get() = *source.torus.get();
 }
 
-void TorusSurface::fix_pointers_data(ModelObject **table) { SurfaceEntity::fix_pointers_data(table); }
+void TorusSurface::fix_pointers_data(ModelObject **table) {
+  SurfaceEntity::fix_pointers_data(table);
+}
 
 Box3 *TorusSurface::box(Box3 *out, const Loop *first_loop) const {
   const TorusDef *def = torus.get();

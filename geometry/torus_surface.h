@@ -1,9 +1,9 @@
 #pragma once
 // TorusSurface: the surface entity of a toroidal face, embedding a TorusDef.
 
-#include "geometry/torus_def.h"
 #include "geometry/embedded_definition.h"
 #include "geometry/surface_entity.h"
+#include "geometry/torus_def.h"
 
 extern int g_type_torus_surface;
 

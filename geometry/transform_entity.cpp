@@ -1,5 +1,7 @@
 #include "geometry/transform_entity.h"
 
+#include "model/model_stream_facade.h"
+#include "model/model_stream_values.h"
 #include "runtime/debug_print.h"
 
 int g_type_transform_entity = TYPE_CODE_UNREGISTERED;
@@ -34,9 +36,16 @@ void TransformEntity::collect_references(ObjectList *list) const {
   ModelObject::collect_references(list);
 }
 
-// The transform joins the saved record with the model-file streams.
-void TransformEntity::save_data(ObjectList *saved) const { ModelObject::save_data(saved); }
-void TransformEntity::restore_data() { ModelObject::restore_data(); }
+void TransformEntity::save_data(ObjectList *saved) const {
+  ms_write_name(s_class_name);
+  ModelObject::save_data(saved);
+  ms_write_transform(&placement);
+}
+
+void TransformEntity::restore_data() {
+  ModelObject::restore_data();
+  ms_read_transform(&placement);
+}
 
 void TransformEntity::copy_data(ObjectList *index, const TransformEntity &source) {
   ModelObject::copy_data(index, source);

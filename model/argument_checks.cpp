@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "model/body.h"
 #include "model/class_type_codes.h"
 #include "model/model_object.h"
 #include "runtime/error.h"
@@ -104,6 +105,17 @@ void check_optional_transform_arg(const ModelObject *object) {
   if (object != nullptr && !check_is_class(object, CHECK_CLASS_LEVEL, g_type_code_transform_entity)) {
     raise_error(MSG_ARG_NOT_A_TRANSFORM);
   }
+}
+
+void check_wire_body_arg(const ModelObject *object) {
+  check_body_arg(object);
+  const auto *body = static_cast<const Body *>(object);
+  if (body->first_wire == nullptr || body->first_region != nullptr) raise_error(MSG_ARG_NOT_WIRE_BODY);
+}
+
+void check_single_face_body_arg(const ModelObject *object) {
+  check_body_arg(object);
+  if (body_is_single_face(static_cast<const Body *>(object)) == 0) raise_error(MSG_ARG_NOT_SINGLE_FACE_BODY);
 }
 
 void check_type_at_level(const ModelObject *object, int level, int code) {

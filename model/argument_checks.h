@@ -45,6 +45,10 @@ void check_region_arg(const ModelObject *object);      // 2045 null, 2054 not a 
 void check_shell_arg(const ModelObject *object);       // 2046 null, 2055 not a Shell
 void check_plane_surface_arg(const ModelObject *object);  // 2031 null, 2050 not a PlaneSurface
 void check_optional_transform_arg(const ModelObject *object);  // 2051 not null and not a TransformEntity
+// As check_body_arg, then 2023 when the body has no wire or has a region.
+void check_wire_body_arg(const ModelObject *object);
+// As check_body_arg, then 2022 when the body is not a single-face body.
+void check_single_face_body_arg(const ModelObject *object);
 // 2029 when null; 2056 when type_code (level) is not code.
 void check_type_at_level(const ModelObject *object, int level, int code);
 // 2029 when null; 2056 when no i below count has type_code (levels[i]) == codes[i].

@@ -11,5 +11,8 @@ extern int g_type_code_edge;
 extern int g_type_code_half_edge;
 extern int g_type_code_wire;
 extern int g_type_code_vertex;
+extern int g_type_code_face_group;
+extern int g_type_code_loop;
+extern int g_type_code_point_entity;
 extern int g_type_code_plane_surface;  // tested at level 2, below the surface entity
 extern int g_type_code_transform_entity;

@@ -22,6 +22,7 @@
 #include "runtime/trace_option.h"
 
 RestoreFixupHook g_restore_old_version_hook = nullptr;
+RestoreFixupHook g_restore_check_hook = nullptr;
 
 namespace {
 
@@ -220,6 +221,7 @@ int read_objects(ModelStream *stream, ObjectList *roots) {
     if (version < MODEL_FILE_VERSION && g_restore_old_version_hook != nullptr) {
       g_restore_old_version_hook(entries, record_count);
     }
+    if (g_restore_check_hook != nullptr) g_restore_check_hook(entries, record_count);
   }
   for (ModelObject *root : taken_roots) object_list_add(roots, root);
   made.keep();

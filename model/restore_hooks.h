@@ -7,3 +7,6 @@ class ModelObject;
 // extent: the topology layer brings the parameter curves of restored edges up to date.
 using RestoreFixupHook = void (*)(ModelObject **table, int count);
 extern RestoreFixupHook g_restore_old_version_hook;
+// Called after the fix-up of every file, before its objects are handed out: the topology layer
+// refuses (raises) a graph whose rings or lists its walks could not finish.
+extern RestoreFixupHook g_restore_check_hook;

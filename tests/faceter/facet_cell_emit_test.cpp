@@ -1,9 +1,10 @@
+#include "faceter/facet_cell_emit.h"
+
 #include <cmath>
 #include <map>
 #include <utility>
 #include <vector>
 
-#include "faceter/facet_cell_emit.h"
 #include "faceter_domain_fixture.h"
 
 namespace {
@@ -47,7 +48,8 @@ void expect_tiling(const std::vector<std::vector<ParamItem *>> &pieces, double w
   for (const auto &[edge, uses] : edges) {
     EXPECT_EQ(uses, 1);
     const ParamItem *a = edge.first, *b = edge.second;
-    const bool on_border = (a->u == b->u && (a->u == 0.0 || a->u == w)) || (a->v == b->v && (a->v == 0.0 || a->v == h));
+    const bool on_border =
+        (a->u == b->u && (a->u == 0.0 || a->u == w)) || (a->v == b->v && (a->v == 0.0 || a->v == h));
     const bool reversed = edges.count({edge.second, edge.first}) != 0;
     EXPECT_NE(on_border, reversed) << "(" << a->u << "," << a->v << ")-(" << b->u << "," << b->v << ")";
   }

@@ -36,10 +36,10 @@ int worst_neighbour_step(const std::vector<Leaf> &leaves) {
   const double eps = 1e-12;
   for (const Leaf &a : leaves) {
     for (const Leaf &b : leaves) {
-      const bool share_u_side = (std::fabs(a.u1 - b.u0) < eps) &&
-                                std::fmin(a.v1, b.v1) - std::fmax(a.v0, b.v0) > eps;
-      const bool share_v_side = (std::fabs(a.v1 - b.v0) < eps) &&
-                                std::fmin(a.u1, b.u1) - std::fmax(a.u0, b.u0) > eps;
+      const bool share_u_side =
+          (std::fabs(a.u1 - b.u0) < eps) && std::fmin(a.v1, b.v1) - std::fmax(a.v0, b.v0) > eps;
+      const bool share_v_side =
+          (std::fabs(a.v1 - b.v0) < eps) && std::fmin(a.u1, b.u1) - std::fmax(a.u0, b.u0) > eps;
       if (share_u_side) worst = std::max(worst, std::abs(a.v_level - b.v_level));
       if (share_v_side) worst = std::max(worst, std::abs(a.u_level - b.u_level));
     }
@@ -76,8 +76,8 @@ TEST_F(FacetCellTreeTest, LevelCallbackGivesExpectedLeavesAndBalancedNeighbours)
   struct Case {
     LevelRule rule;
     int balance_mode;
-    int leaves;       // -1: not fixed by hand
-    int worst_step;   // the largest neighbour level difference expected at most
+    int leaves;      // -1: not fixed by hand
+    int worst_step;  // the largest neighbour level difference expected at most
   };
   const Case cases[] = {
       {{"uniform level 2", 0.5, 0.5, 2, 2}, 1, 16, 0},
@@ -120,7 +120,9 @@ TEST_F(FacetCellTreeTest, DestroyReleasesEveryItemOnce) {
 }
 
 int g_calls = 0;
-int decide_once(FctCell *cell, FctCell *) { return fct_cell_is_root(cell) && g_calls++ == 0 ? 0x11 : FCT_CELL_LEAF; }
+int decide_once(FctCell *cell, FctCell *) {
+  return fct_cell_is_root(cell) && g_calls++ == 0 ? 0x11 : FCT_CELL_LEAF;
+}
 
 TEST_F(FacetCellTreeTest, OneSidedDecisionCompletesToASplitInU) {
   g_calls = 0;

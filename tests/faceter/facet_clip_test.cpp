@@ -1,7 +1,8 @@
+#include "faceter/facet_clip.h"
+
 #include <cmath>
 #include <vector>
 
-#include "faceter/facet_clip.h"
 #include "faceter_domain_fixture.h"
 
 namespace {
@@ -157,12 +158,14 @@ void sum_area_degenerate(int count, void **data, int) {
 
 // Boxes whose opposite corners are equal in u, v or both give a defined result.
 TEST_F(FacetClipTest, BoxesWithEqualOppositeCornersEnd) {
-  const FacetParamBox boxes[] = {{0.5, 0.5, 0, 1}, {0, 1, 0.5, 0.5}, {0.5, 0.5, 0.5, 0.5}, {0.2, 0.2, 0.2, 0.2}};
+  const FacetParamBox boxes[] = {
+      {0.5, 0.5, 0, 1}, {0, 1, 0.5, 0.5}, {0.5, 0.5, 0.5, 0.5}, {0.2, 0.2, 0.2, 0.2}};
   for (const FacetParamBox &box : boxes) {
     SCOPED_TRACE(testing::Message() << box.umin << " " << box.vmin << " " << box.umax << " " << box.vmax);
     for (bool single : {false, true}) {
-      FacetLoop *loop = single ? ring({{0.5, 0.5}}, 0)
-                               : ring({{0.2, 0.2}, {0.8, 0.2}, {0.8, 0.8}, {0.2, 0.8}}, FACET_LOOP_CCW_PATTERN);
+      FacetLoop *loop = single
+                            ? ring({{0.5, 0.5}}, 0)
+                            : ring({{0.2, 0.2}, {0.8, 0.2}, {0.8, 0.8}, {0.2, 0.8}}, FACET_LOOP_CCW_PATTERN);
       FacetLoop *pieces = nullptr;
       fct_clip_loop_to_box(box, loop, make_point, &pieces, 1, 0);
       FacetLoopNode *corners[4];
@@ -193,6 +196,27 @@ TEST_F(FacetClipTest, SeamTwinsLieOnTheOppositeSide) {
   for (const ParamItem &p : points) EXPECT_EQ(p.u, 1.0);
   fct_loop_nodes_release(&twins, 1, nullptr);
   fct_loop_nodes_release(&loops, 1, nullptr);
+}
+
+TEST_F(FacetClipTest, CrossingKindsFollowTheirSides) {
+  const int sides[][3] = {{0, 2, 2}, {1, 3, 2}, {0, 1, 1}, {3, 0, 1}, {1, 0, 3}, {0, 3, 3}};
+  for (const auto &c : sides) {
+    FacetLoop *loop = ring({{0, 0}, {1, 0}, {1, 1}}, FACET_LOOP_CCW_PATTERN);
+    FacetCrossing *crossing = fct_crossing_new(0, c[0], c[1], 0, 0, loop->first, loop, nullptr);
+    ASSERT_NE(crossing, nullptr);
+    EXPECT_EQ(crossing->kind, c[2]);
+    fct_crossing_free(crossing);
+  }
+}
+
+TEST_F(FacetClipTest, FanAboutANodeCoversTheLoop) {
+  FacetLoop *loop = ring({{0, 0}, {1, 0}, {2, 1}, {1, 2}, {0, 1}}, FACET_LOOP_CCW_PATTERN);
+  g_area = 0.0;
+  g_polygons = 0;
+  fct_emit_fan(loop, loop->first, sum_area);
+  EXPECT_EQ(g_polygons, 3);
+  EXPECT_NEAR(g_area, signed_area(nodes_of(loop)), 1e-12);
+  fct_loop_nodes_release(&loop, 1, nullptr);
 }
 
 TEST_F(FacetClipTest, IsolatedPointIsBridgedByASlit) {

@@ -1,8 +1,9 @@
+#include "faceter/facet_context.h"
+
 #include <cmath>
 #include <numbers>
 #include <vector>
 
-#include "faceter/facet_context.h"
 #include "faceter/facet_pool.h"
 #include "faceter_domain_fixture.h"
 
@@ -84,7 +85,8 @@ TEST_F(FacetContextTest, PolePartialsAreRepairedFiniteAndConsistent) {
     EXPECT_GT(length(du), 0.0);
     // The repaired u partial runs along the parallels: the normal from the partials is the
     // sphere's outward normal at the pole.
-    const double n[3] = {du[1] * dv[2] - du[2] * dv[1], du[2] * dv[0] - du[0] * dv[2], du[0] * dv[1] - du[1] * dv[0]};
+    const double n[3] = {du[1] * dv[2] - du[2] * dv[1], du[2] * dv[0] - du[0] * dv[2],
+                         du[0] * dv[1] - du[1] * dv[0]};
     const double ln = length(n);
     ASSERT_GT(ln, 0.0);
     EXPECT_NEAR(n[2] / ln, pole > 0 ? 1.0 : -1.0, 1e-9);
@@ -140,7 +142,11 @@ TEST_F(FacetContextTest, CornersTakeTheirMappedValues) {
     double s2, t2, s1, t1;
   };
   const Case cases[] = {
-      {"empty range: the default square", {1, 0, 1, 0}, k_fct_range_high, k_fct_range_high, k_fct_range_high,
+      {"empty range: the default square",
+       {1, 0, 1, 0},
+       k_fct_range_high,
+       k_fct_range_high,
+       k_fct_range_high,
        k_fct_range_low},
       {"range (2, 4, 0, 1)", {2, 4, 0, 1}, 4, 1, 4, 0},
   };

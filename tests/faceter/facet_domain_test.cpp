@@ -1,7 +1,10 @@
+#include "faceter/facet_domain.h"
+
+#include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <vector>
 
-#include "faceter/facet_domain.h"
 #include "faceter_domain_fixture.h"
 
 namespace {
@@ -23,8 +26,17 @@ void *make_point(FacetLoopNode *a, FacetLoopNode *b, double t, int) {
 }
 
 double g_area = 0.0;
-double g_worst = 0.0;  // the most negative piece area
-void sum_area(int count, void **data, int) {
+double g_worst = 0.0;        // the most negative piece area
+int g_clipped_polygons = 0;  // flag 1: regions of boundary cells
+int g_largest_clipped = 0;
+int g_largest_template = 0;  // flag 0: template pieces of inside cells
+void sum_area(int count, void **data, int flag) {
+  if (flag) {
+    ++g_clipped_polygons;
+    g_largest_clipped = std::max(g_largest_clipped, count);
+  } else {
+    g_largest_template = std::max(g_largest_template, count);
+  }
   double a = 0.0;
   for (int i = 0; i < count; ++i) {
     const auto *p = static_cast<ParamItem *>(data[i]);
@@ -36,7 +48,9 @@ void sum_area(int count, void **data, int) {
 }
 
 int g_level = 0;
-int level_decide(FctCell *cell, FctCell *) { return fct_cell_level(cell) < g_level ? FCT_CELL_SPLIT_FOUR : FCT_CELL_LEAF; }
+int level_decide(FctCell *cell, FctCell *) {
+  return fct_cell_level(cell) < g_level ? FCT_CELL_SPLIT_FOUR : FCT_CELL_LEAF;
+}
 
 struct LoopSpec {
   std::vector<ParamItem> points;
@@ -47,7 +61,8 @@ FacetLoop *make_loops(const std::vector<LoopSpec> &specs) {
   FacetLoop *list = nullptr;
   for (auto it = specs.rbegin(); it != specs.rend(); ++it) {
     EXPECT_EQ(fct_point_buffer_begin(), 1);
-    for (const ParamItem &p : it->points) fct_point_buffer_add_last(p.u, p.v, FaceterDomainTest::item(p.u, p.v));
+    for (const ParamItem &p : it->points)
+      fct_point_buffer_add_last(p.u, p.v, FaceterDomainTest::item(p.u, p.v));
     list = fct_point_buffer_end(it->flags, list);
   }
   return list;
@@ -70,14 +85,19 @@ TEST_F(FacetDomainTest, EmittedAreaIsTheTrimmedArea) {
       {"a single counter-clockwise loop", {{k_island, k_face}}, 1.0},
       {"outer loop with a hole", {{k_outer, k_face}, {k_hole, k_face}}, 9.0 - 1.0},
       {"hole along cell sides", {{{{1, 1}, {1, 3}, {3, 3}, {3, 1}}, k_face}}, 16.0 - 4.0},
-      {"outer loop with a spike", {{{{0.5, 0.5}, {3.5, 0.5}, {3.9, 0.5}, {3.5, 0.5}, {3.5, 3.5}, {0.5, 3.5}}, k_face}}, 9.0},
-      {"band of two open chains", {{{{0, 1}, {4, 1}}, FACET_LOOP_OPEN}, {{{4, 3}, {0, 3}}, FACET_LOOP_OPEN}}, 8.0},
+      {"outer loop with a spike",
+       {{{{0.5, 0.5}, {3.5, 0.5}, {3.9, 0.5}, {3.5, 0.5}, {3.5, 3.5}, {0.5, 3.5}}, k_face}},
+       9.0},
+      {"band of two open chains",
+       {{{{0, 1}, {4, 1}}, FACET_LOOP_OPEN}, {{{4, 3}, {0, 3}}, FACET_LOOP_OPEN}},
+       8.0},
       {"triangle", {{{{0.5, 0.5}, {3.5, 0.7}, {1.1, 3.3}}, k_face}}, 0.5 * std::fabs(3.0 * 2.8 - 0.2 * 0.6)},
   };
   for (const Case &c : cases) {
     for (int level : {0, 1, 2, 3}) {
       for (int triangles : {1, 0}) {
-        SCOPED_TRACE(testing::Message() << c.name << ", level " << level << (triangles ? ", triangles" : ", polygons"));
+        SCOPED_TRACE(testing::Message()
+                     << c.name << ", level " << level << (triangles ? ", triangles" : ", polygons"));
         FacetLoop *loops = make_loops(c.loops);
         void *corners[4] = {item(0, 0), item(4, 0), item(4, 4), item(0, 4)};
         FctCell *root = fct_domain_build({0, 4, 0, 4}, corners, &loops, 0, make_point);
@@ -86,8 +106,14 @@ TEST_F(FacetDomainTest, EmittedAreaIsTheTrimmedArea) {
         fct_domain_refine(root, level_decide, make_point, nullptr);
         g_area = 0.0;
         g_worst = 0.0;
+        g_clipped_polygons = g_largest_clipped = g_largest_template = 0;
         fct_emit_domain_polygons(root, triangles, make_point, nullptr, sum_area);
         EXPECT_NEAR(g_area, c.area, 1e-9);
+        EXPECT_GT(g_clipped_polygons, 0);
+        EXPECT_LE(g_largest_template, 4);
+        if (triangles) {
+          EXPECT_EQ(g_largest_clipped, 3);
+        }
         EXPECT_GT(g_worst, -1e-12);
         fct_domain_destroy(root, nullptr);
         EXPECT_EQ(g_fct_live_cells, 0);
@@ -114,7 +140,8 @@ TEST_F(FacetDomainTest, HoleAloneIsReportedReversedAndCellsAreClassified) {
   int kinds[3] = {0, 0, 0};
   for (int i = 0; i < 4; ++i) {
     FctCell *child = root->children[i];
-    for (int j = 0; j < 4; ++j) kinds[static_cast<FacetCellPart *>(fct_cell_owner(child->children[j]))->kind] += 1;
+    for (int j = 0; j < 4; ++j)
+      kinds[static_cast<FacetCellPart *>(fct_cell_owner(child->children[j]))->kind] += 1;
   }
   EXPECT_EQ(kinds[FACET_CELL_INSIDE], 12);
   EXPECT_EQ(kinds[FACET_CELL_BOUNDARY], 4);
@@ -149,7 +176,8 @@ double max_u(const FacetLoop *loop) {
 }
 
 TEST_F(FacetDomainTest, FaceLoopLosesItsSpikeOnlyThroughTheSpliceAfterEmission) {
-  FacetLoop *loops = make_loops({{{{0.5, 0.5}, {3.5, 0.5}, {3.9, 0.5}, {3.5, 0.5}, {3.5, 3.5}, {0.5, 3.5}}, k_face}});
+  FacetLoop *loops =
+      make_loops({{{{0.5, 0.5}, {3.5, 0.5}, {3.9, 0.5}, {3.5, 0.5}, {3.5, 3.5}, {0.5, 3.5}}, k_face}});
   void *corners[4] = {item(0, 0), item(4, 0), item(4, 4), item(0, 4)};
   FctCell *root = fct_domain_build({0, 4, 0, 4}, corners, &loops, 0, make_point);
   ASSERT_NE(root, nullptr);
@@ -193,8 +221,8 @@ TEST_F(FacetDomainTest, DegenerateLoopsAndBoxes) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     FacetLoop *loops = make_loops(c.loops);
-    void *corners[4] = {item(c.box.umin, c.box.vmin), item(c.box.umax, c.box.vmin), item(c.box.umax, c.box.vmax),
-                        item(c.box.umin, c.box.vmax)};
+    void *corners[4] = {item(c.box.umin, c.box.vmin), item(c.box.umax, c.box.vmin),
+                        item(c.box.umax, c.box.vmax), item(c.box.umin, c.box.vmax)};
     FctCell *root = fct_domain_build(c.box, corners, &loops, 0, make_point);
     if (!c.domain) {
       EXPECT_EQ(root, nullptr);
@@ -222,7 +250,7 @@ TEST_F(FacetDomainTest, DegenerateLoopsAndBoxes) {
 TEST_F(FacetDomainTest, PairedReleaseHandsNodesToBorrowingLoops) {
   FacetLoop *list = make_loops({{k_island, k_face}, {k_hole, k_face}});
   FacetLoop *reference = fct_loops_copy(list, 1, nullptr);  // both borrow
-  reference->next->flags &= ~FACET_LOOP_BORROWED;            // the second pretends to own copies
+  reference->next->flags &= ~FACET_LOOP_BORROWED;           // the second pretends to own copies
   FacetLoop *second_nodes = fct_loops_copy(list->next, 3, nullptr);
   fct_loop_nodes_release(&reference->next, 0, nullptr);
   reference->next = second_nodes;
@@ -245,6 +273,88 @@ TEST_F(FacetDomainTest, OnSegmentAndLerp) {
   fct_param_lerp_t(0.25, &b, &c, &out);
   EXPECT_DOUBLE_EQ(out.u, 0.5);
   EXPECT_DOUBLE_EQ(out.v, 0.5);
+}
+
+}  // namespace
+
+namespace {
+
+// Star-shaped loops of seeded random radii round (2, 2), with a small hole: whatever the
+// refinement, the emitted area is the polygon's area less the hole's.
+TEST_F(FacetDomainTest, RandomStarLoopsEmitTheirArea) {
+  uint32_t seed = 12345;
+  auto next = [&seed]() {
+    seed = seed * 1664525u + 1013904223u;
+    return (seed >> 8) / 16777216.0;
+  };
+  for (int trial = 0; trial < 40; ++trial) {
+    const int n = 5 + trial % 13;
+    std::vector<ParamItem> outer;
+    for (int i = 0; i < n; ++i) {
+      const double a = 2.0 * std::numbers::pi * (i + 0.3 * next()) / n;
+      const double r = 0.8 + 1.1 * next();
+      outer.push_back({2.0 + r * std::cos(a), 2.0 + r * std::sin(a)});
+    }
+    std::vector<ParamItem> hole;
+    const double hr = 0.15 + 0.2 * next();
+    for (int i = 0; i < 7; ++i) {
+      const double a = -2.0 * std::numbers::pi * i / 7;
+      hole.push_back({2.0 + 0.1 * next() + hr * std::cos(a), 2.0 + 0.1 * next() + hr * std::sin(a)});
+    }
+    const double area = FaceterDomainTest::signed_area(outer) + FaceterDomainTest::signed_area(hole);
+    for (int level = 0; level <= 4; ++level) {
+      SCOPED_TRACE(testing::Message() << "trial " << trial << " level " << level);
+      FacetLoop *loops = make_loops({{outer, k_face}, {hole, k_face}});
+      void *corners[4] = {item(0, 0), item(4, 0), item(4, 4), item(0, 4)};
+      FctCell *root = fct_domain_build({0, 4, 0, 4}, corners, &loops, 0, make_point);
+      ASSERT_NE(root, nullptr);
+      g_level = level;
+      fct_domain_refine(root, level_decide, make_point, nullptr);
+      g_area = 0.0;
+      g_worst = 0.0;
+      fct_emit_domain_polygons(root, 1, make_point, nullptr, sum_area);
+      EXPECT_NEAR(g_area, area, 1e-9);
+      EXPECT_GT(g_worst, -1e-12);
+      fct_domain_destroy(root, nullptr);
+      fct_loop_nodes_release(&loops, 1, nullptr);
+    }
+  }
+}
+
+// Loops that leave the box: the emitted area is the area of the loop's part inside the box,
+// here a star cut by the box [0, 4] x [0, 4] with its centre near a corner of the box.
+TEST_F(FacetDomainTest, LoopsLeavingTheBoxEmitTheirPartInside) {
+  uint32_t seed = 777;
+  auto next = [&seed]() {
+    seed = seed * 1664525u + 1013904223u;
+    return (seed >> 8) / 16777216.0;
+  };
+  for (int trial = 0; trial < 30; ++trial) {
+    // A square of random size and place, crossing one or two sides of the box.
+    const double cu = 4.0 * next(), cv = 4.0 * next(), h = 0.5 + 1.5 * next();
+    const std::vector<ParamItem> square = {
+        {cu - h, cv - h}, {cu + h, cv - h}, {cu + h, cv + h}, {cu - h, cv + h}};
+    const double w = std::fmin(cu + h, 4.0) - std::fmax(cu - h, 0.0);
+    const double t = std::fmin(cv + h, 4.0) - std::fmax(cv - h, 0.0);
+    const double area = w * t;
+    for (int level = 0; level <= 3; ++level) {
+      SCOPED_TRACE(testing::Message() << "trial " << trial << " level " << level << " centre " << cu << " "
+                                      << cv << " half " << h);
+      FacetLoop *loops = make_loops({{square, k_face}});
+      void *corners[4] = {item(0, 0), item(4, 0), item(4, 4), item(0, 4)};
+      FctCell *root = fct_domain_build({0, 4, 0, 4}, corners, &loops, 0, make_point);
+      ASSERT_NE(root, nullptr);
+      g_level = level;
+      fct_domain_refine(root, level_decide, make_point, nullptr);
+      g_area = 0.0;
+      g_worst = 0.0;
+      fct_emit_domain_polygons(root, 1, make_point, nullptr, sum_area);
+      EXPECT_NEAR(g_area, area, 1e-9);
+      EXPECT_GT(g_worst, -1e-12);
+      fct_domain_destroy(root, nullptr);
+      fct_loop_nodes_release(&loops, 1, nullptr);
+    }
+  }
 }
 
 }  // namespace

@@ -31,7 +31,8 @@ TEST_F(FacetLoopGeometryTest, WindingOfSquaresSpikesAndDegenerateLoops) {
       EXPECT_EQ(loop->flags & 0x7FFu & ~FACET_LOOP_CLOSED, FACET_LOOP_DEGENERATE);
     } else {
       EXPECT_EQ(pattern, c.pattern);
-      EXPECT_EQ(loop->flags & (FACET_LOOP_CCW | FACET_LOOP_CW | FACET_LOOP_MATERIAL), c.pattern & ~FACET_LOOP_CLOSED);
+      EXPECT_EQ(loop->flags & (FACET_LOOP_CCW | FACET_LOOP_CW | FACET_LOOP_MATERIAL),
+                c.pattern & ~FACET_LOOP_CLOSED);
     }
     int kept = 0;
     double sum = 0;
@@ -140,7 +141,8 @@ TEST_F(FacetLoopGeometryTest, OrientationByNesting) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
-    FacetLoop *inner = c.inner_ccw ? ring({{1, 1}, {2, 1}, {2, 2}, {1, 2}}) : ring({{1, 1}, {1, 2}, {2, 2}, {2, 1}});
+    FacetLoop *inner =
+        c.inner_ccw ? ring({{1, 1}, {2, 1}, {2, 2}, {1, 2}}) : ring({{1, 1}, {1, 2}, {2, 2}, {2, 1}});
     FacetLoop *list = inner;
     if (c.with_outer) {
       list = c.outer_ccw ? ring({{0, 0}, {3, 0}, {3, 3}, {0, 3}}, FACET_LOOP_CLOSED | FACET_LOOP_FACE, inner)

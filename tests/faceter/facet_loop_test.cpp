@@ -34,16 +34,26 @@ TEST_F(FacetLoopTest, EndingModes) {
     std::vector<ParamItem> points;
     uint32_t flags;
     bool reversed;
-    bool add_last;  // compare with the last node only
+    bool add_last;                    // compare with the last node only
     std::vector<ParamItem> expected;  // from first to last
     int count;
   };
   const Case cases[] = {
-      {"open face chain keeps its closing node", {{0, 0}, {1, 0}, {1, 1}, {0, 0}}, FACET_LOOP_OPEN, false, true,
-       {{0, 0}, {1, 0}, {1, 1}, {0, 0}}, 3},
+      {"open face chain keeps its closing node",
+       {{0, 0}, {1, 0}, {1, 1}, {0, 0}},
+       FACET_LOOP_OPEN,
+       false,
+       true,
+       {{0, 0}, {1, 0}, {1, 1}, {0, 0}},
+       3},
       {"single point", {{2, 3}}, 0, false, false, {{2, 3}}, 1},
-      {"reversed ring", {{0, 0}, {1, 0}, {1, 1}, {0, 1}}, FACET_LOOP_CLOSED, true, false,
-       {{0, 0}, {0, 1}, {1, 1}, {1, 0}}, 4},
+      {"reversed ring",
+       {{0, 0}, {1, 0}, {1, 1}, {0, 1}},
+       FACET_LOOP_CLOSED,
+       true,
+       false,
+       {{0, 0}, {0, 1}, {1, 1}, {1, 0}},
+       4},
       {"reversed chain", {{0, 0}, {1, 0}, {2, 0}}, 0, true, false, {{2, 0}, {1, 0}, {0, 0}}, 3},
   };
   for (const Case &c : cases) {

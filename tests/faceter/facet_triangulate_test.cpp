@@ -13,7 +13,8 @@ using FacetTriangulateTest = FaceterDomainTest;
 std::vector<std::vector<ParamItem *>> g_triangles;
 
 void keep(void *a, void *b, void *c) {
-  g_triangles.push_back({static_cast<ParamItem *>(a), static_cast<ParamItem *>(b), static_cast<ParamItem *>(c)});
+  g_triangles.push_back(
+      {static_cast<ParamItem *>(a), static_cast<ParamItem *>(b), static_cast<ParamItem *>(c)});
 }
 
 double triangle_area(const std::vector<ParamItem *> &t) {
@@ -55,7 +56,8 @@ TEST_F(FacetTriangulateTest, EarClippingCoversConvexAndNonConvexPolygons) {
       {"square", {{0, 0}, {1, 0}, {1, 1}, {0, 1}}},
       {"regular 12-gon", regular(12, 1.0)},
       {"L shape", {{0, 0}, {2, 0}, {2, 1}, {1, 1}, {1, 2}, {0, 2}}},
-      {"comb", {{0, 0}, {5, 0}, {5, 3}, {4, 3}, {4, 1}, {3, 1}, {3, 3}, {2, 3}, {2, 1}, {1, 1}, {1, 3}, {0, 3}}},
+      {"comb",
+       {{0, 0}, {5, 0}, {5, 3}, {4, 3}, {4, 1}, {3, 1}, {3, 3}, {2, 3}, {2, 1}, {1, 1}, {1, 3}, {0, 3}}},
       {"star", star(7)},
       {"square with a point on a side", {{0, 0}, {0.5, 0}, {1, 0}, {1, 1}, {0, 1}}},
       {"spiral", {{0, 0}, {4, 0}, {4, 4}, {1, 4}, {1, 2}, {2, 2}, {2, 3}, {3, 3}, {3, 1}, {0, 1}}},
@@ -140,7 +142,8 @@ TEST_F(FacetTriangulateTest, ConvexEarsHaveEmptyCircumcircles) {
   for (const auto &t : g_triangles) {
     const ParamItem *a = t[0], *b = t[1], *c = t[2];
     const double d = 2.0 * (a->u * (b->v - c->v) + b->u * (c->v - a->v) + c->u * (a->v - b->v));
-    const double a2 = a->u * a->u + a->v * a->v, b2 = b->u * b->u + b->v * b->v, c2 = c->u * c->u + c->v * c->v;
+    const double a2 = a->u * a->u + a->v * a->v, b2 = b->u * b->u + b->v * b->v,
+                 c2 = c->u * c->u + c->v * c->v;
     const double cu = (a2 * (b->v - c->v) + b2 * (c->v - a->v) + c2 * (a->v - b->v)) / d;
     const double cv = (a2 * (c->u - b->u) + b2 * (a->u - c->u) + c2 * (b->u - a->u)) / d;
     const double r = std::hypot(a->u - cu, a->v - cv);
@@ -164,37 +167,104 @@ TEST_F(FacetTriangulateTest, SquareKeepsTheFirstOfEqualEars) {
   fct_loop_nodes_release(&loop, 1, nullptr);
 }
 
-TEST_F(FacetTriangulateTest, HoleIsCutIntoItsOuterLoop) {
+// A ring is monotone in v when its v values rise and fall once: two changes of direction.
+bool monotone_in_v(const std::vector<ParamItem> &ring) {
+  int changes = 0, last = 0;
+  for (size_t i = 0; i < ring.size(); ++i) {
+    const double dv = ring[(i + 1) % ring.size()].v - ring[i].v;
+    const int dir = dv > 1e-12 ? 1 : (dv < -1e-12 ? -1 : 0);
+    if (dir == 0) continue;
+    if (last != 0 && dir != last) ++changes;
+    last = dir;
+  }
+  // The wrap from the last direction to the first.
+  int first = 0;
+  for (size_t i = 0; i < ring.size() && first == 0; ++i) {
+    const double dv = ring[(i + 1) % ring.size()].v - ring[i].v;
+    first = dv > 1e-12 ? 1 : (dv < -1e-12 ? -1 : 0);
+  }
+  if (first != 0 && last != 0 && first != last) ++changes;
+  return changes <= 2;
+}
+
+// Regions with holes are cut at their reflex top and bottom vertices into pieces monotone in v
+// that cover the region exactly.
+TEST_F(FacetTriangulateTest, RegionsAreCutIntoMonotonePieces) {
   struct Case {
     const char *name;
     std::vector<std::vector<ParamItem>> holes;
     double area;
+    int pieces;
+    std::vector<ParamItem> outer = {{0, 0}, {3, 0}, {3, 3}, {0, 3}};
   };
   const Case cases[] = {
-      {"one hole", {{{1, 1}, {1, 2}, {2, 2}, {2, 1}}}, 9.0 - 1.0},
-      {"two holes side by side", {{{0.5, 1}, {0.5, 2}, {1, 2}, {1, 1}}, {{2, 1}, {2, 2}, {2.5, 2}, {2.5, 1}}}, 9.0 - 1.0},
-      {"two holes one above the other", {{{1, 0.5}, {1, 1}, {2, 1}, {2, 0.5}}, {{1, 2}, {1, 2.5}, {2, 2.5}, {2, 2}}}, 8.0},
+      {"no hole", {}, 9.0, 1},
+      {"one hole", {{{1, 1}, {1, 2}, {2, 2}, {2, 1}}}, 9.0 - 1.0, 2},
+      {"two holes side by side",
+       {{{0.5, 1}, {0.5, 2}, {1, 2}, {1, 1}}, {{2, 1}, {2, 2}, {2.5, 2}, {2.5, 1}}},
+       9.0 - 1.0,
+       2},
+      {"two holes one above the other",
+       {{{1, 0.5}, {1, 1}, {2, 1}, {2, 0.5}}, {{1, 2}, {1, 2.5}, {2, 2.5}, {2, 2}}},
+       8.0,
+       2},
+      {"diamond hole", {{{1.5, 1}, {1, 1.5}, {1.5, 2}, {2, 1.5}}}, 9.0 - 0.5, 2},
+      // Teeth pointing up: the notches' floors are reflex bottom vertices.
+      {"comb",
+       {},
+       9.0 - 2.0,
+       3,
+       {{0, 0},
+        {3, 0},
+        {3, 3},
+        {2.5, 3},
+        {2.5, 1},
+        {2, 1},
+        {2, 3},
+        {1, 3},
+        {1, 1},
+        {0.5, 1},
+        {0.5, 3},
+        {0, 3}}},
+      {"comb with a hole in its base",
+       {{{1.2, 0.2}, {1.2, 0.6}, {1.8, 0.6}, {1.8, 0.2}}},
+       9.0 - 2.0 - 0.24,
+       3,
+       {{0, 0},
+        {3, 0},
+        {3, 3},
+        {2.5, 3},
+        {2.5, 1},
+        {2, 1},
+        {2, 3},
+        {1, 3},
+        {1, 1},
+        {0.5, 1},
+        {0.5, 3},
+        {0, 3}}},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     FacetLoop *list = nullptr;
-    size_t nodes = 4;
     for (const auto &h : c.holes) {
       FacetLoop *hole = polygon_loop(h);
       hole->flags = FACET_LOOP_CW_PATTERN;
       hole->next = list;
       list = hole;
-      nodes += h.size();
     }
-    FacetLoop *outer = polygon_loop({{0, 0}, {3, 0}, {3, 3}, {0, 3}});
+    FacetLoop *outer = polygon_loop(c.outer);
     outer->flags = FACET_LOOP_CCW_PATTERN;
     outer->next = list;
     list = fct_split_regions(outer, 1, 0, nullptr);
-    ASSERT_EQ(fct_loops_count(list), 1);
-    // Each cut doubles its two ends.
-    EXPECT_EQ(nodes_of(list).size(), nodes + 2 * c.holes.size());
+    EXPECT_GE(fct_loops_count(list), c.pieces);
     g_triangles.clear();
-    fct_triangulate_loop(list, keep);
+    double pieces_area = 0.0;
+    for (FacetLoop *l = list; l != nullptr; l = l->next) {
+      EXPECT_TRUE(monotone_in_v(nodes_of(l)));
+      pieces_area += signed_area(nodes_of(l));
+      fct_triangulate_loop(l, keep);
+    }
+    EXPECT_NEAR(pieces_area, c.area, 1e-12);
     double area = 0.0;
     for (const auto &t : g_triangles) {
       EXPECT_GT(triangle_area(t), -1e-15);
@@ -249,7 +319,8 @@ TEST_F(FacetTriangulateTest, MonotoneSweepDropsRepeatsOfTheTopVertex) {
 }
 
 TEST_F(FacetTriangulateTest, MonotoneSweepOfAMonotonePolygon) {
-  const std::vector<ParamItem> points = {{0, 0}, {2, 0.5}, {1.5, 1.5}, {2.5, 3}, {1, 4}, {-0.5, 2.5}, {0.3, 1.2}};
+  const std::vector<ParamItem> points = {{0, 0}, {2, 0.5},    {1.5, 1.5}, {2.5, 3},
+                                         {1, 4}, {-0.5, 2.5}, {0.3, 1.2}};
   FacetLoop *loop = polygon_loop(points);
   g_triangles.clear();
   fct_triangulate_monotone(loop, 1, nullptr, keep);

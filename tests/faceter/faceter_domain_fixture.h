@@ -52,8 +52,8 @@ class FaceterDomainTest : public FaceterCoreTest {
   }
 
   // A closed loop through the points, built with the point buffer.
-  static FacetLoop *ring(std::initializer_list<ParamItem> points, uint32_t flags = FACET_LOOP_CLOSED | FACET_LOOP_FACE,
-                         FacetLoop *next = nullptr) {
+  static FacetLoop *ring(std::initializer_list<ParamItem> points,
+                         uint32_t flags = FACET_LOOP_CLOSED | FACET_LOOP_FACE, FacetLoop *next = nullptr) {
     EXPECT_EQ(fct_point_buffer_begin(), 1);
     for (const ParamItem &p : points) fct_point_buffer_add(p.u, p.v, item(p.u, p.v));
     return fct_point_buffer_end(flags, next);

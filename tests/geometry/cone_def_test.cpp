@@ -1,12 +1,13 @@
 // The cone's own facts: the circular cone's closed forms, the apex, cylinder curvatures, rings and
 // rulings, the u range of a box, and points beyond the apex.
 
+#include "geometry/cone_def.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <memory>
 
-#include "geometry/cone_def.h"
 #include "geometry/curve_def.h"
 #include "surface_test_support.h"
 
@@ -149,7 +150,8 @@ TEST(ConeDef, TheEllipticProjectionSettlesFromFarAway) {
   const ConeDef cone = circular_cone(2.0, 0.3, 0.95, 0.4);
   for (const Point3 &p : {Point3(30, -20, 5), Point3(0.1, 0.2, 3), Point3(-4, 7, -1)}) {
     Point3 foot;
-    const int code = code_raised_by([&] { cone.project_point(&p, &foot, nullptr, nullptr, nullptr, nullptr); });
+    const int code =
+        code_raised_by([&] { cone.project_point(&p, &foot, nullptr, nullptr, nullptr, nullptr); });
     ASSERT_EQ(code, 0);
     EXPECT_EQ(cone.contains_point(&foot, 1e-7, nullptr, nullptr), 1);
   }

@@ -1,6 +1,8 @@
 // The plane's own facts: its axes from the normal, the scaled u axis, ranges of a box, boxes,
 // containment, iso-lines and the refusal of a normal without direction.
 
+#include "geometry/plane_def.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,7 +10,6 @@
 #include <memory>
 
 #include "geometry/curve_def.h"
-#include "geometry/plane_def.h"
 #include "surface_test_support.h"
 
 namespace {

@@ -1,6 +1,8 @@
 // The sphere's own facts: closed-form points and normals, curvature 1/r, the poles, iso-circles,
 // boxes and the refusal of a shear.
 
+#include "geometry/sphere_def.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,7 +10,6 @@
 #include <numbers>
 
 #include "geometry/curve_def.h"
-#include "geometry/sphere_def.h"
 #include "surface_test_support.h"
 
 namespace {

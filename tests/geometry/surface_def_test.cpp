@@ -1,6 +1,8 @@
 // The surface base: its defaults, the principal curvatures from derivatives, the evaluation count
 // that calls the checkpoint, and the one-step wrap of periodic parameters.
 
+#include "geometry/surface_def.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,7 +10,6 @@
 #include <numbers>
 
 #include "geometry/sphere_def.h"
-#include "geometry/surface_def.h"
 #include "runtime/messages.h"
 #include "surface_test_support.h"
 
@@ -50,7 +51,8 @@ TEST(SurfaceDef, AKindThatOverridesNothingOptionalGetsTheDefaults) {
   EXPECT_EQ(bare.box_within(&box, &limit, nullptr)->z.high, 3.0);
   EXPECT_EQ(bare.period_u(), 0.0);
   EXPECT_EQ(bare.period_v(), 0.0);
-  EXPECT_EQ(bare.is_periodic_u() + bare.is_periodic_v() + bare.is_closed_u() + bare.is_closed_v(), 0);
+  EXPECT_EQ(bare.is_periodic_u() + bare.is_periodic_v() + bare.is_closed_u() + bare.is_closed_v(),
+            0);
   EXPECT_EQ(bare.is_degenerate_at_u(0.0) + bare.is_degenerate_at_v(0.0), 0);
   EXPECT_EQ(bare.iso_curve_at_u(0.0), nullptr);
   EXPECT_EQ(bare.iso_curve_at_v(0.0), nullptr);
@@ -143,8 +145,8 @@ TEST(SurfaceDef, PeriodicParametersWrapInOneStep) {
     double value;
     bool accepted;
   };
-  const Case cases[] = {{0.5, true}, {7.0, true}, {-7.0, true}, {1e300, true}, {-1e300, true},
-                        {PI, true}};
+  const Case cases[] = {{0.5, true},   {7.0, true},    {-7.0, true},
+                        {1e300, true}, {-1e300, true}, {PI, true}};
   for (const Case &c : cases) {
     SCOPED_TRACE(c.value);
     const double w = surface_wrap_param(c.value, range, 2 * PI);

@@ -133,13 +133,11 @@ TEST_F(SurfaceEntityKinds, AConeFromExplicitValuesNormalisesItsShape) {
   struct Case {
     double first, second, stored_first, stored_second;
   };
-  const Case cases[] = {{3, 4, 0.6, 0.8},
-                        {0, 0, CONE_SURFACE_SHORT_SHAPE, CONE_SURFACE_SHORT_SHAPE},
-                        {-1, 0, -1, 0}};
+  const Case cases[] = {
+      {3, 4, 0.6, 0.8}, {0, 0, CONE_SURFACE_SHORT_SHAPE, CONE_SURFACE_SHORT_SHAPE}, {-1, 0, -1, 0}};
   for (const Case &c : cases) {
     SCOPED_TRACE(c.first);
-    auto *cone = make_committed<ConeSurface>(&k_origin, &k_up, &k_x_vec, 1.0, c.first,
-                                             c.second);
+    auto *cone = make_committed<ConeSurface>(&k_origin, &k_up, &k_x_vec, 1.0, c.first, c.second);
     EXPECT_DOUBLE_EQ(cone->cone_definition()->sin_half_angle, c.stored_first);
     EXPECT_DOUBLE_EQ(cone->cone_definition()->cos_half_angle, c.stored_second);
     discard(cone);

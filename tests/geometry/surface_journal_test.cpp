@@ -2,7 +2,6 @@
 // fields, unknown and overlong kind names, and degenerate definitions refused.
 
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <cstdio>
@@ -152,7 +151,8 @@ TEST(SurfaceKindRegistry, LookupsByCodeAndName) {
   EXPECT_EQ(code_raised_by([] { surface_kind_restore_by_code(99); }), MSG_SURFACE_KIND_UNKNOWN);
   EXPECT_EQ(code_raised_by([] { surface_kind_restore_by_name(nullptr); }),
             MSG_SURFACE_KIND_UNKNOWN);
-  EXPECT_EQ(code_raised_by([] { surface_kind_restore_by_name("TORUS"); }), MSG_SURFACE_KIND_UNKNOWN);
+  EXPECT_EQ(code_raised_by([] { surface_kind_restore_by_name("TORUS"); }),
+            MSG_SURFACE_KIND_UNKNOWN);
   // Every analytic kind is registered under the name it answers.
   for (const auto &make : journal_cases()) {
     const std::unique_ptr<SurfaceDef> def = make();

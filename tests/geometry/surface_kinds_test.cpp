@@ -28,10 +28,10 @@ using surface_test::expect_point_near;
 using surface_test::expect_vector_near;
 
 constexpr double PI = std::numbers::pi;
-constexpr double STEP = 1e-5;          // central differences
-constexpr double FD_TOL = 1e-6;        // their error, relative to the surface's size
-constexpr double TIGHT = 1e-9;         // closed forms and round trips
-constexpr double OFFSET = 0.05;        // distance off the surface for projections
+constexpr double STEP = 1e-5;    // central differences
+constexpr double FD_TOL = 1e-6;  // their error, relative to the surface's size
+constexpr double TIGHT = 1e-9;   // closed forms and round trips
+constexpr double OFFSET = 0.05;  // distance off the surface for projections
 constexpr Vector3 k_z(0.0, 0.0, 1.0);
 
 struct SurfaceCase {
@@ -60,20 +60,23 @@ std::unique_ptr<SurfaceDef> make_cone(double ratio, double a, double b, double r
 std::vector<SurfaceCase> surface_cases() {
   const std::vector<Param2> samples = grid(k_us, 3, k_vs, 3);
   std::vector<SurfaceCase> cases;
-  cases.push_back({"plane", [] {
+  cases.push_back({"plane",
+                   [] {
                      const Point3 root(1, 2, 3);
                      const Vector3 n = UnitVector3(1, 1, 1);
                      return std::make_unique<PlaneDef>(&root, &n);
                    },
                    samples});
-  cases.push_back({"plane with a scaled u axis", [] {
+  cases.push_back({"plane with a scaled u axis",
+                   [] {
                      const Point3 root(0, 0, 0);
                      auto p = std::make_unique<PlaneDef>(&root, &k_z);
                      p->u_axis = Vector3(2, 0, 0.5);
                      return p;
                    },
                    samples});
-  cases.push_back({"reversed plane", [] {
+  cases.push_back({"reversed plane",
+                   [] {
                      const Point3 root(1, 0, -1);
                      const Vector3 n = UnitVector3(0, 1, 0);
                      auto p = std::make_unique<PlaneDef>(&root, &n);
@@ -81,41 +84,48 @@ std::vector<SurfaceCase> surface_cases() {
                      return p;
                    },
                    samples});
-  cases.push_back({"sphere", [] {
+  cases.push_back({"sphere",
+                   [] {
                      const Point3 c(1, -1, 2);
                      return std::make_unique<SphereDef>(&c, 2.0);
                    },
                    samples});
-  cases.push_back({"inward sphere", [] {
+  cases.push_back({"inward sphere",
+                   [] {
                      const Point3 c(0, 0, 0);
                      return std::make_unique<SphereDef>(&c, -1.5);
                    },
                    samples});
-  cases.push_back({"ring torus", [] {
+  cases.push_back({"ring torus",
+                   [] {
                      const Point3 c(0, 0, 0);
                      return std::make_unique<TorusDef>(&c, &k_z, 3.0, 1.0);
                    },
                    samples});
-  cases.push_back({"inward torus", [] {
+  cases.push_back({"inward torus",
+                   [] {
                      const Point3 c(0, 0, 0);
                      return std::make_unique<TorusDef>(&c, &k_z, 3.0, -1.0);
                    },
                    samples});
-  cases.push_back({"tilted torus", [] {
+  cases.push_back({"tilted torus",
+                   [] {
                      const Point3 c(1, 1, 1);
                      const Vector3 axis = UnitVector3(1, 2, 2);
                      return std::make_unique<TorusDef>(&c, &axis, 5.0, 2.0);
                    },
                    samples});
-  cases.push_back({"spindle torus", [] {
+  cases.push_back({"spindle torus",
+                   [] {
                      const Point3 c(0, 0, 0);
                      return std::make_unique<TorusDef>(&c, &k_z, 1.0, 2.0);
                    },
                    samples});
   cases.push_back({"circular cone", [] { return make_cone(1.0, 0.6, 0.8); }, samples});
-  cases.push_back({"cone with the apex on the other side", [] { return make_cone(1.0, 0.6, -0.8); },
-                   samples});
-  cases.push_back({"reversed cone", [] {
+  cases.push_back(
+      {"cone with the apex on the other side", [] { return make_cone(1.0, 0.6, -0.8); }, samples});
+  cases.push_back({"reversed cone",
+                   [] {
                      auto c = make_cone(1.0, 0.6, 0.8);
                      c->reverse();
                      return c;
@@ -367,8 +377,8 @@ TEST_P(SurfaceKinds, TheBoxOverARegionHoldsItsPoints) {
   ParamBox region(Interval(-0.4, 0.9), Interval(-2.5, 1.7));
   Transform rotation;
   transform_make_rotation(rotation, 0.4, UnitVector3(1, 0, 1));
-  for (const Transform *t : {static_cast<const Transform *>(nullptr),
-                             static_cast<const Transform *>(&rotation)}) {
+  for (const Transform *t :
+       {static_cast<const Transform *>(nullptr), static_cast<const Transform *>(&rotation)}) {
     Box3 box;
     surface->box_over(&box, &region, t);
     Point3 low, high;

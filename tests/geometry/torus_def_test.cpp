@@ -1,6 +1,8 @@
 // The torus's own facts: closed-form points, normals and curvatures, ring, horn and spindle tori,
 // iso-circles, boxes, and the refusal of a shear or an axis without direction.
 
+#include "geometry/torus_def.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,7 +11,6 @@
 #include <numbers>
 
 #include "geometry/curve_def.h"
-#include "geometry/torus_def.h"
 #include "surface_test_support.h"
 
 namespace {

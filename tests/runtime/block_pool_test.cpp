@@ -212,7 +212,9 @@ TEST(BlockPool, DebugFillIsCheckedOnAllocation) {
     for (std::size_t i = 0; i < 32; ++i) ASSERT_EQ(element[i], POOL_DEBUG_FILL) << i;
     std::memset(element, 0x11, 32);
     pool.free(element);
-    for (std::size_t i = 0; i < 32; ++i) ASSERT_EQ(element[i] == POOL_DEBUG_FILL, i >= 16) << i;
+    // Past the links the freed part is refilled; the links themselves hold addresses, any byte of
+    // which may happen to equal the fill.
+    for (std::size_t i = POOL_LINKS_SIZE; i < 32; ++i) ASSERT_EQ(element[i], POOL_DEBUG_FILL) << i;
     if (c.written_at != SIZE_MAX) element[c.written_at] = 0x42;
 
     CapturedStdout out;

@@ -1,0 +1,3 @@
+#include "model/recount_uses.h"
+
+int g_recount_uses = 0;
