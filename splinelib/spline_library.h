@@ -1081,15 +1081,6 @@ int spl_span_equal(const SplCurve *a, const SplCurve *b, double tol, int orienta
 // With replace set and crossings found, *composite is replaced by a copy cut at the crossings.
 int spl_ccurve_self_intersection_count(SplComposite **composite, int replace, int *status);
 
-// Holder support: one-sided evaluation at knots
-// =============================================================================================
-
-// Positions the cursor for a one-sided evaluation at the knot of the cursor node, for the core
-// evaluators that use the cursor's span: -1 the span that ends at the knot (the left-hand
-// limit), +1 the span that starts there (the right-hand limit). 0, or -1 with the cursor
-// unchanged when the curve has no such span.
-int spl_curve_set_side(SplCurve *curve, int side);
-=======
 // ---------------------------------------------------------------------------------------------
 // Surfaces: records, evaluation, span patches, construction, knots, degree, normals and
 // curvature, tessellation, iso-parameter curves, projection, knot removal
@@ -1359,4 +1350,12 @@ SplSurface *spl_surf_make_full_revolution(SplCurve *profile, const double *axis_
 // Control points a + b (add) or a - b of two surfaces of one net shape; weights multiply.
 SplSurface *spl_surf_combine(SplSurface *a, SplSurface *b, int add);
 
-// ======================================================================================
+// =============================================================================================
+// Holder support: one-sided evaluation at knots
+// =============================================================================================
+
+// Positions the cursor for a one-sided evaluation at the knot of the cursor node, for the core
+// evaluators that use the cursor's span: -1 the span that ends at the knot (the left-hand
+// limit), +1 the span that starts there (the right-hand limit). 0, or -1 with the cursor
+// unchanged when the curve has no such span.
+int spl_curve_set_side(SplCurve *curve, int side);
