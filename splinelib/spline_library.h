@@ -1359,3 +1359,8 @@ SplSurface *spl_surf_combine(SplSurface *a, SplSurface *b, int add);
 // limit), +1 the span that starts there (the right-hand limit). 0, or -1 with the cursor
 // unchanged when the curve has no such span.
 int spl_curve_set_side(SplCurve *curve, int side);
+
+// Surface clamping tests: 1 when the knots of that direction have full multiplicity at both
+// ends (the stored knots before the first and after the last span all equal the range ends).
+int spl_surf_u_clamped(const SplSurface *surface);
+int spl_surf_v_clamped(const SplSurface *surface);
