@@ -89,6 +89,20 @@ struct SplineSurfaceData {
   static int equals(const SplineSurfaceData *a, const SplineSurfaceData *b, double tolerance);
   static void debug_print(const SplineSurfaceData *holder, const char *prefix, FILE *stream);
 
+  // --- Split, append, sub-surface ---
+  // The part before u (v), or null when nothing lies before it; the holder keeps the part
+  // after. When nothing lies after, the whole surface moves to the result and *holder is
+  // destroyed and nulled. A periodic direction is first shifted by whole periods.
+  static SplineSurfaceData *split_u(SplineSurfaceData **holder, double u);
+  static SplineSurfaceData *split_v(SplineSurfaceData **holder, double v);
+  // Joins second after first along u (v) and consumes second; the closure becomes closed (never
+  // periodic) when the joined ends meet. 103004 when the two do not fit.
+  static SplineSurfaceData *append_u(SplineSurfaceData *first, SplineSurfaceData *second);
+  static SplineSurfaceData *append_v(SplineSurfaceData *first, SplineSurfaceData *second);
+  // A new holder of the part inside box (a copy for null); null when it misses an open range.
+  static SplineSurfaceData *subsurface(const SplineSurfaceData *holder, const ParamBox *box,
+                                       double ignored, double *fit_error);
+
   // --- Point inversion ---
   // The foot of P on the surface, its unit normal and parameters; from start when given (a
   // start that does not settle falls back to the library's search). 103003 when no foot is
@@ -106,6 +120,11 @@ struct SplineSurfaceData {
   static ParamDir2 &param_direction(ParamDir2 &out, const Vector3 &V, const Param2 &uv,
                                     SplineSurfaceData *holder);
 };
+
+// The part of the record before u (v) as a new record, the record keeping the part after; null
+// when u lies within tol of the start, the record itself within tol of the end.
+SplSurface *spline_surface_split_record_u(SplSurface *surface, double u, double tol);
+SplSurface *spline_surface_split_record_v(SplSurface *surface, double v, double tol);
 
 // Frees the shared evaluation grid and empties the library's surface pool.
 void spline_surface_module_shutdown();

@@ -1364,3 +1364,11 @@ int spl_curve_set_side(SplCurve *curve, int side);
 // ends (the stored knots before the first and after the last span all equal the range ends).
 int spl_surf_u_clamped(const SplSurface *surface);
 int spl_surf_v_clamped(const SplSurface *surface);
+
+// Joins the second surface onto the end of the first along u (v): the second's first u-knot is
+// aligned with the first's last, its weights scaled to meet the first's, and the shared column
+// (row) taken from the first. Both must agree in dimension, the other direction's degree, knots
+// and rational form. The second record is destroyed and *second nulled. Returns the first's
+// closure in that direction, or -1 with nothing changed when the two do not fit.
+int spl_surf_append_u(SplSurface *first, SplSurface **second);
+int spl_surf_append_v(SplSurface *first, SplSurface **second);
