@@ -3,6 +3,8 @@
 
 #include "spline/spl_curve_record.h"
 
+#include "spline/spl_record_io.h"
+
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -28,67 +30,6 @@ constexpr int KNOT_PAIRS_PER_LINE = 5;
 constexpr int WORD_BUFFER = 257;
 constexpr int NO_CURVE_CODE = -1;
 
-// Where a record goes: the model stream or a journal writer.
-struct RecordSink {
-  TextWriter *writer = nullptr;  // null: the current ModelStream
-  void word(const char *text) {
-    if (writer == nullptr) {
-      ms_write_name(text);
-    } else {
-      text_write_string(writer, text);
-      text_write_string(writer, " ");
-    }
-  }
-  void integer(int value) {
-    if (writer == nullptr) {
-      ms_write_int(value);
-    } else {
-      text_write_int(writer, value);
-      text_write_string(writer, " ");
-    }
-  }
-  void real(double value) {
-    if (writer == nullptr) {
-      ms_write_double(value);
-    } else {
-      text_write_double(writer, value);
-      text_write_string(writer, " ");
-    }
-  }
-  void line_break() {
-    if (writer == nullptr) {
-      ms_line_break();
-    } else {
-      text_write_string(writer, "\n");
-    }
-  }
-};
-
-// Where a record comes from. The journal source raises 102001 when the text ends or holds no
-// value of the kind asked for: the record is damaged.
-struct RecordSource {
-  TextReader *reader = nullptr;  // null: the current ModelStream
-  void word(char *buffer, int size) {
-    if (reader == nullptr) {
-      ms_read_name(buffer, size);
-      return;
-    }
-    if (text_read_word(reader, buffer, size)->ok() == 0) raise_error(MSG_SPLINE_CURVE_SPAN_COUNT);
-  }
-  int integer() {
-    if (reader == nullptr) return ms_read_int();
-    int value = 0;
-    if (text_read_int(reader, &value)->ok() == 0) raise_error(MSG_SPLINE_CURVE_SPAN_COUNT);
-    return value;
-  }
-  double real() {
-    if (reader == nullptr) return ms_read_double();
-    double value = 0.0;
-    if (text_read_double(reader, &value)->ok() == 0) raise_error(MSG_SPLINE_CURVE_SPAN_COUNT);
-    return value;
-  }
-};
-
 // Destroys a curve under construction when reading unwinds.
 struct CurveUnderConstruction {
   SplCurve *curve = nullptr;
@@ -104,7 +45,7 @@ int effective_save_version() { return g_save_version > 0 ? g_save_version : MODE
 
 int width_of(const SplCurve *curve) { return curve->dimension + (curve->rational != 0 ? 1 : 0); }
 
-void write_body(const SplCurve *curve, int dimension, RecordSink &sink, bool journal) {
+void write_body(const SplCurve *curve, int dimension, SplRecordSink &sink, bool journal) {
   int distinct = 0;
   const double *previous = nullptr;
   for (const SplCurveNode *n = spl_curve_first_node(curve); n != nullptr; n = n->next) {
@@ -143,7 +84,7 @@ void write_body(const SplCurve *curve, int dimension, RecordSink &sink, bool jou
   if (journal) sink.line_break();
 }
 
-void write_named_head(const SplCurve *curve, RecordSink &sink) {
+void write_named_head(const SplCurve *curve, SplRecordSink &sink) {
   sink.word(curve->rational != 0 ? SPL_RECORD_RATIONAL_WORD : SPL_RECORD_POLYNOMIAL_WORD);
   sink.integer(curve->degree);
   const int closure = curve->closure >= 0 && curve->closure <= 2 ? curve->closure : 0;
@@ -162,7 +103,7 @@ struct RecordHead {
 };
 
 // Reads knots and points after the head; the curve or an error.
-SplCurve *read_body(const RecordHead &head, int dimension, RecordSource &source) {
+SplCurve *read_body(const RecordHead &head, int dimension, SplRecordSource &source) {
   if (head.degree < 1 || head.degree > SPL_RECORD_MAX_DEGREE)
     raise_error(MSG_SPLINE_CURVE_SPAN_COUNT);
   const int distinct = source.integer();
@@ -204,7 +145,7 @@ SplCurve *read_body(const RecordHead &head, int dimension, RecordSource &source)
 }
 
 // The version 103 head after its first word; null for the null word.
-bool read_named_head(RecordSource &source, RecordHead &head) {
+bool read_named_head(SplRecordSource &source, RecordHead &head) {
   char word[WORD_BUFFER];
   source.word(word, WORD_BUFFER);
   if (std::strcmp(word, SPL_RECORD_NULL_WORD) == 0) return false;
@@ -230,7 +171,7 @@ bool read_named_head(RecordSource &source, RecordHead &head) {
 }  // namespace
 
 void save_spl_curve(const SplCurve *curve, int dimension) {
-  RecordSink sink;
+  SplRecordSink sink;
   if (effective_save_version() >= MODEL_FILE_VERSION_NAMED_DEFS) {
     if (!has_data(curve)) {
       ms_write_name(SPL_RECORD_NULL_WORD);
@@ -256,7 +197,7 @@ void save_spl_curve(const SplCurve *curve, int dimension) {
 }
 
 SplCurve *restore_spl_curve(int dimension) {
-  RecordSource source;
+  SplRecordSource source;
   RecordHead head;
   if (g_restore_version >= MODEL_FILE_VERSION_NAMED_DEFS) {
     if (!read_named_head(source, head)) return nullptr;
@@ -281,7 +222,7 @@ SplCurve *restore_spl_curve(int dimension) {
 }
 
 TextWriter *journal_write_spl_curve(const SplCurve *curve, int dimension, TextWriter *writer) {
-  RecordSink sink;
+  SplRecordSink sink;
   sink.writer = writer;
   if (!has_data(curve)) {
     sink.word(SPL_RECORD_NULL_WORD);
@@ -293,7 +234,7 @@ TextWriter *journal_write_spl_curve(const SplCurve *curve, int dimension, TextWr
 }
 
 SplCurve *journal_read_spl_curve(int dimension, TextReader *reader) {
-  RecordSource source;
+  SplRecordSource source;
   source.reader = reader;
   RecordHead head;
   if (!read_named_head(source, head)) return nullptr;

@@ -19,6 +19,7 @@ struct Point3;
 struct Vector3;
 struct UnitVector3;
 struct Transform;
+struct SplineCurveData;
 
 // Boundary-flag bits of a direction: the start or end boundary is degenerate there.
 constexpr int SPLINE_BOUNDARY_START = 1;
@@ -102,6 +103,41 @@ struct SplineSurfaceData {
   // A new holder of the part inside box (a copy for null); null when it misses an open range.
   static SplineSurfaceData *subsurface(const SplineSurfaceData *holder, const ParamBox *box,
                                        double ignored, double *fit_error);
+
+  // --- Construction ---
+  // The surface swept by translating a along b: A(u) + B(v) - first control point of b.
+  static SplineSurfaceData *make_translational(const SplineCurveData *a,
+                                               const SplineCurveData *b, double ignored,
+                                               double *fit_error);
+  // The exact surface of revolution of the profile about the axis (a point and a unit
+  // direction) from angle a to angle b (radians; b == a is a full turn), v running over [a, b].
+  static SplineSurfaceData *make_revolved(const SplineCurveData *profile,
+                                          const Point3 &axis_point,
+                                          const UnitVector3 &axis_direction, double a, double b,
+                                          double *fit_error);
+  // From plain arrays: points (i, j) at i * count_v + j, weights when either rational flag is
+  // set, knot vectors full (clamped) or stored. closure 0, 1 or 2 forces it, anything else
+  // detects it; boundary flags given both or neither.
+  static SplineSurfaceData *from_arrays(int degree_u, int rational_u, int closure_u,
+                                        const int *flags_u, int count_u, int degree_v,
+                                        int rational_v, int closure_v, const int *flags_v,
+                                        int count_v, const Point3 points[],
+                                        const double weights[], double ignored,
+                                        int u_knot_count, const double u_knots[],
+                                        int v_knot_count, const double v_knots[],
+                                        double knot_tolerance);
+  // The arrays of a holder (std::malloc; the caller frees points, weights and knots).
+  static void to_arrays(const SplineSurfaceData *holder, int *dimension, int *rational_u,
+                        int *rational_v, int *closure_u, int *closure_v, int *flags_u,
+                        int *flags_v, int *count_u, int *count_v, Point3 **points,
+                        double **weights, int *degree_u, int *u_knot_count, double **u_knots,
+                        int *degree_v, int *v_knot_count, double **v_knots);
+  // Library closure 1 and the holder periodic in that direction, without a test.
+  static SplineSurfaceData *mark_periodic_u(SplineSurfaceData *holder);
+  static SplineSurfaceData *mark_periodic_v(SplineSurfaceData *holder);
+  // The model-file and journal record (spline_surface_record.cpp).
+  static void save(const SplineSurfaceData *holder);
+  static SplineSurfaceData *restore();
 
   // --- Point inversion ---
   // The foot of P on the surface, its unit normal and parameters; from start when given (a
