@@ -3,18 +3,27 @@
 #include <cstdio>
 #include <cstring>
 
+#include "model/journal_arg_type.h"
+
 JournalCommand *g_journal_commands = nullptr;
 
 JournalCommand::JournalCommand(const char *command_name, JournalReplayHandler replay, int inputs, int outputs,
                                std::initializer_list<JournalArgType *> given_kinds)
     : name(command_name), handler(replay), input_count(inputs), output_count(outputs) {
   const int total = inputs + outputs;
+  const char *shown_name = command_name == nullptr ? "(unnamed)" : command_name;
   // Registration runs at load, before any operation frame could catch an error: a bad record is
-  // refused, so that replaying it gives "no such command" instead of reading past its kinds.
+  // refused, so that replaying it gives "no such command" instead of reading past its kinds or
+  // past its argument block.
   if (inputs < 0 || outputs < 0 || total > JOURNAL_MAX_ARGUMENTS || total > static_cast<int>(given_kinds.size())) {
-    std::fprintf(stderr, "journal command %s refused: %d arguments, %d kinds, at most %d allowed\n",
-                 command_name == nullptr ? "(unnamed)" : command_name, total, static_cast<int>(given_kinds.size()),
-                 JOURNAL_MAX_ARGUMENTS);
+    std::fprintf(stderr, "journal command %s refused: %d arguments, %d kinds, at most %d allowed\n", shown_name, total,
+                 static_cast<int>(given_kinds.size()), JOURNAL_MAX_ARGUMENTS);
+    return;
+  }
+  const int block_size = journal_block_size(given_kinds.begin(), total);
+  if (block_size < 0 || block_size > JOURNAL_ARGUMENT_BLOCK_SIZE) {
+    std::fprintf(stderr, "journal command %s refused: its arguments need %d bytes, at most %d allowed\n", shown_name,
+                 block_size, JOURNAL_ARGUMENT_BLOCK_SIZE);
     return;
   }
   // At least one slot, so that a command without arguments still counts as registered.

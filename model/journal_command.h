@@ -15,8 +15,9 @@ constexpr int JOURNAL_MAX_ARGUMENTS = 20;
 
 class JournalCommand {
  public:
-  // A command with more than JOURNAL_MAX_ARGUMENTS arguments, or with fewer kinds than arguments,
-  // is refused: a message naming it goes to standard error and the record stays unregistered.
+  // A command with more than JOURNAL_MAX_ARGUMENTS arguments, with fewer kinds than arguments, with
+  // a null kind, or whose aligned arguments do not fit the replay's argument block is refused: a
+  // message naming it goes to standard error and the record stays unregistered.
   JournalCommand(const char *name, JournalReplayHandler handler, int inputs, int outputs,
                  std::initializer_list<JournalArgType *> kinds);
   ~JournalCommand();

@@ -162,15 +162,16 @@ int read_objects(ModelStream *stream, ObjectList *roots) {
         std::fprintf(g_debug_file, "model file: restore table grows to %zu entries\n", grown);
       }
     }
-    if (i <= highest && table[static_cast<std::size_t>(i)] != nullptr) {
-      std::fprintf(stderr, "model file: record %d is read a second time; the later one is kept\n", i);
-      replaced.push_back(table[static_cast<std::size_t>(i)]);
-    }
-
     ms_read_name(names, MODEL_FILE_NAME_BUFFER);
     if (!count_known && std::strcmp(names, MODEL_FILE_END_NAME) == 0) {
       record_count = i;
       break;
+    }
+    // Only a record that is really read again replaces its object: the end name may carry the
+    // index of a record already read.
+    if (i <= highest && table[static_cast<std::size_t>(i)] != nullptr) {
+      std::fprintf(stderr, "model file: record %d is read a second time; the later one is kept\n", i);
+      replaced.push_back(table[static_cast<std::size_t>(i)]);
     }
     trace_record(i, names);
     ClassInfo *info = class_resolve_name_chain(names);

@@ -50,6 +50,8 @@ const char *ModelObject::type_name() const { return "ModelObject"; }
 int ModelObject::object_size() const { return static_cast<int>(sizeof(ModelObject)); }
 
 void ModelObject::debug_print(FILE *stream) const {
+  // Numbered even without a stream, so that counting a graph reaches the attributes printing does.
+  const int attribute_number = first_attribute != nullptr ? first_attribute->debug_index(1) : -1;
   if (stream == nullptr) return;
   std::fprintf(stream, "%s ", type_name());
   debug_print_pointer(this, stream);
@@ -59,7 +61,7 @@ void ModelObject::debug_print(FILE *stream) const {
   if (first_attribute == nullptr) {
     std::fprintf(stream, "none");
   } else {
-    std::fprintf(stream, "%s %d", first_attribute->type_name(), first_attribute->debug_index(1));
+    std::fprintf(stream, "%s %d", first_attribute->type_name(), attribute_number);
   }
   std::fprintf(stream, "\n  foreign data ");
   debug_print_pointer(foreign_data, stream);

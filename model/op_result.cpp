@@ -1,6 +1,9 @@
 #include "model/op_result.h"
 
+#include <cerrno>
+#include <climits>
 #include <cstdlib>
+#include <cstring>
 
 #include "runtime/message_codes.h"
 #include "model/text_reader.h"
@@ -32,13 +35,17 @@ int journal_skip_group(TextReader *reader) {
 }
 
 void journal_read_result(TextReader *reader, int *code) {
-  char word[JOURNAL_WORD_SIZE];
+  // One byte more than a word may take, so that a longer word is seen to be longer: a code cut
+  // to the buffer would read as another code.
+  char word[JOURNAL_WORD_SIZE + 1];
   *code = 0;
-  while (text_read_word(reader, word, JOURNAL_WORD_SIZE)->ok() != 0) {
+  while (text_read_word(reader, word, JOURNAL_WORD_SIZE + 1)->ok() != 0) {
     if (word[0] != '(') {
       char *end = nullptr;
-      long value = std::strtol(word, &end, 10);
-      if (end == word || *end != '\0') {
+      errno = 0;
+      const long value = std::strtol(word, &end, 10);
+      if (end == word || *end != '\0' || errno != 0 || value < INT_MIN || value > INT_MAX ||
+          std::strlen(word) >= static_cast<std::size_t>(JOURNAL_WORD_SIZE)) {
         reader->status = 0;
         return;
       }

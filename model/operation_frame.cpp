@@ -71,12 +71,17 @@ static int opframe_protected(Work &&work) noexcept {
   }
 }
 
-OpResult *opframe_run(OpResult *result, const JournalCommand *command, OperationCall &call) noexcept {
+// The frame; a replay writes no call or outcome records (the replay is reading them) and always
+// checks the arguments: they come from a file, which may name an object of another class than
+// the operation takes.
+static OpResult *opframe_run_as(OpResult *result, const JournalCommand *command, OperationCall &call,
+                                bool replaying) noexcept {
   *result = OpResult{};
+  const bool journaling = !replaying;
   const char *name = command != nullptr ? command->name : nullptr;
 
   int code = opframe_protected([&] {
-    if (journal_is_on() != 0) {
+    if (journaling && journal_is_on() != 0) {
       text_write_string(text_write_command_name(g_journal, command), JOURNAL_SEPARATOR);
       call.write_inputs(g_journal);
     }
@@ -89,12 +94,12 @@ OpResult *opframe_run(OpResult *result, const JournalCommand *command, Operation
     bool nested_part_open = false;
     int worker_code = OP_SUCCESS;
     code = opframe_protected([&] {
-      if (journal_is_on() != 0) {
+      if (journaling && journal_is_on() != 0) {
         journal_write_begin_mark();
         nested_part_open = true;
       }
       checkpoint(name);
-      if (check_arguments_on() != 0) call.check_arguments();
+      if (replaying || check_arguments_on() != 0) call.check_arguments();
       worker_code = call.run();
       if (worker_code == OP_SUCCESS) opframe_step_done();
       if (nested_part_open) {
@@ -119,10 +124,18 @@ OpResult *opframe_run(OpResult *result, const JournalCommand *command, Operation
   }
 
   opframe_protected([&] {
-    if (journal_is_on() == 0) return;
+    if (!journaling || journal_is_on() == 0) return;
     text_write_result(g_journal, result);
     if (result->code == OP_SUCCESS) call.write_outputs(g_journal);
     text_write_string(g_journal, JOURNAL_RECORD_END);
   });
   return result;
+}
+
+OpResult *opframe_run(OpResult *result, const JournalCommand *command, OperationCall &call) noexcept {
+  return opframe_run_as(result, command, call, false);
+}
+
+OpResult *opframe_replay(OpResult *result, const JournalCommand *command, OperationCall &call) noexcept {
+  return opframe_run_as(result, command, call, true);
 }

@@ -41,6 +41,9 @@ inline int opframe_worker_code(bool succeeded) { return succeeded ? OP_SUCCESS :
 
 // Runs call inside the frame under command's name; fills result and returns it.
 OpResult *opframe_run(OpResult *result, const JournalCommand *command, OperationCall &call) noexcept;
+// The same frame for a replay handler: no call or outcome records, and the arguments checked
+// whatever opt_check_arguments says, since a journal is read from a file.
+OpResult *opframe_replay(OpResult *result, const JournalCommand *command, OperationCall &call) noexcept;
 
 // The frame's steps, for operations whose frame differs (the journal start).
 void opframe_step_begin(int keep);  // change_step_begin (0) for keep 1

@@ -34,5 +34,6 @@ T *topology_fix_ref(ModelObject **table, const void *stored_index) {
 }
 
 // Prints "  label Class n" for a referenced object (numbered in its class's debug list, queued when
-// queue is set), or "  label none".
+// queue is set or while a whole graph is printed), or "  label none". Numbers even without a
+// stream.
 void topology_print_ref(FILE *stream, const char *label, ModelObject *object, int queue);

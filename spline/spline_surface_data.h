@@ -97,7 +97,7 @@ struct SplineSurfaceData {
   static SplineSurfaceData *split_u(SplineSurfaceData **holder, double u);
   static SplineSurfaceData *split_v(SplineSurfaceData **holder, double v);
   // Joins second after first along u (v) and consumes second; the closure becomes closed (never
-  // periodic) when the joined ends meet. 103004 when the two do not fit.
+  // periodic) when the joined ends meet. 103004 when the nets do not fit.
   static SplineSurfaceData *append_u(SplineSurfaceData *first, SplineSurfaceData *second);
   static SplineSurfaceData *append_v(SplineSurfaceData *first, SplineSurfaceData *second);
   // A new holder of the part inside box (a copy for null); null when it misses an open range.

@@ -116,12 +116,32 @@ SplineSurfaceData *split(SplineSurfaceData **holder, double t, bool along_u) {
 SplineSurfaceData *append(SplineSurfaceData *first, SplineSurfaceData *second, bool along_u) {
   if (first == nullptr) return second;
   if (second == nullptr) return first;
-  const int r = along_u ? spl_surf_append_u(first->surface, &second->surface)
-                        : spl_surf_append_v(first->surface, &second->surface);
-  if (r < 0) raise_error(MSG_SPLINE_SURFACE_BAD_KNOTS);
+  SplSurface *a = first->surface;
+  const SplSurface *b = second->surface;
+  // The library joins nets of one shape across the junction only.
+  const bool fits = along_u ? (a->degree_u == b->degree_u && a->degree_v == b->degree_v &&
+                               a->span_count_v == b->span_count_v)
+                            : (a->degree_u == b->degree_u && a->degree_v == b->degree_v &&
+                               a->span_count_u == b->span_count_u);
+  if (!fits || (a->rational_u != 0 || a->rational_v != 0) != (b->rational_u != 0 || b->rational_v != 0))
+    raise_error(MSG_SPLINE_SURFACE_BAD_KNOTS);
+  if (along_u) {
+    spl_surf_append_u(a, &second->surface);
+  } else {
+    spl_surf_append_v(a, &second->surface);
+  }
   SplineSurfaceData::destroy(&second);
   first->stamp = nullptr;
-  const int closure = r != 0 ? CLOSURE_CLOSED : CLOSURE_OPEN;
+  // The library's closure of the joined direction from its net; the other stays as it was.
+  const int other = along_u ? a->closure_v : a->closure_u;
+  spl_surf_update_closure(a);
+  if (along_u) {
+    a->closure_v = other;
+  } else {
+    a->closure_u = other;
+  }
+  spl_surf_box(a);
+  const int closure = (along_u ? a->closure_u : a->closure_v) != 0 ? CLOSURE_CLOSED : CLOSURE_OPEN;
   if (along_u) {
     first->closure_u = closure;
   } else {

@@ -43,6 +43,65 @@ void patch_write(SplSurface *p, const double *table, int w) {
 
 }  // namespace
 
+namespace spl_detail {
+
+// Bezier points of the span at node k, homogeneous when the surface is rational: entry (a, b)
+// at (a * (e + 1) + b) * w.
+void span_bezier_table(const SplSurface *s, SplNetNode *k, double *out) {
+  const int d = s->degree_u, e = s->degree_v, dim = s->dimension;
+  const bool rat = surf_rational(s);
+  const int w = dim + (rat ? 1 : 0);
+  double t0 = *k->u_knot, t1 = *k->next_u->u_knot, s0 = *k->v_knot, s1 = *k->next_v->v_knot;
+  Scratch<1024> table((d + 1) * (e + 1) * w);
+  double U[2 * PATCH_MAX_DEGREE + 2], V[2 * PATCH_MAX_DEGREE + 2], args[PATCH_MAX_DEGREE + 1];
+  const bool plain = rat && !surf_homogeneous(s);
+  SplNetNode *col = k;
+  for (int a = 0; a <= d && col != nullptr; ++a, col = col->next_u) {
+    SplNetNode *n = col;
+    for (int b = 0; b <= e && n != nullptr; ++b, n = n->next_v) {
+      double *dst = table.get() + (a * (e + 1) + b) * w;
+      std::memcpy(dst, n->point, sizeof(double) * w);
+      if (plain)
+        for (int c = 0; c < dim; ++c) dst[c] *= dst[dim];
+    }
+  }
+  span_knots(k, d, true, U);
+  span_knots(k, e, false, V);
+  // Bezier point i of [a, b] is the blossom at (a repeated d - i times, b repeated i times).
+  Scratch<1024> bez((d + 1) * (e + 1) * w);
+  Scratch<256> tmp((PATCH_MAX_DEGREE + 1) * w);
+  for (int b = 0; b <= e; ++b)
+    for (int i = 0; i <= d; ++i) {
+      for (int r = 0; r < d; ++r) args[r] = r < d - i ? t0 : t1;
+      for (int a = 0; a <= d; ++a)
+        std::memcpy(tmp.get() + a * w, table.get() + (a * (e + 1) + b) * w, sizeof(double) * w);
+      span_blossom_points(tmp.get(), d, U, args, w, w, bez.get() + (i * (e + 1) + b) * w);
+    }
+  for (int a = 0; a <= d; ++a)
+    for (int j = 0; j <= e; ++j) {
+      for (int r = 0; r < e; ++r) args[r] = r < e - j ? s0 : s1;
+      std::memcpy(tmp.get(), bez.get() + a * (e + 1) * w, sizeof(double) * w * (e + 1));
+      span_blossom_points(tmp.get(), e, V, args, w, w, out + (a * (e + 1) + j) * w);
+    }
+}
+
+void span_power_coefficients(const SplSurface *s, SplNetNode *k, double *t) {
+  const int d = s->degree_u, e = s->degree_v;
+  const int w = surf_width(s);
+  span_bezier_table(s, k, t);
+  auto at = [&](int a, int b) { return t + (a * (e + 1) + b) * w; };
+  for (int b = 0; b <= e; ++b)
+    for (int i = 0; i < d; ++i)
+      for (int a = d; a > i; --a) spl_vec_sub(at(a, b), at(a - 1, b), at(a, b), w);
+  for (int a = 0; a <= d; ++a)
+    for (int i = 0; i < e; ++i)
+      for (int b = e; b > i; --b) spl_vec_sub(at(a, b), at(a, b - 1), at(a, b), w);
+  for (int a = 0; a <= d; ++a)
+    for (int b = 0; b <= e; ++b) spl_vec_scale(spl_binomial(d, a) * spl_binomial(e, b), at(a, b), at(a, b), w);
+}
+
+}  // namespace spl_detail
+
 void spl_surf_weight_points(SplSurface *s) {
   if (s == nullptr || !(s->rational_u == 1 || s->rational_v == 1)) return;
   int dim = s->dimension;
@@ -51,6 +110,7 @@ void spl_surf_weight_points(SplSurface *s) {
   for_each_point(s, [dim](double *p) {
     for (int c = 0; c < dim; ++c) p[c] *= p[dim];
   });
+  spl_aux_release(&s->aux);
 }
 
 void spl_surf_unweight_points(SplSurface *s) {
@@ -62,6 +122,7 @@ void spl_surf_unweight_points(SplSurface *s) {
     double inv = p[dim] != 0.0 ? 1.0 / p[dim] : 1.0;
     for (int c = 0; c < dim; ++c) p[c] *= inv;
   });
+  spl_aux_release(&s->aux);
 }
 
 SplSurface *spl_surf_make_rational(SplSurface *s) {
@@ -110,46 +171,9 @@ SplSurface *spl_surf_extract_span(SplSurface *s, SplSurface *patch, int *status)
   };
   patch->boundary_flags_u = flags(s->boundary_flags_u, t0 <= u_start(s), t1 >= u_end(s), s->span_count_u);
   patch->boundary_flags_v = flags(s->boundary_flags_v, s0 <= v_start(s), s1 >= v_end(s), s->span_count_v);
-  // Homogeneous points of the span, then each row and column to Bezier form by blossoming:
-  // Bezier point i of [a, b] is the blossom at (a repeated d - i times, b repeated i times).
-  Scratch<1024> table((d + 1) * (e + 1) * w), line((PATCH_MAX_DEGREE + 1) * w);
-  double U[2 * PATCH_MAX_DEGREE + 2], V[2 * PATCH_MAX_DEGREE + 2], args[PATCH_MAX_DEGREE + 1];
+  Scratch<1024> table((d + 1) * (e + 1) * w);
   const bool plain = rat && !surf_homogeneous(s);
-  SplNetNode *col = k;
-  for (int a = 0; a <= d && col != nullptr; ++a, col = col->next_u) {
-    SplNetNode *n = col;
-    for (int b = 0; b <= e && n != nullptr; ++b, n = n->next_v) {
-      double *dst = table.get() + (a * (e + 1) + b) * w;
-      std::memcpy(dst, n->point, sizeof(double) * w);
-      if (plain)
-        for (int c = 0; c < dim; ++c) dst[c] *= dst[dim];
-    }
-  }
-  {
-    SplNetNode *n = k;
-    for (int i = 0; i < d - 1 && n->prev_u != nullptr; ++i) n = n->prev_u;
-    for (int i = 0; i < 2 * d; ++i, n = n->next_u != nullptr ? n->next_u : n) U[i] = *n->u_knot;
-    n = k;
-    for (int i = 0; i < e - 1 && n->prev_v != nullptr; ++i) n = n->prev_v;
-    for (int i = 0; i < 2 * e; ++i, n = n->next_v != nullptr ? n->next_v : n) V[i] = *n->v_knot;
-  }
-  Scratch<1024> bez((d + 1) * (e + 1) * w);
-  Scratch<256> tmp((PATCH_MAX_DEGREE + 1) * w);
-  // Along u for every b.
-  for (int b = 0; b <= e; ++b)
-    for (int i = 0; i <= d; ++i) {
-      for (int r = 0; r < d; ++r) args[r] = r < d - i ? t0 : t1;
-      for (int a = 0; a <= d; ++a)
-        std::memcpy(tmp.get() + a * w, table.get() + (a * (e + 1) + b) * w, sizeof(double) * w);
-      span_blossom_points(tmp.get(), d, U, args, w, w, bez.get() + (i * (e + 1) + b) * w);
-    }
-  // Along v for every a.
-  for (int a = 0; a <= d; ++a)
-    for (int j = 0; j <= e; ++j) {
-      for (int r = 0; r < e; ++r) args[r] = r < e - j ? s0 : s1;
-      std::memcpy(tmp.get(), bez.get() + a * (e + 1) * w, sizeof(double) * w * (e + 1));
-      span_blossom_points(tmp.get(), e, V, args, w, w, table.get() + (a * (e + 1) + j) * w);
-    }
+  span_bezier_table(s, k, table.get());
   if (plain)
     for (int i = 0; i < (d + 1) * (e + 1); ++i) {
       double *p = table.get() + i * w;
@@ -332,6 +356,7 @@ int spl_surf_split_patch_u(SplSurface *p, double t, SplSurface *left) {
   *p->first_corner->u_knot = split;
   *left->last_corner->u_knot = split;
   spl_aux_release(&p->aux);
+  spl_aux_release(&left->aux);
   return 1;
 }
 

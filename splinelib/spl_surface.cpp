@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "splinelib/spl_surface_internal.h"
 
@@ -737,6 +738,7 @@ SplSurface *spl_surf_copy(SplSurface *src, SplSurface *dst) {
          a = a->next_v, b = b->next_v)
       *b->v_knot = *a->v_knot;
   }
+  spl_aux_release(&dst->aux);
   dst->boundary_flags_u = src->boundary_flags_u;
   dst->boundary_flags_v = src->boundary_flags_v;
   int w = surf_width(src);
@@ -845,4 +847,101 @@ int spl_surf_reparam_v(SplSurface *s, double a, double b) {
 }
 int spl_surf_reparam(SplSurface *s, int in_v, double a, double b) {
   return reparam_dir(s, in_v == 0, a, b, false);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Export as full knot vectors and weighted points
+
+namespace {
+// One point for export: coordinates (first two exchanged when asked) multiplied by the weight
+// unless already multiplied, then the weight.
+void export_point(const double *p, int dim, int rational, int swap_xy, const double *origin,
+                  const double *offset, double offset_scale, double *out) {
+  double w = rational != 0 ? p[dim] : 1.0;
+  for (int c = 0; c < dim; ++c) {
+    double x = rational == -1 && w != 0.0 ? p[c] / w : p[c];
+    if (origin != nullptr) x -= origin[c];
+    if (offset != nullptr && offset_scale != 0.0) x += offset_scale * offset[c];
+    out[c] = rational != 0 ? x * w : x;
+  }
+  if (swap_xy != 0 && dim >= 2) std::swap(out[0], out[1]);
+  if (rational != 0) out[dim] = w;
+}
+}  // namespace
+
+int spl_curve_export_full(SplCurve *curve, int *knot_count, double *knots, double *points,
+                          int swap_xy, double scale) {
+  if (curve == nullptr) return 0;
+  SplCurve *copy = curve->closure == SPL_PERIODIC ? spl_curve_copy(curve, nullptr, nullptr) : nullptr;
+  CurveGuard guard(copy);
+  SplCurve *work = copy != nullptr ? copy : curve;
+  if (copy != nullptr) {
+    spl_curve_clamp_ends(work, 0);  // both ends
+    work->closure = SPL_CLOSED;
+  }
+  int n = work->span_count + 2 * work->degree + 1;
+  if (knot_count != nullptr) *knot_count = n;
+  if (knots != nullptr) {
+    int k = 0;
+    SplCurveNode *first = spl_curve_first_node(work);
+    knots[k++] = *first->knot * scale;
+    for (SplCurveNode *c = first; c != nullptr && k < n - 1; c = c->next) knots[k++] = *c->knot * scale;
+    knots[k] = knots[k - 1];
+  }
+  if (points != nullptr) {
+    int w = work->dimension + (work->rational != 0 ? 1 : 0), i = 0;
+    for (SplCurveNode *c = work->first_node; c != nullptr; c = c->next, ++i)
+      export_point(c->point, work->dimension, work->rational, swap_xy, nullptr, nullptr, 0.0,
+                   points + i * w);
+  }
+  return 1;
+}
+
+int spl_surf_export_full(SplSurface *surface, const double *origin, int *knot_count_u,
+                         double *u_knots, int *knot_count_v, double *v_knots, double *points,
+                         const double *offset, double offset_scale) {
+  if (surface == nullptr) return 0;
+  SplSurface *copy = (surface->closure_u != 0 || surface->closure_v != 0)
+                         ? spl_surf_copy(surface, nullptr)
+                         : nullptr;
+  SurfaceGuard guard(copy);
+  SplSurface *work = copy != nullptr ? copy : surface;
+  if (copy != nullptr) {
+    if (work->closure_u != 0) {
+      spl_surf_trim_u(u_start(work), u_end(work), work);
+      work->closure_u = 0;
+    }
+    if (work->closure_v != 0) {
+      spl_surf_trim_v(v_start(work), v_end(work), work);
+      work->closure_v = 0;
+    }
+  }
+  int nu = 2 * work->degree_u + work->span_count_u + 1;
+  int nv = 2 * work->degree_v + work->span_count_v + 1;
+  if (knot_count_u != nullptr) *knot_count_u = nu;
+  if (knot_count_v != nullptr) *knot_count_v = nv;
+  SplNetNode *origin_node = net_origin(work);
+  if (u_knots != nullptr) {
+    int k = 0;
+    u_knots[k++] = *origin_node->u_knot;
+    for (SplNetNode *n = origin_node; n != nullptr && k < nu - 1; n = n->next_u) u_knots[k++] = *n->u_knot;
+    u_knots[k] = u_knots[k - 1];
+  }
+  if (v_knots != nullptr) {
+    int k = 0;
+    v_knots[k++] = *origin_node->v_knot;
+    for (SplNetNode *n = origin_node; n != nullptr && k < nv - 1; n = n->next_v) v_knots[k++] = *n->v_knot;
+    v_knots[k] = v_knots[k - 1];
+  }
+  if (points != nullptr) {
+    int rational = surf_rational(work) ? (surf_homogeneous(work) ? -1 : 1) : 0;
+    int w = surf_width(work), cols = surf_columns(work), j = 0;
+    for (SplNetNode *row = work->first_corner; row != nullptr && row->point != nullptr; row = row->next_v, ++j) {
+      int i = 0;
+      for (SplNetNode *n = row; n != nullptr && n->point != nullptr; n = n->next_u, ++i)
+        export_point(n->point, work->dimension, rational, 0, origin, offset, offset_scale,
+                     points + (static_cast<long>(j) * cols + i) * w);
+    }
+  }
+  return 1;
 }

@@ -32,15 +32,8 @@ SplSurface *sweep(SplCurve *profile, SplCurve *path, SweepPointFn fn, const void
   // Plain coordinates with the weight after them whenever either curve carries weights.
   s->rational_u = profile->rational != 0 ? 1 : 0;
   s->rational_v = path->rational != 0 ? 1 : 0;
+  // The net's points already have room for a weight when either curve carries one.
   bool rat = surf_rational(s);
-  if (rat) {
-    // The net was made for the curves' flags; give every point room for a weight.
-    for (SplNetNode *col = s->first_corner; col != nullptr && col->point != nullptr; col = col->next_u)
-      for (SplNetNode *n = col; n != nullptr && n->point != nullptr; n = n->next_v) {
-        spl_free_doubles(&n->point, (profile->rational != 0 || path->rational != 0) ? 4 : 3);
-        n->point = spl_alloc_doubles(4);
-      }
-  }
   auto plain = [](const SplCurve *c, const double *p, double *out, double *w) {
     int dim = c->dimension;
     *w = c->rational != 0 ? p[dim] : 1.0;
@@ -179,5 +172,82 @@ SplSurface *spl_surf_combine(SplSurface *a, SplSurface *b, int add) {
   r->rational_v = (a->rational_v != 0 || b->rational_v != 0) ? 1 : 0;
   if (!ra && !rb) r->rational_u = r->rational_v = 0;
   spl_surf_box(r);
+  return r;
+}
+
+namespace {
+
+// The last point column of first and the first of second coincide, with the same v knots and
+// shape (u direction; the v case runs on swapped surfaces).
+int meets_u(SplSurface *first, SplSurface *second) {
+  if (first == nullptr || second == nullptr || first->degree_u != second->degree_u ||
+      first->degree_v != second->degree_v || first->span_count_v != second->span_count_v ||
+      first->rational_u != second->rational_u || first->rational_v != second->rational_v ||
+      first->dimension != second->dimension)
+    return 0;
+  SplNetNode *a = net_step_u(first->first_corner, surf_columns(first) - 1);
+  SplNetNode *b = second->first_corner;
+  while (a->prev_v != nullptr) a = a->prev_v;
+  while (b->prev_v != nullptr) b = b->prev_v;
+  for (; a != nullptr && b != nullptr; a = a->next_v, b = b->next_v) {
+    if (std::fabs(*a->v_knot - *b->v_knot) > g_spl_tol_param) return 0;
+    if (a->point != nullptr && b->point != nullptr &&
+        spl_vec_distance_sq(a->point, b->point, first->dimension) > g_spl_tol_point_sq)
+      return 0;
+  }
+  return (a == nullptr && b == nullptr) ? 1 : 0;
+}
+
+// Joins second onto the u end of first through arrays: first's columns, then second's from its
+// second column on; the junction knot keeps multiplicity degree (C0).
+int append_u(SplSurface *first, SplSurface **second) {
+  if (first == nullptr || second == nullptr || *second == nullptr) return 0;
+  SplSurface *b = *second;
+  double e = u_end(first);
+  if (std::fabs(u_start(b) - e) > g_spl_tol_param) spl_surf_shift_u(e, b);
+  SurfArrays A, B, out;
+  surf_read_arrays(first, A);
+  surf_read_arrays(b, B);
+  const int d = A.degree_u;
+  out.reserve(d, A.degree_v, A.spans_u + B.spans_u + d - 1, A.spans_v, A.width);
+  int o = 0;
+  for (int k = 0; k < A.u_count(); ++k) out.u_knots[o++] = A.u_knots[k];
+  for (int k = d; k < B.u_count(); ++k) out.u_knots[o++] = B.u_knots[k];
+  // The junction run takes first's end value exactly.
+  for (int k = A.u_count(); k < A.u_count() + d - 1 && k < o; ++k)
+    if (std::fabs(out.u_knots[k] - e) <= g_spl_tol_param) out.u_knots[k] = e;
+  std::memcpy(out.v_knots, A.v_knots, sizeof(double) * A.v_count());
+  const int rows = A.rows(), w = A.width;
+  for (int i = 0; i < A.columns(); ++i)
+    std::memcpy(out.at(i, 0), A.at(i, 0), sizeof(double) * rows * w);
+  for (int i = 1; i < B.columns(); ++i)
+    std::memcpy(out.at(A.columns() + i - 1, 0), B.at(i, 0), sizeof(double) * rows * w);
+  surf_write_arrays(first, out);
+  return spl_surf_destroy(second);
+}
+
+}  // namespace
+
+int spl_surf_meets_u(SplSurface *first, SplSurface *second) { return meets_u(first, second); }
+
+int spl_surf_meets_v(SplSurface *first, SplSurface *second) {
+  if (first == nullptr || second == nullptr) return 0;
+  spl_surf_swap_uv(first);
+  spl_surf_swap_uv(second);
+  int r = meets_u(first, second);
+  spl_surf_swap_uv(first);
+  spl_surf_swap_uv(second);
+  return r;
+}
+
+int spl_surf_append_u(SplSurface *first, SplSurface **second) { return append_u(first, second); }
+
+int spl_surf_append_v(SplSurface *first, SplSurface **second) {
+  if (first == nullptr || second == nullptr || *second == nullptr) return 0;
+  spl_surf_swap_uv(first);
+  spl_surf_swap_uv(*second);
+  int r = append_u(first, second);
+  spl_surf_swap_uv(first);
+  if (*second != nullptr) spl_surf_swap_uv(*second);
   return r;
 }

@@ -500,9 +500,30 @@ int spl_surf_eval_bilinear(double u, double v, SplSurface *s, double *out) {
   return (a >= -tol && a <= 1 + tol && b >= -tol && b <= 1 + tol) ? 1 : 0;
 }
 
+namespace {
+// Evaluation through the cache: wraps closed directions, finds the span by bisection, moves the
+// cursor there and evaluates the span's power form; -1 when the surface takes no cache.
+int cached_eval(double u, double v, int ou, int ov, SplSurface *s, double **out) {
+  SurfCache *c = surf_cache(s);
+  if (c == nullptr) return -1;
+  if (s->closure_u > 0) spl_wrap_param(c->start_u, c->end_u, &u);
+  if (s->closure_v > 0) spl_wrap_param(c->start_v, c->end_v, &v);
+  int i, j;
+  surf_cache_find(c, u, v, &i, &j);
+  s->cursor = c->nodes[i * c->spans_v + j];
+  surf_cache_eval(s, c, i, j, u, v, ou, ov, out);
+  return (u >= c->start_u && u <= c->end_u && v >= c->start_v && v <= c->end_v) ? 1 : 0;
+}
+}  // namespace
+
 int spl_surf_eval_point(double u, double v, SplSurface *s, double *point) {
   if (s == nullptr || point == nullptr) return 0;
   if (spl_surf_is_bilinear(s)) return spl_surf_eval_bilinear(u, v, s, point);
+  {
+    double *list[1] = {point};
+    int r = cached_eval(u, v, 0, 0, s, list);
+    if (r >= 0) return r;
+  }
   int r = spl_surf_locate_wrapped(s, &u, &v);
   double *list[1] = {point};
   spl_surf_eval_derivs(u, v, 0, 0, s, list);
@@ -511,8 +532,10 @@ int spl_surf_eval_point(double u, double v, SplSurface *s, double *point) {
 
 int spl_surf_eval_d1(double u, double v, SplSurface *s, double *point, double *du, double *dv) {
   if (s == nullptr) return 0;
-  int r = spl_surf_locate_wrapped(s, &u, &v);
   double *list[3] = {point, du, dv};
+  int r = cached_eval(u, v, 1, 1, s, list);
+  if (r >= 0) return r;
+  r = spl_surf_locate_wrapped(s, &u, &v);
   spl_surf_eval_derivs(u, v, 1, 1, s, list);
   return r;
 }
@@ -527,8 +550,10 @@ void spl_surf_eval_d1_at_cursor(double u, double v, SplSurface *s, double *point
 int spl_surf_eval_d2(double u, double v, SplSurface *s, double *point, double *du, double *dv,
                      double *duu, double *duv, double *dvv) {
   if (s == nullptr) return 0;
-  int r = spl_surf_locate_wrapped(s, &u, &v);
   double *list[6] = {point, du, duu, dv, duv, dvv};
+  int r = cached_eval(u, v, 2, 2, s, list);
+  if (r >= 0) return r;
+  r = spl_surf_locate_wrapped(s, &u, &v);
   spl_surf_eval_derivs(u, v, 2, 2, s, list);
   return r;
 }

@@ -157,3 +157,41 @@ void basis_derivs(const double *U, int p, double x, int n, double *ders);
 // The local knots t(k - p + 1) .. t(k + p) of the span at node k along u or v.
 void span_knots(SplNetNode *k, int p, bool along_u, double *U);
 }  // namespace spl_detail
+
+namespace spl_detail {
+
+// Power-basis coefficients of the span at node k over its unit square (local parameters
+// sigma, tau in [0, 1]), homogeneous for rational surfaces: entry (a, b) at (a * (e + 1) + b) * w.
+void span_power_coefficients(const SplSurface *s, SplNetNode *k, double *coef);
+void span_bezier_table(const SplSurface *s, SplNetNode *k, double *out);
+
+// Evaluation cache of a surface with several spans: the distinct knots of each direction, the
+// node of every non-empty span, the control boxes of the spans and, filled on first use, each
+// span's power-basis coefficients. It lives in the surface's aux (released with it by every
+// change of the net or the knots, and by spl_surf_box).
+struct SurfCache {
+  SplNetNode *first, *last;     // the net it was built for
+  int spans_u, spans_v;         // non-empty spans
+  int degree_u, degree_v, width;
+  double start_u, end_u, start_v, end_v;
+  double *knots_u, *knots_v;    // spans + 1 distinct values each
+  SplNetNode **nodes;           // spans_u * spans_v, u-major
+  double *boxes;                // 2 * dimension per span: min then max
+  double *coef;                 // coef_stride per span; first value NaN until computed
+  int coef_stride;
+  int bytes;                    // size of the whole block
+};
+
+// The surface's valid cache, built when missing; null when the surface does not take one
+// (a single span, special forms, high degrees or widths).
+SurfCache *surf_cache(SplSurface *s);
+// Span indices of (u, v) in the cache (nearest span outside the ranges).
+void surf_cache_find(const SurfCache *c, double u, double v, int *i, int *j);
+// The span's coefficients, computed when missing.
+const double *surf_cache_coef(SplSurface *s, SurfCache *c, int i, int j);
+// Derivatives up to orders (ou, ov) <= (2, 2) of span (i, j) at (u, v) from the cache, in the
+// list order of a derivative set.
+void surf_cache_eval(SplSurface *s, SurfCache *c, int i, int j, double u, double v, int ou,
+                     int ov, double **out);
+
+}  // namespace spl_detail

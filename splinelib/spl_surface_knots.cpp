@@ -154,7 +154,68 @@ void trim_u(double a_param, double b_param, SplSurface *s) {
   surf_write_arrays(s, a);
 }
 
+// The u direction holds a periodic net: closure periodic, the last degree point columns repeat
+// the first ones, and the knots beyond the ends repeat the knots inside shifted by the period.
+bool periodic_u(const SplSurface *s) {
+  const int d = s->degree_u, N = s->span_count_u;
+  if (s->closure_u != SPL_PERIODIC || d < 1 || N < d) return false;
+  SurfArrays a;
+  surf_read_arrays(s, a);
+  const double period = u_end(s) - u_start(s);
+  for (int i = 0; i < d; ++i)
+    for (int j = 0; j < a.rows(); ++j)
+      if (spl_vec_distance_sq(a.at(i, j), a.at(N + i, j), a.width) > g_spl_tol_point_sq) return false;
+  // Stored index of column i is i + d - 1.
+  for (int i = 1; i < d; ++i)
+    if (std::fabs(a.u_knots[d - 1 - i] - (a.u_knots[N - i + d - 1] - period)) > g_spl_tol_param)
+      return false;
+  return true;
+}
+
+int insert_periodic_u(double t, SplSurface *s, double tol) {
+  if (s == nullptr || !periodic_u(s)) return 0;
+  const int d = s->degree_u, N = s->span_count_u;
+  const double us = u_start(s), ue = u_end(s), period = ue - us;
+  if (t - us < tol || ue - t < tol) return 0;
+  SurfArrays a;
+  surf_read_arrays(s, a);
+  for (int i = 0; i < a.u_count(); ++i)
+    if (std::fabs(a.u_knots[i] - t) < tol) return 0;
+  int mult = 0;
+  int kf = arrays_find_span_u(a, &t, 0.0, &mult);
+  const int k = kf - d;  // column index of the span node
+  SurfArrays out;
+  arrays_insert_u(a, t, 1, kf, 0, out);
+  const int Nn = N + 1, w = out.width, rows = out.rows();
+  // Columns k + 1 .. k + d were recomputed: their periodic copies follow them.
+  for (int i = 0; i < d; ++i) {
+    int c = i, copy = Nn + i;
+    bool start_new = c >= k + 1 && c <= k + d, end_new = copy >= k + 1 && copy <= k + d;
+    if (start_new && !end_new) std::memcpy(out.at(copy, 0), out.at(c, 0), sizeof(double) * rows * w);
+    else if (end_new && !start_new) std::memcpy(out.at(c, 0), out.at(copy, 0), sizeof(double) * rows * w);
+  }
+  // The knots beyond the ends wrap the knots inside.
+  for (int i = 1; i < d; ++i) {
+    out.u_knots[d - 1 - i] = out.u_knots[Nn - i + d - 1] - period;
+    out.u_knots[Nn + i + d - 1] = out.u_knots[i + d - 1] + period;
+  }
+  surf_write_arrays(s, out);
+  return 1;
+}
+
 }  // namespace
+
+int spl_surf_insert_knot_periodic_u(double t, SplSurface *s, double tolerance) {
+  return insert_periodic_u(t, s, tolerance);
+}
+
+int spl_surf_insert_knot_periodic_v(double t, SplSurface *s, double tolerance) {
+  if (s == nullptr) return 0;
+  spl_surf_swap_uv(s);
+  int n = insert_periodic_u(t, s, tolerance);
+  spl_surf_swap_uv(s);
+  return n;
+}
 
 int spl_surf_insert_knot_u(double t, int times, SplSurface *s, double tolerance) {
   return insert_u(t, times, s, tolerance);
@@ -169,8 +230,16 @@ int spl_surf_insert_knot_v(double t, int times, SplSurface *s, double tolerance)
 }
 
 int spl_surf_insert_knot(double t, int times, SplSurface *s, int in_v, double tolerance) {
-  return in_v != 0 ? spl_surf_insert_knot_v(t, times, s, tolerance)
-                   : spl_surf_insert_knot_u(t, times, s, tolerance);
+  if (s == nullptr) return 0;
+  if (in_v != 0) {
+    spl_surf_swap_uv(s);
+    bool periodic = periodic_u(s);
+    spl_surf_swap_uv(s);
+    return periodic ? spl_surf_insert_knot_periodic_v(t, s, tolerance)
+                    : spl_surf_insert_knot_v(t, times, s, tolerance);
+  }
+  return periodic_u(s) ? spl_surf_insert_knot_periodic_u(t, s, tolerance)
+                       : spl_surf_insert_knot_u(t, times, s, tolerance);
 }
 
 int spl_surf_insert_curve_knots(SplSurface *s, SplCurve *curve, int in_v) {

@@ -17,6 +17,7 @@ constexpr int PROJECT_MAX_DIM = 8;
 constexpr int LOCAL_SPANS = 1024;   // spans searched without allocation
 constexpr int NEWTON_STEPS = 30;
 constexpr int NEWTON_HALVINGS = 12;
+constexpr int SPAN_SAMPLES_MIN = 3;
 // Newton stops when a step moves the point by less than this fraction of the point tolerance.
 constexpr double NEWTON_STEP_FACTOR = 1.0e-3;
 
@@ -53,6 +54,26 @@ double span_box_distance(const SplSurface *s, SplNetNode *k, const double *p) {
   return d;
 }
 
+// Evaluation of the span at the cursor: through the cache's power form when the surface has
+// one, else by the net evaluator.
+struct SpanEval {
+  SplSurface *s;
+  SurfCache *c = nullptr;
+  int i = 0, j = 0;
+  explicit SpanEval(SplSurface *surface) : s(surface) {
+    c = surf_cache(surface);
+    if (c != nullptr) {
+      SplNetNode *k = surface->cursor;
+      surf_cache_find(c, 0.5 * (*k->u_knot + *k->next_u->u_knot), 0.5 * (*k->v_knot + *k->next_v->v_knot), &i, &j);
+      if (c->nodes[i * c->spans_v + j] != k) c = nullptr;
+    }
+  }
+  void operator()(double u, double v, int order, double **out) {
+    if (c != nullptr) surf_cache_eval(s, c, i, j, u, v, order, order, out);
+    else spl_surf_eval_derivs(u, v, order, order, s, out);
+  }
+};
+
 // Newton's method on |S(u, v) - p|^2 at the surface's cursor span (relocated when the range
 // is larger than the span), parameters kept inside [lo, hi].
 bool newton(SplSurface *s, const double *p, double *u, double *v, const double *lo,
@@ -63,9 +84,16 @@ bool newton(SplSurface *s, const double *p, double *u, double *v, const double *
   double *out[6] = {P, Su, Suu, Sv, Suv, Svv};
   const double step_tol = g_spl_tol_point * NEWTON_STEP_FACTOR;
   bool converged = false;
+  SpanEval span(s);
+  auto eval = [&](double uu, double vv, int order, double **o) {
+    if (fixed_span) span(uu, vv, order, o);
+    else {
+      spl_surf_locate(uu, vv, s);
+      spl_surf_eval_derivs(uu, vv, order, order, s, o);
+    }
+  };
   for (int it = 0; it < NEWTON_STEPS; ++it) {
-    if (!fixed_span) spl_surf_locate(*u, *v, s);
-    spl_surf_eval_derivs(*u, *v, 2, 2, s, out);
+    eval(*u, *v, 2, out);
     spl_vec_sub(P, p, r, dim);
     double gu = spl_vec_dot(r, Su, dim), gv = spl_vec_dot(r, Sv, dim);
     double E = spl_vec_dot(Su, Su, dim), F = spl_vec_dot(Su, Sv, dim), G = spl_vec_dot(Sv, Sv, dim);
@@ -107,8 +135,7 @@ bool newton(SplSurface *s, const double *p, double *u, double *v, const double *
     double f0 = spl_vec_length_sq(r, dim);
     double *pt[1] = {P};
     for (int half = 0; half < NEWTON_HALVINGS; ++half) {
-      if (!fixed_span) spl_surf_locate(nu, nv, s);
-      spl_surf_eval_derivs(nu, nv, 0, 0, s, pt);
+      eval(nu, nv, 0, pt);
       if (spl_vec_distance_sq(P, p, dim) <= f0) break;
       nu = 0.5 * (nu + *u);
       nv = 0.5 * (nv + *v);
@@ -124,9 +151,8 @@ bool newton(SplSurface *s, const double *p, double *u, double *v, const double *
       break;
     }
   }
-  if (!fixed_span) spl_surf_locate(*u, *v, s);
   double *pt[1] = {P};
-  spl_surf_eval_derivs(*u, *v, 0, 0, s, pt);
+  eval(*u, *v, 0, pt);
   if (foot != nullptr) std::memcpy(foot, P, sizeof(double) * dim);
   if (dist != nullptr) *dist = spl_vec_distance_sq(P, p, dim);
   return converged;
@@ -139,16 +165,18 @@ int spl_surf_span_search(SplSurface *s, int, const double *p, double *uv, double
   double lo[2] = {*k->u_knot, *k->v_knot};
   double hi[2] = {*k->next_u->u_knot, *k->next_v->v_knot};
   const int dim = s->dimension;
-  // Start from the nearest of a grid of samples one wider than the degrees.
-  int mu = s->degree_u + 2, mv = s->degree_v + 2;
+  // Start from the nearest of a grid of samples as wide as the degrees (three at least).
+  int mu = s->degree_u < SPAN_SAMPLES_MIN ? SPAN_SAMPLES_MIN : s->degree_u;
+  int mv = s->degree_v < SPAN_SAMPLES_MIN ? SPAN_SAMPLES_MIN : s->degree_v;
   double P[PROJECT_MAX_DIM];
   double *out[1] = {P};
   double best = -1.0, bu = lo[0], bv = lo[1];
+  SpanEval span(s);
   for (int i = 0; i < mu; ++i) {
     double u = lo[0] + (hi[0] - lo[0]) * i / (mu - 1);
     for (int j = 0; j < mv; ++j) {
       double v = lo[1] + (hi[1] - lo[1]) * j / (mv - 1);
-      spl_surf_eval_derivs(u, v, 0, 0, s, out);
+      span(u, v, 0, out);
       double d = spl_vec_distance_sq(P, p, dim);
       if (best < 0.0 || d < best) {
         best = d;
@@ -179,6 +207,7 @@ int spl_surf_project_driver(SplSurface *s, SplSurfSpanSearchFn callback, int pas
     return 0;
   if (callback == nullptr) callback = spl_surf_span_search;
   int count = s->span_count_u * s->span_count_v;
+  if (count < 1) return 0;
   SpanRef local[LOCAL_SPANS];
   SpanRef *spans = local;
   // Above the local capacity the list comes from the library's allocator.
@@ -195,32 +224,63 @@ int spl_surf_project_driver(SplSurface *s, SplSurfSpanSearchFn callback, int pas
     heap.data = static_cast<SpanRef *>(spl_alloc(static_cast<int>(sizeof(SpanRef)) * count));
     spans = heap.data;
   }
-  // Every non-empty span: the last node of each run of equal knots starts it.
   int n = 0;
-  for (SplNetNode *col = s->first_corner; col != nullptr && col->next_u != nullptr &&
-                                          col->u_knot != s->last_corner->u_knot;
-       col = col->next_u) {
-    if (col->next_u->u_knot == col->u_knot) continue;
-    for (SplNetNode *k = col; k != nullptr && k->next_v != nullptr &&
-                              k->v_knot != s->last_corner->v_knot;
-         k = k->next_v) {
-      if (k->next_v->v_knot == k->v_knot) continue;
-      if (n < count) spans[n++] = SpanRef{k, span_box_distance(s, k, p)};
+  SurfCache *cache = surf_cache(s);
+  const int dim = s->dimension;
+  if (cache != nullptr) {
+    // The cached control boxes of the spans.
+    n = cache->spans_u * cache->spans_v;
+    for (int k = 0; k < n; ++k) {
+      const double *lo = cache->boxes + 2L * dim * k, *hi = lo + dim;
+      double d = 0.0;
+      for (int c = 0; c < dim; ++c) {
+        double g = p[c] < lo[c] ? lo[c] - p[c] : (p[c] > hi[c] ? p[c] - hi[c] : 0.0);
+        d += g * g;
+      }
+      spans[k] = SpanRef{cache->nodes[k], d};
+    }
+  } else {
+    // Every non-empty span: the last node of each run of equal knots starts it.
+    for (SplNetNode *col = s->first_corner; col != nullptr && col->next_u != nullptr &&
+                                            col->u_knot != s->last_corner->u_knot;
+         col = col->next_u) {
+      if (col->next_u->u_knot == col->u_knot) continue;
+      for (SplNetNode *k = col; k != nullptr && k->next_v != nullptr &&
+                                k->v_knot != s->last_corner->v_knot;
+           k = k->next_v) {
+        if (k->next_v->v_knot == k->v_knot) continue;
+        if (n < count) spans[n++] = SpanRef{k, span_box_distance(s, k, p)};
+      }
     }
   }
-  std::sort(spans, spans + n, [](const SpanRef &a, const SpanRef &b) { return a.dist < b.dist; });
   bool found = false;
   SplNetNode *best_node = nullptr;
-  for (int i = 0; i < n; ++i) {
-    if (*best >= 0.0 && spans[i].dist > *best) break;
-    s->cursor = spans[i].node;
+  auto visit = [&](int k) {
+    s->cursor = spans[k].node;
     double cand[2], d = 0.0;
     if (callback(s, passed, p, cand, &d) != 0 && (*best < 0.0 || d < *best)) {
       *best = d;
       uv[0] = cand[0];
       uv[1] = cand[1];
-      best_node = spans[i].node;
+      best_node = s->cursor;
       found = true;
+    }
+  };
+  // The nearest box first, to get a bound; then only the spans whose boxes lie within it, in
+  // order of their box distance, while they stay within the shrinking bound.
+  int nearest = -1;
+  for (int k = 0; k < n; ++k)
+    if (nearest < 0 || spans[k].dist < spans[nearest].dist) nearest = k;
+  if (nearest >= 0 && (*best < 0.0 || spans[nearest].dist <= *best)) {
+    visit(nearest);
+    spans[nearest].dist = -1.0;
+    int m = 0;
+    for (int k = 0; k < n; ++k)
+      if (spans[k].dist >= 0.0 && (*best < 0.0 || spans[k].dist <= *best)) spans[m++] = spans[k];
+    std::sort(spans, spans + m, [](const SpanRef &a, const SpanRef &b) { return a.dist < b.dist; });
+    for (int k = 0; k < m; ++k) {
+      if (*best >= 0.0 && spans[k].dist > *best) break;
+      visit(k);
     }
   }
   if (found) s->cursor = best_node;

@@ -1349,6 +1349,23 @@ SplSurface *spl_surf_make_full_revolution(SplCurve *profile, const double *axis_
                                           int *status);
 // Control points a + b (add) or a - b of two surfaces of one net shape; weights multiply.
 SplSurface *spl_surf_combine(SplSurface *a, SplSurface *b, int add);
+// Joining along a common boundary: the last point column (row) of first equals the first of
+// second; append joins second onto first's u (v) end, C0 at the junction, and destroys second.
+int spl_surf_meets_u(SplSurface *first, SplSurface *second);
+int spl_surf_meets_v(SplSurface *first, SplSurface *second);
+int spl_surf_append_u(SplSurface *first, SplSurface **second);
+int spl_surf_append_v(SplSurface *first, SplSurface **second);
+// Full knot vectors (first and last stored knots repeated) and points multiplied by their
+// weights, the weight after them. Periodic curves and closed surfaces are clamped on a copy.
+int spl_curve_export_full(SplCurve *curve, int *knot_count, double *knots, double *points,
+                          int swap_xy, double scale);
+int spl_surf_export_full(SplSurface *surface, const double *origin, int *knot_count_u,
+                         double *u_knots, int *knot_count_v, double *v_knots, double *points,
+                         const double *offset, double offset_scale);
+// Periodic insertion keeps a periodic net periodic (1 when t was inserted once, else 0);
+// spl_surf_insert_knot chooses it for directions that hold a periodic net.
+int spl_surf_insert_knot_periodic_u(double t, SplSurface *surface, double tolerance);
+int spl_surf_insert_knot_periodic_v(double t, SplSurface *surface, double tolerance);
 
 // =============================================================================================
 // Holder support: one-sided evaluation at knots
@@ -1365,10 +1382,3 @@ int spl_curve_set_side(SplCurve *curve, int side);
 int spl_surf_u_clamped(const SplSurface *surface);
 int spl_surf_v_clamped(const SplSurface *surface);
 
-// Joins the second surface onto the end of the first along u (v): the second's first u-knot is
-// aligned with the first's last, its weights scaled to meet the first's, and the shared column
-// (row) taken from the first. Both must agree in dimension, the other direction's degree, knots
-// and rational form. The second record is destroyed and *second nulled. Returns the first's
-// closure in that direction, or -1 with nothing changed when the two do not fit.
-int spl_surf_append_u(SplSurface *first, SplSurface **second);
-int spl_surf_append_v(SplSurface *first, SplSurface **second);

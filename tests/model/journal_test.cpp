@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "model/journal_arg_type.h"
 #include "model/journal_command.h"
 #include "runtime/message_codes.h"
 #include "model/op_result.h"
@@ -102,6 +103,8 @@ TEST(JournalResult, SkipsNestedPartsBeforeTheCode) {
       {"( ) ( ) 0", 0, true},
       {"( never closed 0", OP_WORKER_FAILED, false},
       {"( ) notanumber", 0, false},
+      {"( ) 4294967297", 0, false},  // beyond an int: not a code
+      {"( ) 00000000000000000000000000000000000000000000000000000000000000000000000000000002001", 0, false},
       {"", 0, false},
   };
   for (const Case &c : cases) {
@@ -120,7 +123,7 @@ TEST(JournalResult, SkipsNestedPartsBeforeTheCode) {
 OpResult *replay_nothing(OpResult *result, void *) { return result; }
 
 TEST(JournalCommandRegistry, RegistersUpToTwentyArguments) {
-  std::vector<JournalArgType *> kinds(21, nullptr);
+  std::vector<JournalArgType *> kinds(21, journal_arg_type(JOURNAL_ARG_INT));
   JournalCommand twenty("twenty_arguments", replay_nothing, 12, 8,
                         {kinds[0], kinds[1], kinds[2], kinds[3], kinds[4], kinds[5], kinds[6],
                          kinds[7], kinds[8], kinds[9], kinds[10], kinds[11], kinds[12], kinds[13],

@@ -174,4 +174,29 @@ TEST_F(ModelFileTest, CountsAndIndicesBeyondTheFileAreRefused) {
   }
 }
 
+// A record read again replaces the object of its index; the end name that follows may carry an
+// index already read, and must not cost that record its object.
+TEST_F(ModelFileTest, EndNameAfterARecordReadAgainKeepsEveryObject) {
+  opt_save_count_in_header.set_int(0);
+  const std::vector<ModelObject *> model = sample_graph();
+  const std::string text = save_graph(model, 1);
+  const std::size_t first = text.find('\n') + 1;
+  const std::size_t second = text.find("#\n", first) + 2;
+  const std::size_t third = text.find("#\n", second) + 2;
+  const std::size_t end = text.rfind(MODEL_FILE_END_NAME);
+  ASSERT_LT(third, end);
+  // Record 1 again, so that the end name falls on index 2, which was read already.
+  const std::string damaged =
+      text.substr(0, end) + "-1 " + text.substr(second, third - second) + text.substr(end);
+
+  FILE *file = file_with_bytes(damaged);
+  ObjectList roots;
+  int result = 0;
+  EXPECT_EQ(raised_code([&] { result = restore_object_list(file, 1, &roots); }), 0);
+  std::fclose(file);
+  ASSERT_EQ(result, 1);
+  ASSERT_EQ(roots.count(), 1);
+  EXPECT_EQ(model_file_dump({roots.get(0)}), model_file_dump(model));
+}
+
 }  // namespace

@@ -10,6 +10,7 @@
 #include "model/change_log.h"
 #include "model/change_step.h"
 #include "model/journal.h"
+#include "model/journal_arg_type.h"
 #include "model/journal_command.h"
 #include "runtime/message_codes.h"
 #include "model/operation_frame.h"
@@ -20,7 +21,8 @@
 
 namespace {
 
-JournalCommand g_frame_test_command("frame_test", nullptr, 1, 1, {nullptr, nullptr});
+JournalCommand g_frame_test_command("frame_test", nullptr, 1, 1,
+                                    {journal_arg_type(JOURNAL_ARG_INT), journal_arg_type(JOURNAL_ARG_INT)});
 
 // An operation built from functions; its journal input is 42 and its output 7.
 class TestCall : public OperationCall {

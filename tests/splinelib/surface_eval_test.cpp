@@ -205,3 +205,49 @@ TEST(SurfacePool, RecordsComeBackAndTheEleventhIsDestroyed) {
   spl_surf_pool_put(&again);
   spl_surf_pool_flush();
 }
+
+TEST(SurfaceEval, CachedSpanFormsAgreeWithTheNetEvaluation) {
+  for (int rational : {0, 1}) {
+    SCOPED_TRACE(rational);
+    SurfaceSpec spec = wavy_spec(4, 3, 0.8, rational);
+    SplSurface *s = make_surface(spec);
+    Lcg rng;
+    for (int k = 0; k < 50; ++k) {
+      double u = 4 * rng.next(), v = 2.4 * rng.next();
+      std::vector<std::vector<double>> fast(6, std::vector<double>(3));
+      spl_surf_eval_d2(u, v, s, fast[0].data(), fast[1].data(), fast[3].data(), fast[2].data(),
+                       fast[4].data(), fast[5].data());
+      auto core = derivs(s, u, v, 2, 2);
+      std::vector<double> p(3), du(3), dv(3);
+      spl_surf_eval_d1(u, v, s, p.data(), du.data(), dv.data());
+      EXPECT_LT(dist(p, core[0]), 1e-12);
+      EXPECT_LT(dist(du, core[1]), 1e-10);
+      EXPECT_LT(dist(dv, core[3]), 1e-10);
+      for (int i = 0; i < 6; ++i)
+        for (int c = 0; c < 3; ++c) EXPECT_NEAR(fast[i][c], core[i][c], 1e-10 * (1 + std::fabs(core[i][c])));
+    }
+    // Editing the net through the library drops the cache.
+    spl_surf_insert_knot_u(1.5, 1, s, g_spl_tol_param);
+    EXPECT_LT(dist(point(s, 1.7, 1.1), reference_point(spec, 1.7, 1.1)), 1e-12);
+    spl_surf_destroy(&s);
+  }
+}
+
+TEST(SurfaceArrays, ExportWritesFullKnotsAndWeightedPoints) {
+  SurfaceSpec spec = wavy_spec(2, 1, 0.5, 1);
+  SplSurface *s = make_surface(spec);
+  int nu = 0, nv = 0;
+  std::vector<double> uk(16), vk(16), pts(spec.cols() * spec.rows() * 4);
+  double origin[3] = {1.0, 0.0, 0.0};
+  spl_surf_export_full(s, origin, &nu, uk.data(), &nv, vk.data(), pts.data(), nullptr, 0.0);
+  EXPECT_EQ(nu, 2 * 3 + 2 + 1);
+  EXPECT_EQ(nv, 2 * 3 + 1 + 1);
+  EXPECT_EQ(uk[0], 0.0);
+  EXPECT_EQ(uk[nu - 1], 2.0);
+  EXPECT_EQ(uk[4], 1.0);
+  // Point (i = 1, j = 0): row by row with u fastest, coordinates times the weight.
+  const double *src = &spec.points[(1 * spec.rows() + 0) * 4];
+  EXPECT_DOUBLE_EQ(pts[4 + 0], (src[0] - 1.0) * src[3]);
+  EXPECT_DOUBLE_EQ(pts[4 + 3], src[3]);
+  spl_surf_destroy(&s);
+}

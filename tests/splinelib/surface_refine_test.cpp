@@ -227,3 +227,94 @@ TEST(SurfacePatch, SplitAndRaiseKeepThePatch) {
   spl_surf_destroy(&right);
   spl_surf_destroy(&s);
 }
+
+TEST(SurfaceJoin, SplitHalvesJoinBackIntoTheSurface) {
+  for (bool in_v : {false, true}) {
+    SCOPED_TRACE(in_v);
+    SurfaceSpec spec = wavy_spec(2, 2, 0.6);
+    SplSurface *orig = make_surface(spec);
+    // Two halves by clamping copies at the middle knot.
+    SplSurface *a = spl_surf_copy(orig, nullptr), *b = spl_surf_copy(orig, nullptr);
+    if (!in_v) {
+      spl_surf_insert_knot_u(1.0, 3, a, g_spl_tol_param);
+      spl_surf_insert_knot_u(1.0, 3, b, g_spl_tol_param);
+    } else {
+      spl_surf_insert_knot_v(0.8, 3, a, g_spl_tol_param);
+      spl_surf_insert_knot_v(0.8, 3, b, g_spl_tol_param);
+    }
+    // Keep [start, middle] of a and [middle, end] of b by rebuilding from their arrays.
+    auto half = [&](SplSurface *s, bool low) {
+      if (in_v) spl_surf_swap_uv(s);
+      int cols = s->degree_u + s->span_count_u, rows = s->degree_v + s->span_count_v;
+      std::vector<double> pts(cols * rows * 3), uk(2 * s->degree_u + s->span_count_u + 1),
+          vk(2 * s->degree_v + s->span_count_v + 1);
+      spl_surf_to_arrays(s, pts.data(), nullptr, uk.data(), vk.data());
+      double mid = in_v ? 0.8 : 1.0;
+      int keep = low ? 4 : cols - 3;  // point columns on each side of the triple knot
+      int first_col = low ? 0 : 3;
+      std::vector<double> sub;
+      for (int j = 0; j < rows; ++j)
+        for (int i = first_col; i < first_col + keep; ++i)
+          for (int c = 0; c < 3; ++c) sub.push_back(pts[(j * cols + i) * 3 + c]);
+      std::vector<double> ends = low ? std::vector<double>{uk[0], mid} : std::vector<double>{mid, uk.back()};
+      std::vector<double> vb;
+      for (size_t k = 3; k + 3 < vk.size(); ++k) vb.push_back(vk[k]);
+      std::vector<double> w(keep * rows, 1.0);
+      SplSurface *h = spl_surf_from_arrays_weighted(3, 0, 3, 3, keep - 3, rows - 3, 1, 1, 0, 0,
+                                                    sub.data(), w.data(), 0, 0, ends.data(), vb.data());
+      if (in_v) {
+        spl_surf_swap_uv(s);
+        spl_surf_swap_uv(h);
+      }
+      return h;
+    };
+    SplSurface *lo = half(a, true), *hi = half(b, false);
+    EXPECT_EQ(in_v ? spl_surf_meets_v(lo, hi) : spl_surf_meets_u(lo, hi), 1);
+    if (in_v) spl_surf_append_v(lo, &hi);
+    else spl_surf_append_u(lo, &hi);
+    EXPECT_EQ(hi, nullptr);
+    for (int i = 0; i <= 10; ++i)
+      for (int j = 0; j <= 10; ++j) {
+        double u = 2.0 * i / 10, v = 1.6 * j / 10;
+        EXPECT_LT(dist(point(orig, u, v), point(lo, u, v)), 1e-12);
+      }
+    spl_surf_destroy(&lo);
+    spl_surf_destroy(&a);
+    spl_surf_destroy(&b);
+    spl_surf_destroy(&orig);
+  }
+}
+
+TEST(SurfaceRefine, PeriodicInsertionKeepsThePeriodicNet) {
+  // A periodic cubic in u: uniform knots extended by the period, last three columns repeating
+  // the first three.
+  const int d = 3, N = 5, rows = 4;
+  std::vector<double> uk, vk = {0, 0, 0, 1, 1, 1};
+  for (int i = 1 - d; i <= N + d - 1; ++i) uk.push_back(i);
+  std::vector<double> pts;
+  for (int i = 0; i < N + d; ++i)
+    for (int j = 0; j < rows; ++j) {
+      int c = i % N;
+      double angle = 2 * M_PI * c / N;
+      pts.push_back(std::cos(angle) * (1 + 0.2 * j));
+      pts.push_back(std::sin(angle) * (1 + 0.2 * j));
+      pts.push_back(j + 0.1 * c);
+    }
+  for (double t : {0.4, 2.5, 4.7}) {
+    SCOPED_TRACE(t);
+    SplSurface *orig = spl_surf_from_arrays(3, 0, d, d, N, 1, 0, 0, 0, 0, pts.data(), uk.data(), vk.data());
+    orig->closure_u = SPL_PERIODIC;
+    SplSurface *s = spl_surf_copy(orig, nullptr);
+    EXPECT_EQ(spl_surf_insert_knot(t, 1, s, 0, g_spl_tol_param), 1);
+    EXPECT_EQ(s->span_count_u, N + 1);
+    for (int i = 0; i <= 20; ++i)
+      for (int j = 0; j <= 4; ++j) {
+        double u = 5.0 * i / 20, v = j / 4.0;
+        EXPECT_LT(dist(point(orig, u, v), point(s, u, v)), 1e-12);
+      }
+    // Still periodic: a second insertion takes the periodic path again.
+    EXPECT_EQ(spl_surf_insert_knot_periodic_u(t < 2.5 ? 3.3 : 1.3, s, g_spl_tol_param), 1);
+    spl_surf_destroy(&s);
+    spl_surf_destroy(&orig);
+  }
+}

@@ -1,0 +1,169 @@
+// The outside operations on a real model: the unit cube saved and restored through the frame,
+// deleted and brought back by roll-back, and printed by the debug listing.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "model/body.h"
+#include "model/change_log.h"
+#include "model/change_record.h"
+#include "model/change_step.h"
+#include "model/debug_list.h"
+#include "model/face.h"
+#include "model/object_list.h"
+#include "model/outside_operations.h"
+#include "runtime/message_codes.h"
+#include "tests/model/cube_fixture.h"
+#include "tests/model/test_widget.h"
+#include "tests/runtime/output_capture.h"
+
+namespace {
+
+std::string temp_path(const char *name) {
+  const testing::TestInfo *test = testing::UnitTest::GetInstance()->current_test_info();
+  return testing::TempDir() + test->test_suite_name() + "." + test->name() + "." + name;
+}
+
+
+class CubeOperationsTest : public ModelTest {
+ protected:
+  void SetUp() override {
+    ModelTest::SetUp();
+    change_step_begin(0);
+    cube = cube_build();
+    change_step_end(1, 0);
+  }
+  void TearDown() override {
+    set_keep_history(0);
+    ModelTest::TearDown();
+  }
+  CubeModel cube;
+};
+
+// Saves the list's objects through the frame into path; the frame's result.
+OpResult save_through_frame(const std::string &path, int text, ModelObject *root) {
+  ObjectList roots;
+  roots.add(root);
+  OpResult saved{-1, nullptr};
+  FILE *file = std::fopen(path.c_str(), text != 0 ? "w" : "wb");
+  if (file == nullptr) return saved;
+  op_save_objects(&saved, file, text, &roots);
+  std::fclose(file);
+  return saved;
+}
+
+std::string file_bytes(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+TEST_F(CubeOperationsTest, SavingAndRestoringTheCubeThroughTheFrameGivesCode0AndItsLog) {
+  for (int text : {1, 0}) {
+    SCOPED_TRACE(text != 0 ? "text" : "binary");
+    const std::string path = temp_path(text != 0 ? "cube.txt" : "cube.bin");
+    set_keep_history(1);
+    const OpResult saved = save_through_frame(path, text, cube.body);
+    EXPECT_EQ(saved.code, 0);
+    EXPECT_NE(saved.change_log, nullptr);
+
+    ObjectList restored;
+    FILE *file = std::fopen(path.c_str(), text != 0 ? "r" : "rb");
+    ASSERT_NE(file, nullptr);
+    OpResult result;
+    op_restore_objects(&result, file, text, &restored);
+    std::fclose(file);
+    EXPECT_EQ(result.code, 0);
+    ASSERT_NE(result.change_log, nullptr);
+    EXPECT_EQ(result.change_log->state, LOG_SUCCEEDED);
+    ASSERT_EQ(restored.count(), 1);
+    ASSERT_NE(restored.get(0), cube.body);
+    ObjectList graph;
+    topology_collect_graph(restored.get(0), &graph);
+    EXPECT_EQ(graph.count(), static_cast<int>(topology_dump(cube.body).size()));
+
+    // Save, restore, save: the same bytes.
+    const std::string again = temp_path(text != 0 ? "cube-again.txt" : "cube-again.bin");
+    EXPECT_EQ(save_through_frame(again, text, restored.get(0)).code, 0);
+    EXPECT_EQ(file_bytes(again), file_bytes(path));
+  }
+}
+
+TEST_F(CubeOperationsTest, DeletingAFaceLosesTheWholeBodyAndRollBackBringsItBack) {
+  const std::vector<std::string> original = topology_dump(cube.body);
+  ObjectList graph;
+  topology_collect_graph(cube.body, &graph);
+  set_keep_history(1);
+  OpResult result;
+  op_delete_object(&result, cube.faces[3]);
+  ASSERT_EQ(result.code, 0);
+  ASSERT_NE(result.change_log, nullptr);
+  int lost = 0;
+  for (int i = 0; i < graph.count(); ++i) {
+    ModelObject *object = graph.get(i);
+    if (object->change_record != nullptr && object->change_record->kind() == CHANGE_DELETED) ++lost;
+  }
+  EXPECT_EQ(lost, graph.count()) << "every object of the body, its points with their last users";
+
+  change_log_roll_back(result.change_log);
+  EXPECT_EQ(topology_dump(cube.body), original);
+}
+
+TEST_F(CubeOperationsTest, TheCubesGraphPrintsEachObjectOnceWithStableNumbers) {
+  CapturedStream first;
+  debug_print_graph(cube.body, first.file());
+  CapturedStream second;
+  debug_print_graph(cube.body, second.file());
+  const std::string text = first.text();
+  EXPECT_EQ(text, second.text()) << "numbering starts afresh, so both runs agree";
+  EXPECT_EQ(g_debug_lists, nullptr);
+
+  // Every object's print opens with its type name and pointer at the start of a line; the summary
+  // lines give the counts of the numbered objects.
+  std::set<std::string> headers;
+  int printed = 0;
+  int numbered = 0;
+  std::istringstream lines(text);
+  bool in_summary = false;
+  for (std::string line; std::getline(lines, line);) {
+    if (line == "==== SUMMARY ====") in_summary = true;
+    if (line.empty() || line[0] == ' ' || line[0] == '=' || line[0] == '-' || line[0] == '(') continue;
+    if (in_summary) {
+      if (line.rfind("total", 0) != 0) numbered += std::stoi(line);
+    } else {
+      ++printed;
+      headers.insert(line);
+    }
+  }
+  EXPECT_EQ(static_cast<int>(headers.size()), printed) << "no object is printed twice";
+  EXPECT_EQ(printed, numbered) << "every numbered object is printed";
+  struct Count {
+    const char *summary;
+    int count;
+  };
+  const Count counts[] = {{"1 body object,", 1},
+                          {"1 region object,", 1},
+                          {"1 shell object,", 1},
+                          {"6 face objects,", CubeModel::FACE_COUNT},
+                          {"6 loop objects,", CubeModel::FACE_COUNT},
+                          {"24 halfedge objects,", CubeModel::FACE_COUNT * CubeModel::CORNERS_PER_FACE},
+                          {"12 edge objects,", CubeModel::EDGE_COUNT},
+                          {"8 vertex objects,", CubeModel::VERTEX_COUNT}};
+  for (const Count &c : counts) {
+    SCOPED_TRACE(c.summary);
+    EXPECT_NE(text.find(c.summary), std::string::npos) << "every object of the cube is reached";
+  }
+
+  CapturedStream counted;
+  debug_count_graph(cube.body, counted.file());
+  EXPECT_EQ(counted.text(), text.substr(text.find("==== SUMMARY ====")))
+      << "counting reaches what printing does";
+}
+
+}  // namespace
