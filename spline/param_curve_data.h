@@ -18,6 +18,7 @@ struct Point3;
 class TextWriter;
 class TextReader;
 struct SplineCurveData;
+struct SplineSurfaceData;
 
 struct ParamCurveData {
   SplCurve *curve;
@@ -73,6 +74,10 @@ struct ParamCurveData {
   static void to_arrays(const ParamCurveData *holder, int *dimension, int *degree,
                         int *rational, int *point_count, Point3 **points, double **weights,
                         int *knot_count, double **knots);
+  // The straight parameter line across the surface's u range at v (v range at u), with the
+  // closure of that direction.
+  static ParamCurveData *iso_line_at_v(const SplineSurfaceData *surface, double v);
+  static ParamCurveData *iso_line_at_u(const SplineSurfaceData *surface, double u);
   // The 2-D holder of a 3-D holder's curve, its third coordinate dropped.
   static ParamCurveData *from_spline_curve(const SplineCurveData *source);
 };

@@ -18,6 +18,7 @@ struct Transform;
 class TextWriter;
 class TextReader;
 struct ParamCurveData;
+struct SplineSurfaceData;
 
 // What SplineCurveData::length returns when the library cannot measure the curve.
 constexpr double SPLINE_LENGTH_FAILED = -1.0;
@@ -143,6 +144,10 @@ struct SplineCurveData {
   static SplineCurveData *from_param_curve_arrays(const ParamCurveData *source);
   // A new curve re-fitted within g_fit_tolerance through samples of this one; null for a
   // tolerance not above 0 or a library failure.
+  // The surface's curve along u at v (along v at u); a periodic other direction wraps the
+  // parameter first. Closure from the direction the curve runs in.
+  static SplineCurveData *from_surface_at_v(const SplineSurfaceData *surface, double v);
+  static SplineCurveData *from_surface_at_u(const SplineSurfaceData *surface, double u);
   static SplineCurveData *refit(const SplineCurveData *holder, double tolerance);
   static int make_compatible(SplineCurveData *a, SplineCurveData *b);
   static int insert_knot(SplineCurveData *holder, double t, int times, double tolerance);

@@ -245,3 +245,45 @@ TEST(SplineSurfaceRecord, JournalFormRoundTrips) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SplineSurfaceConstruction, IsoCurvesLieOnTheSurface) {
+  SplineSurfaceData *h = sphere_holder();
+  Interval ru;
+  Interval rv;
+  SplineSurfaceData::u_range(ru, h);
+  SplineSurfaceData::v_range(rv, h);
+  const double T = rv.length();
+  const double u = ru.low + 0.3 * ru.length();
+  // A v beyond the periodic range wraps: v_end + 1.5 periods is v_start + 0.5 period.
+  SplineCurveData *across = SplineCurveData::from_surface_at_v(h, rv.high + 1.5 * T);
+  SplineCurveData *around = SplineCurveData::from_surface_at_u(h, u);
+  ASSERT_NE(across, nullptr);
+  ASSERT_NE(around, nullptr);
+  EXPECT_EQ(around->closure, CLOSURE_PERIODIC);
+  EXPECT_EQ(across->closure, CLOSURE_OPEN);
+  for (double f : {0.0, 0.25, 0.7}) {
+    Point3 p;
+    SplineCurveData::point_at(p, ru.low + f * ru.length(), across);
+    EXPECT_LT(distance(p, at(h, ru.low + f * ru.length(), rv.low + 0.5 * T)), 1e-9);
+    SplineCurveData::point_at(p, rv.low + f * T, around);
+    EXPECT_LT(distance(p, at(h, u, rv.low + f * T)), 1e-9);
+  }
+  ParamCurveData *line = ParamCurveData::iso_line_at_u(h, u);
+  EXPECT_EQ(line->closure, CLOSURE_PERIODIC);
+  Interval rl;
+  ParamCurveData::param_range(rl, line);
+  EXPECT_DOUBLE_EQ(rl.low, rv.low);
+  EXPECT_DOUBLE_EQ(rl.high, rv.high);
+  Param2 q;
+  ParamCurveData::point_at(q, rv.low + 0.4 * T, line);
+  EXPECT_NEAR(q.u, u, 1e-12);
+  EXPECT_NEAR(q.v, rv.low + 0.4 * T, 1e-12);
+  ParamCurveData::destroy(&line);
+  spl_host_curve_holder_destroy(&across);
+  spl_host_curve_holder_destroy(&around);
+  SplineSurfaceData::destroy(&h);
+}
+
+}  // namespace
