@@ -101,6 +101,46 @@ SplineSurfaceData *SplineSurfaceData::make_revolved(const SplineCurveData *profi
   return h;
 }
 
+namespace {
+
+// The kernel's closure of one direction of a surface just made by the library.
+int import_closure(SplSurface *s, bool along_u) {
+  const int library = along_u ? s->closure_u : s->closure_v;
+  if (library == 0) return CLOSURE_OPEN;
+  if (library == 1) return CLOSURE_CLOSED;
+  if (library != 2) return CLOSURE_UNKNOWN;
+  double u[2];
+  double v[2];
+  spl_surf_ranges(s, u, v);
+  if (along_u) {
+    spl_surf_trim_u(u[0], u[1], s);
+    s->closure_u = 1;
+  } else {
+    spl_surf_trim_v(v[0], v[1], s);
+    s->closure_v = 1;
+  }
+  return CLOSURE_PERIODIC;
+}
+
+// Blend across v of the thin constructors: ruled.
+constexpr int RULED_DEGREE = 1;
+
+}  // namespace
+
+SplineSurfaceData *SplineSurfaceData::from_two_curves(SplineCurveData **first,
+                                                      SplineCurveData **second) {
+  if (first == nullptr || second == nullptr || *first == nullptr || *second == nullptr ||
+      (*first)->curve == nullptr || (*second)->curve == nullptr)
+    return nullptr;
+  spl_curve_make_compatible((*first)->curve, (*second)->curve);
+  SplSurface *s = spl_surf_from_two_curves((*first)->curve, (*second)->curve, 0.0, 1.0,
+                                           RULED_DEGREE);
+  if (s == nullptr) return nullptr;
+  const int cu = import_closure(s, true);
+  const int cv = import_closure(s, false);
+  return make(s, cu, cv);
+}
+
 SplineSurfaceData *SplineSurfaceData::from_arrays(
     int degree_u, int rational_u, int closure_u, const int *flags_u, int count_u, int degree_v,
     int rational_v, int closure_v, const int *flags_v, int count_v, const Point3 points[],

@@ -115,6 +115,8 @@ struct SplineSurfaceData {
                                           const Point3 &axis_point,
                                           const UnitVector3 &axis_direction, double a, double b,
                                           double *fit_error);
+  // The ruled surface between two curves, made compatible first (both curves may change).
+  static SplineSurfaceData *from_two_curves(SplineCurveData **first, SplineCurveData **second);
   // From plain arrays: points (i, j) at i * count_v + j, weights when either rational flag is
   // set, knot vectors full (clamped) or stored. closure 0, 1 or 2 forces it, anything else
   // detects it; boundary flags given both or neither.

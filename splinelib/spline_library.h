@@ -1382,3 +1382,9 @@ int spl_curve_set_side(SplCurve *curve, int side);
 int spl_surf_u_clamped(const SplSurface *surface);
 int spl_surf_v_clamped(const SplSurface *surface);
 
+
+// The surface between two compatible curves (same dimension, degree, knots and rational form):
+// u runs along the curves, v from the first (at v0) to the second (at v1) with the given degree
+// (1: ruled; higher degrees repeat the blend's control rows evenly). Null when they do not fit.
+SplSurface *spl_surf_from_two_curves(SplCurve *first, SplCurve *second, double v0, double v1,
+                                     int degree_v);

@@ -8,6 +8,7 @@
 #include "runtime/interval.h"
 #include "runtime/message_codes.h"
 #include "runtime/tolerance.h"
+#include "runtime/transform.h"
 #include "spline/spline_surface_record.h"
 #include "tests/spline/spline_surface_test_fixtures.h"
 #include "tests/spline/spline_test_fixtures.h"
@@ -284,6 +285,34 @@ TEST(SplineSurfaceConstruction, IsoCurvesLieOnTheSurface) {
   spl_host_curve_holder_destroy(&across);
   spl_host_curve_holder_destroy(&around);
   SplineSurfaceData::destroy(&h);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SplineSurfaceConstruction, RuledSurfaceBetweenTwoCurves) {
+  SplineCurveData *a = cubic_holder(1);
+  SplineCurveData *b = cubic_holder(0);
+  const Transform lift = [] {
+    Transform t;
+    return transform_make_translation(t, Vector3(0.0, 0.0, 2.0));
+  }();
+  SplineCurveData::transform(b, &lift);
+  SplineCurveData *ra = SplineCurveData::copy(a);
+  SplineCurveData *rb = SplineCurveData::copy(b);
+  SplineSurfaceData *h = SplineSurfaceData::from_two_curves(&a, &b);
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(h->closure_u, CLOSURE_OPEN);
+  for (double u : {0.0, 0.7, 2.2, 3.0}) {
+    Point3 p;
+    SplineCurveData::point_at(p, u, ra);
+    EXPECT_LT(distance(at(h, u, 0.0), p), 1e-9);
+    SplineCurveData::point_at(p, u, rb);
+    EXPECT_LT(distance(at(h, u, 1.0), p), 1e-9);
+  }
+  SplineSurfaceData::destroy(&h);
+  for (SplineCurveData **c : {&a, &b, &ra, &rb}) spl_host_curve_holder_destroy(c);
 }
 
 }  // namespace
