@@ -141,3 +141,22 @@ TEST(SplineSurfaceData, QueriesOfTheNet) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SplineSurfaceData, AFailedSpanPatchRaisesAndCachesNothing) {
+  SplineSurfaceData *h = saddle_holder();
+  const Point3 reference = at(h, 0.5, 1.5);
+  at(h, 0.5, 0.5);
+  ASSERT_NE(h->stamp, nullptr);
+  // A degree beyond the library's patch work area makes the next extraction fail.
+  const int degree = h->surface->degree_u;
+  h->surface->degree_u = 1000;
+  EXPECT_NE(code_raised([&] { at(h, 0.5, 1.5); }), 0);
+  EXPECT_EQ(h->stamp, nullptr);
+  h->surface->degree_u = degree;
+  EXPECT_LT(distance(at(h, 0.5, 1.5), reference), 1e-15);
+  SplineSurfaceData::destroy(&h);
+}
+
+}  // namespace
