@@ -116,8 +116,7 @@ void ParamCurveData::map_range(double a, double b, ParamCurveData *holder) {
 }
 
 void ParamCurveData::shift_params(double delta, ParamCurveData *holder) {
-  if (holder == nullptr || holder->curve == nullptr || holder->curve->first_node == nullptr)
-    return;
+  if (holder == nullptr || holder->curve == nullptr || holder->curve->first_node == nullptr) return;
   spl_curve_shift(*spl_curve_first_node(holder->curve)->knot + delta, holder->curve);
   spl_aux_release(&holder->curve->aux);
 }
@@ -136,8 +135,8 @@ void ParamCurveData::mark_periodic(ParamCurveData *holder) {
   holder->closure = CLOSURE_PERIODIC;
 }
 
-void ParamCurveData::evaluate(double t, const ParamCurveData *holder, Param2 *point,
-                              ParamVec2 *d1, ParamVec2 *d2) {
+void ParamCurveData::evaluate(double t, const ParamCurveData *holder, Param2 *point, ParamVec2 *d1,
+                              ParamVec2 *d2) {
   double t0 = 0.0;
   double t1 = 0.0;
   if (holder == nullptr || spl_holder_range(holder->curve, &t0, &t1) == 0)
@@ -191,16 +190,14 @@ ParamVec2 &ParamCurveData::derivative_at(ParamVec2 &out, double t, const ParamCu
   return out;
 }
 
-ParamDir2 &ParamCurveData::unit_tangent_at(ParamDir2 &out, double t,
-                                           const ParamCurveData *holder) {
+ParamDir2 &ParamCurveData::unit_tangent_at(ParamDir2 &out, double t, const ParamCurveData *holder) {
   ParamVec2 d;
   derivative_at(d, t, holder);
   if (std::sqrt(d.du * d.du + d.dv * d.dv) < g_direction_tolerance) return out = ParamDir2();
   return out = ParamDir2(d);
 }
 
-ParamCurveData *ParamCurveData::split(ParamCurveData **holder, double t, const Param2 *point,
-                                      int) {
+ParamCurveData *ParamCurveData::split(ParamCurveData **holder, double t, const Param2 *point, int) {
   if (holder == nullptr || *holder == nullptr) return nullptr;
   ParamCurveData *h = *holder;
   double t0 = 0.0;
@@ -212,8 +209,8 @@ ParamCurveData *ParamCurveData::split(ParamCurveData **holder, double t, const P
     t = t0;
   }
   if (trace_param_curve_data.at(TRACE_SPLIT) && g_debug_file != nullptr)
-    std::fprintf(g_debug_file, "parameter curve split at %.14g of [%.14g, %.14g], %s\n", t, t0,
-                 t1, spl_closure_name(h->closure));
+    std::fprintf(g_debug_file, "parameter curve split at %.14g of [%.14g, %.14g], %s\n", t, t0, t1,
+                 spl_closure_name(h->closure));
   int closure = h->closure;
   if (h->closure == CLOSURE_PERIODIC && t1 > t0) {
     const double T = t1 - t0;
@@ -335,7 +332,7 @@ ParamCurveData *ParamCurveData::append(ParamCurveData *first, ParamCurveData *se
 int ParamCurveData::equals(const ParamCurveData *a, const ParamCurveData *b, double tolerance) {
   if (a->closure != b->closure) return 0;
   if (a->curve == nullptr || b->curve == nullptr) return a->curve == b->curve ? 1 : 0;
-  const double point_tolerance = tolerance > g_direction_tolerance ? tolerance
-                                                                   : g_direction_tolerance;
+  const double point_tolerance =
+      tolerance > g_direction_tolerance ? tolerance : g_direction_tolerance;
   return spl_holder_curves_equal(a->curve, b->curve, DIMENSION, point_tolerance);
 }

@@ -51,8 +51,7 @@ struct ParamCurveData {
   static ParamDir2 &unit_tangent_at(ParamDir2 &out, double t, const ParamCurveData *holder);
 
   // As SplineCurveData::split; t within g_numeric_tolerance of an end snaps to it.
-  static ParamCurveData *split(ParamCurveData **holder, double t, const Param2 *point,
-                               int ignored);
+  static ParamCurveData *split(ParamCurveData **holder, double t, const Param2 *point, int ignored);
   static ParamCurveData *subcurve(const ParamCurveData *holder, const Interval *range,
                                   double ignored, double *fit_error);
   // The second is translated onto the first's end when their ends differ, joined and consumed.
@@ -67,13 +66,13 @@ struct ParamCurveData {
 
   // From arrays (points use x and y); closed and periodic flags give the closure.
   static ParamCurveData *from_arrays(int degree, int rational, int closed, int periodic,
-                                     int point_count, const Point3 points[],
-                                     const double weights[], double ignored, int knot_count,
-                                     const double knots[], double knot_tolerance);
+                                     int point_count, const Point3 points[], const double weights[],
+                                     double ignored, int knot_count, const double knots[],
+                                     double knot_tolerance);
   // As SplineCurveData::to_arrays, the points with 0 as third coordinate.
-  static void to_arrays(const ParamCurveData *holder, int *dimension, int *degree,
-                        int *rational, int *point_count, Point3 **points, double **weights,
-                        int *knot_count, double **knots);
+  static void to_arrays(const ParamCurveData *holder, int *dimension, int *degree, int *rational,
+                        int *point_count, Point3 **points, double **weights, int *knot_count,
+                        double **knots);
   // The straight parameter line across the surface's u range at v (v range at u), with the
   // closure of that direction.
   static ParamCurveData *iso_line_at_v(const SplineSurfaceData *surface, double v);

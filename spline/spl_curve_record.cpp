@@ -3,8 +3,6 @@
 
 #include "spline/spl_curve_record.h"
 
-#include "spline/spl_record_io.h"
-
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -16,6 +14,7 @@
 #include "runtime/debug_print.h"
 #include "runtime/error.h"
 #include "runtime/message_codes.h"
+#include "spline/spl_record_io.h"
 #include "splinelib/spline_library.h"
 
 const char *const SPL_RECORD_NULL_WORD = "nocurve";

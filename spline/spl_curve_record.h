@@ -42,5 +42,4 @@ TextWriter *journal_write_spl_curve(const SplCurve *curve, int dimension, TextWr
 // As restore_spl_curve from the journal text; 102001 also for text that ends inside the record.
 SplCurve *journal_read_spl_curve(int dimension, TextReader *reader);
 // Human-readable print; nothing for a null stream.
-void debug_print_spl_curve(const SplCurve *curve, int dimension, const char *title,
-                           FILE *stream);
+void debug_print_spl_curve(const SplCurve *curve, int dimension, const char *title, FILE *stream);

@@ -68,4 +68,3 @@ struct SplRecordSource {
     return value;
   }
 };
-

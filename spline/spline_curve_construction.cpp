@@ -86,9 +86,8 @@ SplCurve *curve_from_arrays(int dimension, int degree, int rational, int point_c
     if (rational != 0) p[dimension] = weights[i];
   }
   SplParamToleranceScope scope(knot_tolerance);
-  return spl_curve_from_arrays(dimension, SPL_FORM_GENERAL, degree, span_count,
-                               clamped ? 1 : 0, rational != 0 ? 1 : 0, packed,
-                               clamped ? knots + degree : knots);
+  return spl_curve_from_arrays(dimension, SPL_FORM_GENERAL, degree, span_count, clamped ? 1 : 0,
+                               rational != 0 ? 1 : 0, packed, clamped ? knots + degree : knots);
 }
 
 void curve_to_arrays(const SplCurve *curve, int *dimension, int *degree, int *rational,
@@ -137,7 +136,8 @@ void curve_to_arrays(const SplCurve *curve, int *dimension, int *degree, int *ra
     std::fprintf(g_debug_file, "curve arrays: degree %d, %d points, clamped %c, rational %c\n",
                  curve->degree, count, clamped ? 'T' : 'F', curve->rational != 0 ? 'T' : 'F');
     for (int j = 0; j < total; ++j)
-      std::fprintf(g_debug_file, "%.14g%s", (*knots)[j], (j % 3 == 2 || j == total - 1) ? "\n" : " ");
+      std::fprintf(g_debug_file, "%.14g%s", (*knots)[j],
+                   (j % 3 == 2 || j == total - 1) ? "\n" : " ");
   }
 }
 
@@ -185,8 +185,8 @@ void even_out_arc(SplineCurveData *holder) {
       split = w_max > 0.0 && w_min / w_max < ARC_UNIFORMITY_RATIO;
     }
     if (trace_spline_curve_data.at(TRACE_ARC) && g_debug_file != nullptr)
-      std::fprintf(g_debug_file, "arc span [%.14g, %.14g]: speeds %.14g %.14g%s\n", ka, kb, La,
-                   Lb, split ? ", split" : "");
+      std::fprintf(g_debug_file, "arc span [%.14g, %.14g]: speeds %.14g %.14g%s\n", ka, kb, La, Lb,
+                   split ? ", split" : "");
     if (!split || splits == ARC_MAX_SPLITS) {
       ka = kb;
       if (!(ka < t1)) return;
@@ -289,11 +289,10 @@ SplineCurveData *SplineCurveData::interpolate(int count, const Point3 points[],
   return holder;
 }
 
-SplineCurveData *SplineCurveData::from_arrays(int degree, int rational, int, int,
-                                              int point_count, const Point3 points[],
-                                              const double weights[], double, int knot_count,
-                                              const double knots[], double knot_tolerance,
-                                              const int *dimension) {
+SplineCurveData *SplineCurveData::from_arrays(int degree, int rational, int, int, int point_count,
+                                              const Point3 points[], const double weights[], double,
+                                              int knot_count, const double knots[],
+                                              double knot_tolerance, const int *dimension) {
   const int n = dimension != nullptr ? *dimension : 3;
   if (n < 1 || n > 3) raise_error(MSG_SPLINE_CURVE_DIMENSION);
   CurveOwner owner;
@@ -306,25 +305,25 @@ SplineCurveData *SplineCurveData::from_arrays(int degree, int rational, int, int
   }
   SplineCurveData *holder = make(owner.release(), CLOSURE_OPEN);
   if (holder == nullptr) return nullptr;
-  if (n == 3) holder->closure = closure_from_ends(holder);
-  else holder->closure = holder->curve->closure != 0 ? CLOSURE_CLOSED : CLOSURE_OPEN;
+  if (n == 3)
+    holder->closure = closure_from_ends(holder);
+  else
+    holder->closure = holder->curve->closure != 0 ? CLOSURE_CLOSED : CLOSURE_OPEN;
   return holder;
 }
 
 void SplineCurveData::to_arrays(const SplineCurveData *holder, int *dimension, int *degree,
-                                int *rational, int *point_count, Point3 **points,
-                                double **weights, int *knot_count, double **knots) {
-  if (holder == nullptr || holder->curve == nullptr || holder->curve->end_node == nullptr)
-    return;
+                                int *rational, int *point_count, Point3 **points, double **weights,
+                                int *knot_count, double **knots) {
+  if (holder == nullptr || holder->curve == nullptr || holder->curve->end_node == nullptr) return;
   curve_to_arrays(holder->curve, dimension, degree, rational, point_count, points, weights,
                   knot_count, knots);
 }
 
 void ParamCurveData::to_arrays(const ParamCurveData *holder, int *dimension, int *degree,
-                               int *rational, int *point_count, Point3 **points,
-                               double **weights, int *knot_count, double **knots) {
-  if (holder == nullptr || holder->curve == nullptr || holder->curve->end_node == nullptr)
-    return;
+                               int *rational, int *point_count, Point3 **points, double **weights,
+                               int *knot_count, double **knots) {
+  if (holder == nullptr || holder->curve == nullptr || holder->curve->end_node == nullptr) return;
   curve_to_arrays(holder->curve, dimension, degree, rational, point_count, points, weights,
                   knot_count, knots);
 }
@@ -366,8 +365,8 @@ ParamCurveData *ParamCurveData::from_spline_curve(const SplineCurveData *source)
   if (source == nullptr || source->curve == nullptr) return nullptr;
   ArraysOwner a;
   int dimension = 0, degree = 0, rational = 0, count = 0, knot_count = 0;
-  SplineCurveData::to_arrays(source, &dimension, &degree, &rational, &count, &a.points,
-                             &a.weights, &knot_count, &a.knots);
+  SplineCurveData::to_arrays(source, &dimension, &degree, &rational, &count, &a.points, &a.weights,
+                             &knot_count, &a.knots);
   return from_arrays(degree, rational, SplineCurveData::is_closed(source),
                      SplineCurveData::is_periodic(source), count, a.points, a.weights, 0.0,
                      knot_count, a.knots, g_direction_tolerance);
@@ -377,11 +376,11 @@ SplineCurveData *SplineCurveData::from_param_curve_arrays(const ParamCurveData *
   if (source == nullptr || source->curve == nullptr) return nullptr;
   ArraysOwner a;
   int dimension = 0, degree = 0, rational = 0, count = 0, knot_count = 0;
-  ParamCurveData::to_arrays(source, &dimension, &degree, &rational, &count, &a.points,
-                            &a.weights, &knot_count, &a.knots);
+  ParamCurveData::to_arrays(source, &dimension, &degree, &rational, &count, &a.points, &a.weights,
+                            &knot_count, &a.knots);
   const int three = 3;
-  return from_arrays(degree, rational, 0, 0, count, a.points, a.weights, 0.0, knot_count,
-                     a.knots, g_direction_tolerance, &three);
+  return from_arrays(degree, rational, 0, 0, count, a.points, a.weights, 0.0, knot_count, a.knots,
+                     g_direction_tolerance, &three);
 }
 
 SplineCurveData *SplineCurveData::from_param_curve(const ParamCurveData *source) {
@@ -426,8 +425,8 @@ SplineCurveData *SplineCurveData::refit(const SplineCurveData *holder, double to
   double p[4] = {0.0, 0.0, 0.0, 0.0};
   const int saved_closure = source->closure;
   for (int i = 0; i < samples; ++i) {
-    const double t = i == samples - 1 ? range.high
-                                      : range.low + (range.high - range.low) * i / (samples - 1);
+    const double t =
+        i == samples - 1 ? range.high : range.low + (range.high - range.low) * i / (samples - 1);
     source->closure = 0;
     spl_curve_point_checked(t, source, p);
     source->closure = saved_closure;
@@ -464,8 +463,7 @@ int SplineCurveData::make_compatible(SplineCurveData *a, SplineCurveData *b) {
   return spl_curve_make_compatible(a->curve, b->curve);
 }
 
-int SplineCurveData::insert_knot(SplineCurveData *holder, double t, int times,
-                                 double tolerance) {
+int SplineCurveData::insert_knot(SplineCurveData *holder, double t, int times, double tolerance) {
   return spl_curve_insert_knot(t, times, holder->curve, tolerance);
 }
 

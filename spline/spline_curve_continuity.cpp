@@ -53,9 +53,8 @@ void spline_curve_knot_side_derivatives(SplCurve **curve, int *speed_break, int 
   side_derivative(c, k, 1, right);
   const double ll = length3(left.d1);
   const double lr = length3(right.d1);
-  *speed_break = (ll < g_resolution || lr < g_resolution || std::fabs(ll - lr) > g_resolution)
-                     ? 1
-                     : 0;
+  *speed_break =
+      (ll < g_resolution || lr < g_resolution || std::fabs(ll - lr) > g_resolution) ? 1 : 0;
   int turned = 0;
   if (ll > 0.0 && lr > 0.0) {
     const Vector3 a(left.d1[0] / ll, left.d1[1] / ll, left.d1[2] / ll);

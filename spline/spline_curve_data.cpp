@@ -133,8 +133,7 @@ void SplineCurveData::map_range(double a, double b, SplineCurveData *holder) {
 }
 
 void SplineCurveData::shift_params(double delta, SplineCurveData *holder) {
-  if (holder == nullptr || holder->curve == nullptr || holder->curve->first_node == nullptr)
-    return;
+  if (holder == nullptr || holder->curve == nullptr || holder->curve->first_node == nullptr) return;
   spl_curve_shift(*spl_curve_first_node(holder->curve)->knot + delta, holder->curve);
   spl_aux_release(&holder->curve->aux);
 }
@@ -161,8 +160,8 @@ void SplineCurveData::mark_periodic(SplineCurveData *holder) {
   holder->closure = CLOSURE_PERIODIC;
 }
 
-void SplineCurveData::evaluate(double t, const SplineCurveData *holder, Point3 *point,
-                               Vector3 *d1, Vector3 *d2) {
+void SplineCurveData::evaluate(double t, const SplineCurveData *holder, Point3 *point, Vector3 *d1,
+                               Vector3 *d2) {
   double t0 = 0.0;
   double t1 = 0.0;
   if (holder == nullptr || spl_holder_range(holder->curve, &t0, &t1) == 0)
@@ -300,10 +299,9 @@ SplineCurveData *SplineCurveData::split(SplineCurveData **holder, double t, cons
       set_control_point(after, first->point, *point);
       if (tangent != nullptr && first->next != nullptr) {
         const Point3 old_second = control_point(after, first->next->point);
-        const double leg =
-            std::sqrt((old_second.x - old_first.x) * (old_second.x - old_first.x) +
-                      (old_second.y - old_first.y) * (old_second.y - old_first.y) +
-                      (old_second.z - old_first.z) * (old_second.z - old_first.z));
+        const double leg = std::sqrt((old_second.x - old_first.x) * (old_second.x - old_first.x) +
+                                     (old_second.y - old_first.y) * (old_second.y - old_first.y) +
+                                     (old_second.z - old_first.z) * (old_second.z - old_first.z));
         set_control_point(after, first->next->point,
                           Point3(point->x + leg * tangent->x, point->y + leg * tangent->y,
                                  point->z + leg * tangent->z));
@@ -369,8 +367,7 @@ SplineCurveData *SplineCurveData::append(SplineCurveData *first, SplineCurveData
   return first;
 }
 
-int SplineCurveData::equals(const SplineCurveData *a, const SplineCurveData *b,
-                            double tolerance) {
+int SplineCurveData::equals(const SplineCurveData *a, const SplineCurveData *b, double tolerance) {
   if (a->closure != b->closure) return 0;
   if (a->curve == nullptr || b->curve == nullptr) return a->curve == b->curve ? 1 : 0;
   const double point_tolerance = tolerance > g_resolution ? tolerance : g_resolution;

@@ -135,9 +135,9 @@ struct SplineCurveData {
                                       const int *dimension);
   // Arrays of the curve, from the runtime heap (std::malloc; the caller frees them): points,
   // weights (null unless rational) and knots (the full vector when clamped).
-  static void to_arrays(const SplineCurveData *holder, int *dimension, int *degree,
-                        int *rational, int *point_count, Point3 **points, double **weights,
-                        int *knot_count, double **knots);
+  static void to_arrays(const SplineCurveData *holder, int *dimension, int *degree, int *rational,
+                        int *point_count, Point3 **points, double **weights, int *knot_count,
+                        double **knots);
   // A 3-D holder of a 2-D holder's curve in the plane z = 0 (copied node by node, or through
   // the arrays).
   static SplineCurveData *from_param_curve(const ParamCurveData *source);

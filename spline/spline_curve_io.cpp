@@ -56,8 +56,7 @@ TextReader *SplineCurveData::journal_read(TextReader *reader, SplineCurveData **
   return reader;
 }
 
-void SplineCurveData::debug_print(const SplineCurveData *holder, const char *title,
-                                  FILE *stream) {
+void SplineCurveData::debug_print(const SplineCurveData *holder, const char *title, FILE *stream) {
   if (holder == nullptr) {
     debug_print_spl_curve(nullptr, DIMENSION_3D, title, stream);
     return;

@@ -67,8 +67,7 @@ double polygon_length(const SplineCurveData *piece) {
 }  // namespace
 
 void SplineCurveData::closest_point(const Point3 *p, const SplineCurveData *curve, Point3 *foot,
-                                    UnitVector3 *tangent, const double *start,
-                                    double *parameter) {
+                                    UnitVector3 *tangent, const double *start, double *parameter) {
   if (curve == nullptr || curve->curve == nullptr) raise_error(MSG_SPLINE_CURVE_EVALUATION_FAILED);
   Interval range;
   param_range(range, curve);
@@ -152,9 +151,8 @@ double SplineCurveData::closest_param(const Point3 *p, double, const SplineCurve
   return t;
 }
 
-int SplineCurveData::point_on_curve(const Point3 *p, double tolerance,
-                                    const SplineCurveData *curve, const double *start,
-                                    double *parameter) {
+int SplineCurveData::point_on_curve(const Point3 *p, double tolerance, const SplineCurveData *curve,
+                                    const double *start, double *parameter) {
   if (curve == nullptr || curve->curve == nullptr) return 0;
   Box3 b;
   box(b, curve, tolerance);
@@ -167,8 +165,7 @@ int SplineCurveData::point_on_curve(const Point3 *p, double tolerance,
   return dist(*p, foot) < limit ? 1 : 0;
 }
 
-double SplineCurveData::length(const SplineCurveData *curve, const Interval *range,
-                               int polygon) {
+double SplineCurveData::length(const SplineCurveData *curve, const Interval *range, int polygon) {
   if (curve == nullptr || curve->curve == nullptr) raise_error(MSG_SPLINE_CURVE_EVALUATION_FAILED);
   if (is_periodic(curve) != 0 && range != nullptr)
     return length_between(curve, range->low, range->high);
@@ -214,8 +211,7 @@ double SplineCurveData::length_between(const SplineCurveData *curve, double a, d
   return (c - d) * (L1 + L2 + L3) + (swapped ? -L2 : L2);
 }
 
-double SplineCurveData::param_at_length(const SplineCurveData *curve, double t,
-                                        double distance) {
+double SplineCurveData::param_at_length(const SplineCurveData *curve, double t, double distance) {
   if (curve == nullptr || curve->curve == nullptr) raise_error(MSG_SPLINE_CURVE_EVALUATION_FAILED);
   Interval range;
   param_range(range, curve);

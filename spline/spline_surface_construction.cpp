@@ -47,8 +47,8 @@ int periodicity_test(SplineSurfaceData *h, bool along_u) {
     Vector3 d1[2];
     SplineSurfaceData::evaluate(along_u ? Param2(along.low, o) : Param2(o, along.low), h, nullptr,
                                 d0, nullptr);
-    SplineSurfaceData::evaluate(along_u ? Param2(along.high, o) : Param2(o, along.high), h,
-                                nullptr, d1, nullptr);
+    SplineSurfaceData::evaluate(along_u ? Param2(along.high, o) : Param2(o, along.high), h, nullptr,
+                                d1, nullptr);
     const Vector3 &a = along_u ? d0[0] : d0[1];
     const Vector3 &b = along_u ? d1[0] : d1[1];
     const double la = vec3_length(a);
@@ -133,19 +133,21 @@ SplineSurfaceData *SplineSurfaceData::from_two_curves(SplineCurveData **first,
       (*first)->curve == nullptr || (*second)->curve == nullptr)
     return nullptr;
   spl_curve_make_compatible((*first)->curve, (*second)->curve);
-  SplSurface *s = spl_surf_from_two_curves((*first)->curve, (*second)->curve, 0.0, 1.0,
-                                           RULED_DEGREE);
+  SplSurface *s =
+      spl_surf_from_two_curves((*first)->curve, (*second)->curve, 0.0, 1.0, RULED_DEGREE);
   if (s == nullptr) return nullptr;
   const int cu = import_closure(s, true);
   const int cv = import_closure(s, false);
   return make(s, cu, cv);
 }
 
-SplineSurfaceData *SplineSurfaceData::from_arrays(
-    int degree_u, int rational_u, int closure_u, const int *flags_u, int count_u, int degree_v,
-    int rational_v, int closure_v, const int *flags_v, int count_v, const Point3 points[],
-    const double weights[], double, int u_knot_count, const double u_knots[], int v_knot_count,
-    const double v_knots[], double knot_tolerance) {
+SplineSurfaceData *SplineSurfaceData::from_arrays(int degree_u, int rational_u, int closure_u,
+                                                  const int *flags_u, int count_u, int degree_v,
+                                                  int rational_v, int closure_v, const int *flags_v,
+                                                  int count_v, const Point3 points[],
+                                                  const double weights[], double, int u_knot_count,
+                                                  const double u_knots[], int v_knot_count,
+                                                  const double v_knots[], double knot_tolerance) {
   const int spans_u = count_u - degree_u;
   const int spans_v = count_v - degree_v;
   const bool rational = rational_u != 0 || rational_v != 0;
@@ -176,9 +178,9 @@ SplineSurfaceData *SplineSurfaceData::from_arrays(
   // Full unclamped vectors drop their outermost values: the net stores the rest.
   const double *uk = cu ? u_knots + degree_u : (full_u ? u_knots + 1 : u_knots);
   const double *vk = cv ? v_knots + degree_v : (full_v ? v_knots + 1 : v_knots);
-  SplSurface *s = spl_surf_from_arrays(3, 0, degree_u, degree_v, spans_u, spans_v, cu ? 1 : 0,
-                                       cv ? 1 : 0, rational ? 1 : 0, rational ? 1 : 0,
-                                       packed.data(), uk, vk);
+  SplSurface *s =
+      spl_surf_from_arrays(3, 0, degree_u, degree_v, spans_u, spans_v, cu ? 1 : 0, cv ? 1 : 0,
+                           rational ? 1 : 0, rational ? 1 : 0, packed.data(), uk, vk);
   if (s == nullptr) return nullptr;
   SplineSurfaceData *h = make(s, CLOSURE_UNKNOWN, CLOSURE_UNKNOWN);
   if (h == nullptr) return nullptr;
@@ -251,8 +253,9 @@ void SplineSurfaceData::to_arrays(const SplineSurfaceData *h, int *dimension, in
   *count_v = nv;
   const bool weighted = s->rational_u == 1 || s->rational_v == 1;
   *points = static_cast<Point3 *>(std::malloc(sizeof(Point3) * static_cast<size_t>(nu) * nv));
-  *weights = weighted ? static_cast<double *>(std::malloc(sizeof(double) * static_cast<size_t>(nu) * nv))
-                      : nullptr;
+  *weights = weighted
+                 ? static_cast<double *>(std::malloc(sizeof(double) * static_cast<size_t>(nu) * nv))
+                 : nullptr;
   int i = 0;
   for (const SplNetNode *column = s->first_corner; column != nullptr && i < nu;
        column = column->next_u, ++i) {

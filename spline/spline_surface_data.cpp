@@ -6,6 +6,7 @@
 #include <cmath>
 #include <new>
 
+#include "platform/runtime_support.h"
 #include "runtime/box3.h"
 #include "runtime/debug_print.h"
 #include "runtime/error.h"
@@ -17,7 +18,6 @@
 #include "runtime/trace_option.h"
 #include "runtime/transform.h"
 #include "runtime/vector_types.h"
-#include "platform/runtime_support.h"
 #include "splinelib/spline_library.h"
 
 TraceOption trace_spline_surface_data("spline_surface_data");
@@ -187,7 +187,8 @@ int SplineSurfaceData::v_end_flag(double v, const SplineSurfaceData *h) {
 Box3 &SplineSurfaceData::box(Box3 &out, const SplineSurfaceData *h) {
   if (h == nullptr || h->surface == nullptr || h->surface->box == nullptr) return out = Box3();
   const SplBox *b = h->surface->box;
-  return out = Box3(Point3(b->min[0], b->min[1], b->min[2]), Point3(b->max[0], b->max[1], b->max[2]));
+  return out =
+             Box3(Point3(b->min[0], b->min[1], b->min[2]), Point3(b->max[0], b->max[1], b->max[2]));
 }
 
 int SplineSurfaceData::degree_u(const SplineSurfaceData *h) {
@@ -255,8 +256,7 @@ double SplineSurfaceData::v_knot_at(const SplineSurfaceData *h, int i, int j) {
   return *n->v_knot;
 }
 
-Param2 &SplineSurfaceData::wrap_params(Param2 &out, const Param2 &uv,
-                                       const SplineSurfaceData *h) {
+Param2 &SplineSurfaceData::wrap_params(Param2 &out, const Param2 &uv, const SplineSurfaceData *h) {
   Param2 r = uv;
   if (periodic_u(h) != 0) {
     Interval u;
@@ -271,8 +271,8 @@ Param2 &SplineSurfaceData::wrap_params(Param2 &out, const Param2 &uv,
   return out = r;
 }
 
-void SplineSurfaceData::evaluate(const Param2 &uv, SplineSurfaceData *h, Point3 *point,
-                                 Vector3 *d1, Vector3 *d2) {
+void SplineSurfaceData::evaluate(const Param2 &uv, SplineSurfaceData *h, Point3 *point, Vector3 *d1,
+                                 Vector3 *d2) {
   const int order = d2 != nullptr ? 2 : (d1 != nullptr ? 1 : 0);
   if (g_surface_eval_grid_order < order) {
     if (g_surface_eval_grid != nullptr) spl_grid_free_nodes(&g_surface_eval_grid, DIMENSION);
@@ -391,10 +391,10 @@ int SplineSurfaceData::equals(const SplineSurfaceData *a, const SplineSurfaceDat
                               double tolerance) {
   const SplSurface *s = a->surface;
   const SplSurface *q = b->surface;
-  if (s->degree_u != q->degree_u || s->degree_v != q->degree_v ||
-      s->rational_u != q->rational_u || s->rational_v != q->rational_v ||
-      a->closure_u != b->closure_u || a->closure_v != b->closure_v ||
-      s->span_count_u != q->span_count_u || s->span_count_v != q->span_count_v)
+  if (s->degree_u != q->degree_u || s->degree_v != q->degree_v || s->rational_u != q->rational_u ||
+      s->rational_v != q->rational_v || a->closure_u != b->closure_u ||
+      a->closure_v != b->closure_v || s->span_count_u != q->span_count_u ||
+      s->span_count_v != q->span_count_v)
     return 0;
   for (int along_u = 1; along_u >= 0; --along_u) {
     const SplNetNode *n = s->first_corner;
@@ -433,8 +433,7 @@ int SplineSurfaceData::equals(const SplineSurfaceData *a, const SplineSurfaceDat
   return cn == nullptr && cm == nullptr ? 1 : 0;
 }
 
-void SplineSurfaceData::debug_print(const SplineSurfaceData *h, const char *prefix,
-                                    FILE *stream) {
+void SplineSurfaceData::debug_print(const SplineSurfaceData *h, const char *prefix, FILE *stream) {
   if (stream == nullptr) return;
   if (prefix == nullptr) prefix = "";
   if (h == nullptr || h->surface == nullptr) {
@@ -446,8 +445,8 @@ void SplineSurfaceData::debug_print(const SplineSurfaceData *h, const char *pref
   int count_v = 0;
   for (const SplNetNode *n = s->first_corner; n != nullptr; n = n->next_u) ++count_u;
   for (const SplNetNode *n = s->first_corner; n != nullptr; n = n->next_v) ++count_v;
-  static const char *const forms[] = {"line", "parabola", "circle", "ellipse", "hyperbola",
-                                      "revolved"};
+  static const char *const forms[] = {"line",    "parabola",  "circle",
+                                      "ellipse", "hyperbola", "revolved"};
   std::fprintf(stream, "%sspline surface: dimension %d, form %s\n", prefix, s->dimension,
                s->form >= 1 && s->form <= 6 ? forms[s->form - 1] : "general");
   const bool rational = s->rational_u != 0 || s->rational_v != 0;
@@ -457,9 +456,11 @@ void SplineSurfaceData::debug_print(const SplineSurfaceData *h, const char *pref
                s->rational_v == 1 ? "rational" : "polynomial", s->degree_v, count_v);
   static const char *const flag_names[] = {"", "start", "end", "both"};
   if (s->boundary_flags_u != 0)
-    std::fprintf(stream, "%sdegenerate u boundary: %s\n", prefix, flag_names[s->boundary_flags_u & 3]);
+    std::fprintf(stream, "%sdegenerate u boundary: %s\n", prefix,
+                 flag_names[s->boundary_flags_u & 3]);
   if (s->boundary_flags_v != 0)
-    std::fprintf(stream, "%sdegenerate v boundary: %s\n", prefix, flag_names[s->boundary_flags_v & 3]);
+    std::fprintf(stream, "%sdegenerate v boundary: %s\n", prefix,
+                 flag_names[s->boundary_flags_v & 3]);
   for (const SplNetNode *column = s->first_corner; column != nullptr; column = column->next_u) {
     std::fprintf(stream, "%su knot ", prefix);
     debug_print_double_res(column->u_knot != nullptr ? *column->u_knot : 0.0, stream);

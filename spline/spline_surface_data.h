@@ -75,8 +75,8 @@ struct SplineSurfaceData {
   static Param2 &wrap_params(Param2 &out, const Param2 &uv, const SplineSurfaceData *holder);
   // Position, (Su, Sv) and (Suu, Suv, Svv); only the outputs given are written. 103002 when
   // the span patch cannot be made (nothing is cached then).
-  static void evaluate(const Param2 &uv, SplineSurfaceData *holder, Point3 *point,
-                       Vector3 *d1, Vector3 *d2);
+  static void evaluate(const Param2 &uv, SplineSurfaceData *holder, Point3 *point, Vector3 *d1,
+                       Vector3 *d2);
   static Point3 &point_at(Point3 &out, const Param2 &uv, SplineSurfaceData *holder);
   static UnitVector3 &normal_at(UnitVector3 &out, const Param2 &uv, SplineSurfaceData *holder);
 
@@ -106,13 +106,11 @@ struct SplineSurfaceData {
 
   // --- Construction ---
   // The surface swept by translating a along b: A(u) + B(v) - first control point of b.
-  static SplineSurfaceData *make_translational(const SplineCurveData *a,
-                                               const SplineCurveData *b, double ignored,
-                                               double *fit_error);
+  static SplineSurfaceData *make_translational(const SplineCurveData *a, const SplineCurveData *b,
+                                               double ignored, double *fit_error);
   // The exact surface of revolution of the profile about the axis (a point and a unit
   // direction) from angle a to angle b (radians; b == a is a full turn), v running over [a, b].
-  static SplineSurfaceData *make_revolved(const SplineCurveData *profile,
-                                          const Point3 &axis_point,
+  static SplineSurfaceData *make_revolved(const SplineCurveData *profile, const Point3 &axis_point,
                                           const UnitVector3 &axis_direction, double a, double b,
                                           double *fit_error);
   // The ruled surface between two curves, made compatible first (both curves may change).
@@ -123,17 +121,16 @@ struct SplineSurfaceData {
   static SplineSurfaceData *from_arrays(int degree_u, int rational_u, int closure_u,
                                         const int *flags_u, int count_u, int degree_v,
                                         int rational_v, int closure_v, const int *flags_v,
-                                        int count_v, const Point3 points[],
-                                        const double weights[], double ignored,
-                                        int u_knot_count, const double u_knots[],
+                                        int count_v, const Point3 points[], const double weights[],
+                                        double ignored, int u_knot_count, const double u_knots[],
                                         int v_knot_count, const double v_knots[],
                                         double knot_tolerance);
   // The arrays of a holder (std::malloc; the caller frees points, weights and knots).
   static void to_arrays(const SplineSurfaceData *holder, int *dimension, int *rational_u,
-                        int *rational_v, int *closure_u, int *closure_v, int *flags_u,
-                        int *flags_v, int *count_u, int *count_v, Point3 **points,
-                        double **weights, int *degree_u, int *u_knot_count, double **u_knots,
-                        int *degree_v, int *v_knot_count, double **v_knots);
+                        int *rational_v, int *closure_u, int *closure_v, int *flags_u, int *flags_v,
+                        int *count_u, int *count_v, Point3 **points, double **weights,
+                        int *degree_u, int *u_knot_count, double **u_knots, int *degree_v,
+                        int *v_knot_count, double **v_knots);
   // Library closure 1 and the holder periodic in that direction, without a test.
   static SplineSurfaceData *mark_periodic_u(SplineSurfaceData *holder);
   static SplineSurfaceData *mark_periodic_v(SplineSurfaceData *holder);

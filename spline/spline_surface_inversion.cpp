@@ -169,8 +169,9 @@ Outcome iterate(const Point3 &P, SplineSurfaceData *h, const Param2 *start, Stat
       eu = du / L;
       ev = dv / L;
       const Vector3 T = add(scaled(Su, eu), scaled(Sv, ev));
-      const Vector3 Q = add(add(scaled(current.d2[0], eu * eu), scaled(current.d2[1], 2.0 * eu * ev)),
-                            scaled(current.d2[2], ev * ev));
+      const Vector3 Q =
+          add(add(scaled(current.d2[0], eu * eu), scaled(current.d2[1], 2.0 * eu * ev)),
+              scaled(current.d2[2], ev * ev));
       c = 1.0 - vec3_dot(D, curvature_vector(T, Q));
       if (std::fabs(c) > SMALL_FACTOR) {
         h_len = L / c;
@@ -251,8 +252,8 @@ void SplineSurfaceData::invert_point(const Point3 &P, SplineSurfaceData *holder,
   if (uv != nullptr) *uv = result.uv;
 }
 
-Param2 &SplineSurfaceData::param_of_point(Param2 &out, const Point3 &P,
-                                          SplineSurfaceData *holder, const Param2 *start) {
+Param2 &SplineSurfaceData::param_of_point(Param2 &out, const Point3 &P, SplineSurfaceData *holder,
+                                          const Param2 *start) {
   invert_point(P, holder, nullptr, nullptr, start, &out);
   return out;
 }
@@ -280,8 +281,8 @@ int SplineSurfaceData::point_on_surface(const Point3 &P, double tolerance,
   return 1;
 }
 
-ParamVec2 &SplineSurfaceData::param_components(ParamVec2 &out, const Vector3 &V,
-                                               const Param2 &uv, SplineSurfaceData *holder) {
+ParamVec2 &SplineSurfaceData::param_components(ParamVec2 &out, const Vector3 &V, const Param2 &uv,
+                                               SplineSurfaceData *holder) {
   Vector3 d[2];
   evaluate(uv, holder, nullptr, d, nullptr);
   const Vector3 &Su = d[0];
@@ -293,7 +294,8 @@ ParamVec2 &SplineSurfaceData::param_components(ParamVec2 &out, const Vector3 &V,
   const Vector3 W2 = add(Sv, scaled(Su, uu > 0.0 ? -uvd / uu : 0.0));
   const double a = vec3_dot(Su, W1);
   const double b = vec3_dot(Sv, W2);
-  return out = ParamVec2(a != 0.0 ? vec3_dot(V, W1) / a : 0.0, b != 0.0 ? vec3_dot(V, W2) / b : 0.0);
+  return out =
+             ParamVec2(a != 0.0 ? vec3_dot(V, W1) / a : 0.0, b != 0.0 ? vec3_dot(V, W2) / b : 0.0);
 }
 
 ParamDir2 &SplineSurfaceData::param_direction(ParamDir2 &out, const Vector3 &V, const Param2 &uv,

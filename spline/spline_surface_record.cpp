@@ -134,7 +134,8 @@ SplineSurfaceData *read_body(Head &head, SplRecordSource &source) {
   if (head.degree_u < 1 || head.degree_u > SPL_RECORD_MAX_DEGREE || head.degree_v < 1 ||
       head.degree_v > SPL_RECORD_MAX_DEGREE)
     raise_error(MSG_SPLINE_CURVE_SPAN_COUNT);
-  if ((head.flags_u & ~3) != 0 || (head.flags_v & ~3) != 0) raise_error(MSG_SPLINE_CURVE_SPAN_COUNT);
+  if ((head.flags_u & ~3) != 0 || (head.flags_v & ~3) != 0)
+    raise_error(MSG_SPLINE_CURVE_SPAN_COUNT);
   std::vector<double> u_knots;
   std::vector<double> v_knots;
   const int spans_u = read_knots(head.degree_u, source, u_knots);
@@ -152,10 +153,10 @@ SplineSurfaceData *read_body(Head &head, SplRecordSource &source) {
   }
   const int library_u = spl_closure_to_library(head.closure_u) != 0 ? 1 : 0;
   const int library_v = spl_closure_to_library(head.closure_v) != 0 ? 1 : 0;
-  SplSurface *s = spl_surf_from_arrays_weighted(
-      3, head.form, head.degree_u, head.degree_v, spans_u, spans_v, 0, 0, head.rational,
-      head.rational, points.data(), weights.data(), library_u, library_v, u_knots.data(),
-      v_knots.data());
+  SplSurface *s =
+      spl_surf_from_arrays_weighted(3, head.form, head.degree_u, head.degree_v, spans_u, spans_v, 0,
+                                    0, head.rational, head.rational, points.data(), weights.data(),
+                                    library_u, library_v, u_knots.data(), v_knots.data());
   if (s == nullptr) raise_error(MSG_SPLINE_CURVE_SPAN_COUNT);
   s->closure_u = library_u;
   s->closure_v = library_v;

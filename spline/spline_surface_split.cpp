@@ -123,7 +123,8 @@ SplineSurfaceData *append(SplineSurfaceData *first, SplineSurfaceData *second, b
                                a->span_count_v == b->span_count_v)
                             : (a->degree_u == b->degree_u && a->degree_v == b->degree_v &&
                                a->span_count_u == b->span_count_u);
-  if (!fits || (a->rational_u != 0 || a->rational_v != 0) != (b->rational_u != 0 || b->rational_v != 0))
+  if (!fits ||
+      (a->rational_u != 0 || a->rational_v != 0) != (b->rational_u != 0 || b->rational_v != 0))
     raise_error(MSG_SPLINE_SURFACE_BAD_KNOTS);
   if (along_u) {
     spl_surf_append_u(a, &second->surface);

@@ -5,12 +5,11 @@
 
 #include "splinelib/spline_library.h"
 
-SplSurface *spl_surf_from_two_curves(SplCurve *a, SplCurve *b, double v0, double v1,
-                                     int degree_v) {
+SplSurface *spl_surf_from_two_curves(SplCurve *a, SplCurve *b, double v0, double v1, int degree_v) {
   if (a == nullptr || b == nullptr || a->first_node == nullptr || b->first_node == nullptr ||
       a->dimension != 3 || b->dimension != 3 || a->degree != b->degree ||
-      a->span_count != b->span_count || (a->rational != 0) != (b->rational != 0) ||
-      degree_v < 1 || !(v1 > v0))
+      a->span_count != b->span_count || (a->rational != 0) != (b->rational != 0) || degree_v < 1 ||
+      !(v1 > v0))
     return nullptr;
   const int p = a->degree;
   const int n = a->span_count;
@@ -21,7 +20,8 @@ SplSurface *spl_surf_from_two_curves(SplCurve *a, SplCurve *b, double v0, double
   std::vector<double> weights(static_cast<size_t>(columns) * rows, 1.0);
   const SplCurveNode *na = a->first_node;
   const SplCurveNode *nb = b->first_node;
-  for (int i = 0; i < columns && na != nullptr && nb != nullptr; ++i, na = na->next, nb = nb->next) {
+  for (int i = 0; i < columns && na != nullptr && nb != nullptr;
+       ++i, na = na->next, nb = nb->next) {
     const double wa = rational ? na->point[3] : 1.0;
     const double wb = rational ? nb->point[3] : 1.0;
     const double sa = a->rational < 0 ? wa : 1.0;
@@ -41,8 +41,8 @@ SplSurface *spl_surf_from_two_curves(SplCurve *a, SplCurve *b, double v0, double
   for (int k = 0; k < degree_v; ++k) v_knots.push_back(v0);
   for (int k = 0; k < degree_v; ++k) v_knots.push_back(v1);
   SplSurface *s = spl_surf_from_arrays_weighted(3, 0, p, degree_v, n, 1, 0, 0, rational ? 1 : 0,
-                                                rational ? 1 : 0, points.data(), weights.data(),
-                                                0, 0, u_knots.data(), v_knots.data());
+                                                rational ? 1 : 0, points.data(), weights.data(), 0,
+                                                0, u_knots.data(), v_knots.data());
   if (s != nullptr) spl_surf_update_closure(s);
   return s;
 }

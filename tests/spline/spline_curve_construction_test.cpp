@@ -60,8 +60,8 @@ struct Arrays {
 TEST(SplineCurveConstruction, ClampedCubicRoundTripsThroughArrays) {
   const Point3 points[5] = {{0, 0, 0}, {1, 1, 0}, {2, 0, 1}, {3, 1, 1}, {4, 0, 0}};
   const double knots[9] = {0, 0, 0, 0, 1, 2, 2, 2, 2};
-  SplineCurveData *h = SplineCurveData::from_arrays(3, 0, 0, 0, 5, points, nullptr, 0.0, 9,
-                                                    knots, g_direction_tolerance, nullptr);
+  SplineCurveData *h = SplineCurveData::from_arrays(3, 0, 0, 0, 5, points, nullptr, 0.0, 9, knots,
+                                                    g_direction_tolerance, nullptr);
   ASSERT_NE(h, nullptr);
   EXPECT_EQ(h->closure, CLOSURE_OPEN);
   Arrays a;
@@ -71,9 +71,9 @@ TEST(SplineCurveConstruction, ClampedCubicRoundTripsThroughArrays) {
   EXPECT_EQ(a.count, 5);
   ASSERT_EQ(a.knot_count, 9);
   for (int i = 0; i < 9; ++i) EXPECT_DOUBLE_EQ(a.knots[i], knots[i]);
-  SplineCurveData *back = SplineCurveData::from_arrays(a.degree, a.rational, 0, 0, a.count,
-                                                       a.points, a.weights, 0.0, a.knot_count,
-                                                       a.knots, g_direction_tolerance, nullptr);
+  SplineCurveData *back =
+      SplineCurveData::from_arrays(a.degree, a.rational, 0, 0, a.count, a.points, a.weights, 0.0,
+                                   a.knot_count, a.knots, g_direction_tolerance, nullptr);
   EXPECT_EQ(SplineCurveData::equals(h, back, 0.0), 1);
   spl_host_curve_holder_destroy(&h);
   spl_host_curve_holder_destroy(&back);
@@ -95,9 +95,9 @@ TEST(SplineCurveConstruction, HoldersOfEveryKindRoundTripThroughArrays) {
     Arrays a;
     SplineCurveData::to_arrays(h, &a.dimension, &a.degree, &a.rational, &a.count, &a.points,
                                &a.weights, &a.knot_count, &a.knots);
-    SplineCurveData *back = SplineCurveData::from_arrays(
-        a.degree, a.rational, 0, 0, a.count, a.points, a.weights, 0.0, a.knot_count, a.knots,
-        g_direction_tolerance, nullptr);
+    SplineCurveData *back =
+        SplineCurveData::from_arrays(a.degree, a.rational, 0, 0, a.count, a.points, a.weights, 0.0,
+                                     a.knot_count, a.knots, g_direction_tolerance, nullptr);
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(back->closure, h->closure);
     Interval r;
@@ -134,9 +134,9 @@ TEST(SplineCurveConstruction, ParamCurvesConvertBothWays) {
   Arrays a;
   ParamCurveData::to_arrays(periodic, &a.dimension, &a.degree, &a.rational, &a.count, &a.points,
                             &a.weights, &a.knot_count, &a.knots);
-  ParamCurveData *rebuilt = ParamCurveData::from_arrays(a.degree, a.rational, 1, 1, a.count,
-                                                        a.points, a.weights, 0.0, a.knot_count,
-                                                        a.knots, g_direction_tolerance);
+  ParamCurveData *rebuilt =
+      ParamCurveData::from_arrays(a.degree, a.rational, 1, 1, a.count, a.points, a.weights, 0.0,
+                                  a.knot_count, a.knots, g_direction_tolerance);
   EXPECT_EQ(rebuilt->closure, CLOSURE_PERIODIC);
   ParamCurveData::destroy(&rebuilt);
   ParamCurveData::destroy(&periodic);
@@ -189,8 +189,9 @@ TEST(SplineCurveConstruction, InterpolationDropsRepeatedPoints) {
   EXPECT_LT(distance(at(h, 0.0), near_first[0]), 1e-12);
   spl_host_curve_holder_destroy(&h);
   const Point3 same[2] = {{1, 1, 1}, {1, 1, 1}};
-  EXPECT_EQ(code_raised([&] { SplineCurveData::interpolate(2, same, nullptr, nullptr, 0.0, nullptr); }),
-            MSG_SPLINE_CURVE_TOO_FEW_POINTS);
+  EXPECT_EQ(
+      code_raised([&] { SplineCurveData::interpolate(2, same, nullptr, nullptr, 0.0, nullptr); }),
+      MSG_SPLINE_CURVE_TOO_FEW_POINTS);
 }
 
 TEST(SplineCurveConstruction, ArcIsEvenedOutAndStaysOnItsCircle) {
@@ -225,7 +226,8 @@ TEST(SplineCurveConstruction, RefitsMeetTheirTolerance) {
   struct Case {
     const char *name;
     SplineCurveData *(*make)();
-  } cases[] = {{"cubic", [] { return cubic_holder(1); }}, {"circle", [] { return circle_holder(); }}};
+  } cases[] = {{"cubic", [] { return cubic_holder(1); }},
+               {"circle", [] { return circle_holder(); }}};
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     SplineCurveData *h = c.make();

@@ -254,7 +254,10 @@ TEST(ParamCurveData, PeriodicHolderCarriesThePeriodTranslation) {
   EXPECT_NEAR(far.v, base.v, TIGHT);
   const Param2 back = at2(h, -0.5 * T);
   EXPECT_NEAR(back.u, base.u - 1.0, TIGHT);
-  EXPECT_EQ(code_raised([] { Param2 p; ParamCurveData::point_at(p, 0.0, nullptr); }),
+  EXPECT_EQ(code_raised([] {
+              Param2 p;
+              ParamCurveData::point_at(p, 0.0, nullptr);
+            }),
             MSG_PCURVE_EVALUATION_FAILED);
   ParamCurveData::destroy(&h);
 }

@@ -49,7 +49,8 @@ TEST(SplineCurveRecord, HoldersRoundTripInEveryVersionAndEncoding) {
         SCOPED_TRACE(version);
         SplineCurveData *h = c.make();
         SplineCurveData *back = round_trip<SplineCurveData>(
-            e, version, [&] { SplineCurveData::save(h); }, [] { return SplineCurveData::restore(); });
+            e, version, [&] { SplineCurveData::save(h); },
+            [] { return SplineCurveData::restore(); });
         if (h->curve == nullptr) {
           EXPECT_EQ(back, nullptr);
         } else {
@@ -97,7 +98,8 @@ std::string text_of(int version, const std::function<void()> &write) {
   g_save_version = saved;
   std::string text;
   std::rewind(file);
-  for (int c = std::fgetc(file); c != EOF; c = std::fgetc(file)) text.push_back(static_cast<char>(c));
+  for (int c = std::fgetc(file); c != EOF; c = std::fgetc(file))
+    text.push_back(static_cast<char>(c));
   std::fclose(file);
   return text;
 }
@@ -230,7 +232,8 @@ TEST(SplineCurveRecord, DebugPrintNamesTheCurve) {
   SplineCurveData::debug_print(h, "circle", nullptr);
   std::rewind(file);
   std::string text;
-  for (int c = std::fgetc(file); c != EOF; c = std::fgetc(file)) text.push_back(static_cast<char>(c));
+  for (int c = std::fgetc(file); c != EOF; c = std::fgetc(file))
+    text.push_back(static_cast<char>(c));
   std::fclose(file);
   EXPECT_NE(text.find("periodic"), std::string::npos);
   EXPECT_NE(text.find("circle"), std::string::npos);

@@ -210,8 +210,7 @@ TEST(SplineSurfaceRecord, DamagedRecordsRaiseTheirCodes) {
       {"degree 0", "polynomial 0 1 open open 0 0 " + knots + points, 102001},
       {"bad flags", "polynomial 1 1 open open 9 0 " + knots + points, 102001},
       {"zero multiplicity", "polynomial 1 1 open open 0 0 2 0 0 1 1 2 0 1 1 1 " + points, 102001},
-      {"huge counts, short data",
-       "polynomial 1 1 open open 0 0 2 0 1 1 2 2 0 1 1 2 " + points, -1},
+      {"huge counts, short data", "polynomial 1 1 open open 0 0 2 0 1 1 2 2 0 1 1 2 " + points, -1},
   };
   for (const Bad &c : cases) {
     SCOPED_TRACE(c.name);

@@ -82,8 +82,8 @@ TEST(SplineSurfaceInversion, PointsOnTheSurfaceGiveTheirParameters) {
 }
 
 TEST(SplineSurfaceInversion, PointsOffTheSurfaceGiveTheTrueClosestPoint) {
-  const Point3 probes[] = {{0.3, 0.5, 0.4}, {0.8, 1.6, -0.3}, {1.3, 2.4, 0.2}, {-0.2, 1.0, 0.1},
-                           {0.9, 0.9, 1.1}, {2.0, 0.4, -0.6}};
+  const Point3 probes[] = {{0.3, 0.5, 0.4},  {0.8, 1.6, -0.3}, {1.3, 2.4, 0.2},
+                           {-0.2, 1.0, 0.1}, {0.9, 0.9, 1.1},  {2.0, 0.4, -0.6}};
   for (const Surface &s : SURFACES) {
     SCOPED_TRACE(s.name);
     SplineSurfaceData *h = s.make();

@@ -38,8 +38,8 @@ TEST(SplineSurfaceSplit, PiecesMeetAndReproduce) {
     SplineSurfaceData::v_range(rv, whole);
     const Interval &r = c.along_u ? ru : rv;
     const double t = r.low + c.fraction * r.length();
-    SplineSurfaceData *before = c.along_u ? SplineSurfaceData::split_u(&after, t)
-                                          : SplineSurfaceData::split_v(&after, t);
+    SplineSurfaceData *before =
+        c.along_u ? SplineSurfaceData::split_u(&after, t) : SplineSurfaceData::split_v(&after, t);
     ASSERT_NE(before, nullptr);
     ASSERT_NE(after, nullptr);
     EXPECT_EQ(c.along_u ? before->closure_u : before->closure_v, CLOSURE_OPEN);
@@ -94,8 +94,8 @@ TEST(SplineSurfaceSplit, AppendedSurfacesReproduceBothPieces) {
     SplineSurfaceData::v_range(rv, whole);
     SplineSurfaceData *second = SplineSurfaceData::copy(whole);
     const double t = along_u ? ru.low + 0.4 * ru.length() : rv.low + 0.7 * rv.length();
-    SplineSurfaceData *first = along_u ? SplineSurfaceData::split_u(&second, t)
-                                       : SplineSurfaceData::split_v(&second, t);
+    SplineSurfaceData *first =
+        along_u ? SplineSurfaceData::split_u(&second, t) : SplineSurfaceData::split_v(&second, t);
     SplineSurfaceData *a = SplineSurfaceData::copy(first);
     SplineSurfaceData *b = SplineSurfaceData::copy(second);
     SplineSurfaceData *joined = along_u ? SplineSurfaceData::append_u(first, second)

@@ -24,8 +24,8 @@ inline SplineSurfaceData *saddle_holder() {
     }
   const double u_knots[2] = {0.0, 1.0};
   const double v_knots[3] = {0.0, 1.0, 2.0};
-  SplSurface *s = spl_surf_from_arrays(3, 0, 3, 3, 1, 2, 1, 1, 0, 0, points.data(), u_knots,
-                                       v_knots);
+  SplSurface *s =
+      spl_surf_from_arrays(3, 0, 3, 3, 1, 2, 1, 1, 0, 0, points.data(), u_knots, v_knots);
   return SplineSurfaceData::make(s, CLOSURE_OPEN, CLOSURE_OPEN);
 }
 
@@ -39,8 +39,8 @@ inline SplineSurfaceData *sphere_holder(double r = 1.5) {
   SplCurve *profile = spl_ellipse_arc(c, a, b, 0.0, M_PI, 3, &status);
   const double axis_point[3] = {0, 0, 0};
   const double axis[3] = {0, 0, 1};
-  SplSurface *s = spl_surf_make_revolved(profile, axis_point, axis, 0.0, 2.0 * M_PI, 0, 0.0,
-                                         &status);
+  SplSurface *s =
+      spl_surf_make_revolved(profile, axis_point, axis, 0.0, 2.0 * M_PI, 0, 0.0, &status);
   spl_curve_destroy(&profile);
   return SplineSurfaceData::make(s, CLOSURE_OPEN, CLOSURE_PERIODIC);
 }
