@@ -2,13 +2,7 @@
 // The kernel's side of the spline library: its allocation hooks over two small-block pools, its
 // start-up and shut-down, and the holder of one spline curve.
 
-struct SplCurve;
-
-// The host's holder of one spline curve with its closure (0 open, 1 closed, 2 periodic).
-struct SplineCurveData {
-  SplCurve *curve;
-  int closure;
-};
+#include "spline/spline_curve_data.h"
 
 // 1 once the hooks are installed in the library; 0 at load and after shut-down.
 extern int g_spl_started;

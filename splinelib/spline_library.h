@@ -1366,3 +1366,25 @@ int spl_surf_export_full(SplSurface *surface, const double *origin, int *knot_co
 // spl_surf_insert_knot chooses it for directions that hold a periodic net.
 int spl_surf_insert_knot_periodic_u(double t, SplSurface *surface, double tolerance);
 int spl_surf_insert_knot_periodic_v(double t, SplSurface *surface, double tolerance);
+
+// =============================================================================================
+// Holder support: one-sided evaluation at knots
+// =============================================================================================
+
+// Positions the cursor for a one-sided evaluation at the knot of the cursor node, for the core
+// evaluators that use the cursor's span: -1 the span that ends at the knot (the left-hand
+// limit), +1 the span that starts there (the right-hand limit). 0, or -1 with the cursor
+// unchanged when the curve has no such span.
+int spl_curve_set_side(SplCurve *curve, int side);
+
+// Surface clamping tests: 1 when the knots of that direction have full multiplicity at both
+// ends (the stored knots before the first and after the last span all equal the range ends).
+int spl_surf_u_clamped(const SplSurface *surface);
+int spl_surf_v_clamped(const SplSurface *surface);
+
+
+// The surface between two compatible curves (same dimension, degree, knots and rational form):
+// u runs along the curves, v from the first (at v0) to the second (at v1) with the given degree
+// (1: ruled; higher degrees repeat the blend's control rows evenly). Null when they do not fit.
+SplSurface *spl_surf_from_two_curves(SplCurve *first, SplCurve *second, double v0, double v1,
+                                     int degree_v);

@@ -1,0 +1,83 @@
+// Steps shared by the 3-D and the 2-D spline curve holders.
+
+#include "spline/spl_curve_holder_ops.h"
+
+#include <cmath>
+
+#include "runtime/tolerance.h"
+#include "splinelib/spline_library.h"
+
+int spl_holder_range(const SplCurve *curve, double *t0, double *t1) {
+  if (curve == nullptr || curve->first_node == nullptr) return 0;
+  *t0 = *curve->first_node->knot;
+  *t1 = curve->end_node != nullptr ? *curve->end_node->knot : *t0;
+  return 1;
+}
+
+void spl_holder_map_range(SplCurve *curve, double a, double b) {
+  double t0 = 0.0;
+  double t1 = 0.0;
+  if (!(b > a) || spl_holder_range(curve, &t0, &t1) == 0 || !(t1 > t0)) return;
+  const double c = (b - a) / (t1 - t0);
+  const double d = a - t0 * c;
+  // The last node of each run of equal knots carries the change, so a shared value moves once.
+  for (SplCurveNode *n = spl_curve_first_node(curve); n != nullptr; n = n->next) {
+    if (n->knot == nullptr) continue;
+    if (n->next != nullptr && n->next->knot == n->knot) continue;
+    *n->knot = d + c * *n->knot;
+  }
+  // The library caches derived data keyed on the knots.
+  spl_aux_release(&curve->aux);
+}
+
+double *spl_holder_first_point(const SplCurve *curve) {
+  return curve != nullptr && curve->first_node != nullptr ? curve->first_node->point : nullptr;
+}
+
+double *spl_holder_last_point(const SplCurve *curve) {
+  if (curve == nullptr || curve->first_node == nullptr) return nullptr;
+  return spl_curve_last_node(curve)->point;
+}
+
+double spl_holder_weight(const SplCurve *curve, const double *point) {
+  return curve->rational != 0 ? point[curve->dimension] : 1.0;
+}
+
+void spl_holder_translate(SplCurve *curve, const double *offset) {
+  if (curve == nullptr || curve->first_node == nullptr) return;
+  const int n = curve->dimension;
+  for (SplCurveNode *node = curve->first_node; node != nullptr; node = node->next) {
+    if (node->point == nullptr) continue;
+    const double scale = curve->rational < 0 ? node->point[n] : 1.0;
+    for (int i = 0; i < n; ++i) node->point[i] += scale * offset[i];
+  }
+  spl_aux_release(&curve->aux);
+  spl_curve_box(curve);
+}
+
+int spl_holder_curves_equal(const SplCurve *a, const SplCurve *b, int compare_dimension,
+                            double point_tolerance) {
+  if (a->degree != b->degree || a->rational != b->rational || a->span_count != b->span_count)
+    return 0;
+  const SplCurveNode *na = spl_curve_first_node(a);
+  const SplCurveNode *nb = spl_curve_first_node(b);
+  for (; na != nullptr && nb != nullptr; na = na->next, nb = nb->next)
+    if (std::fabs(*na->knot - *nb->knot) > g_direction_tolerance) return 0;
+  if (na != nullptr || nb != nullptr) return 0;
+  na = a->first_node;
+  nb = b->first_node;
+  for (; na != nullptr && nb != nullptr; na = na->next, nb = nb->next) {
+    double sum = 0.0;
+    const double wa = a->rational < 0 ? na->point[a->dimension] : 1.0;
+    const double wb = b->rational < 0 ? nb->point[b->dimension] : 1.0;
+    for (int i = 0; i < compare_dimension; ++i) {
+      const double d = na->point[i] / wa - nb->point[i] / wb;
+      sum += d * d;
+    }
+    if (std::sqrt(sum) > point_tolerance) return 0;
+    if (a->rational != 0 &&
+        std::fabs(na->point[a->dimension] - nb->point[b->dimension]) > g_direction_tolerance)
+      return 0;
+  }
+  return na == nullptr && nb == nullptr ? 1 : 0;
+}

@@ -1,0 +1,24 @@
+#pragma once
+// Steps that the 3-D and 2-D spline curve holders share, on the held library record. Internal
+// to the spline geometry.
+
+struct SplCurve;
+
+// The range [knot of node 0, knot of node span count]; 0 for a curve without nodes.
+int spl_holder_range(const SplCurve *curve, double *t0, double *t1);
+// Linear re-parameterisation onto [a, b]: each distinct knot value changes once. Nothing when
+// b is not greater than a or the curve has no range.
+void spl_holder_map_range(SplCurve *curve, double a, double b);
+// The point of the first control node, and of the last node of the chain.
+double *spl_holder_first_point(const SplCurve *curve);
+double *spl_holder_last_point(const SplCurve *curve);
+// Moves every control point and the box by the first dimension coordinates of offset (the
+// weight of a rational point stays; homogeneous points move by the offset times their weight).
+void spl_holder_translate(SplCurve *curve, const double *offset);
+// Degree, rational flag and span count equal, knots in step within direction_tolerance,
+// control points within point_tolerance (first compare_dimension coordinates), weights within
+// direction_tolerance. 1 when all hold.
+int spl_holder_curves_equal(const SplCurve *a, const SplCurve *b, int compare_dimension,
+                            double point_tolerance);
+// Weight of a control point (1 for a polynomial curve).
+double spl_holder_weight(const SplCurve *curve, const double *point);

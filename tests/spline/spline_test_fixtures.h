@@ -1,0 +1,132 @@
+#pragma once
+// Small spline curve holders built in code for the spline geometry tests, and a model stream
+// round trip in each encoding.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "model/binary_model_stream.h"
+#include "model/model_file_version.h"
+#include "model/model_stream_facade.h"
+#include "model/tagged_model_stream.h"
+#include "model/text_model_stream.h"
+#include "platform/structured_exception.h"
+#include "runtime/vector_types.h"
+#include "spline/param_curve_data.h"
+#include "spline/spl_host.h"
+#include "spline/spline_curve_data.h"
+#include "splinelib/spline_library.h"
+
+namespace splgeom {
+
+inline double distance(const Point3 &a, const Point3 &b) {
+  return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) +
+                   (a.z - b.z) * (a.z - b.z));
+}
+
+// A clamped cubic over [0, 3] through a twisted polygon of 6 control points.
+inline SplineCurveData *cubic_holder(int rational = 0) {
+  const double plain[6][3] = {{0, 0, 0}, {1, 2, 0}, {2, 2, 1}, {3, 0, 1}, {4, -1, 2}, {5, 1, 2}};
+  const double weights[6] = {1.0, 0.7, 1.6, 0.9, 1.2, 1.0};
+  std::vector<double> packed;
+  for (int i = 0; i < 6; ++i) {
+    const double w = rational != 0 ? weights[i] : 1.0;
+    // Homogeneous storage multiplies the weight into the coordinates.
+    const double scale = rational < 0 ? w : 1.0;
+    for (int k = 0; k < 3; ++k) packed.push_back(plain[i][k] * scale);
+    if (rational != 0) packed.push_back(w);
+  }
+  const double boundaries[4] = {0.0, 1.0, 2.0, 3.0};
+  SplCurve *c = spl_curve_from_arrays(3, 0, 3, 3, 1, rational, packed.data(), boundaries);
+  return SplineCurveData::make(c, CLOSURE_OPEN);
+}
+
+// The full circle of radius r about the z axis, periodic, starting at (r, 0, 0).
+inline SplineCurveData *circle_holder(double r = 2.0) {
+  const double c[3] = {0, 0, 0};
+  const double u[3] = {r, 0, 0};
+  const double v[3] = {0, r, 0};
+  int status = 0;
+  SplCurve *curve = spl_ellipse_arc(c, u, v, 0.0, 2.0 * M_PI, 3, &status);
+  return SplineCurveData::make(curve, CLOSURE_PERIODIC);
+}
+
+// A 2-D quadratic over [0, 2] whose last control point is its first plus D = (1, 0): one period
+// of a curve running across a parameter plane periodic in u.
+inline ParamCurveData *periodic_param_holder() {
+  const double packed[8] = {0.2, 0.5, 0.5, 0.8, 0.9, 0.2, 1.2, 0.5};
+  const double boundaries[3] = {0.0, 1.0, 2.0};
+  SplCurve *c = spl_curve_from_arrays(2, 0, 2, 2, 1, 0, packed, boundaries);
+  return ParamCurveData::make(c, CLOSURE_PERIODIC);
+}
+
+inline ParamCurveData *param_cubic_holder() {
+  const double packed[10] = {0, 0, 1, 2, 2, 2, 3, 0, 4, 1};
+  const double boundaries[3] = {0.0, 0.5, 2.0};
+  SplCurve *c = spl_curve_from_arrays(2, 0, 3, 2, 1, 0, packed, boundaries);
+  return ParamCurveData::make(c, CLOSURE_OPEN);
+}
+
+enum class Encoding { TEXT, BINARY, TAGGED };
+
+inline std::unique_ptr<ModelStream> stream_over(Encoding e, FILE *file) {
+  switch (e) {
+    case Encoding::TEXT:
+      return std::make_unique<TextModelStream>(file);
+    case Encoding::BINARY:
+      return std::make_unique<BinaryModelStream>(file);
+    default:
+      return std::make_unique<TaggedFileStream>(file);
+  }
+}
+
+// Writes with write() at the version, reads back with read() in the same encoding.
+template <typename T>
+T *round_trip(Encoding e, int version, const std::function<void()> &write,
+              const std::function<T *()> &read) {
+  const int saved_save = g_save_version;
+  const int saved_restore = g_restore_version;
+  FILE *file = std::tmpfile();
+  T *result = nullptr;
+  try {
+    g_save_version = version;
+    {
+      std::unique_ptr<ModelStream> out = stream_over(e, file);
+      ms_set_current(out.get());
+      write();
+    }
+    std::rewind(file);
+    g_restore_version = version;
+    {
+      std::unique_ptr<ModelStream> in = stream_over(e, file);
+      ms_set_current(in.get());
+      result = read();
+    }
+  } catch (...) {
+    g_save_version = saved_save;
+    g_restore_version = saved_restore;
+    std::fclose(file);
+    throw;
+  }
+  g_save_version = saved_save;
+  g_restore_version = saved_restore;
+  std::fclose(file);
+  return result;
+}
+
+// The code raised by f, or 0.
+inline int code_raised(const std::function<void()> &f) {
+  try {
+    f();
+  } catch (const PlatformException &e) {
+    return e.code();
+  }
+  return 0;
+}
+
+}  // namespace splgeom
