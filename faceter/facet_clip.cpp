@@ -96,11 +96,13 @@ bool reaches(const FacetLoopNode *node, int node_on, const FacetLoopNode *other,
     return (rest & other_out) == 0;
   }
   if ((other_out & node_on) != 0) return false;
-  // From a point outside across another side, the segment must pass through the box.
+  // From a point outside across another side, the segment must pass through the box. It is
+  // clipped in the loop's direction: along a side, the box must lie on its left.
   if (other_out != 0) {
     double t0, t1;
     int touch = 0;
-    return fct_clip_segment(other, node, box, &t0, &t1, &touch) != 0;
+    return (arriving ? fct_clip_segment(other, node, box, &t0, &t1, &touch)
+                     : fct_clip_segment(node, other, box, &t0, &t1, &touch)) != 0;
   }
   // Inside, or on another side: the segment runs through the box's inside.
   return true;

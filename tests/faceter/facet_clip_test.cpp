@@ -106,6 +106,37 @@ TEST_F(FacetClipTest, ChainsCloseAlongTheBoundaryThroughCorners) {
   fct_loop_nodes_release(&loop, 1, nullptr);
 }
 
+// A loop running along two sides of a corner cell passes through the cell once: its pieces
+// close into the one cell, not into one cell per side.
+TEST_F(FacetClipTest, LoopAlongTheSidesOfACornerCellGivesOnePiece) {
+  struct Case {
+    const char *name;
+    FacetParamBox box;
+  };
+  const Case cases[] = {
+      {"low corner", {0, 1, 0, 1}},
+      {"high-u corner", {1, 2, 0, 1}},
+      {"high corner", {1, 2, 1, 2}},
+      {"high-v corner", {0, 1, 1, 2}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    FacetLoop *loop = ring({{0, 0}, {2, 0}, {2, 2}, {0, 2}}, FACET_LOOP_CCW_PATTERN);
+    FacetLoop *pieces = nullptr;
+    ASSERT_EQ(fct_clip_loop_to_box(c.box, loop, make_point, &pieces, 1, 0), 1);
+    EXPECT_EQ(fct_loops_count(pieces), 1);
+    FacetLoopNode *corners[4];
+    corner_nodes(c.box, corners);
+    FacetLoop *closed = fct_domain_close_loops(4, c.box, corners, pieces);
+    g_area = 0.0;
+    fct_emit_region_loops(closed, 1, sum_area);
+    EXPECT_NEAR(g_area, 1.0, 1e-12);
+    fct_nodes_release_array(4, corners);
+    fct_loop_nodes_release(&pieces, 0, nullptr);
+    fct_loop_nodes_release(&loop, 1, nullptr);
+  }
+}
+
 TEST_F(FacetClipTest, HoleInsideACellGetsTheCellAround) {
   const FacetParamBox box{0, 1, 0, 1};
   FacetLoop *hole = ring({{0.25, 0.25}, {0.25, 0.75}, {0.75, 0.75}, {0.75, 0.25}}, FACET_LOOP_CW_PATTERN);

@@ -444,3 +444,45 @@ TEST_F(FacetDomainTest, SecondCleaningKeepsSpikesIntoTheFace) {
   fct_loop_nodes_release(&plain, 0, nullptr);
   for (FacetLoop *l : {face, oriented, cleaned}) fct_loop_nodes_release(&l, 1, nullptr);
 }
+
+// An outer loop lying on the parameter box's border: every corner cell is covered once, whatever
+// the refinement, so the emitted area is the box's less the holes'.
+TEST_F(FacetDomainTest, OuterLoopOnTheBoxBorderEmitsEachCellOnce) {
+  struct Case {
+    const char *name;
+    std::vector<LoopSpec> loops;
+    double area;
+  };
+  const std::vector<ParamItem> border = {{0, 0}, {4, 0}, {4, 4}, {0, 4}};
+  const std::vector<ParamItem> border_split = {{0, 0}, {2, 0}, {4, 0}, {4, 2}, {4, 4}, {2, 4}, {0, 4}, {0, 2}};
+  const std::vector<ParamItem> big_hole = {{1, 1}, {1, 3}, {3, 3}, {3, 1}};
+  const Case cases[] = {
+      {"border alone", {{border, k_face}}, 16.0},
+      {"border with a hole along cell sides", {{border, k_face}, {big_hole, k_face}}, 16.0 - 4.0},
+      {"border with a hole inside cells", {{border, k_face}, {k_hole, k_face}}, 16.0 - 1.0},
+      {"border with nodes at the side midpoints", {{border_split, k_face}, {big_hole, k_face}}, 16.0 - 4.0},
+      {"border and three sides of it", {{{{0, 0}, {4, 0}, {4, 4}, {0, 3}}, k_face}}, 16.0 - 2.0},
+  };
+  for (const Case &c : cases) {
+    for (int level : {0, 1, 2, 3}) {
+      for (int triangles : {1, 0}) {
+        SCOPED_TRACE(testing::Message()
+                     << c.name << ", level " << level << (triangles ? ", triangles" : ", polygons"));
+        FacetLoop *loops = make_loops(c.loops);
+        void *corners[4] = {item(0, 0), item(4, 0), item(4, 4), item(0, 4)};
+        FctCell *root = fct_domain_build({0, 4, 0, 4}, corners, &loops, 0, make_point);
+        ASSERT_NE(root, nullptr);
+        g_level = level;
+        fct_domain_refine(root, level_decide, make_point, nullptr);
+        g_area = 0.0;
+        g_worst = 0.0;
+        fct_emit_domain_polygons(root, triangles, make_point, nullptr, sum_area);
+        EXPECT_NEAR(g_area, c.area, 1e-9);
+        EXPECT_GT(g_worst, -1e-12);
+        fct_domain_destroy(root, nullptr);
+        EXPECT_EQ(g_fct_live_cells, 0);
+        fct_loop_nodes_release(&loops, 1, nullptr);
+      }
+    }
+  }
+}

@@ -510,36 +510,54 @@ FacetLoop *trim_loop(std::initializer_list<std::pair<double, double>> points, Fa
   return fct_point_buffer_end(FACET_LOOP_CLOSED | FACET_LOOP_FACE, next);
 }
 
-// A trimmed plane face with a square hole: the triangles cover the box minus the hole, on the
-// surface and outside the hole.
+// Trimmed plane faces: the triangles cover the outer loop less the hole, on the surface and
+// outside the hole, whether the outer loop lies inside the box or on its border.
 TEST_F(FacetFaceTest, TrimmedFaceWithAHoleCoversTheBoxMinusTheHole) {
-  Surface surface{0, 0, 0, {}};
-  FacetLayout *l = layout();
-  FacetContext *ctx = fct_context_create(&surface, 2, surface_point, nullptr, surface_partials, 0, 0, 0, 0, 0);
-  const double box[4] = {0, 4, 0, 4};
-  fct_context_set_domain(ctx, FacetParamBox{0, 4, 0, 4}, FacetParamBox{1, 0, 1, 0}, l);
-  FacetLoop *hole = trim_loop({{1.2, 1.3}, {1.2, 2.6}, {2.7, 2.6}, {2.7, 1.3}}, nullptr);
-  FacetLoop *loops = trim_loop({{0.1, 0.2}, {3.9, 0.2}, {3.9, 3.8}, {0.1, 3.8}}, hole);
-  facet_set_face_limits(0, 0, 0.0, 0.0, 0.01, 0.0, 0.0, 0.0);
-  const double model_box[6] = {0, 0, -1, 4, 4, 1};
-  FacetMesh *mesh = nullptr;
-  ASSERT_EQ(facet_face_tessellate(ctx, nullptr, 1, 0, 0, 0, box, model_box, &loops, l, 0, nullptr, &mesh),
-            FCT_FACE_OK);
-  ASSERT_NE(mesh, nullptr);
-  double area = 0.0;
-  for (const auto &ring : polygons(mesh)) {
-    ASSERT_EQ(ring.size(), 3u);
-    const double *a = ring[0]->position, *b = ring[1]->position, *c = ring[2]->position;
-    const double signed_area = 0.5 * ((b[0] - a[0]) * (c[1] - a[1]) - (b[1] - a[1]) * (c[0] - a[0]));
-    EXPECT_GT(signed_area, 0.0);
-    area += signed_area;
-    const double cu = (a[0] + b[0] + c[0]) / 3, cv = (a[1] + b[1] + c[1]) / 3;
-    EXPECT_FALSE(cu > 1.2 && cu < 2.7 && cv > 1.3 && cv < 2.6);
-    for (FacetVertex *v : ring) EXPECT_LT(std::fabs(v->position[2]), 1e-12);
+  struct Case {
+    const char *name;
+    double outer[4];  // umin, umax, vmin, vmax of the outer loop
+    bool hole;
+    double area;
+  };
+  const Case cases[] = {
+      {"outer loop inside the box", {0.1, 3.9, 0.2, 3.8}, true, 3.8 * 3.6 - 1.5 * 1.3},
+      {"outer loop on the box border", {0, 4, 0, 4}, true, 16.0 - 1.5 * 1.3},
+      {"outer loop on the box border, no hole", {0, 4, 0, 4}, false, 16.0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Surface surface{0, 0, 0, {}};
+    FacetLayout *l = layout();
+    FacetContext *ctx =
+        fct_context_create(&surface, 2, surface_point, nullptr, surface_partials, 0, 0, 0, 0, 0);
+    const double box[4] = {0, 4, 0, 4};
+    fct_context_set_domain(ctx, FacetParamBox{0, 4, 0, 4}, FacetParamBox{1, 0, 1, 0}, l);
+    FacetLoop *hole = c.hole ? trim_loop({{1.2, 1.3}, {1.2, 2.6}, {2.7, 2.6}, {2.7, 1.3}}, nullptr) : nullptr;
+    const double u0 = c.outer[0], u1 = c.outer[1], v0 = c.outer[2], v1 = c.outer[3];
+    FacetLoop *loops = trim_loop({{u0, v0}, {u1, v0}, {u1, v1}, {u0, v1}}, hole);
+    facet_set_face_limits(0, 0, 0.0, 0.0, 0.01, 0.0, 0.0, 0.0);
+    const double model_box[6] = {0, 0, -1, 4, 4, 1};
+    FacetMesh *mesh = nullptr;
+    ASSERT_EQ(facet_face_tessellate(ctx, nullptr, 1, 0, 0, 0, box, model_box, &loops, l, 0, nullptr, &mesh),
+              FCT_FACE_OK);
+    ASSERT_NE(mesh, nullptr);
+    double area = 0.0;
+    for (const auto &ring : polygons(mesh)) {
+      ASSERT_EQ(ring.size(), 3u);
+      const double *a = ring[0]->position, *b = ring[1]->position, *q = ring[2]->position;
+      const double signed_area = 0.5 * ((b[0] - a[0]) * (q[1] - a[1]) - (b[1] - a[1]) * (q[0] - a[0]));
+      EXPECT_GT(signed_area, 0.0);
+      area += signed_area;
+      const double cu = (a[0] + b[0] + q[0]) / 3, cv = (a[1] + b[1] + q[1]) / 3;
+      if (c.hole) {
+        EXPECT_FALSE(cu > 1.2 && cu < 2.7 && cv > 1.3 && cv < 2.6);
+      }
+      for (FacetVertex *v : ring) EXPECT_LT(std::fabs(v->position[2]), 1e-12);
+    }
+    EXPECT_NEAR(area, c.area, 1e-9);
+    fct_mesh_destroy(mesh);
+    fct_context_destroy(ctx, 1, 0);
   }
-  EXPECT_NEAR(area, 3.8 * 3.6 - 1.5 * 1.3, 1e-9);
-  fct_mesh_destroy(mesh);
-  fct_context_destroy(ctx, 1, 0);
 }
 
 }  // namespace
