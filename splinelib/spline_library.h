@@ -1366,3 +1366,19 @@ int spl_surf_export_full(SplSurface *surface, const double *origin, int *knot_co
 // spl_surf_insert_knot chooses it for directions that hold a periodic net.
 int spl_surf_insert_knot_periodic_u(double t, SplSurface *surface, double tolerance);
 int spl_surf_insert_knot_periodic_v(double t, SplSurface *surface, double tolerance);
+
+// ---------------------------------------------------------------------------------------------
+// Box moments and dump, primitive composites, patch curves
+// ---------------------------------------------------------------------------------------------
+
+// The library's text output hook: one line without its newline. Null prints nothing.
+using SplPrintHook = void (*)(const char *line);
+extern SplPrintHook g_spl_print_hook;
+
+// Moments of a three-dimensional box, modes 1 and -1 as its surface, others as a solid. out
+// receives 10 doubles: measure; first moments q_i * measure (mode > 0) or the square roots of
+// the second moments (mode <= 0); second moments q_i^2 * measure + central moment; products
+// q0 q1, q0 q2, q1 q2 times the measure. q is the box centre minus p (zero when p is null).
+void spl_box_moments(const SplBox *box, const double *p, int mode, double *out);
+// Prints the box through g_spl_print_hook; 0 when the box and both vectors exist and n > 0.
+int spl_box_dump(const SplBox *box, int n);
