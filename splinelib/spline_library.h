@@ -1382,3 +1382,18 @@ extern SplPrintHook g_spl_print_hook;
 void spl_box_moments(const SplBox *box, const double *p, int mode, double *out);
 // Prints the box through g_spl_print_hook; 0 when the box and both vectors exist and n > 0.
 int spl_box_dump(const SplBox *box, int n);
+
+// Composite primitives, three-dimensional. The skeleton: n closed-ring segments with knots i and
+// i + 1 whose start points hold (cos, sin) of vertex i in their first two coordinates; the rest
+// is the caller's. The regular polygon: vertex i = centre + c_i radius + s_i (N x radius).
+// The arrow: a shaft from base to base + length dir (none for a negative length, the tip then at
+// base) and four barbs from the tip; state -1. Null for degenerate input.
+SplComposite *spl_ccurve_polygon_skeleton(int n);
+SplComposite *spl_ccurve_regular_polygon(int n, const double *centre, const double *radius,
+                                         const double *normal);
+SplComposite *spl_ccurve_arrow(const double *base, const double *dir, const double *side1,
+                               const double *side2, double length);
+// The full revolution of the profile joined into one curve; null for a null composite.
+SplSurface *spl_ccurve_make_full_revolution(SplComposite *profile, const double *axis_point,
+                                            const double *axis_dir, int reverse,
+                                            double tolerance, int *status);
