@@ -1397,3 +1397,13 @@ SplComposite *spl_ccurve_arrow(const double *base, const double *dir, const doub
 SplSurface *spl_ccurve_make_full_revolution(SplComposite *profile, const double *axis_point,
                                             const double *axis_dir, int reverse,
                                             double tolerance, int *status);
+
+// degree + 1 net points from node along u (along_u) or v into out, four doubles apart, in order
+// (forward) or reversed; homogeneous (coordinates times weight, then the weight) when rational.
+void spl_net_gather_points(int degree, SplNetNode *node, int forward, int rational, int along_u,
+                           double *out, int dimension);
+// De Boor's algorithm at x of multiplicity s over d + 1 gathered points (changed in place) with
+// span knots knots[1 - d] .. knots[d]. out: the point, divided by its weight and followed by it
+// when rational.
+void spl_deboor_point(double x, int s, const double *knots, double *points, int d, int rational,
+                      double *out, int dimension);
