@@ -1407,3 +1407,9 @@ void spl_net_gather_points(int degree, SplNetNode *node, int forward, int ration
 // when rational.
 void spl_deboor_point(double x, int s, const double *knots, double *points, int d, int rational,
                       double *out, int dimension);
+
+// The curve along v at u (at_u) or along u at v of a power-basis patch (form 101 or 102): a
+// single power-basis span of that form over the patch's interval in the other direction, into
+// curve when given (of that shape), else pooled. Null for other forms.
+SplCurve *spl_patch_curve_at_u(double u, SplSurface *patch, SplCurve *curve);
+SplCurve *spl_patch_curve_at_v(double v, SplSurface *patch, SplCurve *curve);
