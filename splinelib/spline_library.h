@@ -1413,3 +1413,24 @@ void spl_deboor_point(double x, int s, const double *knots, double *points, int 
 // curve when given (of that shape), else pooled. Null for other forms.
 SplCurve *spl_patch_curve_at_u(double u, SplSurface *patch, SplCurve *curve);
 SplCurve *spl_patch_curve_at_v(double v, SplSurface *patch, SplCurve *curve);
+
+// Context of the patch normal callbacks: the patch, its parameter pair, the grid's vectors for
+// the point and derivatives (second ones for the d2 variant only), the normal output and the
+// grid corner the derivatives are evaluated into.
+struct SplPatchNormalContext {
+  SplSurface *surface;
+  const double *uv;
+  double *point;
+  double *du;
+  double *dv;
+  double *duu;
+  double *duv;
+  double *dvv;
+  double *normal;
+  SplGridNode *corner;
+};
+// Derivatives to order (1, 1) or (2, 2) into the grid (power-basis patches by their coefficients,
+// others at the cursor), then normal = du x dv: 1 when it could be normalised, else 0 with the
+// normal left as computed. context is a SplPatchNormalContext.
+int spl_surf_patch_normal_cb(void *context);
+int spl_surf_patch_normal_d2_cb(void *context);
