@@ -985,3 +985,66 @@ int fct_cells_join(FctCell *a, FctCell *b, int direction, FctItemShare merge) {
   b->tree->joined_mask |= static_cast<uint8_t>(direction);
   return 1;
 }
+
+namespace {
+
+// The leaf portion of an edge tree that has the vertex at its start (end 0) or its end (end 1).
+FctCellEdge *portion_at(FctCellEdge *e, const FctCellVertex *vertex, int end, int depth = 0) {
+  if (e == nullptr || depth > 2 * k_fct_max_cell_level + 4) return nullptr;
+  if (e->first_half == nullptr) return (end == 0 ? e->start : e->end) == vertex ? e : nullptr;
+  FctCellEdge *found = portion_at(e->first_half, vertex, end, depth + 1);
+  return found != nullptr ? found : portion_at(e->second_half, vertex, end, depth + 1);
+}
+
+// Rotating counter-clockwise about the vertex from a ray along a side that has the cell on its
+// left, the ray at which the cell is left: the other side at a corner, or the other portion of
+// the same side when the vertex lies inside the side.
+void exit_ray(FctCell *cell, const FctCellVertex *vertex, int side, int end, int *out_side, int *out_end) {
+  const FctCellEdge *e = cell->edges[side];
+  const bool corner = e != nullptr && (end == 0 ? e->start : e->end) == vertex;
+  if (!corner) {
+    *out_side = side;
+    *out_end = 1 - end;
+    return;
+  }
+  // Entering rays (0, 0) at c0, (1, 0) at c1, (2, 1) at c2, (3, 1) at c3.
+  static const int next_side[4] = {3, 0, 1, 2};
+  static const int next_end[4] = {0, 1, 1, 0};
+  *out_side = next_side[side];
+  *out_end = next_end[side];
+}
+
+}  // namespace
+
+int fct_cell_next_round_vertex(FctCellVertex *vertex, FctCell **cell, int *side, int *end) {
+  if (vertex == nullptr || cell == nullptr || *cell == nullptr || side == nullptr || end == nullptr) return 0;
+  if (*side < 0 || *side > 3 || (*end != 0 && *end != 1)) return 0;
+  FctCell *c = *cell;
+  if (c->edges[*side] == nullptr) return 0;
+  int s = 0, e = 0;
+  exit_ray(c, vertex, *side, *end, &s, &e);
+  FctCellEdge *portion = portion_at(c->edges[s], vertex, e);
+  if (portion == nullptr) return 0;
+  FctCell *next = across(portion, s);
+  if (next == nullptr || next == c) return 0;
+  *cell = next;
+  *side = (s + 2) % 4;
+  *end = e;
+  return 1;
+}
+
+int fct_cell_walk_round_vertex(FctCell **cell, int *side, int *end, int (*visit)(FctCell *cell)) {
+  if (cell == nullptr || *cell == nullptr || side == nullptr || end == nullptr || visit == nullptr) return 0;
+  if (*side < 0 || *side > 3 || (*end != 0 && *end != 1) || (*cell)->edges[*side] == nullptr) return 0;
+  FctCellEdge *root = (*cell)->edges[*side];
+  FctCellVertex *vertex = *end == 0 ? root->start : root->end;
+  FctCell *const first = *cell;
+  const int first_side = *side, first_end = *end;
+  // At most four cells of one size and the smaller ones of T-junctions meet at a vertex.
+  for (int guard = 0; guard < 4 * (k_fct_max_cell_level + 1); ++guard) {
+    if (visit(*cell) != 0) return 1;
+    if (!fct_cell_next_round_vertex(vertex, cell, side, end)) return 0;
+    if (*cell == first && *side == first_side && *end == first_end) return 0;
+  }
+  return 0;
+}

@@ -136,3 +136,12 @@ int fct_cell_touches_border(const FctCell *cell);
 // same vertices, as closed borders are matched.
 void fct_cells_match_neighbours(FctCell *cell, FctCell *below, FctCell *right, FctCell *above, FctCell *left);
 int fct_cells_join(FctCell *a, FctCell *b, int direction, FctItemShare merge);
+// Walking about a vertex counter-clockwise over leaf cells. A position is a leaf cell with a side
+// that meets the vertex at the start (end 0) or the end (end 1) of the side's portion there, taken
+// so that the cell lies to the left of the ray from the vertex along that side: (0, 0) at c0,
+// (1, 0) at c1, (2, 1) at c2, (3, 1) at c3, or either portion's ray of a side the vertex lies in.
+// Next gives the position in the following cell (1), or 0 at the border of the tree.
+int fct_cell_next_round_vertex(FctCellVertex *vertex, FctCell **cell, int *side, int *end);
+// From a position at a corner of the cell, visits each cell met until visit returns nonzero
+// (result 1), the walk comes back to its first position or finds no next cell (0).
+int fct_cell_walk_round_vertex(FctCell **cell, int *side, int *end, int (*visit)(FctCell *cell));

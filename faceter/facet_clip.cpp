@@ -42,6 +42,13 @@ int g_ends_size = 0;
 
 // The polygon and triangle sinks of the emission under way.
 FctPolygonCallback g_polygon = nullptr;
+// Tells whether two node data are different mesh vertices; null compares the words.
+FctNodeCompare g_emit_compare = nullptr;
+
+bool same_vertex(void *a, void *b) {
+  if (a == b) return true;
+  return g_emit_compare != nullptr && a != nullptr && b != nullptr && g_emit_compare(a, b) == 0;
+}
 
 template <typename T>
 bool grow(T *&array, int &size, int needed) {
@@ -677,7 +684,11 @@ void fct_squeeze_collapsed_side(FacetLoop *loops, const FacetParamBox &box, int 
   }
 }
 
+void fct_emit_set_vertex_compare(FctNodeCompare compare) { g_emit_compare = compare; }
+
 void fct_emit_triangle_out(void *a, void *b, void *c) {
+  // Two corners at one vertex make a triangle of no area in the mesh.
+  if (same_vertex(a, b) || same_vertex(b, c) || same_vertex(c, a)) return;
   void *data[3] = {a, b, c};
   if (g_polygon != nullptr) g_polygon(3, data, 1);
 }
@@ -688,10 +699,50 @@ void fct_emit_fan(const FacetLoop *loop, const FacetLoopNode *centre, FctPolygon
   const FacetLoopNode *n = loop->first;
   for (int i = 0; i < count && n != nullptr; ++i, n = n->next) {
     const FacetLoopNode *m = n->next != nullptr ? n->next : loop->first;
-    if (n == centre || m == centre || n->data == centre->data || m->data == centre->data) continue;
+    if (n == centre || m == centre || same_vertex(n->data, centre->data) || same_vertex(m->data, centre->data))
+      continue;
     void *data[3] = {centre->data, n->data, m->data};
     polygon(3, data, 1);
   }
+}
+
+namespace {
+
+// Every fan triangle about the centre turns counter-clockwise: the loop is star-shaped from it.
+bool fan_is_exact(const FacetLoop *loop, const FacetLoopNode *centre) {
+  const int count = fct_loop_node_count(loop);
+  if (count < 3) return false;
+  const FacetLoopNode *n = loop->first;
+  for (int i = 0; i < count && n != nullptr; ++i, n = n->next) {
+    const FacetLoopNode *m = n->next != nullptr ? n->next : loop->first;
+    if (n == centre || m == centre) continue;
+    const double cross = (n->u - centre->u) * (m->v - centre->v) - (n->v - centre->v) * (m->u - centre->u);
+    if (!(cross > g_fct_clip_length_tol * g_fct_clip_length_tol)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int fct_emit_by_crossing(const FacetCrossing *crossing, int triangle_mode, FctPolygonCallback polygon) {
+  if (crossing == nullptr || crossing->loop == nullptr || polygon == nullptr) return 0;
+  const FacetLoop *loop = crossing->loop;
+  const FacetLoopNode *centre = crossing->last_node != nullptr ? crossing->last_node : fct_loop_last_of(loop);
+  // A loop that leaves through the side after its entry side cuts off one corner of the polygon;
+  // with nodes recorded on both chains and every fan triangle counter-clockwise, the fan about the
+  // last node covers it exactly and is cheaper than cutting regions.
+  if (crossing->kind == 1 && crossing->first_count > 0 && crossing->last_count > 0 && centre != nullptr &&
+      fan_is_exact(loop, centre)) {
+    FctPolygonCallback saved = g_polygon;
+    g_polygon = polygon;
+    fct_emit_fan(loop, centre, polygon);
+    g_polygon = saved;
+    return 1;
+  }
+  FacetLoop *copy = fct_loop_copy_one(crossing->loop, 3, nullptr);
+  if (copy == nullptr) return 0;
+  fct_emit_region_loops(copy, triangle_mode, polygon);
+  return 2;
 }
 
 void fct_emit_loops_as_polygons(const FacetLoop *loops, FctPolygonCallback polygon) {

@@ -72,11 +72,22 @@ void fct_squeeze_collapsed_side(FacetLoop *loops, const FacetParamBox &box, int 
 // Emits closed region loops: cut into single loops when needed, then triangles (triangulate set)
 // or one polygon per loop. The loops are released with their nodes.
 void fct_emit_region_loops(FacetLoop *loops, int triangulate, FctPolygonCallback polygon);
-// One triangle to the polygon callback of the emission under way.
+// Nonzero when two node data stand for different mesh vertices.
+using FctNodeCompare = int (*)(void *a, void *b);
+// The comparison that emission uses to pass over repeated vertices (null: the data words
+// themselves); stays until replaced.
+void fct_emit_set_vertex_compare(FctNodeCompare compare);
+// One triangle to the polygon callback of the emission under way; dropped when two of its
+// corners are one vertex.
 void fct_emit_triangle_out(void *a, void *b, void *c);
 // The loop as triangles of consecutive nodes with the centre, passing over nodes that carry the
 // centre's data; to the polygon callback.
 void fct_emit_fan(const FacetLoop *loop, const FacetLoopNode *centre, FctPolygonCallback polygon);
+// Emits a closed loop's crossing record: as a fan about its last node when the loop cuts off one
+// corner (kind 1), both chain counts are positive and the fan is star-shaped from that node
+// (result 1); otherwise as region loops of a copy (result 2). The record keeps its loop; 0 when
+// nothing was emitted.
+int fct_emit_by_crossing(const FacetCrossing *crossing, int triangle_mode, FctPolygonCallback polygon);
 // Each loop as one polygon of its node data; the loops stay.
 void fct_emit_loops_as_polygons(const FacetLoop *loops, FctPolygonCallback polygon);
 void fct_emit_boundary_cell(FctCell *cell, FacetLoop *pieces, int triangle_mode, FctDataMaker maker,

@@ -35,7 +35,8 @@ struct FacetSample {
   double screen_x, screen_y;  // pixels, in the view-dependent mode
   double u, v;
   double normal[3];
-  double second[3];        // the v partial, kept when the layout has no partials field
+  double first[3];         // the u partial, kept when the layout has no partials field
+  double second[3];        // the v partial, likewise
   double s, t;             // mapped parameters
   FacetVertex *vertex;     // held once by the sample
   FacetPool *vertex_pool;  // the pool the vertex came from: it goes back there, whatever layout is current

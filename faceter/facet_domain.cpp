@@ -22,7 +22,6 @@ FctDataMaker g_maker = nullptr;
 FctCellDecide g_outer_decide = nullptr;
 FctAfterSplit g_outer_after_split = nullptr;
 FctPolygonCallback g_polygon = nullptr;
-FctVertexCompare g_compare = nullptr;
 void (*g_sample_release)(void *) = nullptr;
 FacetLoop *g_point_test = nullptr;
 int g_triangle_mode = 0;
@@ -417,10 +416,13 @@ void fct_emit_domain_polygons(FctCell *root, int triangle_mode, FctDataMaker mak
   auto *region = static_cast<FacetRegion *>(fct_cell_user(root));
   g_triangle_mode = triangle_mode;
   g_maker = maker;
-  g_compare = compare;
   g_polygon = polygon;
   g_point_test = region != nullptr ? region->point_test : nullptr;
+  // Triangles of boundary cells whose corners are one vertex (points merged on a seam or a
+  // collapsed border) are dropped by it.
+  fct_emit_set_vertex_compare(compare);
   fct_cells_visit(root, emit_cell);
+  fct_emit_set_vertex_compare(nullptr);
   g_fct_emit_cell = nullptr;
   g_polygon = nullptr;
   if (region != nullptr && region->simplified) {
@@ -565,4 +567,117 @@ int fct_param_on_segment(const FacetLoopNode *a, const FacetLoopNode *b, const F
     if (!domain_equal(b->u + t * du, a->u)) return 0;
   }
   return (t >= 0.0 || domain_equal(t, 0.0)) && t < 1.0 && !domain_equal(t, 1.0) ? 1 : 0;
+}
+
+namespace {
+
+constexpr uint32_t k_copy_keep_bits = 0x807;  // closed, material, cut and borrowed stay a copy's own
+
+bool single_or_discarded(const FacetLoop *l) { return (l->flags & (FACET_LOOP_SINGLE | FACET_LOOP_DISCARD)) != 0; }
+
+// Unlinks *link's loop and releases it with its nodes (borrowed nodes stay).
+void drop_loop(FacetLoop **link) {
+  FacetLoop *gone = *link;
+  *link = gone->next;
+  gone->next = nullptr;
+  fct_loop_release(gone, nullptr);
+}
+
+}  // namespace
+
+void fct_loops_merge_points(FacetLoop *face, FacetLoop **copies, FacetLoop **cleaned) {
+  if (copies == nullptr || cleaned == nullptr) return;
+  FacetLoop **c = copies, **k = cleaned;
+  for (int walked = 0; face != nullptr && *c != nullptr && *k != nullptr && walked < k_fct_max_loop_nodes;
+       face = face->next, ++walked) {
+    if (!single_or_discarded(face)) {
+      c = &(*c)->next;
+      k = &(*k)->next;
+      continue;
+    }
+    const uint32_t kf = (*k)->flags;
+    drop_loop(k);
+    const bool material =
+        (kf & (FACET_LOOP_CCW | FACET_LOOP_BOX)) != 0 ||
+        ((kf & FACET_LOOP_SINGLE) != 0 && (kf & FACET_LOOP_MATERIAL) != 0);
+    if (material) {
+      drop_loop(c);
+      face->flags |= FACET_LOOP_MATERIAL;
+    } else {
+      (*c)->flags = ((*c)->flags & k_copy_keep_bits) | (kf & ~k_copy_keep_bits);
+      c = &(*c)->next;
+    }
+  }
+}
+
+void fct_loops_drop_points(FacetLoop *open, FacetLoop **copies, FacetLoop **closed, int reversed) {
+  if (copies == nullptr || closed == nullptr) return;
+  for (FacetLoop **l = closed; *l != nullptr;) {
+    if (single_or_discarded(*l))
+      drop_loop(l);
+    else
+      l = &(*l)->next;
+  }
+  FacetLoop **c = copies;
+  for (int walked = 0; open != nullptr && *c != nullptr && walked < k_fct_max_loop_nodes;
+       open = open->next, ++walked) {
+    const FacetLoopNode *point = (*c)->first;
+    if ((open->flags & FACET_LOOP_SINGLE) != 0 && point != nullptr &&
+        fct_point_in_domain(point->u, point->v, *closed) == reversed) {
+      // A point outside the face (inside it when the loops run reversed) bounds nothing.
+      drop_loop(c);
+      open->flags |= FACET_LOOP_MATERIAL;
+    } else {
+      c = &(*c)->next;
+    }
+  }
+}
+
+namespace {
+
+// The loop and the chain regions the second cleaning tests against.
+const FacetLoop *g_against_loop = nullptr;
+const FacetLoop *g_against_regions = nullptr;
+
+}  // namespace
+
+int fct_domain_point_removable(const FacetLoopNode *node, const FacetLoop *loop) {
+  if ((loop->flags & FACET_LOOP_CLOSED) != 0) {
+    if (g_against_loop == nullptr) return 1;
+    const int inside = fct_point_in_loop(node->u, node->v, g_against_loop);
+    const int outer = (g_against_loop->flags & (FACET_LOOP_CCW | FACET_LOOP_BOX)) != 0 ? 1 : 0;
+    return inside != outer ? 0 : 1;
+  }
+  if (g_against_regions == nullptr) return 1;
+  return fct_point_in_domain(node->u, node->v, g_against_regions) ? 1 : 0;
+}
+
+FacetLoop *fct_loops_simplify_against(FacetLoop *list, const FacetLoop *oriented, const FacetLoop *chain_regions,
+                                      int *out_changed) {
+  FacetLoop *cleaned = nullptr;
+  FacetLoop **link = &cleaned;
+  int changed = 0;
+  g_against_regions = chain_regions;
+  for (int walked = 0; list != nullptr && walked < k_fct_max_loop_nodes; list = list->next, ++walked) {
+    const bool closed = (list->flags & FACET_LOOP_CLOSED) != 0;
+    FacetLoop *copy = nullptr;
+    if ((list->flags & FACET_LOOP_CUT) != 0 && (list->flags & FACET_LOOP_SINGLE) == 0) {
+      copy = fct_loop_copy_one(list, 3, nullptr);
+      if (copy != nullptr) {
+        if (closed) copy->flags |= FACET_LOOP_CLOSED;
+        g_against_loop = closed ? oriented : nullptr;  // none left: every spike stays
+        if (fct_loop_simplify(copy, fct_domain_point_removable, nullptr, nullptr, nullptr)) changed = 1;
+      }
+    }
+    if (copy == nullptr) copy = fct_loop_copy_one(list, 1, nullptr);
+    // The oriented list holds the closed loops that take part in orientation only.
+    if (oriented != nullptr && closed && !single_or_discarded(list)) oriented = oriented->next;
+    if (copy == nullptr) continue;
+    *link = copy;
+    link = &copy->next;
+  }
+  g_against_loop = nullptr;
+  g_against_regions = nullptr;
+  if (out_changed != nullptr) *out_changed = changed;
+  return cleaned;
 }

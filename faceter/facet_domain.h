@@ -76,6 +76,24 @@ void fct_loops_copy_flags(FacetLoop *list, const FacetLoop *source);
 // Releases each loop with its nodes, except where the reference loop at the same place borrows
 // them: the reference then owns them (its borrowed bit is cleared).
 void fct_loops_release_paired(FacetLoop *list, FacetLoop *reference);
+// Settling single points and discarded loops once the loops are oriented. The lists run in step
+// with the face loops. merge_points: a single or discarded face loop loses its cleaned loop;
+// its copy goes too (and the face loop becomes material) when the cleaned loop was
+// counter-clockwise, a box loop or a material single point, else the copy takes the cleaned
+// loop's flags. drop_points: the single and discarded loops of closed are released; a single
+// point whose copy lies in the domain of the remaining closed loops as often as `reversed` says
+// (outside for loops that are not reversed) loses its copy and becomes material.
+// The second cleaning of cut loops once the loops are oriented: a spike may go only where it adds
+// nothing to the face, that is when a closed loop's spike tip lies inside its oriented
+// counterpart exactly when that counterpart is not an outer loop (counter-clockwise or box), and
+// when an open chain's tip lies outside the regions closed from the chains. Returns cleaned
+// copies in step with the list (borrowed copies of loops that are not cut); oriented runs in step
+// with the closed loops of the list that are neither single points nor discarded.
+int fct_domain_point_removable(const FacetLoopNode *node, const FacetLoop *loop);
+FacetLoop *fct_loops_simplify_against(FacetLoop *list, const FacetLoop *oriented, const FacetLoop *chain_regions,
+                                      int *out_changed);
+void fct_loops_merge_points(FacetLoop *face, FacetLoop **copies, FacetLoop **cleaned);
+void fct_loops_drop_points(FacetLoop *open, FacetLoop **copies, FacetLoop **closed, int reversed);
 void fct_domain_corner_nodes(const FacetParamBox &box, void *const corner_samples[4], int *out_count,
                              FacetLoopNode *out_nodes[4]);
 void fct_param_lerp_t(double t, const FacetLoopNode *a, const FacetLoopNode *b, FacetLoopNode *out);

@@ -227,17 +227,57 @@ bool mono_equal(double a, double b) {
 
 bool ring_neighbours(const FacetLoopNode *a, const FacetLoopNode *b) { return a->next == b || b->next == a; }
 
+// A node repeating top's or bottom's vertex.
+bool repeats_end(const FacetLoopNode *x, const FacetLoopNode *top, const FacetLoopNode *bottom,
+                 FctDataDiffer differ) {
+  return differ(x->data, top->data) == 0 || differ(x->data, bottom->data) == 0;
+}
+
+// Unlinks the stretch of repeats from `latest` to `first` (ring order) and releases it. The
+// stretch goes only when every node in it repeats an end vertex: any other node may still be an
+// entry of the sweep and must survive.
+void drop_remembered(FacetLoopNode *first, FacetLoopNode *latest, FacetLoopNode *top, FacetLoopNode *bottom,
+                     FctDataDiffer differ, int n) {
+  FacetLoopNode *pred = top;
+  int guard = 0;
+  while (pred->next != latest && guard < n) {
+    pred = pred->next;
+    ++guard;
+    if (pred == nullptr || pred == top) return;  // not in top's ring
+  }
+  if (pred->next != latest) return;
+  FacetLoopNode *x = latest;
+  for (guard = 0; x != first && guard < n; ++guard) {
+    x = x->next;
+    if (x == nullptr || x == top || x == bottom || !repeats_end(x, top, bottom, differ)) return;
+  }
+  if (x != first || pred == first || first->next == latest) return;
+  FacetLoopNode *after = first->next;
+  pred->next = after;
+  x = latest;
+  for (guard = 0; guard <= n; ++guard) {
+    FacetLoopNode *next = x->next;
+    const bool last = x == first;
+    fct_loop_node_release(&x, nullptr);
+    if (last) break;
+    x = next;
+  }
+}
+
 // The next entry to sweep after `entry`: entries whose nodes repeat top's or bottom's vertex are
-// passed over, and those that follow a or b in the ring are unlinked and released. -1 when the
-// list ends first.
+// passed over; those that follow a or b in the ring are unlinked and released, the others are
+// cut out of the ring as one stretch once the walk stops. -1 when the list ends first.
 int fct_mono_skip_duplicates(int entry, FacetLoopNode *a, FacetLoopNode *b, FacetLoopNode *top,
                              FacetLoopNode *bottom, FctDataDiffer differ, int n) {
+  FacetLoopNode *first_kept = nullptr;
+  FacetLoopNode *latest_kept = nullptr;
   int at = g_mono_entries[entry].link;
   for (int guard = 0; at >= 0 && guard < n; ++guard) {
     FacetLoopNode *x = g_mono_entries[at].node;
-    if (x == bottom) {
-      if (differ(bottom->data, top->data)) return at;
-    } else if (differ(x->data, top->data) && differ(x->data, bottom->data)) {
+    const bool stop = x == bottom ? differ(bottom->data, top->data) != 0
+                                  : differ(x->data, top->data) != 0 && differ(x->data, bottom->data) != 0;
+    if (stop) {
+      if (latest_kept != nullptr) drop_remembered(first_kept, latest_kept, top, bottom, differ, n);
       return at;
     }
     // A repeat of the top or bottom vertex: it would give triangles of no area.
@@ -246,6 +286,9 @@ int fct_mono_skip_duplicates(int entry, FacetLoopNode *a, FacetLoopNode *b, Face
       if (owner != nullptr) {
         owner->next = x->next;
         fct_loop_node_release(&x, nullptr);
+      } else {
+        if (first_kept == nullptr) first_kept = x;
+        latest_kept = x;
       }
     }
     at = g_mono_entries[at].link;

@@ -69,7 +69,9 @@ void ChangeLog::undo() {
 void ChangeLog::commit() {
   for (ChangeRecord *record = last_record; record != nullptr; record = record->previous) {
     if (record->current != nullptr) record->current->change_record = nullptr;
-    if (record->backup != nullptr) record->backup->change_record = nullptr;
+    // A lost object stays linked to the record that holds it, so that losing it again in a later
+    // step is refused rather than recorded a second time (both records would free it).
+    if (record->backup != nullptr && record->current != nullptr) record->backup->change_record = nullptr;
   }
 }
 

@@ -68,6 +68,8 @@ void ChangeRecord::swap() {
       current->notify_rollback(ROLLBACK_CREATED, nullptr);
       backup = current;
       current = nullptr;
+      // Lost now: held by this record, as a lost object always is.
+      backup->change_record = this;
       break;
     case CHANGE_CHANGED:
       current->notify_rollback(ROLLBACK_CHANGED, backup);
@@ -82,6 +84,9 @@ void ChangeRecord::swap() {
       backup->notify_rollback(ROLLBACK_DELETED, nullptr);
       current = backup;
       backup = nullptr;
+      // Live again: in a committed log its next change must make a fresh record. An open log's
+      // records are relinked or destroyed after the undo.
+      if (current->change_record == this) current->change_record = nullptr;
       break;
     case CHANGE_NONE:
       break;

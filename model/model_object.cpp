@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "model/change_log.h"
 #include "model/change_record.h"
 #include "model/change_step.h"
 #include "model/foreign_class_data.h"
@@ -26,7 +27,20 @@ ModelObject::ModelObject(ModelObjectKey) {
   if (g_change_logging_on != 0) new ChangeRecord(nullptr, this);
 }
 
-ModelObject::~ModelObject() { foreign_data_set(&foreign_data, nullptr); }
+ModelObject::~ModelObject() {
+  // Still named by its creation record only when a derived constructor raised (every other way of
+  // destroying an object made in a step unlinks it first): the record goes with it, or a roll-back
+  // would swap freed memory.
+  ChangeRecord *record = change_record;
+  if (record != nullptr && record->current == this && record->kind() == CHANGE_CREATED) {
+    change_record = nullptr;
+    record->current = nullptr;
+    ChangeLog *log = change_log_current();
+    if (log != nullptr) log->unlink_record(record);
+    delete record;
+  }
+  foreign_data_set(&foreign_data, nullptr);
+}
 
 void ModelObject::notify_rollback(int, ModelObject *) {}
 

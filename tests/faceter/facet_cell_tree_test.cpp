@@ -1,4 +1,5 @@
 #include <cmath>
+#include <set>
 #include <vector>
 
 #include "faceter/facet_cell_emit.h"
@@ -282,3 +283,72 @@ TEST_F(FacetCellTreeTest, EndlessSplittingIsBounded) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<FctCell *> g_walk_leaves;
+void keep_leaf(FctCell *cell) {
+  if (fct_cell_is_leaf(cell)) g_walk_leaves.push_back(cell);
+}
+std::vector<FctCell *> g_walked;
+int g_stop_after = 0;
+int record_cell(FctCell *cell) {
+  g_walked.push_back(cell);
+  return g_stop_after != 0 && static_cast<int>(g_walked.size()) >= g_stop_after ? 1 : 0;
+}
+
+// The leaf whose corner (0..3) item lies at (u, v).
+FctCell *leaf_with_corner(int corner, double u, double v) {
+  for (FctCell *leaf : g_walk_leaves) {
+    void *c[4];
+    fct_cell_corner_items(leaf, c);
+    const auto *p = static_cast<ParamItem *>(c[corner]);
+    if (p->u == u && p->v == v) return leaf;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+// Walking about a vertex meets every leaf around it once, across T-junctions, and stops at the
+// border of the tree or when the visit asks.
+TEST_F(FacetCellTreeTest, WalkRoundAVertexMeetsEveryCellAroundIt) {
+  g_rule = {"", 0.8, 0.2, 2, 1};  // four children; the one at (0.8, 0.2) split once more
+  FctCell *root = unit_tree();
+  ASSERT_EQ(fct_cells_refine(root, 1, level_decide, midpoint, nullptr), 1);
+  g_walk_leaves.clear();
+  fct_cells_visit(root, keep_leaf);
+  ASSERT_EQ(g_walk_leaves.size(), 7u);
+  struct Case {
+    const char *name;
+    int corner;
+    double u, v;
+    int side, end, stop_after;
+    int result;
+    size_t cells;
+  };
+  const Case cases[] = {
+      {"centre: four cells", 2, 0.5, 0.5, 2, 1, 0, 0, 4},
+      {"T-junction: three cells", 2, 0.75, 0.5, 2, 1, 0, 0, 3},
+      {"corner of the tree: the border ends the walk", 0, 0.0, 0.0, 0, 0, 0, 0, 1},
+      {"edge of the tree: two cells then the border", 0, 0.5, 0.0, 0, 0, 0, 0, 2},
+      {"visit stops the walk", 2, 0.5, 0.5, 2, 1, 2, 1, 2},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    FctCell *cell = leaf_with_corner(c.corner, c.u, c.v);
+    ASSERT_NE(cell, nullptr);
+    int side = c.side, end = c.end;
+    g_walked.clear();
+    g_stop_after = c.stop_after;
+    EXPECT_EQ(fct_cell_walk_round_vertex(&cell, &side, &end, record_cell), c.result);
+    EXPECT_EQ(g_walked.size(), c.cells);
+    std::set<FctCell *> distinct(g_walked.begin(), g_walked.end());
+    EXPECT_EQ(distinct.size(), g_walked.size());
+    for (FctCell *w : g_walked) EXPECT_TRUE(fct_cell_is_leaf(w));
+  }
+  int side = 5, end = 0;
+  FctCell *cell = g_walk_leaves[0];
+  EXPECT_EQ(fct_cell_walk_round_vertex(&cell, &side, &end, record_cell), 0);
+  fct_cells_destroy(root, release_item, nullptr);
+}

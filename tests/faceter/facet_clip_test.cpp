@@ -219,6 +219,62 @@ TEST_F(FacetClipTest, FanAboutANodeCoversTheLoop) {
   fct_loop_nodes_release(&loop, 1, nullptr);
 }
 
+int differ_by_place(void *a, void *b) {
+  const auto *p = static_cast<ParamItem *>(a);
+  const auto *q = static_cast<ParamItem *>(b);
+  return p->u != q->u || p->v != q->v ? 1 : 0;
+}
+
+// A crossing that cuts off a corner and is star-shaped from its last node is emitted as a fan;
+// every other goes through the region emission. Both cover the loop, which stays with its record.
+TEST_F(FacetClipTest, CrossingsAreEmittedAsFansOrRegions) {
+  struct Case {
+    const char *name;
+    std::vector<ParamItem> points;
+    int kind, first_count, last_count;
+    int result, polygons;
+  };
+  const Case cases[] = {
+      {"corner cut, star", {{0, 0}, {1, 0}, {2, 1}, {1, 2}, {0, 1}}, 1, 1, 1, 1, 3},
+      {"opposite sides", {{0, 0}, {1, 0}, {2, 1}, {1, 2}, {0, 1}}, 2, 1, 1, 2, 3},
+      {"no chain counts", {{0, 0}, {1, 0}, {2, 1}, {1, 2}, {0, 1}}, 1, 0, 1, 2, 3},
+      {"not star-shaped", {{0, 0}, {2, 0}, {2, 2}, {1, 0.5}, {0, 2}}, 1, 1, 1, 2, 3},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(fct_point_buffer_begin(), 1);
+    for (const ParamItem &p : c.points) fct_point_buffer_add(p.u, p.v, item(p.u, p.v));
+    FacetLoop *loop = fct_point_buffer_end(FACET_LOOP_CCW_PATTERN, nullptr);
+    FacetCrossing *crossing = fct_crossing_new(c.kind, 0, 1, c.first_count, c.last_count,
+                                               fct_loop_last_of(loop), loop, nullptr);
+    ASSERT_NE(crossing, nullptr);
+    g_area = 0.0;
+    g_polygons = 0;
+    EXPECT_EQ(fct_emit_by_crossing(crossing, 1, sum_area), c.result);
+    EXPECT_EQ(g_polygons, c.polygons);
+    EXPECT_NEAR(g_area, signed_area(c.points), 1e-12);
+    EXPECT_EQ(nodes_of(loop).size(), c.points.size());
+    fct_crossing_free(crossing);
+  }
+}
+
+// With a vertex comparison, a node at the centre's vertex under another data word gives no
+// triangle of no area.
+TEST_F(FacetClipTest, FanPassesOverRepeatsOfTheCentreByTheComparison) {
+  FacetLoop *loop = ring({{0, 0}, {1, 0}, {1, 1}, {0, 1}}, FACET_LOOP_CCW_PATTERN);
+  FacetLoopNode *repeat = fct_loop_node_new(0, 0, item(0, 0), loop->first);
+  fct_loop_last_of(loop)->next = repeat;
+  loop->last = repeat;
+  fct_emit_set_vertex_compare(differ_by_place);
+  g_area = 0.0;
+  g_polygons = 0;
+  fct_emit_fan(loop, loop->first, sum_area);
+  fct_emit_set_vertex_compare(nullptr);
+  EXPECT_EQ(g_polygons, 2);
+  EXPECT_NEAR(g_area, 1.0, 1e-12);
+  fct_loop_nodes_release(&loop, 1, nullptr);
+}
+
 TEST_F(FacetClipTest, IsolatedPointIsBridgedByASlit) {
   FacetLoop *point = ring({{0.5, 0.5}}, 0);
   FacetLoop *list = ring({{0, 0}, {1, 0}, {1, 1}, {0, 1}}, FACET_LOOP_CCW_PATTERN, point);

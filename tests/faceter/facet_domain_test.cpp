@@ -358,3 +358,89 @@ TEST_F(FacetDomainTest, LoopsLeavingTheBoxEmitTheirPartInside) {
 }
 
 }  // namespace
+
+namespace {
+
+FacetLoop *single_at(double u, double v, uint32_t extra = 0, FacetLoop *next = nullptr) {
+  FacetLoopNode *n = fct_loop_node_new(u, v, FaceterDomainTest::item(u, v), nullptr);
+  n->next = n;
+  FacetLoop *l = fct_loop_new(FACET_LOOP_SINGLE | extra, n, next);
+  l->last = n;
+  return l;
+}
+
+int list_length(const FacetLoop *l) {
+  int n = 0;
+  for (; l != nullptr && n < 100; l = l->next) ++n;
+  return n;
+}
+
+}  // namespace
+
+TEST_F(FacetDomainTest, SinglePointsAndDiscardedLoopsAreSettled) {
+  struct Case {
+    const char *name;
+    uint32_t cleaned_extra;  // flags of the single point's cleaned loop
+    int copies_left;
+    bool material;
+  };
+  const Case cases[] = {
+      {"a material point loses its copy", FACET_LOOP_MATERIAL, 1, true},
+      {"a counter-clockwise cleaned loop loses its copy", FACET_LOOP_CCW, 1, true},
+      {"another point keeps its copy with the cleaned flags", FACET_LOOP_CW, 2, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    FacetLoop *face_point = single_at(0.5, 0.5);
+    FacetLoop *face = ring({{0, 0}, {1, 0}, {1, 1}}, FACET_LOOP_CCW_PATTERN, face_point);
+    FacetLoop *copies = ring({{0, 0}, {1, 0}, {1, 1}}, FACET_LOOP_CCW_PATTERN, single_at(0.5, 0.5));
+    FacetLoop *cleaned = ring({{0, 0}, {1, 0}, {1, 1}}, FACET_LOOP_CCW_PATTERN, single_at(0.5, 0.5, c.cleaned_extra));
+    fct_loops_merge_points(face, &copies, &cleaned);
+    EXPECT_EQ(list_length(cleaned), 1);
+    EXPECT_EQ(list_length(copies), c.copies_left);
+    EXPECT_EQ((face_point->flags & FACET_LOOP_MATERIAL) != 0, c.material);
+    if (c.copies_left == 2) {
+      EXPECT_NE(copies->next->flags & FACET_LOOP_CW, 0u);
+    }
+    for (FacetLoop *l : {face, copies, cleaned}) fct_loop_nodes_release(&l, 1, nullptr);
+  }
+  // Points outside the closed loops lose their copies; single loops of the closed list go.
+  FacetLoop *outside = single_at(5, 5);
+  FacetLoop *inside = single_at(0.5, 0.25, 0, outside);
+  FacetLoop *copies = single_at(0.5, 0.25, 0, single_at(5, 5));
+  FacetLoop *closed = ring({{0, 0}, {1, 0}, {1, 1}, {0, 1}}, FACET_LOOP_CCW_PATTERN, single_at(0.2, 0.2));
+  fct_loops_drop_points(inside, &copies, &closed, 0);
+  EXPECT_EQ(list_length(closed), 1);
+  ASSERT_EQ(list_length(copies), 1);
+  EXPECT_EQ(copies->first->u, 0.5);
+  EXPECT_EQ(inside->flags & FACET_LOOP_MATERIAL, 0u);
+  EXPECT_NE(outside->flags & FACET_LOOP_MATERIAL, 0u);
+  for (FacetLoop *l : {inside, copies, closed}) fct_loop_nodes_release(&l, 1, nullptr);
+}
+
+// Cleaned against its oriented counterpart, an outer loop loses the spike that points out of it
+// and keeps the one that points into the face's material.
+TEST_F(FacetDomainTest, SecondCleaningKeepsSpikesIntoTheFace) {
+  FacetLoop *face = ring({{0, 0}, {1, 0}, {1, -1}, {1, 0}, {2, 0}, {2, 2}, {1, 2}, {1, 1}, {1, 2}, {0, 2}},
+                         FACET_LOOP_CCW_PATTERN | FACET_LOOP_CUT);
+  FacetLoop *oriented = ring({{0, 0}, {2, 0}, {2, 2}, {0, 2}}, FACET_LOOP_CCW_PATTERN);
+  int changed = 0;
+  FacetLoop *cleaned = fct_loops_simplify_against(face, oriented, nullptr, &changed);
+  ASSERT_NE(cleaned, nullptr);
+  EXPECT_EQ(changed, 1);
+  bool below = false, inner_tip = false;
+  for (const ParamItem &p : nodes_of(cleaned)) {
+    below = below || p.v < 0;
+    inner_tip = inner_tip || (p.u == 1 && p.v == 1);
+  }
+  EXPECT_FALSE(below);
+  EXPECT_TRUE(inner_tip);
+  EXPECT_EQ(nodes_of(face).size(), 10u);  // the face loop itself is not changed
+  // A loop that was not cut is handed on as a borrowed copy.
+  FacetLoop *plain = fct_loops_simplify_against(oriented, oriented, nullptr, &changed);
+  ASSERT_NE(plain, nullptr);
+  EXPECT_EQ(changed, 0);
+  EXPECT_EQ(plain->first, oriented->first);
+  fct_loop_nodes_release(&plain, 0, nullptr);
+  for (FacetLoop *l : {face, oriented, cleaned}) fct_loop_nodes_release(&l, 1, nullptr);
+}

@@ -318,6 +318,29 @@ TEST_F(FacetTriangulateTest, MonotoneSweepDropsRepeatsOfTheTopVertex) {
   fct_loop_nodes_release(&loop, 1, nullptr);
 }
 
+// A repeat of the top vertex that follows neither stack end in the ring is cut out once the
+// sweep reaches a node of another vertex.
+TEST_F(FacetTriangulateTest, MonotoneSweepCutsOutRepeatsAwayFromTheStackEnds) {
+  FacetLoop *loop = polygon_loop({{0, 0}, {1, 0}, {1, 1}, {0, 1}});
+  FacetLoopNode *d = loop->first->next->next->next;
+  FacetLoopNode *a = loop->first;
+  FacetLoopNode *repeat = fct_loop_node_new(1, 1, item(1, 1), a);
+  d->next = repeat;
+  loop->last = repeat;
+  g_triangles.clear();
+  fct_triangulate_monotone(loop, 1, differ_by_place, keep);
+  EXPECT_EQ(d->next, a);
+  EXPECT_EQ(nodes_of(loop).size(), 4u);
+  ASSERT_EQ(g_triangles.size(), 2u);
+  double area = 0.0;
+  for (const auto &t : g_triangles) {
+    EXPECT_GT(triangle_area(t), 0.0);
+    area += triangle_area(t);
+  }
+  EXPECT_NEAR(area, 1.0, 1e-12);
+  fct_loop_nodes_release(&loop, 1, nullptr);
+}
+
 TEST_F(FacetTriangulateTest, MonotoneSweepOfAMonotonePolygon) {
   const std::vector<ParamItem> points = {{0, 0}, {2, 0.5},    {1.5, 1.5}, {2.5, 3},
                                          {1, 4}, {-0.5, 2.5}, {0.3, 1.2}};

@@ -17,6 +17,7 @@
 #include "model/op_result.h"
 #include "model/text_writer.h"
 #include "runtime/message_codes.h"
+#include "tests/support/test_temp_path.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ JournalCommand g_definitions_command("test_definitions", definitions_command, 2,
                                      {journal_arg_type(JOURNAL_ARG_CURVE_DEF),
                                       journal_arg_type(JOURNAL_ARG_SURFACE_DEF)});
 
-std::string journal_path() { return testing::TempDir() + "journal_definition_kinds.jnl"; }
+std::string journal_path() { return test_temp_path("journal_definition_kinds.jnl"); }
 
 int replay_one(const std::string &path) {
   EXPECT_EQ(journal_replay_open(path.c_str()), 1);

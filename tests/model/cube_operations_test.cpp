@@ -21,13 +21,9 @@
 #include "tests/model/cube_fixture.h"
 #include "tests/model/test_widget.h"
 #include "tests/runtime/output_capture.h"
+#include "tests/support/test_temp_path.h"
 
 namespace {
-
-std::string temp_path(const char *name) {
-  const testing::TestInfo *test = testing::UnitTest::GetInstance()->current_test_info();
-  return testing::TempDir() + test->test_suite_name() + "." + test->name() + "." + name;
-}
 
 
 class CubeOperationsTest : public ModelTest {
@@ -67,7 +63,7 @@ std::string file_bytes(const std::string &path) {
 TEST_F(CubeOperationsTest, SavingAndRestoringTheCubeThroughTheFrameGivesCode0AndItsLog) {
   for (int text : {1, 0}) {
     SCOPED_TRACE(text != 0 ? "text" : "binary");
-    const std::string path = temp_path(text != 0 ? "cube.txt" : "cube.bin");
+    const std::string path = test_temp_path(text != 0 ? "cube.txt" : "cube.bin");
     set_keep_history(1);
     const OpResult saved = save_through_frame(path, text, cube.body);
     EXPECT_EQ(saved.code, 0);
@@ -89,7 +85,7 @@ TEST_F(CubeOperationsTest, SavingAndRestoringTheCubeThroughTheFrameGivesCode0And
     EXPECT_EQ(graph.count(), static_cast<int>(topology_dump(cube.body).size()));
 
     // Save, restore, save: the same bytes.
-    const std::string again = temp_path(text != 0 ? "cube-again.txt" : "cube-again.bin");
+    const std::string again = test_temp_path(text != 0 ? "cube-again.txt" : "cube-again.bin");
     EXPECT_EQ(save_through_frame(again, text, restored.get(0)).code, 0);
     EXPECT_EQ(file_bytes(again), file_bytes(path));
   }

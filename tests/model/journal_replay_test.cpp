@@ -20,15 +20,11 @@
 #include "runtime/trace_option.h"
 #include "tests/model/test_widget.h"
 #include "tests/runtime/output_capture.h"
+#include "tests/support/test_temp_path.h"
 
 namespace {
 
 // Per test, since the tests may run in parallel processes.
-std::string temp_path(const char *name) {
-  const testing::TestInfo *test = testing::UnitTest::GetInstance()->current_test_info();
-  return testing::TempDir() + test->test_suite_name() + "." + test->name() + "." + name;
-}
-
 void write_text(const std::string &path, const std::string &text) {
   FILE *file = std::fopen(path.c_str(), "w");
   ASSERT_NE(file, nullptr);
@@ -202,7 +198,7 @@ class JournalReplayTest : public ModelTest {
   // Replays the text and gives the code of every call up to and including the first replay
   // error (a code of category 27).
   std::vector<int> replay_text(const std::string &text) {
-    const std::string path = temp_path("replay.jnl");
+    const std::string path = test_temp_path("replay.jnl");
     write_text(path, text);
     EXPECT_EQ(journal_replay_open(path.c_str()), 1);
     return replay_open_journal(false);
@@ -222,7 +218,7 @@ class JournalReplayTest : public ModelTest {
 };
 
 TEST_F(JournalReplayTest, ARecordedSessionReplaysWithItsCodesAndObjectMapping) {
-  const std::string path = temp_path("session.jnl");
+  const std::string path = test_temp_path("session.jnl");
   OpResult started;
   ASSERT_EQ(op_journal_start(&started, 1, path.c_str(), 0)->code, 0);
   int code = -1;
@@ -326,7 +322,7 @@ TEST_F(JournalReplayTest, ObjectIdZeroIsNullAndOutputsMapIds) {
   EXPECT_EQ(g_used_objects[0], nullptr);
   ASSERT_NE(g_used_objects[1], nullptr);
   EXPECT_EQ(static_cast<TestWidget *>(g_used_objects[1])->value, 3);
-  EXPECT_EQ(journal_replay_open(temp_path("replay.jnl").c_str()), 1);
+  EXPECT_EQ(journal_replay_open(test_temp_path("replay.jnl").c_str()), 1);
   EXPECT_EQ(g_journal_object_map, nullptr) << "opening a replay empties the map";
 }
 

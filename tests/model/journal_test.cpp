@@ -13,10 +13,10 @@
 #include "model/op_result.h"
 #include "model/text_reader.h"
 #include "model/text_writer.h"
+#include "tests/support/test_temp_path.h"
 
 namespace {
 
-std::string temp_path(const char *name) { return testing::TempDir() + name; }
 
 void write_text(const std::string &path, const char *text) {
   FILE *file = std::fopen(path.c_str(), "w");
@@ -26,7 +26,7 @@ void write_text(const std::string &path, const char *text) {
 }
 
 TEST(JournalText, ValuesReadBackAsWritten) {
-  const std::string path = temp_path("journal_values.txt");
+  const std::string path = test_temp_path("journal_values.txt");
   const std::vector<double> doubles = {0.0, -1.5, 0.1, 1.0 / 3.0, 1e-300, -2.2250738585072014e-308, 1.7976931348623157e308};
   const std::vector<int> ints = {0, -1, 2147483647, -2147483647 - 1};
   // Above 32 bits, so an id cut to an int would collide with another.
@@ -61,7 +61,7 @@ TEST(JournalText, ValuesReadBackAsWritten) {
 }
 
 TEST(JournalText, ReaderStatusAfterCharactersAndWords) {
-  const std::string path = temp_path("journal_chars.txt");
+  const std::string path = test_temp_path("journal_chars.txt");
   write_text(path, "x averyveryverylongword z");
   TextReader reader;
   ASSERT_EQ(reader.open(path.c_str()), 1);
@@ -80,14 +80,14 @@ TEST(JournalText, ReaderStatusAfterCharactersAndWords) {
   TextReader closed;
   int value = 0;
   EXPECT_FALSE(text_read_int(&closed, &value)->ok());
-  EXPECT_EQ(closed.open(temp_path("no_such_dir/none.txt").c_str()), 0);
+  EXPECT_EQ(closed.open(test_temp_path("no_such_dir/none.txt").c_str()), 0);
 }
 
 TEST(JournalText, ClosedWriterWritesNothing) {
   TextWriter writer;
   EXPECT_EQ(text_write_int(&writer, 3), &writer);
   EXPECT_EQ(writer.open(nullptr), 0);
-  EXPECT_EQ(writer.open(temp_path("no_such_dir/none.txt").c_str()), 0);
+  EXPECT_EQ(writer.open(test_temp_path("no_such_dir/none.txt").c_str()), 0);
 }
 
 TEST(JournalResult, SkipsNestedPartsBeforeTheCode) {
@@ -109,7 +109,7 @@ TEST(JournalResult, SkipsNestedPartsBeforeTheCode) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.text);
-    const std::string path = temp_path("journal_result.txt");
+    const std::string path = test_temp_path("journal_result.txt");
     write_text(path, c.text);
     TextReader reader;
     ASSERT_EQ(reader.open(path.c_str()), 1);

@@ -18,6 +18,7 @@
 #include "model/text_writer.h"
 #include "runtime/error.h"
 #include "tests/model/test_widget.h"
+#include "tests/support/test_temp_path.h"
 
 namespace {
 
@@ -211,7 +212,7 @@ std::string read_file(const std::string &path) {
 }
 
 TEST_F(OperationFrameTest, JournalHoldsCallMarksAndOutcome) {
-  const std::string path = testing::TempDir() + "frame_journal.txt";
+  const std::string path = test_temp_path("frame_journal.txt");
   TestCall nothing([] { return OP_SUCCESS; });
   run_operation(nothing);  // no file open: nothing written anywhere
 
@@ -235,7 +236,7 @@ TEST_F(OperationFrameTest, JournalHoldsCallMarksAndOutcome) {
 }
 
 TEST_F(OperationFrameTest, JournalRecordsReadBack) {
-  const std::string path = testing::TempDir() + "frame_journal_read.txt";
+  const std::string path = test_temp_path("frame_journal_read.txt");
   ASSERT_EQ(journal_open(path.c_str()), 1);
   TestCall succeeding([] { return OP_SUCCESS; });
   TestCall nested_inside([&] { return run_operation(succeeding).code; });

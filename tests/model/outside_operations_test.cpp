@@ -21,15 +21,11 @@
 #include "tests/model/cube_fixture.h"
 #include "tests/model/model_file_test_classes.h"
 #include "tests/model/test_widget.h"
+#include "tests/support/test_temp_path.h"
 
 namespace {
 
 // Per test, since the tests may run in parallel processes.
-std::string temp_path(const char *name) {
-  const testing::TestInfo *test = testing::UnitTest::GetInstance()->current_test_info();
-  return testing::TempDir() + test->test_suite_name() + "." + test->name() + "." + name;
-}
-
 std::string read_file(const std::string &path) {
   std::ifstream in(path);
   std::stringstream text;
@@ -66,7 +62,7 @@ class OutsideOperationsTest : public ModelTest {
 };
 
 TEST_F(OutsideOperationsTest, JournalStartWritesTheVersionAndItsOwnCall) {
-  const std::string path = temp_path("started.jnl");
+  const std::string path = test_temp_path("started.jnl");
   OpResult result;
   op_journal_start(&result, 1, path.c_str(), 7);
   EXPECT_EQ(result.code, 0);
@@ -181,8 +177,8 @@ TEST_F(OutsideOperationsTest, SavingAndRestoringThroughTheFrameGivesCode0ItsLogA
   const std::string original = model_file_dump({first});
   for (int text : {1, 0}) {
     SCOPED_TRACE(text != 0 ? "text" : "binary");
-    const std::string path = temp_path(text != 0 ? "nodes.txt" : "nodes.bin");
-    const std::string journal = temp_path("files.jnl");
+    const std::string path = test_temp_path(text != 0 ? "nodes.txt" : "nodes.bin");
+    const std::string journal = test_temp_path("files.jnl");
     OpResult started;
     ASSERT_EQ(op_journal_start(&started, 1, journal.c_str(), 0)->code, 0);
     set_keep_history(1);
@@ -227,7 +223,7 @@ TEST_F(OutsideOperationsTest, SavingAndRestoringThroughTheFrameGivesCode0ItsLogA
 }
 
 TEST_F(OutsideOperationsTest, ANamedFileThatCannotBeOpenedGivesCode1WithoutAFrame) {
-  const std::string path = temp_path("named.jnl");
+  const std::string path = test_temp_path("named.jnl");
   OpResult started;
   ASSERT_EQ(op_journal_start(&started, 1, path.c_str(), 0)->code, 0);
   ObjectList objects;
@@ -244,7 +240,7 @@ TEST_F(OutsideOperationsTest, ANamedFileThatCannotBeOpenedGivesCode1WithoutAFram
 }
 
 TEST_F(OutsideOperationsTest, ReplayingARestoreRecordGives2001AndASaveRecord0) {
-  const std::string path = temp_path("files.jnl");
+  const std::string path = test_temp_path("files.jnl");
   FILE *file = std::fopen(path.c_str(), "w");
   ASSERT_NE(file, nullptr);
   std::fputs("105 restore_objects 1 ( ) 0 2 0x10 0x20\nsave_objects 0 1 0x30 ( ) 0\n", file);

@@ -17,13 +17,18 @@ MODEL_CLASS_DEFINE(TestGadget);
 int TestWidget::s_rollback_notices[4] = {};
 int TestWidget::s_rollback_error = 0;
 int TestWidget::s_rollback_error_skip = 0;
+int TestWidget::s_construct_error = 0;
 
 std::set<TestWidget *> &TestWidget::instances() {
   static std::set<TestWidget *> all;
   return all;
 }
 
-TestWidget::TestWidget() { instances().insert(this); }
+TestWidget::TestWidget() {
+  // Raised before the object is tracked: a constructor that raises runs no destructor of its own.
+  if (s_construct_error != 0) raise_error(s_construct_error);
+  instances().insert(this);
+}
 
 TestWidget::TestWidget(int initial_value) : TestWidget() { value = initial_value; }
 
@@ -127,6 +132,7 @@ std::vector<std::string> widget_dump(const std::set<TestWidget *> &widgets) {
 void model_test_reset() {
   TestWidget::s_rollback_error = 0;
   TestWidget::s_rollback_error_skip = 0;
+  TestWidget::s_construct_error = 0;
   change_abort_open_steps();
   set_keep_history(0);
   change_history_close();

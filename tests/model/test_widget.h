@@ -54,6 +54,8 @@ class TestWidget : public ModelClass<TestWidget, ModelObject, TestWidgetFields> 
   // When not 0, notify_rollback raises this code once s_rollback_error_skip notices have passed.
   static int s_rollback_error;
   static int s_rollback_error_skip;
+  // When not 0, the constructor raises this code after ModelObject has recorded the creation.
+  static int s_construct_error;
 };
 
 struct TestGadgetFields {

@@ -5,6 +5,7 @@
 
 #include "runtime/exported_helpers.h"
 #include "runtime/host_deletable.h"
+#include "tests/support/test_temp_path.h"
 
 namespace {
 
@@ -63,7 +64,7 @@ TEST(ExportedHelpers, DeleteObjectRunsTheVirtualDestructor) {
 }
 
 TEST(ExportedHelpers, FilesOpenWriteFlushAndClose) {
-  const std::string path = testing::TempDir() + "exported_helpers_test.txt";
+  const std::string path = test_temp_path("exported_helpers_test.txt");
   FILE *file = lib_fopen(path.c_str(), "w");
   ASSERT_NE(file, nullptr);
   std::fputs("kept", file);

@@ -1,0 +1,446 @@
+#include "faceter/facet_tessellate.h"
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_set>
+
+#include "faceter/facet_domain.h"
+#include "faceter/facet_face_state.h"
+#include "faceter/facet_pool.h"
+#include "faceter/facet_refine.h"
+#include "runtime/tolerance.h"
+
+namespace {
+
+FctFaceState &F = g_fct_face;
+
+double len3(const double *a) { return std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]); }
+
+void cross3(const double *a, const double *b, double *out) {
+  out[0] = a[1] * b[2] - a[2] * b[1];
+  out[1] = a[2] * b[0] - a[0] * b[2];
+  out[2] = a[0] * b[1] - a[1] * b[0];
+}
+
+void scale_unit(double *a) {
+  const double l = len3(a);
+  if (l >= k_fct_given)
+    for (int k = 0; k < 3; ++k) a[k] /= l;
+}
+
+int field_offset(int id) {
+  return F.layout != nullptr ? F.layout->builtin_offsets[id - 1] : -1;
+}
+
+// Direction d at p through the transform's linear part.
+void transform_direction(const double p[3], double d[3]) {
+  double q[3] = {p[0] + d[0], p[1] + d[1], p[2] + d[2]}, tp[3], tq[3];
+  fxform_apply_point(tp, p, F.transform);
+  fxform_apply_point(tq, q, F.transform);
+  for (int k = 0; k < 3; ++k) d[k] = tq[k] - tp[k];
+}
+
+void set_mapped(FacetSample *s) {
+  s->s = (s->u - F.box_u0) * F.ds_du + F.s0;
+  s->t = (s->v - F.box_v0) * F.dt_dv + F.t0;
+}
+
+// The normal at the sample from partials already evaluated, or from the callback.
+void normal_from(FacetContext *ctx, FacetSample *s, const double *pu, const double *pv, bool callback) {
+  if (callback) {
+    ctx->normal(ctx->user, s->u, s->v, s->normal);
+    if (len3(s->normal) < k_fct_given) {
+      double sum[3];
+      fct_normal_by_neighbours(ctx, s->u, s->v, sum);
+      if (len3(sum) >= k_fct_given) {
+        std::copy(sum, sum + 3, s->normal);
+        scale_unit(s->normal);
+      }
+    } else {
+      scale_unit(s->normal);
+    }
+    return;
+  }
+  cross3(pu, pv, s->normal);
+  scale_unit(s->normal);
+}
+
+void transform_sample(FacetSample *s, bool partials) {
+  double *pos = s->vertex->position;
+  if (F.has_transform) {
+    if (!F.kind_plane) {
+      double plane[4];
+      fxform_apply_plane(plane, pos, s->normal, F.transform);
+      std::copy(plane, plane + 3, s->normal);
+      scale_unit(s->normal);
+    }
+    if (partials) {
+      transform_direction(pos, fct_sample_partial(s, 0));
+      transform_direction(pos, fct_sample_partial(s, 1));
+    }
+    double moved[3];
+    fxform_apply_point(moved, pos, F.transform);
+    std::copy(moved, moved + 3, pos);
+  }
+  if (partials) {
+    double *pu = fct_sample_partial(s, 0), *pv = fct_sample_partial(s, 1);
+    for (int k = 0; k < 3; ++k) {
+      pu[k] *= F.du_ds;
+      pv[k] *= F.dv_dt;
+    }
+  }
+}
+
+void project_sample(FacetSample *s) {
+  if (!F.view_dependent) return;
+  double *p = s->vertex->projected;
+  fct_view_project(s->vertex->position, p);
+  if (p[3] > F.near_w) {
+    s->screen_x = (p[0] / p[3] + 1.0) * F.half_w;
+    s->screen_y = (1.0 - p[1] / p[3]) * F.half_h;
+  }
+}
+
+FacetSample *as_sample(void *x) { return static_cast<FacetSample *>(x); }
+
+void share(FacetSample *from, FacetSample *to) {
+  if (from->vertex == to->vertex || from->vertex == nullptr) return;
+  if (to->vertex != nullptr && fct_vertex_count_lower(to->vertex) == 0 && to->vertex_pool != nullptr)
+    fct_pool_free(to->vertex_pool, to->vertex);
+  to->vertex = from->vertex;
+  to->vertex_pool = from->vertex_pool;
+  fct_vertex_count_raise(from->vertex);
+}
+
+bool same_position(const FacetSample *a, const FacetSample *b) {
+  for (int k = 0; k < 3; ++k)
+    if (std::fabs(a->vertex->position[k] - b->vertex->position[k]) >= g_resolution) return false;
+  return true;
+}
+
+}  // namespace
+
+double *fct_sample_partial(FacetSample *s, int which) {
+  const int off = field_offset(FACET_FIELD_PARTIALS);
+  if (off >= 0) return fct_vertex_doubles(s->vertex, off) + 3 * which;
+  return which == 0 ? s->first : s->second;
+}
+
+void fct_normal_by_neighbours(FacetContext *ctx, double u, double v, double out[3]) {
+  const double m = std::max(k_fct_small, g_resolution);
+  const double du = (F.box_u1 - F.box_u0) * m, dv = (F.box_v1 - F.box_v0) * m;
+  double um = du, up = du, vm = dv, vp = dv;
+  if (u - F.box_u0 < du)
+    um = -du;
+  else if (F.box_u1 - u < du)
+    up = -du;
+  if (v - F.box_v0 < dv)
+    vm = -dv;
+  else if (F.box_v1 - v < dv)
+    vp = -dv;
+  const double at[4][2] = {{u - um, v - vm}, {u + up, v - vm}, {u + up, v + vp}, {u - um, v + vp}};
+  out[0] = out[1] = out[2] = 0.0;
+  for (const auto &p : at) {
+    double n[3];
+    ctx->normal(ctx->user, p[0], p[1], n);
+    for (int k = 0; k < 3; ++k) out[k] += n[k];
+  }
+}
+
+void fct_sample_evaluate(FacetContext *ctx, FacetSample *s) {
+  if (ctx == nullptr || s == nullptr || s->vertex == nullptr) return;
+  double *pos = s->vertex->position;
+  double scratch[3];
+  double *target = F.keep_position ? scratch : pos;
+  const bool callback_normal = ctx->normal != nullptr && (F.kind_normal_callback || F.kind_plane);
+  if (F.need_partials) {
+    double *pu = fct_sample_partial(s, 0), *pv = fct_sample_partial(s, 1);
+    fct_eval_surface(ctx, s->u, s->v, target, pu, pv);
+    if (F.need_normals) normal_from(ctx, s, pu, pv, callback_normal && F.kind_normal_callback);
+  } else if (F.need_normals) {
+    if (ctx->normal != nullptr) {
+      if (!F.keep_position) ctx->point(ctx->user, s->u, s->v, pos);
+      normal_from(ctx, s, nullptr, nullptr, true);
+    } else {
+      double pu[3], pv[3];
+      fct_eval_surface(ctx, s->u, s->v, target, pu, pv);
+      normal_from(ctx, s, pu, pv, false);
+    }
+  } else if (!F.keep_position) {
+    ctx->point(ctx->user, s->u, s->v, pos);
+  }
+  transform_sample(s, F.need_partials != 0);
+  project_sample(s);
+}
+
+void fct_sample_evaluate_partials(FacetSample *s) {
+  FacetContext *ctx = F.context;
+  if (ctx == nullptr || s == nullptr || s->vertex == nullptr) return;
+  const bool in_vertex = field_offset(FACET_FIELD_PARTIALS) >= 0;
+  double point[3];
+  if (F.need_partials && !in_vertex) {
+    fct_eval_surface(ctx, s->u, s->v, point, s->first, s->second);
+  }
+  if (F.need_normals) {
+    if (ctx->normal != nullptr && F.kind_normal_callback) {
+      normal_from(ctx, s, nullptr, nullptr, true);
+    } else {
+      double pu[3], pv[3];
+      fct_eval_surface(ctx, s->u, s->v, point, pu, pv);
+      normal_from(ctx, s, pu, pv, false);
+    }
+  }
+  // The position is already transformed: transform normals and partials about the original point.
+  if (F.has_transform) {
+    double p[3];
+    ctx->point(ctx->user, s->u, s->v, p);
+    if (!F.kind_plane && F.need_normals) {
+      double plane[4];
+      fxform_apply_plane(plane, p, s->normal, F.transform);
+      std::copy(plane, plane + 3, s->normal);
+      scale_unit(s->normal);
+    }
+    if (F.need_partials && !in_vertex) {
+      transform_direction(p, s->first);
+      transform_direction(p, s->second);
+    }
+  }
+  if (F.need_partials && !in_vertex) {
+    for (int k = 0; k < 3; ++k) {
+      s->first[k] *= F.du_ds;
+      s->second[k] *= F.dv_dt;
+    }
+  }
+}
+
+FacetSample *fct_sample_make(double u, double v) {
+  FacetSample *s = fct_sample_new(u, v);
+  if (s == nullptr) return nullptr;
+  if (s->vertex == nullptr) {
+    fct_sample_discard_newest(s);
+    return nullptr;
+  }
+  s->vertex->count = -std::abs(s->vertex->count);
+  fct_sample_evaluate(F.context, s);
+  if (F.want_params) set_mapped(s);
+  return s;
+}
+
+void *fct_split_point(void *a, void *b) {
+  FacetSample *sa = as_sample(a), *sb = as_sample(b);
+  FacetSample *s = fct_sample_make(0.5 * (sa->u + sb->u), 0.5 * (sa->v + sb->v));
+  if (s == nullptr) return nullptr;
+  const int pair = field_offset(FACET_FIELD_PAIR);
+  if (F.want_pair && pair >= 0) {
+    double *p = fct_vertex_doubles(s->vertex, pair);
+    const double *pa = fct_vertex_doubles(sa->vertex, pair), *pb = fct_vertex_doubles(sb->vertex, pair);
+    p[0] = 0.5 * (pa[0] + pb[0]);
+    p[1] = 0.5 * (pa[1] + pb[1]);
+  }
+  if (F.want_params) {
+    s->s = 0.5 * (sa->s + sb->s);
+    s->t = 0.5 * (sa->t + sb->t);
+  }
+  return s;
+}
+
+void *fct_split_point_trimmed(FacetLoopNode *p, FacetLoopNode *q, double t, int interpolate) {
+  if (p == nullptr) return nullptr;
+  if (q == nullptr) return fct_sample_make(p->u, p->v);
+  const double u = p->u + t * (q->u - p->u), v = p->v + t * (q->v - p->v);
+  FacetSample *sp = as_sample(p->data), *sq = as_sample(q->data);
+  if (!interpolate || sp == nullptr || sq == nullptr || sp->vertex == nullptr || sq->vertex == nullptr)
+    return fct_sample_make(u, v);
+  FacetSample *s = fct_sample_new(u, v);
+  if (s == nullptr) return nullptr;
+  if (s->vertex == nullptr) {
+    fct_sample_discard_newest(s);
+    return nullptr;
+  }
+  s->vertex->count = -std::abs(s->vertex->count);
+  const double w = 1.0 - t;
+  for (int k = 0; k < 3; ++k) s->vertex->position[k] = w * sp->vertex->position[k] + t * sq->vertex->position[k];
+  // The refinement tests read normals even when the layout has none: interpolate whenever they
+  // are needed, and keep the result unit length as evaluated normals are.
+  if ((F.want_normals || F.need_normals) && !F.kind_plane) {
+    for (int k = 0; k < 3; ++k) s->normal[k] = t * sq->normal[k] + w * sp->normal[k];
+    scale_unit(s->normal);
+  }
+  const int pair = field_offset(FACET_FIELD_PAIR);
+  if (F.want_pair && pair >= 0)
+    for (int k = 0; k < 2; ++k)
+      fct_vertex_doubles(s->vertex, pair)[k] =
+          w * fct_vertex_doubles(sp->vertex, pair)[k] + t * fct_vertex_doubles(sq->vertex, pair)[k];
+  if (field_offset(FACET_FIELD_PARTIALS) >= 0 || F.want_lengths || F.need_partials) {
+    for (int which = 0; which < 2; ++which) {
+      double *d = fct_sample_partial(s, which);
+      const double *a = fct_sample_partial(sp, which), *b = fct_sample_partial(sq, which);
+      for (int k = 0; k < 3; ++k) d[k] = w * a[k] + t * b[k];
+    }
+  }
+  if (F.want_params) {
+    s->s = w * sp->s + t * sq->s;
+    s->t = w * sp->t + t * sq->t;
+  }
+  project_sample(s);
+  auto close_to = [&](const FacetSample *o) {
+    for (int k = 0; k < 3; ++k)
+      if (std::fabs(s->vertex->position[k] - o->vertex->position[k]) > F.param_coincidence_tol) return false;
+    return true;
+  };
+  if (close_to(sp))
+    share(sp, s);
+  else if (close_to(sq))
+    share(sq, s);
+  return s;
+}
+
+void *fct_share_sample_vertex(void *a, void *b) {
+  if (a != nullptr && b != nullptr) share(as_sample(a), as_sample(b));
+  return nullptr;
+}
+
+void *fct_share_sample_vertex_if_close(void *a, void *b) {
+  if (a == nullptr || b == nullptr) return nullptr;
+  FacetSample *sa = as_sample(a), *sb = as_sample(b);
+  if (sa->vertex == sb->vertex || !same_position(sa, sb)) return nullptr;
+  share(sa, sb);
+  return nullptr;
+}
+
+int fct_samples_differ(void *a, void *b) {
+  if (a == nullptr || b == nullptr) return a != b ? 1 : 0;
+  return as_sample(a)->vertex != as_sample(b)->vertex ? 1 : 0;
+}
+
+void fct_output_vertex_data(FacetSample *s) {
+  FacetVertex *v = s->vertex;
+  int off = field_offset(FACET_FIELD_NORMAL);
+  if (off >= 0) std::copy(F.fixed_normal_on ? F.fixed_normal : s->normal, (F.fixed_normal_on ? F.fixed_normal : s->normal) + 3,
+                          fct_vertex_doubles(v, off));
+  off = field_offset(FACET_FIELD_MAPPED_PARAMS);
+  if (off >= 0) {
+    fct_vertex_doubles(v, off)[0] = s->s;
+    fct_vertex_doubles(v, off)[1] = s->t;
+  }
+  const int partials = field_offset(FACET_FIELD_PARTIALS), lengths = field_offset(FACET_FIELD_PARTIAL_LENGTHS);
+  if (partials >= 0 || lengths >= 0) {
+    double *pu = fct_sample_partial(s, 0), *pv = fct_sample_partial(s, 1);
+    if (lengths >= 0) {
+      fct_vertex_doubles(v, lengths)[0] = len3(pu);
+      fct_vertex_doubles(v, lengths)[1] = len3(pv);
+    }
+    if (partials >= 0) {
+      scale_unit(pu);
+      scale_unit(pv);
+    }
+  }
+  off = field_offset(FACET_FIELD_FACE_TAG);
+  if (off >= 0) {
+    void *tag = reinterpret_cast<void *>(F.face_tag);
+    std::copy(reinterpret_cast<unsigned char *>(&tag), reinterpret_cast<unsigned char *>(&tag) + sizeof tag,
+              fct_vertex_bytes(v, off));
+  }
+}
+
+namespace {
+
+std::unordered_set<FacetSample *> *g_item_samples = nullptr;
+
+void collect_item_samples(FctCell *cell) {
+  void *items[4];
+  fct_cell_corner_items(cell, items);
+  for (void *item : items)
+    if (item != nullptr) g_item_samples->insert(as_sample(static_cast<FacetLoopNode *>(item)->data));
+  if (fct_cell_edge_midpoints(cell, items) > 0)
+    for (void *item : items)
+      if (item != nullptr) g_item_samples->insert(as_sample(static_cast<FacetLoopNode *>(item)->data));
+}
+
+void *split_point_trimmed_word(FacetLoopNode *p, FacetLoopNode *q, double t, int interpolate) {
+  return fct_split_point_trimmed(p, q, t, interpolate);
+}
+
+}  // namespace
+
+void fct_context_adopt_samples(FacetContext *ctx, FctCell *domain_root) {
+  int32_t count = 0;
+  FacetSample *made = nullptr;
+  fct_new_samples_take(&count, &made);
+  fct_new_samples_install(0, nullptr);
+  std::unordered_set<FacetSample *> held;
+  if (domain_root != nullptr) {
+    g_item_samples = &held;
+    fct_cells_visit(domain_root, collect_item_samples);
+    g_item_samples = nullptr;
+  }
+  for (int32_t i = 0; i < count && made != nullptr; ++i) {
+    FacetSample *next = made->next;
+    if (held.count(made) == 0) {
+      made->next = ctx->samples;
+      ctx->samples = made;
+      ctx->sample_count += 1;
+    }
+    made = next;
+  }
+}
+
+void fct_tessellate_domain(FacetContext *ctx) {
+  F.stat_u_level = -1;
+  F.stat_v_level = -1;
+  F.cell_count = 0;
+  const int closure = (F.u_closed ? 1 : 0) | (F.v_closed ? 2 : 0);
+  FctCell *root = nullptr;
+  // Samples made from here on belong to the tree; those left when no tree is made go to the
+  // context's own list.
+  int32_t outer_count = 0;
+  FacetSample *outer = nullptr;
+  fct_new_samples_take(&outer_count, &outer);
+  fct_new_samples_install(0, nullptr);
+  FacetSample *corners[4];
+  fct_context_corner_samples(ctx, fct_sample_evaluate, corners);
+  bool all = true;
+  for (int i = 0; i < 4; ++i) {
+    if (corners[i] == nullptr || corners[i]->vertex == nullptr) {
+      all = false;
+      continue;
+    }
+    corners[i]->vertex->count = -std::abs(corners[i]->vertex->count);
+  }
+  if (all && ctx->loops != nullptr) {
+    // The domain's cell items hold the samples made for them; the trim points made while
+    // clipping are held by loop nodes and so go to the context.
+    void *items[4] = {corners[0], corners[1], corners[2], corners[3]};
+    root = fct_domain_build(ctx->box, items, &ctx->loops, 0, split_point_trimmed_word);
+    if (root != nullptr) {
+      fct_cell_set_closure(root, closure);
+      fct_cell_set_border_flags(root, F.border_flags & 0x0F);
+      fct_domain_refine(root, fct_refine_decide_trimmed, split_point_trimmed_word, nullptr);
+    }
+    fct_context_adopt_samples(ctx, root);
+    if (root == nullptr) {
+      // The corner samples were never handed to a domain: they are the context's (adopted above).
+    }
+  } else if (all) {
+    void *items[4] = {corners[0], corners[1], corners[2], corners[3]};
+    root = fct_cell_tree_new(items);
+    if (root != nullptr) {
+      fct_cell_set_closure(root, closure);
+      fct_cells_refine(root, 1, fct_refine_decide_untrimmed, fct_split_point, nullptr);
+      if (F.merge_seams) fct_cells_match_borders(root, fct_share_sample_vertex);
+      if ((F.border_flags & 0x0F) != 0 && F.merge_borders)
+        fct_cells_collapse_borders(root, F.border_flags & 0x0F,
+                                   (F.border_flags & 0x10) != 0 ? fct_share_sample_vertex_if_close
+                                                                : fct_share_sample_vertex);
+      fct_new_samples_install(0, nullptr);  // every one is held by the tree
+    } else {
+      fct_context_adopt_samples(ctx, nullptr);
+    }
+  } else {
+    fct_context_adopt_samples(ctx, nullptr);
+  }
+  fct_new_samples_install(outer_count, outer);
+  ctx->result_words[0] = F.stat_u_level;
+  ctx->result_words[1] = F.stat_v_level;
+  ctx->result = root;
+}

@@ -1,0 +1,243 @@
+#include "model/topology_box.h"
+
+#include "geometry/curve_entity.h"
+#include "geometry/plane_surface.h"
+#include "geometry/surface_entity.h"
+#include "model/body.h"
+#include "model/edge.h"
+#include "model/face.h"
+#include "model/face_group.h"
+#include "model/half_edge.h"
+#include "model/loop.h"
+#include "model/object_list.h"
+#include "model/point_entity.h"
+#include "model/region.h"
+#include "model/shell.h"
+#include "model/topology_walk.h"
+#include "model/vertex.h"
+#include "model/wire.h"
+#include "runtime/message_codes.h"
+
+namespace {
+
+// Stores a freshly computed untransformed box as the object's cache (the setter logs the change)
+// and answers it transformed.
+template <class Object>
+Box3 *box_cache_and_transform(Box3 *out, Object *object, const Box3 &computed, const Transform *tr) {
+  object->set_box(new Box3(computed));
+  return &box3_transform(*out, computed, tr);
+}
+
+// The cached box transformed, or null when the object holds none.
+template <class Object>
+Box3 *box_from_cache(Box3 *out, const Object *object, const Transform *tr) {
+  if (object->box == nullptr) return nullptr;
+  return &box3_transform(*out, *object->box, tr);
+}
+
+void box_add_shell_wire_half_edge(ObjectList &list, HalfEdge *half_edge) {
+  if (half_edge != nullptr && half_edge->owner != nullptr && half_edge->owner->type_code(1) == g_type_code_shell)
+    list.add(half_edge);
+}
+
+}  // namespace
+
+Box3 *edge_box(Box3 *out, Edge *edge, const Transform *tr) {
+  if (tr == nullptr && edge->box != nullptr) return &(*out = *edge->box);
+  const Point3 *first = edge->start_position();
+  const Point3 *second = edge->end_position();
+  // The curve's box runs from its lower parameter.
+  if (edge->sense == 1) {
+    const Point3 *swap = first;
+    first = second;
+    second = swap;
+  }
+  Box3 computed;
+  if (edge->curve != nullptr) {
+    edge->curve->box_between(&computed, first, second, tr);
+  } else if (first != nullptr && second != nullptr) {
+    Point3 a, b;
+    point3_transform(a, *first, tr);
+    point3_transform(b, *second, tr);
+    computed = Box3(a);
+    computed.unite(Box3(b));
+  }
+  if (tr == nullptr) edge->set_box(new Box3(computed));
+  return &(*out = computed);
+}
+
+Box3 *loop_box(Box3 *out, Loop *loop, const Transform *tr) {
+  if (Box3 *cached = box_from_cache(out, loop, tr); cached != nullptr) return cached;
+  Box3 computed;
+  TopologyWalk walk(HalfEdge::s_pool, MSG_TOPOLOGY_LIST_TOO_LONG);
+  HalfEdge *first = loop->first_half_edge;
+  for (HalfEdge *half_edge = first; half_edge != nullptr;) {
+    walk.step();
+    if (half_edge->edge != nullptr) {
+      Box3 piece;
+      computed.unite(*edge_box(&piece, half_edge->edge, tr));
+    }
+    half_edge = half_edge->next;
+    if (half_edge == first) break;
+  }
+  if (tr == nullptr) loop->set_box(new Box3(computed));
+  return &(*out = computed);
+}
+
+Box3 *surface_loop_chain_box(Box3 *out, const Loop *first_loop) {
+  Box3 computed;
+  TopologyWalk walk(Loop::s_pool, MSG_TOPOLOGY_LIST_TOO_LONG);
+  for (const Loop *loop = first_loop; loop != nullptr; loop = loop->next) {
+    walk.step();
+    Box3 piece;
+    // The loop cache is a cache, not a change of the model's meaning.
+    computed.unite(*loop_box(&piece, const_cast<Loop *>(loop), nullptr));
+  }
+  return &(*out = computed);
+}
+
+Box3 *face_box(Box3 *out, Face *face, const Transform *tr) {
+  if (face->first_loop == nullptr && face->surface != nullptr &&
+      dynamic_cast<const PlaneSurface *>(face->surface) != nullptr) {
+    const double b = TOPOLOGY_INFINITE_BOX_EXTENT;
+    return &(*out = Box3(Point3(-b, -b, -b), Point3(b, b, b)));
+  }
+  if (Box3 *cached = box_from_cache(out, face, tr); cached != nullptr) return cached;
+  Box3 computed;
+  // A face not yet given a surface is still bounded by its loops.
+  if (face->surface != nullptr)
+    face->surface->bounded_box(&computed, face->first_loop);
+  else
+    surface_loop_chain_box(&computed, face->first_loop);
+  return box_cache_and_transform(out, face, computed, tr);
+}
+
+Box3 *face_group_box(Box3 *out, FaceGroup *group, const Transform *tr) {
+  if (Box3 *cached = box_from_cache(out, group, tr); cached != nullptr) return cached;
+  Box3 computed;
+  Box3 piece;
+  TopologyWalk walk(Face::s_pool, MSG_TOPOLOGY_LIST_TOO_LONG);
+  for (Face *face = group->first_own_face; face != nullptr; face = face->next) {
+    walk.step();
+    computed.unite(*face_box(&piece, face, nullptr));
+  }
+  TopologyWalk children(FaceGroup::s_pool, MSG_TOPOLOGY_LIST_TOO_LONG);
+  for (FaceGroup *child = group->first_child; child != nullptr; child = child->next) {
+    children.step();
+    computed.unite(*face_group_box(&piece, child, nullptr));
+  }
+  return box_cache_and_transform(out, group, computed, tr);
+}
+
+Box3 *shell_wire_box(Box3 *out, Shell *shell) {
+  ObjectList list;
+  TopologyWalk faces(Face::s_pool, MSG_TOPOLOGY_LIST_TOO_LONG);
+  for (Face *face = shell->first_face(); face != nullptr; face = face->next_in_shell()) {
+    faces.step();
+    TopologyWalk loops(Loop::s_pool, MSG_TOPOLOGY_LIST_TOO_LONG);
+    for (Loop *loop = face->first_loop; loop != nullptr; loop = loop->next) {
+      loops.step();
+      TopologyWalk ring(HalfEdge::s_pool, MSG_TOPOLOGY_LIST_TOO_LONG);
+      HalfEdge *first = loop->first_half_edge;
+      for (HalfEdge *half_edge = first; half_edge != nullptr;) {
+        ring.step();
+        Vertex *ends[2] = {half_edge->start_vertex(), half_edge->end_vertex()};
+        for (Vertex *vertex : ends) {
+          if (vertex == nullptr) continue;
+          const int count = vertex->edge_count();
+          for (int i = 0; i < count; ++i) {
+            Edge *edge = vertex->edge(i);
+            if (edge != nullptr) box_add_shell_wire_half_edge(list, edge->half_edge);
+          }
+        }
+        half_edge = half_edge->next;
+        if (half_edge == first) break;
+      }
+    }
+  }
+  // The list grows as the walk follows the wire half-edges' neighbours; it keeps each once, so
+  // the walk ends after every reachable wire half-edge has been listed.
+  Box3 computed;
+  for (int i = 0; i < list.count(); ++i) {
+    HalfEdge *half_edge = static_cast<HalfEdge *>(list.get(i));
+    if (half_edge->edge != nullptr && half_edge->edge->start_vertex != nullptr &&
+        half_edge->edge->end_vertex != nullptr) {
+      Box3 piece;
+      computed.unite(*edge_box(&piece, half_edge->edge, nullptr));
+    }
+    HalfEdge *neighbours[2] = {half_edge->previous, half_edge->next};
+    for (HalfEdge *neighbour : neighbours)
+      if (neighbour != nullptr && neighbour->partner == nullptr) box_add_shell_wire_half_edge(list, neighbour);
+  }
+  return &(*out = computed);
+}
+
+Box3 *shell_box(Box3 *out, Shell *shell, const Transform *tr) {
+  if (Box3 *cached = box_from_cache(out, shell, tr); cached != nullptr) return cached;
+  Box3 computed;
+  shell_wire_box(&computed, shell);
+  Box3 piece;
+  TopologyWalk faces(Face::s_pool, MSG_TOPOLOGY_LIST_TOO_LONG);
+  for (Face *face = shell->first_ungrouped_face; face != nullptr; face = face->next) {
+    faces.step();
+    computed.unite(*face_box(&piece, face, nullptr));
+  }
+  TopologyWalk groups(FaceGroup::s_pool, MSG_TOPOLOGY_LIST_TOO_LONG);
+  for (FaceGroup *group = shell->first_group; group != nullptr; group = group->next) {
+    groups.step();
+    computed.unite(*face_group_box(&piece, group, nullptr));
+  }
+  return box_cache_and_transform(out, shell, computed, tr);
+}
+
+Box3 *region_box(Box3 *out, Region *region, const Transform *tr) {
+  if (Box3 *cached = box_from_cache(out, region, tr); cached != nullptr) return cached;
+  Box3 computed;
+  Box3 piece;
+  TopologyWalk shells(Shell::s_pool, MSG_TOPOLOGY_LIST_TOO_LONG);
+  for (Shell *shell = region->first_shell; shell != nullptr; shell = shell->next) {
+    shells.step();
+    computed.unite(*shell_box(&piece, shell, nullptr));
+  }
+  return box_cache_and_transform(out, region, computed, tr);
+}
+
+Box3 *wire_box(Box3 *out, Wire *wire, const Transform *tr) {
+  if (Box3 *cached = box_from_cache(out, wire, tr); cached != nullptr) return cached;
+  ObjectList edges;
+  if (wire->first_half_edge != nullptr && wire->first_half_edge->edge != nullptr)
+    edges.add(wire->first_half_edge->edge);
+  Box3 computed;
+  for (int i = 0; i < edges.count(); ++i) {
+    Edge *edge = static_cast<Edge *>(edges.get(i));
+    TopologyWalk ring(HalfEdge::s_pool, MSG_TOPOLOGY_LIST_TOO_LONG);
+    HalfEdge *first = edge->half_edge;
+    for (HalfEdge *half_edge = first; half_edge != nullptr;) {
+      ring.step();
+      if (half_edge->next != nullptr && half_edge->next->edge != nullptr) edges.add(half_edge->next->edge);
+      if (half_edge->previous != nullptr && half_edge->previous->edge != nullptr) edges.add(half_edge->previous->edge);
+      half_edge = half_edge->partner;
+      if (half_edge == first) break;
+    }
+    Box3 piece;
+    computed.unite(*edge_box(&piece, edge, nullptr));
+  }
+  return box_cache_and_transform(out, wire, computed, tr);
+}
+
+Box3 *body_box(Box3 *out, Body *body, const Transform *tr) {
+  if (Box3 *cached = box_from_cache(out, body, tr); cached != nullptr) return cached;
+  Box3 computed;
+  Box3 piece;
+  TopologyWalk regions(Region::s_pool, MSG_TOPOLOGY_LIST_TOO_LONG);
+  for (Region *region = body->first_region; region != nullptr; region = region->next) {
+    regions.step();
+    computed.unite(*region_box(&piece, region, nullptr));
+  }
+  TopologyWalk wires(Wire::s_pool, MSG_TOPOLOGY_LIST_TOO_LONG);
+  for (Wire *wire = body->first_wire; wire != nullptr; wire = wire->next) {
+    wires.step();
+    computed.unite(*wire_box(&piece, wire, nullptr));
+  }
+  return box_cache_and_transform(out, body, computed, tr);
+}

@@ -1,0 +1,156 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "model/change_history.h"
+#include "model/change_log.h"
+#include "model/change_record.h"
+#include "model/change_step.h"
+#include "platform/structured_exception.h"
+#include "runtime/debug_print.h"
+#include "runtime/message_codes.h"
+#include "runtime/trace_option.h"
+#include "tests/model/test_widget.h"
+
+namespace {
+
+template <class F>
+int raised_code(F &&f) {
+  try {
+    f();
+  } catch (const PlatformException &error) {
+    return error.code();
+  }
+  return 0;
+}
+
+int record_count(const ChangeLog *log) {
+  int count = 0;
+  for (ChangeRecord *record = log->first_record; record != nullptr; record = record->next) ++count;
+  return count;
+}
+
+using ChangeLogFaultTest = ModelTest;
+
+// A widget kept by the history, then lost in a step that is committed into the same kept history.
+TestWidget *make_committed_lost_widget() {
+  set_keep_history(1);
+  change_step_begin(0);
+  auto *widget = new TestWidget(1);
+  change_step_end(1, 0);
+  change_step_begin(0);
+  widget->lose();
+  change_step_end(1, 0);
+  return widget;
+}
+
+// Losing again after the loss was committed must neither make a second deletion record (both
+// would free the object with the history) nor go unnoticed.
+TEST_F(ChangeLogFaultTest, LosingAgainAfterTheLossWasCommittedRaises8002) {
+  TestWidget *widget = make_committed_lost_widget();
+  ChangeLog *log = change_step_begin(0);  // commits the step that lost it
+  EXPECT_EQ(raised_code([&] { widget->lose(); }), MSG_OBJECT_ALREADY_LOST);
+  EXPECT_EQ(record_count(log), 0) << "no second deletion record";
+  change_step_end(1, 0);
+
+  ChangeHistory *history = change_history_close();
+  ASSERT_NE(history, nullptr);
+  EXPECT_EQ(TestWidget::instances().count(widget), 1u);
+  delete history;
+  EXPECT_TRUE(TestWidget::instances().empty()) << "the one deletion record freed it once";
+}
+
+TEST_F(ChangeLogFaultTest, LosingAgainAfterTheLossWasCommittedAtTraceLevel30RecordsNothing) {
+  TestWidget *widget = make_committed_lost_widget();
+  FILE *trace = std::tmpfile();
+  ASSERT_NE(trace, nullptr);
+  FILE *old_debug = g_debug_file;
+  const int old_level = trace_model_object.level;
+  g_debug_file = trace;
+  trace_model_object.level = 30;
+  ChangeLog *log = change_step_begin(0);
+  const int code = raised_code([&] { widget->lose(); });
+  trace_model_object.level = old_level;
+  g_debug_file = old_debug;
+  std::fclose(trace);
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(record_count(log), 0);
+  change_step_end(1, 0);
+  delete change_history_close();
+  EXPECT_TRUE(TestWidget::instances().empty());
+}
+
+TEST_F(ChangeLogFaultTest, LosingTheLostObjectOfAHandedOutHistoryRaises8002) {
+  TestWidget *widget = make_committed_lost_widget();
+  ChangeHistory *history = change_history_close();
+  ASSERT_NE(history, nullptr);
+  change_step_begin(0);
+  EXPECT_EQ(raised_code([&] { widget->lose(); }), MSG_OBJECT_ALREADY_LOST);
+  change_step_end(1, 0);
+  delete change_history_close();
+  delete history;
+  EXPECT_TRUE(TestWidget::instances().empty());
+}
+
+// Applying a history moves objects between lost and live: an object whose creation was undone is
+// lost (a further lose raises), and one brought back is live again (its next change is recorded).
+TEST_F(ChangeLogFaultTest, AppliedHistoryKeepsLostAndLiveObjectsApart) {
+  set_keep_history(1);
+  change_step_begin(0);
+  auto *widget = new TestWidget(1);
+  change_step_end(1, 0);
+  ChangeHistory *history = change_history_close();
+  ASSERT_NE(history, nullptr);
+
+  ASSERT_EQ(change_history_restore(history), 1);  // undoes the creation
+  change_step_begin(0);
+  EXPECT_EQ(raised_code([&] { widget->lose(); }), MSG_OBJECT_ALREADY_LOST);
+  change_step_end(1, 0);
+  ChangeHistory *empty_step = change_history_close();
+  ASSERT_NE(empty_step, nullptr);
+  ASSERT_EQ(change_history_restore(empty_step), 1);  // back to the state the first restore reached
+
+  ASSERT_EQ(change_history_restore(history), 1);  // redoes the creation
+  EXPECT_EQ(widget->change_record, nullptr);
+  change_step_begin(0);
+  widget->set_value(2);
+  ASSERT_NE(widget->change_record, nullptr);
+  EXPECT_EQ(widget->change_record->kind(), CHANGE_CHANGED) << "the change is recorded";
+  widget->lose();
+  change_step_end(1, 0);
+  ChangeHistory *lost_step = change_history_close();
+  // Oldest first: an older history's records still name the object the newest one frees.
+  delete history;
+  delete empty_step;
+  delete lost_step;
+  EXPECT_TRUE(TestWidget::instances().empty());
+}
+
+// A constructor below ModelObject that raises leaves no creation record behind, whatever the depth
+// of the class.
+TEST_F(ChangeLogFaultTest, RaisingConstructorTakesItsCreationRecordWithIt) {
+  struct Case {
+    const char *name;
+    void (*make)();
+  };
+  static const Case cases[] = {
+      {"widget", [] { new TestWidget(1); }},
+      {"gadget", [] { new TestGadget(); }},
+  };
+  for (const Case &row : cases) {
+    SCOPED_TRACE(row.name);
+    ChangeLog *log = change_step_begin(0);
+    auto *kept = new TestWidget(7);
+    TestWidget::s_construct_error = MSG_OBJECT_ALREADY_LOST;
+    EXPECT_EQ(raised_code(row.make), MSG_OBJECT_ALREADY_LOST);
+    TestWidget::s_construct_error = 0;
+    EXPECT_EQ(record_count(log), 1) << "only the kept object's record is left";
+    EXPECT_EQ(log->last_record, kept->change_record);
+    change_step_end(0, 0);
+    change_step_begin(0);  // rolls the failed step back, freeing the kept object
+    change_step_end(1, 0);
+    EXPECT_TRUE(TestWidget::instances().empty());
+  }
+}
+
+}  // namespace
