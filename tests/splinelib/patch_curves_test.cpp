@@ -66,3 +66,29 @@ TEST(SurfacePatchCurves, IsoCurvesOfAPowerPatchLieOnTheSurface) {
   }
   EXPECT_EQ(spl_patch_curve_at_v(0.5, nullptr, nullptr), nullptr);
 }
+
+TEST(SurfacePatchCurves, WeightsAlongUOnlyGiveAPolynomialCurveAlongV) {
+  SurfaceSpec spec = wavy_spec(1, 1, 0.7, 1);
+  // The weight of column i, the same on every row.
+  for (int i = 0; i < spec.cols(); ++i)
+    for (int j = 0; j < spec.rows(); ++j) spec.points[(i * spec.rows() + j) * 4 + 3] = 1.0 + 0.3 * i;
+  SplSurface *s = spl_surf_from_arrays(3, 0, 3, 3, 1, 1, 1, 1, 1, 0, spec.points.data(),
+                                       spec.uk.data(), spec.vk.data());
+  ASSERT_NE(s, nullptr);
+  spl_surf_locate(0.4, 0.3, s);
+  int status = 0;
+  SplSurface *patch = spl_surf_extract_span(s, nullptr, &status);
+  ASSERT_NE(patch, nullptr);
+  spl_surf_bezier_to_power(patch);
+  SplCurve *c = spl_patch_curve_at_u(0.4, patch, nullptr);
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->rational, 0);
+  for (int j = 0; j <= 8; ++j) {
+    double v = 0.1 * j;
+    std::vector<double> a = power_point(c, v), b = point(s, 0.4, v);
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(a[k], b[k], 1e-12) << v;
+  }
+  spl_curve_pool_put(&c);
+  spl_surf_destroy(&patch);
+  spl_surf_destroy(&s);
+}
