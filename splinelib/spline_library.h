@@ -1388,3 +1388,71 @@ int spl_surf_v_clamped(const SplSurface *surface);
 // (1: ruled; higher degrees repeat the blend's control rows evenly). Null when they do not fit.
 SplSurface *spl_surf_from_two_curves(SplCurve *first, SplCurve *second, double v0, double v1,
                                      int degree_v);
+
+// ---------------------------------------------------------------------------------------------
+// Box moments and dump, primitive composites, patch curves
+// ---------------------------------------------------------------------------------------------
+
+// The library's text output hook: one line without its newline. Null prints nothing.
+using SplPrintHook = void (*)(const char *line);
+extern SplPrintHook g_spl_print_hook;
+
+// Moments of a three-dimensional box, modes 1 and -1 as its surface, others as a solid. out
+// receives 10 doubles: measure; first moments q_i * measure (mode > 0) or the square roots of
+// the second moments (mode <= 0); second moments q_i^2 * measure + central moment; products
+// q0 q1, q0 q2, q1 q2 times the measure. q is the box centre minus p (zero when p is null).
+void spl_box_moments(const SplBox *box, const double *p, int mode, double *out);
+// Prints the box through g_spl_print_hook; 0 when the box and both vectors exist and n > 0.
+int spl_box_dump(const SplBox *box, int n);
+
+// Composite primitives, three-dimensional. The skeleton: n closed-ring segments with knots i and
+// i + 1 whose start points hold (cos, sin) of vertex i in their first two coordinates; the rest
+// is the caller's. The regular polygon: vertex i = centre + c_i radius + s_i (N x radius).
+// The arrow: a shaft from base to base + length dir (none for a negative length, the tip then at
+// base) and four barbs from the tip; state -1. Null for degenerate input.
+SplComposite *spl_ccurve_polygon_skeleton(int n);
+SplComposite *spl_ccurve_regular_polygon(int n, const double *centre, const double *radius,
+                                         const double *normal);
+SplComposite *spl_ccurve_arrow(const double *base, const double *dir, const double *side1,
+                               const double *side2, double length);
+// The full revolution of the profile joined into one curve; null for a null composite.
+SplSurface *spl_ccurve_make_full_revolution(SplComposite *profile, const double *axis_point,
+                                            const double *axis_dir, int reverse,
+                                            double tolerance, int *status);
+
+// degree + 1 net points from node along u (along_u) or v into out, four doubles apart, in order
+// (forward) or reversed; homogeneous (coordinates times weight, then the weight) when rational.
+void spl_net_gather_points(int degree, SplNetNode *node, int forward, int rational, int along_u,
+                           double *out, int dimension);
+// De Boor's algorithm at x of multiplicity s over d + 1 gathered points (changed in place) with
+// span knots knots[1 - d] .. knots[d]. out: the point, divided by its weight and followed by it
+// when rational.
+void spl_deboor_point(double x, int s, const double *knots, double *points, int d, int rational,
+                      double *out, int dimension);
+
+// The curve along v at u (at_u) or along u at v of a power-basis patch (form 101 or 102): a
+// single power-basis span of that form over the patch's interval in the other direction, into
+// curve when given (of that shape), else pooled. Null for other forms.
+SplCurve *spl_patch_curve_at_u(double u, SplSurface *patch, SplCurve *curve);
+SplCurve *spl_patch_curve_at_v(double v, SplSurface *patch, SplCurve *curve);
+
+// Context of the patch normal callbacks: the patch, its parameter pair, the grid's vectors for
+// the point and derivatives (second ones for the d2 variant only), the normal output and the
+// grid corner the derivatives are evaluated into.
+struct SplPatchNormalContext {
+  SplSurface *surface;
+  const double *uv;
+  double *point;
+  double *du;
+  double *dv;
+  double *duu;
+  double *duv;
+  double *dvv;
+  double *normal;
+  SplGridNode *corner;
+};
+// Derivatives to order (1, 1) or (2, 2) into the grid (power-basis patches by their coefficients,
+// others at the cursor), then normal = du x dv: 1 when it could be normalised, else 0 with the
+// normal left as computed. context is a SplPatchNormalContext.
+int spl_surf_patch_normal_cb(void *context);
+int spl_surf_patch_normal_d2_cb(void *context);
