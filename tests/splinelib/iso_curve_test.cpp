@@ -12,8 +12,8 @@ using namespace spltest;
 TEST(IsoCurve, CurvesAtFixedParametersLieOnTheSurface) {
   for (int rational : {0, 1}) {
     SCOPED_TRACE(rational);
-    SurfaceSpec spec = wavy_spec(3, 3, 0.7, rational);
-    SplSurface *s = make_surface(spec);
+    SurfaceShape shape = wavy_shape(3, 3, 0.7, rational);
+    SplSurface *s = make_surface(shape);
     for (double fixed : {0.0, 0.37, 1.0, 2.4}) {
       SplCurve *cu = spl_surf_curve_at_u(fixed, s, nullptr);
       SplCurve *cv = spl_surf_curve_at_v(fixed, s, nullptr);
@@ -33,8 +33,8 @@ TEST(IsoCurve, CurvesAtFixedParametersLieOnTheSurface) {
 }
 
 TEST(IsoCurve, BoundariesRunAroundTheRectangle) {
-  SurfaceSpec spec = wavy_spec(2, 2, 0.5);
-  SplSurface *s = make_surface(spec);
+  SurfaceShape shape = wavy_shape(2, 2, 0.5);
+  SplSurface *s = make_surface(shape);
   SplComposite *pb = spl_surf_param_boundary(s);
   ASSERT_NE(pb, nullptr);
   EXPECT_EQ(pb->count, 4);
@@ -58,8 +58,8 @@ TEST(IsoCurve, BoundariesRunAroundTheRectangle) {
 }
 
 TEST(IsoCurve, CurvesFittedOnTheSurface) {
-  SurfaceSpec spec = wavy_spec(3, 3, 0.6);
-  SplSurface *s = make_surface(spec);
+  SurfaceShape shape = wavy_shape(3, 3, 0.6);
+  SplSurface *s = make_surface(shape);
   struct Case { std::vector<double> params; int result; };
   const Case cases[] = {{{0.3, 0.2, 2.5, 2.0}, 0}, {{0.3, 0.2, 1.0, 0.5, 1.8, 1.3, 2.6, 2.2}, 0},
                         {{0.3, 0.2, 0.3, 0.2}, 3}};

@@ -24,7 +24,7 @@ std::vector<double> power_point(SplCurve *c, double t) {
 TEST(SurfacePatchCurves, IsoCurvesOfAPowerPatchLieOnTheSurface) {
   for (int rational = 0; rational <= 1; ++rational) {
     SCOPED_TRACE(rational != 0 ? "rational" : "polynomial");
-    SplSurface *s = make_surface(wavy_spec(2, 2, 0.7, rational));
+    SplSurface *s = make_surface(wavy_shape(2, 2, 0.7, rational));
     spl_surf_locate(1.3, 1.1, s);
     int status = 0;
     SplSurface *patch = spl_surf_extract_span(s, nullptr, &status);
@@ -68,12 +68,12 @@ TEST(SurfacePatchCurves, IsoCurvesOfAPowerPatchLieOnTheSurface) {
 }
 
 TEST(SurfacePatchCurves, WeightsAlongUOnlyGiveAPolynomialCurveAlongV) {
-  SurfaceSpec spec = wavy_spec(1, 1, 0.7, 1);
+  SurfaceShape shape = wavy_shape(1, 1, 0.7, 1);
   // The weight of column i, the same on every row.
-  for (int i = 0; i < spec.cols(); ++i)
-    for (int j = 0; j < spec.rows(); ++j) spec.points[(i * spec.rows() + j) * 4 + 3] = 1.0 + 0.3 * i;
-  SplSurface *s = spl_surf_from_arrays(3, 0, 3, 3, 1, 1, 1, 1, 1, 0, spec.points.data(),
-                                       spec.uk.data(), spec.vk.data());
+  for (int i = 0; i < shape.cols(); ++i)
+    for (int j = 0; j < shape.rows(); ++j) shape.points[(i * shape.rows() + j) * 4 + 3] = 1.0 + 0.3 * i;
+  SplSurface *s = spl_surf_from_arrays(3, 0, 3, 3, 1, 1, 1, 1, 1, 0, shape.points.data(),
+                                       shape.uk.data(), shape.vk.data());
   ASSERT_NE(s, nullptr);
   spl_surf_locate(0.4, 0.3, s);
   int status = 0;

@@ -10,7 +10,7 @@
 using namespace spltest;
 
 TEST(SurfacePatchNormal, CallbacksGiveTheSurfaceNormal) {
-  SplSurface *s = make_surface(wavy_spec(2, 2, 0.7, 1));
+  SplSurface *s = make_surface(wavy_shape(2, 2, 0.7, 1));
   spl_surf_locate(1.3, 1.1, s);
   int status = 0;
   SplSurface *bezier = spl_surf_extract_span(s, nullptr, &status);

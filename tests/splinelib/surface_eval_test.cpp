@@ -11,8 +11,8 @@ using namespace spltest;
 TEST(SurfaceEval, PointsMatchTheDefinitionOnPlainAndRationalSurfaces) {
   for (int rational : {0, 1}) {
     SCOPED_TRACE(rational);
-    SurfaceSpec spec = wavy_spec(4, 3, 0.8, rational);
-    SplSurface *s = make_surface(spec);
+    SurfaceShape shape = wavy_shape(4, 3, 0.8, rational);
+    SplSurface *s = make_surface(shape);
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->span_count_u, 4);
     EXPECT_EQ(s->span_count_v, 3);
@@ -21,7 +21,7 @@ TEST(SurfaceEval, PointsMatchTheDefinitionOnPlainAndRationalSurfaces) {
       double u = 4.0 * rng.next(), v = 2.4 * rng.next();
       if (k == 0) { u = 4.0; v = 2.4; }
       if (k == 1) { u = 2.0; v = 0.8; }  // on knot lines
-      std::vector<double> ref = reference_point(spec, u, v);
+      std::vector<double> ref = reference_point(shape, u, v);
       EXPECT_LT(dist(point(s, u, v), ref), 1e-12) << u << " " << v;
     }
     spl_surf_destroy(&s);
@@ -30,8 +30,8 @@ TEST(SurfaceEval, PointsMatchTheDefinitionOnPlainAndRationalSurfaces) {
 }
 
 TEST(SurfaceEval, AllWeightsOneEqualsThePlainSurfaceAtEveryOrder) {
-  SurfaceSpec plain = wavy_spec(3, 3, 0.5, 0);
-  SurfaceSpec ones = plain;
+  SurfaceShape plain = wavy_shape(3, 3, 0.5, 0);
+  SurfaceShape ones = plain;
   ones.rational = 1;
   ones.points.clear();
   for (size_t i = 0; i < plain.points.size(); i += 3) {
@@ -56,8 +56,8 @@ TEST(SurfaceEval, AllWeightsOneEqualsThePlainSurfaceAtEveryOrder) {
 // Each derivative D(i, j) against a central difference of D(i - 1, j) in u or D(i, j - 1) in v,
 // up to total order 5, on a rational surface.
 TEST(SurfaceEval, DerivativesMatchFiniteDifferencesUpToTotalOrderFive) {
-  SurfaceSpec spec = wavy_spec(3, 3, 0.7, 1);
-  SplSurface *s = make_surface(spec);
+  SurfaceShape shape = wavy_shape(3, 3, 0.7, 1);
+  SplSurface *s = make_surface(shape);
   const int order = 5;
   const double h = 1e-5;
   Lcg rng;
@@ -84,21 +84,21 @@ TEST(SurfaceEval, DerivativesMatchFiniteDifferencesUpToTotalOrderFive) {
 
 TEST(SurfaceEval, WideRationalPointsUseWorkEntriesOfTheirWidth) {
   // Five coordinates and a weight: six doubles a point.
-  SurfaceSpec spec;
-  spec.dim = 5;
-  spec.rational = 1;
-  spec.du = spec.dv = 2;
-  spec.uk = {0, 1, 2};
-  spec.vk = {0, 1};
+  SurfaceShape shape;
+  shape.dim = 5;
+  shape.rational = 1;
+  shape.du = shape.dv = 2;
+  shape.uk = {0, 1, 2};
+  shape.vk = {0, 1};
   Lcg rng;
-  for (int i = 0; i < spec.cols() * spec.rows(); ++i) {
-    for (int c = 0; c < 5; ++c) spec.points.push_back(rng.next() * 2 - 1);
-    spec.points.push_back(0.5 + rng.next());
+  for (int i = 0; i < shape.cols() * shape.rows(); ++i) {
+    for (int c = 0; c < 5; ++c) shape.points.push_back(rng.next() * 2 - 1);
+    shape.points.push_back(0.5 + rng.next());
   }
-  SplSurface *s = make_surface(spec);
+  SplSurface *s = make_surface(shape);
   for (int k = 0; k < 50; ++k) {
     double u = 2 * rng.next(), v = rng.next();
-    EXPECT_LT(dist(point(s, u, v), reference_point(spec, u, v)), 1e-12);
+    EXPECT_LT(dist(point(s, u, v), reference_point(shape, u, v)), 1e-12);
   }
   spl_surf_destroy(&s);
 }
@@ -107,8 +107,8 @@ TEST(SurfaceEval, DerivativeSetsFollowTheListOrder) {
   EXPECT_EQ(spl_surf_derivative_count(1, 1), 3);
   EXPECT_EQ(spl_surf_derivative_count(1, 2), 5);
   EXPECT_EQ(spl_surf_derivative_count(2, 2), 6);
-  SurfaceSpec spec = wavy_spec(2, 2, 0.3);
-  SplSurface *s = make_surface(spec);
+  SurfaceShape shape = wavy_shape(2, 2, 0.3);
+  SplSurface *s = make_surface(shape);
   // Orders above the degree deliver zero derivatives beyond it.
   auto d = derivs(s, 0.7, 0.5, 4, 0);
   for (int c = 0; c < 3; ++c) EXPECT_EQ(d[4][c], 0.0);
@@ -126,8 +126,8 @@ TEST(SurfaceEval, DerivativeSetsFollowTheListOrder) {
 }
 
 TEST(SurfaceEval, LocateReportsParametersOutsideAndKeepsTheNearestSpan) {
-  SurfaceSpec spec = wavy_spec(4, 3, 0.3);
-  SplSurface *s = make_surface(spec);
+  SurfaceShape shape = wavy_shape(4, 3, 0.3);
+  SplSurface *s = make_surface(shape);
   EXPECT_EQ(spl_surf_locate(5.0, 1.0, s), 0);
   EXPECT_EQ(*s->cursor->u_knot, 3.0);
   EXPECT_EQ(spl_surf_locate(2.5, 1.0, s), 1);
@@ -209,8 +209,8 @@ TEST(SurfacePool, RecordsComeBackAndTheEleventhIsDestroyed) {
 TEST(SurfaceEval, CachedSpanFormsAgreeWithTheNetEvaluation) {
   for (int rational : {0, 1}) {
     SCOPED_TRACE(rational);
-    SurfaceSpec spec = wavy_spec(4, 3, 0.8, rational);
-    SplSurface *s = make_surface(spec);
+    SurfaceShape shape = wavy_shape(4, 3, 0.8, rational);
+    SplSurface *s = make_surface(shape);
     Lcg rng;
     for (int k = 0; k < 50; ++k) {
       double u = 4 * rng.next(), v = 2.4 * rng.next();
@@ -228,16 +228,16 @@ TEST(SurfaceEval, CachedSpanFormsAgreeWithTheNetEvaluation) {
     }
     // Editing the net through the library drops the cache.
     spl_surf_insert_knot_u(1.5, 1, s, g_spl_tol_param);
-    EXPECT_LT(dist(point(s, 1.7, 1.1), reference_point(spec, 1.7, 1.1)), 1e-12);
+    EXPECT_LT(dist(point(s, 1.7, 1.1), reference_point(shape, 1.7, 1.1)), 1e-12);
     spl_surf_destroy(&s);
   }
 }
 
 TEST(SurfaceArrays, ExportWritesFullKnotsAndWeightedPoints) {
-  SurfaceSpec spec = wavy_spec(2, 1, 0.5, 1);
-  SplSurface *s = make_surface(spec);
+  SurfaceShape shape = wavy_shape(2, 1, 0.5, 1);
+  SplSurface *s = make_surface(shape);
   int nu = 0, nv = 0;
-  std::vector<double> uk(16), vk(16), pts(spec.cols() * spec.rows() * 4);
+  std::vector<double> uk(16), vk(16), pts(shape.cols() * shape.rows() * 4);
   double origin[3] = {1.0, 0.0, 0.0};
   spl_surf_export_full(s, origin, &nu, uk.data(), &nv, vk.data(), pts.data(), nullptr, 0.0);
   EXPECT_EQ(nu, 2 * 3 + 2 + 1);
@@ -246,7 +246,7 @@ TEST(SurfaceArrays, ExportWritesFullKnotsAndWeightedPoints) {
   EXPECT_EQ(uk[nu - 1], 2.0);
   EXPECT_EQ(uk[4], 1.0);
   // Point (i = 1, j = 0): row by row with u fastest, coordinates times the weight.
-  const double *src = &spec.points[(1 * spec.rows() + 0) * 4];
+  const double *src = &shape.points[(1 * shape.rows() + 0) * 4];
   EXPECT_DOUBLE_EQ(pts[4 + 0], (src[0] - 1.0) * src[3]);
   EXPECT_DOUBLE_EQ(pts[4 + 3], src[3]);
   spl_surf_destroy(&s);

@@ -42,9 +42,9 @@ TEST(SurfaceNormal, SpherePatchHasNormalCurvatureOneOverRadius) {
 }
 
 TEST(SurfaceNormal, PlaneHasZeroCurvatureInEveryDirection) {
-  SurfaceSpec spec = wavy_spec(2, 2, 0.0);
-  for (size_t i = 0; i < spec.points.size(); i += 3) spec.points[i + 2] = 0.3 * spec.points[i] - 0.2 * spec.points[i + 1];
-  SplSurface *s = make_surface(spec);
+  SurfaceShape shape = wavy_shape(2, 2, 0.0);
+  for (size_t i = 0; i < shape.points.size(); i += 3) shape.points[i + 2] = 0.3 * shape.points[i] - 0.2 * shape.points[i + 1];
+  SplSurface *s = make_surface(shape);
   double expect[3] = {-0.3, 0.2, 1.0};
   spl_vec_normalise(expect, 3);
   Lcg rng;
@@ -74,13 +74,13 @@ TEST(SurfaceNormal, CollapsedBoundaryTakesTheMixedDerivative) {
 }
 
 TEST(SurfaceNormal, TwoDimensionalSurfaceHasNoNormal) {
-  SurfaceSpec spec;
-  spec.dim = 2;
-  spec.du = spec.dv = 1;
-  spec.uk = {0, 1};
-  spec.vk = {0, 1};
-  spec.points = {0, 0, 0, 1, 1, 0, 1, 1};
-  SplSurface *s = make_surface(spec);
+  SurfaceShape shape;
+  shape.dim = 2;
+  shape.du = shape.dv = 1;
+  shape.uk = {0, 1};
+  shape.vk = {0, 1};
+  shape.points = {0, 0, 0, 1, 1, 0, 1, 1};
+  SplSurface *s = make_surface(shape);
   double n[3];
   EXPECT_EQ(spl_surf_eval_normal_d2(0.5, 0.5, s, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, n), -1);
   spl_surf_destroy(&s);

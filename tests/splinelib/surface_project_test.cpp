@@ -37,8 +37,8 @@ double sampled_min_distance(SplSurface *s, const double *p) {
 
 TEST(SurfaceProject, FindsTheGlobalNearestPointOnAWavySurface) {
   // Strong waves: points above the surface see several local minima.
-  SurfaceSpec spec = wavy_spec(6, 6, 1.2);
-  SplSurface *s = make_surface(spec);
+  SurfaceShape shape = wavy_shape(6, 6, 1.2);
+  SplSurface *s = make_surface(shape);
   Lcg rng;
   for (int k = 0; k < 25; ++k) {
     double p[3] = {-0.5 + 6.5 * rng.next(), -0.5 + 6.0 * rng.next(), -2.0 + 4.0 * rng.next()};
@@ -55,8 +55,8 @@ TEST(SurfaceProject, FindsTheGlobalNearestPointOnAWavySurface) {
 
 TEST(SurfaceProject, InvertsEvaluation) {
   for (int rational : {0, 1}) {
-    SurfaceSpec spec = wavy_spec(5, 4, 0.8, rational);
-    SplSurface *s = make_surface(spec);
+    SurfaceShape shape = wavy_shape(5, 4, 0.8, rational);
+    SplSurface *s = make_surface(shape);
     Lcg rng;
     for (int k = 0; k < 100; ++k) {
       double u0 = 5 * rng.next(), v0 = 3.2 * rng.next();

@@ -48,9 +48,9 @@ TEST(SurfaceRefine, RefinementsLeaveTheSurfaceUnchanged) {
   for (int rational : {0, 1})
     for (const Refinement &c : cases) {
       SCOPED_TRACE(testing::Message() << c.name << " rational " << rational);
-      SurfaceSpec spec = wavy_spec(3, 3, 0.6, rational);
-      SplSurface *orig = make_surface(spec);
-      SplSurface *work = c.apply(make_surface(spec));
+      SurfaceShape shape = wavy_shape(3, 3, 0.6, rational);
+      SplSurface *orig = make_surface(shape);
+      SplSurface *work = c.apply(make_surface(shape));
       ASSERT_NE(work, nullptr);
       EXPECT_LT(max_deviation(orig, work), 1e-12);
       spl_surf_destroy(&orig);
@@ -59,8 +59,8 @@ TEST(SurfaceRefine, RefinementsLeaveTheSurfaceUnchanged) {
 }
 
 TEST(SurfaceRefine, InsertionCountsFollowTheMultiplicity) {
-  SurfaceSpec spec = wavy_spec(3, 3, 0.6);
-  SplSurface *s = make_surface(spec);
+  SurfaceShape shape = wavy_shape(3, 3, 0.6);
+  SplSurface *s = make_surface(shape);
   int spans = s->span_count_u;
   // An interior knot of multiplicity 1 on a bicubic reaches the degree with two more.
   EXPECT_EQ(spl_surf_insert_knot_u(1.0, 3, s, g_spl_tol_param), 2);
@@ -74,8 +74,8 @@ TEST(SurfaceRefine, InsertionCountsFollowTheMultiplicity) {
 }
 
 TEST(SurfaceRefine, RaisedSurfaceCountsTheNewZeroLengthIntervals) {
-  SurfaceSpec spec = wavy_spec(3, 2, 0.6);
-  SplSurface *s = make_surface(spec);
+  SurfaceShape shape = wavy_shape(3, 2, 0.6);
+  SplSurface *s = make_surface(shape);
   SplSurface *r = spl_surf_raise_degree_u(s);
   ASSERT_NE(r, nullptr);
   EXPECT_EQ(r->degree_u, 4);
@@ -86,9 +86,9 @@ TEST(SurfaceRefine, RaisedSurfaceCountsTheNewZeroLengthIntervals) {
 }
 
 TEST(SurfaceRefine, ClampingInsideTheEndSpansKeepsTheSurfaceThere) {
-  SurfaceSpec spec = wavy_spec(3, 3, 0.6, 1);
-  SplSurface *orig = make_surface(spec);
-  SplSurface *s = make_surface(spec);
+  SurfaceShape shape = wavy_shape(3, 3, 0.6, 1);
+  SplSurface *orig = make_surface(shape);
+  SplSurface *s = make_surface(shape);
   spl_surf_trim_u(0.4, 2.7, s);
   double r[2];
   spl_surf_ranges(s, r, nullptr);
@@ -105,9 +105,9 @@ TEST(SurfaceRefine, ClampingInsideTheEndSpansKeepsTheSurfaceThere) {
 }
 
 TEST(SurfaceRefine, InsertedKnotsAreRemovedAgain) {
-  SurfaceSpec spec = wavy_spec(3, 3, 0.6);
-  SplSurface *orig = make_surface(spec);
-  SplSurface *s = make_surface(spec);
+  SurfaceShape shape = wavy_shape(3, 3, 0.6);
+  SplSurface *orig = make_surface(shape);
+  SplSurface *s = make_surface(shape);
   spl_surf_insert_knot_u(1.5, 2, s, g_spl_tol_param);
   spl_surf_insert_knot_v(0.3, 1, s, g_spl_tol_param);
   // With tolerance 0 nothing goes.
@@ -140,8 +140,8 @@ TEST(SurfaceRefine, InsertedKnotsAreRemovedAgain) {
 TEST(SurfacePatch, BezierPowerRoundTripAndPowerEvaluation) {
   for (int rational : {0, 1}) {
     SCOPED_TRACE(rational);
-    SurfaceSpec spec = wavy_spec(3, 3, 0.6, rational);
-    SplSurface *s = make_surface(spec);
+    SurfaceShape shape = wavy_shape(3, 3, 0.6, rational);
+    SplSurface *s = make_surface(shape);
     spl_surf_locate(1.3, 1.1, s);
     int status = 0;
     SplSurface *patch = spl_surf_extract_span(s, nullptr, &status);
@@ -184,10 +184,10 @@ TEST(SurfacePatch, BezierPowerRoundTripAndPowerEvaluation) {
 }
 
 TEST(SurfacePatch, PlanarBicubicStaysPlanarInPowerForm) {
-  SurfaceSpec spec = wavy_spec(1, 1, 0.0);
+  SurfaceShape shape = wavy_shape(1, 1, 0.0);
   // Put every control point on the plane x + 2y - z = 1.
-  for (size_t i = 0; i < spec.points.size(); i += 3) spec.points[i + 2] = spec.points[i] + 2 * spec.points[i + 1] - 1;
-  SplSurface *s = make_surface(spec);
+  for (size_t i = 0; i < shape.points.size(); i += 3) shape.points[i + 2] = shape.points[i] + 2 * shape.points[i + 1] - 1;
+  SplSurface *s = make_surface(shape);
   spl_surf_locate(0.5, 0.4, s);
   int status = 0;
   SplSurface *patch = spl_surf_span_patch(s, nullptr, &status);
@@ -207,8 +207,8 @@ TEST(SurfacePatch, PlanarBicubicStaysPlanarInPowerForm) {
 }
 
 TEST(SurfacePatch, SplitAndRaiseKeepThePatch) {
-  SurfaceSpec spec = wavy_spec(1, 1, 0.7, 1);
-  SplSurface *s = make_surface(spec);
+  SurfaceShape shape = wavy_shape(1, 1, 0.7, 1);
+  SplSurface *s = make_surface(shape);
   SplSurface *right = spl_surf_copy(s, nullptr);
   SplSurface *left = spl_surf_copy(s, nullptr);
   right->form = SPL_FORM_BEZIER;
@@ -231,8 +231,8 @@ TEST(SurfacePatch, SplitAndRaiseKeepThePatch) {
 TEST(SurfaceJoin, SplitHalvesJoinBackIntoTheSurface) {
   for (bool in_v : {false, true}) {
     SCOPED_TRACE(in_v);
-    SurfaceSpec spec = wavy_spec(2, 2, 0.6);
-    SplSurface *orig = make_surface(spec);
+    SurfaceShape shape = wavy_shape(2, 2, 0.6);
+    SplSurface *orig = make_surface(shape);
     // Two halves by clamping copies at the middle knot.
     SplSurface *a = spl_surf_copy(orig, nullptr), *b = spl_surf_copy(orig, nullptr);
     if (!in_v) {

@@ -10,7 +10,7 @@
 namespace spltest {
 
 // Clamped knot vector of a direction as span boundaries: 0, 1, ..., spans (uniform) or given.
-struct SurfaceSpec {
+struct SurfaceShape {
   int dim = 3;
   int du = 3, dv = 3;
   std::vector<double> uk;  // span boundaries
@@ -23,14 +23,14 @@ struct SurfaceSpec {
   int rows() const { return dv + nv(); }
 };
 
-inline SplSurface *make_surface(const SurfaceSpec &s) {
+inline SplSurface *make_surface(const SurfaceShape &s) {
   return spl_surf_from_arrays(s.dim, 0, s.du, s.dv, s.nu(), s.nv(), 1, 1, s.rational, s.rational,
                               s.points.data(), s.uk.data(), s.vk.data());
 }
 
 // A wavy bicubic over [0, nu] x [0, nv] with control points (i, j, h(i, j)).
-inline SurfaceSpec wavy_spec(int nu, int nv, double amplitude, int rational = 0) {
-  SurfaceSpec s;
+inline SurfaceShape wavy_shape(int nu, int nv, double amplitude, int rational = 0) {
+  SurfaceShape s;
   s.rational = rational;
   for (int i = 0; i <= nu; ++i) s.uk.push_back(i);
   for (int j = 0; j <= nv; ++j) s.vk.push_back(j * 0.8);
@@ -69,7 +69,7 @@ inline double basis(const std::vector<double> &U, int i, int p, double t) {
 }
 
 // The surface point by the definition (rational: weighted sum over the weight sum).
-inline std::vector<double> reference_point(const SurfaceSpec &s, double u, double v) {
+inline std::vector<double> reference_point(const SurfaceShape &s, double u, double v) {
   std::vector<double> U = full_vector(s.uk, s.du), V = full_vector(s.vk, s.dv);
   int w = s.dim + (s.rational != 0 ? 1 : 0);
   std::vector<double> num(s.dim, 0.0);

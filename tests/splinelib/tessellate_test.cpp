@@ -53,8 +53,8 @@ TEST(Tessellate, SegmentGivesItsEndsAndArcsSubdivide) {
 }
 
 TEST(Tessellate, SurfaceSegmentStaysWithinTheChordTolerance) {
-  SurfaceSpec spec = wavy_spec(4, 4, 0.9);
-  SplSurface *s = make_surface(spec);
+  SurfaceShape shape = wavy_shape(4, 4, 0.9);
+  SplSurface *s = make_surface(shape);
   const double tolerances[] = {0.05, 0.01, 0.001};
   for (double tol : tolerances) {
     SCOPED_TRACE(tol);
@@ -86,8 +86,8 @@ TEST(Tessellate, SurfaceSegmentStaysWithinTheChordTolerance) {
 }
 
 TEST(Tessellate, CurveOnSurfaceNeedsATwoDimensionalCurve) {
-  SurfaceSpec spec = wavy_spec(2, 2, 0.5);
-  SplSurface *s = make_surface(spec);
+  SurfaceShape shape = wavy_shape(2, 2, 0.5);
+  SplSurface *s = make_surface(shape);
   double a[3] = {0, 0, 0}, b[3] = {1, 1, 1};
   SplCurve *c3 = spl_curve_make_line(a, b, 3);
   double params[64];
