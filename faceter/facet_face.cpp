@@ -6,6 +6,7 @@
 #include "faceter/facet_cell_emit.h"
 #include "faceter/facet_cell_tree.h"
 #include "faceter/facet_domain.h"
+#include "faceter/facet_loop_polygons.h"
 #include "faceter/facet_output_builder.h"
 #include "faceter/facet_pool.h"
 #include "faceter/facet_refine.h"
@@ -237,9 +238,22 @@ FacetMesh *collect_output(FacetContext *ctx) {
   return fct_output_end();
 }
 
+// A plane face bounded only by outer loops is output as its loops: no tree or domain is built.
+// An untrimmed face still goes through the cell tree, which gives its box.
+bool planar_shortcut_applies(const FacetContext *ctx) {
+  return F.planar_shortcut && F.output_mode == 3 && ctx->loops != nullptr && g_fct_skip_loop_check == 0 &&
+         fct_loops_all_outer(ctx->loops);
+}
+
 FacetMesh *face_finish(FacetContext *ctx) {
-  fct_tessellate_domain(ctx);
   FacetMesh *mesh = nullptr;
+  if (planar_shortcut_applies(ctx)) {
+    mesh = fct_emit_loop_polygons(ctx);
+    fct_context_destroy(ctx, 0, 1);
+    fct_pool_trim();
+    return mesh;
+  }
+  fct_tessellate_domain(ctx);
   if (ctx->result != nullptr) mesh = collect_output(ctx);
   fct_context_destroy(ctx, 0, 1);
   fct_pool_trim();

@@ -21,7 +21,7 @@ constexpr int FCT_FACE_INTERRUPTED = 3;
 
 extern const double k_fct_default_limit;
 extern const double k_fct_param_rel_tol;
-// The planar shortcut skips the all-outer check of the loops.
+// When set, a trimmed plane face never takes the planar shortcut (its loops are not checked).
 extern int g_fct_skip_loop_check;
 
 void facet_face_module_init();
