@@ -79,28 +79,19 @@ void ParamCurveData::destroy(ParamCurveData **holder) {
 }
 
 int ParamCurveData::is_closed(const ParamCurveData *holder) {
-  return holder != nullptr &&
-                 (holder->closure == CLOSURE_CLOSED || holder->closure == CLOSURE_PERIODIC)
-             ? 1
-             : 0;
+  return holder != nullptr ? spl_holder_is_closed(holder->closure) : 0;
 }
 
 int ParamCurveData::is_periodic(const ParamCurveData *holder) {
-  return holder != nullptr && holder->closure == CLOSURE_PERIODIC ? 1 : 0;
+  return holder != nullptr ? spl_holder_is_periodic(holder->closure) : 0;
 }
 
 Interval &ParamCurveData::param_range(Interval &out, const ParamCurveData *holder) {
-  double t0 = 0.0;
-  double t1 = 0.0;
-  if (holder == nullptr || spl_holder_range(holder->curve, &t0, &t1) == 0) return out = Interval();
-  return out = Interval(t0, t1);
+  return holder != nullptr ? spl_holder_param_range(out, holder->curve) : (out = Interval());
 }
 
 double ParamCurveData::period(const ParamCurveData *holder) {
-  if (is_periodic(holder) == 0) return 0.0;
-  Interval range;
-  param_range(range, holder);
-  return range.is_empty() ? 0.0 : range.high - range.low;
+  return holder != nullptr ? spl_holder_period(holder->curve, holder->closure) : 0.0;
 }
 
 ParamBox &ParamCurveData::param_box(ParamBox &out, const ParamCurveData *holder, double margin) {

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "runtime/tolerance.h"
+#include "spline/spline_closure.h"
 #include "splinelib/spline_library.h"
 
 int spl_holder_range(const SplCurve *curve, double *t0, double *t1) {
@@ -12,6 +13,26 @@ int spl_holder_range(const SplCurve *curve, double *t0, double *t1) {
   *t0 = *curve->first_node->knot;
   *t1 = curve->end_node != nullptr ? *curve->end_node->knot : *t0;
   return 1;
+}
+
+int spl_holder_is_closed(int closure) {
+  return closure == CLOSURE_CLOSED || closure == CLOSURE_PERIODIC ? 1 : 0;
+}
+
+int spl_holder_is_periodic(int closure) { return closure == CLOSURE_PERIODIC ? 1 : 0; }
+
+Interval &spl_holder_param_range(Interval &out, const SplCurve *curve) {
+  double t0 = 0.0;
+  double t1 = 0.0;
+  if (spl_holder_range(curve, &t0, &t1) == 0) return out = Interval();
+  return out = Interval(t0, t1);
+}
+
+double spl_holder_period(const SplCurve *curve, int closure) {
+  if (spl_holder_is_periodic(closure) == 0) return 0.0;
+  Interval range;
+  spl_holder_param_range(range, curve);
+  return range.is_empty() ? 0.0 : range.high - range.low;
 }
 
 void spl_holder_map_range(SplCurve *curve, double a, double b) {

@@ -2,7 +2,17 @@
 // Steps that the 3-D and 2-D spline curve holders share, on the held library record. Internal
 // to the spline geometry.
 
+#include "runtime/interval.h"
+
 struct SplCurve;
+
+// Closure predicates of a holder's closure word (1 or 0).
+int spl_holder_is_closed(int closure);
+int spl_holder_is_periodic(int closure);
+// The curve's parameter interval; the empty interval for a curve without nodes.
+Interval &spl_holder_param_range(Interval &out, const SplCurve *curve);
+// The length of the parameter interval of a periodic curve; 0 otherwise.
+double spl_holder_period(const SplCurve *curve, int closure);
 
 // The range [knot of node 0, knot of node span count]; 0 for a curve without nodes.
 int spl_holder_range(const SplCurve *curve, double *t0, double *t1);

@@ -82,28 +82,19 @@ SplineCurveData *SplineCurveData::copy(const SplineCurveData *holder) {
 }
 
 int SplineCurveData::is_closed(const SplineCurveData *holder) {
-  return holder != nullptr &&
-                 (holder->closure == CLOSURE_CLOSED || holder->closure == CLOSURE_PERIODIC)
-             ? 1
-             : 0;
+  return holder != nullptr ? spl_holder_is_closed(holder->closure) : 0;
 }
 
 int SplineCurveData::is_periodic(const SplineCurveData *holder) {
-  return holder != nullptr && holder->closure == CLOSURE_PERIODIC ? 1 : 0;
+  return holder != nullptr ? spl_holder_is_periodic(holder->closure) : 0;
 }
 
 Interval &SplineCurveData::param_range(Interval &out, const SplineCurveData *holder) {
-  double t0 = 0.0;
-  double t1 = 0.0;
-  if (holder == nullptr || spl_holder_range(holder->curve, &t0, &t1) == 0) return out = Interval();
-  return out = Interval(t0, t1);
+  return holder != nullptr ? spl_holder_param_range(out, holder->curve) : (out = Interval());
 }
 
 double SplineCurveData::period(const SplineCurveData *holder) {
-  if (is_periodic(holder) == 0) return 0.0;
-  Interval range;
-  param_range(range, holder);
-  return range.is_empty() ? 0.0 : range.high - range.low;
+  return holder != nullptr ? spl_holder_period(holder->curve, holder->closure) : 0.0;
 }
 
 Box3 &SplineCurveData::box(Box3 &out, const SplineCurveData *holder, double margin) {
