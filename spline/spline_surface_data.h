@@ -81,6 +81,14 @@ struct SplineSurfaceData {
                        Vector3 *d2);
   static Point3 &point_at(Point3 &out, const Param2 &uv, SplineSurfaceData *holder);
   static UnitVector3 &normal_at(UnitVector3 &out, const Param2 &uv, SplineSurfaceData *holder);
+  // Principal directions (unit tangents) and curvatures at uv, measured against Su x Sv
+  // (positive where the surface bends away from it); outputs may be null.
+  static void curvatures(const Param2 &uv, SplineSurfaceData *holder, UnitVector3 *dir1,
+                         double *k1, UnitVector3 *dir2, double *k2);
+  // The normal curvature, measured as above, along the tangent (Su x Sv) x direction: the
+  // curvature across the direction.
+  static double curvature_in_direction(const Param2 &uv, const Vector3 &direction,
+                                       SplineSurfaceData *holder);
 
   static void map_u_range(double a, double b, SplineSurfaceData *holder);
   static void map_v_range(double a, double b, SplineSurfaceData *holder);
