@@ -1353,6 +1353,30 @@ SplSurface *spl_surf_make_revolved(SplCurve *profile, const double *axis_point,
 SplSurface *spl_surf_make_full_revolution(SplCurve *profile, const double *axis_point,
                                           const double *axis_dir, int reverse, double tolerance,
                                           int *status);
+// Bicubic interpolation of nets of points; null with *status set (a warning: SPL_CAT_DEGENERATE)
+// for a net of a bad shape (fewer than two points a line, rows of different lengths, tangent
+// lists of the wrong count or dimension, a type 2 end without its list; 1362) or bad data
+// (points not finite, knots that coincide; 1360). Each end of a direction takes the end types of
+// spl_curve_interpolate_cubic: where a tangent list is given it fixes the first derivatives
+// along that boundary, else the type picks the estimate (0 three-point, 1 four-point, exact for
+// cubic data) or a free end (3 or more). A positive tolerance of a direction then removes the
+// interior knots whose removal moves the surface by less than it.
+// Grid: u runs along `right` over grid->columns points, v along `up` over grid->rows; knots
+// 0, 1, 2, ... both ways (the grid index is the parameter). start_u / end_u hold dS/du at the
+// first / last u, one vector per v (grid->rows); start_v / end_v dS/dv, one per u.
+SplSurface *spl_surf_interpolate_grid(SplPointGrid *grid, double tolerance_u,
+                                      SplPointList *start_u, SplPointList *end_u,
+                                      int start_type_u, int end_type_u, double tolerance_v,
+                                      SplPointList *start_v, SplPointList *end_v,
+                                      int start_type_v, int end_type_v, int *status);
+// Rows: u runs along each list (all of one count), v across the rows->count lists in their ring
+// order; the knots of each direction follow the rule (SplKnotRule; chord and centripetal
+// parameters averaged over the lines, in length units). start_u / end_u hold dS/du at the ends of
+// every row, one vector per row; the v ends take estimates only. One tolerance for both ways.
+SplSurface *spl_surf_interpolate_rows(SplPointListSet *rows, int rule_along, int rule_across,
+                                      SplPointList *start_u, SplPointList *end_u,
+                                      int start_type_u, int end_type_u, double tolerance,
+                                      int start_type_v, int end_type_v, int *status);
 // Control points a + b (add) or a - b of two surfaces of one net shape; weights multiply.
 SplSurface *spl_surf_combine(SplSurface *a, SplSurface *b, int add);
 // Joining along a common boundary: the last point column (row) of first equals the first of
