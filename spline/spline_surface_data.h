@@ -126,6 +126,21 @@ struct SplineSurfaceData {
   // A new holder of a surface a library routine has just made, its closures imported (a
   // library-periodic direction is trimmed to its knot range); null for null.
   static SplineSurfaceData *import_surface(SplSurface *surface);
+  // The bicubic surface through a grid of rows x columns points (point (r, c) at c * rows + r):
+  // u runs over the rows r = 0, 1, ..., v over the columns c = 0, 1, ... (the indices are the
+  // parameters). Optional boundary derivatives: dS/du at the first and last row, one vector per
+  // column; dS/dv at the first and last column, one vector per row. Null when the library refuses
+  // the grid (fewer than two rows or columns, non-finite points).
+  static SplineSurfaceData *interpolate_grid(int rows, int columns, const Point3 points[],
+                                             const Vector3 *u_start, const Vector3 *u_end,
+                                             const Vector3 *v_start, const Vector3 *v_end);
+  // The bicubic surface through row_count rows of points_per_row points (row after row): u runs
+  // along the rows, v across them, each way by its knot rule (SplKnotRule: 0 chord length,
+  // 1 uniform, 2 centripetal). Optional dS/du at the start and end of every row, one vector per
+  // row. Null when the library refuses the rows.
+  static SplineSurfaceData *interpolate_rows(int rule_along, int rule_across, int row_count,
+                                             int points_per_row, const Point3 points[],
+                                             const Vector3 *u_start, const Vector3 *u_end);
   // The ruled surface between two curves, made compatible first (both curves may change).
   static SplineSurfaceData *from_two_curves(SplineCurveData **first, SplineCurveData **second);
   // From plain arrays: points (i, j) at i * count_v + j, weights when either rational flag is
@@ -171,6 +186,8 @@ struct SplineSurfaceData {
 
 // A library point list of dimension 3 holding copies of count points.
 SplPointList *point_list_from_points(int count, const Point3 points[]);
+// The same for vectors (tangent lists).
+SplPointList *point_list_from_vectors(int count, const Vector3 vectors[]);
 // Links count caller-made nodes (an array from spl_alloc of count SplListItems) in order, next and
 // link (previous) null at the ends; node k's data becomes a new block (spl_alloc_doubles(1))
 // holding a + k (b - a) / (count - 1) (a alone for one node).

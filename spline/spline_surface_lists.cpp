@@ -5,18 +5,30 @@
 #include "splinelib/spline_library.h"
 
 namespace {
-constexpr int DIMENSION = 3;
-}  // namespace
 
-SplPointList *point_list_from_points(int count, const Point3 points[]) {
+constexpr int DIMENSION = 3;
+
+// Copies of count triples (points or vectors) as one list.
+template <class Triple>
+SplPointList *list_of_triples(int count, const Triple values[]) {
   SplPointList *list = spl_plist_create(nullptr, nullptr, count > 0 ? count : 0, DIMENSION);
   SplPointNode *n = list->head;
   for (int i = 0; i < count && n != nullptr; ++i, n = n->next) {
-    n->point[0] = points[i].x;
-    n->point[1] = points[i].y;
-    n->point[2] = points[i].z;
+    n->point[0] = values[i].x;
+    n->point[1] = values[i].y;
+    n->point[2] = values[i].z;
   }
   return list;
+}
+
+}  // namespace
+
+SplPointList *point_list_from_points(int count, const Point3 points[]) {
+  return list_of_triples(count, points);
+}
+
+SplPointList *point_list_from_vectors(int count, const Vector3 vectors[]) {
+  return list_of_triples(count, vectors);
 }
 
 void param_value_list_fill(SplListItem *nodes, double a, double b, int count) {
