@@ -45,6 +45,17 @@ std::vector<Point3> grid_points(int rows, int columns, Point3 (*f)(double, doubl
   return out;
 }
 
+// The holder agrees with the bicubic over [0, u1] x [0, v1].
+void expect_bicubic(SplineSurfaceData *h, double u1, double v1) {
+  for (int a = 0; a <= 12; ++a)
+    for (int b = 0; b <= 12; ++b) {
+      const double u = u1 * a / 12.0, v = v1 * b / 12.0;
+      Point3 p;
+      SplineSurfaceData::point_at(p, Param2(u, v), h);
+      EXPECT_LT(distance(p, bicubic(u, v)), TOL) << u << " " << v;
+    }
+}
+
 TEST(SplineSurfaceInterpolation, GridIsTheBicubicItSamples) {
   const int rows = 5, columns = 6;
   const std::vector<Point3> points = grid_points(rows, columns, bicubic);
@@ -53,13 +64,7 @@ TEST(SplineSurfaceInterpolation, GridIsTheBicubicItSamples) {
   ASSERT_NE(h, nullptr);
   EXPECT_EQ(h->closure_u, CLOSURE_OPEN);
   EXPECT_EQ(h->closure_v, CLOSURE_OPEN);
-  for (int a = 0; a <= 12; ++a)
-    for (int b = 0; b <= 12; ++b) {
-      const double u = (rows - 1) * a / 12.0, v = (columns - 1) * b / 12.0;
-      Point3 p;
-      SplineSurfaceData::point_at(p, Param2(u, v), h);
-      EXPECT_LT(distance(p, bicubic(u, v)), TOL) << u << " " << v;
-    }
+  expect_bicubic(h, rows - 1, columns - 1);
   SplineSurfaceData::destroy(&h);
 }
 
@@ -134,12 +139,7 @@ TEST(SplineSurfaceInterpolation, ExactTangentsKeepTheBicubic) {
                                                              u0.data(), u1.data(), v0.data(),
                                                              v1.data());
   ASSERT_NE(h, nullptr);
-  for (double u : {0.0, 0.4, 1.7, 2.5, 3.0})
-    for (double v : {0.0, 0.3, 1.0, 1.6, 2.0}) {
-      Point3 p;
-      SplineSurfaceData::point_at(p, Param2(u, v), h);
-      EXPECT_LT(distance(p, bicubic(u, v)), TOL) << u << " " << v;
-    }
+  expect_bicubic(h, rows - 1, columns - 1);
   SplineSurfaceData::destroy(&h);
 }
 
