@@ -103,7 +103,7 @@ void containment_trace_hit(const RayQuery *ray, const RayHit *hit) {
   std::fputs("ray hit ", g_debug_file);
   containment_trace_ref(hit->entity);
   std::fprintf(g_debug_file, " relation %d", hit->relation);
-  containment_trace_value("at", hit->t);
+  containment_trace_value("parameter", hit->t);
   std::fputs(" point ", g_debug_file);
   point3_debug_print(containment_hit_point(ray, hit), g_debug_file);
   debug_newline(g_debug_file);
