@@ -50,17 +50,11 @@ CurveSurfaceHit::CurveSurfaceHit()
       hit_kind(0) {}
 
 CurveSurfaceHit::CurveSurfaceHit(double hit_param, CurveCurveHit *hit, ModelObject *object, int relation, int kind)
-    : next(nullptr),
-      position(0.0, 0.0, 0.0),
-      param(hit_param),
-      side_a{hit, relation, 0},
-      side_b{hit, relation, 0},
-      aux(nullptr),
-      object_a(object),
-      object_b(object),
-      curve_param_a(0.0),
-      curve_param_b(0.0),
-      hit_kind(kind) {
+    : CurveSurfaceHit() {
+  param = hit_param;
+  side_a = side_b = CurveSurfaceHitSide{hit, relation, 0};
+  object_a = object_b = object;
+  hit_kind = kind;
   if (hit != nullptr && hit->point != nullptr) {
     position = hit->point->position;
     curve_param_a = curve_param_b = hit->point->parameter;
