@@ -349,7 +349,8 @@ Point3 *shell_test_point(Point3 *out, Shell *shell, const Point3 *near) {
 
 int classify_ray_hit(const RayQuery *ray, const RayHit *hit) {
   containment_trace_hit(ray, hit);
-  if (std::fabs(hit->t) < g_resolution) return containment_trace_result("hit at the start", CONTAINMENT_ON, CONTAINMENT_TRACE_DETAIL);
+  if (std::fabs(hit->t) < g_resolution)
+    return containment_trace_result("hit at the start", CONTAINMENT_ON, CONTAINMENT_TRACE_DETAIL);
   if (topology_is<Face>(hit->entity)) return classify_face_hit(ray, hit, static_cast<const Face *>(hit->entity));
   if (topology_is<Edge>(hit->entity)) return classify_edge_hit(ray, hit, static_cast<Edge *>(hit->entity));
   if (topology_is<Vertex>(hit->entity)) return classify_vertex_hit(ray, hit, static_cast<Vertex *>(hit->entity));

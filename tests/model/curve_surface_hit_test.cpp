@@ -131,8 +131,8 @@ TEST_F(HitRecordTest, CurveCurveHitPrints) {
     SCOPED_TRACE("edge and face");
     CapturedStream out;
     hit.print_full(out.file());
-    EXPECT_EQ(out.text(),
-              header + "  position 1 2 3\n  parameter 0.5\n  edge " + e + "\n  face " + f + "\n  before outside after inside\n");
+    EXPECT_EQ(out.text(), header + "  position 1 2 3\n  parameter 0.5\n  edge " + e + "\n  face " + f +
+                              "\n  before outside after inside\n");
   }
   hit.vertex = vertex;
   hit.result_vertex = vertex;
