@@ -9,6 +9,8 @@
 
 struct SplSurface;
 struct SplGridNode;
+struct SplPointList;
+struct SplListItem;
 struct Interval;
 struct Box3;
 struct Param2;
@@ -113,6 +115,9 @@ struct SplineSurfaceData {
   static SplineSurfaceData *make_revolved(const SplineCurveData *profile, const Point3 &axis_point,
                                           const UnitVector3 &axis_direction, double a, double b,
                                           double *fit_error);
+  // A new holder of a surface a library routine has just made, its closures imported (a
+  // library-periodic direction is trimmed to its knot range); null for null.
+  static SplineSurfaceData *import_surface(SplSurface *surface);
   // The ruled surface between two curves, made compatible first (both curves may change).
   static SplineSurfaceData *from_two_curves(SplineCurveData **first, SplineCurveData **second);
   // From plain arrays: points (i, j) at i * count_v + j, weights when either rational flag is
@@ -155,6 +160,15 @@ struct SplineSurfaceData {
   static ParamDir2 &param_direction(ParamDir2 &out, const Vector3 &V, const Param2 &uv,
                                     SplineSurfaceData *holder);
 };
+
+// A library point list of dimension 3 holding copies of count points.
+SplPointList *point_list_from_points(int count, const Point3 points[]);
+// Links count caller-made nodes (an array from spl_alloc of count SplListItems) in order, next and
+// link (previous) null at the ends; node k's data becomes a new block (spl_alloc_doubles(1))
+// holding a + k (b - a) / (count - 1) (a alone for one node).
+void param_value_list_fill(SplListItem *nodes, double a, double b, int count);
+// Frees the value blocks and the node array of param_value_list_fill; null does nothing.
+void param_value_list_free(SplListItem *nodes, int count);
 
 // The part of the record before u (v) as a new record, the record keeping the part after; null
 // when u lies within tol of the start, the record itself within tol of the end.
