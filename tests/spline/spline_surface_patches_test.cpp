@@ -234,63 +234,105 @@ TEST(SplineSurfacePatches, FourRationalBoundariesGiveTheCylinder) {
   for (SplineCurveData *x : {bottom, up, top, down}) spl_host_curve_holder_destroy(&x);
 }
 
+// Three boundary curves meeting at p0 = (0, 0, 0) (where the third ends and the first starts).
+struct TriangleCase {
+  const char *name;
+  SplCurve *(*second)();  // from p1 to p2
+  Point3 p1, p2;
+  bool planar;  // the whole surface then lies on z = 0 inside the quarter disc
+};
+const TriangleCase TRIANGLES[] = {
+    {"bulging cubic",
+     [] {
+       const double bulge[12] = {2, 0, 0.5, 2, 1, 1.0, 1, 2, 1.0, 0, 2, 0};
+       const double boundaries[2] = {0.0, 1.0};
+       return spl_curve_from_arrays(3, 0, 3, 1, 1, 0, bulge, boundaries);
+     },
+     Point3(2, 0, 0.5), Point3(0, 2, 0), false},
+    {"quarter disc",
+     [] {
+       const double c[3] = {0, 0, 0}, ex[3] = {1, 0, 0}, ey[3] = {0, 1, 0};
+       int status = 0;
+       return spl_ellipse_arc(c, ex, ey, 0.0, M_PI / 2, 3, &status);
+     },
+     Point3(1, 0, 0), Point3(0, 1, 0), true}};
+
 TEST(SplineSurfacePatches, ThreeBoundariesMeetTheirCurvesAndCollapseTheFourthSide) {
-  const double p0[3] = {0, 0, 0}, p1[3] = {2, 0, 0.5}, p2[3] = {0, 2, 0};
-  // A bulging cubic from p1 to p2 between two straight edges.
-  const double bulge[12] = {2, 0, 0.5, 2, 1, 1.0, 1, 2, 1.0, 0, 2, 0};
-  const double boundaries[2] = {0.0, 1.0};
-  SplineCurveData *c[3] = {curve_holder(spl_curve_make_line(p0, p1, 3)),
-                           curve_holder(spl_curve_from_arrays(3, 0, 3, 1, 1, 0, bulge, boundaries)),
-                           curve_holder(spl_curve_make_line(p2, p0, 3))};
-  SplineSurfaceData *h = SplineSurfaceData::from_three_boundaries(&c[0], &c[1], &c[2]);
-  ASSERT_NE(h, nullptr);
-  int collapsed = 0;
-  bool met[3] = {false, false, false};
-  for (int side = 0; side < 4; ++side) {
-    SCOPED_TRACE(side);
-    const std::vector<Point3> samples = side_samples(h, side);
-    double spread = 0.0;
-    for (const Point3 &q : samples) spread = std::max(spread, distance(q, samples.front()));
-    if (spread < 1e-12) {
-      ++collapsed;
-      EXPECT_LT(distance(samples.front(), Point3(0, 0, 0)), 1e-12);
-      Interval ru, rv;
-      ranges(h, ru, rv);
-      const int flagged = side == 1   ? SplineSurfaceData::u_end_flag(ru.high, h)
-                          : side == 3 ? SplineSurfaceData::u_end_flag(ru.low, h)
-                          : side == 0 ? SplineSurfaceData::v_end_flag(rv.low, h)
-                                      : SplineSurfaceData::v_end_flag(rv.high, h);
-      EXPECT_EQ(flagged, 1);
-      continue;
+  for (const TriangleCase &t : TRIANGLES) {
+    SCOPED_TRACE(t.name);
+    const double p0[3] = {0, 0, 0};
+    const double p1[3] = {t.p1.x, t.p1.y, t.p1.z};
+    const double p2[3] = {t.p2.x, t.p2.y, t.p2.z};
+    SplineCurveData *c[3] = {curve_holder(spl_curve_make_line(p0, p1, 3)),
+                             curve_holder(t.second()),
+                             curve_holder(spl_curve_make_line(p2, p0, 3))};
+    SplineSurfaceData *h = SplineSurfaceData::from_three_boundaries(&c[0], &c[1], &c[2]);
+    ASSERT_NE(h, nullptr);
+    Interval ru, rv;
+    ranges(h, ru, rv);
+    int collapsed = 0;
+    bool met[3] = {false, false, false};
+    for (int side = 0; side < 4; ++side) {
+      SCOPED_TRACE(side);
+      const std::vector<Point3> samples = side_samples(h, side);
+      double spread = 0.0;
+      for (const Point3 &q : samples) spread = std::max(spread, distance(q, samples.front()));
+      if (spread < 1e-12) {
+        ++collapsed;
+        EXPECT_LT(distance(samples.front(), Point3(0, 0, 0)), 1e-12);
+        const int flagged = side == 1   ? SplineSurfaceData::u_end_flag(ru.high, h)
+                            : side == 3 ? SplineSurfaceData::u_end_flag(ru.low, h)
+                            : side == 0 ? SplineSurfaceData::v_end_flag(rv.low, h)
+                                        : SplineSurfaceData::v_end_flag(rv.high, h);
+        EXPECT_EQ(flagged, 1);
+        continue;
+      }
+      int on = -1;
+      for (int k = 0; k < 3; ++k)
+        if (max_distance_to_curve(samples, c[k]) < 1e-9) on = k;
+      ASSERT_GE(on, 0);
+      EXPECT_FALSE(met[on]);
+      met[on] = true;
     }
-    int on = -1;
-    for (int k = 0; k < 3; ++k)
-      if (max_distance_to_curve(samples, c[k]) < 1e-9) on = k;
-    ASSERT_GE(on, 0);
-    EXPECT_FALSE(met[on]);
-    met[on] = true;
+    EXPECT_EQ(collapsed, 1);
+    if (t.planar)
+      for (int i = 0; i <= 8; ++i)
+        for (int j = 0; j <= 8; ++j) {
+          const Point3 p = at(h, ru.low + ru.length() * i / 8, rv.low + rv.length() * j / 8);
+          EXPECT_NEAR(p.z, 0.0, 1e-14);
+          EXPECT_LE(std::hypot(p.x, p.y), 1.0 + 1e-12);
+          EXPECT_GE(std::min(p.x, p.y), -1e-12);
+        }
+    SplineSurfaceData::destroy(&h);
+    for (SplineCurveData *&x : c) spl_host_curve_holder_destroy(&x);
   }
-  EXPECT_EQ(collapsed, 1);
-  SplineSurfaceData::destroy(&h);
-  for (SplineCurveData *&x : c) spl_host_curve_holder_destroy(&x);
 }
 
 TEST(SplineSurfacePatches, BoundariesThatDoNotCloseGiveNull) {
   SplineSurfaceData *source = saddle_holder();
   Loop loop(source);
-  // The third curve moved off its corners by ten resolutions.
-  SplineCurveData *moved = SplineCurveData::copy(loop.c[2]);
-  for (SplCurveNode *n = moved->curve->first_node; n != nullptr && n->point != nullptr;
-       n = n->next)
-    n->point[2] += 10.0 * g_resolution;
-  spl_curve_box(moved->curve);
-  EXPECT_EQ(SplineSurfaceData::from_four_boundaries(&loop.c[0], &loop.c[1], &moved, &loop.c[3]),
-            nullptr);
+  // The third curve moved off its corners by a fraction of the resolution still closes the loop,
+  // and the surface meets it; moved by ten resolutions it does not.
+  for (double shift : {0.3, 10.0}) {
+    SCOPED_TRACE(shift);
+    SplineCurveData *moved = SplineCurveData::copy(loop.c[2]);
+    for (SplCurveNode *n = moved->curve->first_node; n != nullptr && n->point != nullptr;
+         n = n->next)
+      n->point[2] += shift * g_resolution;
+    spl_curve_box(moved->curve);
+    SplineSurfaceData *h =
+        SplineSurfaceData::from_four_boundaries(&loop.c[0], &loop.c[1], &moved, &loop.c[3]);
+    EXPECT_EQ(h != nullptr, shift < 1.0);
+    if (h != nullptr) {
+      EXPECT_LT(max_distance_to_curve(side_samples(h, 2), moved), g_resolution);
+    }
+    SplineSurfaceData::destroy(&h);
+    spl_host_curve_holder_destroy(&moved);
+  }
   EXPECT_EQ(SplineSurfaceData::from_three_boundaries(&loop.c[0], &loop.c[1], &loop.c[2]), nullptr);
   SplineCurveData *none = nullptr;
   EXPECT_EQ(SplineSurfaceData::from_four_boundaries(&loop.c[0], &loop.c[1], &loop.c[2], &none),
             nullptr);
-  spl_host_curve_holder_destroy(&moved);
   SplineSurfaceData::destroy(&source);
 }
 
