@@ -24,8 +24,11 @@ namespace {
 
 constexpr int SPL_ERR_OFFSET = 4053;
 constexpr int FIT_DEGREE = 3;
-// Relative pivot below which a collocation matrix counts as singular.
+// Pivot below which a collocation matrix counts as singular (its rows sum to one).
 constexpr double PIVOT_LIMIT = 1.0e-14;
+// Entries of a collocation row lie within BAND_HALF columns of the diagonal.
+constexpr int BAND_HALF = FIT_DEGREE;
+constexpr int BAND_WIDTH = 2 * BAND_HALF + 1;
 
 // One direction of the fit: span boundaries with the multiplicity of each interior boundary.
 struct Axis {
@@ -34,8 +37,7 @@ struct Axis {
   std::vector<double> stored;  // stored knots of the cubic (2 p + spans - 1)
   std::vector<double> full;    // the full vector: stored with one more end value each side
   std::vector<double> sites;   // Greville abscissae, one per control point
-  std::vector<double> lu;      // collocation matrix, factored in place
-  std::vector<int> pivot;
+  std::vector<double> lu;      // collocation matrix in band form, factored in place
   int count() const { return static_cast<int>(sites.size()); }
 };
 
@@ -88,6 +90,10 @@ void basis_at(const Axis &a, int k, double x, double *values) {
   basis_derivs(&a.full[k - FIT_DEGREE + 1], FIT_DEGREE, x, 0, values);
 }
 
+double &band(Axis &a, int row, int column) {
+  return a.lu[static_cast<size_t>(row) * BAND_WIDTH + (column - row + BAND_HALF)];
+}
+
 // Builds knots, sites and the factored collocation matrix; false when it is singular.
 bool prepare_axis(Axis &a) {
   const double start = a.breaks.front();
@@ -105,48 +111,47 @@ bool prepare_axis(Axis &a) {
     a.sites[i] = (a.full[i + 1] + a.full[i + 2] + a.full[i + 3]) / FIT_DEGREE;
   a.sites.front() = start;
   a.sites.back() = end;
-  a.lu.assign(static_cast<size_t>(n) * n, 0.0);
-  a.pivot.resize(n);
+  // Row i holds N(k - 3 .. k)(site i) with site i in span k; a Greville site lies in the support
+  // of its own function, so every entry sits within BAND_HALF of the diagonal. The matrix is
+  // totally positive, so elimination needs no pivoting and keeps to the band.
+  a.lu.assign(static_cast<size_t>(n) * BAND_WIDTH, 0.0);
   for (int i = 0; i < n; ++i) {
     const int k = full_span(a, a.sites[i]);
     double values[FIT_DEGREE + 1];
     basis_at(a, k, a.sites[i], values);
-    for (int r = 0; r <= FIT_DEGREE; ++r) a.lu[static_cast<size_t>(i) * n + (k - FIT_DEGREE + r)] = values[r];
+    for (int r = 0; r <= FIT_DEGREE; ++r) {
+      const int column = k - FIT_DEGREE + r;
+      if (values[r] == 0.0) continue;
+      if (column < i - BAND_HALF || column > i + BAND_HALF) return false;
+      band(a, i, column) = values[r];
+    }
   }
-  // Gaussian elimination with partial pivoting (the matrix is small and banded).
   for (int c = 0; c < n; ++c) {
-    int best = c;
-    for (int r = c + 1; r < n; ++r)
-      if (std::fabs(a.lu[static_cast<size_t>(r) * n + c]) > std::fabs(a.lu[static_cast<size_t>(best) * n + c])) best = r;
-    a.pivot[c] = best;
-    if (!(std::fabs(a.lu[static_cast<size_t>(best) * n + c]) > PIVOT_LIMIT)) return false;
-    if (best != c)
-      for (int j = 0; j < n; ++j) std::swap(a.lu[static_cast<size_t>(c) * n + j], a.lu[static_cast<size_t>(best) * n + j]);
-    const double d = a.lu[static_cast<size_t>(c) * n + c];
-    for (int r = c + 1; r < n; ++r) {
-      double &f = a.lu[static_cast<size_t>(r) * n + c];
+    const double d = band(a, c, c);
+    if (!(std::fabs(d) > PIVOT_LIMIT)) return false;
+    for (int r = c + 1; r <= std::min(n - 1, c + BAND_HALF); ++r) {
+      double &f = band(a, r, c);
       if (f == 0.0) continue;
       f /= d;
-      for (int j = c + 1; j < n; ++j) a.lu[static_cast<size_t>(r) * n + j] -= f * a.lu[static_cast<size_t>(c) * n + j];
+      for (int j = c + 1; j <= std::min(n - 1, c + BAND_HALF); ++j) band(a, r, j) -= f * band(a, c, j);
     }
   }
   return true;
 }
 
 // Solves the factored system in place for a right-hand side of n 3-vectors, stride apart.
-void solve_axis(const Axis &a, double *x, int stride) {
+void solve_axis(Axis &a, double *x, int stride) {
   const int n = a.count();
   auto at = [&](int i) { return x + static_cast<size_t>(i) * stride; };
-  for (int c = 0; c < n; ++c) {
-    if (a.pivot[c] != c) spl_vec_swap(at(c), at(a.pivot[c]), 3);
-    for (int r = c + 1; r < n; ++r) {
-      const double f = a.lu[static_cast<size_t>(r) * n + c];
+  for (int c = 0; c < n; ++c)
+    for (int r = c + 1; r <= std::min(n - 1, c + BAND_HALF); ++r) {
+      const double f = band(a, r, c);
       if (f != 0.0) spl_vec_sub_scaled_into(f, at(c), at(r), 3);
     }
-  }
   for (int c = n - 1; c >= 0; --c) {
-    for (int j = c + 1; j < n; ++j) spl_vec_sub_scaled_into(a.lu[static_cast<size_t>(c) * n + j], at(j), at(c), 3);
-    spl_vec_scale(1.0 / a.lu[static_cast<size_t>(c) * n + c], at(c), at(c), 3);
+    for (int j = c + 1; j <= std::min(n - 1, c + BAND_HALF); ++j)
+      spl_vec_sub_scaled_into(band(a, c, j), at(j), at(c), 3);
+    spl_vec_scale(1.0 / band(a, c, c), at(c), at(c), 3);
   }
 }
 
@@ -159,7 +164,7 @@ bool offset_point(SplSurface *s, double u, double v, double distance, double *ou
 }
 
 // The bicubic through the offset at the sites of au x av; null where the offset has no value.
-SplSurface *fit(SplSurface *s, const Axis &au, const Axis &av, double distance) {
+SplSurface *fit(SplSurface *s, Axis &au, Axis &av, double distance) {
   const int cu = au.count();
   const int cv = av.count();
   std::vector<double> net(static_cast<size_t>(cu) * cv * 3);
