@@ -143,6 +143,31 @@ struct SplineSurfaceData {
                                              const Vector3 *u_start, const Vector3 *u_end);
   // The ruled surface between two curves, made compatible first (both curves may change).
   static SplineSurfaceData *from_two_curves(SplineCurveData **first, SplineCurveData **second);
+  // The height field z = f(u) + g(v) over u_range x v_range with x = u, y = v, where
+  // f = c0 + c1 u + c2 u^2 + c3 u^3 and g = c4 v + c5 v^2 + c6 v^3 for the seven values c; a
+  // bicubic patch. Null for an empty or degenerate range.
+  static SplineSurfaceData *from_param_lists(const Interval &u_range, const Interval &v_range,
+                                             const double values[7]);
+  // The C1 surface of bicubic Hermite patches through a rows x columns net of corner data:
+  // positions, derivatives in u and v and twists, entry (i, j) at i * columns + j, row i at
+  // u = row_params[i] and column j at v = column_params[j] (both increasing). A patch that
+  // cannot be made has its status printed on the standard output; the result is then null, as
+  // for a net with fewer than two rows or columns.
+  static SplineSurfaceData *from_patch_net(int rows, int columns, const double row_params[],
+                                           const double column_params[], const Point3 positions[],
+                                           const Vector3 du[], const Vector3 dv[],
+                                           const Vector3 twist[]);
+  // The Coons surface bounded by four curves in loop order (v0 side, u1, v1, u0), or by three
+  // whose fourth side collapses to the point where the third meets the first. The curves are
+  // not changed. Null when the curves do not close a loop within the resolution.
+  static SplineSurfaceData *from_four_boundaries(SplineCurveData **c1, SplineCurveData **c2,
+                                                 SplineCurveData **c3, SplineCurveData **c4);
+  static SplineSurfaceData *from_three_boundaries(SplineCurveData **c1, SplineCurveData **c2,
+                                                  SplineCurveData **c3);
+  // The offset of the holder's surface by distance along its unit normal (of Su x Sv), within
+  // tolerance, with the holder's closures. Null when it cannot be fitted.
+  static SplineSurfaceData *derived(const SplineSurfaceData *holder, double distance,
+                                    double tolerance);
   // From plain arrays: points (i, j) at i * count_v + j, weights when either rational flag is
   // set, knot vectors full (clamped) or stored. closure 0, 1 or 2 forces it, anything else
   // detects it; boundary flags given both or neither.
