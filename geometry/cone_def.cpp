@@ -7,6 +7,7 @@
 #include <numbers>
 
 #include "geometry/curve_def.h"
+#include "geometry/definition_fields.h"
 #include "geometry/line_def.h"
 #include "geometry/surface_kind_node.h"
 #include "model/model_file_version.h"
@@ -512,12 +513,8 @@ void ConeDef::debug_print(const char *label, FILE *stream) const {
   char base_label[64];
   snprintf(base_label, sizeof base_label, "%sb", label);
   base.debug_print(base_label, stream);
-  fprintf(stream, "%s cone shape ", label);
-  debug_print_double(sin_half_angle, stream);
-  fprintf(stream, " , ");
-  debug_print_double(cos_half_angle, stream);
-  fprintf(stream, "\n");
-  if (mirrored) fprintf(stream, "%s cone mirrored\n", label);
+  definition_debug_pair(stream, label, "cone shape", sin_half_angle, cos_half_angle);
+  if (mirrored) definition_debug_flag(stream, label, "cone mirrored");
 }
 
 // --- journal form and registration ------------------------------------------------------------
@@ -525,13 +522,10 @@ void ConeDef::debug_print(const char *label, FILE *stream) const {
 TextWriter *ConeDef::journal_write(TextWriter *writer) const {
   surface_def_journal_write_name(writer, CONE_KIND_NAME);
   // The base ellipse's fields as the ellipse writes them, without its kind name.
-  text_write_string(text_write_point3(writer, base.centre), CURVE_DEF_JOURNAL_SEPARATOR);
-  text_write_string(text_write_vec3(writer, base.normal), CURVE_DEF_JOURNAL_SEPARATOR);
-  text_write_string(text_write_vec3(writer, base.major_axis), CURVE_DEF_JOURNAL_SEPARATOR);
-  text_write_string(text_write_double(writer, base.ratio), CURVE_DEF_JOURNAL_SEPARATOR);
-  text_write_string(text_write_double(writer, sin_half_angle), CURVE_DEF_JOURNAL_SEPARATOR);
-  text_write_string(text_write_double(writer, cos_half_angle), CURVE_DEF_JOURNAL_SEPARATOR);
-  return text_write_string(text_write_int(writer, mirrored), CURVE_DEF_JOURNAL_SEPARATOR);
+  ellipse_def_journal_fields(writer, base);
+  definition_journal_double(writer, sin_half_angle);
+  definition_journal_double(writer, cos_half_angle);
+  return definition_journal_int(writer, mirrored);
 }
 
 namespace {

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "geometry/curve_def.h"
+#include "geometry/definition_fields.h"
 #include "geometry/line_def.h"
 #include "geometry/surface_kind_node.h"
 #include "model/model_file_version.h"
@@ -292,24 +293,20 @@ int PlaneDef::contains_point(const Point3 *p, double tol, const Param2 *guess,
 
 void PlaneDef::debug_print(const char *label, FILE *stream) const {
   if (stream == nullptr) return;
-  fprintf(stream, "%s plane root ", label);
-  point3_debug_print(root, stream);
-  fprintf(stream, "\n%s plane normal ", label);
-  vec3_debug_print(normal, stream);
-  fprintf(stream, "\n%s plane u axis ", label);
-  vec3_debug_print(u_axis, stream);
-  fprintf(stream, "\n");
-  if (mirrored) fprintf(stream, "%s plane mirrored\n", label);
+  definition_debug_point(stream, label, "plane root", root);
+  definition_debug_vector(stream, label, "plane normal", normal);
+  definition_debug_vector(stream, label, "plane u axis", u_axis);
+  if (mirrored) definition_debug_flag(stream, label, "plane mirrored");
 }
 
 // --- journal form and registration ------------------------------------------------------------
 
 TextWriter *PlaneDef::journal_write(TextWriter *writer) const {
   surface_def_journal_write_name(writer, PLANE_KIND_NAME);
-  text_write_string(text_write_point3(writer, root), CURVE_DEF_JOURNAL_SEPARATOR);
-  text_write_string(text_write_vec3(writer, normal), CURVE_DEF_JOURNAL_SEPARATOR);
-  text_write_string(text_write_vec3(writer, u_axis), CURVE_DEF_JOURNAL_SEPARATOR);
-  return text_write_string(text_write_int(writer, mirrored), CURVE_DEF_JOURNAL_SEPARATOR);
+  definition_journal_point(writer, root);
+  definition_journal_vector(writer, normal);
+  definition_journal_vector(writer, u_axis);
+  return definition_journal_int(writer, mirrored);
 }
 
 namespace {

@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "geometry/curve_def.h"
+#include "geometry/definition_fields.h"
 #include "geometry/ellipse_def.h"
 #include "geometry/surface_kind_node.h"
 #include "model/model_file_version.h"
@@ -358,27 +359,22 @@ int SphereDef::contains_point(const Point3 *p, double tol, const Param2 *guess,
 
 void SphereDef::debug_print(const char *label, FILE *stream) const {
   if (stream == nullptr) return;
-  fprintf(stream, "%s sphere centre ", label);
-  point3_debug_print(centre, stream);
-  fprintf(stream, "\n%s sphere radius ", label);
-  debug_print_double(radius, stream);
-  fprintf(stream, "\n%s sphere reference direction ", label);
-  vec3_debug_print(ref_direction, stream);
-  fprintf(stream, "\n%s sphere pole ", label);
-  vec3_debug_print(pole, stream);
-  fprintf(stream, "\n");
-  if (mirrored) fprintf(stream, "%s sphere mirrored\n", label);
+  definition_debug_point(stream, label, "sphere centre", centre);
+  definition_debug_double(stream, label, "sphere radius", radius);
+  definition_debug_vector(stream, label, "sphere reference direction", ref_direction);
+  definition_debug_vector(stream, label, "sphere pole", pole);
+  if (mirrored) definition_debug_flag(stream, label, "sphere mirrored");
 }
 
 // --- journal form and registration ------------------------------------------------------------
 
 TextWriter *SphereDef::journal_write(TextWriter *writer) const {
   surface_def_journal_write_name(writer, SPHERE_KIND_NAME);
-  text_write_string(text_write_point3(writer, centre), CURVE_DEF_JOURNAL_SEPARATOR);
-  text_write_string(text_write_double(writer, radius), CURVE_DEF_JOURNAL_SEPARATOR);
-  text_write_string(text_write_vec3(writer, ref_direction), CURVE_DEF_JOURNAL_SEPARATOR);
-  text_write_string(text_write_vec3(writer, pole), CURVE_DEF_JOURNAL_SEPARATOR);
-  return text_write_string(text_write_int(writer, mirrored), CURVE_DEF_JOURNAL_SEPARATOR);
+  definition_journal_point(writer, centre);
+  definition_journal_double(writer, radius);
+  definition_journal_vector(writer, ref_direction);
+  definition_journal_vector(writer, pole);
+  return definition_journal_int(writer, mirrored);
 }
 
 namespace {

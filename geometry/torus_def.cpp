@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "geometry/curve_def.h"
+#include "geometry/definition_fields.h"
 #include "geometry/ellipse_def.h"
 #include "geometry/surface_kind_node.h"
 #include "model/model_file_version.h"
@@ -454,28 +455,23 @@ int TorusDef::contains_point(const Point3 *p, double tol, const Param2 *guess,
 
 void TorusDef::debug_print(const char *label, FILE *stream) const {
   if (stream == nullptr) return;
-  fprintf(stream, "%s torus centre ", label);
-  point3_debug_print(centre, stream);
-  fprintf(stream, "\n%s torus axis ", label);
-  vec3_debug_print(axis, stream);
-  fprintf(stream, "\n%s torus major radius ", label);
-  debug_print_double(major_radius, stream);
-  fprintf(stream, "\n%s torus minor radius ", label);
-  debug_print_double(minor_radius, stream);
-  fprintf(stream, "\n");
-  if (mirrored) fprintf(stream, "%s torus mirrored\n", label);
+  definition_debug_point(stream, label, "torus centre", centre);
+  definition_debug_vector(stream, label, "torus axis", axis);
+  definition_debug_double(stream, label, "torus major radius", major_radius);
+  definition_debug_double(stream, label, "torus minor radius", minor_radius);
+  if (mirrored) definition_debug_flag(stream, label, "torus mirrored");
 }
 
 // --- journal form and registration ------------------------------------------------------------
 
 TextWriter *TorusDef::journal_write(TextWriter *writer) const {
   surface_def_journal_write_name(writer, TORUS_KIND_NAME);
-  text_write_string(text_write_point3(writer, centre), CURVE_DEF_JOURNAL_SEPARATOR);
-  text_write_string(text_write_vec3(writer, axis), CURVE_DEF_JOURNAL_SEPARATOR);
-  text_write_string(text_write_double(writer, major_radius), CURVE_DEF_JOURNAL_SEPARATOR);
-  text_write_string(text_write_double(writer, minor_radius), CURVE_DEF_JOURNAL_SEPARATOR);
-  text_write_string(text_write_vec3(writer, ref_direction), CURVE_DEF_JOURNAL_SEPARATOR);
-  return text_write_string(text_write_int(writer, mirrored), CURVE_DEF_JOURNAL_SEPARATOR);
+  definition_journal_point(writer, centre);
+  definition_journal_vector(writer, axis);
+  definition_journal_double(writer, major_radius);
+  definition_journal_double(writer, minor_radius);
+  definition_journal_vector(writer, ref_direction);
+  return definition_journal_int(writer, mirrored);
 }
 
 namespace {
