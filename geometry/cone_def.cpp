@@ -29,8 +29,6 @@ constexpr double PI = std::numbers::pi;
 // along it.
 constexpr double CONE_PROJECTION_STEP_REACH = 0.25;
 
-double max_tolerance(double tol) { return tol > g_resolution ? tol : g_resolution; }
-
 }  // namespace
 
 ConeDef *ConeDef::reversed(ConeDef *out) const {
@@ -343,7 +341,7 @@ void ConeDef::project_point(const Point3 *p, Point3 *foot, UnitVector3 *normal,
 }
 
 int ConeDef::contains_point(const Point3 *p, double tol, const Param2 *guess, Param2 *param) const {
-  const double tolerance = max_tolerance(tol);
+  const double tolerance = surface_contains_tolerance(tol);
   const double a = vec3_length(base.major_axis);
   Vector3 q;
   point3_diff(q, *p, base.centre);
@@ -483,12 +481,7 @@ Box3 *ConeDef::box_over(Box3 *out, const ParamBox *region, const Transform *t) c
 Box3 *ConeDef::box_within(Box3 *out, const Box3 *limit, const Transform *t) const {
   ConeDef moved(*this);
   moved.transform(t);
-  ParamBox region;
-  moved.param_box(&region, limit);
-  Box3 over;
-  moved.box_over(&over, &region, nullptr);
-  box3_intersect(*out, &over, limit);
-  return out;
+  return surface_box_within_moved(out, moved, limit, limit);
 }
 
 NormalCone *ConeDef::normal_cone(NormalCone *out, const ParamBox *region, int,
@@ -499,12 +492,7 @@ NormalCone *ConeDef::normal_cone(NormalCone *out, const ParamBox *region, int,
   UnitVector3 n;
   const Param2 mid(0.0, region->v.mid());
   normal_at_param(&n, &mid);
-  unit3_transform(out->axis, n, t);
-  out->half_angle = tangents.half_angle;
-  out->split_direction = 2;
-  out->tag = 0;
-  out->reserved = 0;
-  return out;
+  return surface_normal_cone_fill(out, n, tangents.half_angle, 2, t);
 }
 
 void ConeDef::debug_print(const char *label, FILE *stream) const {

@@ -107,12 +107,7 @@ Box3 *PlaneDef::box_within(Box3 *out, const Box3 *limit, const Transform *t) con
   }
   PlaneDef moved;
   transformed_copy(&moved, this, t);
-  ParamBox region;
-  moved.param_box(&region, limit);
-  Box3 over;
-  moved.box_over(&over, &region, nullptr);
-  box3_intersect(*out, &over, limit);
-  return out;
+  return surface_box_within_moved(out, moved, limit, limit);
 }
 
 Box3 *PlaneDef::box_over(Box3 *out, const ParamBox *region, const Transform *t) const {
@@ -131,12 +126,7 @@ Box3 *PlaneDef::box_over(Box3 *out, const ParamBox *region, const Transform *t) 
 
 NormalCone *PlaneDef::normal_cone(NormalCone *out, const ParamBox *, int,
                                   const Transform *t) const {
-  unit3_transform(out->axis, normal, t);
-  out->half_angle = 0.0;
-  out->split_direction = 0;
-  out->tag = 0;
-  out->reserved = 0;
-  return out;
+  return surface_normal_cone_fill(out, normal, 0.0, 0, t);
 }
 
 UnitVector3 *PlaneDef::normal_at_point(UnitVector3 *out, const Point3 *, const Param2 *) const {
@@ -288,7 +278,7 @@ int PlaneDef::contains_point(const Point3 *p, double tol, const Param2 *guess,
   if (param != nullptr) param_of_point(param, p, guess);
   Vector3 d;
   const double distance = std::fabs(vec3_dot(point3_diff(d, *p, root), normal));
-  return distance < (tol > g_resolution ? tol : g_resolution) ? 1 : 0;
+  return distance < surface_contains_tolerance(tol) ? 1 : 0;
 }
 
 void PlaneDef::debug_print(const char *label, FILE *stream) const {

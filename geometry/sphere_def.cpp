@@ -8,6 +8,7 @@
 #include "geometry/curve_def.h"
 #include "geometry/definition_fields.h"
 #include "geometry/ellipse_def.h"
+#include "geometry/surface_axis_frame.h"
 #include "geometry/surface_kind_node.h"
 #include "model/model_file_version.h"
 #include "model/model_stream_facade.h"
@@ -24,12 +25,6 @@ namespace {
 constexpr double PI = std::numbers::pi;
 constexpr double HALF_PI = std::numbers::pi / 2.0;
 
-double angle_between(const UnitVector3 &a, const UnitVector3 &b) {
-  const double c = vec3_dot(a, b);
-  if (std::fabs(c) >= 1.0) return 0.0;
-  return std::atan2(std::sqrt(1.0 - c * c), c);
-}
-
 }  // namespace
 
 SphereDef *SphereDef::reversed_copy(SphereDef *out) const {
@@ -45,9 +40,7 @@ SphereDef *SphereDef::transformed_copy(SphereDef *out, const SphereDef *src, con
 }
 
 Vector3 *SphereDef::second_direction(Vector3 *out) const {
-  vec3_cross(*out, pole, ref_direction);
-  if (mirrored) vec3_neg(*out, *out);
-  return out;
+  return &surface_axis_second_direction(*out, pole, ref_direction, mirrored);
 }
 
 int SphereDef::equals(const SurfaceDef *other) const {
@@ -81,12 +74,7 @@ SurfaceDef *SphereDef::reverse() {
 Box3 *SphereDef::box_within(Box3 *out, const Box3 *limit, const Transform *t) const {
   SphereDef moved;
   transformed_copy(&moved, this, t);
-  ParamBox whole;
-  moved.param_box(&whole, nullptr);
-  Box3 over;
-  moved.box_over(&over, &whole, nullptr);
-  box3_intersect(*out, &over, limit);
-  return out;
+  return surface_box_within_moved(out, moved, nullptr, limit);
 }
 
 Box3 *SphereDef::box_over(Box3 *out, const ParamBox *region, const Transform *t) const {
@@ -146,16 +134,7 @@ CurveDef *SphereDef::iso_curve_at_v(double v) const {
 CurveDef *SphereDef::iso_curve_at_u(double u) const {
   Point3 p;
   const Param2 uv(u, 0.0);
-  Vector3 q, h, w;
-  point3_diff(q, *point_at_param(&p, &uv), centre);
-  vec3_scale(h, vec3_dot(q, pole), pole);
-  vec3_sub(w, q, h);
-  if (vec3_length(w) < g_resolution) return nullptr;
-  Point3 ring_centre;
-  point3_add_vec(ring_centre, centre, h);
-  UnitVector3 normal = pole;
-  if (mirrored) unit3_neg(normal, normal);
-  return new EllipseDef(&ring_centre, &normal, &w, 1.0);
+  return surface_axis_parallel(centre, pole, mirrored, *point_at_param(&p, &uv));
 }
 
 NormalCone *SphereDef::normal_cone(NormalCone *out, const ParamBox *region, int,
@@ -169,15 +148,11 @@ NormalCone *SphereDef::normal_cone(NormalCone *out, const ParamBox *region, int,
   for (double u : {region->u.low, region->u.high}) {
     const Param2 corner(u, region->v.low);
     normal_at_param(&corner_normal, &corner);
-    const double angle = angle_between(centre_normal, corner_normal);
+    const double angle = surface_angle_between(centre_normal, corner_normal);
     if (angle > half_angle) half_angle = angle;
   }
-  unit3_transform(out->axis, centre_normal, t);
-  out->half_angle = half_angle;
-  out->split_direction = region->u.length() > region->v.length() ? 1 : 2;
-  out->tag = 0;
-  out->reserved = 0;
-  return out;
+  return surface_normal_cone_fill(out, centre_normal, half_angle,
+                                  region->u.length() > region->v.length() ? 1 : 2, t);
 }
 
 UnitVector3 *SphereDef::normal_at_point(UnitVector3 *out, const Point3 *p, const Param2 *) const {
@@ -254,10 +229,7 @@ Param2 *SphereDef::param_of_point(Param2 *out, const Point3 *p, const Param2 *gu
   double v;
   if (rho >= g_resolution) {
     Vector3 s;
-    vec3_cross(s, pole, ref_direction);
-    double y = vec3_dot(w, s);
-    if (mirrored) y = -y;
-    v = std::atan2(y, vec3_dot(w, ref_direction));
+    v = std::atan2(vec3_dot(w, *second_direction(&s)), vec3_dot(w, ref_direction));
   } else {
     v = guess != nullptr ? guess->v : 0.0;
   }
@@ -290,8 +262,8 @@ void SphereDef::evaluate(const Param2 *uv, Point3 *point, Vector3 *d1, Vector3 *
   const Vector3 &rd = ref_direction;
   const Vector3 &z = pole;
   // d(v) and its derivative d'(v) about the pole.
-  const Vector3 d(cv * rd.x + sv * s.x, cv * rd.y + sv * s.y, cv * rd.z + sv * s.z);
-  const Vector3 dd(-sv * rd.x + cv * s.x, -sv * rd.y + cv * s.y, -sv * rd.z + cv * s.z);
+  Vector3 d, dd;
+  surface_axis_longitude(cv, sv, rd, s, d, dd);
   if (point != nullptr)
     *point = Point3(centre.x + r * (cu * d.x + su * z.x), centre.y + r * (cu * d.y + su * z.y),
                     centre.z + r * (cu * d.z + su * z.z));
@@ -352,7 +324,7 @@ int SphereDef::contains_point(const Point3 *p, double tol, const Param2 *guess,
                               Param2 *param) const {
   Vector3 q;
   const double distance = std::fabs(vec3_length(point3_diff(q, *p, centre)) - std::fabs(radius));
-  if (!(distance < (tol > g_resolution ? tol : g_resolution))) return 0;
+  if (!(distance < surface_contains_tolerance(tol))) return 0;
   if (param != nullptr) param_of_point(param, p, guess);
   return 1;
 }
