@@ -518,6 +518,20 @@ TextWriter *ConeDef::journal_write(TextWriter *writer) const {
 
 namespace {
 
+// The refusals of both restore forms (reader null for the model stream).
+void require_restored_cone(const ConeDef &cone, TextReader *reader) {
+  const EllipseDef &b = cone.base;
+  const double values[9] = {b.centre.x,     b.centre.y,          b.centre.z,
+                            b.major_axis.x, b.major_axis.y,      b.major_axis.z,
+                            b.ratio,        cone.sin_half_angle, cone.cos_half_angle};
+  surface_def_require_restored(reader, values, 9);
+  // A base without radii or a normal has no rulings, and a zero shape pair no slope.
+  if (b.ratio == 0.0 || vec3_length(b.major_axis) == 0.0) raise_error(MSG_CURVE_ELLIPSE_RADIUS);
+  if (b.normal.is_null()) raise_error(surface_def_bad_record_code(reader));
+  if (cone.sin_half_angle == 0.0 && cone.cos_half_angle == 0.0)
+    raise_error(MSG_SURFACE_CONE_ANGLE);
+}
+
 SurfaceDef *cone_def_restore_text(TextReader *reader) {
   std::unique_ptr<ConeDef> cone(new ConeDef);
   int mirrored = 0;
@@ -528,26 +542,15 @@ SurfaceDef *cone_def_restore_text(TextReader *reader) {
   text_read_double(reader, &cone->sin_half_angle);
   text_read_double(reader, &cone->cos_half_angle);
   text_read_int(reader, &mirrored);
-  const EllipseDef &b = cone->base;
-  const double values[9] = {b.centre.x,     b.centre.y,           b.centre.z,
-                            b.major_axis.x, b.major_axis.y,       b.major_axis.z,
-                            b.ratio,        cone->sin_half_angle, cone->cos_half_angle};
-  surface_def_require_read(reader, values, 9);
-  // A base without radii or a normal has no rulings, and a zero shape pair no slope.
-  if (b.ratio == 0.0 || vec3_length(b.major_axis) == 0.0) raise_error(MSG_CURVE_ELLIPSE_RADIUS);
-  if (b.normal.is_null()) raise_error(MSG_REPLAY_BAD_INPUT);
-  if (cone->sin_half_angle == 0.0 && cone->cos_half_angle == 0.0)
-    raise_error(MSG_SURFACE_CONE_ANGLE);
+  require_restored_cone(*cone, reader);
   cone->mirrored = mirrored != 0 ? 1 : 0;
   return cone.release();
 }
 
 SurfaceDef *cone_def_restore() {
-  std::unique_ptr<ConeDef> cone(new ConeDef);
   // Before named definitions the tag was the cone's code twice: the second is dropped here.
   if (g_restore_version < MODEL_FILE_VERSION_NAMED_DEFS) ms_read_int();
-  cone->restore_fields();
-  return cone.release();
+  return surface_def_restore_fields_of<ConeDef>();
 }
 
 SurfaceKindNode g_cone_kind_node(SURF_CONE, CONE_KIND_NAME, &cone_def_restore_text,
@@ -585,13 +588,5 @@ void ConeDef::restore_fields() {
   cos_half_angle = ms_read_double();
   mirrored = 0;
   if (g_restore_version >= MODEL_FILE_VERSION_NAMED_DEFS) mirrored = ms_read_int() != 0 ? 1 : 0;
-  const double values[9] = {base.centre.x,     base.centre.y,     base.centre.z,
-                            base.major_axis.x, base.major_axis.y, base.major_axis.z,
-                            base.ratio,        sin_half_angle,    cos_half_angle};
-  surface_def_require_finite(values, 9);
-  // A base without radii or a normal has no rulings, and a zero shape pair no slope.
-  if (base.ratio == 0.0 || vec3_length(base.major_axis) == 0.0)
-    raise_error(MSG_CURVE_ELLIPSE_RADIUS);
-  if (base.normal.is_null()) raise_error(MSG_STREAM_BAD_REAL);
-  if (sin_half_angle == 0.0 && cos_half_angle == 0.0) raise_error(MSG_SURFACE_CONE_ANGLE);
+  require_restored_cone(*this, nullptr);
 }

@@ -301,6 +301,15 @@ TextWriter *PlaneDef::journal_write(TextWriter *writer) const {
 
 namespace {
 
+// The refusals of both restore forms (reader null for the model stream).
+void require_restored_plane(const PlaneDef &plane, TextReader *reader) {
+  const double values[6] = {plane.root.x,   plane.root.y,   plane.root.z,
+                            plane.u_axis.x, plane.u_axis.y, plane.u_axis.z};
+  surface_def_require_restored(reader, values, 6);
+  // A plane without a normal has no axes: refused here rather than at its first use.
+  if (plane.normal.is_null()) raise_error(MSG_SURFACE_PLANE_ZERO_NORMAL);
+}
+
 SurfaceDef *plane_def_restore_text(TextReader *reader) {
   std::unique_ptr<PlaneDef> plane(new PlaneDef);
   int mirrored = 0;
@@ -308,23 +317,13 @@ SurfaceDef *plane_def_restore_text(TextReader *reader) {
   text_read_unit3(reader, &plane->normal);
   text_read_vec3(reader, &plane->u_axis);
   text_read_int(reader, &mirrored);
-  const double values[6] = {plane->root.x,   plane->root.y,   plane->root.z,
-                            plane->u_axis.x, plane->u_axis.y, plane->u_axis.z};
-  surface_def_require_read(reader, values, 6);
-  // A plane without a normal has no axes: refused here rather than at its first use.
-  if (plane->normal.is_null()) raise_error(MSG_SURFACE_PLANE_ZERO_NORMAL);
+  require_restored_plane(*plane, reader);
   plane->mirrored = mirrored != 0 ? 1 : 0;
   return plane.release();
 }
 
-SurfaceDef *plane_def_restore() {
-  std::unique_ptr<PlaneDef> plane(new PlaneDef);
-  plane->restore_fields();
-  return plane.release();
-}
-
 SurfaceKindNode g_plane_kind_node(SURF_PLANE, PLANE_KIND_NAME, &plane_def_restore_text,
-                                  &plane_def_restore);
+                                  &surface_def_restore_fields_of<PlaneDef>);
 
 }  // namespace
 
@@ -361,8 +360,5 @@ void PlaneDef::restore_fields() {
     ms_read_vector(&u_axis);
     mirrored = ms_read_int() != 0 ? 1 : 0;
   }
-  const double values[6] = {root.x, root.y, root.z, u_axis.x, u_axis.y, u_axis.z};
-  surface_def_require_finite(values, 6);
-  // A plane without a normal has no axes: refused here rather than at its first use.
-  if (normal.is_null()) raise_error(MSG_SURFACE_PLANE_ZERO_NORMAL);
+  require_restored_plane(*this, nullptr);
 }

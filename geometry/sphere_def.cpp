@@ -351,6 +351,16 @@ TextWriter *SphereDef::journal_write(TextWriter *writer) const {
 
 namespace {
 
+// The refusals of both restore forms (reader null for the model stream).
+void require_restored_sphere(const SphereDef &sphere, TextReader *reader) {
+  const double values[4] = {sphere.centre.x, sphere.centre.y, sphere.centre.z, sphere.radius};
+  surface_def_require_restored(reader, values, 4);
+  // A sphere of radius 0 has no curvature to answer, and one without axes no parameters.
+  if (sphere.radius == 0.0) raise_error(MSG_SURFACE_RADIUS);
+  if (sphere.ref_direction.is_null() || sphere.pole.is_null())
+    raise_error(surface_def_bad_record_code(reader));
+}
+
 SurfaceDef *sphere_def_restore_text(TextReader *reader) {
   std::unique_ptr<SphereDef> sphere(new SphereDef);
   int mirrored = 0;
@@ -359,23 +369,13 @@ SurfaceDef *sphere_def_restore_text(TextReader *reader) {
   text_read_unit3(reader, &sphere->ref_direction);
   text_read_unit3(reader, &sphere->pole);
   text_read_int(reader, &mirrored);
-  const double values[4] = {sphere->centre.x, sphere->centre.y, sphere->centre.z, sphere->radius};
-  surface_def_require_read(reader, values, 4);
-  // A sphere of radius 0 has no curvature to answer, and one without axes no parameters.
-  if (sphere->radius == 0.0) raise_error(MSG_SURFACE_RADIUS);
-  if (sphere->ref_direction.is_null() || sphere->pole.is_null()) raise_error(MSG_REPLAY_BAD_INPUT);
+  require_restored_sphere(*sphere, reader);
   sphere->mirrored = mirrored != 0 ? 1 : 0;
   return sphere.release();
 }
 
-SurfaceDef *sphere_def_restore() {
-  std::unique_ptr<SphereDef> sphere(new SphereDef);
-  sphere->restore_fields();
-  return sphere.release();
-}
-
 SurfaceKindNode g_sphere_kind_node(SURF_SPHERE, SPHERE_KIND_NAME, &sphere_def_restore_text,
-                                   &sphere_def_restore);
+                                   &surface_def_restore_fields_of<SphereDef>);
 
 }  // namespace
 
@@ -407,9 +407,5 @@ void SphereDef::restore_fields() {
     ms_read_unit_vector(&pole);
     mirrored = ms_read_int() != 0 ? 1 : 0;
   }
-  const double values[4] = {centre.x, centre.y, centre.z, radius};
-  surface_def_require_finite(values, 4);
-  // A sphere of radius 0 has no curvature to answer, and one without axes no parameters.
-  if (radius == 0.0) raise_error(MSG_SURFACE_RADIUS);
-  if (ref_direction.is_null() || pole.is_null()) raise_error(MSG_STREAM_BAD_REAL);
+  require_restored_sphere(*this, nullptr);
 }

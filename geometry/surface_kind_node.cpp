@@ -129,3 +129,15 @@ void surface_def_require_finite(const double *values, int count) {
   for (int i = 0; i < count; ++i)
     if (!std::isfinite(values[i])) raise_error(MSG_STREAM_BAD_REAL);
 }
+
+void surface_def_require_restored(TextReader *reader, const double *values, int count) {
+  if (reader != nullptr) {
+    surface_def_require_read(reader, values, count);
+  } else {
+    surface_def_require_finite(values, count);
+  }
+}
+
+int surface_def_bad_record_code(const TextReader *reader) {
+  return reader != nullptr ? MSG_REPLAY_BAD_INPUT : MSG_STREAM_BAD_REAL;
+}

@@ -451,6 +451,17 @@ TextWriter *TorusDef::journal_write(TextWriter *writer) const {
 
 namespace {
 
+// The refusals of both restore forms (reader null for the model stream).
+void require_restored_torus(const TorusDef &torus, TextReader *reader) {
+  const double values[5] = {torus.centre.x, torus.centre.y, torus.centre.z, torus.major_radius,
+                            torus.minor_radius};
+  surface_def_require_restored(reader, values, 5);
+  // A torus without an axis has no reference direction: refused here rather than at first use;
+  // a tube of radius 0 has no curvature to answer.
+  if (torus.axis.is_null()) raise_error(MSG_SURFACE_TORUS_ZERO_AXIS);
+  if (torus.minor_radius == 0.0) raise_error(MSG_SURFACE_RADIUS);
+}
+
 SurfaceDef *torus_def_restore_text(TextReader *reader) {
   std::unique_ptr<TorusDef> torus(new TorusDef);
   int mirrored = 0;
@@ -460,25 +471,13 @@ SurfaceDef *torus_def_restore_text(TextReader *reader) {
   text_read_double(reader, &torus->minor_radius);
   text_read_unit3(reader, &torus->ref_direction);
   text_read_int(reader, &mirrored);
-  const double values[5] = {torus->centre.x, torus->centre.y, torus->centre.z, torus->major_radius,
-                            torus->minor_radius};
-  surface_def_require_read(reader, values, 5);
-  // A torus without an axis has no reference direction: refused here rather than at first use;
-  // a tube of radius 0 has no curvature to answer.
-  if (torus->axis.is_null()) raise_error(MSG_SURFACE_TORUS_ZERO_AXIS);
-  if (torus->minor_radius == 0.0) raise_error(MSG_SURFACE_RADIUS);
+  require_restored_torus(*torus, reader);
   torus->mirrored = mirrored != 0 ? 1 : 0;
   return torus.release();
 }
 
-SurfaceDef *torus_def_restore() {
-  std::unique_ptr<TorusDef> torus(new TorusDef);
-  torus->restore_fields();
-  return torus.release();
-}
-
 SurfaceKindNode g_torus_kind_node(SURF_TORUS, TORUS_KIND_NAME, &torus_def_restore_text,
-                                  &torus_def_restore);
+                                  &surface_def_restore_fields_of<TorusDef>);
 
 }  // namespace
 
@@ -512,10 +511,5 @@ void TorusDef::restore_fields() {
     ms_read_unit_vector(&ref_direction);
     mirrored = ms_read_int() != 0 ? 1 : 0;
   }
-  const double values[5] = {centre.x, centre.y, centre.z, major_radius, minor_radius};
-  surface_def_require_finite(values, 5);
-  // A torus without an axis has no reference direction: refused here rather than at first use;
-  // a tube of radius 0 has no curvature to answer.
-  if (axis.is_null()) raise_error(MSG_SURFACE_TORUS_ZERO_AXIS);
-  if (minor_radius == 0.0) raise_error(MSG_SURFACE_RADIUS);
+  require_restored_torus(*this, nullptr);
 }
