@@ -16,6 +16,10 @@ TextWriter *definition_journal_vector(TextWriter *writer, const Vector3 &v);
 TextWriter *definition_journal_double(TextWriter *writer, double value);
 TextWriter *definition_journal_int(TextWriter *writer, int value);
 
+// The label of an entity's field lines: with the blank after it, the fields stand indented by two
+// under the entity's own lines.
+constexpr const char *ENTITY_FIELD_LABEL = " ";
+
 // "<label> <name> " and the value, then a newline. The label is printed as given; stream is not
 // null.
 void definition_debug_point(FILE *stream, const char *label, const char *name, const Point3 &p);

@@ -1,7 +1,6 @@
 #include "geometry/end_data_curve.h"
 
-#include <memory>
-
+#include "geometry/definition_fields.h"
 #include "model/model_stream_facade.h"
 #include "runtime/debug_print.h"
 
@@ -58,10 +57,7 @@ CurveDef *EndDataCurve::definition_for_update() {
 }
 
 CurveDef *EndDataCurve::transformed_definition(const Transform *t, int reversed) const {
-  std::unique_ptr<EndDataCurveDef> copy(new EndDataCurveDef);
-  EndDataCurveDef::transformed_copy(copy.get(), end_data.get(), t);
-  if (reversed != 0) copy->reverse();
-  return copy.release();
+  return end_data.transformed_copy(t, reversed);
 }
 
 void EndDataCurve::transform(const Transform *t) {
@@ -73,7 +69,7 @@ void EndDataCurve::debug_print(FILE *stream) const {
   CurveEntity::debug_print(stream);
   if (stream == nullptr) return;
   std::fprintf(stream, "  end-data curve\n");
-  end_data.get()->debug_print(" ", stream);
+  end_data.get()->debug_print(ENTITY_FIELD_LABEL, stream);
 }
 
 void EndDataCurve::collect_references(ObjectList *list) const {

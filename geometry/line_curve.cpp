@@ -1,7 +1,6 @@
 #include "geometry/line_curve.h"
 
-#include <memory>
-
+#include "geometry/definition_fields.h"
 #include "model/model_stream_facade.h"
 #include "runtime/debug_print.h"
 
@@ -40,10 +39,7 @@ CurveDef *LineCurve::definition_for_update() {
 }
 
 CurveDef *LineCurve::transformed_definition(const Transform *t, int reversed) const {
-  std::unique_ptr<LineDef> copy(new LineDef);
-  line_def_transformed(copy.get(), line.get(), t);
-  if (reversed != 0) copy->reverse();
-  return copy.release();
+  return line.transformed_copy(t, reversed);
 }
 
 void LineCurve::transform(const Transform *t) {
@@ -54,11 +50,9 @@ void LineCurve::transform(const Transform *t) {
 void LineCurve::debug_print(FILE *stream) const {
   CurveEntity::debug_print(stream);
   if (stream == nullptr) return;
-  std::fprintf(stream, "  line\n  root ");
-  point3_debug_print(line.get()->root, stream);
-  std::fprintf(stream, "\n  direction * scale ");
-  vec3_debug_print(line.get()->velocity(), stream);
-  debug_newline(stream);
+  std::fprintf(stream, "  line\n");
+  definition_debug_point(stream, ENTITY_FIELD_LABEL, "root", line.get()->root);
+  definition_debug_vector(stream, ENTITY_FIELD_LABEL, "direction * scale", line.get()->velocity());
 }
 
 void LineCurve::collect_references(ObjectList *list) const { CurveEntity::collect_references(list); }

@@ -1,7 +1,6 @@
 #include "geometry/plane_surface.h"
 
-#include <memory>
-
+#include "geometry/definition_fields.h"
 #include "model/model_stream_facade.h"
 #include "runtime/debug_print.h"
 
@@ -41,10 +40,7 @@ SurfaceDef *PlaneSurface::definition_for_update() {
 }
 
 SurfaceDef *PlaneSurface::transformed_definition(const Transform *t, int reversed) const {
-  std::unique_ptr<PlaneDef> copy(new PlaneDef(*plane.get()));
-  copy->transform(t);
-  if (reversed != 0) copy->reverse();
-  return copy.release();
+  return plane.transformed_copy(t, reversed);
 }
 
 void PlaneSurface::transform(const Transform *t) {
@@ -55,11 +51,9 @@ void PlaneSurface::transform(const Transform *t) {
 void PlaneSurface::debug_print(FILE *stream) const {
   SurfaceEntity::debug_print(stream);
   if (stream == nullptr) return;
-  std::fprintf(stream, "  plane\n  root ");
-  point3_debug_print(plane.get()->root, stream);
-  std::fprintf(stream, "\n  normal ");
-  vec3_debug_print(plane.get()->normal, stream);
-  debug_newline(stream);
+  std::fprintf(stream, "  plane\n");
+  definition_debug_point(stream, ENTITY_FIELD_LABEL, "root", plane.get()->root);
+  definition_debug_vector(stream, ENTITY_FIELD_LABEL, "normal", plane.get()->normal);
 }
 
 void PlaneSurface::collect_references(ObjectList *list) const {
