@@ -14,6 +14,13 @@ namespace surface_test {
 using ::code_raised_by;
 using ::distance;
 
+// The point of s at (u, v).
+inline Point3 at(const SurfaceDef &s, double u, double v) {
+  Point3 p;
+  const Param2 uv(u, v);
+  return *s.point_at_param(&p, &uv);
+}
+
 inline void expect_vector_near(const Vector3 &actual, const Vector3 &expected, double tol) {
   EXPECT_LE(distance(actual, expected), tol)
       << "(" << actual.x << ", " << actual.y << ", " << actual.z << ") vs (" << expected.x << ", "
