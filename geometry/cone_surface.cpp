@@ -62,22 +62,6 @@ ConeSurface::~ConeSurface() {
   cone.destruct();
 }
 
-const SurfaceDef *ConeSurface::definition() const { return cone.get(); }
-
-SurfaceDef *ConeSurface::definition_for_update() {
-  backup();
-  return cone.get();
-}
-
-SurfaceDef *ConeSurface::transformed_definition(const Transform *t, int reversed) const {
-  return cone.transformed_copy(t, reversed);
-}
-
-void ConeSurface::transform(const Transform *t) {
-  backup();
-  cone.get()->transform(t);
-}
-
 void ConeSurface::debug_print(FILE *stream) const {
   SurfaceEntity::debug_print(stream);
   if (stream == nullptr) return;

@@ -42,22 +42,6 @@ void EllipseCurve::set_radius_ratio(double ratio) {
   ellipse.get()->ratio = ratio;
 }
 
-const CurveDef *EllipseCurve::definition() const { return ellipse.get(); }
-
-CurveDef *EllipseCurve::definition_for_update() {
-  backup();
-  return ellipse.get();
-}
-
-CurveDef *EllipseCurve::transformed_definition(const Transform *t, int reversed) const {
-  return ellipse.transformed_copy(t, reversed);
-}
-
-void EllipseCurve::transform(const Transform *t) {
-  backup();
-  ellipse.get()->transform(t);
-}
-
 Box3 *EllipseCurve::box(Box3 *out, const Point3 *start, const Point3 *end,
                         const Transform *t) const {
   return ellipse.get()->box_between(out, start, end, t);

@@ -49,22 +49,6 @@ void EndDataCurve::set_end_curvature(const Vector3 *v) {
   end_data.get()->end_curvature = *v;
 }
 
-const CurveDef *EndDataCurve::definition() const { return end_data.get(); }
-
-CurveDef *EndDataCurve::definition_for_update() {
-  backup();
-  return end_data.get();
-}
-
-CurveDef *EndDataCurve::transformed_definition(const Transform *t, int reversed) const {
-  return end_data.transformed_copy(t, reversed);
-}
-
-void EndDataCurve::transform(const Transform *t) {
-  backup();
-  end_data.get()->transform(t);
-}
-
 void EndDataCurve::debug_print(FILE *stream) const {
   CurveEntity::debug_print(stream);
   if (stream == nullptr) return;

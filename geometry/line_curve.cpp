@@ -31,22 +31,6 @@ void LineCurve::set_direction(const Vector3 *v) {
   line.get()->set_from_velocity(line.get()->root, *v);
 }
 
-const CurveDef *LineCurve::definition() const { return line.get(); }
-
-CurveDef *LineCurve::definition_for_update() {
-  backup();
-  return line.get();
-}
-
-CurveDef *LineCurve::transformed_definition(const Transform *t, int reversed) const {
-  return line.transformed_copy(t, reversed);
-}
-
-void LineCurve::transform(const Transform *t) {
-  backup();
-  line.get()->transform(t);
-}
-
 void LineCurve::debug_print(FILE *stream) const {
   CurveEntity::debug_print(stream);
   if (stream == nullptr) return;

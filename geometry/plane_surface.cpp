@@ -32,22 +32,6 @@ PlaneSurface::~PlaneSurface() {
   plane.destruct();
 }
 
-const SurfaceDef *PlaneSurface::definition() const { return plane.get(); }
-
-SurfaceDef *PlaneSurface::definition_for_update() {
-  backup();
-  return plane.get();
-}
-
-SurfaceDef *PlaneSurface::transformed_definition(const Transform *t, int reversed) const {
-  return plane.transformed_copy(t, reversed);
-}
-
-void PlaneSurface::transform(const Transform *t) {
-  backup();
-  plane.get()->transform(t);
-}
-
 void PlaneSurface::debug_print(FILE *stream) const {
   SurfaceEntity::debug_print(stream);
   if (stream == nullptr) return;

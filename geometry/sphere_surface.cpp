@@ -36,22 +36,6 @@ SphereSurface::~SphereSurface() {
   sphere.destruct();
 }
 
-const SurfaceDef *SphereSurface::definition() const { return sphere.get(); }
-
-SurfaceDef *SphereSurface::definition_for_update() {
-  backup();
-  return sphere.get();
-}
-
-SurfaceDef *SphereSurface::transformed_definition(const Transform *t, int reversed) const {
-  return sphere.transformed_copy(t, reversed);
-}
-
-void SphereSurface::transform(const Transform *t) {
-  backup();
-  sphere.get()->transform(t);
-}
-
 void SphereSurface::debug_print(FILE *stream) const {
   SurfaceEntity::debug_print(stream);
   if (stream == nullptr) return;

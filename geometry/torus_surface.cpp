@@ -69,22 +69,6 @@ TorusSurface::~TorusSurface() {
   torus.destruct();
 }
 
-const SurfaceDef *TorusSurface::definition() const { return torus.get(); }
-
-SurfaceDef *TorusSurface::definition_for_update() {
-  backup();
-  return torus.get();
-}
-
-SurfaceDef *TorusSurface::transformed_definition(const Transform *t, int reversed) const {
-  return torus.transformed_copy(t, reversed);
-}
-
-void TorusSurface::transform(const Transform *t) {
-  backup();
-  torus.get()->transform(t);
-}
-
 void TorusSurface::debug_print(FILE *stream) const {
   SurfaceEntity::debug_print(stream);
   if (stream == nullptr) return;
