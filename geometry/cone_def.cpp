@@ -535,10 +535,7 @@ void require_restored_cone(const ConeDef &cone, TextReader *reader) {
 SurfaceDef *cone_def_restore_text(TextReader *reader) {
   std::unique_ptr<ConeDef> cone(new ConeDef);
   int mirrored = 0;
-  text_read_point3(reader, &cone->base.centre);
-  text_read_unit3(reader, &cone->base.normal);
-  text_read_vec3(reader, &cone->base.major_axis);
-  text_read_double(reader, &cone->base.ratio);
+  ellipse_def_journal_read_fields(reader, &cone->base);
   text_read_double(reader, &cone->sin_half_angle);
   text_read_double(reader, &cone->cos_half_angle);
   text_read_int(reader, &mirrored);
@@ -568,12 +565,7 @@ void ConeDef::save() const {
 }
 
 void ConeDef::save_fields() const {
-  // The base ellipse's four fields as the ellipse writes them.
-  ms_write_point(&base.centre);
-  const Vector3 n = base.normal;
-  ms_write_vector(&n);
-  ms_write_vector(&base.major_axis);
-  ms_write_double(base.ratio);
+  base.save_record();
   ms_write_double(sin_half_angle);
   ms_write_double(cos_half_angle);
   if (g_save_version >= MODEL_FILE_VERSION_NAMED_DEFS) ms_write_int(mirrored);

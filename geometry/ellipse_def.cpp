@@ -53,10 +53,7 @@ void require_radii(const EllipseDef &e) {
 
 CurveDef *ellipse_def_restore_from_text(TextReader *reader) {
   std::unique_ptr<EllipseDef> e(new EllipseDef);
-  text_read_point3(reader, &e->centre);
-  text_read_unit3(reader, &e->normal);
-  text_read_vec3(reader, &e->major_axis);
-  text_read_double(reader, &e->ratio);
+  ellipse_def_journal_read_fields(reader, e.get());
   const double values[7] = {e->centre.x,     e->centre.y,     e->centre.z, e->major_axis.x,
                             e->major_axis.y, e->major_axis.z, e->ratio};
   curve_def_require_read(reader, values, 7);
@@ -654,6 +651,13 @@ void EllipseDef::debug_print(const char *label, FILE *stream) const {
 
 TextWriter *EllipseDef::journal_write(TextWriter *writer) const {
   return ellipse_def_journal_fields(definition_journal_name(writer, ELLIPSE_DEF_KIND_NAME), *this);
+}
+
+TextReader *ellipse_def_journal_read_fields(TextReader *reader, EllipseDef *e) {
+  text_read_point3(reader, &e->centre);
+  text_read_unit3(reader, &e->normal);
+  text_read_vec3(reader, &e->major_axis);
+  return text_read_double(reader, &e->ratio);
 }
 
 TextWriter *ellipse_def_journal_fields(TextWriter *writer, const EllipseDef &e) {
