@@ -486,3 +486,112 @@ TEST_F(FacetDomainTest, OuterLoopOnTheBoxBorderEmitsEachCellOnce) {
     }
   }
 }
+
+namespace {
+
+std::vector<ParamItem> g_emitted;  // every item the emission handed on
+void keep_items(int count, void **data, int flag) {
+  sum_area(count, data, flag);
+  for (int i = 0; i < count; ++i) g_emitted.push_back(*static_cast<ParamItem *>(data[i]));
+}
+
+bool emitted_at(ParamItem p) {
+  return std::any_of(g_emitted.begin(), g_emitted.end(),
+                     [&](const ParamItem &q) { return std::fabs(q.u - p.u) + std::fabs(q.v - p.v) < 1e-12; });
+}
+
+bool loop_has(const FacetLoop *loop, ParamItem p) {
+  for (const ParamItem &q : FaceterDomainTest::nodes_of(loop))
+    if (std::fabs(q.u - p.u) + std::fabs(q.v - p.v) < 1e-12) return true;
+  return false;
+}
+
+}  // namespace
+
+// The loops are cleaned for orientation and point tests, then cleaned once more for clipping
+// against the oriented loops: a spike out of the face goes, one into the face stays a boundary
+// of the mesh, near-duplicate points where a spike meets its base become one, single points
+// outside the face go and those inside stay, and a hole touching the outer loop within the
+// tolerance still cuts its area out.
+TEST_F(FacetDomainTest, PreparedLoopsKeepTheBoundaryThatBoundsTheFace) {
+  const uint32_t k_single = FACET_LOOP_SINGLE;
+  const double e = 1e-10;  // above the point buffer's tolerance, below the clipping's
+  struct Case {
+    const char *name;
+    std::vector<LoopSpec> loops;
+    double area;
+    std::vector<ParamItem> kept;     // emitted once the cells are split (level 1 on)
+    std::vector<ParamItem> dropped;  // never emitted
+    bool spike;                      // the face's outer loop keeps the kept points, loses the dropped
+  };
+  const Case cases[] = {
+      {"spikes into and out of the face",
+       {{{{0.5, 0.5}, {1.7, 0.5}, {2.2, 1.3}, {1.7, 0.5}, {3.5, 0.5}, {3.5, 2.1}, {3.9, 2.3}, {3.5, 2.1},
+          {3.5, 3.5}, {0.5, 3.5}},
+         k_face}},
+       9.0,
+       {{2.2, 1.3}},
+       {{3.9, 2.3}},
+       true},
+      {"a spike whose base points are near-duplicates",
+       {{{{0.5, 0.5}, {3.5, 0.5}, {3.5, 2.1}, {3.9, 2.3}, {3.5 + e, 2.1 + e}, {3.5, 3.5}, {0.5, 3.5}}, k_face}},
+       9.0,
+       {},
+       {{3.9, 2.3}},
+       true},
+      {"a hole touching the outer loop within the tolerance",
+       {{{{0.3, 0.3}, {3.7, 0.3}, {3.7, 3.7}, {0.3, 3.7}}, k_face}, {{{1.5, 1.5}, {2.5, 1.5}, {2.2, 0.3 + e}}, k_face}},
+       3.4 * 3.4 - 0.6,
+       {},
+       {},
+       false},
+      // Single points count where they lie on the box's sides (seam twins, poles).
+      {"single points on the box sides inside and outside the face",
+       {{{{0, 1}, {4, 1}}, FACET_LOOP_OPEN},
+        {{{4, 3}, {0, 3}}, FACET_LOOP_OPEN},
+        {{{0, 2.3}}, k_single},
+        {{{4, 0.7}}, k_single},
+        {{{1.3, 4}}, k_single}},
+       8.0,
+       {{0, 2.3}},
+       {{4, 0.7}, {1.3, 4}},
+       false},
+      {"a single point on a box side in a notch of the face",
+       {{{{0, 0}, {1, 0}, {1, 2}, {3, 2}, {3, 0}, {4, 0}, {4, 4}, {0, 4}}, k_face}, {{{2, 0}}, k_single}},
+       16.0 - 4.0,
+       {},
+       {{2, 0}},
+       false},
+  };
+  for (const Case &c : cases) {
+    for (int level : {0, 1, 2, 3}) {
+      for (int triangles : {1, 0}) {
+        SCOPED_TRACE(testing::Message()
+                     << c.name << ", level " << level << (triangles ? ", triangles" : ", polygons"));
+        FacetLoop *loops = make_loops(c.loops);
+        void *corners[4] = {item(0, 0), item(4, 0), item(4, 4), item(0, 4)};
+        FctCell *root = fct_domain_build({0, 4, 0, 4}, corners, &loops, 0, make_point);
+        ASSERT_NE(root, nullptr);
+        g_level = level;
+        fct_domain_refine(root, level_decide, make_point, nullptr);
+        g_area = 0.0;
+        g_worst = 0.0;
+        g_emitted.clear();
+        fct_emit_domain_polygons(root, triangles, make_point, nullptr, keep_items);
+        EXPECT_NEAR(g_area, c.area, 1e-8);
+        EXPECT_GT(g_worst, -1e-12);
+        for (const ParamItem &p : c.kept) EXPECT_TRUE(emitted_at(p)) << p.u << ", " << p.v;
+        for (const ParamItem &p : c.dropped) EXPECT_FALSE(emitted_at(p)) << p.u << ", " << p.v;
+        // The face's outer loop keeps what bounds the face and loses the spike out of it.
+        if (c.spike) {
+          for (const ParamItem &p : c.kept) EXPECT_TRUE(loop_has(loops, p)) << p.u << ", " << p.v;
+          EXPECT_FALSE(loop_has(loops, c.dropped[0]));
+          EXPECT_EQ(fct_loop_last_of(loops)->next, loops->first);
+        }
+        fct_domain_destroy(root, nullptr);
+        EXPECT_EQ(g_fct_live_cells, 0);
+        fct_loop_nodes_release(&loops, 1, nullptr);
+      }
+    }
+  }
+}
