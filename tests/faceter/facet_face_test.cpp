@@ -561,3 +561,177 @@ TEST_F(FacetFaceTest, TrimmedFaceWithAHoleCoversTheBoxMinusTheHole) {
 }
 
 }  // namespace
+
+namespace {
+
+// A trim curve across the seam of a surface closed in u: v as a function of u over [0, 2 pi].
+struct TrimCurve {
+  double base, amplitude, frequency;
+  double v_at(double u) const { return base + amplitude * std::sin(frequency * u); }
+};
+
+// The chain of the curve sampled at n + 1 points, from u = 0 to 2 pi or back.
+FacetLoop *seam_chain(const TrimCurve &c, int n, bool forward, FacetLoop *next) {
+  EXPECT_EQ(fct_point_buffer_begin(), 1);
+  for (int i = 0; i <= n; ++i) {
+    const double u = 2 * k_pi * (forward ? i : n - i) / n;
+    fct_point_buffer_add(u, c.v_at(u), nullptr);
+  }
+  return fct_point_buffer_end(FACET_LOOP_OPEN, next);
+}
+
+// Trimmed faces of surfaces closed in u whose trim curves cross the seam: the parameter box is
+// cut at the seam and the trim loops reach the core as open chains ending on both sides of it.
+// The mesh must close across the seam and at a collapsed pole, share the chains' end vertices,
+// keep every vertex on the surface and every triangle within the deviation, and its only
+// boundary must be the trim curves.
+TEST_F(FacetFaceTest, TrimmedFacesAcrossTheSeamShareTheirSeamAndLoopVertices) {
+  struct Case {
+    const char *name;
+    Surface surface;
+    double box[4];
+    int u_class, v_class, border_flags;
+    TrimCurve lower;  // the face lies above it
+    bool has_upper;
+    TrimCurve upper;  // and below it
+  };
+  const Case cases[] = {
+      {"cylinder band", {1, 2, 0, {}}, {0, 2 * k_pi, 0, 3}, 2, 1, 0, {1.0, 0.3, 1}, true, {2.1, 0.25, 2}},
+      // The lower curve starts and ends at the box's corners: the chain's ends meet the tree's.
+      {"cylinder band from the box's corners",
+       {1, 2, 0, {}},
+       {0, 2 * k_pi, 0, 3},
+       2,
+       1,
+       0,
+       {0.0, 0.3, 0.5},
+       true,
+       {2.1, 0.25, 2}},
+      {"sphere band",
+       {2, 1.5, 0, {}},
+       {0, 2 * k_pi, -k_pi / 2, k_pi / 2},
+       2,
+       2,
+       0x05,
+       {-0.6, 0.2, 2},
+       true,
+       {0.7, 0.1, 1}},
+      {"sphere band from the equator's seam point",
+       {2, 1.5, 0, {}},
+       {0, 2 * k_pi, -k_pi / 2, k_pi / 2},
+       2,
+       2,
+       0x05,
+       {0.0, 0.2, 1.5},
+       true,
+       {0.7, 0.1, 1}},
+      {"sphere cap to the pole",
+       {2, 1.5, 0, {}},
+       {0, 2 * k_pi, -k_pi / 2, k_pi / 2},
+       2,
+       2,
+       0x05,
+       {0.3, 0.15, 3},
+       false,
+       {}},
+  };
+  const double tol = 0.01;
+  const int n = 64;
+  for (const Case &c : cases) {
+    for (int mode : {1, 2}) {
+      SCOPED_TRACE(testing::Message() << c.name << (mode == 1 ? ", triangles" : ", polygons"));
+      Surface surface = c.surface;
+      FacetLayout *l = layout();
+      FacetContext *ctx =
+          fct_context_create(&surface, 2, surface_point, nullptr, surface_partials, c.u_class, c.v_class, 1, 0, 0);
+      fct_context_set_domain(ctx, FacetParamBox{c.box[0], c.box[1], c.box[2], c.box[3]}, FacetParamBox{1, 0, 1, 0},
+                             l);
+      FacetLoop *loops = c.has_upper ? seam_chain(c.upper, n, false, nullptr) : nullptr;
+      loops = seam_chain(c.lower, n, true, loops);
+      facet_set_face_limits(0, 0, 0.0, 0.0, tol, 0.0, 0.0, 0.0);
+      const double model_box[6] = {-3, -3, -3, 3, 3, 3};
+      FacetMesh *mesh = nullptr;
+      ASSERT_EQ(facet_face_tessellate(ctx, nullptr, mode, c.border_flags, 1, 1, c.box, model_box, &loops, l, 0,
+                                      nullptr, &mesh),
+                FCT_FACE_OK);
+      ASSERT_NE(mesh, nullptr);
+      // The parameters of a point of the surface, u in [0, 2 pi).
+      auto params = [&](const double *p, double *u, double *v) {
+        *u = std::atan2(p[1], p[0]);
+        if (*u < 0) *u += 2 * k_pi;
+        *v = c.surface.kind == 1 ? p[2] : std::asin(std::clamp(p[2] / c.surface.a, -1.0, 1.0));
+      };
+      // Points the clipping adds on a chain are interpolated on its polyline: they lie within
+      // the polyline's sagitta of the curve, in the parameters as on the surface.
+      const double sagitta = 2e-3;
+      auto on_curve = [&](const double *p, const TrimCurve &t) {
+        double u, v;
+        params(p, &u, &v);
+        return std::fabs(v - t.v_at(u)) < sagitta;
+      };
+      auto on_trim_at = [&](const double *p) { return on_curve(p, c.lower) || (c.has_upper && on_curve(p, c.upper)); };
+      auto on_trim = [&](const FacetVertex *x) { return on_trim_at(x->position); };
+      std::map<std::pair<FacetVertex *, FacetVertex *>, int> edges;
+      double worst_vertex = 0.0, worst_chord = 0.0;
+      for (const auto &ring : polygons(mesh)) {
+        ASSERT_GE(ring.size(), 3u);
+        if (mode == 1) {
+          EXPECT_EQ(ring.size(), 3u);
+        }
+        for (size_t i = 0; i < ring.size(); ++i) {
+          // Off the trim curves every vertex is a surface sample.
+          const double d = surface.distance(ring[i]->position);
+          if (on_trim(ring[i]))
+            EXPECT_LE(d, tol);
+          else
+            worst_vertex = std::max(worst_vertex, d);
+          edges[{ring[i], ring[(i + 1) % ring.size()]}] += 1;
+          double u, v;
+          params(ring[i]->position, &u, &v);
+          EXPECT_GE(v, c.lower.v_at(u) - sagitta);
+          if (c.has_upper) {
+            EXPECT_LE(v, c.upper.v_at(u) + sagitta);
+          }
+        }
+        // Dense sampling of the fan of the polygon against the surface.
+        for (size_t f = 1; f + 1 < ring.size(); ++f) {
+          const int k = 8;
+          for (int i = 0; i <= k; ++i)
+            for (int j = 0; i + j <= k; ++j) {
+              const double a = double(i) / k, b = double(j) / k, w = 1.0 - a - b;
+              double p[3];
+              for (int m = 0; m < 3; ++m)
+                p[m] = w * ring[0]->position[m] + a * ring[f]->position[m] + b * ring[f + 1]->position[m];
+              worst_chord = std::max(worst_chord, surface.distance(p));
+            }
+        }
+      }
+      EXPECT_LT(worst_vertex, 1e-9);
+      EXPECT_LE(worst_chord, tol);
+      // Every edge once in each direction inside the face; an edge without its reverse runs along
+      // a trim curve. An open seam or an unshared chain end would leave edges across the face.
+      int inner = 0, border = 0;
+      for (const auto &[e, count] : edges) {
+        EXPECT_EQ(count, 1);
+        auto back = edges.find({e.second, e.first});
+        if (back != edges.end()) {
+          EXPECT_EQ(back->second, 1);
+          ++inner;
+          continue;
+        }
+        ++border;
+        double mid[3];
+        for (int m = 0; m < 3; ++m) mid[m] = 0.5 * (e.first->position[m] + e.second->position[m]);
+        EXPECT_TRUE(on_trim(e.first) && on_trim(e.second) && on_trim_at(mid))
+            << "(" << e.first->position[0] << ", " << e.first->position[1] << ", " << e.first->position[2] << ") - ("
+            << e.second->position[0] << ", " << e.second->position[1] << ", " << e.second->position[2] << ")";
+      }
+      EXPECT_GT(inner, 0);
+      EXPECT_GE(border, n * (c.has_upper ? 2 : 1));
+      fct_mesh_destroy(mesh);
+      fct_context_destroy(ctx, 1, 0);
+    }
+  }
+}
+
+}  // namespace
