@@ -735,3 +735,93 @@ TEST_F(FacetFaceTest, TrimmedFacesAcrossTheSeamShareTheirSeamAndLoopVertices) {
 }
 
 }  // namespace
+
+namespace {
+
+// The merging callbacks of trimmed faces on hand-made loop points: seam twins share the loop
+// point's vertex, chain ends and single points at one position become one vertex, a border
+// point takes the vertex of a loop end at its position, and the close variant of sharing leaves
+// points apart alone.
+TEST_F(FacetFaceTest, LoopPointsAtOnePositionTakeOneVertex) {
+  FacetLayout *l = layout_of({FACET_FIELD_POSITION});
+  fct_layout_push(l);
+  Surface surface{1, 2, 0, {}};
+  FacetContext *ctx = fct_context_create(&surface, 2, surface_point, nullptr, surface_partials, 2, 1, 1, 0, 0);
+  ASSERT_NE(ctx, nullptr);
+  FctFaceState saved = g_fct_face;
+  g_fct_face.context = ctx;
+  g_fct_face.layout = l;
+  g_fct_face.need_normals = g_fct_face.need_partials = g_fct_face.want_params = 0;
+  g_fct_face.has_transform = g_fct_face.view_dependent = g_fct_face.keep_position = 0;
+  g_fct_face.merge_seams = g_fct_face.merge_borders = 1;
+  std::vector<FacetSample *> samples;
+  std::vector<FacetLoopNode *> nodes;
+  auto node_at = [&](double u, double v, double x, double y, double z) {
+    FacetSample *s = fct_sample_new(u, v);
+    EXPECT_NE(s, nullptr);
+    s->vertex->position[0] = x, s->vertex->position[1] = y, s->vertex->position[2] = z;
+    s->vertex->count = -1;
+    samples.push_back(s);
+    nodes.push_back(fct_loop_node_new(u, v, s, nullptr));
+    return nodes.back();
+  };
+  auto vertex_of = [](FacetLoopNode *n) { return static_cast<FacetSample *>(n->data)->vertex; };
+  // A chain cut at the seam (its ends one point of the surface), a second chain starting there
+  // too, and a single point at the second chain's end.
+  FacetLoopNode *a0 = node_at(0, 1, 2, 0, 1), *a1 = node_at(3, 1, -2, 0, 1), *a2 = node_at(2 * k_pi, 1, 2, 1e-16, 1);
+  FacetLoopNode *c0 = node_at(0, 1, 2, -1e-16, 1), *c1 = node_at(3, 2, -2, 0, 2);
+  FacetLoopNode *s0 = node_at(3, 2, -2, 1e-16, 2);
+  a0->next = a1, a1->next = a2, c0->next = c1;
+  FacetLoop *single = fct_loop_new(FACET_LOOP_SINGLE, s0, nullptr);
+  FacetLoop *second = fct_loop_new(FACET_LOOP_OPEN, c0, single);
+  FacetLoop *first = fct_loop_new(FACET_LOOP_OPEN, a0, second);
+  first->last = a2, second->last = c1, single->last = s0;
+  s0->next = s0;
+  ctx->loops = first;
+  FacetVertex *kept = vertex_of(a2);
+  fct_merge_loop_points(nullptr, first, 0);
+  EXPECT_EQ(vertex_of(a0), kept);  // the chain's first end takes its last end's vertex
+  EXPECT_EQ(vertex_of(c0), kept);  // and so does the next chain starting there
+  EXPECT_EQ(vertex_of(s0), vertex_of(c1));
+  EXPECT_NE(vertex_of(a1), kept);
+  EXPECT_EQ(kept->count, -3);  // the sign (not yet filled) stays, the uses are counted
+  // A border point at a loop end takes its vertex; one elsewhere keeps its own.
+  FacetLoopNode *border = node_at(0, 2, -2, 0, 2), *elsewhere = node_at(0, 2.5, 0, 2, 2.5);
+  FacetVertex *own = vertex_of(elsewhere);
+  EXPECT_EQ(fct_merge_loop_vertex(border, 8), nullptr);
+  EXPECT_EQ(vertex_of(border), vertex_of(c1));
+  fct_merge_loop_vertex(elsewhere, 8);
+  EXPECT_EQ(vertex_of(elsewhere), own);
+  // Sharing only when close.
+  FacetLoopNode *near = node_at(1, 2.5, 0, 2, 2.5 + 1e-3 * g_resolution), *far = node_at(1, 2.6, 0, 2, 2.6);
+  fct_share_vertex_if_close(elsewhere, far);
+  EXPECT_NE(vertex_of(far), own);
+  fct_share_vertex_if_close(elsewhere, near);
+  EXPECT_EQ(vertex_of(near), own);
+  fct_share_vertex(elsewhere, far);
+  EXPECT_EQ(vertex_of(far), own);
+  // A seam twin is evaluated at its own place and shares the loop point's vertex.
+  FacetLoopNode twin_place{2 * k_pi, 1, nullptr, nullptr};
+  auto *twin = static_cast<FacetSample *>(fct_seam_twin_sample(&twin_place, a1));
+  ASSERT_NE(twin, nullptr);
+  EXPECT_EQ(twin->u, 2 * k_pi);
+  EXPECT_EQ(twin->vertex, vertex_of(a1));
+  EXPECT_EQ(std::abs(vertex_of(a1)->count), 2);
+  fct_sample_free(twin);
+  fct_new_samples_install(0, nullptr);
+  // Samples release their shared vertices one use at a time.
+  for (FacetSample *s : samples) fct_sample_free(s);
+  fct_new_samples_install(0, nullptr);
+  for (FacetLoopNode *n : {border, elsewhere, near, far}) fct_loop_node_release(&n, nullptr);
+  ctx->loops = nullptr;
+  for (FacetLoop *loop : {first, second, single}) {
+    FacetLoop *alone = loop;
+    alone->next = nullptr;
+    fct_loop_nodes_release(&alone, 1, nullptr);
+  }
+  fct_context_destroy(ctx, 1, 0);
+  g_fct_face = saved;
+  fct_layout_pop();
+}
+
+}  // namespace
