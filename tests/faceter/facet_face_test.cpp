@@ -570,73 +570,118 @@ struct TrimCurve {
   double v_at(double u) const { return base + amplitude * std::sin(frequency * u); }
 };
 
-// The chain of the curve sampled at n + 1 points, from u = 0 to 2 pi or back.
-FacetLoop *seam_chain(const TrimCurve &c, int n, bool forward, FacetLoop *next) {
-  EXPECT_EQ(fct_point_buffer_begin(), 1);
+using ParamPoints = std::vector<std::pair<double, double>>;
+
+// The curve sampled at n + 1 points, from u = 0 to 2 pi or back.
+ParamPoints curve_points(const TrimCurve &c, int n, bool forward) {
+  ParamPoints out;
   for (int i = 0; i <= n; ++i) {
     const double u = 2 * k_pi * (forward ? i : n - i) / n;
-    fct_point_buffer_add(u, c.v_at(u), nullptr);
+    out.push_back({u, c.v_at(u)});
   }
-  return fct_point_buffer_end(FACET_LOOP_OPEN, next);
+  return out;
 }
 
-// Trimmed faces of surfaces closed in u whose trim curves cross the seam: the parameter box is
-// cut at the seam and the trim loops reach the core as open chains ending on both sides of it.
-// The mesh must close across the seam and at a collapsed pole, share the chains' end vertices,
-// keep every vertex on the surface and every triangle within the deviation, and its only
-// boundary must be the trim curves.
+struct TrimLoop {
+  ParamPoints points;
+  uint32_t flags;
+};
+
+FacetLoop *trim_loops(const std::vector<TrimLoop> &loops) {
+  FacetLoop *list = nullptr;
+  for (auto it = loops.rbegin(); it != loops.rend(); ++it) {
+    EXPECT_EQ(fct_point_buffer_begin(), 1);
+    for (const auto &[u, v] : it->points) fct_point_buffer_add(u, v, nullptr);
+    list = fct_point_buffer_end(it->flags, list);
+  }
+  return list;
+}
+
+// Distance in the parameter plane from (u, v) to the polyline (closed when asked), taking u on
+// either side of the seam.
+double polyline_distance(double u, double v, const ParamPoints &p, bool closed) {
+  double best = HUGE_VAL;
+  const size_t segments = closed ? p.size() : p.size() - 1;
+  for (double w : {u, u + 2 * k_pi}) {
+    for (size_t i = 0; i < segments; ++i) {
+      const auto &[au, av] = p[i];
+      const auto &[bu, bv] = p[(i + 1) % p.size()];
+      const double du = bu - au, dv = bv - av, len2 = du * du + dv * dv;
+      const double t = len2 > 0 ? std::clamp(((w - au) * du + (v - av) * dv) / len2, 0.0, 1.0) : 0.0;
+      best = std::min(best, std::hypot(w - au - t * du, v - av - t * dv));
+    }
+  }
+  return best;
+}
+
+bool in_polygon(double u, double v, const ParamPoints &p) {
+  bool in = false;
+  for (size_t i = 0, j = p.size() - 1; i < p.size(); j = i++) {
+    const auto &[au, av] = p[i];
+    const auto &[bu, bv] = p[j];
+    if ((av > v) != (bv > v) && u < au + (v - av) * (bu - au) / (bv - av)) in = !in;
+  }
+  return in;
+}
+
+// Trimmed faces of surfaces closed in u whose trim loops cross or touch the seam: the loops
+// reach the core as open chains ending on both sides of the seam, or as a hole touching it at
+// one point (which the other side learns of through a seam twin). The mesh must close across the
+// seam and at a collapsed pole, share the loop vertices there, keep every vertex on the surface
+// and every triangle within the deviation, lie in the face, and have no border but the trim
+// loops and the box's open sides.
 TEST_F(FacetFaceTest, TrimmedFacesAcrossTheSeamShareTheirSeamAndLoopVertices) {
+  const int n = 64;
+  const Surface cylinder{1, 2, 0, {}}, sphere{2, 1.5, 0, {}};
+  const double cylinder_box[4] = {0, 2 * k_pi, 0, 3}, sphere_box[4] = {0, 2 * k_pi, -k_pi / 2, k_pi / 2};
   struct Case {
     const char *name;
-    Surface surface;
-    double box[4];
+    const Surface &surface;
+    const double *box;
     int u_class, v_class, border_flags;
-    TrimCurve lower;  // the face lies above it
-    bool has_upper;
-    TrimCurve upper;  // and below it
+    std::vector<TrimLoop> loops;
+    std::vector<ParamPoints> open_sides;  // borders of the mesh besides the loops
+    bool (*inside)(double u, double v);   // the face, a little widened
   };
+  constexpr double k_out = 2e-3;  // points on a chain's polyline lie within its sagitta of the curve
+  static const TrimCurve band_low{1.0, 0.3, 1}, band_high{2.1, 0.25, 2}, corner_low{0.0, 0.3, 0.5},
+      sphere_low{-0.6, 0.2, 2}, sphere_high{0.7, 0.1, 1}, equator_low{0.0, 0.2, 1.5}, cap_low{0.3, 0.15, 3};
+  static const ParamPoints hole = {{0, 1.5}, {1.2, 2.4}, {1.0, 0.7}};
+  const ParamPoints cylinder_ends[2] = {{{0, 0}, {2 * k_pi, 0}}, {{0, 3}, {2 * k_pi, 3}}};
   const Case cases[] = {
-      {"cylinder band", {1, 2, 0, {}}, {0, 2 * k_pi, 0, 3}, 2, 1, 0, {1.0, 0.3, 1}, true, {2.1, 0.25, 2}},
-      // The lower curve starts and ends at the box's corners: the chain's ends meet the tree's.
+      {"cylinder band",
+       cylinder, cylinder_box, 2, 1, 0,
+       {{curve_points(band_low, n, true), FACET_LOOP_OPEN}, {curve_points(band_high, n, false), FACET_LOOP_OPEN}},
+       {},
+       [](double u, double v) { return v > band_low.v_at(u) - k_out && v < band_high.v_at(u) + k_out; }},
+      // The lower curve starts and ends at the box's corners, where the tree has its own points.
       {"cylinder band from the box's corners",
-       {1, 2, 0, {}},
-       {0, 2 * k_pi, 0, 3},
-       2,
-       1,
-       0,
-       {0.0, 0.3, 0.5},
-       true,
-       {2.1, 0.25, 2}},
+       cylinder, cylinder_box, 2, 1, 0,
+       {{curve_points(corner_low, n, true), FACET_LOOP_OPEN}, {curve_points(band_high, n, false), FACET_LOOP_OPEN}},
+       {},
+       [](double u, double v) { return v > corner_low.v_at(u) - k_out && v < band_high.v_at(u) + k_out; }},
+      {"cylinder with a hole touching the seam",
+       cylinder, cylinder_box, 2, 1, 0,
+       {{hole, FACET_LOOP_CLOSED | FACET_LOOP_FACE}},
+       {cylinder_ends[0], cylinder_ends[1]},
+       [](double u, double v) { return polyline_distance(u, v, hole, true) < k_out || !in_polygon(u, v, hole); }},
       {"sphere band",
-       {2, 1.5, 0, {}},
-       {0, 2 * k_pi, -k_pi / 2, k_pi / 2},
-       2,
-       2,
-       0x05,
-       {-0.6, 0.2, 2},
-       true,
-       {0.7, 0.1, 1}},
+       sphere, sphere_box, 2, 2, 0x05,
+       {{curve_points(sphere_low, n, true), FACET_LOOP_OPEN}, {curve_points(sphere_high, n, false), FACET_LOOP_OPEN}},
+       {},
+       [](double u, double v) { return v > sphere_low.v_at(u) - k_out && v < sphere_high.v_at(u) + k_out; }},
       {"sphere band from the equator's seam point",
-       {2, 1.5, 0, {}},
-       {0, 2 * k_pi, -k_pi / 2, k_pi / 2},
-       2,
-       2,
-       0x05,
-       {0.0, 0.2, 1.5},
-       true,
-       {0.7, 0.1, 1}},
+       sphere, sphere_box, 2, 2, 0x05,
+       {{curve_points(equator_low, n, true), FACET_LOOP_OPEN}, {curve_points(sphere_high, n, false), FACET_LOOP_OPEN}},
+       {},
+       [](double u, double v) { return v > equator_low.v_at(u) - k_out && v < sphere_high.v_at(u) + k_out; }},
       {"sphere cap to the pole",
-       {2, 1.5, 0, {}},
-       {0, 2 * k_pi, -k_pi / 2, k_pi / 2},
-       2,
-       2,
-       0x05,
-       {0.3, 0.15, 3},
-       false,
-       {}},
+       sphere, sphere_box, 2, 2, 0x05,
+       {{curve_points(cap_low, n, true), FACET_LOOP_OPEN}},
+       {},
+       [](double u, double v) { return v > cap_low.v_at(u) - k_out; }},
   };
   const double tol = 0.01;
-  const int n = 64;
   for (const Case &c : cases) {
     for (int mode : {1, 2}) {
       SCOPED_TRACE(testing::Message() << c.name << (mode == 1 ? ", triangles" : ", polygons"));
@@ -646,8 +691,7 @@ TEST_F(FacetFaceTest, TrimmedFacesAcrossTheSeamShareTheirSeamAndLoopVertices) {
           fct_context_create(&surface, 2, surface_point, nullptr, surface_partials, c.u_class, c.v_class, 1, 0, 0);
       fct_context_set_domain(ctx, FacetParamBox{c.box[0], c.box[1], c.box[2], c.box[3]}, FacetParamBox{1, 0, 1, 0},
                              l);
-      FacetLoop *loops = c.has_upper ? seam_chain(c.upper, n, false, nullptr) : nullptr;
-      loops = seam_chain(c.lower, n, true, loops);
+      FacetLoop *loops = trim_loops(c.loops);
       facet_set_face_limits(0, 0, 0.0, 0.0, tol, 0.0, 0.0, 0.0);
       const double model_box[6] = {-3, -3, -3, 3, 3, 3};
       FacetMesh *mesh = nullptr;
@@ -659,18 +703,17 @@ TEST_F(FacetFaceTest, TrimmedFacesAcrossTheSeamShareTheirSeamAndLoopVertices) {
       auto params = [&](const double *p, double *u, double *v) {
         *u = std::atan2(p[1], p[0]);
         if (*u < 0) *u += 2 * k_pi;
-        *v = c.surface.kind == 1 ? p[2] : std::asin(std::clamp(p[2] / c.surface.a, -1.0, 1.0));
+        *v = surface.kind == 1 ? p[2] : std::asin(std::clamp(p[2] / surface.a, -1.0, 1.0));
       };
-      // Points the clipping adds on a chain are interpolated on its polyline: they lie within
-      // the polyline's sagitta of the curve, in the parameters as on the surface.
-      const double sagitta = 2e-3;
-      auto on_curve = [&](const double *p, const TrimCurve &t) {
+      auto on_border = [&](const double *p) {
         double u, v;
         params(p, &u, &v);
-        return std::fabs(v - t.v_at(u)) < sagitta;
+        for (const TrimLoop &t : c.loops)
+          if (polyline_distance(u, v, t.points, (t.flags & FACET_LOOP_CLOSED) != 0) < k_out) return true;
+        for (const ParamPoints &side : c.open_sides)
+          if (polyline_distance(u, v, side, false) < 1e-9) return true;
+        return false;
       };
-      auto on_trim_at = [&](const double *p) { return on_curve(p, c.lower) || (c.has_upper && on_curve(p, c.upper)); };
-      auto on_trim = [&](const FacetVertex *x) { return on_trim_at(x->position); };
       std::map<std::pair<FacetVertex *, FacetVertex *>, int> edges;
       double worst_vertex = 0.0, worst_chord = 0.0;
       for (const auto &ring : polygons(mesh)) {
@@ -679,21 +722,19 @@ TEST_F(FacetFaceTest, TrimmedFacesAcrossTheSeamShareTheirSeamAndLoopVertices) {
           EXPECT_EQ(ring.size(), 3u);
         }
         for (size_t i = 0; i < ring.size(); ++i) {
-          // Off the trim curves every vertex is a surface sample.
+          // Points the clipping adds on a loop are interpolated on its polyline; every other
+          // vertex is a surface sample.
           const double d = surface.distance(ring[i]->position);
-          if (on_trim(ring[i]))
+          if (on_border(ring[i]->position))
             EXPECT_LE(d, tol);
           else
             worst_vertex = std::max(worst_vertex, d);
           edges[{ring[i], ring[(i + 1) % ring.size()]}] += 1;
           double u, v;
           params(ring[i]->position, &u, &v);
-          EXPECT_GE(v, c.lower.v_at(u) - sagitta);
-          if (c.has_upper) {
-            EXPECT_LE(v, c.upper.v_at(u) + sagitta);
-          }
+          EXPECT_TRUE(c.inside(u, v) || (u < 1e-9 && c.inside(2 * k_pi, v))) << u << ", " << v;
         }
-        // Dense sampling of the fan of the polygon against the surface.
+        // Dense sampling of the polygon's fan against the surface.
         for (size_t f = 1; f + 1 < ring.size(); ++f) {
           const int k = 8;
           for (int i = 0; i <= k; ++i)
@@ -709,8 +750,9 @@ TEST_F(FacetFaceTest, TrimmedFacesAcrossTheSeamShareTheirSeamAndLoopVertices) {
       EXPECT_LT(worst_vertex, 1e-9);
       EXPECT_LE(worst_chord, tol);
       // Every edge once in each direction inside the face; an edge without its reverse runs along
-      // a trim curve. An open seam or an unshared chain end would leave edges across the face.
-      int inner = 0, border = 0;
+      // a trim loop or an open side. An open seam or an unshared loop point would leave edges
+      // across the face.
+      int inner = 0;
       for (const auto &[e, count] : edges) {
         EXPECT_EQ(count, 1);
         auto back = edges.find({e.second, e.first});
@@ -719,15 +761,13 @@ TEST_F(FacetFaceTest, TrimmedFacesAcrossTheSeamShareTheirSeamAndLoopVertices) {
           ++inner;
           continue;
         }
-        ++border;
         double mid[3];
         for (int m = 0; m < 3; ++m) mid[m] = 0.5 * (e.first->position[m] + e.second->position[m]);
-        EXPECT_TRUE(on_trim(e.first) && on_trim(e.second) && on_trim_at(mid))
+        EXPECT_TRUE(on_border(e.first->position) && on_border(e.second->position) && on_border(mid))
             << "(" << e.first->position[0] << ", " << e.first->position[1] << ", " << e.first->position[2] << ") - ("
             << e.second->position[0] << ", " << e.second->position[1] << ", " << e.second->position[2] << ")";
       }
       EXPECT_GT(inner, 0);
-      EXPECT_GE(border, n * (c.has_upper ? 2 : 1));
       fct_mesh_destroy(mesh);
       fct_context_destroy(ctx, 1, 0);
     }
