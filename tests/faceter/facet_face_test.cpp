@@ -564,6 +564,46 @@ TEST_F(FacetFaceTest, TrimmedFaceWithAHoleCoversTheBoxMinusTheHole) {
 
 namespace {
 
+// A plane face whose outer loop has a spike into the face, a spike out of it with near-duplicate
+// base points and a hole within the tolerance of it: the triangles cover the face's area, the
+// inward spike's tip stays a vertex of the mesh and the outward one's is gone.
+TEST_F(FacetFaceTest, TrimmedPlaneFaceKeepsTheSpikeThatBoundsIt) {
+  const double e = 1e-10;
+  Surface surface{0, 0, 0, {}};
+  FacetLayout *l = layout();
+  FacetContext *ctx = fct_context_create(&surface, 2, surface_point, nullptr, surface_partials, 0, 0, 0, 0, 0);
+  const double box[4] = {0, 4, 0, 4};
+  fct_context_set_domain(ctx, FacetParamBox{0, 4, 0, 4}, FacetParamBox{1, 0, 1, 0}, l);
+  FacetLoop *hole = trim_loop({{2.6, 1.6}, {3.4, 1.6}, {3.3, 0.3 + e}}, nullptr);
+  FacetLoop *loops = trim_loop({{0.3, 0.3}, {1.7, 0.3}, {2.2, 1.3}, {1.7 + e, 0.3}, {3.7, 0.3}, {3.7, 2.1},
+                                {3.9, 2.3}, {3.7, 2.1 + e}, {3.7, 3.7}, {0.3, 3.7}},
+                               hole);
+  facet_set_face_limits(0, 0, 0.0, 0.0, 0.01, 0.0, 0.0, 0.0);
+  const double model_box[6] = {0, 0, -1, 4, 4, 1};
+  FacetMesh *mesh = nullptr;
+  ASSERT_EQ(facet_face_tessellate(ctx, nullptr, 1, 0, 0, 0, box, model_box, &loops, l, 0, nullptr, &mesh),
+            FCT_FACE_OK);
+  ASSERT_NE(mesh, nullptr);
+  double area = 0.0;
+  bool inward_tip = false, outward_tip = false;
+  for (const auto &ring : polygons(mesh)) {
+    ASSERT_EQ(ring.size(), 3u);
+    const double *a = ring[0]->position, *b = ring[1]->position, *q = ring[2]->position;
+    const double signed_area = 0.5 * ((b[0] - a[0]) * (q[1] - a[1]) - (b[1] - a[1]) * (q[0] - a[0]));
+    EXPECT_GE(signed_area, 0.0);
+    area += signed_area;
+    for (FacetVertex *v : ring) {
+      inward_tip = inward_tip || (v->position[0] == 2.2 && v->position[1] == 1.3);
+      outward_tip = outward_tip || (v->position[0] == 3.9 && v->position[1] == 2.3);
+    }
+  }
+  EXPECT_NEAR(area, 3.4 * 3.4 - 0.5 * 0.8 * 1.3, 1e-8);
+  EXPECT_TRUE(inward_tip);
+  EXPECT_FALSE(outward_tip);
+  fct_mesh_destroy(mesh);
+  fct_context_destroy(ctx, 1, 0);
+}
+
 // A trim curve across the seam of a surface closed in u: v as a function of u over [0, 2 pi].
 struct TrimCurve {
   double base, amplitude, frequency;
