@@ -118,6 +118,12 @@ bool same_position(const FacetSample *a, const FacetSample *b) {
   return true;
 }
 
+// Two samples with vertices of their own at one position.
+bool apart_but_coincident(const FacetSample *a, const FacetSample *b) {
+  return a != nullptr && b != nullptr && a->vertex != nullptr && b->vertex != nullptr && a->vertex != b->vertex &&
+         same_position(a, b);
+}
+
 }  // namespace
 
 double *fct_sample_partial(FacetSample *s, int which) {
@@ -303,16 +309,14 @@ void *fct_share_sample_vertex(void *a, void *b) {
 void *fct_share_sample_vertex_if_close(void *a, void *b) {
   if (a == nullptr || b == nullptr) return nullptr;
   FacetSample *sa = as_sample(a), *sb = as_sample(b);
-  if (sa->vertex == sb->vertex || !same_position(sa, sb)) return nullptr;
-  share(sa, sb);
+  if (apart_but_coincident(sa, sb)) share(sa, sb);
   return nullptr;
 }
 
 void *fct_seam_twin_sample(FacetLoopNode *node, FacetLoopNode *point) {
   if (node == nullptr || point == nullptr) return nullptr;
-  FacetSample *s = fct_sample_make(node->u, node->v);
+  FacetSample *s = fct_sample_make(node->u, node->v);  // with its mapped parameters
   if (s == nullptr) return nullptr;
-  if (F.want_params) set_mapped(s);
   // The same point of the surface seen from the other side of the seam: one vertex for both.
   FacetSample *from = as_sample(point->data);
   if (from != nullptr && from->vertex != nullptr) share(from, s);
@@ -323,12 +327,6 @@ namespace {
 
 FacetSample *node_sample(void *item) {
   return item != nullptr ? as_sample(static_cast<FacetLoopNode *>(item)->data) : nullptr;
-}
-
-// Two samples with vertices of their own at one position.
-bool apart_but_coincident(const FacetSample *a, const FacetSample *b) {
-  return a != nullptr && b != nullptr && a->vertex != nullptr && b->vertex != nullptr && a->vertex != b->vertex &&
-         same_position(a, b);
 }
 
 // `to` takes `from`'s vertex when they are two vertices at one position.

@@ -1,7 +1,8 @@
 #pragma once
 // The domain tessellation driver of one face and its surface samples: builds the cell tree over
-// the face's parameter box, refines it by the faceting limits and merges vertices on closed and
-// collapsed borders; evaluates samples (position, partials, normal, transform, projection) and
+// the face's parameter box (the trimmed domain when the face has loops), refines it by the
+// faceting limits and merges vertices on closed and collapsed borders, at seam twins and at loop
+// ends; evaluates samples (position, partials, normal, transform, projection) and
 // fills an output vertex's layout fields once from its sample. All face values come from
 // g_fct_face.
 //
