@@ -142,10 +142,11 @@ double spline_curve_node_param(const SplineCurveData *curve, int index, int side
 }
 
 double spline_curve_min_inflection_spacing(const SplineCurveData *curve) {
+  // Without a curve there is no range: the empty interval's bounds would give a huge negative.
+  if (curve == nullptr || curve->curve == nullptr || curve->curve->end_node == nullptr) return 0.0;
   Interval range;
   SplineCurveData::param_range(range, curve);
   double result = range.high - range.low;
-  if (curve == nullptr || curve->curve == nullptr) return result;
   int dimension = 0, degree = 0, rational = 0, count = 0, knot_count = 0;
   Point3 *points = nullptr;
   double *weights = nullptr;

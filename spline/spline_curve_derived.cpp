@@ -43,10 +43,12 @@ void trace_refusal(const char *what) {
 }
 
 // Library closure 0 open, 1 closed, anything else periodic (stored as library closure 1).
+// The closure is read before the clamping, which turns a periodic record into a closed one.
 int offset_closure(SplCurve *curve) {
+  const int library_closure = curve->closure;
   spl_curve_clamp_ends(curve, 0);
-  if (curve->closure == 0) return CLOSURE_OPEN;
-  if (curve->closure == 1) return CLOSURE_CLOSED;
+  if (library_closure == 0) return CLOSURE_OPEN;
+  if (library_closure == 1) return CLOSURE_CLOSED;
   curve->closure = 1;
   return CLOSURE_PERIODIC;
 }
@@ -62,7 +64,11 @@ SplineCurveData *planar_offset(SplineCurveData *source, const UnitVector3 &norma
   if (composite != nullptr) {
     Interval range;
     SplineCurveData::param_range(range, source);
-    spl_ccurve_set_start(range.low, composite);
+    // The composite's start is its first stored knot, which lies before the range start of an
+    // unclamped (periodic) member: the range itself is to start where the source's does.
+    const SplCurve *member = composite->first;
+    const double lead = *member->first_node->knot - *spl_curve_first_node(member)->knot;
+    spl_ccurve_set_start(range.low - lead, composite);
     spl_ccurve_update_closure(composite);
     // A composite of several members is joined into one curve; a single member is taken out.
     if (composite->count == 1) {

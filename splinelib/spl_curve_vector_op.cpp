@@ -24,27 +24,46 @@ struct TwistContext {
   double span;
 };
 
-// Rodrigues' rotation of v about the unit axis u by angle.
-void rotate_about(const double *v, const double *u, double angle, double *out) {
+// Rodrigues' rotation of v about the unit axis u by angle, and its rate of change when the
+// angle changes at the rate angle_rate and the axis at the rate u_rate.
+void rotate_about(const double *v, const double *u, double angle, double angle_rate,
+                  const double *u_rate, double *out, double *out_rate) {
   const double c = std::cos(angle);
   const double s = std::sin(angle);
   double cross[DIMENSION];
+  double cross_rate[DIMENSION];
   spl_vec_cross3(u, v, cross);
-  const double along = spl_vec_dot(u, v, DIMENSION) * (1.0 - c);
-  for (int k = 0; k < DIMENSION; ++k) out[k] = v[k] * c + cross[k] * s + u[k] * along;
+  spl_vec_cross3(u_rate, v, cross_rate);
+  const double along = spl_vec_dot(u, v, DIMENSION);
+  const double along_rate = spl_vec_dot(u_rate, v, DIMENSION);
+  for (int k = 0; k < DIMENSION; ++k) {
+    out[k] = v[k] * c + cross[k] * s + u[k] * along * (1.0 - c);
+    out_rate[k] = angle_rate * (-v[k] * s + cross[k] * c + u[k] * along * s) +
+                  cross_rate[k] * s + (u_rate[k] * along + u[k] * along_rate) * (1.0 - c);
+  }
 }
 
 int twisted_point(void *context, SplCurve *source, double t, double *point, double *direction) {
   const auto *c = static_cast<const TwistContext *>(context);
   double p[DIMENSION];
   double d1[DIMENSION];
-  spl_curve_point_d1_checked(t, source, p, d1);
-  if (spl_vec_normalise(d1, DIMENSION) == 0) return SPL_ERR_DERIVED_SPEED;
+  double d2[DIMENSION];
+  spl_curve_point_d2_checked(t, source, p, d1, d2);
+  const double speed = spl_vec_length(d1, DIMENSION);
+  if (!(speed > g_spl_tol_numeric)) return SPL_ERR_DERIVED_SPEED;
+  double tangent[DIMENSION];
+  spl_vec_scale(1.0 / speed, d1, tangent, DIMENSION);
+  // The unit tangent turns at the rate of the normal part of C'' over the speed.
+  double tangent_rate[DIMENSION];
+  spl_vec_sub_scaled(d2, spl_vec_dot(d2, tangent, DIMENSION), tangent, tangent_rate, DIMENSION);
+  spl_vec_scale(1.0 / speed, tangent_rate, tangent_rate, DIMENSION);
   double turned[DIMENSION];
-  rotate_about(c->vector, d1, c->twist * (t - c->t0) / c->span, turned);
+  double turned_rate[DIMENSION];
+  rotate_about(c->vector, tangent, c->twist * (t - c->t0) / c->span, c->twist / c->span,
+               tangent_rate, turned, turned_rate);
   spl_vec_add(p, turned, point, DIMENSION);
-  // The direction of travel is only a start and end tangent hint: the path's own serves.
-  spl_vec_copy(d1, direction, DIMENSION);
+  spl_vec_add(d1, turned_rate, direction, DIMENSION);
+  if (spl_vec_normalise(direction, DIMENSION) == 0) return SPL_ERR_DERIVED_SPEED;
   return 0;
 }
 
