@@ -3,7 +3,6 @@
 // carried onto a sweep step's end plane.
 
 #include <cmath>
-#include <cstdlib>
 
 #include "runtime/debug_print.h"
 #include "runtime/error.h"
@@ -14,6 +13,7 @@
 #include "runtime/trace_option.h"
 #include "runtime/transform.h"
 #include "runtime/vector_types.h"
+#include "spline/spl_curve_holder_ops.h"
 #include "spline/spl_host.h"
 #include "spline/spline_curve_data.h"
 #include "splinelib/spline_library.h"
@@ -177,16 +177,7 @@ SplineCurveData *SplineCurveData::map_points(const SplineCurveData *holder,
   if (holder == nullptr || holder->curve == nullptr || surface == nullptr ||
       direction == nullptr)
     return nullptr;
-  struct Arrays {
-    Point3 *points = nullptr;
-    double *weights = nullptr;
-    double *knots = nullptr;
-    ~Arrays() {
-      std::free(points);
-      std::free(weights);
-      std::free(knots);
-    }
-  } a;
+  SplHolderArrays a;
   int dimension = 0, degree = 0, rational = 0, count = 0, knot_count = 0;
   to_arrays(holder, &dimension, &degree, &rational, &count, &a.points, &a.weights, &knot_count,
             &a.knots);

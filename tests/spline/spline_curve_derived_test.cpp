@@ -29,33 +29,6 @@ std::vector<double> dense_params(const SplineCurveData *h, int n = DENSE) {
   return ts;
 }
 
-// Distance from p to the curve by sampling and a local refinement.
-double distance_to_curve(const SplineCurveData *h, const Point3 &p) {
-  const std::vector<double> ts = dense_params(h);
-  double best_t = ts.front();
-  double best = 1e300;
-  for (double t : ts) {
-    const double d = distance(at(h, t), p);
-    if (d < best) {
-      best = d;
-      best_t = t;
-    }
-  }
-  Interval r;
-  SplineCurveData::param_range(r, h);
-  double step = (r.high - r.low) / DENSE;
-  for (int k = 0; k < 60; ++k, step *= 0.5)
-    for (double t : {best_t - step, best_t + step}) {
-      if (t < r.low || t > r.high) continue;
-      const double d = distance(at(h, t), p);
-      if (d < best) {
-        best = d;
-        best_t = t;
-      }
-    }
-  return best;
-}
-
 SplineCurveData *line_holder(const Point3 &p, const Point3 &q) {
   const double a[3] = {p.x, p.y, p.z};
   const double b[3] = {q.x, q.y, q.z};
