@@ -635,6 +635,9 @@ int spl_curve_finish(SplCurve *curve);
 // Conversions between plain (rational 1) and stored homogeneous (-1) coordinates.
 void spl_curve_to_homogeneous(SplCurve *curve);
 void spl_curve_from_homogeneous(SplCurve *curve);
+// A curve of rational code -1 gets its weights divided out (code 1); other curves are left
+// unchanged. 0, or -1 with the curve unchanged when a weight is zero or not finite.
+int spl_curve_dehomogenise(SplCurve *curve);
 
 // ---------------------------------------------------------------------------------------------
 // Composite curves
@@ -1197,6 +1200,9 @@ int spl_surf_to_arrays(const SplSurface *surface, double *points, double *weight
                        double *u_knots, double *v_knots);
 // Marks boundaries whose control points all coincide (degenerate sides).
 void spl_surf_set_boundary_flags(SplSurface *surface);
+// The two boundary-flag words of a new surface: per direction, bit value 1 when the start side
+// collapses to a point, 2 when the end side does.
+void spl_surf_mark_boundaries(SplSurface *surface);
 // Sets closure_u and closure_v from the net: closed when the first and last point lines coincide.
 void spl_surf_update_closure(SplSurface *surface);
 
