@@ -79,6 +79,15 @@ void IntersectionPointAttribute::debug_print(FILE *stream) const {
   if (stream == nullptr) return;
   topology_print_ref(stream, "partner", partner_object, 0);
   std::fprintf(stream, "  hits: %s\n", hits != nullptr ? "listed" : "none");
+  // Only an edge's list is its own: any other owner's list is the tail of an edge's list that
+  // starts at its own hit.
+  const bool whole_list = topology_is<Edge>(owner);
+  TopologyCycleGuard guard(MSG_TOPOLOGY_LIST_TOO_LONG);
+  for (const CurveCurveHit *hit = hits; hit != nullptr; hit = whole_list ? hit->next : nullptr) {
+    guard.step(hit);
+    hit->print_full(stream);
+    std::fputs("  --\n", stream);
+  }
 }
 
 void IntersectionPointAttribute::collect_references(ObjectList *list) const {

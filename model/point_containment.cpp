@@ -13,6 +13,7 @@
 #include "geometry/torus_def.h"
 #include "geometry/transform_entity.h"
 #include "model/body.h"
+#include "model/debug_field_print.h"
 #include "model/edge.h"
 #include "model/edge_geometry.h"
 #include "model/face.h"
@@ -69,10 +70,42 @@ void containment_trace_point(const char *what, const Point3 *p) {
   debug_newline(g_debug_file);
 }
 
-void containment_trace_result(const char *what, int result, unsigned level) {
-  if (!trace_containment.at(level) || g_debug_file == nullptr) return;
+// Returns result, so that every way out of a classification can be traced on its way.
+int containment_trace_result(const char *what, int result, unsigned level) {
+  if (!trace_containment.at(level) || g_debug_file == nullptr) return result;
   std::fprintf(g_debug_file, "%s: ", what);
   containment_print(result, g_debug_file);
+  debug_newline(g_debug_file);
+  return result;
+}
+
+bool containment_tracing(unsigned level) { return trace_containment.at(level) && g_debug_file != nullptr; }
+
+// The entity's reference text; numbering nothing, so tracing leaves the debug lists alone.
+void containment_trace_ref(const ModelObject *entity) {
+  debug_print_ref_to(const_cast<ModelObject *>(entity), 0, g_debug_file);
+}
+
+// "  label x y z", each vector component with 14 digits.
+void containment_trace_vector(const char *label, const Vector3 &v) {
+  std::fprintf(g_debug_file, "  %s ", label);
+  vec3_debug_print(v, g_debug_file);
+}
+
+void containment_trace_value(const char *label, double value) {
+  std::fprintf(g_debug_file, " %s ", label);
+  debug_print_double(value, g_debug_file);
+}
+
+// The hit as ray firing reported it, and where it lies.
+void containment_trace_hit(const RayQuery *ray, const RayHit *hit) {
+  if (!containment_tracing(CONTAINMENT_TRACE_DETAIL)) return;
+  std::fputs("ray hit ", g_debug_file);
+  containment_trace_ref(hit->entity);
+  std::fprintf(g_debug_file, " relation %d", hit->relation);
+  containment_trace_value("parameter", hit->t);
+  std::fputs(" point ", g_debug_file);
+  point3_debug_print(containment_hit_point(ray, hit), g_debug_file);
   debug_newline(g_debug_file);
 }
 
@@ -133,6 +166,20 @@ bool containment_candidate_better(const VertexCandidate &candidate, const Vertex
   if (candidate.w < delta) return std::fabs(candidate.k) < std::fabs(best.k);
   if (candidate.w > CONTAINMENT_HALF_TURN - delta) return std::fabs(candidate.k) > std::fabs(best.k);
   return candidate.k < best.k;
+}
+
+// "label Face n angle w curvature k side s", or "label Edge n angle w curvature k".
+void containment_trace_candidate(const char *label, const VertexCandidate &candidate) {
+  if (!containment_tracing(CONTAINMENT_TRACE_DETAIL)) return;
+  std::fprintf(g_debug_file, "%s ", label);
+  if (candidate.face != nullptr)
+    containment_trace_ref(candidate.face);
+  else
+    containment_trace_ref(candidate.edge);
+  containment_trace_value("angle", candidate.w);
+  containment_trace_value("curvature", candidate.k);
+  if (candidate.face != nullptr) containment_trace_value("side", candidate.s);
+  debug_newline(g_debug_file);
 }
 
 double containment_angle_between(const Vector3 &a, const Vector3 &b) {
@@ -301,7 +348,9 @@ Point3 *shell_test_point(Point3 *out, Shell *shell, const Point3 *near) {
 }
 
 int classify_ray_hit(const RayQuery *ray, const RayHit *hit) {
-  if (std::fabs(hit->t) < g_resolution) return CONTAINMENT_ON;
+  containment_trace_hit(ray, hit);
+  if (std::fabs(hit->t) < g_resolution)
+    return containment_trace_result("hit at the start", CONTAINMENT_ON, CONTAINMENT_TRACE_DETAIL);
   if (topology_is<Face>(hit->entity)) return classify_face_hit(ray, hit, static_cast<const Face *>(hit->entity));
   if (topology_is<Edge>(hit->entity)) return classify_edge_hit(ray, hit, static_cast<Edge *>(hit->entity));
   if (topology_is<Vertex>(hit->entity)) return classify_vertex_hit(ray, hit, static_cast<Vertex *>(hit->entity));
@@ -331,8 +380,7 @@ int classify_face_hit(const RayQuery *, const RayHit *hit, const Face *face) {
       // Ray firing produces no other code; answering would be a guess.
       raise_error(MSG_CONTAINMENT_BAD_HIT);
   }
-  containment_trace_result("face hit", result, CONTAINMENT_TRACE_DETAIL);
-  return result;
+  return containment_trace_result("face hit", result, CONTAINMENT_TRACE_DETAIL);
 }
 
 int classify_edge_hit(const RayQuery *ray, const RayHit *hit, Edge *edge) {
@@ -368,13 +416,28 @@ int classify_edge_hit(const RayQuery *ray, const RayHit *hit, Edge *edge) {
   Vector3 across(d.x - d_along * u.x, d.y - d_along * u.y, d.z - d_along * u.z);
   const double k_length = vec3_length(k_vector);
   const double limit = std::fmax(g_direction_tolerance, containment_curvature_angle(k_length));
+  const bool tracing = containment_tracing(CONTAINMENT_TRACE_EDGE);
+  if (tracing) {
+    std::fputs("edge classification ", g_debug_file);
+    containment_trace_ref(edge);
+    containment_trace_value("parameter", te);
+    debug_newline(g_debug_file);
+    containment_trace_vector("tangent", u);
+    containment_trace_vector("curvature", k_vector);
+    debug_newline(g_debug_file);
+  }
   if (vec3_length(across) < limit) {
     // Along the edge: the curvature decides which side the ray leaves to, if it has one.
-    if (k_length < g_direction_tolerance) return CONTAINMENT_ON;
+    if (k_length < g_direction_tolerance)
+      return containment_trace_result("edge hit along a straight edge", CONTAINMENT_ON, CONTAINMENT_TRACE_EDGE);
     across = k_vector;
   }
   UnitVector3 dp;
   vec3_normalise(dp, across);
+  if (tracing) {
+    containment_trace_vector("across", dp);
+    debug_newline(g_debug_file);
+  }
 
   const HalfEdge *best = nullptr;
   double best_w = 0.0, best_k = 0.0;
@@ -401,7 +464,14 @@ int classify_edge_hit(const RayQuery *ray, const RayHit *hit, Edge *edge) {
       else if (k > g_direction_tolerance)
         w = CONTAINMENT_HALF_TURN;
       else
-        return CONTAINMENT_ON;
+        return containment_trace_result("edge hit along a flat face", CONTAINMENT_ON, CONTAINMENT_TRACE_EDGE);
+    }
+    if (tracing) {
+      std::fputs("  half-edge ", g_debug_file);
+      containment_trace_ref(h_edge);
+      containment_trace_value("angle", w);
+      containment_trace_value("curvature", k);
+      debug_newline(g_debug_file);
     }
     if (best == nullptr) {
       best = h_edge, best_w = w, best_k = k;
@@ -420,8 +490,12 @@ int classify_edge_hit(const RayQuery *ray, const RayHit *hit, Edge *edge) {
     result = best->sense == 0 ? CONTAINMENT_INSIDE : CONTAINMENT_OUTSIDE;
   else
     result = face->side_state() != 0 ? CONTAINMENT_INSIDE : CONTAINMENT_OUTSIDE;
-  containment_trace_result("edge hit", result, CONTAINMENT_TRACE_EDGE);
-  return result;
+  if (tracing) {
+    std::fputs("  best half-edge ", g_debug_file);
+    containment_trace_ref(best);
+    debug_newline(g_debug_file);
+  }
+  return containment_trace_result("edge hit", result, CONTAINMENT_TRACE_EDGE);
 }
 
 int classify_vertex_hit(const RayQuery *ray, const RayHit *hit, Vertex *vertex) {
@@ -435,6 +509,11 @@ int classify_vertex_hit(const RayQuery *ray, const RayHit *hit, Vertex *vertex) 
   const Point3 h = containment_hit_point(ray, hit);
   const Vector3 d = ray->direction;
   const double delta = g_direction_tolerance;
+  if (containment_tracing(CONTAINMENT_TRACE_DETAIL)) {
+    std::fputs("vertex classification ", g_debug_file);
+    containment_trace_ref(vertex);
+    std::fprintf(g_debug_file, " edges %d\n", edge_count);
+  }
   VertexCandidate best{};
   bool have_best = false;
   for (int i = 0; i < edge_count; ++i) {
@@ -480,7 +559,7 @@ int classify_vertex_hit(const RayQuery *ray, const RayHit *hit, Vertex *vertex) 
       Vector3 diff;
       if ((vec3_length(vec3_sub(diff, d, t_in)) < delta && vec3_length(k_in) < delta) ||
           (vec3_length(vec3_add(diff, d, t_out)) < delta && vec3_length(k_out) < delta))
-        return CONTAINMENT_ON;
+        return containment_trace_result("vertex hit along a straight edge", CONTAINMENT_ON, CONTAINMENT_TRACE_DETAIL);
       VertexCandidate candidate{};
       Vector3 d_cross_n;
       vec3_cross(d_cross_n, d, normal);
@@ -509,7 +588,9 @@ int classify_vertex_hit(const RayQuery *ray, const RayHit *hit, Vertex *vertex) 
         const bool r = c3 < -delta || (c3 < delta && ((c4 > 0 && (f1 || f2)) || c4 < 0));
         if ((a && bb) || ((a != bb) && r)) {
           // The ray enters the face's corner at the vertex.
-          if (std::fabs(dn) < delta && std::fabs(k) * g_resolution < delta) return CONTAINMENT_ON;
+          if (std::fabs(dn) < delta && std::fabs(k) * g_resolution < delta)
+            return containment_trace_result("vertex hit along a flat corner", CONTAINMENT_ON,
+                                            CONTAINMENT_TRACE_DETAIL);
           candidate = {face, nullptr, std::atan2(std::fabs(dn), vec3_length(d_cross_n)), k, dn};
         } else {
           bool incoming;
@@ -545,6 +626,7 @@ int classify_vertex_hit(const RayQuery *ray, const RayHit *hit, Vertex *vertex) 
                        0.0};
         }
       }
+      containment_trace_candidate("  candidate", candidate);
       if (!have_best || containment_candidate_better(candidate, best)) {
         best = candidate;
         have_best = true;
@@ -556,6 +638,7 @@ int classify_vertex_hit(const RayQuery *ray, const RayHit *hit, Vertex *vertex) 
   }
   // A vertex whose edges give no corner cannot be classified; answering would be a guess.
   if (!have_best) raise_error(MSG_CONTAINMENT_BAD_HIT);
+  containment_trace_candidate("  best", best);
   if (best.face == nullptr) return classify_edge_hit(ray, hit, best.edge);
   int result;
   if (best.w < delta)
@@ -564,8 +647,7 @@ int classify_vertex_hit(const RayQuery *ray, const RayHit *hit, Vertex *vertex) 
     result = best.k > 0 ? CONTAINMENT_INSIDE : CONTAINMENT_OUTSIDE;
   else
     result = best.s > 0 ? CONTAINMENT_INSIDE : CONTAINMENT_OUTSIDE;
-  containment_trace_result("vertex hit", result, CONTAINMENT_TRACE_DETAIL);
-  return result;
+  return containment_trace_result("vertex hit", result, CONTAINMENT_TRACE_DETAIL);
 }
 
 UnitVector3 *face_normal_at_point(UnitVector3 *out, const Face *face, const Point3 *p) {

@@ -127,6 +127,13 @@ constexpr int RULED_DEGREE = 1;
 
 }  // namespace
 
+SplineSurfaceData *SplineSurfaceData::import_surface(SplSurface *surface) {
+  if (surface == nullptr) return nullptr;
+  const int cu = import_closure(surface, true);
+  const int cv = import_closure(surface, false);
+  return make(surface, cu, cv);
+}
+
 SplineSurfaceData *SplineSurfaceData::from_two_curves(SplineCurveData **first,
                                                       SplineCurveData **second) {
   if (first == nullptr || second == nullptr || *first == nullptr || *second == nullptr ||
@@ -135,10 +142,7 @@ SplineSurfaceData *SplineSurfaceData::from_two_curves(SplineCurveData **first,
   spl_curve_make_compatible((*first)->curve, (*second)->curve);
   SplSurface *s =
       spl_surf_from_two_curves((*first)->curve, (*second)->curve, 0.0, 1.0, RULED_DEGREE);
-  if (s == nullptr) return nullptr;
-  const int cu = import_closure(s, true);
-  const int cv = import_closure(s, false);
-  return make(s, cu, cv);
+  return import_surface(s);
 }
 
 SplineSurfaceData *SplineSurfaceData::from_arrays(int degree_u, int rational_u, int closure_u,

@@ -9,6 +9,8 @@
 
 struct SplSurface;
 struct SplGridNode;
+struct SplPointList;
+struct SplListItem;
 struct Interval;
 struct Box3;
 struct Param2;
@@ -79,6 +81,14 @@ struct SplineSurfaceData {
                        Vector3 *d2);
   static Point3 &point_at(Point3 &out, const Param2 &uv, SplineSurfaceData *holder);
   static UnitVector3 &normal_at(UnitVector3 &out, const Param2 &uv, SplineSurfaceData *holder);
+  // Principal directions (unit tangents) and curvatures at uv, measured against Su x Sv
+  // (positive where the surface bends away from it); outputs may be null.
+  static void curvatures(const Param2 &uv, SplineSurfaceData *holder, UnitVector3 *dir1,
+                         double *k1, UnitVector3 *dir2, double *k2);
+  // The normal curvature, measured as above, along the tangent (Su x Sv) x direction: the
+  // curvature across the direction.
+  static double curvature_in_direction(const Param2 &uv, const Vector3 &direction,
+                                       SplineSurfaceData *holder);
 
   static void map_u_range(double a, double b, SplineSurfaceData *holder);
   static void map_v_range(double a, double b, SplineSurfaceData *holder);
@@ -113,8 +123,51 @@ struct SplineSurfaceData {
   static SplineSurfaceData *make_revolved(const SplineCurveData *profile, const Point3 &axis_point,
                                           const UnitVector3 &axis_direction, double a, double b,
                                           double *fit_error);
+  // A new holder of a surface a library routine has just made, its closures imported (a
+  // library-periodic direction is trimmed to its knot range); null for null.
+  static SplineSurfaceData *import_surface(SplSurface *surface);
+  // The bicubic surface through a grid of rows x columns points (point (r, c) at c * rows + r):
+  // u runs over the rows r = 0, 1, ..., v over the columns c = 0, 1, ... (the indices are the
+  // parameters). Optional boundary derivatives: dS/du at the first and last row, one vector per
+  // column; dS/dv at the first and last column, one vector per row. Null when the library refuses
+  // the grid (fewer than two rows or columns, non-finite points).
+  static SplineSurfaceData *interpolate_grid(int rows, int columns, const Point3 points[],
+                                             const Vector3 *u_start, const Vector3 *u_end,
+                                             const Vector3 *v_start, const Vector3 *v_end);
+  // The bicubic surface through row_count rows of points_per_row points (row after row): u runs
+  // along the rows, v across them, each way by its knot rule (SplKnotRule: 0 chord length,
+  // 1 uniform, 2 centripetal). Optional dS/du at the start and end of every row, one vector per
+  // row. Null when the library refuses the rows.
+  static SplineSurfaceData *interpolate_rows(int rule_along, int rule_across, int row_count,
+                                             int points_per_row, const Point3 points[],
+                                             const Vector3 *u_start, const Vector3 *u_end);
   // The ruled surface between two curves, made compatible first (both curves may change).
   static SplineSurfaceData *from_two_curves(SplineCurveData **first, SplineCurveData **second);
+  // The height field z = f(u) + g(v) over u_range x v_range with x = u, y = v, where
+  // f = c0 + c1 u + c2 u^2 + c3 u^3 and g = c4 v + c5 v^2 + c6 v^3 for the seven values c; a
+  // bicubic patch. Null for an empty or degenerate range.
+  static SplineSurfaceData *from_param_lists(const Interval &u_range, const Interval &v_range,
+                                             const double values[7]);
+  // The C1 surface of bicubic Hermite patches through a rows x columns net of corner data:
+  // positions, derivatives in u and v and twists, entry (i, j) at i * columns + j, row i at
+  // u = row_params[i] and column j at v = column_params[j] (both increasing). A patch that
+  // cannot be made has its status printed on the standard output; the result is then null, as
+  // for a net with fewer than two rows or columns.
+  static SplineSurfaceData *from_patch_net(int rows, int columns, const double row_params[],
+                                           const double column_params[], const Point3 positions[],
+                                           const Vector3 du[], const Vector3 dv[],
+                                           const Vector3 twist[]);
+  // The Coons surface bounded by four curves in loop order (v0 side, u1, v1, u0), or by three
+  // whose fourth side collapses to the point where the third meets the first. The curves are
+  // not changed. Null when the curves do not close a loop within the resolution.
+  static SplineSurfaceData *from_four_boundaries(SplineCurveData **c1, SplineCurveData **c2,
+                                                 SplineCurveData **c3, SplineCurveData **c4);
+  static SplineSurfaceData *from_three_boundaries(SplineCurveData **c1, SplineCurveData **c2,
+                                                  SplineCurveData **c3);
+  // The offset of the holder's surface by distance along its unit normal (of Su x Sv), within
+  // tolerance, with the holder's closures. Null when it cannot be fitted.
+  static SplineSurfaceData *derived(const SplineSurfaceData *holder, double distance,
+                                    double tolerance);
   // From plain arrays: points (i, j) at i * count_v + j, weights when either rational flag is
   // set, knot vectors full (clamped) or stored. closure 0, 1 or 2 forces it, anything else
   // detects it; boundary flags given both or neither.
@@ -155,6 +208,17 @@ struct SplineSurfaceData {
   static ParamDir2 &param_direction(ParamDir2 &out, const Vector3 &V, const Param2 &uv,
                                     SplineSurfaceData *holder);
 };
+
+// A library point list of dimension 3 holding copies of count points.
+SplPointList *point_list_from_points(int count, const Point3 points[]);
+// The same for vectors (tangent lists).
+SplPointList *point_list_from_vectors(int count, const Vector3 vectors[]);
+// Links count caller-made nodes (an array from spl_alloc of count SplListItems) in order, next and
+// link (previous) null at the ends; node k's data becomes a new block (spl_alloc_doubles(1))
+// holding a + k (b - a) / (count - 1) (a alone for one node).
+void param_value_list_fill(SplListItem *nodes, double a, double b, int count);
+// Frees the value blocks and the node array of param_value_list_fill; null does nothing.
+void param_value_list_free(SplListItem *nodes, int count);
 
 // The part of the record before u (v) as a new record, the record keeping the part after; null
 // when u lies within tol of the start, the record itself within tol of the end.

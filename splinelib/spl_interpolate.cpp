@@ -212,11 +212,6 @@ int periodic_solve(SplCurve *c, const double *const *data) {
   return 1;
 }
 
-}  // namespace spl_detail
-
-namespace {
-
-// Derivative at x[0] of the polynomial through (x[k], p[k]), k < m.
 void lagrange_end_derivative(const double *x, const double *const *p, int m, double *out, int dim) {
   spl_vec_zero(out, dim);
   for (int k = 0; k < m; ++k) {
@@ -236,6 +231,12 @@ void lagrange_end_derivative(const double *x, const double *const *p, int m, dou
     spl_vec_add_scaled(out, w, p[k], out, dim);
   }
 }
+
+}  // namespace spl_detail
+
+namespace {
+
+using spl_detail::lagrange_end_derivative;
 
 // The tangent estimate at the first of m points (3 or 4), along chord-length parameters, scaled
 // to the curve's parameter over the first knot interval. 0 when it has no length.

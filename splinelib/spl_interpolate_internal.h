@@ -31,6 +31,8 @@ class KnotTable {
   int offset_;
 };
 
+// Derivative at x[0] of the polynomial through (x[k], p[k]), k < m (any order of the x).
+void lagrange_end_derivative(const double *x, const double *const *p, int m, double *out, int dim);
 // Solves in place (rhs: n rows of dim values); 0 when a pivot vanishes.
 int tridiagonal_solve(double *sub, double *diag, double *super, double *rhs, int n, int dim);
 // The same with corner entries sub[0] (row 0, last column) and super[n - 1] (last row, column 0).

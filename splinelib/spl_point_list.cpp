@@ -83,8 +83,12 @@ SplPointList *spl_plist_from_nodes(SplPointNode *first, int dimension) {
 int spl_plist_destroy(SplPointList **p) {
   if (p == nullptr || *p == nullptr) return 0;
   SplPointList *list = *p;
-  if (list->next != nullptr && list->next != list) list->next->prev = list->prev;
-  if (list->prev != nullptr && list->prev != list) list->prev->next = list->next;
+  // A chain may end in a self link as well as in null; a neighbour that inherits a self-linked
+  // end links to itself, so that nothing is left pointing at the freed record.
+  SplPointList *after = list->next;
+  SplPointList *before = list->prev;
+  if (after != nullptr && after != list) after->prev = before == list ? after : before;
+  if (before != nullptr && before != list) before->next = after == list ? before : after;
   spl_plist_free_nodes(&list->head, list->dimension);
   spl_box_destroy(&list->box, list->dimension);
   void *block = list;

@@ -1430,6 +1430,30 @@ SplSurface *spl_surf_make_revolved(SplCurve *profile, const double *axis_point,
 SplSurface *spl_surf_make_full_revolution(SplCurve *profile, const double *axis_point,
                                           const double *axis_dir, int reverse, double tolerance,
                                           int *status);
+// Bicubic interpolation of nets of points; null with *status set (a warning: SPL_CAT_DEGENERATE)
+// for a net of a bad shape (fewer than two points a line, rows of different lengths, tangent
+// lists of the wrong count or dimension, a type 2 end without its list; 1362) or bad data
+// (points not finite, knots that coincide; 1360). Each end of a direction takes the end types of
+// spl_curve_interpolate_cubic: where a tangent list is given it fixes the first derivatives
+// along that boundary, else the type picks the estimate (0 three-point, 1 four-point, exact for
+// cubic data) or a free end (3 or more). A positive tolerance of a direction then removes the
+// interior knots whose removal moves the surface by less than it.
+// Grid: u runs along `right` over grid->columns points, v along `up` over grid->rows; knots
+// 0, 1, 2, ... both ways (the grid index is the parameter). start_u / end_u hold dS/du at the
+// first / last u, one vector per v (grid->rows); start_v / end_v dS/dv, one per u.
+SplSurface *spl_surf_interpolate_grid(SplPointGrid *grid, double tolerance_u,
+                                      SplPointList *start_u, SplPointList *end_u,
+                                      int start_type_u, int end_type_u, double tolerance_v,
+                                      SplPointList *start_v, SplPointList *end_v,
+                                      int start_type_v, int end_type_v, int *status);
+// Rows: u runs along each list (all of one count), v across the rows->count lists in their ring
+// order; the knots of each direction follow the rule (SplKnotRule; chord and centripetal
+// parameters averaged over the lines, in length units). start_u / end_u hold dS/du at the ends of
+// every row, one vector per row; the v ends take estimates only. One tolerance for both ways.
+SplSurface *spl_surf_interpolate_rows(SplPointListSet *rows, int rule_along, int rule_across,
+                                      SplPointList *start_u, SplPointList *end_u,
+                                      int start_type_u, int end_type_u, double tolerance,
+                                      int start_type_v, int end_type_v, int *status);
 // Control points a + b (add) or a - b of two surfaces of one net shape; weights multiply.
 SplSurface *spl_surf_combine(SplSurface *a, SplSurface *b, int add);
 // Joining along a common boundary: the last point column (row) of first equals the first of
@@ -1438,6 +1462,45 @@ int spl_surf_meets_u(SplSurface *first, SplSurface *second);
 int spl_surf_meets_v(SplSurface *first, SplSurface *second);
 int spl_surf_append_u(SplSurface *first, SplSurface **second);
 int spl_surf_append_v(SplSurface *first, SplSurface **second);
+
+// Surfaces from patches, boundaries and other surfaces. Failures return null; those with a status
+// report it (severity 1) there.
+// Work doubles a corner patch needs for its net.
+constexpr int SPL_PATCH_WORK_DOUBLES = 16 * 3;
+// The bicubic patch over [u0, u1] x [v0, v1] (u1 > u0, v1 > v0) that takes at its corners the
+// positions, first derivatives in u and v and the twists (cross derivatives) given, corner k at
+// (u[k / 2], v[k % 2]); each vector has dimension doubles. work: 16 * dimension doubles.
+SplSurface *spl_surf_patch_from_corners(const double u[2], const double v[2],
+                                        const double *const positions[4],
+                                        const double *const du[4], const double *const dv[4],
+                                        const double *const twist[4], double *work, int dimension,
+                                        int *status);
+// The table's rows x columns patches (patch (i, j) at i * columns + j; i runs along u, j along v)
+// joined into one surface; neighbours must meet along their common boundary with the same
+// degrees and knots there. Every patch is consumed (destroyed and its entry nulled), whatever
+// the outcome; null when the table is empty, holds a null entry or neighbours do not meet.
+SplSurface *spl_surf_join_patches(SplSurface **table, int rows, int columns);
+// The height field z = f(u) + g(v) over the parameter rectangle, x = u and y = v, with
+// f = a0 + a1 u + a2 u^2 + a3 u^3 (u_poly) and g = b1 v + b2 v^2 + b3 v^3 (v_poly), as one exact
+// Bezier patch. Each list (items whose data points to a double) holds from 4 to max_values evenly
+// spaced increasing values: the patch's degree in that direction is the count less one and the
+// values are its control abscissae. work: max_values * max_values * 3 doubles.
+SplSurface *spl_surf_from_param_lists(const double u_poly[4], const SplListItem *u_values,
+                                      const SplListItem *v_values, const double v_poly[3],
+                                      int max_values, double *work, int *status);
+// The Coons surface bounded by four curves in loop order (each starting where the one before
+// ends, within the point tolerance; a curve running the other way is turned round): side v0 is
+// c1, u1 is c2, v1 is c3 and u0 is c4, u over c1's range and v over c2's. The three-curve form
+// collapses the fourth side (u0) to the point where c3 ends and c1 starts. The curves are not
+// changed. Null for a loop that does not close, or rational curves whose weights cannot agree
+// at the corners.
+SplSurface *spl_surf_from_four_boundaries(SplCurve *c1, SplCurve *c2, SplCurve *c3, SplCurve *c4);
+SplSurface *spl_surf_from_three_boundaries(SplCurve *c1, SplCurve *c2, SplCurve *c3);
+// The offset S + distance N (N the unit normal of Su x Sv) as a bicubic within tolerance (at
+// least the point tolerance) of the true offset, over the same ranges, with at most max_spans
+// spans for each span of surface in each direction; the library closures of surface are kept.
+SplSurface *spl_surf_derived(SplSurface *surface, double distance, double tolerance, int max_spans,
+                             int *status);
 // Full knot vectors (first and last stored knots repeated) and points multiplied by their
 // weights, the weight after them. Periodic curves and closed surfaces are clamped on a copy.
 int spl_curve_export_full(SplCurve *curve, int *knot_count, double *knots, double *points,

@@ -4,12 +4,15 @@
 
 #include <vector>
 
+#include "curveint/intersection_point.h"
 #include "model/change_record.h"
 #include "model/change_step.h"
 #include "model/curve_curve_hit.h"
 #include "model/edge.h"
 #include "model/face.h"
+#include "model/topology_walk.h"
 #include "tests/model/test_widget.h"
+#include "tests/runtime/output_capture.h"
 
 namespace {
 
@@ -121,6 +124,57 @@ TEST_F(IntersectionPointAttributeTest, ReleasedHitDropsItsEntities) {
   EXPECT_EQ(hit->face, nullptr);
   CurveCurveHit::free_hit(hit);
   change_step_end(1, 0);
+}
+
+// Hits of an edge's attribute go with it, their point records back to the pool; a face's
+// attribute only lends its hits, and prints only the first, the one at its own owner.
+TEST_F(IntersectionPointAttributeTest, AnEdgesHitsAndPointsGoWithItsAttribute) {
+  const long points_before = topology_pool_live_count(g_intersection_point_pool);
+  change_step_begin(0);
+  Edge *edge = new Edge(nullptr, nullptr, nullptr, 0);
+  Face *face = new Face();
+  auto hit_list = [&](ModelObject *on) {
+    CurveCurveHit *list = nullptr;
+    for (int i = 2; i >= 0; --i)
+      list = CurveCurveHit::new_hit(list, on, new IntersectionPoint(nullptr, Point3(i, 0, 0), i, CS_INSIDE, 0));
+    list->second_point = new IntersectionPoint(nullptr, Point3(0, 0, 0), 0.0, CS_ON, 0);
+    return list;
+  };
+  CurveCurveHit *lent = hit_list(face);
+  auto *on_edge = new IntersectionPointAttribute(edge, face, hit_list(edge), 0.0, 1.0);
+  auto *on_face = new IntersectionPointAttribute(face, edge, lent, 0.0, 1.0);
+  change_step_end(1, 0);
+  EXPECT_EQ(topology_pool_live_count(g_intersection_point_pool), points_before + 8);
+
+  const struct {
+    const char *name;
+    const IntersectionPointAttribute *attribute;
+    int hits_printed;
+  } cases[] = {{"edge", on_edge, 3}, {"face", on_face, 1}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    CapturedStream out;
+    c.attribute->debug_print(out.file());
+    const std::string text = out.text();
+    EXPECT_EQ(count_occurrences(text, "  --\n"), c.hits_printed);
+    EXPECT_EQ(count_occurrences(text, "  before inside after outside\n"), c.hits_printed);
+    EXPECT_NE(text.find("  hits: listed\n"), std::string::npos);
+  }
+
+  change_step_begin(0);
+  on_edge->lose();
+  on_face->lose();
+  change_step_end(1, 0);
+  change_step_begin(0);
+  change_step_end(1, 0);
+  EXPECT_EQ(topology_pool_live_count(g_intersection_point_pool), points_before + 4) << "the face's hits stay";
+  while (lent != nullptr) {
+    CurveCurveHit *hit = lent;
+    lent = hit->next;
+    hit->release();
+    CurveCurveHit::free_hit(hit);
+  }
+  EXPECT_EQ(topology_pool_live_count(g_intersection_point_pool), points_before);
 }
 
 }  // namespace

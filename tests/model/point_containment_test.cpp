@@ -20,10 +20,13 @@
 #include "model/vertex.h"
 #include "platform/structured_exception.h"
 #include "runtime/box3.h"
+#include "runtime/debug_print.h"
 #include "runtime/message_codes.h"
+#include "runtime/trace_option.h"
 #include "tests/model/cube_fixture.h"
 #include "tests/model/prism_fixture.h"
 #include "tests/model/test_widget.h"
+#include "tests/runtime/output_capture.h"
 
 namespace {
 
@@ -336,6 +339,56 @@ TEST_F(PointContainmentTest, FaceHitTableBySidedness) {
     face->set_side_state(c.side_state);
     RayHit hit{nullptr, face, c.relation, 0.5};
     EXPECT_EQ(classify_face_hit(&ray, &hit, face), c.expected);
+  }
+}
+
+// The trace levels: the edge classification from 30, the hit and the vertex corners from 40;
+// nothing of either below 30.
+TEST_F(PointContainmentTest, ClassificationTracesByLevel) {
+  CubeModel cube = cube_build(true);
+  const Point3 centre(0.5, 0.5, 0.5);
+  Edge *edge = cube.edges[0];
+  const Point3 &a = edge->start_vertex->point->position;
+  const Point3 &b = edge->end_vertex->point->position;
+  const Point3 middle((a.x + b.x) / 2, (a.y + b.y) / 2, (a.z + b.z) / 2);
+  Vertex *corner = cube.vertices[0];
+  const Point3 &c = corner->point->position;
+  const struct {
+    int level;
+    bool edge_lines, hit_lines;
+  } cases[] = {{20, false, false}, {30, true, false}, {40, true, true}};
+  for (const auto &level_case : cases) {
+    SCOPED_TRACE(level_case.level);
+    CapturedStream out;
+    ScopedValue<FILE *> file(g_debug_file, out.file());
+    ScopedValue<int> level(trace_containment.level, level_case.level);
+    const Vector3 to_edge(middle.x - centre.x, middle.y - centre.y, middle.z - centre.z);
+    RayQuery edge_ray(&centre, &to_edge, 1e-8, 1);
+    RayHit edge_hit{nullptr, edge, RAY_RELATION_NONE, vec3_length(to_edge)};
+    EXPECT_EQ(classify_ray_hit(&edge_ray, &edge_hit), CONTAINMENT_INSIDE);
+    const std::string edge_text = out.text();
+    const Vector3 to_corner(c.x - centre.x, c.y - centre.y, c.z - centre.z);
+    RayQuery corner_ray(&centre, &to_corner, 1e-8, 1);
+    RayHit corner_hit{nullptr, corner, RAY_RELATION_NONE, vec3_length(to_corner)};
+    EXPECT_EQ(classify_ray_hit(&corner_ray, &corner_hit), CONTAINMENT_INSIDE);
+    const std::string text = out.text();
+    const std::string corner_text = text.substr(edge_text.size());
+
+    EXPECT_EQ(count_occurrences(edge_text, "edge classification Edge"), level_case.edge_lines ? 1 : 0);
+    // A cube edge has two half-edges; each is weighed, and the best named.
+    EXPECT_EQ(count_occurrences(edge_text, "  half-edge HalfEdge"), level_case.edge_lines ? 2 : 0);
+    EXPECT_EQ(count_occurrences(edge_text, "  best half-edge HalfEdge"), level_case.edge_lines ? 1 : 0);
+    EXPECT_EQ(count_occurrences(edge_text, "edge hit: inside\n"), level_case.edge_lines ? 1 : 0);
+    EXPECT_EQ(count_occurrences(edge_text, "ray hit Edge"), level_case.hit_lines ? 1 : 0);
+    // Three faces meet at a cube corner: each edge the vertex lists leads round them all, giving
+    // one candidate per face corner.
+    EXPECT_EQ(count_occurrences(corner_text, "vertex classification Vertex"), level_case.hit_lines ? 1 : 0);
+    EXPECT_EQ(count_occurrences(corner_text, "  candidate Face"), level_case.hit_lines ? 3 * corner->edge_count() : 0);
+    EXPECT_EQ(count_occurrences(corner_text, "  best "), level_case.hit_lines ? 1 : 0);
+    EXPECT_EQ(count_occurrences(corner_text, "ray hit Vertex"), level_case.hit_lines ? 1 : 0);
+    if (!level_case.edge_lines) {
+      EXPECT_EQ(text, "");
+    }
   }
 }
 
