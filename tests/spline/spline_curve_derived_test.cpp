@@ -29,12 +29,6 @@ std::vector<double> dense_params(const SplineCurveData *h, int n = DENSE) {
   return ts;
 }
 
-SplineCurveData *line_holder(const Point3 &p, const Point3 &q) {
-  const double a[3] = {p.x, p.y, p.z};
-  const double b[3] = {q.x, q.y, q.z};
-  return SplineCurveData::make(spl_curve_make_line_knots(0.0, 1.0, a, b, 3), CLOSURE_OPEN);
-}
-
 // A quarter of the circle of radius r about the z axis, counter-clockwise from (r, 0, 0).
 SplineCurveData *quarter_arc(double r) {
   const double c[3] = {0, 0, 0};
@@ -61,12 +55,6 @@ Point3 exact_offset(const SplineCurveData *h, double t, double signed_distance) 
   const double len = std::hypot(d.x, d.y);
   return Point3(p.x + signed_distance * d.y / len, p.y - signed_distance * d.x / len, p.z);
 }
-
-struct Owned {
-  SplineCurveData *h;
-  explicit Owned(SplineCurveData *holder) : h(holder) {}
-  ~Owned() { spl_host_curve_holder_destroy(&h); }
-};
 
 TEST(SplineCurveOffset, CirclesAndArcsChangeTheirRadiusByTheDistance) {
   struct Case {

@@ -17,18 +17,6 @@ Point3 at(const SplineCurveData *h, double t) {
   return SplineCurveData::point_at(p, t, h);
 }
 
-SplineCurveData *line_holder(const Point3 &p, const Point3 &q) {
-  const double a[3] = {p.x, p.y, p.z};
-  const double b[3] = {q.x, q.y, q.z};
-  return SplineCurveData::make(spl_curve_make_line_knots(0.0, 1.0, a, b, 3), CLOSURE_OPEN);
-}
-
-struct Owned {
-  SplineCurveData *h;
-  explicit Owned(SplineCurveData *holder) : h(holder) {}
-  ~Owned() { spl_host_curve_holder_destroy(&h); }
-};
-
 TEST(SplineCurvePairs, ClosestPointsOfTwoCurves) {
   struct Case {
     const char *name;

@@ -63,6 +63,22 @@ inline double distance_to_curve(const SplineCurveData *h, const Point3 &p) {
   return best;
 }
 
+// The straight segment from p to q over [0, 1].
+inline SplineCurveData *line_holder(const Point3 &p, const Point3 &q) {
+  const double a[3] = {p.x, p.y, p.z};
+  const double b[3] = {q.x, q.y, q.z};
+  return SplineCurveData::make(spl_curve_make_line_knots(0.0, 1.0, a, b, 3), CLOSURE_OPEN);
+}
+
+// Destroys the holder it was given (null allowed) when the test leaves its scope.
+struct Owned {
+  SplineCurveData *h;
+  explicit Owned(SplineCurveData *holder) : h(holder) {}
+  ~Owned() { spl_host_curve_holder_destroy(&h); }
+  Owned(const Owned &) = delete;
+  Owned &operator=(const Owned &) = delete;
+};
+
 // A clamped cubic over [0, 3] through a twisted polygon of 6 control points.
 inline SplineCurveData *cubic_holder(int rational = 0) {
   const double plain[6][3] = {{0, 0, 0}, {1, 2, 0}, {2, 2, 1}, {3, 0, 1}, {4, -1, 2}, {5, 1, 2}};
