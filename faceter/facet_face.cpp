@@ -24,12 +24,6 @@ FctFaceState &F = g_fct_face;
 bool g_face_started = false;
 FctCellPolygon g_polygon_cb = nullptr;
 
-bool same_position(const FacetSample *a, const FacetSample *b) {
-  for (int k = 0; k < 3; ++k)
-    if (std::fabs(a->vertex->position[k] - b->vertex->position[k]) >= g_resolution) return false;
-  return true;
-}
-
 void add_sample(FacetSample *s) {
   if (s->vertex->count <= 0) {
     fct_output_vertex_data(s);
@@ -401,8 +395,8 @@ void fct_emit_polygon_forward(int n, void **s) {
   if (n < 1 || !fct_polygon_begin()) return;
   add_sample(at(s, 0));
   for (int i = 1; i < n; ++i)
-    if (!same_position(at(s, i), at(s, i - 1))) add_sample(at(s, i));
-  if (n > 1 && same_position(at(s, n - 1), at(s, 0))) fct_polygon_drop_first();
+    if (!fct_samples_coincide(at(s, i), at(s, i - 1))) add_sample(at(s, i));
+  if (n > 1 && fct_samples_coincide(at(s, n - 1), at(s, 0))) fct_polygon_drop_first();
   fct_polygon_end();
 }
 
@@ -410,8 +404,8 @@ void fct_emit_polygon_reversed(int n, void **s) {
   if (n < 1 || !fct_polygon_begin()) return;
   add_sample(at(s, n - 1));
   for (int i = n - 2; i >= 0; --i)
-    if (!same_position(at(s, i), at(s, i + 1))) add_sample(at(s, i));
-  if (n > 1 && same_position(at(s, n - 1), at(s, 0))) fct_polygon_drop_first();
+    if (!fct_samples_coincide(at(s, i), at(s, i + 1))) add_sample(at(s, i));
+  if (n > 1 && fct_samples_coincide(at(s, n - 1), at(s, 0))) fct_polygon_drop_first();
   fct_polygon_end();
 }
 

@@ -112,16 +112,10 @@ void share(FacetSample *from, FacetSample *to) {
   fct_vertex_count_raise(from->vertex);
 }
 
-bool same_position(const FacetSample *a, const FacetSample *b) {
-  for (int k = 0; k < 3; ++k)
-    if (std::fabs(a->vertex->position[k] - b->vertex->position[k]) >= g_resolution) return false;
-  return true;
-}
-
 // Two samples with vertices of their own at one position.
 bool apart_but_coincident(const FacetSample *a, const FacetSample *b) {
   return a != nullptr && b != nullptr && a->vertex != nullptr && b->vertex != nullptr && a->vertex != b->vertex &&
-         same_position(a, b);
+         fct_samples_coincide(a, b);
 }
 
 }  // namespace
