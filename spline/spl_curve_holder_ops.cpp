@@ -3,10 +3,17 @@
 #include "spline/spl_curve_holder_ops.h"
 
 #include <cmath>
+#include <cstdlib>
 
 #include "runtime/tolerance.h"
 #include "spline/spline_closure.h"
 #include "splinelib/spline_library.h"
+
+SplHolderArrays::~SplHolderArrays() {
+  std::free(points);
+  std::free(weights);
+  std::free(knots);
+}
 
 int spl_holder_range(const SplCurve *curve, double *t0, double *t1) {
   if (curve == nullptr || curve->first_node == nullptr) return 0;

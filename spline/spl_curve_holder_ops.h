@@ -5,6 +5,18 @@
 #include "runtime/interval.h"
 
 struct SplCurve;
+struct Point3;
+
+// The arrays that the holders' to_arrays hand out (runtime heap), freed when the owner goes.
+struct SplHolderArrays {
+  Point3 *points = nullptr;
+  double *weights = nullptr;
+  double *knots = nullptr;
+  SplHolderArrays() = default;
+  ~SplHolderArrays();
+  SplHolderArrays(const SplHolderArrays &) = delete;
+  SplHolderArrays &operator=(const SplHolderArrays &) = delete;
+};
 
 // Closure predicates of a holder's closure word (1 or 0).
 int spl_holder_is_closed(int closure);

@@ -13,6 +13,7 @@
 #include "runtime/trace_option.h"
 #include "runtime/vector_types.h"
 #include "spline/param_curve_data.h"
+#include "spline/spl_curve_holder_ops.h"
 #include "spline/spl_host.h"
 #include "spline/spl_param_tolerance_scope.h"
 #include "spline/spline_curve_data.h"
@@ -346,24 +347,9 @@ ParamCurveData *ParamCurveData::from_arrays(int degree, int rational, int closed
   return make(owner.release(), closure);
 }
 
-namespace {
-
-struct ArraysOwner {
-  Point3 *points = nullptr;
-  double *weights = nullptr;
-  double *knots = nullptr;
-  ~ArraysOwner() {
-    std::free(points);
-    std::free(weights);
-    std::free(knots);
-  }
-};
-
-}  // namespace
-
 ParamCurveData *ParamCurveData::from_spline_curve(const SplineCurveData *source) {
   if (source == nullptr || source->curve == nullptr) return nullptr;
-  ArraysOwner a;
+  SplHolderArrays a;
   int dimension = 0, degree = 0, rational = 0, count = 0, knot_count = 0;
   SplineCurveData::to_arrays(source, &dimension, &degree, &rational, &count, &a.points, &a.weights,
                              &knot_count, &a.knots);
@@ -374,7 +360,7 @@ ParamCurveData *ParamCurveData::from_spline_curve(const SplineCurveData *source)
 
 SplineCurveData *SplineCurveData::from_param_curve_arrays(const ParamCurveData *source) {
   if (source == nullptr || source->curve == nullptr) return nullptr;
-  ArraysOwner a;
+  SplHolderArrays a;
   int dimension = 0, degree = 0, rational = 0, count = 0, knot_count = 0;
   ParamCurveData::to_arrays(source, &dimension, &degree, &rational, &count, &a.points, &a.weights,
                             &knot_count, &a.knots);

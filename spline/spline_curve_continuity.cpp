@@ -14,6 +14,7 @@
 #include "runtime/tolerance.h"
 #include "runtime/trace_option.h"
 #include "runtime/vector_types.h"
+#include "spline/spl_curve_holder_ops.h"
 #include "spline/spline_curve_data.h"
 #include "splinelib/spline_library.h"
 
@@ -142,16 +143,16 @@ double spline_curve_node_param(const SplineCurveData *curve, int index, int side
 }
 
 double spline_curve_min_inflection_spacing(const SplineCurveData *curve) {
+  // Without a curve there is no range: the empty interval's bounds would give a huge negative.
+  if (curve == nullptr || curve->curve == nullptr || curve->curve->end_node == nullptr) return 0.0;
   Interval range;
   SplineCurveData::param_range(range, curve);
   double result = range.high - range.low;
-  if (curve == nullptr || curve->curve == nullptr) return result;
   int dimension = 0, degree = 0, rational = 0, count = 0, knot_count = 0;
-  Point3 *points = nullptr;
-  double *weights = nullptr;
-  double *knots = nullptr;
-  SplineCurveData::to_arrays(curve, &dimension, &degree, &rational, &count, &points, &weights,
-                             &knot_count, &knots);
+  SplHolderArrays arrays;
+  SplineCurveData::to_arrays(curve, &dimension, &degree, &rational, &count, &arrays.points,
+                             &arrays.weights, &knot_count, &arrays.knots);
+  const Point3 *points = arrays.points;
   auto turn = [&](int i) {
     const Vector3 a(points[i].x - points[i - 1].x, points[i].y - points[i - 1].y,
                     points[i].z - points[i - 1].z);
@@ -178,8 +179,5 @@ double spline_curve_min_inflection_spacing(const SplineCurveData *curve) {
       last_turning = j;
     }
   }
-  std::free(points);
-  std::free(weights);
-  std::free(knots);
   return result;
 }

@@ -26,7 +26,7 @@ void spline_curve_knot_side_derivatives(SplCurve **curve, int *speed_break, int 
 // its start for side 0, its end for side 1.
 double spline_curve_node_param(const SplineCurveData *curve, int index, int side);
 // The smallest parameter distance between consecutive inflections of the control polygon; the
-// range's length when there is none.
+// range's length when there is none; 0 without a curve.
 double spline_curve_min_inflection_spacing(const SplineCurveData *curve);
 // Frees a list of knot-break records.
 void spline_knot_breaks_free(SplineKnotBreak **list);

@@ -19,6 +19,37 @@ class TextWriter;
 class TextReader;
 struct ParamCurveData;
 struct SplineSurfaceData;
+struct SplineCurveData;
+struct SweepSurfaceRecord;
+struct SweepDirectionRecord;
+
+// A plain offset in the plane of the curve's control polygon (or of normal, for a straight
+// polygon): distance >= 0, side 1 toward unit(C' x normal), 0 toward the other side.
+struct SplineOffsetRecord {
+  SplineCurveData *curve;
+  double distance;
+  int side;
+  const Vector3 *normal;  // or null
+};
+
+// An offset that carries the curve's start by offset (its part along the start tangent
+// dropped): the in-plane part becomes an offset distance, the part along the plane normal a move.
+struct SplineOffsetTowardRecord {
+  SplineCurveData *curve;
+  const Vector3 *offset;
+};
+
+// The closest points of two curves near a point: ta and tb seed the search and receive the
+// parameters found; out_a and out_b the points.
+struct SplineCurvePairRequest {
+  SplineCurveData *a;
+  double ta;
+  SplineCurveData *b;
+  double tb;
+  const Point3 *near;
+  Point3 *out_a;
+  Point3 *out_b;
+};
 
 // What SplineCurveData::length returns when the library cannot measure the curve.
 constexpr double SPLINE_LENGTH_FAILED = -1.0;
@@ -142,13 +173,51 @@ struct SplineCurveData {
   // the arrays).
   static SplineCurveData *from_param_curve(const ParamCurveData *source);
   static SplineCurveData *from_param_curve_arrays(const ParamCurveData *source);
-  // A new curve re-fitted within g_fit_tolerance through samples of this one; null for a
-  // tolerance not above 0 or a library failure.
   // The surface's curve along u at v (along v at u); a periodic other direction wraps the
   // parameter first. Closure from the direction the curve runs in.
   static SplineCurveData *from_surface_at_v(const SplineSurfaceData *surface, double v);
   static SplineCurveData *from_surface_at_u(const SplineSurfaceData *surface, double u);
+  // A new curve re-fitted within g_fit_tolerance through samples of this one; null for a
+  // tolerance not above 0 or a library failure.
   static SplineCurveData *refit(const SplineCurveData *holder, double tolerance);
+
+  // --- Offsets and derived curves (new holders; null where the library finds none) ---
+  // The planar offset within g_fit_tolerance: a copy for a distance below the minimum (the
+  // double option "sweep_tolerance" when registered, else g_resolution); null for a polygon
+  // that is not planar or degenerate, or straight without a normal; 303002 above degree 3.
+  static SplineCurveData *offset(SplineOffsetRecord request);
+  // The offset through the point start + offset (the tangential part of offset dropped); a copy
+  // for an offset shorter than g_resolution.
+  static SplineCurveData *offset_toward(SplineOffsetTowardRecord request);
+  // The orientation curve of a moving-frame sweep: the curve moved by -(x, y, z), turned about
+  // its tangent by the twist a (radians) growing along the parameter.
+  static SplineCurveData *apply_vector_op(const SplineCurveData *holder, double x, double y,
+                                          double z, double a);
+  // Every control point moved along the direction onto the surface record's plane (a direction
+  // parallel to the plane leaves the point); weights and knots stay.
+  static SplineCurveData *map_points(const SplineCurveData *holder,
+                                     const SweepSurfaceRecord *surface,
+                                     const SweepDirectionRecord *direction);
+
+  // --- Points and curves from pairs and triples of curves (holders non-null) ---
+  // The least-squares common point of three curves from start (each int pins that curve to its
+  // start 0 or end 1, else its foot slides); flag demands that the curves meet there. 0 with
+  // out written; nonzero as the library answers.
+  static int point_from_three_curves(const SplineCurveData *a, int ia, const SplineCurveData *b,
+                                     int ib, const SplineCurveData *c, int ic, const Point3 *start,
+                                     int flag, Point3 *out);
+  // The cubic blend from p at a to q at b along their tangents (i, j: the senses, negative
+  // against the curve), its middle drawn toward point; null when none fits. Closure 3.
+  static SplineCurveData *curve_from_two_curves(const SplineCurveData *p, double a, int i,
+                                                const SplineCurveData *q, double b, int j,
+                                                const Point3 *point);
+  // The closest points of two curves near request.near; 1 with the request's outputs written,
+  // else 0.
+  static int points_on_two_curves(SplineCurvePairRequest *request);
+  // The max_count points of *curve evenly spaced in parameter strictly between the feet of a
+  // and b, in order from a; 1 with *count written, 0 when the library fails.
+  static int points_between(const Point3 *a, SplCurve **curve, const Point3 *b, int max_count,
+                            int *count, Point3 points_out[]);
   static int make_compatible(SplineCurveData *a, SplineCurveData *b);
   static int insert_knot(SplineCurveData *holder, double t, int times, double tolerance);
   // Multiplicity of the knots within tolerance of t; 0 at the range ends or off the knots.

@@ -154,6 +154,29 @@ int member_eval(double t, int n, SplCurve *member, double **out);
 // The library's internal eval cursor walk with the span index (defined with the locate step).
 void curve_locate_span(SplCurve *curve, double t);
 
+// Newton's method for the foot of q on a curve (dimension at most 4) from the parameter *s,
+// held in [s0, s1]: *s receives the parameter reached and the distance from q to its point is
+// returned. Any curve point bounds the true distance from above, so a poor start errs on the
+// safe side of a distance test.
+double curve_foot_near(SplCurve *curve, const double *q, double *s, double s0, double s1);
+// Bound on the steps of curve_foot_near.
+constexpr int FOOT_STEPS = 30;
+
+// The exact point of a curve derived from a source curve, at the source parameter t: point out
+// (dimension of the source) and the unit direction in which it moves as t grows; 0 on success,
+// else a library error number (the derived curve does not exist there).
+using DerivedPointFn = int (*)(void *context, SplCurve *source, double t, double *point,
+                               double *direction);
+
+// A cubic within tolerance of the curve that derived traces over the source's range: the exact
+// points sampled at the source's knots and between them, interpolated (chord-length knots, end
+// tangents from derived) or, periodic set, approximated periodically, then checked against fresh
+// exact points between the samples; intervals that miss are halved and the fit repeated, within
+// a fixed sample budget. Null with *status set when derived fails, two samples coincide or the
+// budget runs out.
+SplCurve *curve_fit_derived(SplCurve *source, DerivedPointFn derived, void *context,
+                            double tolerance, int periodic, int *status);
+
 }  // namespace spl_detail
 
 namespace spl_detail {

@@ -740,6 +740,83 @@ int spl_curve_meets(SplCurve *a, SplCurve *b);
 int spl_curve_tangent_continuous(SplCurve *curve);
 int spl_curve_bend_changes(SplCurve *curve);
 
+// ---------------------------------------------------------------------------------------------
+// Curves derived from curves: planar offsets, vector operations, points and curves from pairs
+// and triples of curves
+// ---------------------------------------------------------------------------------------------
+
+// Failures of the derived-curve routines (status words; reported as warnings, which come back).
+constexpr int SPL_ERR_DERIVED_SPEED = 1540;   // the source stands still or leaves the plane
+constexpr int SPL_ERR_DERIVED_KINK = 1541;    // the source's tangent turns at a knot
+constexpr int SPL_ERR_DERIVED_CUSP = 1542;    // the offset reaches the radius of curvature
+constexpr int SPL_ERR_DERIVED_FIT = 1543;     // no fit within the tolerance and sample budget
+constexpr int SPL_ERR_DERIVED_ARGUMENT = 1544;  // a missing curve, a zero normal, a bad mode
+
+// Parameter block of the planar offset. normal: the unit normal of the curve's plane; side 1
+// offsets toward unit(C' x normal), any other value toward unit(normal x C'); distance >= 0;
+// tolerance: the largest distance allowed between the result and the exact offset; work: 0 on
+// entry, released by spl_offset_release.
+struct SplOffsetBlock {
+  double normal[3];
+  int side;
+  double distance;
+  double tolerance;
+  int work;
+};
+
+// A composite of one cubic within block->tolerance of the offset of a three-dimensional curve
+// in its plane: C(t) + distance unit(+-(C' x normal)). Periodic when the curve is closed with a
+// smooth seam (library closure 2), else open. Null with *status set (SPL_ERR_DERIVED_*) where
+// the offset does not exist as one smooth curve: a kink of the source, zero speed, a distance
+// that reaches the radius of curvature on the inner side (the offset would cusp), or no fit
+// within the sample budget. The source is not changed.
+SplComposite *spl_curve_offset_planar(SplCurve *curve, SplOffsetBlock *block, int *status);
+// Releases the work data an offset left in the block's work word and clears it. The offset
+// keeps none after it returns, so this only resets the word.
+void spl_offset_release(int *work);
+
+// The orientation curve of a sweep with a moving frame along a three-dimensional curve: at
+// every parameter the curve's point plus the vector turned about the unit tangent by the angle
+// a (radians) times the parameter fraction (t - t0) / (t1 - t0). For a = 0 this is the curve
+// moved by the vector (exact: the control points move); otherwise a cubic within g_spl_tol_fit
+// of it. mode must be 1 (the only operation); null with *status set otherwise, for a missing
+// curve, or when a twisted curve stands still or cannot be fitted.
+SplCurve *spl_curve_vector_op(SplCurve *curve, const double *vector, double a, int mode,
+                              int *status);
+
+// The point that three three-dimensional curves determine: the point X closest to all three in
+// the least-squares sense (the sum of the squared distances from X to each curve is least),
+// which is the common point where the curves meet. end_a (and its twins) pins that curve's
+// contribution to its start point (0) or end point (1); any other value lets the foot slide on
+// the curve. Gauss-Newton from start. 0 with out set; 1 when flag is set and some foot lies
+// farther than g_spl_tol_point from X (the curves do not meet); 2 no convergence; -1 a missing
+// curve.
+int spl_curves_point_from_three(SplCurve *a, int end_a, SplCurve *b, int end_b, SplCurve *c,
+                                int end_c, const double *start, int flag, double *out);
+// The cubic blend from P(a) to Q(b): one span over [0, 1] leaving P(a) along +P'(a) (sense_p
+// >= 0) or -P'(a), arriving at Q(b) moving along +Q'(b) (sense_q >= 0) or -Q'(b), its two inner
+// control points placed along those tangents so that the blend's middle point B(1/2) comes as
+// close to point as the tangents allow (least squares). *ok is 1 with the curve; 0 and null
+// when a curve or tangent is missing, the tangents are parallel or the point asks for a
+// tangent length that is not positive.
+SplCurve *spl_curves_curve_from_two(double a, SplCurve *p, int sense_p, double b, SplCurve *q,
+                                    int sense_q, const double *point, int *ok);
+// The closest pair of points of two three-dimensional curves near a point: each parameter is
+// first moved to the foot of near on its curve (Newton from the given value), then both are
+// refined together by Newton's method on the squared distance |A(ta) - B(tb)|^2, held within
+// the ranges of open curves. 0 with the parameters and both points written; 1 when the
+// iteration does not settle; -1 a missing curve.
+int spl_curves_points_on_two(SplCurve *a, double *ta, SplCurve *b, double *tb,
+                             const double *near, double *out_a, double *out_b);
+// Parameters of a composite between two points: a and b are projected onto it (feet held in
+// [t0, t1]) and the max parameters that divide [foot of a, foot of b] into max + 1 equal steps
+// are written in order from a to b, the ends excluded. flags[i] is 1 when parameter i lies on a
+// knot of its member (within g_spl_tol_param), else 0. *count receives the number written;
+// a failed projection, a missing composite or t0 > t1 gives *count 0 and *status set.
+void spl_curve_points_between(SplComposite *composite, const double *a, const double *b,
+                              double t0, double t1, int max, double *params, int *flags,
+                              int *count, int *status);
+
 // =============================================================================================
 // Point lists, conics and arcs, interpolation and fitting, curve projection and arc length,
 // curve comparisons and checks

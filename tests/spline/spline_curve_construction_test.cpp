@@ -17,34 +17,6 @@ Point3 at(const SplineCurveData *h, double t) {
   return SplineCurveData::point_at(p, t, h);
 }
 
-// Distance from p to the curve by dense sampling and a local refinement.
-double distance_to_curve(const SplineCurveData *h, const Point3 &p) {
-  Interval r;
-  SplineCurveData::param_range(r, h);
-  constexpr int SAMPLES = 2000;
-  double best_t = r.low;
-  double best = 1e300;
-  for (int i = 0; i <= SAMPLES; ++i) {
-    const double t = r.low + (r.high - r.low) * i / SAMPLES;
-    const double d = distance(at(h, t), p);
-    if (d < best) {
-      best = d;
-      best_t = t;
-    }
-  }
-  double step = (r.high - r.low) / SAMPLES;
-  for (int k = 0; k < 60; ++k, step *= 0.5)
-    for (double t : {best_t - step, best_t + step}) {
-      if (t < r.low || t > r.high) continue;
-      const double d = distance(at(h, t), p);
-      if (d < best) {
-        best = d;
-        best_t = t;
-      }
-    }
-  return best;
-}
-
 struct Arrays {
   int dimension = 0, degree = 0, rational = 0, count = 0, knot_count = 0;
   Point3 *points = nullptr;

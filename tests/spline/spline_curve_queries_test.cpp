@@ -155,4 +155,67 @@ TEST(SplineCurveQueries, KnotBreaksByKind) {
   }
 }
 
+// A clamped cubic in z = 0 over the span boundaries, points given as (x, y) pairs.
+SplineCurveData *planar_cubic(const std::vector<double> &xy, const std::vector<double> &bounds) {
+  std::vector<double> packed;
+  for (size_t i = 0; i + 1 < xy.size(); i += 2) packed.insert(packed.end(), {xy[i], xy[i + 1], 0});
+  const int spans = static_cast<int>(bounds.size()) - 1;
+  return SplineCurveData::make(
+      spl_curve_from_arrays(3, 0, 3, spans, 1, 0, packed.data(), bounds.data()), CLOSURE_OPEN);
+}
+
+TEST(SplineCurveQueries, NodeParametersOfAClampedCubic) {
+  // Stored knots 0 0 0 | 0 1 3 6 | 6 6: node i carries knot t(i); nodes 3 to 5 share 6.
+  SplineCurveData *h = planar_cubic({0, 0, 1, 1, 2, 1, 3, 0, 4, 1, 5, 0}, {0, 1, 3, 6});
+  struct Case {
+    int index;
+    int side;
+    double expect;
+  };
+  const Case cases[] = {
+      {0, 0, 0.5},        // halfway into the span [0, 1]
+      {0, 1, 0.0},        // the run of phantoms before it shares its knot: 0 + 2.5 * 0 / 2
+      {1, 0, 2.0},        // halfway into [1, 3]
+      {1, 1, 7.0 / 6.0},  // back over node 0 and the two phantoms: 0 + 3.5 * 1 / 3
+      {2, 0, 3.5},        // [3, 6] is followed by a run of three: 3 + 0.5 * 3 / 3
+      {2, 1, 4.0},        // 1 + 1.5 * (3 - 1) / 1
+      {3, 0, 3.5},        // first of the run at 6, spread over [3, 6]: 3 + 0.5 * 3 / 3
+      {3, 1, 3.5},
+      {4, 0, 4.5},        // second of the run: 3 + 1.5 * 3 / 3
+      {5, 0, 6.0},        // the last node has no successor
+      {5, 1, 6.0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.index * 10 + c.side);
+    EXPECT_NEAR(spline_curve_node_param(h, c.index, c.side), c.expect, 1e-12);
+  }
+  spl_host_curve_holder_destroy(&h);
+}
+
+TEST(SplineCurveQueries, SmallestInflectionSpacing) {
+  struct Case {
+    const char *name;
+    std::vector<double> xy;
+    std::vector<double> bounds;
+    double expect;
+  };
+  const Case cases[] = {
+      // Turns right at points 1 and 2, straight at 3, left from 4: the spacing runs from
+      // node_param(1, 1) = 7 / 6 to node_param(2, 0) = 2.5.
+      {"one inflection", {0, 0, 1, 1, 2, 1, 3, 0, 4, -1, 5, -1, 6, 0}, {0, 1, 2, 3, 4}, 4.0 / 3.0},
+      // A convex polygon: the length of the range.
+      {"none", {0, 0, 1, 1, 2, 1.5, 3, 1.4, 4, 0.8}, {0, 1, 2}, 2.0},
+      // Straight: no turn at all.
+      {"straight", {0, 0, 1, 0, 2, 0, 3, 0, 4, 0}, {0, 1, 5}, 5.0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    SplineCurveData *h = planar_cubic(c.xy, c.bounds);
+    EXPECT_NEAR(spline_curve_min_inflection_spacing(h), c.expect, 1e-12);
+    spl_host_curve_holder_destroy(&h);
+  }
+  // A null curve has no range.
+  EXPECT_EQ(spline_curve_min_inflection_spacing(nullptr), 0.0);
+}
+
 }  // namespace

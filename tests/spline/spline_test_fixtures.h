@@ -16,6 +16,7 @@
 #include "model/tagged_model_stream.h"
 #include "model/text_model_stream.h"
 #include "platform/structured_exception.h"
+#include "runtime/interval.h"
 #include "runtime/vector_types.h"
 #include "spline/param_curve_data.h"
 #include "spline/spl_host.h"
@@ -28,6 +29,55 @@ inline double distance(const Point3 &a, const Point3 &b) {
   return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) +
                    (a.z - b.z) * (a.z - b.z));
 }
+
+// Distance from p to the curve by dense sampling and a local refinement of the best sample.
+inline double distance_to_curve(const SplineCurveData *h, const Point3 &p) {
+  constexpr int SAMPLES = 2000;
+  constexpr int REFINEMENTS = 60;
+  Interval r;
+  SplineCurveData::param_range(r, h);
+  auto gap = [&](double t) {
+    Point3 q;
+    return distance(SplineCurveData::point_at(q, t, h), p);
+  };
+  double best_t = r.low;
+  double best = 1e300;
+  for (int i = 0; i <= SAMPLES; ++i) {
+    const double t = r.low + (r.high - r.low) * i / SAMPLES;
+    const double d = gap(t);
+    if (d < best) {
+      best = d;
+      best_t = t;
+    }
+  }
+  double step = (r.high - r.low) / SAMPLES;
+  for (int k = 0; k < REFINEMENTS; ++k, step *= 0.5)
+    for (double t : {best_t - step, best_t + step}) {
+      if (t < r.low || t > r.high) continue;
+      const double d = gap(t);
+      if (d < best) {
+        best = d;
+        best_t = t;
+      }
+    }
+  return best;
+}
+
+// The straight segment from p to q over [0, 1].
+inline SplineCurveData *line_holder(const Point3 &p, const Point3 &q) {
+  const double a[3] = {p.x, p.y, p.z};
+  const double b[3] = {q.x, q.y, q.z};
+  return SplineCurveData::make(spl_curve_make_line_knots(0.0, 1.0, a, b, 3), CLOSURE_OPEN);
+}
+
+// Destroys the holder it was given (null allowed) when the test leaves its scope.
+struct Owned {
+  SplineCurveData *h;
+  explicit Owned(SplineCurveData *holder) : h(holder) {}
+  ~Owned() { spl_host_curve_holder_destroy(&h); }
+  Owned(const Owned &) = delete;
+  Owned &operator=(const Owned &) = delete;
+};
 
 // A clamped cubic over [0, 3] through a twisted polygon of 6 control points.
 inline SplineCurveData *cubic_holder(int rational = 0) {
