@@ -4,7 +4,6 @@
 
 #include "geometry/definition_fields.h"
 #include "model/model_stream_facade.h"
-#include "runtime/debug_print.h"
 
 int g_type_cone_surface = TYPE_CODE_UNREGISTERED;
 

@@ -2,7 +2,6 @@
 
 #include "geometry/definition_fields.h"
 #include "model/model_stream_facade.h"
-#include "runtime/debug_print.h"
 
 int g_type_end_data_curve = TYPE_CODE_UNREGISTERED;
 

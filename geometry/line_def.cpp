@@ -7,7 +7,6 @@
 #include "geometry/definition_fields.h"
 #include "model/model_stream_facade.h"
 #include "model/value_journal.h"
-#include "runtime/debug_print.h"
 #include "runtime/error.h"
 #include "runtime/message_codes.h"
 

@@ -11,7 +11,6 @@
 #include "model/model_stream_facade.h"
 #include "model/model_stream_values.h"
 #include "model/text_reader.h"
-#include "model/text_writer.h"
 #include "model/value_journal.h"
 #include "runtime/error.h"
 #include "runtime/message_codes.h"

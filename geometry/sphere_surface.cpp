@@ -5,7 +5,6 @@
 #include "geometry/definition_fields.h"
 #include "geometry/face_classifier_hook.h"
 #include "model/model_stream_facade.h"
-#include "runtime/debug_print.h"
 #include "runtime/named_option.h"
 
 int g_type_sphere_surface = TYPE_CODE_UNREGISTERED;
