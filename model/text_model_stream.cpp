@@ -274,12 +274,7 @@ char *TextModelStream::read_counted(int n) {
     }
     if (i == capacity) {
       capacity = capacity * 2 < wanted ? capacity * 2 : wanted;
-      char *grown = static_cast<char *>(std::realloc(text, capacity + 1));
-      if (grown == nullptr) {
-        std::free(text);
-        raise_error(MSG_POOL_NO_MEMORY);
-      }
-      text = grown;
+      text = stream_text_resize(text, capacity + 1);
     }
     text[i] = static_cast<char>(c);
   }
@@ -435,12 +430,7 @@ StreamToken *TextModelStream::read_token() {
   while (c != EOF && c != '$' && c != '#' && c != '{' && c != '}') {
     if (n == capacity) {
       capacity += capacity > TEXT_WORD_GROWTH ? capacity : TEXT_WORD_GROWTH;
-      char *grown = static_cast<char *>(std::realloc(word, capacity + 1));
-      if (grown == nullptr) {
-        std::free(word);
-        raise_error(MSG_POOL_NO_MEMORY);
-      }
-      word = grown;
+      word = stream_text_resize(word, capacity + 1);
     }
     word[n++] = static_cast<char>(c);
     c = get();
