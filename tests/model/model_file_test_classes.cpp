@@ -324,15 +324,6 @@ std::string model_file_dump(const std::vector<ModelObject *> &roots) {
   return dumper.out.str();
 }
 
-int raised_code(const std::function<void()> &f) {
-  try {
-    f();
-  } catch (const PlatformException &error) {
-    return error.code();
-  }
-  return 0;
-}
-
 FILE *file_with_bytes(const std::string &bytes) {
   FILE *file = std::tmpfile();
   if (file == nullptr) return nullptr;
@@ -349,6 +340,21 @@ std::string file_bytes(FILE *file) {
   std::size_t n;
   while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, n);
   return bytes;
+}
+
+std::string model_file_save_bytes(ModelObject *root, int text) {
+  FILE *file = std::tmpfile();
+  save_object(file, text, root);
+  std::string bytes = file_bytes(file);
+  std::fclose(file);
+  return bytes;
+}
+
+ModelObject *model_file_restore_bytes(const std::string &bytes, int text) {
+  FILE *file = file_with_bytes(bytes);
+  ModelObject *root = restore_object(file, text);
+  std::fclose(file);
+  return root;
 }
 
 void model_file_settings_reset() {

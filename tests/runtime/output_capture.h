@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 // A temporary stream whose whole content can be read back.
@@ -63,6 +65,14 @@ class CapturedStdout {
   CapturedStream sink_;
   int saved_ = -1;
 };
+
+// The whole content of the file at path; empty when it cannot be read.
+inline std::string test_file_contents(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
 
 // Sets a process-wide value for the rest of the scope.
 template <typename T>
