@@ -46,16 +46,10 @@ TEST_F(CubeOperationsTest, SavingAndRestoringTheCubeThroughTheFrameGivesCode0And
     SCOPED_TRACE(text != 0 ? "text" : "binary");
     const std::string path = test_temp_path(text != 0 ? "cube.txt" : "cube.bin");
     set_keep_history(1);
-    const OpResult saved = save_through_frame(path, text, cube.body);
-    EXPECT_EQ(saved.code, 0);
-    EXPECT_NE(saved.change_log, nullptr);
-
+    ObjectList roots;
+    roots.add(cube.body);
     ObjectList restored;
-    const OpResult result = frame_restore_file(path, text, &restored);
-    EXPECT_EQ(result.code, 0);
-    ASSERT_NE(result.change_log, nullptr);
-    EXPECT_EQ(result.change_log->state, LOG_SUCCEEDED);
-    ASSERT_EQ(restored.count(), 1);
+    ASSERT_TRUE(frame_save_and_restore(path, text, &roots, &restored));
     ASSERT_NE(restored.get(0), cube.body);
     ObjectList graph;
     topology_collect_graph(restored.get(0), &graph);

@@ -1,9 +1,12 @@
 #pragma once
 // Saving and restoring model files through the operation frame, as a host does.
 
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <string>
 
+#include "model/change_log.h"
 #include "model/object_list.h"
 #include "model/op_result.h"
 #include "model/outside_operations.h"
@@ -28,4 +31,20 @@ inline OpResult frame_restore_file(const std::string &path, int text, ObjectList
   op_restore_objects(&result, file, text, restored);
   std::fclose(file);
   return result;
+}
+
+// Saves roots into path, then restores the file into restored, while the history is kept: both
+// calls must give code 0 and their logs, the restore's a succeeded one, and the file one root.
+inline ::testing::AssertionResult frame_save_and_restore(const std::string &path, int text, ObjectList *roots,
+                                                         ObjectList *restored) {
+  const OpResult saved = frame_save_file(path, text, roots);
+  if (saved.code != 0) return ::testing::AssertionFailure() << "save gave code " << saved.code;
+  if (saved.change_log == nullptr) return ::testing::AssertionFailure() << "save gave no log";
+  const OpResult result = frame_restore_file(path, text, restored);
+  if (result.code != 0) return ::testing::AssertionFailure() << "restore gave code " << result.code;
+  if (result.change_log == nullptr) return ::testing::AssertionFailure() << "restore gave no log";
+  if (result.change_log->state != LOG_SUCCEEDED)
+    return ::testing::AssertionFailure() << "restore log in state " << result.change_log->state;
+  if (restored->count() != 1) return ::testing::AssertionFailure() << restored->count() << " roots restored";
+  return ::testing::AssertionSuccess();
 }

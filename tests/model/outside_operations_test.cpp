@@ -176,16 +176,8 @@ TEST_F(OutsideOperationsTest, SavingAndRestoringThroughTheFrameGivesCode0ItsLogA
     set_keep_history(1);
     ObjectList roots;
     roots.add(first);
-    const OpResult saved = frame_save_file(path, text, &roots);
-    EXPECT_EQ(saved.code, 0);
-    EXPECT_NE(saved.change_log, nullptr);
-
     ObjectList restored;
-    const OpResult result = frame_restore_file(path, text, &restored);
-    EXPECT_EQ(result.code, 0);
-    ASSERT_NE(result.change_log, nullptr);
-    EXPECT_EQ(result.change_log->state, LOG_SUCCEEDED);
-    ASSERT_EQ(restored.count(), 1);
+    ASSERT_TRUE(frame_save_and_restore(path, text, &roots, &restored));
     EXPECT_EQ(model_file_dump({restored.get(0)}), original);
     set_keep_history(0);
     OpResult off;
