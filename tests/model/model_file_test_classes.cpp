@@ -15,6 +15,7 @@
 #include "model/stream_token_list.h"
 #include "platform/structured_exception.h"
 #include "runtime/named_option.h"
+#include "tests/runtime/output_capture.h"
 
 int g_type_code_file_node = TYPE_CODE_UNREGISTERED;
 int g_type_code_file_leaf = TYPE_CODE_UNREGISTERED;
@@ -332,15 +333,7 @@ FILE *file_with_bytes(const std::string &bytes) {
   return file;
 }
 
-std::string file_bytes(FILE *file) {
-  std::fflush(file);
-  std::rewind(file);
-  std::string bytes;
-  char buffer[4096];
-  std::size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, n);
-  return bytes;
-}
+std::string file_bytes(FILE *file) { return test_stream_contents(file); }
 
 std::string model_file_save_bytes(ModelObject *root, int text) {
   FILE *file = std::tmpfile();
