@@ -187,7 +187,7 @@ double TaggedModelStream::read_double() {
 }
 
 void TaggedModelStream::write_string(const char *text, int length) {
-  int n = length > 0 ? length : static_cast<int>(std::strlen(text));
+  int n = static_cast<int>(model_stream_text_length(text, length));
   unsigned char bytes[5];
   if (n <= STRING8_MAX) {
     bytes[0] = TOKEN_STRING8;
@@ -225,7 +225,7 @@ char *TaggedModelStream::read_string(int *length) {
 }
 
 void TaggedModelStream::write_word(const char *text, int length) {
-  int n = length > 0 ? length : static_cast<int>(std::strlen(text));
+  int n = static_cast<int>(model_stream_text_length(text, length));
   unsigned char bytes[5];
   bytes[0] = TOKEN_WORD;
   le_put32(bytes + 1, static_cast<std::uint32_t>(n));
@@ -312,24 +312,15 @@ int TaggedModelStream::read_header(int *version, int *object_count, int *root_co
 
 void TaggedModelStream::write_name_part(const char *text, int flag) {
   // Every piece is checked before any is written, so a refused name leaves no partial item.
-  for (const char *piece = text;;) {
-    const char *dash = std::strchr(piece, '-');
-    std::size_t length = dash != nullptr ? static_cast<std::size_t>(dash - piece) : std::strlen(piece);
+  model_stream_name_pieces(text, flag, [](const char *, std::size_t length, bool) {
     if (length > NAME_PIECE_MAX) raise_error(MSG_STREAM_TEXT_TOO_LONG);
-    if (dash == nullptr) break;
-    piece = dash + 1;
-  }
-  for (const char *piece = text;;) {
-    const char *dash = std::strchr(piece, '-');
-    std::size_t length = dash != nullptr ? static_cast<std::size_t>(dash - piece) : std::strlen(piece);
-    bool more = dash != nullptr || flag != NAME_PART_LAST;
+  });
+  model_stream_name_pieces(text, flag, [this](const char *piece, std::size_t length, bool more) {
     unsigned char head[2] = {static_cast<unsigned char>(more ? TOKEN_NAME_MORE : TOKEN_NAME_LAST),
                              static_cast<unsigned char>(length)};
     write_bytes(reinterpret_cast<char *>(head), 2);
     write_bytes(piece, static_cast<int>(length));
-    if (dash == nullptr) return;
-    piece = dash + 1;
-  }
+  });
 }
 
 int TaggedModelStream::read_name(char *buffer, int size) {

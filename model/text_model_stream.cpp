@@ -254,7 +254,7 @@ void TextModelStream::write_double(double value) {
 double TextModelStream::read_double() { return scan_real(false, nullptr); }
 
 void TextModelStream::write_string(const char *text, int length) {
-  std::size_t n = length > 0 ? static_cast<std::size_t>(length) : std::strlen(text);
+  std::size_t n = model_stream_text_length(text, length);
   put_int(static_cast<long long>(n));
   put_text(text, n);
 }
@@ -303,7 +303,7 @@ char *TextModelStream::read_string(int *length) {
 }
 
 void TextModelStream::write_word(const char *text, int length) {
-  std::size_t n = length > 0 ? static_cast<std::size_t>(length) : std::strlen(text);
+  std::size_t n = model_stream_text_length(text, length);
   put_text(text, n);
 }
 
