@@ -18,12 +18,6 @@
 
 namespace {
 
-bool warned(int code) {
-  int *codes = nullptr;
-  int count = get_warnings(&codes);
-  return std::find(codes, codes + count, code) != codes + count;
-}
-
 // Kept data as a restore from another kernel would leave it: names and typed values, one of them a
 // reference to target.
 ForeignClassData *kept_data(const char *names, ModelObject *target) {

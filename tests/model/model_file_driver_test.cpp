@@ -21,18 +21,6 @@
 
 namespace {
 
-bool warned(int code) {
-  int *codes = nullptr;
-  int count = get_warnings(&codes);
-  return std::find(codes, codes + count, code) != codes + count;
-}
-
-std::string le32(int v) {
-  std::string s(4, '\0');
-  for (int i = 0; i < 4; ++i) s[i] = static_cast<char>((static_cast<unsigned>(v) >> (8 * i)) & 0xff);
-  return s;
-}
-
 FileNode *node_chain(int length) {
   std::vector<FileNode *> nodes;
   for (int i = 0; i < length; ++i) {

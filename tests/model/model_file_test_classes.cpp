@@ -1,5 +1,6 @@
 #include "tests/model/model_file_test_classes.h"
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -14,6 +15,7 @@
 #include "model/stream_token.h"
 #include "model/stream_token_list.h"
 #include "platform/structured_exception.h"
+#include "runtime/error.h"
 #include "runtime/named_option.h"
 #include "tests/runtime/output_capture.h"
 
@@ -331,6 +333,18 @@ FILE *file_with_bytes(const std::string &bytes) {
   if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), file);
   std::rewind(file);
   return file;
+}
+
+std::string le32(int v) {
+  std::string s(4, '\0');
+  for (int i = 0; i < 4; ++i) s[i] = static_cast<char>((static_cast<unsigned>(v) >> (8 * i)) & 0xff);
+  return s;
+}
+
+bool warned(int code) {
+  int *codes = nullptr;
+  const int count = get_warnings(&codes);
+  return std::find(codes, codes + count, code) != codes + count;
 }
 
 std::string file_bytes(FILE *file) { return test_stream_contents(file); }

@@ -124,6 +124,11 @@ struct ScopedFile {
   FILE *file;
 };
 
+// The four bytes the binary encodings write for the int v (little-endian).
+std::string le32(int v);
+// Whether code is among the warnings raised since they were last cleared.
+bool warned(int code);
+
 // The whole contents of file; its position is left at the end.
 std::string file_bytes(FILE *file);
 // The bytes save_object writes for root (the text encoding when text is set).

@@ -35,19 +35,6 @@
 
 namespace {
 
-std::vector<int> warnings() {
-  int *codes = nullptr;
-  const int count = get_warnings(&codes);
-  return std::vector<int>(codes, codes + count);
-}
-
-bool warned(int code) {
-  for (int w : warnings()) {
-    if (w == code) return true;
-  }
-  return false;
-}
-
 // The dump without the faces' flags, which older versions do not keep whole.
 std::vector<std::string> dump_without_flags(ModelObject *root) {
   std::vector<std::string> dump = topology_dump(root);
