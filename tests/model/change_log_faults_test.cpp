@@ -7,7 +7,6 @@
 #include "model/change_log.h"
 #include "model/change_record.h"
 #include "model/change_step.h"
-#include "platform/structured_exception.h"
 #include "runtime/debug_print.h"
 #include "runtime/message_codes.h"
 #include "runtime/trace_option.h"

@@ -8,7 +8,6 @@
 #include "model/change_record.h"
 #include "model/change_step.h"
 #include "runtime/message_codes.h"
-#include "platform/structured_exception.h"
 #include "runtime/debug_print.h"
 #include "runtime/trace_option.h"
 #include "tests/model/change_log_record_count.h"
