@@ -4,18 +4,14 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/structured_exception.h"
 #include "runtime/vector_types.h"
+#include "tests/model/raised_code.h"
 
-// The code the call raised, or 0 when it returned normally.
+// The code the call raised, or 0 when it returned normally: the geometry tests' name for
+// raised_code.
 template <class F>
 int code_raised_by(F call) {
-  try {
-    call();
-  } catch (const PlatformException &e) {
-    return e.code();
-  }
-  return 0;
+  return raised_code(call);
 }
 
 inline double distance(const Vector3 &a, const Vector3 &b) {
