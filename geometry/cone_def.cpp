@@ -496,9 +496,10 @@ NormalCone *ConeDef::normal_cone(NormalCone *out, const ParamBox *region, int,
 
 void ConeDef::debug_print(const char *label, FILE *stream) const {
   if (stream == nullptr) return;
-  fprintf(stream, "%s cone\n", label);
+  definition_debug_flag(stream, label, "cone");
+  // The base's lines carry the cone's label with a "b" after it.
   char base_label[64];
-  snprintf(base_label, sizeof base_label, "%sb", label);
+  snprintf(base_label, sizeof base_label, "%sb", label != nullptr ? label : "");
   base.debug_print(base_label, stream);
   definition_debug_pair(stream, label, "cone shape", sin_half_angle, cos_half_angle);
   if (mirrored) definition_debug_flag(stream, label, "cone mirrored");

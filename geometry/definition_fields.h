@@ -20,8 +20,8 @@ TextWriter *definition_journal_int(TextWriter *writer, int value);
 // under the entity's own lines.
 constexpr const char *ENTITY_FIELD_LABEL = " ";
 
-// "<label> <name> " and the value, then a newline. The label is printed as given; stream is not
-// null.
+// "<label> <name> " and the value, then a newline. The label is printed as given (null as
+// empty); stream is not null.
 void definition_debug_point(FILE *stream, const char *label, const char *name, const Point3 &p);
 void definition_debug_vector(FILE *stream, const char *label, const char *name, const Vector3 &v);
 void definition_debug_double(FILE *stream, const char *label, const char *name, double value);

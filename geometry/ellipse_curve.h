@@ -35,7 +35,6 @@ class EllipseCurve final : public EmbeddingEntity<EllipseCurve, CurveEntity, Ell
   // missing).
   Box3 *box(Box3 *out, const Point3 *start, const Point3 *end, const Transform *t) const override;
 
-  int debug_index(int add) override { return entity_debug_index(add); }
   void debug_print(FILE *stream) const override;
   void collect_references(ObjectList *list) const override;
   void save_data(ObjectList *saved) const;

@@ -642,11 +642,10 @@ int EllipseDef::contains_point(const Point3 *p, double tol, const double *guess,
 
 void EllipseDef::debug_print(const char *label, FILE *stream) const {
   if (stream == nullptr) return;
-  const char *lead = label != nullptr ? label : "";
-  definition_debug_point(stream, lead, "ellipse centre", centre);
-  definition_debug_vector(stream, lead, "ellipse normal", normal);
-  definition_debug_vector(stream, lead, "ellipse major axis", major_axis);
-  definition_debug_double(stream, lead, "ellipse ratio", ratio);
+  definition_debug_point(stream, label, "ellipse centre", centre);
+  definition_debug_vector(stream, label, "ellipse normal", normal);
+  definition_debug_vector(stream, label, "ellipse major axis", major_axis);
+  definition_debug_double(stream, label, "ellipse ratio", ratio);
 }
 
 TextWriter *EllipseDef::journal_write(TextWriter *writer) const {

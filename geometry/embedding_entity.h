@@ -1,5 +1,5 @@
 #pragma once
-// EmbeddingEntity: the four entity operations of a geometry entity kind that embeds its
+// EmbeddingEntity: the entity operations and the debug numbering of a geometry entity kind that embeds its
 // definition by value (EmbeddedDefinition), written once for every such kind of curve and surface.
 //
 // A kind derives from EmbeddingEntity<Kind, Parent, KindFields, Definition, &KindFields::member>
@@ -34,6 +34,8 @@ class EmbeddingEntity : public ModelClass<T, Parent, Fields> {
     this->backup();
     stored().get()->transform(t);
   }
+  // Entities of every kind of a parent share one debug numbering.
+  int debug_index(int add) override { return this->entity_debug_index(add); }
 
  protected:
   EmbeddingEntity() = default;

@@ -34,7 +34,6 @@ class EndDataCurve final : public EmbeddingEntity<EndDataCurve, CurveEntity, End
   void set_end_tangent(const UnitVector3 *u);
   void set_end_curvature(const Vector3 *v);
 
-  int debug_index(int add) override { return entity_debug_index(add); }
   void debug_print(FILE *stream) const override;
   void collect_references(ObjectList *list) const override;
   void save_data(ObjectList *saved) const;

@@ -230,13 +230,12 @@ int EndDataCurveDef::contains_point(const Point3 *p, double tol, const double *,
 
 void EndDataCurveDef::debug_print(const char *label, FILE *stream) const {
   if (stream == nullptr) return;
-  const char *lead = label != nullptr ? label : "";
-  definition_debug_point(stream, lead, "start point", start_point);
-  definition_debug_vector(stream, lead, "start tangent", start_tangent);
-  definition_debug_vector(stream, lead, "start curvature", start_curvature);
-  definition_debug_point(stream, lead, "end point", end_point);
-  definition_debug_vector(stream, lead, "end tangent", end_tangent);
-  definition_debug_vector(stream, lead, "end curvature", end_curvature);
+  definition_debug_point(stream, label, "start point", start_point);
+  definition_debug_vector(stream, label, "start tangent", start_tangent);
+  definition_debug_vector(stream, label, "start curvature", start_curvature);
+  definition_debug_point(stream, label, "end point", end_point);
+  definition_debug_vector(stream, label, "end tangent", end_tangent);
+  definition_debug_vector(stream, label, "end curvature", end_curvature);
 }
 
 TextWriter *EndDataCurveDef::journal_write(TextWriter *writer) const {

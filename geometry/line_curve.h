@@ -32,7 +32,6 @@ class LineCurve final : public EmbeddingEntity<LineCurve, CurveEntity, LineCurve
   // parameter scale |v|.
   void set_direction(const Vector3 *v);
 
-  int debug_index(int add) override { return entity_debug_index(add); }
   void debug_print(FILE *stream) const override;
   void collect_references(ObjectList *list) const override;
   void save_data(ObjectList *saved) const;

@@ -203,9 +203,8 @@ int LineDef::contains_point(const Point3 *p, double tol, const double *, double 
 
 void LineDef::debug_print(const char *label, FILE *stream) const {
   if (stream == nullptr) return;
-  const char *lead = label != nullptr ? label : "";
-  definition_debug_point(stream, lead, "line root", root);
-  definition_debug_vector(stream, lead, "line direction * scale", velocity());
+  definition_debug_point(stream, label, "line root", root);
+  definition_debug_vector(stream, label, "line direction * scale", velocity());
 }
 
 TextWriter *LineDef::journal_write(TextWriter *writer) const {

@@ -53,6 +53,16 @@ TEST_F(SurfaceEntityKinds, UseCountsRiseAndFallAndRollBackRestoresThem) {
   discard(plane);
 }
 
+TEST_F(SurfaceEntityKinds, KindsShareOneDebugNumbering) {
+  auto *plane = make_committed<PlaneSurface>(&k_origin, &k_up);
+  auto *sphere = make_committed<SphereSurface>(&k_origin, 2.0);
+  const int first = plane->debug_index(1);
+  EXPECT_EQ(sphere->debug_index(1), first + 1) << "a sphere numbered after a plane in one list";
+  EXPECT_EQ(plane->debug_index(0), first);
+  discard(sphere);
+  discard(plane);
+}
+
 TEST_F(SurfaceEntityKinds, TypeCodesByDerivationLevel) {
   auto *sphere = make_committed<SphereSurface>(&k_origin, 1.0);
   EXPECT_EQ(sphere->type_code(0), g_type_sphere_surface);

@@ -415,6 +415,22 @@ TEST_P(SurfaceKinds, DebugPrintLabelsEveryLineAndNeedsAStream) {
   EXPECT_GE(lines, 2);
 }
 
+TEST_P(SurfaceKinds, DebugPrintWithoutALabelPrintsLinesUnlabelled) {
+  const auto surface = GetParam().make();
+  std::FILE *stream = std::tmpfile();
+  ASSERT_NE(stream, nullptr);
+  surface->debug_print(nullptr, stream);
+  std::rewind(stream);
+  char line[512];
+  int lines = 0;
+  while (std::fgets(line, sizeof line, stream) != nullptr) {
+    EXPECT_EQ(std::string(line).find("null"), std::string::npos) << line;
+    ++lines;
+  }
+  std::fclose(stream);
+  EXPECT_GE(lines, 2);
+}
+
 INSTANTIATE_TEST_SUITE_P(AnalyticKinds, SurfaceKinds, ::testing::ValuesIn(surface_cases()),
                          [](const ::testing::TestParamInfo<SurfaceCase> &info) {
                            std::string name;
