@@ -148,6 +148,13 @@ inline SplCurveNode *last_span_node(const SplCurve *c) {
 // Clears a knot-pointer run so the chain release frees the value once.
 double *knot_new(double value);
 
+// The data arrays of the first n + 1 items of list into out; null past the list's end.
+void list_data_arrays(SplList *list, int n, double **out);
+// The derivative order the given outputs ask for: 2 with d2, 1 with d1 only, else 0.
+inline int eval_order(const double *d1, const double *d2) {
+  return d2 != nullptr ? 2 : (d1 != nullptr ? 1 : 0);
+}
+
 // Evaluates a located member by its form (power basis, normalised Bezier, or de Boor).
 int member_eval(double t, int n, SplCurve *member, double **out);
 
