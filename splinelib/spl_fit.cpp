@@ -95,6 +95,23 @@ void sample_at_knots(SplCurve *target, SplCurve *reference, Doubles &values, Poi
 
 // Banded LU without pivoting: the collocation and normal-equation matrices are totally positive
 // or positive definite. band[i * width + (j - i + lower)] holds entry (i, j).
+// Splits at its middle every one of the m spans of approx that strays more than tolerance from
+// exact, through insert (the open or the periodic insertion); false when every span held.
+bool refine_failing_spans(SplCurve *approx, SplCurve *exact, double tolerance, int m,
+                          int (*insert)(double, int, SplCurve *, double)) {
+  // All spans are tested before any is split, so the nodes walked stay those of this pass.
+  Doubles mids(m);
+  int failing = 0;
+  SplCurveNode *node = approx->first_node;
+  for (int i = 0; i < m; ++i, node = node->next) {
+    approx->cursor = node;
+    if (spl_curve_span_within(approx, exact, tolerance) == 0)
+      mids[failing++] = 0.5 * (*node->knot + *node->next->knot);
+  }
+  for (int i = 0; i < failing; ++i) insert(mids[i], 1, approx, g_spl_tol_param);
+  return failing != 0;
+}
+
 int band_solve(double *band, int n, int lower, int upper, double *rhs, int dim) {
   const int width = lower + upper + 1;
   auto at = [&](int i, int j) -> double & { return band[i * width + (j - i + lower)]; };
@@ -246,18 +263,7 @@ SplCurve *spl_curve_interpolate(SplPointList *list, double tolerance, const doub
     approx->cursor = a0;
     if (spl_detail::cubic_interior_solve(approx, ptrs.get(), true, true) == 0) return nullptr;
     spl_aux_release(&approx->aux);
-    // Test every span of this pass, then refine the failing ones.
-    Doubles mids(m);
-    int failing = 0;
-    SplCurveNode *node = approx->first_node;
-    for (int i = 0; i < m; ++i, node = node->next) {
-      approx->cursor = node;
-      if (spl_curve_span_within(approx, exact, tolerance) == 0)
-        mids[failing++] = 0.5 * (*node->knot + *node->next->knot);
-    }
-    if (failing == 0) break;
-    for (int i = 0; i < failing; ++i)
-      spl_curve_insert_knot_open(mids[i], 1, approx, g_spl_tol_param);
+    if (!refine_failing_spans(approx, exact, tolerance, m, spl_curve_insert_knot_open)) break;
   }
   if (approx->span_count >= exact->span_count) return exact_guard.release();
   approx->cursor = approx->first_node;
@@ -321,17 +327,7 @@ SplCurve *spl_curve_approximate(SplPointList *list, double tolerance, int rule, 
     approx->cursor = approx->first_node;
     if (spl_detail::periodic_solve(approx, ptrs.get()) == 0) return nullptr;
     spl_aux_release(&approx->aux);
-    Doubles mids(m);
-    int failing = 0;
-    SplCurveNode *node = approx->first_node;
-    for (int i = 0; i < m; ++i, node = node->next) {
-      approx->cursor = node;
-      if (spl_curve_span_within(approx, exact, tolerance) == 0)
-        mids[failing++] = 0.5 * (*node->knot + *node->next->knot);
-    }
-    if (failing == 0) break;
-    for (int i = 0; i < failing; ++i)
-      spl_curve_insert_knot_periodic(mids[i], 1, approx, g_spl_tol_param);
+    if (!refine_failing_spans(approx, exact, tolerance, m, spl_curve_insert_knot_periodic)) break;
   }
   if (approx->span_count >= exact->span_count) return exact_guard.release();
   approx->closure = SPL_PERIODIC;
