@@ -19,6 +19,15 @@ void net_range(int degree, int spans, int *lo, int *hi) {
   if (*hi < spans) *hi = spans;
 }
 
+// Once the first row holds the u knots and the first column the v knots, every column shares
+// its edge node's u knot and every row its edge node's v knot.
+void net_spread_edge_knots(SplNetNode *origin) {
+  for (SplNetNode *c = origin; c != nullptr; c = c->next_u)
+    for (SplNetNode *n = c->next_v; n != nullptr; n = n->next_v) n->u_knot = c->u_knot;
+  for (SplNetNode *r = origin; r != nullptr; r = r->next_v)
+    for (SplNetNode *n = r->next_u; n != nullptr; n = n->next_u) n->v_knot = r->v_knot;
+}
+
 }  // namespace
 
 namespace spl_detail {
@@ -144,10 +153,7 @@ void fill_knots(SplSurface *s, const double *uk, int nu, const double *vk, int n
     if (run == nullptr || !(std::fabs(vk[k] - *run) <= tol)) run = spl_knot_create(vk[k]);
     n->v_knot = run;
   }
-  for (SplNetNode *c = origin; c != nullptr; c = c->next_u)
-    for (SplNetNode *n = c->next_v; n != nullptr; n = n->next_v) n->u_knot = c->u_knot;
-  for (SplNetNode *r = origin; r != nullptr; r = r->next_v)
-    for (SplNetNode *n = r->next_u; n != nullptr; n = n->next_u) n->v_knot = r->v_knot;
+  net_spread_edge_knots(origin);
 }
 }  // namespace
 
@@ -296,10 +302,7 @@ SplSurface *spl_surf_tensor_knots(int dimension, SplCurve *curve_u, SplCurve *cu
     prev_src = c->knot;
     n->v_knot = run;
   }
-  for (SplNetNode *c = origin; c != nullptr; c = c->next_u)
-    for (SplNetNode *m = c->next_v; m != nullptr; m = m->next_v) m->u_knot = c->u_knot;
-  for (SplNetNode *r = origin; r != nullptr; r = r->next_v)
-    for (SplNetNode *m = r->next_u; m != nullptr; m = m->next_u) m->v_knot = r->v_knot;
+  net_spread_edge_knots(origin);
   return guard.release();
 }
 
@@ -712,10 +715,7 @@ SplSurface *surf_create_like(SplSurface *src) {
     prev = a->v_knot;
     b->v_knot = run;
   }
-  for (SplNetNode *c = dn; c != nullptr; c = c->next_u)
-    for (SplNetNode *m = c->next_v; m != nullptr; m = m->next_v) m->u_knot = c->u_knot;
-  for (SplNetNode *r = dn; r != nullptr; r = r->next_v)
-    for (SplNetNode *m = r->next_u; m != nullptr; m = m->next_u) m->v_knot = r->v_knot;
+  net_spread_edge_knots(dn);
   return guard.release();
 }
 }  // namespace
