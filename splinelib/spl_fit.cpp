@@ -10,6 +10,7 @@
 using spl_detail::CurveGuard;
 using spl_detail::KnotTable;
 using spl_detail::node_step;
+using spl_detail::PointerBlock;
 using spl_detail::Scratch;
 
 namespace {
@@ -63,27 +64,8 @@ class Doubles {
   double *p_;
 };
 
-class PointerArray {
- public:
-  explicit PointerArray(int n)
-      : n_(n > 0 ? n : 1),
-        p_(static_cast<const double **>(spl_alloc(static_cast<int>(sizeof(double *)) * n_))) {}
-  ~PointerArray() {
-    void *block = p_;
-    spl_free(&block, static_cast<int>(sizeof(double *)) * n_);
-  }
-  PointerArray(const PointerArray &) = delete;
-  PointerArray &operator=(const PointerArray &) = delete;
-  const double **get() { return p_; }
-  const double *&operator[](int i) { return p_[i]; }
-
- private:
-  int n_;
-  const double **p_;
-};
-
 // Samples of the reference curve at the knots t(0) .. t(m) of a curve (m its span count).
-void sample_at_knots(SplCurve *target, SplCurve *reference, Doubles &values, PointerArray &ptrs,
+void sample_at_knots(SplCurve *target, SplCurve *reference, Doubles &values, PointerBlock &ptrs,
                      int count) {
   const int dim = reference->dimension;
   SplCurveNode *k = target->first_node;
@@ -250,7 +232,7 @@ SplCurve *spl_curve_interpolate(SplPointList *list, double tolerance, const doub
     if (approx->span_count >= exact->span_count) return exact_guard.release();
     const int m = approx->span_count;
     Doubles values((m + 1) * dim);
-    PointerArray ptrs(m + 1);
+    PointerBlock ptrs(m + 1);
     sample_at_knots(approx, exact, values, ptrs, m + 1);
     SplCurveNode *a0 = approx->first_node;
     SplCurveNode *a_last = node_step(a0, m + 2);
@@ -322,7 +304,7 @@ SplCurve *spl_curve_approximate(SplPointList *list, double tolerance, int rule, 
     if (approx->span_count >= exact->span_count) return exact_guard.release();
     const int m = approx->span_count;
     Doubles values(m * dim);
-    PointerArray ptrs(m);
+    PointerBlock ptrs(m);
     sample_at_knots(approx, exact, values, ptrs, m);
     approx->cursor = approx->first_node;
     if (spl_detail::periodic_solve(approx, ptrs.get()) == 0) return nullptr;

@@ -29,6 +29,31 @@ class Scratch {
   int count_;
 };
 
+// Heap array of point addresses (at least one) from the library's allocator, released on scope
+// exit; the routines that solve for control points read their data through it.
+class PointerBlock {
+ public:
+  explicit PointerBlock(int n) : count_(n > 0 ? n : 1) {
+    data_ = static_cast<const double **>(spl_alloc(static_cast<int>(sizeof(double *)) * count_));
+  }
+  ~PointerBlock() {
+    void *block = data_;
+    spl_free(&block, static_cast<int>(sizeof(double *)) * count_);
+  }
+  PointerBlock(const PointerBlock &) = delete;
+  PointerBlock &operator=(const PointerBlock &) = delete;
+  const double **get() { return data_; }
+  const double *&operator[](int i) { return data_[i]; }
+  // The points of count list nodes from first, by index (one pass over the list).
+  void take_points(const SplPointNode *first, int count) {
+    for (int i = 0; i < count; ++i, first = first->next) data_[i] = first->point;
+  }
+
+ private:
+  const double **data_;
+  int count_;
+};
+
 // Destroys a curve under construction when an error unwinds before the builder hands it out.
 class CurveGuard {
  public:
