@@ -324,6 +324,17 @@ void expand_knots(int degree, int spans, int interior, const double *in, double 
   }
 }
 
+// The net's knots from the caller's arrays of each direction (as expand_knots reads them).
+void knots_from_arrays(SplSurface *s, int interior_u, const double *u_knots, int interior_v,
+                       const double *v_knots) {
+  int nu = 2 * s->degree_u + s->span_count_u - 1, nv = 2 * s->degree_v + s->span_count_v - 1;
+  Scratch<128> uk(nu + 1), vk(nv + 1);
+  expand_knots(s->degree_u, s->span_count_u, interior_u, u_knots, uk.get());
+  expand_knots(s->degree_v, s->span_count_v, interior_v, v_knots, vk.get());
+  // Values closer than the parameter tolerance are one knot (strictly closer).
+  fill_knots(s, uk.get(), nu, vk.get(), nv, std::nextafter(g_spl_tol_param, 0.0));
+}
+
 bool line_collapsed(SplSurface *s, SplNetNode *start, bool along_u) {
   int dim = s->dimension;
   bool h = surf_homogeneous(s);
@@ -387,12 +398,7 @@ SplSurface *spl_surf_from_arrays(int dimension, int form, int degree_u, int degr
     for (SplNetNode *n = col; n != nullptr && n->point != nullptr; n = n->next_v, ++j)
       std::memcpy(n->point, points + (static_cast<long>(i) * rows + j) * w, sizeof(double) * w);
   }
-  int nu = 2 * s->degree_u + s->span_count_u - 1, nv = 2 * s->degree_v + s->span_count_v - 1;
-  Scratch<128> uk(nu + 1), vk(nv + 1);
-  expand_knots(s->degree_u, s->span_count_u, interior_knots_u, u_knots, uk.get());
-  expand_knots(s->degree_v, s->span_count_v, interior_knots_v, v_knots, vk.get());
-  // Values closer than the parameter tolerance are one knot (strictly closer).
-  fill_knots(s, uk.get(), nu, vk.get(), nv, std::nextafter(g_spl_tol_param, 0.0));
+  knots_from_arrays(s, interior_knots_u, u_knots, interior_knots_v, v_knots);
   spl_surf_set_boundary_flags(s);
   spl_surf_update_closure(s);
   spl_surf_box(s);
@@ -421,11 +427,7 @@ SplSurface *spl_surf_from_arrays_weighted(int dimension, int form, int degree_u,
       if (rat) n->point[dimension] = weights[idx];
     }
   }
-  int nu = 2 * s->degree_u + s->span_count_u - 1, nv = 2 * s->degree_v + s->span_count_v - 1;
-  Scratch<128> uk(nu + 1), vk(nv + 1);
-  expand_knots(s->degree_u, s->span_count_u, interior_knots_u, u_knots, uk.get());
-  expand_knots(s->degree_v, s->span_count_v, interior_knots_v, v_knots, vk.get());
-  fill_knots(s, uk.get(), nu, vk.get(), nv, std::nextafter(g_spl_tol_param, 0.0));
+  knots_from_arrays(s, interior_knots_u, u_knots, interior_knots_v, v_knots);
   spl_surf_set_boundary_flags(s);
   spl_surf_box(s);
   return guard.release();
