@@ -226,9 +226,7 @@ ParamCurveData *ParamCurveData::subcurve(const ParamCurveData *holder, const Int
 ParamCurveData *ParamCurveData::append(ParamCurveData *first, ParamCurveData *second) {
   if (first == nullptr) return second;
   if (second == nullptr) return first;
-  SplCurve *tail = second->curve;
-  second->curve = nullptr;
-  delete second;
+  SplCurve *tail = spl_holder_take_curve(second);
   if (tail == nullptr) return first;
   if (first->curve == nullptr) {
     first->curve = tail;

@@ -94,6 +94,10 @@ Holder *spl_holder_make(SplCurve *curve, int closure);
 // A copy with its own curve; null for null.
 template <class Holder>
 Holder *spl_holder_copy(const Holder *holder);
+// The first step of joining second onto first: second's record is consumed and its curve
+// returned (null when it had none). Both holders non-null.
+template <class Holder>
+SplCurve *spl_holder_take_curve(Holder *second);
 // The part of holder over range through two splits of a copy; for a periodic holder the part
 // before the range's start moves one period up and joins behind. destroy frees a holder.
 template <class Holder>
@@ -120,6 +124,14 @@ Holder *spl_holder_copy(const Holder *holder) {
   SplCurve *curve =
       holder->curve != nullptr ? spl_curve_copy(holder->curve, nullptr, nullptr) : nullptr;
   return spl_holder_make<Holder>(curve, holder->closure);
+}
+
+template <class Holder>
+SplCurve *spl_holder_take_curve(Holder *second) {
+  SplCurve *tail = second->curve;
+  second->curve = nullptr;
+  delete second;
+  return tail;
 }
 
 template <class Holder>

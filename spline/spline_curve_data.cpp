@@ -262,9 +262,7 @@ SplineCurveData *SplineCurveData::subcurve(const SplineCurveData *holder, const 
 SplineCurveData *SplineCurveData::append(SplineCurveData *first, SplineCurveData *second) {
   if (first == nullptr) return second;
   if (second == nullptr) return first;
-  SplCurve *tail = second->curve;
-  second->curve = nullptr;
-  delete second;
+  SplCurve *tail = spl_holder_take_curve(second);
   if (tail == nullptr) return first;
   if (first->curve == nullptr) {
     first->curve = tail;
