@@ -161,11 +161,14 @@ double snap_key(FacetLoopNode *p, int count, FacetLoopNode *const *corners) {
 
 bool same_key(double a, double b) { return std::fabs(a - b) < g_snap_tol; }
 
+// A chain's nodes are compared with the last buffered node only: a spike into the region that
+// crosses the boundary leaves and re-enters at one point, and its return to the ring's first
+// point must stay in the ring (the ring is closed when it ends).
 void buffer_chain(const FacetLoop *chain) {
   const FacetLoopNode *last = fct_loop_last_of(chain);
   const FacetLoopNode *n = chain->first;
   for (int guard = 0; n != nullptr && guard < k_fct_max_loop_nodes; ++guard) {
-    fct_point_buffer_add(n->u, n->v, n->data);
+    fct_point_buffer_add_last(n->u, n->v, n->data);
     if (n == last) break;
     n = n->next;
   }

@@ -104,6 +104,8 @@ void fct_context_destroy(FacetContext *ctx, int release_loops, int keep);
 FacetSample *fct_sample_new(double u, double v);
 void fct_sample_free(FacetSample *sample);
 void fct_sample_discard_newest(FacetSample *sample);
+// Whether the vertices of two samples lie within the resolution of each other in every coordinate.
+bool fct_samples_coincide(const FacetSample *a, const FacetSample *b);
 void fct_new_samples_install(int32_t count, FacetSample *head);
 void fct_new_samples_take(int32_t *out_count, FacetSample **out_head);
 

@@ -104,6 +104,92 @@ FacetLoop *clean_copies(FacetLoop *list, bool simplify, bool *changed_any) {
   return copies;
 }
 
+bool single_or_discarded(const FacetLoop *l) { return (l->flags & (FACET_LOOP_SINGLE | FACET_LOOP_DISCARD)) != 0; }
+
+// A single or discarded face loop marked material was settled: its copy went, so walks that
+// keep a face list and its copies in step pass it over.
+bool settled(const FacetLoop *l) { return single_or_discarded(l) && (l->flags & FACET_LOOP_MATERIAL) != 0; }
+
+// Unlinks *link's loop and releases it with its nodes (borrowed nodes stay).
+void drop_loop(FacetLoop **link) {
+  FacetLoop *gone = *link;
+  *link = gone->next;
+  gone->next = nullptr;
+  fct_loop_release(gone, nullptr);
+}
+
+// Takes the head of *list off and returns it alone.
+FacetLoop *take_head(FacetLoop **list) {
+  FacetLoop *head = *list;
+  if (head != nullptr) {
+    *list = head->next;
+    head->next = nullptr;
+  }
+  return head;
+}
+
+// The open chains closed along the box into regions for the point tests, cleaned once more:
+// closing can meet a spike where a chain leaves the box along a side.
+FacetLoop *chain_regions_of(FacetLoop *open_copies, const FacetParamBox &box, bool simplify) {
+  if (open_copies == nullptr) return nullptr;
+  FacetLoopNode *corners[4] = {fct_loop_node_new(box.umin, box.vmin, nullptr, nullptr),
+                               fct_loop_node_new(box.umax, box.vmin, nullptr, nullptr),
+                               fct_loop_node_new(box.umax, box.vmax, nullptr, nullptr),
+                               fct_loop_node_new(box.umin, box.vmax, nullptr, nullptr)};
+  FacetLoop *regions = nullptr;
+  if (corners[0] && corners[1] && corners[2] && corners[3])
+    regions = fct_domain_close_loops(4, box, corners, open_copies);
+  fct_nodes_release_array(4, corners);
+  if (simplify) {
+    for (FacetLoop *r : fct_bounded(regions))
+      if (fct_loop_simplify(r, always_removable, nullptr, nullptr, nullptr)) r->flags |= FACET_LOOP_CUT;
+    // A region that came out degenerate bounds nothing; kept, it would put other loops' nodes
+    // on its boundary in the nesting tests.
+    fct_loops_remove_discarded(&regions, nullptr);
+  }
+  return regions;
+}
+
+// The working copies of the closed loops once they are oriented and settled. A loop that is
+// neither single nor discarded clips through its second-cleaned loop, which keeps the spikes
+// that point into the face; its first-cleaned copy stays only as its record in the point-test
+// loops, which takes over the nodes the copy owned. A single or discarded loop keeps its copy
+// unless settling released it.
+FacetLoop *closed_working_copies(FacetLoop *closed, FacetLoop *copies, FacetLoop *cleaned, FacetLoop *oriented) {
+  FacetLoop *working = nullptr;
+  FacetLoop **link = &working;
+  auto append = [&](FacetLoop *l) {
+    if (l == nullptr) return;
+    *link = l;
+    link = &l->next;
+  };
+  for (FacetLoop *face : fct_bounded(closed)) {
+    if (settled(face)) continue;
+    if (single_or_discarded(face)) {
+      append(take_head(&copies));
+      continue;
+    }
+    FacetLoop *copy = take_head(&copies);
+    FacetLoop *second = take_head(&cleaned);
+    if (second == nullptr) {
+      // A refused copy: the first-cleaned loop clips, as before settling.
+      append(copy);
+    } else {
+      append(second);
+      if (copy != nullptr) {
+        if ((copy->flags & FACET_LOOP_BORROWED) == 0 && oriented != nullptr)
+          oriented->flags &= ~FACET_LOOP_BORROWED;
+        fct_loop_free(copy);
+      }
+    }
+    if (oriented != nullptr) oriented = oriented->next;
+  }
+  // Whatever is left over (lists out of step after a refused record) goes with its nodes.
+  fct_loop_nodes_release(&copies, 1, nullptr);
+  fct_loop_nodes_release(&cleaned, 1, nullptr);
+  return working;
+}
+
 // Prepares the face's loops for the domain: 1, or 0 when strict building finds no loop that
 // fixes the orientation.
 int prepare_loops(FacetLoop **loops, FacetParamBox *box, int strict, int *simplify_io, int *out_reversed,
@@ -115,30 +201,20 @@ int prepare_loops(FacetLoop **loops, FacetParamBox *box, int strict, int *simpli
   FacetLoop *closed = fct_loops_split_by_flags(&open, FACET_LOOP_CLOSED | FACET_LOOP_SINGLE);
   FacetLoop *closed_copies = clean_copies(closed, simplify, &changed);
   FacetLoop *open_copies = clean_copies(open, simplify, &changed);
-  // Open chains closed along the box give regions for the point tests.
-  FacetLoopNode *corners[4] = {fct_loop_node_new(box->umin, box->vmin, nullptr, nullptr),
-                               fct_loop_node_new(box->umax, box->vmin, nullptr, nullptr),
-                               fct_loop_node_new(box->umax, box->vmax, nullptr, nullptr),
-                               fct_loop_node_new(box->umin, box->vmax, nullptr, nullptr)};
-  FacetLoop *chain_regions = nullptr;
-  if (open_copies != nullptr && corners[0] && corners[1] && corners[2] && corners[3])
-    chain_regions = fct_domain_close_loops(4, *box, corners, open_copies);
-  fct_nodes_release_array(4, corners);
-  // Orientation over every closed loop together; single and degenerate loops take no part.
+  FacetLoop *chain_regions = chain_regions_of(open_copies, *box, simplify);
+  // Orientation over every closed loop together; single and degenerate loops take no part (the
+  // single points are settled by their place in the oriented loops below).
   FacetLoop *orient_list = fct_loops_borrow(closed_copies);
   FacetLoop *points = fct_loops_split_by_flags(&orient_list, FACET_LOOP_SINGLE | FACET_LOOP_DISCARD);
-  FacetLoop *orient_tail = last_of_list(orient_list);
-  if (orient_tail != nullptr)
-    orient_tail->next = chain_regions;
-  else
-    orient_list = chain_regions;
+  fct_loop_nodes_release(&points, 0, nullptr);
+  orient_list = fct_loops_concat(orient_list, chain_regions);
   int reversed = 0;
   const int fixed = fct_loops_orient(orient_list, &reversed);
   // Flags found on the borrowed records go back onto the copies.
   {
     FacetLoop *o = orient_list;
     for (FacetLoop *c : fct_bounded(closed_copies)) {
-      if ((c->flags & (FACET_LOOP_SINGLE | FACET_LOOP_DISCARD)) != 0) continue;
+      if (single_or_discarded(c)) continue;
       if (o == nullptr) break;
       c->flags = (c->flags & FACET_LOOP_BORROWED) | (o->flags & ~FACET_LOOP_BORROWED);
       o = o->next;
@@ -148,7 +224,6 @@ int prepare_loops(FacetLoop **loops, FacetParamBox *box, int strict, int *simpli
     reversed = 1;
     if (strict) {
       fct_loop_nodes_release(&orient_list, 1, nullptr);
-      fct_loop_nodes_release(&points, 0, nullptr);
       fct_loop_nodes_release(&closed_copies, 1, nullptr);
       fct_loop_nodes_release(&open_copies, 1, nullptr);
       *loops = fct_loops_concat(closed, open);
@@ -159,9 +234,23 @@ int prepare_loops(FacetLoop **loops, FacetParamBox *box, int strict, int *simpli
         c->flags = (c->flags & FACET_LOOP_ORIENT_KEEP) | FACET_LOOP_CW_PATTERN;
   } else {
     fct_loops_copy_flags(closed, closed_copies);
+    if (simplify) {
+      // Cut loops are cleaned once more against the oriented loops, keeping the spikes that
+      // bound the face; single points and discarded loops are settled. Without any cut loop
+      // the cleaned loops are borrowed copies and only the settling changes anything.
+      FacetLoop *closed_cleaned = fct_loops_simplify_against(closed, orient_list, chain_regions, nullptr);
+      FacetLoop *open_cleaned = fct_loops_simplify_against(open, nullptr, chain_regions, nullptr);
+      fct_loops_merge_points(closed, &closed_copies, &closed_cleaned);
+      fct_loops_drop_points(closed, &closed_copies, &orient_list, reversed);
+      closed_copies = closed_working_copies(closed, closed_copies, closed_cleaned, orient_list);
+      // The regions closed from the chains hold copies of their nodes: the first-cleaned chains
+      // are done with.
+      fct_loop_nodes_release(&open_copies, 1, nullptr);
+      open_copies = open_cleaned;
+    }
   }
-  fct_loop_nodes_release(&points, 0, nullptr);
-  // Degenerate copies stay in step with their face loops; the clipping passes them over.
+  // Copies stay in step with their face loops (degenerate ones too: the clipping passes them
+  // over), except those of settled loops.
   *loops = fct_loops_concat(closed, open);
   *out_working = fct_loops_concat(closed_copies, open_copies);
   *out_point_test = orient_list;
@@ -217,13 +306,14 @@ void splice_shared(FacetLoop *face, const FacetLoop *copy) {
 
 void restore_loops(FacetRegion *region) {
   const FacetLoop *copy = region->working;
-  for (FacetLoop *face = region->loops; face != nullptr && copy != nullptr;
-       face = face->next, copy = copy->next) {
-    const bool discarded =
-        (face->flags & FACET_LOOP_DISCARD) != 0 && (face->flags & FACET_LOOP_MATERIAL) == 0;
-    if (((face->flags & FACET_LOOP_CUT) != 0 || discarded) && (copy->flags & FACET_LOOP_BORROWED) == 0 &&
-        (copy->flags & FACET_LOOP_DISCARD) == 0)
-      splice_shared(face, copy);
+  for (FacetLoop *face = region->loops; face != nullptr && copy != nullptr; face = face->next) {
+    if (settled(face)) continue;  // no working copy
+    const FacetLoop *own = copy;
+    copy = copy->next;
+    const bool discarded = (face->flags & FACET_LOOP_DISCARD) != 0;
+    if (((face->flags & FACET_LOOP_CUT) != 0 || discarded) && (own->flags & FACET_LOOP_BORROWED) == 0 &&
+        (own->flags & FACET_LOOP_DISCARD) == 0)
+      splice_shared(face, own);
   }
 }
 
@@ -573,14 +663,12 @@ namespace {
 
 constexpr uint32_t k_copy_keep_bits = 0x807;  // closed, material, cut and borrowed stay a copy's own
 
-bool single_or_discarded(const FacetLoop *l) { return (l->flags & (FACET_LOOP_SINGLE | FACET_LOOP_DISCARD)) != 0; }
-
-// Unlinks *link's loop and releases it with its nodes (borrowed nodes stay).
-void drop_loop(FacetLoop **link) {
-  FacetLoop *gone = *link;
-  *link = gone->next;
-  gone->next = nullptr;
-  fct_loop_release(gone, nullptr);
+bool on_loops(const FacetLoopNode *point, const FacetLoop *loops) {
+  for (const FacetLoop *l : fct_bounded(loops))
+    if ((l->flags & FACET_LOOP_CLOSED) != 0 && !single_or_discarded(l) &&
+        fct_point_in_loop3(point->u, point->v, l) == 1)
+      return true;
+  return false;
 }
 
 }  // namespace
@@ -621,8 +709,11 @@ void fct_loops_drop_points(FacetLoop *open, FacetLoop **copies, FacetLoop **clos
   FacetLoop **c = copies;
   for (int walked = 0; open != nullptr && *c != nullptr && walked < k_fct_max_loop_nodes;
        open = open->next, ++walked) {
+    if (settled(open)) continue;  // its copy went before
     const FacetLoopNode *point = (*c)->first;
-    if ((open->flags & FACET_LOOP_SINGLE) != 0 && point != nullptr &&
+    // A point on the boundary of the closed loops bounds the face there (a seam twin on the
+    // seam run of the loop across the seam, a pole on a loop's side): it stays.
+    if ((open->flags & FACET_LOOP_SINGLE) != 0 && point != nullptr && !on_loops(point, *closed) &&
         fct_point_in_domain(point->u, point->v, *closed) == reversed) {
       // A point outside the face (inside it when the loops run reversed) bounds nothing.
       drop_loop(c);
@@ -661,7 +752,8 @@ FacetLoop *fct_loops_simplify_against(FacetLoop *list, const FacetLoop *oriented
   for (int walked = 0; list != nullptr && walked < k_fct_max_loop_nodes; list = list->next, ++walked) {
     const bool closed = (list->flags & FACET_LOOP_CLOSED) != 0;
     FacetLoop *copy = nullptr;
-    if ((list->flags & FACET_LOOP_CUT) != 0 && (list->flags & FACET_LOOP_SINGLE) == 0) {
+    // A discarded loop has no oriented counterpart to be cleaned against: it is settled as it is.
+    if ((list->flags & FACET_LOOP_CUT) != 0 && !single_or_discarded(list)) {
       copy = fct_loop_copy_one(list, 3, nullptr);
       if (copy != nullptr) {
         if (closed) copy->flags |= FACET_LOOP_CLOSED;

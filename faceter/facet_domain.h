@@ -82,7 +82,9 @@ void fct_loops_release_paired(FacetLoop *list, FacetLoop *reference);
 // counter-clockwise, a box loop or a material single point, else the copy takes the cleaned
 // loop's flags. drop_points: the single and discarded loops of closed are released; a single
 // point whose copy lies in the domain of the remaining closed loops as often as `reversed` says
-// (outside for loops that are not reversed) loses its copy and becomes material.
+// (outside for loops that are not reversed), and not on their boundary, loses its copy and
+// becomes material. A single or discarded face loop that is material has no copy: both pass it
+// over, as does the splice after emission.
 // The second cleaning of cut loops once the loops are oriented: a spike may go only where it adds
 // nothing to the face, that is when a closed loop's spike tip lies inside its oriented
 // counterpart exactly when that counterpart is not an outer loop (counter-clockwise or box), and

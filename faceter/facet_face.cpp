@@ -24,12 +24,6 @@ FctFaceState &F = g_fct_face;
 bool g_face_started = false;
 FctCellPolygon g_polygon_cb = nullptr;
 
-bool same_position(const FacetSample *a, const FacetSample *b) {
-  for (int k = 0; k < 3; ++k)
-    if (std::fabs(a->vertex->position[k] - b->vertex->position[k]) >= g_resolution) return false;
-  return true;
-}
-
 void add_sample(FacetSample *s) {
   if (s->vertex->count <= 0) {
     fct_output_vertex_data(s);
@@ -159,58 +153,64 @@ int face_prepare(FacetContext *ctx) {
   return r;
 }
 
+// Every node of every loop, first to last: an open chain's last node is a node of its own even
+// where it meets the first (the node count leaves it out).
+template <typename Visit>
+void for_each_loop_node(FacetLoop *loops, Visit visit) {
+  for (FacetLoop *l : fct_bounded(loops)) {
+    const FacetLoopNode *last = fct_loop_last_of(l);
+    FacetLoopNode *node = l->first;
+    for (int guard = 0; node != nullptr && guard < k_fct_max_loop_nodes; ++guard) {
+      FacetLoopNode *next = node->next;
+      visit(node);
+      if (node == last || next == l->first) break;
+      node = next;
+    }
+  }
+}
+
 void loop_samples_evaluate(FacetContext *ctx) {
   F.keep_position = 1;
-  int walked = 0;
-  for (FacetLoop *l = ctx->loops; l != nullptr && walked < k_fct_max_loop_nodes; l = l->next, ++walked) {
-    const int n = fct_loop_node_count(l);
-    FacetLoopNode *node = l->first;
-    for (int i = 0; i < n && node != nullptr; ++i, node = node->next) {
-      if (node->data == nullptr) {
-        F.keep_position = 0;
-        auto *s = fct_sample_make(node->u, node->v);
-        F.keep_position = 1;
-        if (s == nullptr) continue;
-        // Held by the context's sample list alone: freed when the context is destroyed.
-        g_fct_new_samples = s->next;
-        g_fct_new_sample_count -= 1;
-        s->next = ctx->samples;
-        ctx->samples = s;
-        ctx->sample_count += 1;
-        if (F.want_params) {
-          s->s = (s->u - F.box_u0) * F.ds_du + F.s0;
-          s->t = (s->v - F.box_v0) * F.dt_dv + F.t0;
-        }
-        node->data = s;
-        continue;
-      }
-      auto *s = static_cast<FacetSample *>(node->data);
-      if (s->vertex == nullptr) continue;
-      if (s->vertex->count > 0x10000) {
-        fct_sample_evaluate_partials(s);
-      } else if (s->vertex->count > 0) {
-        fct_sample_evaluate(ctx, s);
-        if (s->vertex->count < 2)
-          s->vertex->count = -s->vertex->count;
-        else
-          s->vertex->count += 0x10000;
-      }
+  for_each_loop_node(ctx->loops, [&](FacetLoopNode *node) {
+    if (node->data == nullptr) {
+      F.keep_position = 0;
+      auto *s = fct_sample_make(node->u, node->v);
+      F.keep_position = 1;
+      if (s == nullptr) return;
+      // Held by the context's sample list alone: freed when the context is destroyed.
+      g_fct_new_samples = s->next;
+      g_fct_new_sample_count -= 1;
+      s->next = ctx->samples;
+      ctx->samples = s;
+      ctx->sample_count += 1;
       if (F.want_params) {
         s->s = (s->u - F.box_u0) * F.ds_du + F.s0;
         s->t = (s->v - F.box_v0) * F.dt_dv + F.t0;
       }
+      node->data = s;
+      return;
     }
-  }
-  walked = 0;
-  for (FacetLoop *l = ctx->loops; l != nullptr && walked < k_fct_max_loop_nodes; l = l->next, ++walked) {
-    const int n = fct_loop_node_count(l);
-    FacetLoopNode *node = l->first;
-    for (int i = 0; i < n && node != nullptr; ++i, node = node->next) {
-      auto *s = static_cast<FacetSample *>(node->data);
-      if (s != nullptr && s->vertex != nullptr && s->vertex->count > 0xFFFF)
-        s->vertex->count = 0x10000 - s->vertex->count;
+    auto *s = static_cast<FacetSample *>(node->data);
+    if (s->vertex == nullptr) return;
+    if (s->vertex->count > 0x10000) {
+      fct_sample_evaluate_partials(s);
+    } else if (s->vertex->count > 0) {
+      fct_sample_evaluate(ctx, s);
+      if (s->vertex->count < 2)
+        s->vertex->count = -s->vertex->count;
+      else
+        s->vertex->count += 0x10000;
     }
-  }
+    if (F.want_params) {
+      s->s = (s->u - F.box_u0) * F.ds_du + F.s0;
+      s->t = (s->v - F.box_v0) * F.dt_dv + F.t0;
+    }
+  });
+  for_each_loop_node(ctx->loops, [](FacetLoopNode *node) {
+    auto *s = static_cast<FacetSample *>(node->data);
+    if (s != nullptr && s->vertex != nullptr && s->vertex->count > 0xFFFF)
+      s->vertex->count = 0x10000 - s->vertex->count;
+  });
   F.keep_position = 0;
 }
 
@@ -366,15 +366,10 @@ int facet_face_tessellate(FacetContext *ctx, FacetTransform *transform, int outp
     if (F.trimmed) {
       loop_samples_evaluate(ctx);
       // Nothing is output: every loop vertex counts as filled again.
-      int walked = 0;
-      for (FacetLoop *l = ctx->loops; l != nullptr && walked < k_fct_max_loop_nodes; l = l->next, ++walked) {
-        const int n = fct_loop_node_count(l);
-        FacetLoopNode *node = l->first;
-        for (int i = 0; i < n && node != nullptr; ++i, node = node->next) {
-          auto *s = static_cast<FacetSample *>(node->data);
-          if (s != nullptr && s->vertex != nullptr) s->vertex->count = std::abs(s->vertex->count);
-        }
-      }
+      for_each_loop_node(ctx->loops, [](FacetLoopNode *node) {
+        auto *s = static_cast<FacetSample *>(node->data);
+        if (s != nullptr && s->vertex != nullptr) s->vertex->count = std::abs(s->vertex->count);
+      });
     } else {
       result = 2;
     }
@@ -400,8 +395,8 @@ void fct_emit_polygon_forward(int n, void **s) {
   if (n < 1 || !fct_polygon_begin()) return;
   add_sample(at(s, 0));
   for (int i = 1; i < n; ++i)
-    if (!same_position(at(s, i), at(s, i - 1))) add_sample(at(s, i));
-  if (n > 1 && same_position(at(s, n - 1), at(s, 0))) fct_polygon_drop_first();
+    if (!fct_samples_coincide(at(s, i), at(s, i - 1))) add_sample(at(s, i));
+  if (n > 1 && fct_samples_coincide(at(s, n - 1), at(s, 0))) fct_polygon_drop_first();
   fct_polygon_end();
 }
 
@@ -409,8 +404,8 @@ void fct_emit_polygon_reversed(int n, void **s) {
   if (n < 1 || !fct_polygon_begin()) return;
   add_sample(at(s, n - 1));
   for (int i = n - 2; i >= 0; --i)
-    if (!same_position(at(s, i), at(s, i + 1))) add_sample(at(s, i));
-  if (n > 1 && same_position(at(s, n - 1), at(s, 0))) fct_polygon_drop_first();
+    if (!fct_samples_coincide(at(s, i), at(s, i + 1))) add_sample(at(s, i));
+  if (n > 1 && fct_samples_coincide(at(s, n - 1), at(s, 0))) fct_polygon_drop_first();
   fct_polygon_end();
 }
 

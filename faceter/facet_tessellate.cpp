@@ -112,10 +112,10 @@ void share(FacetSample *from, FacetSample *to) {
   fct_vertex_count_raise(from->vertex);
 }
 
-bool same_position(const FacetSample *a, const FacetSample *b) {
-  for (int k = 0; k < 3; ++k)
-    if (std::fabs(a->vertex->position[k] - b->vertex->position[k]) >= g_resolution) return false;
-  return true;
+// Two samples with vertices of their own at one position.
+bool apart_but_coincident(const FacetSample *a, const FacetSample *b) {
+  return a != nullptr && b != nullptr && a->vertex != nullptr && b->vertex != nullptr && a->vertex != b->vertex &&
+         fct_samples_coincide(a, b);
 }
 
 }  // namespace
@@ -303,9 +303,99 @@ void *fct_share_sample_vertex(void *a, void *b) {
 void *fct_share_sample_vertex_if_close(void *a, void *b) {
   if (a == nullptr || b == nullptr) return nullptr;
   FacetSample *sa = as_sample(a), *sb = as_sample(b);
-  if (sa->vertex == sb->vertex || !same_position(sa, sb)) return nullptr;
-  share(sa, sb);
+  if (apart_but_coincident(sa, sb)) share(sa, sb);
   return nullptr;
+}
+
+void *fct_seam_twin_sample(FacetLoopNode *node, FacetLoopNode *point) {
+  if (node == nullptr || point == nullptr) return nullptr;
+  FacetSample *s = fct_sample_make(node->u, node->v);  // with its mapped parameters
+  if (s == nullptr) return nullptr;
+  // The same point of the surface seen from the other side of the seam: one vertex for both.
+  FacetSample *from = as_sample(point->data);
+  if (from != nullptr && from->vertex != nullptr) share(from, s);
+  return s;
+}
+
+namespace {
+
+FacetSample *node_sample(void *item) {
+  return item != nullptr ? as_sample(static_cast<FacetLoopNode *>(item)->data) : nullptr;
+}
+
+// `to` takes `from`'s vertex when they are two vertices at one position.
+void take_if_coincident(FacetSample *from, FacetSample *to) {
+  if (apart_but_coincident(from, to)) share(from, to);
+}
+
+FacetSample *first_sample(const FacetLoop *l) { return l->first != nullptr ? as_sample(l->first->data) : nullptr; }
+FacetSample *last_sample(const FacetLoop *l) {
+  const FacetLoopNode *last = fct_loop_last_of(l);
+  return last != nullptr ? as_sample(last->data) : nullptr;
+}
+
+}  // namespace
+
+void *fct_share_vertex(void *a, void *b) {
+  FacetSample *sa = node_sample(a), *sb = node_sample(b);
+  if (sa != nullptr && sb != nullptr) share(sa, sb);
+  return nullptr;
+}
+
+void *fct_share_vertex_if_close(void *a, void *b) {
+  FacetSample *sa = node_sample(a), *sb = node_sample(b);
+  if (apart_but_coincident(sa, sb)) share(sa, sb);
+  return nullptr;
+}
+
+void *fct_merge_loop_vertex(void *item, int) {
+  FacetSample *p = node_sample(item);
+  if (p == nullptr || p->vertex == nullptr || F.context == nullptr) return nullptr;
+  for (const FacetLoop *l : fct_bounded(F.context->loops)) {
+    for (FacetSample *end : {first_sample(l), last_sample(l)}) {
+      if (apart_but_coincident(end, p)) {
+        share(end, p);
+        return nullptr;
+      }
+    }
+  }
+  return nullptr;
+}
+
+void fct_merge_loop_points(FctCell *domain, FacetLoop *loops, int border_mask) {
+  constexpr uint32_t k_ends = FACET_LOOP_OPEN | FACET_LOOP_SINGLE;
+  if (F.merge_seams) {
+    // The ends of open chains and single points stand where the face's loops were cut at a seam:
+    // coincident ends become one vertex.
+    for (FacetLoop *l : fct_bounded(loops)) {
+      if ((l->flags & k_ends) == 0) continue;
+      FacetSample *a = first_sample(l), *b = last_sample(l);
+      if (a == nullptr || b == nullptr) continue;
+      bool one = (l->flags & FACET_LOOP_SINGLE) != 0 || a->vertex == b->vertex;
+      if (!one && apart_but_coincident(a, b)) {
+        share(b, a);
+        one = true;
+      }
+      for (FacetLoop *m : fct_bounded(l->next)) {
+        if ((m->flags & k_ends) == 0) continue;
+        FacetSample *c = first_sample(m), *d = last_sample(m);
+        take_if_coincident(a, c);
+        take_if_coincident(a, d);
+        if (!one) {
+          take_if_coincident(b, c);
+          take_if_coincident(b, d);
+        }
+      }
+    }
+  }
+  if (F.merge_borders && domain != nullptr) {
+    // Closed directions merge both of their borders with the loop ends on them.
+    int mask = border_mask;
+    const int closure = fct_cell_closure(domain);
+    if ((closure & 1) != 0) mask |= 0x0A;
+    if ((closure & 2) != 0) mask |= 0x05;
+    fct_cells_walk_border_vertices(domain, mask & 0x0F, fct_merge_loop_vertex);
+  }
 }
 
 int fct_samples_differ(void *a, void *b) {
@@ -361,6 +451,9 @@ void *split_point_trimmed_word(FacetLoopNode *p, FacetLoopNode *q, double t, int
   return fct_split_point_trimmed(p, q, t, interpolate);
 }
 
+// The clipping hands the loop node first and the twin's place second.
+void *seam_twin_word(FacetLoopNode *node, FacetLoopNode *twin) { return fct_seam_twin_sample(twin, node); }
+
 }  // namespace
 
 void fct_context_adopt_samples(FacetContext *ctx, FctCell *domain_root) {
@@ -409,13 +502,21 @@ void fct_tessellate_domain(FacetContext *ctx) {
   }
   if (all && ctx->loops != nullptr) {
     // The domain's cell items hold the samples made for them; the trim points made while
-    // clipping are held by loop nodes and so go to the context.
+    // clipping (and the seam twins) are held by loop nodes and so go to the context.
+    if (F.merge_seams)
+      fct_seam_twins(ctx->box, F.u_closed, F.v_closed, ctx->loops, seam_twin_word, &ctx->loops);
     void *items[4] = {corners[0], corners[1], corners[2], corners[3]};
     root = fct_domain_build(ctx->box, items, &ctx->loops, 0, split_point_trimmed_word);
     if (root != nullptr) {
       fct_cell_set_closure(root, closure);
       fct_cell_set_border_flags(root, F.border_flags & 0x0F);
       fct_domain_refine(root, fct_refine_decide_trimmed, split_point_trimmed_word, nullptr);
+      const int borders = F.border_flags & 0x0F;
+      if (F.merge_seams) fct_cells_match_borders(root, fct_share_vertex);
+      if (borders != 0 && F.merge_borders)
+        fct_cells_collapse_borders(root, borders,
+                                   (F.border_flags & 0x10) != 0 ? fct_share_vertex_if_close : fct_share_vertex);
+      if (F.merge_seams || (borders != 0 && F.merge_borders)) fct_merge_loop_points(root, ctx->loops, borders);
     }
     fct_context_adopt_samples(ctx, root);
     if (root == nullptr) {

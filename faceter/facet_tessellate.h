@@ -1,7 +1,8 @@
 #pragma once
 // The domain tessellation driver of one face and its surface samples: builds the cell tree over
-// the face's parameter box, refines it by the faceting limits and merges vertices on closed and
-// collapsed borders; evaluates samples (position, partials, normal, transform, projection) and
+// the face's parameter box (the trimmed domain when the face has loops), refines it by the
+// faceting limits and merges vertices on closed and collapsed borders, at seam twins and at loop
+// ends; evaluates samples (position, partials, normal, transform, projection) and
 // fills an output vertex's layout fields once from its sample. All face values come from
 // g_fct_face.
 //
@@ -30,6 +31,22 @@ void *fct_split_point(void *a, void *b);
 // whenever the layout or a refinement test needs them) and it reuses p's or q's vertex when it
 // falls on it.
 void *fct_split_point_trimmed(FacetLoopNode *p, FacetLoopNode *q, double t, int interpolate);
+// The sample of a twin point at the node's place across a seam: it shares the vertex of the loop
+// point's sample.
+void *fct_seam_twin_sample(FacetLoopNode *node, FacetLoopNode *point);
+// Border callbacks on loop points (items of a trimmed domain): the second's sample takes the
+// first's vertex; the `if_close` variant only for two vertices at one position (within
+// g_resolution). Both give null: the items stay.
+void *fct_share_vertex(void *a, void *b);
+void *fct_share_vertex_if_close(void *a, void *b);
+// A border point of a trimmed domain takes the vertex of the first loop end (first or last node
+// of a loop of the face) at its position.
+void *fct_merge_loop_vertex(void *item, int border_bit);
+// The loop-end and border merging of a trimmed domain: with merge_seams, coincident ends of open
+// chains and single points become one vertex; with merge_borders, the points of the flagged
+// borders (border_mask, plus both borders of each closed direction) take the vertices of the
+// loop ends at their positions.
+void fct_merge_loop_points(FctCell *domain, FacetLoop *loops, int border_mask);
 void *fct_share_sample_vertex(void *a, void *b);
 void *fct_share_sample_vertex_if_close(void *a, void *b);
 // 1 when the two samples' vertices differ.

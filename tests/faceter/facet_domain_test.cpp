@@ -70,6 +70,33 @@ FacetLoop *make_loops(const std::vector<LoopSpec> &specs) {
 
 constexpr uint32_t k_face = FACET_LOOP_CLOSED | FACET_LOOP_FACE;
 
+// The domain of the loops over the box (0, 4) x (0, 4), refined uniformly to each level and
+// emitted as triangles and as polygons through the callback (the area sums start from zero);
+// check runs on the face's loops after each emission, then all is released.
+template <typename Check>
+void emit_every_way(const char *name, const std::vector<LoopSpec> &specs, FctPolygonCallback polygon, Check check) {
+  for (int level : {0, 1, 2, 3}) {
+    for (int triangles : {1, 0}) {
+      SCOPED_TRACE(testing::Message() << name << ", level " << level << (triangles ? ", triangles" : ", polygons"));
+      FacetLoop *loops = make_loops(specs);
+      void *corners[4] = {FaceterDomainTest::item(0, 0), FaceterDomainTest::item(4, 0), FaceterDomainTest::item(4, 4),
+                          FaceterDomainTest::item(0, 4)};
+      FctCell *root = fct_domain_build({0, 4, 0, 4}, corners, &loops, 0, make_point);
+      ASSERT_NE(root, nullptr);
+      g_level = level;
+      fct_domain_refine(root, level_decide, make_point, nullptr);
+      g_area = 0.0;
+      g_worst = 0.0;
+      g_clipped_polygons = g_largest_clipped = g_largest_template = 0;
+      fct_emit_domain_polygons(root, triangles, make_point, nullptr, polygon);
+      check(loops, level, triangles);
+      fct_domain_destroy(root, nullptr);
+      EXPECT_EQ(g_fct_live_cells, 0);
+      fct_loop_nodes_release(&loops, 1, nullptr);
+    }
+  }
+}
+
 const std::vector<ParamItem> k_hole = {{1.5, 1.5}, {1.5, 2.5}, {2.5, 2.5}, {2.5, 1.5}};  // clockwise
 const std::vector<ParamItem> k_island = {{1.5, 1.5}, {2.5, 1.5}, {2.5, 2.5}, {1.5, 2.5}};
 const std::vector<ParamItem> k_outer = {{0.5, 0.5}, {3.5, 0.5}, {3.5, 3.5}, {0.5, 3.5}};
@@ -94,32 +121,15 @@ TEST_F(FacetDomainTest, EmittedAreaIsTheTrimmedArea) {
       {"triangle", {{{{0.5, 0.5}, {3.5, 0.7}, {1.1, 3.3}}, k_face}}, 0.5 * std::fabs(3.0 * 2.8 - 0.2 * 0.6)},
   };
   for (const Case &c : cases) {
-    for (int level : {0, 1, 2, 3}) {
-      for (int triangles : {1, 0}) {
-        SCOPED_TRACE(testing::Message()
-                     << c.name << ", level " << level << (triangles ? ", triangles" : ", polygons"));
-        FacetLoop *loops = make_loops(c.loops);
-        void *corners[4] = {item(0, 0), item(4, 0), item(4, 4), item(0, 4)};
-        FctCell *root = fct_domain_build({0, 4, 0, 4}, corners, &loops, 0, make_point);
-        ASSERT_NE(root, nullptr);
-        g_level = level;
-        fct_domain_refine(root, level_decide, make_point, nullptr);
-        g_area = 0.0;
-        g_worst = 0.0;
-        g_clipped_polygons = g_largest_clipped = g_largest_template = 0;
-        fct_emit_domain_polygons(root, triangles, make_point, nullptr, sum_area);
-        EXPECT_NEAR(g_area, c.area, 1e-9);
-        EXPECT_GT(g_clipped_polygons, 0);
-        EXPECT_LE(g_largest_template, 4);
-        if (triangles) {
-          EXPECT_EQ(g_largest_clipped, 3);
-        }
-        EXPECT_GT(g_worst, -1e-12);
-        fct_domain_destroy(root, nullptr);
-        EXPECT_EQ(g_fct_live_cells, 0);
-        fct_loop_nodes_release(&loops, 1, nullptr);
+    emit_every_way(c.name, c.loops, sum_area, [&](FacetLoop *, int, int triangles) {
+      EXPECT_NEAR(g_area, c.area, 1e-9);
+      EXPECT_GT(g_clipped_polygons, 0);
+      EXPECT_LE(g_largest_template, 4);
+      if (triangles) {
+        EXPECT_EQ(g_largest_clipped, 3);
       }
-    }
+      EXPECT_GT(g_worst, -1e-12);
+    });
   }
 }
 
@@ -464,25 +474,102 @@ TEST_F(FacetDomainTest, OuterLoopOnTheBoxBorderEmitsEachCellOnce) {
       {"border and three sides of it", {{{{0, 0}, {4, 0}, {4, 4}, {0, 3}}, k_face}}, 16.0 - 2.0},
   };
   for (const Case &c : cases) {
-    for (int level : {0, 1, 2, 3}) {
-      for (int triangles : {1, 0}) {
-        SCOPED_TRACE(testing::Message()
-                     << c.name << ", level " << level << (triangles ? ", triangles" : ", polygons"));
-        FacetLoop *loops = make_loops(c.loops);
-        void *corners[4] = {item(0, 0), item(4, 0), item(4, 4), item(0, 4)};
-        FctCell *root = fct_domain_build({0, 4, 0, 4}, corners, &loops, 0, make_point);
-        ASSERT_NE(root, nullptr);
-        g_level = level;
-        fct_domain_refine(root, level_decide, make_point, nullptr);
-        g_area = 0.0;
-        g_worst = 0.0;
-        fct_emit_domain_polygons(root, triangles, make_point, nullptr, sum_area);
-        EXPECT_NEAR(g_area, c.area, 1e-9);
-        EXPECT_GT(g_worst, -1e-12);
-        fct_domain_destroy(root, nullptr);
-        EXPECT_EQ(g_fct_live_cells, 0);
-        fct_loop_nodes_release(&loops, 1, nullptr);
+    emit_every_way(c.name, c.loops, sum_area, [&](FacetLoop *, int, int) {
+      EXPECT_NEAR(g_area, c.area, 1e-9);
+      EXPECT_GT(g_worst, -1e-12);
+    });
+  }
+}
+
+namespace {
+
+std::vector<ParamItem> g_emitted;  // every item the emission handed on
+void keep_items(int count, void **data, int flag) {
+  sum_area(count, data, flag);
+  for (int i = 0; i < count; ++i) g_emitted.push_back(*static_cast<ParamItem *>(data[i]));
+}
+
+bool emitted_at(ParamItem p) {
+  return std::any_of(g_emitted.begin(), g_emitted.end(),
+                     [&](const ParamItem &q) { return std::fabs(q.u - p.u) + std::fabs(q.v - p.v) < 1e-12; });
+}
+
+bool loop_has(const FacetLoop *loop, ParamItem p) {
+  for (const ParamItem &q : FaceterDomainTest::nodes_of(loop))
+    if (std::fabs(q.u - p.u) + std::fabs(q.v - p.v) < 1e-12) return true;
+  return false;
+}
+
+}  // namespace
+
+// The loops are cleaned for orientation and point tests, then cleaned once more for clipping
+// against the oriented loops: a spike out of the face goes, one into the face stays a boundary
+// of the mesh, near-duplicate points where a spike meets its base become one, single points
+// outside the face go and those inside stay, and a hole touching the outer loop within the
+// tolerance still cuts its area out.
+TEST_F(FacetDomainTest, PreparedLoopsKeepTheBoundaryThatBoundsTheFace) {
+  const uint32_t k_single = FACET_LOOP_SINGLE;
+  const double e = 1e-10;  // above the point buffer's tolerance, below the clipping's
+  struct Case {
+    const char *name;
+    std::vector<LoopSpec> loops;
+    double area;
+    std::vector<ParamItem> kept;     // emitted once the cells are split (level 1 on)
+    std::vector<ParamItem> dropped;  // never emitted
+    bool spike;                      // the face's outer loop keeps the kept points, loses the dropped
+  };
+  const Case cases[] = {
+      {"spikes into and out of the face",
+       {{{{0.5, 0.5}, {1.7, 0.5}, {2.2, 1.3}, {1.7, 0.5}, {3.5, 0.5}, {3.5, 2.1}, {3.9, 2.3}, {3.5, 2.1},
+          {3.5, 3.5}, {0.5, 3.5}},
+         k_face}},
+       9.0,
+       {{2.2, 1.3}},
+       {{3.9, 2.3}},
+       true},
+      {"a spike whose base points are near-duplicates",
+       {{{{0.5, 0.5}, {3.5, 0.5}, {3.5, 2.1}, {3.9, 2.3}, {3.5 + e, 2.1 + e}, {3.5, 3.5}, {0.5, 3.5}}, k_face}},
+       9.0,
+       {},
+       {{3.9, 2.3}},
+       true},
+      {"a hole touching the outer loop within the tolerance",
+       {{{{0.3, 0.3}, {3.7, 0.3}, {3.7, 3.7}, {0.3, 3.7}}, k_face}, {{{1.5, 1.5}, {2.5, 1.5}, {2.2, 0.3 + e}}, k_face}},
+       3.4 * 3.4 - 0.6,
+       {},
+       {},
+       false},
+      // Single points count where they lie on the box's sides (seam twins, poles).
+      {"single points on the box sides inside and outside the face",
+       {{{{0, 1}, {4, 1}}, FACET_LOOP_OPEN},
+        {{{4, 3}, {0, 3}}, FACET_LOOP_OPEN},
+        {{{0, 2.3}}, k_single},
+        {{{4, 0.7}}, k_single},
+        {{{1.3, 4}}, k_single}},
+       8.0,
+       {{0, 2.3}},
+       {{4, 0.7}, {1.3, 4}},
+       false},
+      {"a single point on a box side in a notch of the face",
+       {{{{0, 0}, {1, 0}, {1, 2}, {3, 2}, {3, 0}, {4, 0}, {4, 4}, {0, 4}}, k_face}, {{{2, 0}}, k_single}},
+       16.0 - 4.0,
+       {},
+       {{2, 0}},
+       false},
+  };
+  for (const Case &c : cases) {
+    g_emitted.clear();
+    emit_every_way(c.name, c.loops, keep_items, [&](FacetLoop *loops, int, int) {
+      EXPECT_NEAR(g_area, c.area, 1e-8);
+      EXPECT_GT(g_worst, -1e-12);
+      for (const ParamItem &p : c.kept) EXPECT_TRUE(emitted_at(p)) << p.u << ", " << p.v;
+      for (const ParamItem &p : c.dropped) EXPECT_FALSE(emitted_at(p)) << p.u << ", " << p.v;
+      g_emitted.clear();
+      if (c.spike) {
+        for (const ParamItem &p : c.kept) EXPECT_TRUE(loop_has(loops, p)) << p.u << ", " << p.v;
+        EXPECT_FALSE(loop_has(loops, c.dropped[0]));
+        EXPECT_EQ(fct_loop_last_of(loops)->next, loops->first);
       }
-    }
+    });
   }
 }

@@ -561,3 +561,347 @@ TEST_F(FacetFaceTest, TrimmedFaceWithAHoleCoversTheBoxMinusTheHole) {
 }
 
 }  // namespace
+
+namespace {
+
+// A plane face whose outer loop has a spike into the face, a spike out of it with near-duplicate
+// base points and a hole within the tolerance of it: the triangles cover the face's area, the
+// inward spike's tip stays a vertex of the mesh and the outward one's is gone.
+TEST_F(FacetFaceTest, TrimmedPlaneFaceKeepsTheSpikeThatBoundsIt) {
+  const double e = 1e-10;
+  Surface surface{0, 0, 0, {}};
+  FacetLayout *l = layout();
+  FacetContext *ctx = fct_context_create(&surface, 2, surface_point, nullptr, surface_partials, 0, 0, 0, 0, 0);
+  const double box[4] = {0, 4, 0, 4};
+  fct_context_set_domain(ctx, FacetParamBox{0, 4, 0, 4}, FacetParamBox{1, 0, 1, 0}, l);
+  FacetLoop *hole = trim_loop({{2.6, 1.6}, {3.4, 1.6}, {3.3, 0.3 + e}}, nullptr);
+  FacetLoop *loops = trim_loop({{0.3, 0.3}, {1.7, 0.3}, {2.2, 1.3}, {1.7 + e, 0.3}, {3.7, 0.3}, {3.7, 2.1},
+                                {3.9, 2.3}, {3.7, 2.1 + e}, {3.7, 3.7}, {0.3, 3.7}},
+                               hole);
+  facet_set_face_limits(0, 0, 0.0, 0.0, 0.01, 0.0, 0.0, 0.0);
+  const double model_box[6] = {0, 0, -1, 4, 4, 1};
+  FacetMesh *mesh = nullptr;
+  ASSERT_EQ(facet_face_tessellate(ctx, nullptr, 1, 0, 0, 0, box, model_box, &loops, l, 0, nullptr, &mesh),
+            FCT_FACE_OK);
+  ASSERT_NE(mesh, nullptr);
+  double area = 0.0;
+  bool inward_tip = false, outward_tip = false;
+  for (const auto &ring : polygons(mesh)) {
+    ASSERT_EQ(ring.size(), 3u);
+    const double *a = ring[0]->position, *b = ring[1]->position, *q = ring[2]->position;
+    const double signed_area = 0.5 * ((b[0] - a[0]) * (q[1] - a[1]) - (b[1] - a[1]) * (q[0] - a[0]));
+    EXPECT_GE(signed_area, 0.0);
+    area += signed_area;
+    for (FacetVertex *v : ring) {
+      inward_tip = inward_tip || (v->position[0] == 2.2 && v->position[1] == 1.3);
+      outward_tip = outward_tip || (v->position[0] == 3.9 && v->position[1] == 2.3);
+    }
+  }
+  EXPECT_NEAR(area, 3.4 * 3.4 - 0.5 * 0.8 * 1.3, 1e-8);
+  EXPECT_TRUE(inward_tip);
+  EXPECT_FALSE(outward_tip);
+  fct_mesh_destroy(mesh);
+  fct_context_destroy(ctx, 1, 0);
+}
+
+// A trim curve across the seam of a surface closed in u: v as a function of u over [0, 2 pi].
+struct TrimCurve {
+  double base, amplitude, frequency;
+  double v_at(double u) const { return base + amplitude * std::sin(frequency * u); }
+};
+
+using ParamPoints = std::vector<std::pair<double, double>>;
+
+// The curve sampled at n + 1 points, from u = 0 to 2 pi or back.
+ParamPoints curve_points(const TrimCurve &c, int n, bool forward) {
+  ParamPoints out;
+  for (int i = 0; i <= n; ++i) {
+    const double u = 2 * k_pi * (forward ? i : n - i) / n;
+    out.push_back({u, c.v_at(u)});
+  }
+  return out;
+}
+
+struct TrimLoop {
+  ParamPoints points;
+  uint32_t flags;
+};
+
+FacetLoop *trim_loops(const std::vector<TrimLoop> &loops) {
+  FacetLoop *list = nullptr;
+  for (auto it = loops.rbegin(); it != loops.rend(); ++it) {
+    EXPECT_EQ(fct_point_buffer_begin(), 1);
+    for (const auto &[u, v] : it->points) fct_point_buffer_add(u, v, nullptr);
+    list = fct_point_buffer_end(it->flags, list);
+  }
+  return list;
+}
+
+// Distance in the parameter plane from (u, v) to the polyline (closed when asked), taking u on
+// either side of the seam.
+double polyline_distance(double u, double v, const ParamPoints &p, bool closed) {
+  double best = HUGE_VAL;
+  const size_t segments = closed ? p.size() : p.size() - 1;
+  for (double w : {u, u + 2 * k_pi}) {
+    for (size_t i = 0; i < segments; ++i) {
+      const auto &[au, av] = p[i];
+      const auto &[bu, bv] = p[(i + 1) % p.size()];
+      const double du = bu - au, dv = bv - av, len2 = du * du + dv * dv;
+      const double t = len2 > 0 ? std::clamp(((w - au) * du + (v - av) * dv) / len2, 0.0, 1.0) : 0.0;
+      best = std::min(best, std::hypot(w - au - t * du, v - av - t * dv));
+    }
+  }
+  return best;
+}
+
+bool in_polygon(double u, double v, const ParamPoints &p) {
+  bool in = false;
+  for (size_t i = 0, j = p.size() - 1; i < p.size(); j = i++) {
+    const auto &[au, av] = p[i];
+    const auto &[bu, bv] = p[j];
+    if ((av > v) != (bv > v) && u < au + (v - av) * (bu - au) / (bv - av)) in = !in;
+  }
+  return in;
+}
+
+// Trimmed faces of surfaces closed in u whose trim loops cross or touch the seam: the loops
+// reach the core as open chains ending on both sides of the seam, or as a hole touching it at
+// one point (which the other side learns of through a seam twin). The mesh must close across the
+// seam and at a collapsed pole, share the loop vertices there, keep every vertex on the surface
+// and every triangle within the deviation, lie in the face, and have no border but the trim
+// loops and the box's open sides.
+TEST_F(FacetFaceTest, TrimmedFacesAcrossTheSeamShareTheirSeamAndLoopVertices) {
+  const int n = 64;
+  const Surface cylinder{1, 2, 0, {}}, sphere{2, 1.5, 0, {}};
+  const double cylinder_box[4] = {0, 2 * k_pi, 0, 3}, sphere_box[4] = {0, 2 * k_pi, -k_pi / 2, k_pi / 2};
+  struct Case {
+    const char *name;
+    const Surface &surface;
+    const double *box;
+    int u_class, v_class, border_flags;
+    std::vector<TrimLoop> loops;
+    std::vector<ParamPoints> open_sides;  // borders of the mesh besides the loops
+    bool (*inside)(double u, double v);   // the face, a little widened
+  };
+  constexpr double k_out = 2e-3;  // points on a chain's polyline lie within its sagitta of the curve
+  static const TrimCurve band_low{1.0, 0.3, 1}, band_high{2.1, 0.25, 2}, corner_low{0.0, 0.3, 0.5},
+      sphere_low{-0.6, 0.2, 2}, sphere_high{0.7, 0.1, 1}, equator_low{0.0, 0.2, 1.5}, cap_low{0.3, 0.15, 3};
+  static const ParamPoints hole = {{0, 1.5}, {1.2, 2.4}, {1.0, 0.7}};
+  const ParamPoints cylinder_ends[2] = {{{0, 0}, {2 * k_pi, 0}}, {{0, 3}, {2 * k_pi, 3}}};
+  const Case cases[] = {
+      {"cylinder band",
+       cylinder, cylinder_box, 2, 1, 0,
+       {{curve_points(band_low, n, true), FACET_LOOP_OPEN}, {curve_points(band_high, n, false), FACET_LOOP_OPEN}},
+       {},
+       [](double u, double v) { return v > band_low.v_at(u) - k_out && v < band_high.v_at(u) + k_out; }},
+      // The lower curve starts and ends at the box's corners, where the tree has its own points.
+      {"cylinder band from the box's corners",
+       cylinder, cylinder_box, 2, 1, 0,
+       {{curve_points(corner_low, n, true), FACET_LOOP_OPEN}, {curve_points(band_high, n, false), FACET_LOOP_OPEN}},
+       {},
+       [](double u, double v) { return v > corner_low.v_at(u) - k_out && v < band_high.v_at(u) + k_out; }},
+      {"cylinder with a hole touching the seam",
+       cylinder, cylinder_box, 2, 1, 0,
+       {{hole, FACET_LOOP_CLOSED | FACET_LOOP_FACE}},
+       {cylinder_ends[0], cylinder_ends[1]},
+       [](double u, double v) { return polyline_distance(u, v, hole, true) < k_out || !in_polygon(u, v, hole); }},
+      {"sphere band",
+       sphere, sphere_box, 2, 2, 0x05,
+       {{curve_points(sphere_low, n, true), FACET_LOOP_OPEN}, {curve_points(sphere_high, n, false), FACET_LOOP_OPEN}},
+       {},
+       [](double u, double v) { return v > sphere_low.v_at(u) - k_out && v < sphere_high.v_at(u) + k_out; }},
+      {"sphere band from the equator's seam point",
+       sphere, sphere_box, 2, 2, 0x05,
+       {{curve_points(equator_low, n, true), FACET_LOOP_OPEN}, {curve_points(sphere_high, n, false), FACET_LOOP_OPEN}},
+       {},
+       [](double u, double v) { return v > equator_low.v_at(u) - k_out && v < sphere_high.v_at(u) + k_out; }},
+      {"sphere cap to the pole",
+       sphere, sphere_box, 2, 2, 0x05,
+       {{curve_points(cap_low, n, true), FACET_LOOP_OPEN}},
+       {},
+       [](double u, double v) { return v > cap_low.v_at(u) - k_out; }},
+  };
+  const double tol = 0.01;
+  for (const Case &c : cases) {
+    for (int mode : {1, 2}) {
+      SCOPED_TRACE(testing::Message() << c.name << (mode == 1 ? ", triangles" : ", polygons"));
+      Surface surface = c.surface;
+      FacetLayout *l = layout();
+      FacetContext *ctx =
+          fct_context_create(&surface, 2, surface_point, nullptr, surface_partials, c.u_class, c.v_class, 1, 0, 0);
+      fct_context_set_domain(ctx, FacetParamBox{c.box[0], c.box[1], c.box[2], c.box[3]}, FacetParamBox{1, 0, 1, 0},
+                             l);
+      FacetLoop *loops = trim_loops(c.loops);
+      facet_set_face_limits(0, 0, 0.0, 0.0, tol, 0.0, 0.0, 0.0);
+      const double model_box[6] = {-3, -3, -3, 3, 3, 3};
+      FacetMesh *mesh = nullptr;
+      ASSERT_EQ(facet_face_tessellate(ctx, nullptr, mode, c.border_flags, 1, 1, c.box, model_box, &loops, l, 0,
+                                      nullptr, &mesh),
+                FCT_FACE_OK);
+      ASSERT_NE(mesh, nullptr);
+      // The parameters of a point of the surface, u in [0, 2 pi).
+      auto params = [&](const double *p, double *u, double *v) {
+        *u = std::atan2(p[1], p[0]);
+        if (*u < 0) *u += 2 * k_pi;
+        *v = surface.kind == 1 ? p[2] : std::asin(std::clamp(p[2] / surface.a, -1.0, 1.0));
+      };
+      auto on_border = [&](const double *p) {
+        double u, v;
+        params(p, &u, &v);
+        for (const TrimLoop &t : c.loops)
+          if (polyline_distance(u, v, t.points, (t.flags & FACET_LOOP_CLOSED) != 0) < k_out) return true;
+        for (const ParamPoints &side : c.open_sides)
+          if (polyline_distance(u, v, side, false) < 1e-9) return true;
+        return false;
+      };
+      std::map<std::pair<FacetVertex *, FacetVertex *>, int> edges;
+      double worst_vertex = 0.0, worst_chord = 0.0;
+      for (const auto &ring : polygons(mesh)) {
+        ASSERT_GE(ring.size(), 3u);
+        if (mode == 1) {
+          EXPECT_EQ(ring.size(), 3u);
+        }
+        for (size_t i = 0; i < ring.size(); ++i) {
+          // Points the clipping adds on a loop are interpolated on its polyline; every other
+          // vertex is a surface sample.
+          const double d = surface.distance(ring[i]->position);
+          if (on_border(ring[i]->position))
+            EXPECT_LE(d, tol);
+          else
+            worst_vertex = std::max(worst_vertex, d);
+          edges[{ring[i], ring[(i + 1) % ring.size()]}] += 1;
+          double u, v;
+          params(ring[i]->position, &u, &v);
+          EXPECT_TRUE(c.inside(u, v) || (u < 1e-9 && c.inside(2 * k_pi, v))) << u << ", " << v;
+        }
+        // Dense sampling of the polygon's fan against the surface.
+        for (size_t f = 1; f + 1 < ring.size(); ++f) {
+          const int k = 8;
+          for (int i = 0; i <= k; ++i)
+            for (int j = 0; i + j <= k; ++j) {
+              const double a = double(i) / k, b = double(j) / k, w = 1.0 - a - b;
+              double p[3];
+              for (int m = 0; m < 3; ++m)
+                p[m] = w * ring[0]->position[m] + a * ring[f]->position[m] + b * ring[f + 1]->position[m];
+              worst_chord = std::max(worst_chord, surface.distance(p));
+            }
+        }
+      }
+      EXPECT_LT(worst_vertex, 1e-9);
+      EXPECT_LE(worst_chord, tol);
+      // Every edge once in each direction inside the face; an edge without its reverse runs along
+      // a trim loop or an open side. An open seam or an unshared loop point would leave edges
+      // across the face.
+      int inner = 0;
+      for (const auto &[e, count] : edges) {
+        EXPECT_EQ(count, 1);
+        auto back = edges.find({e.second, e.first});
+        if (back != edges.end()) {
+          EXPECT_EQ(back->second, 1);
+          ++inner;
+          continue;
+        }
+        double mid[3];
+        for (int m = 0; m < 3; ++m) mid[m] = 0.5 * (e.first->position[m] + e.second->position[m]);
+        EXPECT_TRUE(on_border(e.first->position) && on_border(e.second->position) && on_border(mid))
+            << "(" << e.first->position[0] << ", " << e.first->position[1] << ", " << e.first->position[2] << ") - ("
+            << e.second->position[0] << ", " << e.second->position[1] << ", " << e.second->position[2] << ")";
+      }
+      EXPECT_GT(inner, 0);
+      fct_mesh_destroy(mesh);
+      fct_context_destroy(ctx, 1, 0);
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The merging callbacks of trimmed faces on hand-made loop points: seam twins share the loop
+// point's vertex, chain ends and single points at one position become one vertex, a border
+// point takes the vertex of a loop end at its position, and the close variant of sharing leaves
+// points apart alone.
+TEST_F(FacetFaceTest, LoopPointsAtOnePositionTakeOneVertex) {
+  FacetLayout *l = layout_of({FACET_FIELD_POSITION});
+  fct_layout_push(l);
+  Surface surface{1, 2, 0, {}};
+  FacetContext *ctx = fct_context_create(&surface, 2, surface_point, nullptr, surface_partials, 2, 1, 1, 0, 0);
+  ASSERT_NE(ctx, nullptr);
+  FctFaceState saved = g_fct_face;
+  g_fct_face.context = ctx;
+  g_fct_face.layout = l;
+  g_fct_face.need_normals = g_fct_face.need_partials = g_fct_face.want_params = 0;
+  g_fct_face.has_transform = g_fct_face.view_dependent = g_fct_face.keep_position = 0;
+  g_fct_face.merge_seams = g_fct_face.merge_borders = 1;
+  std::vector<FacetSample *> samples;
+  std::vector<FacetLoopNode *> nodes;
+  auto node_at = [&](double u, double v, double x, double y, double z) {
+    FacetSample *s = fct_sample_new(u, v);
+    EXPECT_NE(s, nullptr);
+    s->vertex->position[0] = x, s->vertex->position[1] = y, s->vertex->position[2] = z;
+    s->vertex->count = -1;
+    samples.push_back(s);
+    nodes.push_back(fct_loop_node_new(u, v, s, nullptr));
+    return nodes.back();
+  };
+  auto vertex_of = [](FacetLoopNode *n) { return static_cast<FacetSample *>(n->data)->vertex; };
+  // A chain cut at the seam (its ends one point of the surface), a second chain starting there
+  // too, and a single point at the second chain's end.
+  FacetLoopNode *a0 = node_at(0, 1, 2, 0, 1), *a1 = node_at(3, 1, -2, 0, 1), *a2 = node_at(2 * k_pi, 1, 2, 1e-16, 1);
+  FacetLoopNode *c0 = node_at(0, 1, 2, -1e-16, 1), *c1 = node_at(3, 2, -2, 0, 2);
+  FacetLoopNode *s0 = node_at(3, 2, -2, 1e-16, 2);
+  a0->next = a1, a1->next = a2, c0->next = c1;
+  FacetLoop *single = fct_loop_new(FACET_LOOP_SINGLE, s0, nullptr);
+  FacetLoop *second = fct_loop_new(FACET_LOOP_OPEN, c0, single);
+  FacetLoop *first = fct_loop_new(FACET_LOOP_OPEN, a0, second);
+  first->last = a2, second->last = c1, single->last = s0;
+  s0->next = s0;
+  ctx->loops = first;
+  FacetVertex *kept = vertex_of(a2);
+  fct_merge_loop_points(nullptr, first, 0);
+  EXPECT_EQ(vertex_of(a0), kept);  // the chain's first end takes its last end's vertex
+  EXPECT_EQ(vertex_of(c0), kept);  // and so does the next chain starting there
+  EXPECT_EQ(vertex_of(s0), vertex_of(c1));
+  EXPECT_NE(vertex_of(a1), kept);
+  EXPECT_EQ(kept->count, -3);  // the sign (not yet filled) stays, the uses are counted
+  // A border point at a loop end takes its vertex; one elsewhere keeps its own.
+  FacetLoopNode *border = node_at(0, 2, -2, 0, 2), *elsewhere = node_at(0, 2.5, 0, 2, 2.5);
+  FacetVertex *own = vertex_of(elsewhere);
+  EXPECT_EQ(fct_merge_loop_vertex(border, 8), nullptr);
+  EXPECT_EQ(vertex_of(border), vertex_of(c1));
+  fct_merge_loop_vertex(elsewhere, 8);
+  EXPECT_EQ(vertex_of(elsewhere), own);
+  // Sharing only when close.
+  FacetLoopNode *near = node_at(1, 2.5, 0, 2, 2.5 + 1e-3 * g_resolution), *far = node_at(1, 2.6, 0, 2, 2.6);
+  fct_share_vertex_if_close(elsewhere, far);
+  EXPECT_NE(vertex_of(far), own);
+  fct_share_vertex_if_close(elsewhere, near);
+  EXPECT_EQ(vertex_of(near), own);
+  fct_share_vertex(elsewhere, far);
+  EXPECT_EQ(vertex_of(far), own);
+  // A seam twin is evaluated at its own place and shares the loop point's vertex.
+  FacetLoopNode twin_place{2 * k_pi, 1, nullptr, nullptr};
+  auto *twin = static_cast<FacetSample *>(fct_seam_twin_sample(&twin_place, a1));
+  ASSERT_NE(twin, nullptr);
+  EXPECT_EQ(twin->u, 2 * k_pi);
+  EXPECT_EQ(twin->vertex, vertex_of(a1));
+  EXPECT_EQ(std::abs(vertex_of(a1)->count), 2);
+  fct_sample_free(twin);
+  fct_new_samples_install(0, nullptr);
+  // Samples release their shared vertices one use at a time.
+  for (FacetSample *s : samples) fct_sample_free(s);
+  fct_new_samples_install(0, nullptr);
+  for (FacetLoopNode *n : {border, elsewhere, near, far}) fct_loop_node_release(&n, nullptr);
+  ctx->loops = nullptr;
+  for (FacetLoop *loop : {first, second, single}) {
+    FacetLoop *alone = loop;
+    alone->next = nullptr;
+    fct_loop_nodes_release(&alone, 1, nullptr);
+  }
+  fct_context_destroy(ctx, 1, 0);
+  g_fct_face = saved;
+  fct_layout_pop();
+}
+
+}  // namespace
