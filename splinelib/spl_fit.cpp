@@ -16,7 +16,6 @@ using spl_detail::Scratch;
 namespace {
 
 constexpr int CUBIC = 3;
-constexpr int FREE_END = 3;
 // Resample counts: coarse tolerances take RESAMPLE_MIN points, fine ones RESAMPLE_MAX, between
 // them one half over the tolerance (the thresholds make the rule continuous).
 constexpr int RESAMPLE_MIN = 17;

@@ -7,6 +7,11 @@
 
 namespace spl_detail {
 
+// End condition types of the interpolation routines: below END_FREE an end has a tangent
+// condition.
+constexpr int END_TANGENT_GIVEN = 2;
+constexpr int END_FREE = 3;
+
 // Doubles of scratch space on the stack up to Capacity, from the library's allocator above it;
 // released when the holder goes out of scope, also when an error unwinds through the caller.
 template <int Capacity>

@@ -6,6 +6,8 @@
 
 #include "splinelib/spl_interpolate_internal.h"
 
+using spl_detail::END_FREE;
+using spl_detail::END_TANGENT_GIVEN;
 using spl_detail::CurveGuard;
 using spl_detail::node_step;
 using spl_detail::PointerBlock;
@@ -14,9 +16,6 @@ using spl_detail::Scratch;
 namespace {
 
 constexpr int CUBIC = 3;
-// End condition types: below FREE_END the end has a tangent condition.
-constexpr int TANGENT_GIVEN = 2;
-constexpr int FREE_END = 3;
 // Pivots of the tridiagonal elimination below this (relative to the row) mean a singular system.
 constexpr double PIVOT_FLOOR = 1.0e-14;
 
@@ -268,9 +267,9 @@ SplCurve *spl_curve_interpolate_cubic(SplPointList *list, const double *start_ta
     return nullptr;
   }
   if (spl_detail::plist_has_duplicates(list)) return nullptr;
-  if ((start_type == TANGENT_GIVEN && start_tangent != nullptr &&
+  if ((start_type == END_TANGENT_GIVEN && start_tangent != nullptr &&
        !spl_detail::all_finite(start_tangent, dim)) ||
-      (end_type == TANGENT_GIVEN && end_tangent != nullptr &&
+      (end_type == END_TANGENT_GIVEN && end_tangent != nullptr &&
        !spl_detail::all_finite(end_tangent, dim))) {
     spl_detail::report_bad_data(status);
     return nullptr;
@@ -284,17 +283,17 @@ SplCurve *spl_curve_interpolate_cubic(SplPointList *list, const double *start_ta
   const double h0 = *c->first_node->next->knot - *c->first_node->knot;
   const double h1 = *c->end_node->knot - *c->end_node->prev->knot;
   Scratch<8> t0(dim), t1(dim);
-  bool start_fixed = start_type < FREE_END;
-  bool end_fixed = end_type < FREE_END;
-  if (n == 1 && start_type >= FREE_END && end_type >= FREE_END) {
+  bool start_fixed = start_type < END_FREE;
+  bool end_fixed = end_type < END_FREE;
+  if (n == 1 && start_type >= END_FREE && end_type >= END_FREE) {
     // Both chords: a straight single span.
     start_fixed = true;
     end_fixed = true;
   }
   if (start_fixed) {
-    if (start_type == TANGENT_GIVEN && start_tangent != nullptr) {
+    if (start_type == END_TANGENT_GIVEN && start_tangent != nullptr) {
       spl_vec_copy(start_tangent, t0.get(), dim);
-    } else if (n == 1 || start_type >= FREE_END) {
+    } else if (n == 1 || start_type >= END_FREE) {
       const double *pts[2] = {data[0], data[1]};
       if (end_tangent_estimate(pts, 2, h0, t0.get(), dim, status) == 0) return nullptr;
     } else {
@@ -306,10 +305,10 @@ SplCurve *spl_curve_interpolate_cubic(SplPointList *list, const double *start_ta
     const double *rev[4];
     int avail = n + 1 < 4 ? n + 1 : 4;
     for (int k = 0; k < avail; ++k) rev[k] = data[n - k];
-    if (end_type == TANGENT_GIVEN && end_tangent != nullptr) {
+    if (end_type == END_TANGENT_GIVEN && end_tangent != nullptr) {
       spl_vec_copy(end_tangent, t1.get(), dim);
     } else {
-      int m = n == 1 || end_type >= FREE_END ? 2 : (end_type == 1 && n >= 3 ? 4 : 3);
+      int m = n == 1 || end_type >= END_FREE ? 2 : (end_type == 1 && n >= 3 ? 4 : 3);
       if (end_tangent_estimate(rev, m, h1, t1.get(), dim, status) == 0) return nullptr;
       spl_vec_negate(t1.get(), t1.get(), dim);
     }
