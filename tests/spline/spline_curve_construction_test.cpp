@@ -1,27 +1,19 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
 #include "runtime/interval.h"
 #include "runtime/message_codes.h"
 #include "runtime/param2.h"
 #include "runtime/tolerance.h"
+#include "spline/spl_curve_holder_ops.h"
 #include "tests/spline/spline_test_fixtures.h"
 
 using namespace splgeom;
 
 namespace {
 
-struct Arrays {
+// What to_arrays hands out; the arrays are freed with it.
+struct Arrays : SplHolderArrays {
   int dimension = 0, degree = 0, rational = 0, count = 0, knot_count = 0;
-  Point3 *points = nullptr;
-  double *weights = nullptr;
-  double *knots = nullptr;
-  ~Arrays() {
-    std::free(points);
-    std::free(weights);
-    std::free(knots);
-  }
 };
 
 // h out through to_arrays into a and back in through from_arrays (open closure flags).
