@@ -698,6 +698,18 @@ SplBox *spl_surf_span_box(SplSurface *s, SplBox *box) {
 }
 
 namespace {
+// Fresh knots along b's edge in one direction (next, knot: that direction's link and knot) with
+// the values along a's; nodes that share a knot in a share one in b.
+void copy_edge_knots(SplNetNode *a, SplNetNode *b, SplNetNode *SplNetNode::*next,
+                     double *SplNetNode::*knot) {
+  double *prev = nullptr, *run = nullptr;
+  for (; a != nullptr && b != nullptr; a = a->*next, b = b->*next) {
+    if (a->*knot != prev) run = spl_knot_create(*(a->*knot));
+    prev = a->*knot;
+    b->*knot = run;
+  }
+}
+
 // A new surface of src's shape with its knots copied, sharing kept.
 SplSurface *surf_create_like(SplSurface *src) {
   SplSurface *dst = spl_surf_create(src->dimension, src->form, src->degree_u, src->degree_v,
@@ -705,18 +717,8 @@ SplSurface *surf_create_like(SplSurface *src) {
                                     src->rational_v, src->closure_u, src->closure_v);
   SurfaceGuard guard(dst);
   SplNetNode *so = net_origin(src), *dn = net_origin(dst);
-  double *prev = nullptr, *run = nullptr;
-  for (SplNetNode *a = so, *b = dn; a != nullptr && b != nullptr; a = a->next_u, b = b->next_u) {
-    if (a->u_knot != prev) run = spl_knot_create(*a->u_knot);
-    prev = a->u_knot;
-    b->u_knot = run;
-  }
-  prev = run = nullptr;
-  for (SplNetNode *a = so, *b = dn; a != nullptr && b != nullptr; a = a->next_v, b = b->next_v) {
-    if (a->v_knot != prev) run = spl_knot_create(*a->v_knot);
-    prev = a->v_knot;
-    b->v_knot = run;
-  }
+  copy_edge_knots(so, dn, &SplNetNode::next_u, &SplNetNode::u_knot);
+  copy_edge_knots(so, dn, &SplNetNode::next_v, &SplNetNode::v_knot);
   net_spread_edge_knots(dn);
   return guard.release();
 }
