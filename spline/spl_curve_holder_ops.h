@@ -8,7 +8,6 @@
 #include "runtime/tolerance.h"
 #include "splinelib/spline_library.h"
 
-struct SplCurve;
 struct Point3;
 
 // Bound on the whole periods a parameter is moved by: beyond it the parameter is not a number

@@ -56,7 +56,8 @@ double polygon_length(const SplineCurveData *piece) {
   double sum = 0.0;
   const SplCurveNode *n = piece->curve->first_node;
   for (; n != nullptr && n->next != nullptr; n = n->next)
-    sum += dist(spl_holder_control_point(piece->curve, n->point), spl_holder_control_point(piece->curve, n->next->point));
+    sum += dist(spl_holder_control_point(piece->curve, n->point),
+                spl_holder_control_point(piece->curve, n->next->point));
   return sum;
 }
 
