@@ -73,7 +73,7 @@ double BinaryModelStream::read_double() {
 }
 
 void BinaryModelStream::write_string(const char *text, int length) {
-  int n = length > 0 ? length : static_cast<int>(std::strlen(text));
+  int n = static_cast<int>(model_stream_text_length(text, length));
   write_int(n);
   file_.write(text, static_cast<std::size_t>(n));
 }
@@ -118,18 +118,12 @@ int BinaryModelStream::read_header(int *version, int *object_count, int *root_co
 }
 
 void BinaryModelStream::write_name_part(const char *text, int flag) {
-  // Each piece between '-' is one count and its bytes; a negative count says more pieces follow.
-  const char *piece = text;
-  for (;;) {
-    const char *dash = std::strchr(piece, '-');
-    std::size_t length = dash != nullptr ? static_cast<std::size_t>(dash - piece) : std::strlen(piece);
-    int count = static_cast<int>(length);
-    bool more = dash != nullptr || flag != NAME_PART_LAST;
+  // Each piece is one count and its bytes; a negative count says more pieces follow.
+  model_stream_name_pieces(text, flag, [this](const char *piece, std::size_t length, bool more) {
+    const int count = static_cast<int>(length);
     write_int(more ? -count : count);
     file_.write(piece, length);
-    if (dash == nullptr) return;
-    piece = dash + 1;
-  }
+  });
 }
 
 int BinaryModelStream::read_name(char *buffer, int size) {

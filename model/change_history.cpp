@@ -2,7 +2,6 @@
 
 #include "model/change_log.h"
 #include "model/change_record.h"
-#include "model/model_object.h"
 #include "runtime/message_codes.h"
 #include "runtime/block_pool.h"
 #include "runtime/debug_print.h"
@@ -14,14 +13,14 @@ void *ChangeHistory::operator new(std::size_t) { return g_change_history_pool.al
 void ChangeHistory::operator delete(void *memory) { g_change_history_pool.free(memory); }
 
 ChangeHistory::~ChangeHistory() {
-  // A record of an older log may name an object that a newer log's deletion record frees (and after
-  // apply the other way round): every record lets go of its current object before any record frees
-  // one.
+  // A record's current object belongs to the model, not to the record: the deletion record of
+  // another log may already have freed it (a newer log of this history, another history destroyed
+  // first, or a step kept by no history), so no record may read it here. Every record lets go of it
+  // before any record frees one. Nothing is left to unlink: the logs of a history being destroyed
+  // are committed, which cleared the live objects' links to their records, and a lost object is
+  // linked only to the record that holds it and frees it.
   for (ChangeLog *log = first_log; log != nullptr; log = log->next) {
     for (ChangeRecord *record = log->first_record; record != nullptr; record = record->next) {
-      if (record->current != nullptr && record->current->change_record == record) {
-        record->current->change_record = nullptr;
-      }
       record->current = nullptr;
     }
   }

@@ -141,13 +141,16 @@ int change_history_restore(ChangeHistory *history) {
 
 // Clears the links between the records of every log of history and their objects; with
 // drop_objects the records also forget their objects, so that destroying them frees nothing.
+// Without it, a lost object stays linked to the deletion record that still holds it, so that
+// losing it again is refused rather than recorded a second time (both records would free it).
 static void change_history_unlink_records(ChangeHistory *history, bool drop_objects) {
   for (ChangeLog *log = history->first_log; log != nullptr; log = log->next) {
     for (ChangeRecord *record = log->first_record; record != nullptr; record = record->next) {
       if (record->current != nullptr && record->current->change_record == record) {
         record->current->change_record = nullptr;
       }
-      if (record->backup != nullptr && record->backup->change_record == record) {
+      const bool holds_lost_object = record->kind() == CHANGE_DELETED && !drop_objects;
+      if (record->backup != nullptr && !holds_lost_object && record->backup->change_record == record) {
         record->backup->change_record = nullptr;
       }
       if (drop_objects) {
@@ -161,8 +164,8 @@ static void change_history_unlink_records(ChangeHistory *history, bool drop_obje
 void change_history_forget() {
   ChangeHistory *history = g_change_history;
   if (history == nullptr) return;
-  // The logs live on unowned; their objects must not keep pointing at records nobody manages, or a
-  // later setter would write into them.
+  // The logs live on unowned; live objects must not keep pointing at records nobody manages, or a
+  // later change would reach them. A lost object stays with the record that holds it.
   change_history_unlink_records(history, false);
   while (history->first_log != nullptr) history->remove_log(history->first_log);
   g_change_history = nullptr;

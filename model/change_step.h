@@ -40,8 +40,9 @@ ChangeLog *change_abort_open_steps();
 ChangeHistory *change_history_close();
 // Moves the model from the history's end state to its start state (5007, 5006). 1, also for null.
 int change_history_restore(ChangeHistory *history);
-// Forgets the current history without undoing, committing or freeing its logs; the objects lose
-// their links to the logs' records.
+// Forgets the current history without undoing, committing or freeing its logs; the live objects
+// lose their links to the logs' records, while a lost object stays linked to the deletion record
+// that holds it (so that losing it again raises 8002).
 void change_history_forget();
 // Finishes the current step, then drops every record of the current history so that no object is
 // deleted or restored, and destroys the history.

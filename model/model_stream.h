@@ -14,6 +14,7 @@
 // the value. A stream that raised is left where the error occurred.
 
 #include <cstdio>
+#include <cstring>
 
 struct Point3;
 struct Vector3;
@@ -31,6 +32,26 @@ constexpr int SEEK_FROM_END = 2;
 // The words written for logical tokens (the text encoding tells them apart by their first letter).
 extern const char *const MS_DEFAULT_FALSE_WORD;
 extern const char *const MS_DEFAULT_TRUE_WORD;
+
+// The length write_string and write_word take of text: length when positive, else the text's own.
+inline std::size_t model_stream_text_length(const char *text, int length) {
+  return length > 0 ? static_cast<std::size_t>(length) : std::strlen(text);
+}
+
+// Calls piece (start, length, more) for each piece of a name part between '-', in order; more is
+// set for every piece but the last, and for the last too unless flag is NAME_PART_LAST. The binary
+// encodings store a name piece by piece.
+template <class Piece>
+void model_stream_name_pieces(const char *text, int flag, Piece piece) {
+  // Each round steps past one '-', so the walk ends at the text's terminator.
+  for (const char *start = text;;) {
+    const char *dash = std::strchr(start, '-');
+    const std::size_t length = dash != nullptr ? static_cast<std::size_t>(dash - start) : std::strlen(start);
+    piece(start, length, dash != nullptr || flag != NAME_PART_LAST);
+    if (dash == nullptr) return;
+    start = dash + 1;
+  }
+}
 
 class ModelStream {
  public:

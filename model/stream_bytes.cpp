@@ -2,14 +2,6 @@
 
 #include <cstdlib>
 
-namespace {
-
-// Where the size is unknown, a long text is read in pieces of this size, so that a corrupt length
-// costs no more memory than the bytes that really follow.
-constexpr std::size_t TEXT_READ_PIECE = 1 << 20;
-
-}  // namespace
-
 StreamFile::~StreamFile() { sync(); }
 
 void StreamFile::sync() {
@@ -92,37 +84,6 @@ long StreamFile::remaining_from(long position) {
 
 char *StreamFile::read_text(long n) {
   stream_check_length(n, remaining_from(tell()));
-  std::size_t wanted = static_cast<std::size_t>(n);
-  if (wanted <= TEXT_READ_PIECE || remaining_from(tell()) >= 0) {
-    char *text = stream_text_alloc(wanted + 1);
-    if (read(text, wanted) != wanted) {
-      std::free(text);
-      raise_error(MSG_STREAM_SHORT_READ);
-    }
-    text[wanted] = '\0';
-    return text;
-  }
-  std::size_t have = 0;
-  std::size_t capacity = TEXT_READ_PIECE;
-  char *text = stream_text_alloc(capacity + 1);
-  while (have < wanted) {
-    if (have == capacity) {
-      capacity = capacity * 2 < wanted ? capacity * 2 : wanted;
-      char *grown = static_cast<char *>(std::realloc(text, capacity + 1));
-      if (grown == nullptr) {
-        std::free(text);
-        raise_error(MSG_POOL_NO_MEMORY);
-      }
-      text = grown;
-    }
-    std::size_t piece = capacity - have;
-    std::size_t got = read(text + have, piece);
-    have += got;
-    if (got != piece) {
-      std::free(text);
-      raise_error(MSG_STREAM_SHORT_READ);
-    }
-  }
-  text[wanted] = '\0';
-  return text;
+  return stream_read_text_block([this](char *buffer, std::size_t count) { return read(buffer, count); },
+                                static_cast<std::size_t>(n), remaining_from(tell()) >= 0);
 }

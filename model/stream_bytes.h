@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "model/stream_token.h"
@@ -103,6 +104,36 @@ class StreamFile {
   const unsigned char *read_end_ = buffer_;
   std::size_t write_length_ = 0;
 };
+
+// Above this many bytes a text whose length the file's size cannot vouch for is read in growing
+// pieces.
+constexpr std::size_t STREAM_TEXT_READ_PIECE = std::size_t{1} << 20;
+
+// n bytes of text into a new terminated heap block (std::malloc), read through read (buffer,
+// count), which answers the bytes that came; fewer raise 14002. size_known: the file's size has
+// already bounded n, so the block is allocated whole; otherwise a long block grows with the bytes
+// that actually come, so a damaged length read from a pipe costs no more memory than the data.
+template <class Read>
+char *stream_read_text_block(Read read, std::size_t n, bool size_known) {
+  const bool whole = size_known || n <= STREAM_TEXT_READ_PIECE;
+  std::size_t capacity = whole ? n : STREAM_TEXT_READ_PIECE;
+  char *text = stream_text_alloc(capacity + 1);
+  // Each round reads a piece or raises, so the loop ends within the doublings up to n.
+  for (std::size_t have = 0; have < n;) {
+    if (have == capacity) {
+      capacity = capacity < n / 2 ? capacity * 2 : n;
+      text = stream_text_resize(text, capacity + 1);
+    }
+    const std::size_t piece = capacity - have;
+    if (read(text + have, piece) != piece) {
+      std::free(text);
+      raise_error(MSG_STREAM_SHORT_READ);
+    }
+    have += piece;
+  }
+  text[n] = '\0';
+  return text;
+}
 
 // The same check for a length read from a file whose reader supplies its own remaining count.
 inline void stream_check_length(long n, long remaining) {

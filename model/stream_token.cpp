@@ -34,6 +34,15 @@ char *stream_text_alloc(std::size_t size) {
   return text;
 }
 
+char *stream_text_resize(char *text, std::size_t size) {
+  char *resized = static_cast<char *>(std::realloc(text, size == 0 ? 1 : size));
+  if (resized == nullptr) {
+    std::free(text);
+    raise_error(MSG_POOL_NO_MEMORY);
+  }
+  return resized;
+}
+
 char *stream_text_copy(const char *text, std::size_t length) {
   char *copy = stream_text_alloc(length + 1);
   if (length != 0) std::memcpy(copy, text, length);

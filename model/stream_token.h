@@ -94,3 +94,6 @@ class StreamToken {
 char *stream_text_copy(const char *text, std::size_t length);
 // A heap block of size bytes (std::malloc); raises the pool's out-of-memory error.
 char *stream_text_alloc(std::size_t size);
+// text (from stream_text_alloc) grown or shrunk to size bytes; when memory runs out text is freed
+// and the pool's out-of-memory error raised, so a reader that grows a block strands nothing.
+char *stream_text_resize(char *text, std::size_t size);

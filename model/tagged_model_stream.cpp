@@ -16,8 +16,6 @@ namespace {
 constexpr int STRING8_MAX = 254;
 constexpr int STRING16_MAX = 32767;
 constexpr int NAME_PIECE_MAX = 255;
-// Where the file cannot tell its size, item texts are read in pieces of this size.
-constexpr int ITEM_READ_PIECE = 1 << 20;
 // Longest name read when the caller gives no buffer size.
 constexpr int NAME_LIMIT_UNSIZED = 32767;
 
@@ -55,38 +53,10 @@ int TaggedModelStream::read_tag_byte() {
 char *TaggedModelStream::read_item_text(int n) {
   long remaining = bytes_remaining();
   stream_check_length(n, remaining);
-  if (remaining >= 0 || n <= ITEM_READ_PIECE) {
-    char *text = stream_text_alloc(static_cast<std::size_t>(n) + 1);
-    if (n > 0 && read_bytes(text, n) != n) {
-      std::free(text);
-      raise_error(MSG_STREAM_SHORT_READ);
-    }
-    text[n] = '\0';
-    return text;
-  }
-  // The block grows with the bytes that actually come.
-  int have = 0;
-  int capacity = ITEM_READ_PIECE;
-  char *text = stream_text_alloc(static_cast<std::size_t>(capacity) + 1);
-  while (have < n) {
-    if (have == capacity) {
-      capacity = capacity < n / 2 ? capacity * 2 : n;
-      char *grown = static_cast<char *>(std::realloc(text, static_cast<std::size_t>(capacity) + 1));
-      if (grown == nullptr) {
-        std::free(text);
-        raise_error(MSG_POOL_NO_MEMORY);
-      }
-      text = grown;
-    }
-    int got = read_bytes(text + have, capacity - have);
-    if (got != capacity - have) {
-      std::free(text);
-      raise_error(MSG_STREAM_SHORT_READ);
-    }
-    have += got;
-  }
-  text[n] = '\0';
-  return text;
+  auto read = [this](char *buffer, std::size_t count) {
+    return static_cast<std::size_t>(read_bytes(buffer, static_cast<int>(count)));
+  };
+  return stream_read_text_block(read, static_cast<std::size_t>(n), remaining >= 0);
 }
 
 int TaggedModelStream::read_tag() {
@@ -117,26 +87,26 @@ int TaggedModelStream::expect_tag(int kind, int error) {
 }
 
 int TaggedModelStream::read_length(int kind) {
+  int n = read_length_value(kind);
+  stream_check_length(n, bytes_remaining());
+  return n;
+}
+
+int TaggedModelStream::read_length_value(int kind) {
   unsigned char bytes[4];
-  int n;
   switch (kind) {
     case TOKEN_STRING8:
       read_number(bytes, 1);
-      n = bytes[0];
-      break;
+      return bytes[0];
     case TOKEN_STRING16:
       read_number(bytes, 2);
-      n = static_cast<short>(le_get16(bytes));
-      break;
+      return static_cast<short>(le_get16(bytes));
     case TOKEN_STRING32:
       read_number(bytes, 4);
-      n = static_cast<int>(le_get32(bytes));
-      break;
+      return static_cast<int>(le_get32(bytes));
     default:
       raise_error(MSG_STREAM_BAD_INTEGER);
   }
-  stream_check_length(n, bytes_remaining());
-  return n;
 }
 
 void TaggedModelStream::write_logical(int value, const char *, const char *) {
@@ -185,23 +155,9 @@ void TaggedModelStream::write_int(int value) {
 
 int TaggedModelStream::read_int() {
   int tag = read_tag();
-  unsigned char bytes[4];
-  switch (tag) {
-    case 0:
-      return cursor->read_int();
-    case TOKEN_INT:
-    case TOKEN_STRING32:
-      read_number(bytes, 4);
-      return static_cast<int>(le_get32(bytes));
-    case TOKEN_STRING8:
-      read_number(bytes, 1);
-      return bytes[0];
-    case TOKEN_STRING16:
-      read_number(bytes, 2);
-      return static_cast<short>(le_get16(bytes));
-    default:
-      raise_error(MSG_STREAM_BAD_INTEGER);
-  }
+  if (tag == 0) return cursor->read_int();
+  // An int also reads as a string length of any width.
+  return read_length_value(tag == TOKEN_INT ? TOKEN_STRING32 : tag);
 }
 
 void TaggedModelStream::write_float(float value) {
@@ -231,7 +187,7 @@ double TaggedModelStream::read_double() {
 }
 
 void TaggedModelStream::write_string(const char *text, int length) {
-  int n = length > 0 ? length : static_cast<int>(std::strlen(text));
+  int n = static_cast<int>(model_stream_text_length(text, length));
   unsigned char bytes[5];
   if (n <= STRING8_MAX) {
     bytes[0] = TOKEN_STRING8;
@@ -269,7 +225,7 @@ char *TaggedModelStream::read_string(int *length) {
 }
 
 void TaggedModelStream::write_word(const char *text, int length) {
-  int n = length > 0 ? length : static_cast<int>(std::strlen(text));
+  int n = static_cast<int>(model_stream_text_length(text, length));
   unsigned char bytes[5];
   bytes[0] = TOKEN_WORD;
   le_put32(bytes + 1, static_cast<std::uint32_t>(n));
@@ -277,35 +233,41 @@ void TaggedModelStream::write_word(const char *text, int length) {
   write_bytes(text, n);
 }
 
+void TaggedModelStream::write_triple(int kind, double x, double y, double z) {
+  unsigned char bytes[TRIPLE_BYTES];
+  le_put_double(bytes, x);
+  le_put_double(bytes + 8, y);
+  le_put_double(bytes + 16, z);
+  write_tagged(kind, reinterpret_cast<char *>(bytes), TRIPLE_BYTES);
+}
+
+void TaggedModelStream::read_triple(double xyz[3]) {
+  unsigned char bytes[TRIPLE_BYTES];
+  read_number(bytes, TRIPLE_BYTES);
+  for (int i = 0; i < 3; ++i) xyz[i] = le_get_double(bytes + 8 * i);
+}
+
 void TaggedModelStream::write_position(const Point3 *position) {
-  unsigned char bytes[24];
-  le_put_double(bytes, position->x);
-  le_put_double(bytes + 8, position->y);
-  le_put_double(bytes + 16, position->z);
-  write_tagged(TOKEN_POSITION, reinterpret_cast<char *>(bytes), 24);
+  write_triple(TOKEN_POSITION, position->x, position->y, position->z);
 }
 
 Point3 *TaggedModelStream::read_position(Point3 *out) {
   if (expect_tag(TOKEN_POSITION, MSG_STREAM_BAD_REAL) == 0) return cursor->read_position(out);
-  unsigned char bytes[24];
-  read_number(bytes, 24);
-  *out = Point3(le_get_double(bytes), le_get_double(bytes + 8), le_get_double(bytes + 16));
+  double xyz[3];
+  read_triple(xyz);
+  *out = Point3(xyz[0], xyz[1], xyz[2]);
   return out;
 }
 
 void TaggedModelStream::write_vector(const Vector3 *vector) {
-  unsigned char bytes[24];
-  le_put_double(bytes, vector->x);
-  le_put_double(bytes + 8, vector->y);
-  le_put_double(bytes + 16, vector->z);
-  write_tagged(TOKEN_VECTOR, reinterpret_cast<char *>(bytes), 24);
+  write_triple(TOKEN_VECTOR, vector->x, vector->y, vector->z);
 }
 
 Vector3 *TaggedModelStream::read_vector(Vector3 *out) {
   if (expect_tag(TOKEN_VECTOR, MSG_STREAM_BAD_REAL) == 0) return cursor->read_vector(out);
-  unsigned char bytes[24];
-  read_number(bytes, 24);
-  *out = Vector3(le_get_double(bytes), le_get_double(bytes + 8), le_get_double(bytes + 16));
+  double xyz[3];
+  read_triple(xyz);
+  *out = Vector3(xyz[0], xyz[1], xyz[2]);
   return out;
 }
 
@@ -350,24 +312,15 @@ int TaggedModelStream::read_header(int *version, int *object_count, int *root_co
 
 void TaggedModelStream::write_name_part(const char *text, int flag) {
   // Every piece is checked before any is written, so a refused name leaves no partial item.
-  for (const char *piece = text;;) {
-    const char *dash = std::strchr(piece, '-');
-    std::size_t length = dash != nullptr ? static_cast<std::size_t>(dash - piece) : std::strlen(piece);
+  model_stream_name_pieces(text, flag, [](const char *, std::size_t length, bool) {
     if (length > NAME_PIECE_MAX) raise_error(MSG_STREAM_TEXT_TOO_LONG);
-    if (dash == nullptr) break;
-    piece = dash + 1;
-  }
-  for (const char *piece = text;;) {
-    const char *dash = std::strchr(piece, '-');
-    std::size_t length = dash != nullptr ? static_cast<std::size_t>(dash - piece) : std::strlen(piece);
-    bool more = dash != nullptr || flag != NAME_PART_LAST;
+  });
+  model_stream_name_pieces(text, flag, [this](const char *piece, std::size_t length, bool more) {
     unsigned char head[2] = {static_cast<unsigned char>(more ? TOKEN_NAME_MORE : TOKEN_NAME_LAST),
                              static_cast<unsigned char>(length)};
     write_bytes(reinterpret_cast<char *>(head), 2);
     write_bytes(piece, static_cast<int>(length));
-    if (dash == nullptr) return;
-    piece = dash + 1;
-  }
+  });
 }
 
 int TaggedModelStream::read_name(char *buffer, int size) {

@@ -74,8 +74,15 @@ class TaggedModelStream : public ModelStream {
   std::unique_ptr<StreamWordCursor> cursor;
 
  private:
+  static constexpr int TRIPLE_BYTES = 24;
+
   // n bytes of item data into a new terminated text, n checked against the file first.
   char *read_item_text(int n);
+  // The value after a length kind in its width (as read_length), unchecked; 14004 for another kind.
+  int read_length_value(int kind);
+  // Three doubles as one item of kind (a position or a vector), and their bytes read back.
+  void write_triple(int kind, double x, double y, double z);
+  void read_triple(double xyz[3]);
   void read_number(unsigned char *bytes, int n) { read_exact(reinterpret_cast<char *>(bytes), n); }
 };
 

@@ -254,7 +254,7 @@ void TextModelStream::write_double(double value) {
 double TextModelStream::read_double() { return scan_real(false, nullptr); }
 
 void TextModelStream::write_string(const char *text, int length) {
-  std::size_t n = length > 0 ? static_cast<std::size_t>(length) : std::strlen(text);
+  std::size_t n = model_stream_text_length(text, length);
   put_int(static_cast<long long>(n));
   put_text(text, n);
 }
@@ -274,12 +274,7 @@ char *TextModelStream::read_counted(int n) {
     }
     if (i == capacity) {
       capacity = capacity * 2 < wanted ? capacity * 2 : wanted;
-      char *grown = static_cast<char *>(std::realloc(text, capacity + 1));
-      if (grown == nullptr) {
-        std::free(text);
-        raise_error(MSG_POOL_NO_MEMORY);
-      }
-      text = grown;
+      text = stream_text_resize(text, capacity + 1);
     }
     text[i] = static_cast<char>(c);
   }
@@ -308,7 +303,7 @@ char *TextModelStream::read_string(int *length) {
 }
 
 void TextModelStream::write_word(const char *text, int length) {
-  std::size_t n = length > 0 ? static_cast<std::size_t>(length) : std::strlen(text);
+  std::size_t n = model_stream_text_length(text, length);
   put_text(text, n);
 }
 
@@ -435,12 +430,7 @@ StreamToken *TextModelStream::read_token() {
   while (c != EOF && c != '$' && c != '#' && c != '{' && c != '}') {
     if (n == capacity) {
       capacity += capacity > TEXT_WORD_GROWTH ? capacity : TEXT_WORD_GROWTH;
-      char *grown = static_cast<char *>(std::realloc(word, capacity + 1));
-      if (grown == nullptr) {
-        std::free(word);
-        raise_error(MSG_POOL_NO_MEMORY);
-      }
-      word = grown;
+      word = stream_text_resize(word, capacity + 1);
     }
     word[n++] = static_cast<char>(c);
     c = get();

@@ -20,19 +20,36 @@
 
 namespace {
 
-// Stores a freshly computed untransformed box as the object's cache (the setter logs the change)
-// and answers it transformed.
-template <class Object>
-Box3 *box_cache_and_transform(Box3 *out, Object *object, const Box3 &computed, const Transform *tr) {
+// The box of a level that caches untransformed: the cached box transformed, else the box compute
+// (Box3 &) unites from the object's members, stored as the object's cache (the setter logs the
+// change) and answered transformed.
+template <class Object, class Compute>
+Box3 *box_cached(Box3 *out, Object *object, const Transform *tr, Compute compute) {
+  if (object->box != nullptr) return &box3_transform(*out, *object->box, tr);
+  Box3 computed;
+  compute(computed);
   object->set_box(new Box3(computed));
   return &box3_transform(*out, computed, tr);
 }
 
-// The cached box transformed, or null when the object holds none.
+// Caches a box computed without a transform (one computed with a transform holds transformed
+// coordinates and is not cached) and answers it.
 template <class Object>
-Box3 *box_from_cache(Box3 *out, const Object *object, const Transform *tr) {
-  if (object->box == nullptr) return nullptr;
-  return &box3_transform(*out, *object->box, tr);
+Box3 *box_cache_if_untransformed(Box3 *out, Object *object, const Box3 &computed, const Transform *tr) {
+  if (tr == nullptr) object->set_box(new Box3(computed));
+  return &(*out = computed);
+}
+
+// Unites into computed the untransformed boxes of a list linked through next, one walk step per
+// member so a corrupt cycle raises.
+template <class Member, class MemberBox>
+void box_unite_list(Box3 &computed, Member *first, MemberBox member_box) {
+  TopologyWalk walk(Member::s_pool, MSG_TOPOLOGY_LIST_TOO_LONG);
+  Box3 piece;
+  for (Member *member = first; member != nullptr; member = member->next) {
+    walk.step();
+    computed.unite(*member_box(&piece, member, nullptr));
+  }
 }
 
 void box_add_shell_wire_half_edge(ObjectList &list, HalfEdge *half_edge) {
@@ -62,12 +79,11 @@ Box3 *edge_box(Box3 *out, Edge *edge, const Transform *tr) {
     computed = Box3(a);
     computed.unite(Box3(b));
   }
-  if (tr == nullptr) edge->set_box(new Box3(computed));
-  return &(*out = computed);
+  return box_cache_if_untransformed(out, edge, computed, tr);
 }
 
 Box3 *loop_box(Box3 *out, Loop *loop, const Transform *tr) {
-  if (Box3 *cached = box_from_cache(out, loop, tr); cached != nullptr) return cached;
+  if (loop->box != nullptr) return &box3_transform(*out, *loop->box, tr);
   Box3 computed;
   TopologyWalk walk(HalfEdge::s_pool, MSG_TOPOLOGY_LIST_TOO_LONG);
   HalfEdge *first = loop->first_half_edge;
@@ -80,19 +96,13 @@ Box3 *loop_box(Box3 *out, Loop *loop, const Transform *tr) {
     half_edge = half_edge->next;
     if (half_edge == first) break;
   }
-  if (tr == nullptr) loop->set_box(new Box3(computed));
-  return &(*out = computed);
+  return box_cache_if_untransformed(out, loop, computed, tr);
 }
 
 Box3 *surface_loop_chain_box(Box3 *out, const Loop *first_loop) {
   Box3 computed;
-  TopologyWalk walk(Loop::s_pool, MSG_TOPOLOGY_LIST_TOO_LONG);
-  for (const Loop *loop = first_loop; loop != nullptr; loop = loop->next) {
-    walk.step();
-    Box3 piece;
-    // The loop cache is a cache, not a change of the model's meaning.
-    computed.unite(*loop_box(&piece, const_cast<Loop *>(loop), nullptr));
-  }
+  // The loop cache is a cache, not a change of the model's meaning.
+  box_unite_list(computed, const_cast<Loop *>(first_loop), loop_box);
   return &(*out = computed);
 }
 
@@ -102,31 +112,20 @@ Box3 *face_box(Box3 *out, Face *face, const Transform *tr) {
     const double b = TOPOLOGY_INFINITE_BOX_EXTENT;
     return &(*out = Box3(Point3(-b, -b, -b), Point3(b, b, b)));
   }
-  if (Box3 *cached = box_from_cache(out, face, tr); cached != nullptr) return cached;
-  Box3 computed;
-  // A face not yet given a surface is still bounded by its loops.
-  if (face->surface != nullptr)
-    face->surface->bounded_box(&computed, face->first_loop);
-  else
-    surface_loop_chain_box(&computed, face->first_loop);
-  return box_cache_and_transform(out, face, computed, tr);
+  return box_cached(out, face, tr, [face](Box3 &computed) {
+    // A face not yet given a surface is still bounded by its loops.
+    if (face->surface != nullptr)
+      face->surface->bounded_box(&computed, face->first_loop);
+    else
+      surface_loop_chain_box(&computed, face->first_loop);
+  });
 }
 
 Box3 *face_group_box(Box3 *out, FaceGroup *group, const Transform *tr) {
-  if (Box3 *cached = box_from_cache(out, group, tr); cached != nullptr) return cached;
-  Box3 computed;
-  Box3 piece;
-  TopologyWalk walk(Face::s_pool, MSG_TOPOLOGY_LIST_TOO_LONG);
-  for (Face *face = group->first_own_face; face != nullptr; face = face->next) {
-    walk.step();
-    computed.unite(*face_box(&piece, face, nullptr));
-  }
-  TopologyWalk children(FaceGroup::s_pool, MSG_TOPOLOGY_LIST_TOO_LONG);
-  for (FaceGroup *child = group->first_child; child != nullptr; child = child->next) {
-    children.step();
-    computed.unite(*face_group_box(&piece, child, nullptr));
-  }
-  return box_cache_and_transform(out, group, computed, tr);
+  return box_cached(out, group, tr, [group](Box3 &computed) {
+    box_unite_list(computed, group->first_own_face, face_box);
+    box_unite_list(computed, group->first_child, face_group_box);
+  });
 }
 
 Box3 *shell_wire_box(Box3 *out, Shell *shell) {
@@ -173,71 +172,45 @@ Box3 *shell_wire_box(Box3 *out, Shell *shell) {
 }
 
 Box3 *shell_box(Box3 *out, Shell *shell, const Transform *tr) {
-  if (Box3 *cached = box_from_cache(out, shell, tr); cached != nullptr) return cached;
-  Box3 computed;
-  shell_wire_box(&computed, shell);
-  Box3 piece;
-  TopologyWalk faces(Face::s_pool, MSG_TOPOLOGY_LIST_TOO_LONG);
-  for (Face *face = shell->first_ungrouped_face; face != nullptr; face = face->next) {
-    faces.step();
-    computed.unite(*face_box(&piece, face, nullptr));
-  }
-  TopologyWalk groups(FaceGroup::s_pool, MSG_TOPOLOGY_LIST_TOO_LONG);
-  for (FaceGroup *group = shell->first_group; group != nullptr; group = group->next) {
-    groups.step();
-    computed.unite(*face_group_box(&piece, group, nullptr));
-  }
-  return box_cache_and_transform(out, shell, computed, tr);
+  return box_cached(out, shell, tr, [shell](Box3 &computed) {
+    shell_wire_box(&computed, shell);
+    box_unite_list(computed, shell->first_ungrouped_face, face_box);
+    box_unite_list(computed, shell->first_group, face_group_box);
+  });
 }
 
 Box3 *region_box(Box3 *out, Region *region, const Transform *tr) {
-  if (Box3 *cached = box_from_cache(out, region, tr); cached != nullptr) return cached;
-  Box3 computed;
-  Box3 piece;
-  TopologyWalk shells(Shell::s_pool, MSG_TOPOLOGY_LIST_TOO_LONG);
-  for (Shell *shell = region->first_shell; shell != nullptr; shell = shell->next) {
-    shells.step();
-    computed.unite(*shell_box(&piece, shell, nullptr));
-  }
-  return box_cache_and_transform(out, region, computed, tr);
+  return box_cached(out, region, tr,
+                    [region](Box3 &computed) { box_unite_list(computed, region->first_shell, shell_box); });
 }
 
 Box3 *wire_box(Box3 *out, Wire *wire, const Transform *tr) {
-  if (Box3 *cached = box_from_cache(out, wire, tr); cached != nullptr) return cached;
-  ObjectList edges;
-  if (wire->first_half_edge != nullptr && wire->first_half_edge->edge != nullptr)
-    edges.add(wire->first_half_edge->edge);
-  Box3 computed;
-  for (int i = 0; i < edges.count(); ++i) {
-    Edge *edge = static_cast<Edge *>(edges.get(i));
-    TopologyWalk ring(HalfEdge::s_pool, MSG_TOPOLOGY_LIST_TOO_LONG);
-    HalfEdge *first = edge->half_edge;
-    for (HalfEdge *half_edge = first; half_edge != nullptr;) {
-      ring.step();
-      if (half_edge->next != nullptr && half_edge->next->edge != nullptr) edges.add(half_edge->next->edge);
-      if (half_edge->previous != nullptr && half_edge->previous->edge != nullptr) edges.add(half_edge->previous->edge);
-      half_edge = half_edge->partner;
-      if (half_edge == first) break;
+  return box_cached(out, wire, tr, [wire](Box3 &computed) {
+    // The edges reached from the first one through the rings' neighbours, each listed once.
+    ObjectList edges;
+    if (wire->first_half_edge != nullptr && wire->first_half_edge->edge != nullptr)
+      edges.add(wire->first_half_edge->edge);
+    for (int i = 0; i < edges.count(); ++i) {
+      Edge *edge = static_cast<Edge *>(edges.get(i));
+      TopologyWalk ring(HalfEdge::s_pool, MSG_TOPOLOGY_LIST_TOO_LONG);
+      HalfEdge *first = edge->half_edge;
+      for (HalfEdge *half_edge = first; half_edge != nullptr;) {
+        ring.step();
+        if (half_edge->next != nullptr && half_edge->next->edge != nullptr) edges.add(half_edge->next->edge);
+        if (half_edge->previous != nullptr && half_edge->previous->edge != nullptr)
+          edges.add(half_edge->previous->edge);
+        half_edge = half_edge->partner;
+        if (half_edge == first) break;
+      }
+      Box3 piece;
+      computed.unite(*edge_box(&piece, edge, nullptr));
     }
-    Box3 piece;
-    computed.unite(*edge_box(&piece, edge, nullptr));
-  }
-  return box_cache_and_transform(out, wire, computed, tr);
+  });
 }
 
 Box3 *body_box(Box3 *out, Body *body, const Transform *tr) {
-  if (Box3 *cached = box_from_cache(out, body, tr); cached != nullptr) return cached;
-  Box3 computed;
-  Box3 piece;
-  TopologyWalk regions(Region::s_pool, MSG_TOPOLOGY_LIST_TOO_LONG);
-  for (Region *region = body->first_region; region != nullptr; region = region->next) {
-    regions.step();
-    computed.unite(*region_box(&piece, region, nullptr));
-  }
-  TopologyWalk wires(Wire::s_pool, MSG_TOPOLOGY_LIST_TOO_LONG);
-  for (Wire *wire = body->first_wire; wire != nullptr; wire = wire->next) {
-    wires.step();
-    computed.unite(*wire_box(&piece, wire, nullptr));
-  }
-  return box_cache_and_transform(out, body, computed, tr);
+  return box_cached(out, body, tr, [body](Box3 &computed) {
+    box_unite_list(computed, body->first_region, region_box);
+    box_unite_list(computed, body->first_wire, wire_box);
+  });
 }

@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "runtime/binary_search.h"
+
 namespace {
 
 int abs_int(int a) { return a < 0 ? -a : a; }
@@ -220,22 +222,7 @@ CursorList &CursorList::sort(CursorCompare by, int lo, int hi) {
 }
 
 int CursorList::binary_search(const void *probe, int *position) {
-  int lo = 0;
-  int hi = count - 1;
-  while (hi >= lo) {
-    const int mid = (lo + hi) / 2;
-    const int r = compare(probe, element_at(mid));
-    if (r < 0) {
-      hi = mid - 1;
-    } else if (r > 0) {
-      lo = mid + 1;
-    } else {
-      if (position != nullptr) *position = mid;
-      return 1;
-    }
-  }
-  if (position != nullptr) *position = lo;
-  return 0;
+  return binary_search_index(probe, count, compare, [this](int i) { return element_at(i); }, position);
 }
 
 int CursorList::insert_sorted(void *element) {

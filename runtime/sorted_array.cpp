@@ -3,6 +3,8 @@
 #include <cstring>
 #include <new>
 
+#include "runtime/binary_search.h"
+
 namespace {
 
 void sorted_array_init(void *slot) { new (slot) SortedArray(); }
@@ -42,22 +44,7 @@ SortedArray &SortedArray::assign(const SortedArray &src) {
 
 int SortedArray::find(const void *probe, int *position) {
   if (view != nullptr) return view->binary_search(probe, position);
-  int lo = 0;
-  int hi = count() - 1;
-  while (hi >= lo) {
-    const int mid = (lo + hi) / 2;
-    const int r = compare(probe, get(mid));
-    if (r < 0) {
-      hi = mid - 1;
-    } else if (r > 0) {
-      lo = mid + 1;
-    } else {
-      if (position != nullptr) *position = mid;
-      return 1;
-    }
-  }
-  if (position != nullptr) *position = lo;
-  return 0;
+  return binary_search_index(probe, count(), compare, [this](int i) { return get(i); }, position);
 }
 
 void SortedArray::insert(const void *value) {

@@ -10,18 +10,10 @@
 #include "model/class_type_codes.h"
 #include "platform/structured_exception.h"
 #include "runtime/tolerance.h"
+#include "tests/model/raised_code.h"
 #include "tests/model/test_widget.h"
 
 namespace {
-
-int raised_code(const std::function<void()> &check) {
-  try {
-    check();
-  } catch (const PlatformException &error) {
-    return error.code();
-  }
-  return 0;
-}
 
 struct CheckCase {
   const char *name;

@@ -11,12 +11,6 @@
 
 namespace {
 
-std::string le32(int v) {
-  std::string s(4, '\0');
-  for (int i = 0; i < 4; ++i) s[i] = static_cast<char>((static_cast<unsigned>(v) >> (8 * i)) & 0xff);
-  return s;
-}
-
 // Runs write on a binary stream over a fresh file and gives the bytes written.
 std::string written(const std::function<void(BinaryModelStream &)> &write) {
   FILE *file = std::tmpfile();

@@ -1,34 +1,20 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <vector>
 
 #include "model/change_history.h"
 #include "model/change_log.h"
 #include "model/change_record.h"
 #include "model/change_step.h"
-#include "platform/structured_exception.h"
 #include "runtime/debug_print.h"
 #include "runtime/message_codes.h"
 #include "runtime/trace_option.h"
+#include "tests/model/change_log_record_count.h"
+#include "tests/model/raised_code.h"
 #include "tests/model/test_widget.h"
 
 namespace {
-
-template <class F>
-int raised_code(F &&f) {
-  try {
-    f();
-  } catch (const PlatformException &error) {
-    return error.code();
-  }
-  return 0;
-}
-
-int record_count(const ChangeLog *log) {
-  int count = 0;
-  for (ChangeRecord *record = log->first_record; record != nullptr; record = record->next) ++count;
-  return count;
-}
 
 using ChangeLogFaultTest = ModelTest;
 
@@ -124,6 +110,106 @@ TEST_F(ChangeLogFaultTest, AppliedHistoryKeepsLostAndLiveObjectsApart) {
   delete empty_step;
   delete lost_step;
   EXPECT_TRUE(TestWidget::instances().empty());
+}
+
+// Enough widgets that freeing them gives whole pool blocks back to the system: a later read of a
+// freed one is then caught by the address checker rather than landing in a recycled element.
+constexpr int k_pool_blocks_of_widgets = 400;
+
+std::vector<TestWidget *> make_widgets_in_a_step() {
+  change_step_begin(0);
+  std::vector<TestWidget *> made;
+  for (int i = 0; i < k_pool_blocks_of_widgets; ++i) made.push_back(new TestWidget(i));
+  change_step_end(1, 0);
+  return made;
+}
+
+void lose_in_a_step(const std::vector<TestWidget *> &widgets) {
+  change_step_begin(0);
+  for (TestWidget *widget : widgets) widget->lose();
+  change_step_end(1, 0);
+}
+
+// One history creates widgets, the next loses them. Whichever history holds them lost frees them;
+// the other still names them, and destroying it afterwards must not read them.
+TEST_F(ChangeLogFaultTest, HistoriesDestroyedInAnyOrderFreeEachLostObjectOnce) {
+  struct Case {
+    const char *name;
+    bool restore_both;  // undo both histories first: the creating one then holds the widgets
+    bool newest_first;
+  };
+  static const Case cases[] = {
+      {"newest first", false, true},
+      {"oldest first", false, false},
+      {"restored, newest first", true, true},
+      {"restored, oldest first", true, false},
+  };
+  for (const Case &row : cases) {
+    SCOPED_TRACE(row.name);
+    set_keep_history(1);
+    const std::vector<TestWidget *> widgets = make_widgets_in_a_step();
+    ChangeHistory *made = change_history_close();
+    lose_in_a_step(widgets);
+    ChangeHistory *lost = change_history_close();
+    ASSERT_NE(made, nullptr);
+    ASSERT_NE(lost, nullptr);
+    if (row.restore_both) {
+      ASSERT_EQ(change_history_restore(lost), 1);
+      ASSERT_EQ(change_history_restore(made), 1);
+    }
+    EXPECT_EQ(TestWidget::instances().size(), widgets.size()) << "lost widgets stay in memory";
+    delete (row.newest_first ? lost : made);
+    delete (row.newest_first ? made : lost);
+    EXPECT_TRUE(TestWidget::instances().empty());
+  }
+}
+
+// Without history keeping, the step that lost the widgets is destroyed with its history when the
+// next step begins; a history handed out earlier still names them.
+TEST_F(ChangeLogFaultTest, HistoryNamingObjectsFreedByAnUnkeptStepIsDestroyedSoundly) {
+  set_keep_history(1);
+  const std::vector<TestWidget *> widgets = make_widgets_in_a_step();
+  ChangeHistory *made = change_history_close();
+  ASSERT_NE(made, nullptr);
+  set_keep_history(0);
+  lose_in_a_step(widgets);
+  change_step_begin(0);
+  change_step_end(1, 0);
+  EXPECT_TRUE(TestWidget::instances().empty());
+  delete made;
+}
+
+// The logs of a forgotten history live on unowned, and the host may free them. An object lost in
+// one of them is still held by that log's deletion record: losing it again must be refused, or
+// a second deletion record would free it a second time.
+TEST_F(ChangeLogFaultTest, ObjectLostInAForgottenHistoryCannotBeLostAgain) {
+  struct Case {
+    const char *name;
+    bool commit_the_loss;  // another step follows the loss before the history is forgotten
+  };
+  static const Case cases[] = {{"loss in the newest log", false}, {"loss committed", true}};
+  for (const Case &row : cases) {
+    SCOPED_TRACE(row.name);
+    TestWidget *widget = make_committed_lost_widget();
+    if (row.commit_the_loss) {
+      change_step_begin(0);
+      change_step_end(1, 0);
+    }
+    std::vector<ChangeLog *> orphans;
+    for (ChangeLog *log = change_log_current(); log != nullptr; log = log->next) orphans.push_back(log);
+    change_history_forget();
+
+    ChangeLog *log = change_step_begin(0);
+    EXPECT_EQ(raised_code([&] { widget->lose(); }), MSG_OBJECT_ALREADY_LOST);
+    EXPECT_EQ(record_count(log), 0) << "no second deletion record";
+    change_step_end(1, 0);
+    delete change_history_close();
+    EXPECT_EQ(TestWidget::instances().count(widget), 1u) << "still held by the forgotten log";
+
+    // Oldest first: the log that created the widget still names it.
+    for (auto orphan = orphans.rbegin(); orphan != orphans.rend(); ++orphan) delete *orphan;
+    EXPECT_TRUE(TestWidget::instances().empty()) << "the one deletion record freed it once";
+  }
 }
 
 // A constructor below ModelObject that raises leaves no creation record behind, whatever the depth

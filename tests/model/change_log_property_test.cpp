@@ -206,4 +206,62 @@ TEST_F(ChangeLogProperty, KeptHistoryRestoresBothEnds) {
   EXPECT_EQ(TestWidget::instances(), end) << "destroying the history frees exactly the lost objects";
 }
 
+// Runs operations, rolling the model's view back where one failed.
+void run_operations(RandomModel &model, int count) {
+  for (int operation = 0; operation < count; ++operation) {
+    const std::set<TestWidget *> before = model.live;
+    if (model.run_random_operation().code != OP_SUCCESS) model.live = before;
+  }
+}
+
+// Kept histories and unkept stretches in turn, some of the newest histories undone, then every
+// history destroyed in a random order: what stays in memory is exactly the model, so each lost
+// object was freed once, by whichever history held it, and no history read one another had freed.
+TEST_F(ChangeLogProperty, HistoriesDestroyedInAnyOrderLeaveExactlyTheModel) {
+  for (unsigned seed : {21u, 22u, 23u, 24u, 25u, 26u}) {
+    SCOPED_TRACE(seed);
+    model_test_reset();
+    RandomModel model(seed);
+    std::mt19937 random(seed * 7919u);
+    auto pick = [&random](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
+
+    std::vector<ChangeHistory *> histories;
+    // The histories since the last unkept stretch, with the model before each and after the last.
+    std::vector<ChangeHistory *> restorable;
+    std::vector<std::set<TestWidget *>> models_before = {model.live};
+    std::vector<std::vector<std::string>> dumps_before = {without_caches(model.dump())};
+    for (int stretch = 0; stretch < 8; ++stretch) {
+      const bool kept = pick(3) != 0;
+      set_keep_history(kept ? 1 : 0);
+      run_operations(model, 5 + pick(20));
+      ChangeHistory *history = change_history_close();
+      if (kept) {
+        ASSERT_NE(history, nullptr);
+        histories.push_back(history);
+        restorable.push_back(history);
+      } else {
+        ASSERT_EQ(history, nullptr);
+        restorable.clear();
+        models_before.clear();
+        dumps_before.clear();
+      }
+      models_before.push_back(model.live);
+      dumps_before.push_back(without_caches(model.dump()));
+    }
+
+    const int undone = pick(static_cast<int>(restorable.size()) + 1);
+    for (int k = 0; k < undone; ++k) {
+      ASSERT_EQ(change_history_restore(restorable[restorable.size() - 1 - k]), 1);
+      models_before.pop_back();
+      dumps_before.pop_back();
+      model.live = models_before.back();
+      ASSERT_EQ(without_caches(model.dump()), dumps_before.back()) << "after undoing " << k + 1;
+    }
+
+    std::shuffle(histories.begin(), histories.end(), random);
+    for (ChangeHistory *history : histories) delete history;
+    EXPECT_EQ(TestWidget::instances(), model.live);
+  }
+}
+
 }  // namespace

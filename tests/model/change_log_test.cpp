@@ -8,29 +8,13 @@
 #include "model/change_record.h"
 #include "model/change_step.h"
 #include "runtime/message_codes.h"
-#include "platform/structured_exception.h"
 #include "runtime/debug_print.h"
 #include "runtime/trace_option.h"
+#include "tests/model/change_log_record_count.h"
+#include "tests/model/raised_code.h"
 #include "tests/model/test_widget.h"
 
 namespace {
-
-// The code raised by f, or 0.
-template <class F>
-int raised_code(F &&f) {
-  try {
-    f();
-  } catch (const PlatformException &error) {
-    return error.code();
-  }
-  return 0;
-}
-
-int record_count(const ChangeLog *log) {
-  int count = 0;
-  for (ChangeRecord *record = log->first_record; record != nullptr; record = record->next) ++count;
-  return count;
-}
 
 using ChangeLogTest = ModelTest;
 

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
@@ -19,45 +18,27 @@
 #include "model/outside_operations.h"
 #include "runtime/message_codes.h"
 #include "tests/model/cube_fixture.h"
+#include "tests/model/frame_files.h"
+#include "tests/model/model_step_fixture.h"
 #include "tests/model/test_widget.h"
 #include "tests/runtime/output_capture.h"
 #include "tests/support/test_temp_path.h"
 
 namespace {
 
-
-class CubeOperationsTest : public ModelTest {
+class CubeOperationsTest : public CubeTest {
  protected:
-  void SetUp() override {
-    ModelTest::SetUp();
-    change_step_begin(0);
-    cube = cube_build();
-    change_step_end(1, 0);
-  }
   void TearDown() override {
     set_keep_history(0);
-    ModelTest::TearDown();
+    CubeTest::TearDown();
   }
-  CubeModel cube;
 };
 
-// Saves the list's objects through the frame into path; the frame's result.
+// Saves root and what it references through the frame into path; the frame's result.
 OpResult save_through_frame(const std::string &path, int text, ModelObject *root) {
   ObjectList roots;
   roots.add(root);
-  OpResult saved{-1, nullptr};
-  FILE *file = std::fopen(path.c_str(), text != 0 ? "w" : "wb");
-  if (file == nullptr) return saved;
-  op_save_objects(&saved, file, text, &roots);
-  std::fclose(file);
-  return saved;
-}
-
-std::string file_bytes(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
+  return frame_save_file(path, text, &roots);
 }
 
 TEST_F(CubeOperationsTest, SavingAndRestoringTheCubeThroughTheFrameGivesCode0AndItsLog) {
@@ -65,20 +46,10 @@ TEST_F(CubeOperationsTest, SavingAndRestoringTheCubeThroughTheFrameGivesCode0And
     SCOPED_TRACE(text != 0 ? "text" : "binary");
     const std::string path = test_temp_path(text != 0 ? "cube.txt" : "cube.bin");
     set_keep_history(1);
-    const OpResult saved = save_through_frame(path, text, cube.body);
-    EXPECT_EQ(saved.code, 0);
-    EXPECT_NE(saved.change_log, nullptr);
-
+    ObjectList roots;
+    roots.add(cube.body);
     ObjectList restored;
-    FILE *file = std::fopen(path.c_str(), text != 0 ? "r" : "rb");
-    ASSERT_NE(file, nullptr);
-    OpResult result;
-    op_restore_objects(&result, file, text, &restored);
-    std::fclose(file);
-    EXPECT_EQ(result.code, 0);
-    ASSERT_NE(result.change_log, nullptr);
-    EXPECT_EQ(result.change_log->state, LOG_SUCCEEDED);
-    ASSERT_EQ(restored.count(), 1);
+    ASSERT_TRUE(frame_save_and_restore(path, text, &roots, &restored));
     ASSERT_NE(restored.get(0), cube.body);
     ObjectList graph;
     topology_collect_graph(restored.get(0), &graph);
@@ -87,7 +58,7 @@ TEST_F(CubeOperationsTest, SavingAndRestoringTheCubeThroughTheFrameGivesCode0And
     // Save, restore, save: the same bytes.
     const std::string again = test_temp_path(text != 0 ? "cube-again.txt" : "cube-again.bin");
     EXPECT_EQ(save_through_frame(again, text, restored.get(0)).code, 0);
-    EXPECT_EQ(file_bytes(again), file_bytes(path));
+    EXPECT_EQ(test_file_contents(again), test_file_contents(path));
   }
 }
 

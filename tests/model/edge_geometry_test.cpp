@@ -14,22 +14,15 @@
 #include "runtime/error.h"
 #include "runtime/message_codes.h"
 #include "runtime/transform.h"
+#include "tests/model/model_step_fixture.h"
 #include "tests/model/test_widget.h"
 
 namespace {
 
 constexpr double GEOMETRY_TOLERANCE = 1e-9;
 
-class EdgeGeometryTest : public ModelTest {
+class EdgeGeometryTest : public RolledBackStepTest {
  protected:
-  void SetUp() override {
-    ModelTest::SetUp();
-    change_step_begin(0);
-  }
-  void TearDown() override {
-    change_step_end(0, 1);
-    ModelTest::TearDown();
-  }
   // A quarter of the circle of radius 2 about the z axis from (2, 0, 0) to (0, 2, 0), run along
   // the circle (sense 0) or against it (sense 1, from (0, 2, 0) to (2, 0, 0)).
   Edge *quarter_arc(int sense) {

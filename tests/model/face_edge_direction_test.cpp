@@ -13,23 +13,14 @@
 #include "model/vertex.h"
 #include "runtime/tolerance.h"
 #include "tests/model/cube_fixture.h"
+#include "tests/model/model_step_fixture.h"
 #include "tests/model/test_widget.h"
 
 namespace {
 
 constexpr double DIRECTION_TOLERANCE = 1e-12;
 
-class FaceEdgeDirectionTest : public ModelTest {
- protected:
-  void SetUp() override {
-    ModelTest::SetUp();
-    change_step_begin(0);
-  }
-  void TearDown() override {
-    change_step_end(0, 1);
-    ModelTest::TearDown();
-  }
-};
+using FaceEdgeDirectionTest = RolledBackStepTest;
 
 void expect_vec(const Vector3 &v, const Vector3 &w) {
   EXPECT_NEAR(v.x, w.x, DIRECTION_TOLERANCE);

@@ -18,12 +18,6 @@
 
 namespace {
 
-bool warned(int code) {
-  int *codes = nullptr;
-  int count = get_warnings(&codes);
-  return std::find(codes, codes + count, code) != codes + count;
-}
-
 // Kept data as a restore from another kernel would leave it: names and typed values, one of them a
 // reference to target.
 ForeignClassData *kept_data(const char *names, ModelObject *target) {
@@ -62,20 +56,12 @@ ModelObject *make_holder(Kind kind, FileNode *target) {
   return holder;
 }
 
-std::string save_bytes(ModelObject *root, int text) {
-  FILE *file = std::tmpfile();
-  save_object(file, text, root);
-  std::string bytes = file_bytes(file);
-  std::fclose(file);
-  return bytes;
-}
-
 TEST_P(ForeignClassDataTest, UnknownClassesSurviveRestoreAndSaveInSelfDescribingFiles) {
   const ForeignCase &c = GetParam();
   opt_save_untagged_binary.set_int(c.untagged);
   FileNode *target = file_node_make(9);
   ModelObject *holder = make_holder(c.kind, target);
-  const std::string first = save_bytes(holder, c.text);
+  const std::string first = model_file_save_bytes(holder, c.text);
   EXPECT_NE(first.find(c.kind == LEADING_UNKNOWN ? "Ghost" : "Phantom"), std::string::npos);
 
   clear_warnings();
@@ -105,7 +91,7 @@ TEST_P(ForeignClassDataTest, UnknownClassesSurviveRestoreAndSaveInSelfDescribing
   EXPECT_STREQ(restored_target->type_name(), "FileNode");
   EXPECT_EQ(restored_target->foreign_data, nullptr) << "a registered record keeps nothing";
 
-  EXPECT_EQ(save_bytes(restored, c.text), first);
+  EXPECT_EQ(model_file_save_bytes(restored, c.text), first);
 
   ModelObject *copy = copy_object_graph(restored);
   ObjectList copied;
@@ -114,7 +100,7 @@ TEST_P(ForeignClassDataTest, UnknownClassesSurviveRestoreAndSaveInSelfDescribing
   ASSERT_EQ(copied.count(), 2);
   EXPECT_NE(copied.get(1), restored_target) << "the copy's kept reference names the copied target";
   EXPECT_NE(copy->foreign_data, restored->foreign_data);
-  EXPECT_EQ(save_bytes(copy, c.text), first);
+  EXPECT_EQ(model_file_save_bytes(copy, c.text), first);
 }
 
 const ForeignCase k_foreign_cases[] = {
@@ -132,7 +118,7 @@ INSTANTIATE_TEST_SUITE_P(EveryEncoding, ForeignClassDataTest, ::testing::ValuesI
 TEST_F(ModelFileTest, KeptWordsOfATextFileCannotBeSavedInBinary) {
   FileNode *target = file_node_make(1);
   ModelObject *holder = make_holder(LEADING_UNKNOWN, target);
-  FILE *file = file_with_bytes(save_bytes(holder, 1));
+  FILE *file = file_with_bytes(model_file_save_bytes(holder, 1));
   ModelObject *restored = restore_object(file, 1);
   std::fclose(file);
   ASSERT_NE(restored, nullptr);

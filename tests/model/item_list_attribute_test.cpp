@@ -8,32 +8,12 @@
 
 #include "model/change_step.h"
 #include "model/vertex.h"
+#include "tests/model/model_step_fixture.h"
 #include "tests/model/test_widget.h"
 
 namespace {
 
-class ItemListAttributeTest : public ModelTest {
- protected:
-  void SetUp() override {
-    ModelTest::SetUp();
-    change_step_begin(0);
-  }
-  void TearDown() override {
-    change_step_end(1, 0);
-    ModelTest::TearDown();
-  }
-};
-
-std::string printed(const ModelObject *object) {
-  char *text = nullptr;
-  size_t size = 0;
-  FILE *stream = open_memstream(&text, &size);
-  object->debug_print(stream);
-  std::fclose(stream);
-  std::string result(text, size);
-  std::free(text);
-  return result;
-}
+using ItemListAttributeTest = CommittedStepTest;
 
 TEST_F(ItemListAttributeTest, NewEntriesGoBeforeTheFirstNotSmaller) {
   Vertex *owner = new Vertex();
@@ -63,10 +43,10 @@ TEST_F(ItemListAttributeTest, NewEntriesGoBeforeTheFirstNotSmaller) {
 TEST_F(ItemListAttributeTest, EmptyListPrintsItsLabelOnly) {
   Vertex *owner = new Vertex();
   auto *list = new ItemListAttribute(owner, nullptr);
-  const std::string text = printed(list);
+  const std::string text = debug_printed(list);
   EXPECT_NE(text.find("items: none"), std::string::npos) << text;
   list->insert_item(owner, 0.125);
-  EXPECT_NE(printed(list).find("0.125"), std::string::npos);
+  EXPECT_NE(debug_printed(list).find("0.125"), std::string::npos);
   ItemListAttribute::free_item(list->items);
   list->items = nullptr;
 }

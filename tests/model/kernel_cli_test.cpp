@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -19,6 +18,7 @@
 #include "model/op_result.h"
 #include "tests/model/cube_fixture.h"
 #include "tests/model/model_file_test_classes.h"
+#include "tests/runtime/output_capture.h"
 
 namespace fs = std::filesystem;
 
@@ -29,13 +29,6 @@ struct CliRun {
   std::string out;
   std::string err;
 };
-
-std::string read_file(const fs::path &path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 class KernelCliTest : public testing::Test {
  protected:
@@ -60,7 +53,7 @@ class KernelCliTest : public testing::Test {
     const std::string command =
         "'" + cli_.string() + "' " + arguments + " >'" + out.string() + "' 2>'" + err.string() + "'";
     const int raw = std::system(command.c_str());
-    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, read_file(out), read_file(err)};
+    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, test_file_contents(out), test_file_contents(err)};
   }
 
   fs::path dir_;
@@ -138,10 +131,10 @@ TEST_F(KernelCliTest, RestoresListsAndConvertsAModelFileWrittenByTheTests) {
   const fs::path back_file = dir_ / "nodes-back.txt";
   const CliRun to_old = run("convert '" + text_file.string() + "' '" + old_file.string() + "' text 104");
   EXPECT_EQ(to_old.status, 0) << to_old.err;
-  EXPECT_EQ(read_file(old_file).substr(0, 4), "104 ");
+  EXPECT_EQ(test_file_contents(old_file).substr(0, 4), "104 ");
   const CliRun back = run("convert '" + old_file.string() + "' '" + back_file.string() + "' text");
   EXPECT_EQ(back.status, 0) << back.err;
-  EXPECT_EQ(read_file(back_file).substr(0, 4), "105 ");
+  EXPECT_EQ(test_file_contents(back_file).substr(0, 4), "105 ");
 
   ObjectList restored;
   OpResult result;
@@ -184,10 +177,10 @@ TEST_F(KernelCliTest, ConvertsTheCubeBetweenEveryEncodingAndListsIt) {
     const CliRun converted = run("convert '" + step.from->string() + "' '" + step.to->string() + "' " + step.encoding);
     EXPECT_EQ(converted.status, 0) << converted.err;
   }
-  const std::string text = read_file(text_file);
-  EXPECT_NE(read_file(binary_file), text);
-  EXPECT_NE(read_file(tagged_file), read_file(binary_file));
-  EXPECT_EQ(read_file(back_file), text) << "text, binary, tagged and back to the same text";
+  const std::string text = test_file_contents(text_file);
+  EXPECT_NE(test_file_contents(binary_file), text);
+  EXPECT_NE(test_file_contents(tagged_file), test_file_contents(binary_file));
+  EXPECT_EQ(test_file_contents(back_file), text) << "text, binary, tagged and back to the same text";
 
   for (const fs::path *file : {&text_file, &binary_file, &tagged_file}) {
     SCOPED_TRACE(file->string());
@@ -201,7 +194,7 @@ TEST_F(KernelCliTest, ConvertsTheCubeBetweenEveryEncodingAndListsIt) {
   // Cut short, each encoding's file fails with the kernel's message.
   for (const fs::path *file : {&text_file, &binary_file, &tagged_file}) {
     SCOPED_TRACE(file->string());
-    const std::string bytes = read_file(*file);
+    const std::string bytes = test_file_contents(*file);
     const fs::path damaged = dir_ / "damaged";
     std::ofstream(damaged, std::ios::binary) << bytes.substr(0, bytes.size() / 2);
     const CliRun listed = run("list '" + damaged.string() + "'");

@@ -138,12 +138,6 @@ TEST_P(ModelFileDamage, ChangedBytesNeverCrash) {
 INSTANTIATE_TEST_SUITE_P(EveryEncoding, ModelFileDamage, ::testing::ValuesIn(k_encodings),
                          [](const auto &info) { return std::string(info.param.name); });
 
-std::string le32(int v) {
-  std::string s(4, '\0');
-  for (int i = 0; i < 4; ++i) s[i] = static_cast<char>((static_cast<unsigned>(v) >> (8 * i)) & 0xff);
-  return s;
-}
-
 TEST_F(ModelFileTest, CountsAndIndicesBeyondTheFileAreRefused) {
   const std::string binary = save_graph(sample_graph(), 0);
   const std::string text = save_graph(sample_graph(), 1);

@@ -21,18 +21,6 @@
 
 namespace {
 
-bool warned(int code) {
-  int *codes = nullptr;
-  int count = get_warnings(&codes);
-  return std::find(codes, codes + count, code) != codes + count;
-}
-
-std::string le32(int v) {
-  std::string s(4, '\0');
-  for (int i = 0; i < 4; ++i) s[i] = static_cast<char>((static_cast<unsigned>(v) >> (8 * i)) & 0xff);
-  return s;
-}
-
 FileNode *node_chain(int length) {
   std::vector<FileNode *> nodes;
   for (int i = 0; i < length; ++i) {
@@ -48,21 +36,6 @@ int chain_length(FileNode *node) {
   return length;
 }
 
-std::string save_bytes(ModelObject *root, int text) {
-  FILE *file = std::tmpfile();
-  save_object(file, text, root);
-  std::string bytes = file_bytes(file);
-  std::fclose(file);
-  return bytes;
-}
-
-ModelObject *restore_bytes(const std::string &bytes, int text) {
-  FILE *file = file_with_bytes(bytes);
-  ModelObject *root = restore_object(file, text);
-  std::fclose(file);
-  return root;
-}
-
 TEST_F(ModelFileTest, SaveVersionIsCheckedAgainstTheKernels) {
   struct Case {
     int major, minor, code, version;
@@ -76,24 +49,24 @@ TEST_F(ModelFileTest, SaveVersionIsCheckedAgainstTheKernels) {
     EXPECT_EQ(g_save_version, c.code == 0 ? c.version : 77) << "a refused version stores nothing";
   }
   EXPECT_EQ(g_save_major, 0);
-  const std::string bytes = save_bytes(file_node_make(1), 0);
+  const std::string bytes = model_file_save_bytes(file_node_make(1), 0);
   EXPECT_EQ(bytes.substr(0, 4), le32(105)) << "a major of 0 is unset: the save writes the kernel's version";
 }
 
 TEST_F(ModelFileTest, WithoutTheCountTheFileEndsWithTheEndNameAndTheTableGrows) {
   opt_save_count_in_header.set_int(0);
   FileNode *first = node_chain(1500);
-  const std::string text = save_bytes(first, 1);
+  const std::string text = model_file_save_bytes(first, 1);
   EXPECT_EQ(text.substr(0, 10), "105 0 1 0 ");
   const std::string end = std::string(MODEL_FILE_END_NAME) + " ";
   EXPECT_EQ(text.substr(text.size() - end.size()), end);
-  auto *restored = static_cast<FileNode *>(restore_bytes(text, 1));
+  auto *restored = static_cast<FileNode *>(model_file_restore_bytes(text, 1));
   EXPECT_EQ(chain_length(restored), 1500);
 }
 
 TEST_F(ModelFileTest, Version104FileWithoutACountIsRefused) {
   set_save_version(1, 4);
-  std::string bytes = save_bytes(node_chain(2), 0);
+  std::string bytes = model_file_save_bytes(node_chain(2), 0);
   bytes.replace(4, 4, le32(0));
   FILE *file = file_with_bytes(bytes);
   ObjectList roots;
@@ -121,23 +94,23 @@ TEST_F(ModelFileTest, SeveralRootsGiveTheFirstAndAWarning) {
 
 TEST_F(ModelFileTest, ReferenceBeyondTheLastRecordRestoresAsNull) {
   FileNode *first = node_chain(5);
-  std::string text = save_bytes(first, 1);
+  std::string text = model_file_save_bytes(first, 1);
   const std::size_t at = text.find("FileNode $-1 $1 ");
   ASSERT_NE(at, std::string::npos);
   text.replace(at, 16, "FileNode $-1 $7 ");
-  auto *restored = static_cast<FileNode *>(restore_bytes(text, 1));
+  auto *restored = static_cast<FileNode *>(model_file_restore_bytes(text, 1));
   ASSERT_NE(restored, nullptr);
   EXPECT_EQ(restored->next, nullptr);
 }
 
 TEST_F(ModelFileTest, ReferenceToARecordOfAnotherClassIsARestoreError) {
   FileNode *first = node_chain(2);
-  std::string text = save_bytes(first, 1);
+  std::string text = model_file_save_bytes(first, 1);
   const std::size_t second = text.find("FileNode", text.find("FileNode") + 1);
   ASSERT_NE(second, std::string::npos);
   text.replace(second, 8, "Stranger");
   const int live = FileNode::s_live;
-  EXPECT_EQ(raised_code([&] { restore_bytes(text, 1); }), MSG_MODEL_FILE_BAD_INDEX);
+  EXPECT_EQ(raised_code([&] { model_file_restore_bytes(text, 1); }), MSG_MODEL_FILE_BAD_INDEX);
   EXPECT_EQ(FileNode::s_live, live);
 }
 
@@ -180,7 +153,7 @@ TEST_F(ModelFileTest, SaveIntoAPipeEndsWithTheEndNameOrFails) {
   const std::string bytes = save_into_pipe(first, 1, &code);
   EXPECT_EQ(code, 0);
   EXPECT_EQ(bytes.substr(0, 10), "105 0 1 0 ") << "the count stays 0";
-  auto *restored = static_cast<FileNode *>(restore_bytes(bytes, 1));
+  auto *restored = static_cast<FileNode *>(model_file_restore_bytes(bytes, 1));
   EXPECT_EQ(chain_length(restored), 3) << "readable through its end name";
 
   set_save_version(1, 4);
@@ -191,7 +164,7 @@ TEST_F(ModelFileTest, SaveIntoAPipeEndsWithTheEndNameOrFails) {
 TEST_F(ModelFileTest, BinaryAttemptStartsAtTheBeginningAfterAGivenUpTaggedHeader) {
   std::string tagged_header(reinterpret_cast<const char *>(TAGGED_SIGNATURE), TAGGED_SIGNATURE_LENGTH);
   tagged_header += le32(104) + le32(0) + le32(1) + le32(0);
-  const std::string binary = save_bytes(node_chain(2), 0);
+  const std::string binary = model_file_save_bytes(node_chain(2), 0);
   FILE *file = file_with_bytes(tagged_header + binary);
   ObjectList roots;
   EXPECT_EQ(raised_code([&] { restore_object_list(file, 0, &roots); }), MSG_MODEL_FILE_NEWER_VERSION)
@@ -202,22 +175,22 @@ TEST_F(ModelFileTest, BinaryAttemptStartsAtTheBeginningAfterAGivenUpTaggedHeader
 
 TEST_F(ModelFileTest, OlderFilesWarnAndNewerOnesAreRefused) {
   set_save_version(1, 4);
-  std::string bytes = save_bytes(node_chain(2), 0);
+  std::string bytes = model_file_save_bytes(node_chain(2), 0);
   clear_warnings();
-  EXPECT_NE(restore_bytes(bytes, 0), nullptr);
+  EXPECT_NE(model_file_restore_bytes(bytes, 0), nullptr);
   EXPECT_TRUE(warned(MSG_MODEL_FILE_OLDER_VERSION));
   EXPECT_EQ(g_restore_major, 1);
   EXPECT_EQ(g_restore_minor, 4);
   bytes.replace(0, 4, le32(106));
-  EXPECT_EQ(raised_code([&] { restore_bytes(bytes, 0); }), MSG_MODEL_FILE_NEWER_VERSION);
+  EXPECT_EQ(raised_code([&] { model_file_restore_bytes(bytes, 0); }), MSG_MODEL_FILE_NEWER_VERSION);
 }
 
 TEST_F(ModelFileTest, TaggedSaveOfMoreThan32767ObjectsRestores) {
   opt_save_untagged_binary.set_int(0);
   FileNode *first = node_chain(40000);
-  const std::string bytes = save_bytes(first, 0);
+  const std::string bytes = model_file_save_bytes(first, 0);
   EXPECT_EQ(bytes.substr(TAGGED_SIGNATURE_LENGTH + 4, 4), le32(40000));
-  auto *restored = static_cast<FileNode *>(restore_bytes(bytes, 0));
+  auto *restored = static_cast<FileNode *>(model_file_restore_bytes(bytes, 0));
   EXPECT_EQ(chain_length(restored), 40000);
 }
 

@@ -1,5 +1,6 @@
 #include "tests/model/model_file_test_classes.h"
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -14,7 +15,9 @@
 #include "model/stream_token.h"
 #include "model/stream_token_list.h"
 #include "platform/structured_exception.h"
+#include "runtime/error.h"
 #include "runtime/named_option.h"
+#include "tests/runtime/output_capture.h"
 
 int g_type_code_file_node = TYPE_CODE_UNREGISTERED;
 int g_type_code_file_leaf = TYPE_CODE_UNREGISTERED;
@@ -324,15 +327,6 @@ std::string model_file_dump(const std::vector<ModelObject *> &roots) {
   return dumper.out.str();
 }
 
-int raised_code(const std::function<void()> &f) {
-  try {
-    f();
-  } catch (const PlatformException &error) {
-    return error.code();
-  }
-  return 0;
-}
-
 FILE *file_with_bytes(const std::string &bytes) {
   FILE *file = std::tmpfile();
   if (file == nullptr) return nullptr;
@@ -341,14 +335,33 @@ FILE *file_with_bytes(const std::string &bytes) {
   return file;
 }
 
-std::string file_bytes(FILE *file) {
-  std::fflush(file);
-  std::rewind(file);
-  std::string bytes;
-  char buffer[4096];
-  std::size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, n);
+std::string le32(int v) {
+  std::string s(4, '\0');
+  for (int i = 0; i < 4; ++i) s[i] = static_cast<char>((static_cast<unsigned>(v) >> (8 * i)) & 0xff);
+  return s;
+}
+
+bool warned(int code) {
+  int *codes = nullptr;
+  const int count = get_warnings(&codes);
+  return std::find(codes, codes + count, code) != codes + count;
+}
+
+std::string file_bytes(FILE *file) { return test_stream_contents(file); }
+
+std::string model_file_save_bytes(ModelObject *root, int text) {
+  FILE *file = std::tmpfile();
+  save_object(file, text, root);
+  std::string bytes = file_bytes(file);
+  std::fclose(file);
   return bytes;
+}
+
+ModelObject *model_file_restore_bytes(const std::string &bytes, int text) {
+  FILE *file = file_with_bytes(bytes);
+  ModelObject *root = restore_object(file, text);
+  std::fclose(file);
+  return root;
 }
 
 void model_file_settings_reset() {

@@ -13,6 +13,7 @@
 #include "model/model_class.h"
 #include "model/shared_def.h"
 #include "runtime/vector_types.h"
+#include "tests/model/raised_code.h"
 
 extern int g_type_code_file_node;
 extern int g_type_code_file_leaf;
@@ -107,8 +108,6 @@ FileLeaf *file_leaf_make(int seed);
 // definitions met.
 std::string model_file_dump(const std::vector<ModelObject *> &roots);
 
-// The code of the error f raises, or 0 when it returns.
-int raised_code(const std::function<void()> &f);
 
 // A temporary binary file holding bytes, positioned at its start; the caller closes it.
 FILE *file_with_bytes(const std::string &bytes);
@@ -125,8 +124,17 @@ struct ScopedFile {
   FILE *file;
 };
 
+// The four bytes the binary encodings write for the int v (little-endian).
+std::string le32(int v);
+// Whether code is among the warnings raised since they were last cleared.
+bool warned(int code);
+
 // The whole contents of file; its position is left at the end.
 std::string file_bytes(FILE *file);
+// The bytes save_object writes for root (the text encoding when text is set).
+std::string model_file_save_bytes(ModelObject *root, int text);
+// What restore_object answers for a file holding bytes.
+ModelObject *model_file_restore_bytes(const std::string &bytes, int text);
 
 // Save options and version back at their defaults.
 void model_file_settings_reset();

@@ -1,10 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <fstream>
 #include <functional>
 #include <new>
-#include <sstream>
 #include <string>
 
 #include "model/change_log.h"
@@ -18,6 +16,7 @@
 #include "model/text_writer.h"
 #include "runtime/error.h"
 #include "tests/model/test_widget.h"
+#include "tests/runtime/output_capture.h"
 #include "tests/support/test_temp_path.h"
 
 namespace {
@@ -204,13 +203,6 @@ TEST_F(OperationFrameTest, ChecksRunOnlyWhileSwitchedOn) {
   EXPECT_EQ(run_operation(call).code, 2029);
 }
 
-std::string read_file(const std::string &path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 TEST_F(OperationFrameTest, JournalHoldsCallMarksAndOutcome) {
   const std::string path = test_temp_path("frame_journal.txt");
   TestCall nothing([] { return OP_SUCCESS; });
@@ -229,7 +221,7 @@ TEST_F(OperationFrameTest, JournalHoldsCallMarksAndOutcome) {
   set_journal(1);
   g_journal->close();
 
-  EXPECT_EQ(read_file(path),
+  EXPECT_EQ(test_file_contents(path),
             "frame_test 42 ( ) 0 7\n"
             "frame_test 42 ( frame_test 42 ( ) 0 7\n) 0 7\n"
             "frame_test 42 ( ) 2039\n");

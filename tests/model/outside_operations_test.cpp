@@ -1,9 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 
 #include "model/change_log.h"
@@ -19,19 +17,13 @@
 #include "runtime/message_codes.h"
 #include "runtime/vector_types.h"
 #include "tests/model/cube_fixture.h"
+#include "tests/model/frame_files.h"
 #include "tests/model/model_file_test_classes.h"
 #include "tests/model/test_widget.h"
+#include "tests/runtime/output_capture.h"
 #include "tests/support/test_temp_path.h"
 
 namespace {
-
-// Per test, since the tests may run in parallel processes.
-std::string read_file(const std::string &path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 JournalCommand g_work_command("test_work", nullptr, 0, 0, {});
 
@@ -78,7 +70,7 @@ TEST_F(OutsideOperationsTest, JournalStartWritesTheVersionAndItsOwnCall) {
   std::string expected = "105 journal_start 1 " + std::to_string(path.size());
   for (char c : path) expected += " " + std::to_string(static_cast<unsigned char>(c));
   expected += " 7 ( ) 0\ndelete_object 0 ( ) 2029\n";
-  EXPECT_EQ(read_file(path), expected) << "switching off records nothing";
+  EXPECT_EQ(test_file_contents(path), expected) << "switching off records nothing";
 }
 
 TEST_F(OutsideOperationsTest, JournalStartThatCannotOpenGives2003AndLeavesJournalingOff) {
@@ -184,24 +176,8 @@ TEST_F(OutsideOperationsTest, SavingAndRestoringThroughTheFrameGivesCode0ItsLogA
     set_keep_history(1);
     ObjectList roots;
     roots.add(first);
-    FILE *file = std::fopen(path.c_str(), text != 0 ? "w" : "wb");
-    ASSERT_NE(file, nullptr);
-    OpResult saved;
-    op_save_objects(&saved, file, text, &roots);
-    std::fclose(file);
-    EXPECT_EQ(saved.code, 0);
-    EXPECT_NE(saved.change_log, nullptr);
-
     ObjectList restored;
-    file = std::fopen(path.c_str(), text != 0 ? "r" : "rb");
-    ASSERT_NE(file, nullptr);
-    OpResult result;
-    op_restore_objects(&result, file, text, &restored);
-    std::fclose(file);
-    EXPECT_EQ(result.code, 0);
-    ASSERT_NE(result.change_log, nullptr);
-    EXPECT_EQ(result.change_log->state, LOG_SUCCEEDED);
-    ASSERT_EQ(restored.count(), 1);
+    ASSERT_TRUE(frame_save_and_restore(path, text, &roots, &restored));
     EXPECT_EQ(model_file_dump({restored.get(0)}), original);
     set_keep_history(0);
     OpResult off;
@@ -212,7 +188,7 @@ TEST_F(OutsideOperationsTest, SavingAndRestoringThroughTheFrameGivesCode0ItsLogA
     char restored_id[32];
     std::snprintf(first_id, sizeof first_id, "%p", static_cast<void *>(first));
     std::snprintf(restored_id, sizeof restored_id, "%p", static_cast<void *>(restored.get(0)));
-    const std::string records = read_file(journal);
+    const std::string records = test_file_contents(journal);
     EXPECT_NE(records.find("save_objects " + std::to_string(text) + " 1 " + first_id + " ( ) 0\n"),
               std::string::npos)
         << records;
@@ -236,7 +212,7 @@ TEST_F(OutsideOperationsTest, ANamedFileThatCannotBeOpenedGivesCode1WithoutAFram
   OpResult off;
   op_journal_start(&off, 0, nullptr, 0);
   g_journal->close();
-  EXPECT_EQ(read_file(path).find("_objects"), std::string::npos) << "no journal record";
+  EXPECT_EQ(test_file_contents(path).find("_objects"), std::string::npos) << "no journal record";
 }
 
 TEST_F(OutsideOperationsTest, ReplayingARestoreRecordGives2001AndASaveRecord0) {

@@ -25,31 +25,14 @@
 #include "runtime/trace_option.h"
 #include "tests/model/cube_fixture.h"
 #include "tests/model/prism_fixture.h"
+#include "tests/model/model_step_fixture.h"
+#include "tests/model/raised_code.h"
 #include "tests/model/test_widget.h"
 #include "tests/runtime/output_capture.h"
 
 namespace {
 
-class PointContainmentTest : public ModelTest {
- protected:
-  void SetUp() override {
-    ModelTest::SetUp();
-    change_step_begin(0);
-  }
-  void TearDown() override {
-    change_step_end(0, 1);
-    ModelTest::TearDown();
-  }
-};
-
-int raised_code(const std::function<void()> &call) {
-  try {
-    call();
-  } catch (const PlatformException &error) {
-    return error.code();
-  }
-  return 0;
-}
+using PointContainmentTest = RolledBackStepTest;
 
 // 1 inside, 2 on, 3 outside of a solid given as a union of open boxes whose closure is the solid.
 struct BoxSolid {

@@ -30,12 +30,6 @@ std::string tagged_written(const std::function<void(TaggedFileStream &)> &write)
   return bytes;
 }
 
-std::string le32(int v) {
-  std::string s(4, '\0');
-  for (int i = 0; i < 4; ++i) s[i] = static_cast<char>((static_cast<unsigned>(v) >> (8 * i)) & 0xff);
-  return s;
-}
-
 std::string word_item(const std::string &text) { return std::string(1, TOKEN_WORD) + le32(static_cast<int>(text.size())) + text; }
 
 TEST(TaggedModelStream, StringKindFollowsTheLength) {

@@ -16,21 +16,12 @@
 #include "model/wire.h"
 #include "runtime/transform.h"
 #include "tests/model/cube_fixture.h"
+#include "tests/model/model_step_fixture.h"
 #include "tests/model/test_widget.h"
 
 namespace {
 
-class TopologyBoxTest : public ModelTest {
- protected:
-  void SetUp() override {
-    ModelTest::SetUp();
-    change_step_begin(0);
-  }
-  void TearDown() override {
-    change_step_end(0, 1);
-    ModelTest::TearDown();
-  }
-};
+using TopologyBoxTest = RolledBackStepTest;
 
 constexpr double BOX_TOLERANCE = 1e-12;
 

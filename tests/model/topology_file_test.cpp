@@ -31,46 +31,9 @@
 #include "runtime/named_option.h"
 #include "tests/model/cube_fixture.h"
 #include "tests/model/model_file_test_fixture.h"
+#include "tests/model/raised_code.h"
 
 namespace {
-
-template <class F>
-int raised_code(F &&f) {
-  try {
-    f();
-  } catch (const PlatformException &error) {
-    return error.code();
-  }
-  return 0;
-}
-
-std::string save_to_bytes(ModelObject *root, int text) {
-  FILE *file = std::tmpfile();
-  save_object(file, text, root);
-  std::string bytes = file_bytes(file);
-  std::fclose(file);
-  return bytes;
-}
-
-ModelObject *restore_from_bytes(const std::string &bytes, int text) {
-  FILE *file = file_with_bytes(bytes);
-  ModelObject *root = restore_object(file, text);
-  std::fclose(file);
-  return root;
-}
-
-std::vector<int> warnings() {
-  int *codes = nullptr;
-  const int count = get_warnings(&codes);
-  return std::vector<int>(codes, codes + count);
-}
-
-bool warned(int code) {
-  for (int w : warnings()) {
-    if (w == code) return true;
-  }
-  return false;
-}
 
 // The dump without the faces' flags, which older versions do not keep whole.
 std::vector<std::string> dump_without_flags(ModelObject *root) {
@@ -111,13 +74,13 @@ TEST_P(TopologyFileTest, CubeRoundTrips) {
   if (c.encoding == TAGGED) opt_save_untagged_binary.set_int(0);
   const int text = c.encoding == TEXT ? 1 : 0;
   clear_warnings();
-  const std::string bytes = save_to_bytes(cube.body, text);
+  const std::string bytes = model_file_save_bytes(cube.body, text);
   const int version = 100 + c.minor;
   keep_seed(c.encoding, version, bytes);
   EXPECT_EQ(warned(MSG_OLD_VERSION_EDGE_PARAMS), version <= MODEL_FILE_VERSION_NO_REGION);
   EXPECT_EQ(warned(MSG_OLD_VERSION_DOUBLE_SIDED_FACE), version < 105);
 
-  auto *restored = static_cast<Body *>(restore_from_bytes(bytes, text));
+  auto *restored = static_cast<Body *>(model_file_restore_bytes(bytes, text));
   ASSERT_NE(restored, nullptr);
   ASSERT_NE(restored, cube.body);
   EXPECT_EQ(dump_without_flags(restored), dump_without_flags(cube.body));
@@ -147,7 +110,7 @@ TEST_P(TopologyFileTest, CubeRoundTrips) {
     EXPECT_EQ(point->use_count, 1);
   }
   // Saving the restored graph gives the same file.
-  EXPECT_EQ(save_to_bytes(restored, text), bytes);
+  EXPECT_EQ(model_file_save_bytes(restored, text), bytes);
 }
 
 INSTANTIATE_TEST_SUITE_P(VersionsAndEncodings, TopologyFileTest,
@@ -178,9 +141,9 @@ TEST_F(TopologyFileDamageTest, OnlyTheFirstRegionGoesToAVersion100File) {
   second->set_body(cube.body);
   set_save_version(1, 0);
   clear_warnings();
-  const std::string bytes = save_to_bytes(cube.body, 1);
+  const std::string bytes = model_file_save_bytes(cube.body, 1);
   EXPECT_TRUE(warned(MSG_OLD_VERSION_SECOND_REGION));
-  auto *restored = static_cast<Body *>(restore_from_bytes(bytes, 1));
+  auto *restored = static_cast<Body *>(model_file_restore_bytes(bytes, 1));
   ASSERT_NE(restored->first_region, nullptr);
   EXPECT_EQ(restored->first_region->next, nullptr);
 }
@@ -191,7 +154,7 @@ TEST_F(TopologyFileDamageTest, AVersion100FileGetsOneRegionForItsShells) {
   cube.shell->set_next(second);
   second->set_region(cube.region);
   set_save_version(1, 0);
-  auto *restored = static_cast<Body *>(restore_from_bytes(save_to_bytes(cube.body, 0), 0));
+  auto *restored = static_cast<Body *>(model_file_restore_bytes(model_file_save_bytes(cube.body, 0), 0));
   Region *region = restored->first_region;
   ASSERT_NE(region, nullptr);
   EXPECT_EQ(region->body, restored);
@@ -207,7 +170,7 @@ TEST_F(TopologyFileDamageTest, AVersion100FileGetsOneRegionForItsShells) {
 TEST_F(TopologyFileDamageTest, AVersion100BodyWithoutShellHasNoRegion) {
   auto *body = new Body();
   set_save_version(1, 0);
-  auto *restored = static_cast<Body *>(restore_from_bytes(save_to_bytes(body, 0), 0));
+  auto *restored = static_cast<Body *>(model_file_restore_bytes(model_file_save_bytes(body, 0), 0));
   ASSERT_NE(restored, nullptr);
   EXPECT_EQ(restored->first_region, nullptr);
 }
@@ -216,7 +179,7 @@ TEST_F(TopologyFileDamageTest, OnlyTheRelationOfAPairAttributeIsKept) {
   auto *vertex = new Vertex(new PointEntity(1, 2, 3));
   auto *pair = new PairAttribute(vertex, vertex, 6, vertex, 0);
   pair->set_partner(pair);
-  auto *restored = static_cast<Vertex *>(restore_from_bytes(save_to_bytes(vertex, 1), 1));
+  auto *restored = static_cast<Vertex *>(model_file_restore_bytes(model_file_save_bytes(vertex, 1), 1));
   auto *copy = static_cast<PairAttribute *>(restored->first_attribute);
   ASSERT_NE(copy, nullptr);
   EXPECT_EQ(copy->type_code(0), g_type_pair_attribute);
@@ -232,12 +195,12 @@ TEST_F(TopologyFileDamageTest, UseCountsTravelOrAreRebuilt) {
   auto *point = new PointEntity(0, 0, 0);
   auto *edge = new Edge(new Vertex(point), new Vertex(point), nullptr, 0);
   point->add_use();  // a user outside the file
-  const std::string kept = save_to_bytes(edge, 1);
-  auto *restored = static_cast<Edge *>(restore_from_bytes(kept, 1));
+  const std::string kept = model_file_save_bytes(edge, 1);
+  auto *restored = static_cast<Edge *>(model_file_restore_bytes(kept, 1));
   EXPECT_EQ(restored->start_vertex->point->use_count, 3) << "the count travels with the point";
   g_recount_uses = 1;
-  const std::string rebuilt = save_to_bytes(edge, 1);
-  restored = static_cast<Edge *>(restore_from_bytes(rebuilt, 1));
+  const std::string rebuilt = model_file_save_bytes(edge, 1);
+  restored = static_cast<Edge *>(model_file_restore_bytes(rebuilt, 1));
   g_recount_uses = 0;
   EXPECT_EQ(restored->start_vertex->point->use_count, 2) << "one use per vertex that references it";
 }
@@ -247,24 +210,24 @@ TEST_F(TopologyFileDamageTest, DamagedRingsAndReferencesAreRefused) {
   // A loop ring that turns back before its first half-edge.
   HalfEdge *const *h = &cube.half_edges[0];
   h[3]->next = h[1];
-  const std::string lollipop = save_to_bytes(cube.body, 1);
+  const std::string lollipop = model_file_save_bytes(cube.body, 1);
   h[3]->next = h[0];
-  EXPECT_EQ(raised_code([&] { restore_from_bytes(lollipop, 1); }), MSG_TOPOLOGY_RING_BROKEN);
+  EXPECT_EQ(raised_code([&] { model_file_restore_bytes(lollipop, 1); }), MSG_TOPOLOGY_RING_BROKEN);
   // A loop whose reference names a vertex.
   Loop *loop = cube.loops[1];
   HalfEdge *first = loop->first_half_edge;
   loop->first_half_edge = reinterpret_cast<HalfEdge *>(static_cast<ModelObject *>(cube.vertices[0]));
-  const std::string wrong_class = save_to_bytes(cube.body, 0);
+  const std::string wrong_class = model_file_save_bytes(cube.body, 0);
   loop->first_half_edge = first;
-  EXPECT_EQ(raised_code([&] { restore_from_bytes(wrong_class, 0); }), MSG_MODEL_FILE_BAD_INDEX);
+  EXPECT_EQ(raised_code([&] { model_file_restore_bytes(wrong_class, 0); }), MSG_MODEL_FILE_BAD_INDEX);
   // A face-group parent chain that closes on itself.
   auto *a = new FaceGroup();
   auto *b = new FaceGroup();
   a->set_parent(b);
   b->set_parent(a);
   cube.shell->set_first_group(a);
-  const std::string cyclic = save_to_bytes(cube.body, 1);
-  EXPECT_EQ(raised_code([&] { restore_from_bytes(cyclic, 1); }), MSG_TOPOLOGY_LIST_TOO_LONG);
+  const std::string cyclic = model_file_save_bytes(cube.body, 1);
+  EXPECT_EQ(raised_code([&] { model_file_restore_bytes(cyclic, 1); }), MSG_TOPOLOGY_LIST_TOO_LONG);
 }
 
 }  // namespace
@@ -279,9 +242,9 @@ TEST_P(TopologyGeometryFileTest, CubeWithLinesAndPlanesRoundTrips) {
   set_save_version(1, c.minor);
   if (c.encoding == TAGGED) opt_save_untagged_binary.set_int(0);
   const int text = c.encoding == TEXT ? 1 : 0;
-  const std::string bytes = save_to_bytes(cube.body, text);
+  const std::string bytes = model_file_save_bytes(cube.body, text);
   Body *restored = nullptr;
-  const int code = raised_code([&] { restored = static_cast<Body *>(restore_from_bytes(bytes, text)); });
+  const int code = raised_code([&] { restored = static_cast<Body *>(model_file_restore_bytes(bytes, text)); });
   ASSERT_EQ(code, 0);
   ASSERT_NE(restored, nullptr);
   EXPECT_EQ(dump_without_flags(restored), dump_without_flags(cube.body));
@@ -302,7 +265,7 @@ TEST_P(TopologyGeometryFileTest, CubeWithLinesAndPlanesRoundTrips) {
     EXPECT_NEAR(range.high, 1.0, 1e-9);
   }
   EXPECT_EQ(faces, 6);
-  EXPECT_EQ(save_to_bytes(restored, text), bytes);
+  EXPECT_EQ(model_file_save_bytes(restored, text), bytes);
 }
 
 INSTANTIATE_TEST_SUITE_P(VersionsAndEncodings, TopologyGeometryFileTest,

@@ -23,21 +23,12 @@
 #include "runtime/interval.h"
 #include "runtime/transform.h"
 #include "tests/model/cube_fixture.h"
+#include "tests/model/model_step_fixture.h"
 #include "tests/model/test_widget.h"
 
 namespace {
 
-class TopologyGeometryTest : public ModelTest {
- protected:
-  void SetUp() override {
-    ModelTest::SetUp();
-    change_step_begin(0);
-  }
-  void TearDown() override {
-    change_step_end(0, 1);
-    ModelTest::TearDown();
-  }
-};
+using TopologyGeometryTest = RolledBackStepTest;
 
 TEST_F(TopologyGeometryTest, CubeEdgesAndFacesHoldOneUseEach) {
   CubeModel cube = cube_build(true);

@@ -22,21 +22,20 @@
 #include "model/vertex.h"
 #include "model/vertex_edge_list_attribute.h"
 #include "tests/model/cube_fixture.h"
+#include "tests/model/model_step_fixture.h"
 #include "tests/model/test_widget.h"
 
 namespace {
 
-class TopologyPatternTest : public ModelTest {
+class TopologyPatternTest : public CommittedStepTest {
  protected:
   void SetUp() override {
-    ModelTest::SetUp();
-    change_step_begin(0);
+    CommittedStepTest::SetUp();
     cube = cube_build();
   }
   void TearDown() override {
     g_recount_uses = 0;
-    change_step_end(1, 0);
-    ModelTest::TearDown();
+    CommittedStepTest::TearDown();
   }
   CubeModel cube;
 };

@@ -23,30 +23,13 @@
 #include "runtime/box3.h"
 #include "runtime/message_codes.h"
 #include "tests/model/cube_fixture.h"
+#include "tests/model/model_step_fixture.h"
+#include "tests/model/raised_code.h"
 #include "tests/model/test_widget.h"
 
 namespace {
 
-template <class F>
-int raised_code(F &&f) {
-  try {
-    f();
-  } catch (const PlatformException &error) {
-    return error.code();
-  }
-  return 0;
-}
-
-class TopologyTest : public ModelTest {
- protected:
-  void SetUp() override {
-    ModelTest::SetUp();
-    change_step_begin(0);
-    cube = cube_build();
-    change_step_end(1, 0);
-  }
-  CubeModel cube;
-};
+using TopologyTest = CubeTest;
 
 std::vector<Face *> shell_faces(const Shell *shell) {
   std::vector<Face *> faces;

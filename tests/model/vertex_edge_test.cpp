@@ -13,21 +13,17 @@
 #include "model/vertex_edge_list_attribute.h"
 #include "runtime/interval.h"
 #include "runtime/transform.h"
+#include "tests/model/model_step_fixture.h"
 #include "tests/model/test_widget.h"
 
 namespace {
 
-class VertexEdgeTest : public ModelTest {
+class VertexEdgeTest : public CommittedStepTest {
  protected:
   void SetUp() override {
-    ModelTest::SetUp();
-    change_step_begin(0);
+    CommittedStepTest::SetUp();
     vertex = new Vertex();
     for (Edge *&e : edges) e = new Edge();
-  }
-  void TearDown() override {
-    change_step_end(1, 0);
-    ModelTest::TearDown();
   }
   std::vector<Edge *> edges_of(const Vertex *v) {
     std::vector<Edge *> list;

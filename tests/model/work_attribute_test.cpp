@@ -15,32 +15,12 @@
 #include "model/sweep_values_attribute.h"
 #include "model/vertex.h"
 #include "tests/model/cube_fixture.h"
+#include "tests/model/model_step_fixture.h"
 #include "tests/model/test_widget.h"
 
 namespace {
 
-class WorkAttributeTest : public ModelTest {
- protected:
-  void SetUp() override {
-    ModelTest::SetUp();
-    change_step_begin(0);
-  }
-  void TearDown() override {
-    change_step_end(1, 0);
-    ModelTest::TearDown();
-  }
-};
-
-std::string printed(const ModelObject *object) {
-  char *text = nullptr;
-  size_t size = 0;
-  FILE *stream = open_memstream(&text, &size);
-  object->debug_print(stream);
-  std::fclose(stream);
-  std::string result(text, size);
-  std::free(text);
-  return result;
-}
+using WorkAttributeTest = CommittedStepTest;
 
 TEST_F(WorkAttributeTest, ObjectRefHoldsOneReferenceInOneRole) {
   Vertex *owner = new Vertex(), *a = new Vertex(), *b = new Vertex();
@@ -60,7 +40,7 @@ TEST_F(WorkAttributeTest, ValuesWithoutAnArrayBackUpAndPrintCountZero) {
   change_step_end(1, 0);
   change_step_begin(0);
   auto *values = new SweepValuesAttribute(owner);
-  EXPECT_NE(printed(values).find("values: 0"), std::string::npos);
+  EXPECT_NE(debug_printed(values).find("values: 0"), std::string::npos);
   change_step_end(1, 0);
   change_step_begin(0);
   values->backup();
@@ -101,7 +81,7 @@ TEST_F(WorkAttributeTest, FrameBackupHoldsNoneOfTheOwnedObjects) {
   const auto *backup = static_cast<const SweepFrameAttribute *>(frame->change_record->backup);
   EXPECT_EQ(backup->surface_def, nullptr);
   EXPECT_EQ(backup->tangent.x, 1.0);
-  EXPECT_NE(printed(frame).find("tangent"), std::string::npos);
+  EXPECT_NE(debug_printed(frame).find("tangent"), std::string::npos);
   change_step_end(1, 0);
   EXPECT_NE(frame->surface_def, nullptr) << "the backup went without taking the surface";
   change_step_begin(0);

@@ -4,13 +4,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "platform/library_entry.h"
 #include "runtime/messages.h"
 #include "runtime/win32s_memory.h"
+#include "tests/runtime/output_capture.h"
 
 namespace fs = std::filesystem;
 
@@ -91,13 +90,6 @@ struct RunResult {
   std::string err;
 };
 
-std::string read_file(const fs::path &path) {
-  std::ifstream in(path);
-  std::stringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
-
 // Loading a second copy of the library inside this process would bind the copy's calls to the
 // copy already linked here, so the load is tried by a separate host process that does not link
 // the kernel: the command-line host, run from a copy of the build tree's bin/ and lib/ folders.
@@ -136,7 +128,7 @@ class LibraryLoad : public testing::Test {
     std::string command = "'" + (host_ / "bin" / "kernel-cli").string() + "' " + arguments +
                           " >'" + out.string() + "' 2>'" + err.string() + "'";
     int status = std::system(command.c_str());
-    return {status, read_file(out), read_file(err)};
+    return {status, test_file_contents(out), test_file_contents(err)};
   }
 
   fs::path root_;

@@ -13,6 +13,7 @@
 #include "runtime/message_codes.h"
 #include "runtime/message_file.h"
 #include "runtime/messages.h"
+#include "tests/runtime/output_capture.h"
 
 namespace {
 
@@ -32,22 +33,11 @@ const MessageCategory k_def_categories[] = {
 #include "runtime/messages.def"
 };
 
-// Everything written to a temporary stream, as text.
-std::string stream_text(FILE *stream) {
-  std::fflush(stream);
-  std::rewind(stream);
-  std::string text;
-  char buffer[256];
-  std::size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, stream)) > 0) text.append(buffer, n);
-  return text;
-}
-
 std::string print_to_string(const char *prefix, int code) {
   FILE *stream = std::tmpfile();
   EXPECT_NE(stream, nullptr);
   msg_print(prefix, code, stream);
-  std::string text = stream_text(stream);
+  std::string text = test_stream_contents(stream);
   std::fclose(stream);
   return text;
 }

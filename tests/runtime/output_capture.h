@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 // A temporary stream whose whole content can be read back.
@@ -63,6 +65,26 @@ class CapturedStdout {
   CapturedStream sink_;
   int saved_ = -1;
 };
+
+// Everything in stream from its start, after flushing what is buffered; the position is left at
+// the end.
+inline std::string test_stream_contents(FILE *stream) {
+  std::fflush(stream);
+  std::rewind(stream);
+  std::string content;
+  char buffer[4096];
+  std::size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, stream)) > 0) content.append(buffer, n);
+  return content;
+}
+
+// The whole content of the file at path; empty when it cannot be read.
+inline std::string test_file_contents(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
 
 // Sets a process-wide value for the rest of the scope.
 template <typename T>
