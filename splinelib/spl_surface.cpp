@@ -710,6 +710,12 @@ void copy_edge_knots(SplNetNode *a, SplNetNode *b, SplNetNode *SplNetNode::*next
   }
 }
 
+// The knot values along a's edge in one direction into b's existing knots.
+void copy_edge_knot_values(SplNetNode *a, SplNetNode *b, SplNetNode *SplNetNode::*next,
+                           double *SplNetNode::*knot) {
+  for (; a != nullptr && b != nullptr; a = a->*next, b = b->*next) *(b->*knot) = *(a->*knot);
+}
+
 // A new surface of src's shape with its knots copied, sharing kept.
 SplSurface *surf_create_like(SplSurface *src) {
   SplSurface *dst = spl_surf_create(src->dimension, src->form, src->degree_u, src->degree_v,
@@ -735,12 +741,10 @@ SplSurface *spl_surf_copy(SplSurface *src, SplSurface *dst) {
     dst->closure_v = src->closure_v;
     dst->form = src->form;
     dst->dimension = src->dimension;
-    for (SplNetNode *a = net_origin(src), *b = net_origin(dst); a != nullptr && b != nullptr;
-         a = a->next_u, b = b->next_u)
-      *b->u_knot = *a->u_knot;
-    for (SplNetNode *a = net_origin(src), *b = net_origin(dst); a != nullptr && b != nullptr;
-         a = a->next_v, b = b->next_v)
-      *b->v_knot = *a->v_knot;
+    copy_edge_knot_values(net_origin(src), net_origin(dst), &SplNetNode::next_u,
+                          &SplNetNode::u_knot);
+    copy_edge_knot_values(net_origin(src), net_origin(dst), &SplNetNode::next_v,
+                          &SplNetNode::v_knot);
   }
   spl_aux_release(&dst->aux);
   dst->boundary_flags_u = src->boundary_flags_u;
