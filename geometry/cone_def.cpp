@@ -7,13 +7,13 @@
 #include <numbers>
 
 #include "geometry/curve_def.h"
+#include "geometry/definition_fields.h"
 #include "geometry/line_def.h"
 #include "geometry/surface_kind_node.h"
 #include "model/model_file_version.h"
 #include "model/model_stream_facade.h"
 #include "model/model_stream_values.h"
 #include "model/text_reader.h"
-#include "model/text_writer.h"
 #include "model/value_journal.h"
 #include "runtime/debug_print.h"
 #include "runtime/error.h"
@@ -27,8 +27,6 @@ constexpr double PI = std::numbers::pi;
 // The longest step of the elliptic foot-point iteration, as a fraction of the radius of curvature
 // along it.
 constexpr double CONE_PROJECTION_STEP_REACH = 0.25;
-
-double max_tolerance(double tol) { return tol > g_resolution ? tol : g_resolution; }
 
 }  // namespace
 
@@ -342,7 +340,7 @@ void ConeDef::project_point(const Point3 *p, Point3 *foot, UnitVector3 *normal,
 }
 
 int ConeDef::contains_point(const Point3 *p, double tol, const Param2 *guess, Param2 *param) const {
-  const double tolerance = max_tolerance(tol);
+  const double tolerance = surface_contains_tolerance(tol);
   const double a = vec3_length(base.major_axis);
   Vector3 q;
   point3_diff(q, *p, base.centre);
@@ -482,12 +480,7 @@ Box3 *ConeDef::box_over(Box3 *out, const ParamBox *region, const Transform *t) c
 Box3 *ConeDef::box_within(Box3 *out, const Box3 *limit, const Transform *t) const {
   ConeDef moved(*this);
   moved.transform(t);
-  ParamBox region;
-  moved.param_box(&region, limit);
-  Box3 over;
-  moved.box_over(&over, &region, nullptr);
-  box3_intersect(*out, &over, limit);
-  return out;
+  return surface_box_within_moved(out, moved, limit, limit);
 }
 
 NormalCone *ConeDef::normal_cone(NormalCone *out, const ParamBox *region, int,
@@ -498,12 +491,7 @@ NormalCone *ConeDef::normal_cone(NormalCone *out, const ParamBox *region, int,
   UnitVector3 n;
   const Param2 mid(0.0, region->v.mid());
   normal_at_param(&n, &mid);
-  unit3_transform(out->axis, n, t);
-  out->half_angle = tangents.half_angle;
-  out->split_direction = 2;
-  out->tag = 0;
-  out->reserved = 0;
-  return out;
+  return surface_normal_cone_fill(out, n, tangents.half_angle, 2, t);
 }
 
 void ConeDef::debug_print(const char *label, FILE *stream) const {
@@ -512,12 +500,8 @@ void ConeDef::debug_print(const char *label, FILE *stream) const {
   char base_label[64];
   snprintf(base_label, sizeof base_label, "%sb", label);
   base.debug_print(base_label, stream);
-  fprintf(stream, "%s cone shape ", label);
-  debug_print_double(sin_half_angle, stream);
-  fprintf(stream, " , ");
-  debug_print_double(cos_half_angle, stream);
-  fprintf(stream, "\n");
-  if (mirrored) fprintf(stream, "%s cone mirrored\n", label);
+  definition_debug_pair(stream, label, "cone shape", sin_half_angle, cos_half_angle);
+  if (mirrored) definition_debug_flag(stream, label, "cone mirrored");
 }
 
 // --- journal form and registration ------------------------------------------------------------
@@ -525,47 +509,44 @@ void ConeDef::debug_print(const char *label, FILE *stream) const {
 TextWriter *ConeDef::journal_write(TextWriter *writer) const {
   surface_def_journal_write_name(writer, CONE_KIND_NAME);
   // The base ellipse's fields as the ellipse writes them, without its kind name.
-  text_write_string(text_write_point3(writer, base.centre), CURVE_DEF_JOURNAL_SEPARATOR);
-  text_write_string(text_write_vec3(writer, base.normal), CURVE_DEF_JOURNAL_SEPARATOR);
-  text_write_string(text_write_vec3(writer, base.major_axis), CURVE_DEF_JOURNAL_SEPARATOR);
-  text_write_string(text_write_double(writer, base.ratio), CURVE_DEF_JOURNAL_SEPARATOR);
-  text_write_string(text_write_double(writer, sin_half_angle), CURVE_DEF_JOURNAL_SEPARATOR);
-  text_write_string(text_write_double(writer, cos_half_angle), CURVE_DEF_JOURNAL_SEPARATOR);
-  return text_write_string(text_write_int(writer, mirrored), CURVE_DEF_JOURNAL_SEPARATOR);
+  ellipse_def_journal_fields(writer, base);
+  definition_journal_double(writer, sin_half_angle);
+  definition_journal_double(writer, cos_half_angle);
+  return definition_journal_int(writer, mirrored);
 }
 
 namespace {
 
+// The refusals of both restore forms (reader null for the model stream).
+void require_restored_cone(const ConeDef &cone, TextReader *reader) {
+  const EllipseDef &b = cone.base;
+  const double values[9] = {b.centre.x,     b.centre.y,          b.centre.z,
+                            b.major_axis.x, b.major_axis.y,      b.major_axis.z,
+                            b.ratio,        cone.sin_half_angle, cone.cos_half_angle};
+  surface_def_require_restored(reader, values, 9);
+  // A base without radii or a normal has no rulings, and a zero shape pair no slope.
+  if (b.ratio == 0.0 || vec3_length(b.major_axis) == 0.0) raise_error(MSG_CURVE_ELLIPSE_RADIUS);
+  if (b.normal.is_null()) raise_error(surface_def_bad_record_code(reader));
+  if (cone.sin_half_angle == 0.0 && cone.cos_half_angle == 0.0)
+    raise_error(MSG_SURFACE_CONE_ANGLE);
+}
+
 SurfaceDef *cone_def_restore_text(TextReader *reader) {
   std::unique_ptr<ConeDef> cone(new ConeDef);
   int mirrored = 0;
-  text_read_point3(reader, &cone->base.centre);
-  text_read_unit3(reader, &cone->base.normal);
-  text_read_vec3(reader, &cone->base.major_axis);
-  text_read_double(reader, &cone->base.ratio);
+  ellipse_def_journal_read_fields(reader, &cone->base);
   text_read_double(reader, &cone->sin_half_angle);
   text_read_double(reader, &cone->cos_half_angle);
   text_read_int(reader, &mirrored);
-  const EllipseDef &b = cone->base;
-  const double values[9] = {b.centre.x,     b.centre.y,           b.centre.z,
-                            b.major_axis.x, b.major_axis.y,       b.major_axis.z,
-                            b.ratio,        cone->sin_half_angle, cone->cos_half_angle};
-  surface_def_require_read(reader, values, 9);
-  // A base without radii or a normal has no rulings, and a zero shape pair no slope.
-  if (b.ratio == 0.0 || vec3_length(b.major_axis) == 0.0) raise_error(MSG_CURVE_ELLIPSE_RADIUS);
-  if (b.normal.is_null()) raise_error(MSG_REPLAY_BAD_INPUT);
-  if (cone->sin_half_angle == 0.0 && cone->cos_half_angle == 0.0)
-    raise_error(MSG_SURFACE_CONE_ANGLE);
+  require_restored_cone(*cone, reader);
   cone->mirrored = mirrored != 0 ? 1 : 0;
   return cone.release();
 }
 
 SurfaceDef *cone_def_restore() {
-  std::unique_ptr<ConeDef> cone(new ConeDef);
   // Before named definitions the tag was the cone's code twice: the second is dropped here.
   if (g_restore_version < MODEL_FILE_VERSION_NAMED_DEFS) ms_read_int();
-  cone->restore_fields();
-  return cone.release();
+  return surface_def_restore_fields_of<ConeDef>();
 }
 
 SurfaceKindNode g_cone_kind_node(SURF_CONE, CONE_KIND_NAME, &cone_def_restore_text,
@@ -583,12 +564,7 @@ void ConeDef::save() const {
 }
 
 void ConeDef::save_fields() const {
-  // The base ellipse's four fields as the ellipse writes them.
-  ms_write_point(&base.centre);
-  const Vector3 n = base.normal;
-  ms_write_vector(&n);
-  ms_write_vector(&base.major_axis);
-  ms_write_double(base.ratio);
+  base.save_record();
   ms_write_double(sin_half_angle);
   ms_write_double(cos_half_angle);
   if (g_save_version >= MODEL_FILE_VERSION_NAMED_DEFS) ms_write_int(mirrored);
@@ -603,13 +579,5 @@ void ConeDef::restore_fields() {
   cos_half_angle = ms_read_double();
   mirrored = 0;
   if (g_restore_version >= MODEL_FILE_VERSION_NAMED_DEFS) mirrored = ms_read_int() != 0 ? 1 : 0;
-  const double values[9] = {base.centre.x,     base.centre.y,     base.centre.z,
-                            base.major_axis.x, base.major_axis.y, base.major_axis.z,
-                            base.ratio,        sin_half_angle,    cos_half_angle};
-  surface_def_require_finite(values, 9);
-  // A base without radii or a normal has no rulings, and a zero shape pair no slope.
-  if (base.ratio == 0.0 || vec3_length(base.major_axis) == 0.0)
-    raise_error(MSG_CURVE_ELLIPSE_RADIUS);
-  if (base.normal.is_null()) raise_error(MSG_STREAM_BAD_REAL);
-  if (sin_half_angle == 0.0 && cos_half_angle == 0.0) raise_error(MSG_SURFACE_CONE_ANGLE);
+  require_restored_cone(*this, nullptr);
 }

@@ -1,10 +1,9 @@
 #include "geometry/cone_surface.h"
 
 #include <cmath>
-#include <memory>
 
+#include "geometry/definition_fields.h"
 #include "model/model_stream_facade.h"
-#include "runtime/debug_print.h"
 
 int g_type_cone_surface = TYPE_CODE_UNREGISTERED;
 
@@ -62,42 +61,17 @@ ConeSurface::~ConeSurface() {
   cone.destruct();
 }
 
-const SurfaceDef *ConeSurface::definition() const { return cone.get(); }
-
-SurfaceDef *ConeSurface::definition_for_update() {
-  backup();
-  return cone.get();
-}
-
-SurfaceDef *ConeSurface::transformed_definition(const Transform *t, int reversed) const {
-  std::unique_ptr<ConeDef> copy(new ConeDef(*cone.get()));
-  copy->transform(t);
-  if (reversed != 0) copy->reverse();
-  return copy.release();
-}
-
-void ConeSurface::transform(const Transform *t) {
-  backup();
-  cone.get()->transform(t);
-}
-
 void ConeSurface::debug_print(FILE *stream) const {
   SurfaceEntity::debug_print(stream);
   if (stream == nullptr) return;
   const ConeDef *def = cone.get();
-  std::fprintf(stream, "  cone\n  centre ");
-  point3_debug_print(def->base.centre, stream);
-  std::fprintf(stream, "\n  normal ");
-  vec3_debug_print(def->base.normal, stream);
-  std::fprintf(stream, "\n  major axis ");
-  vec3_debug_print(def->base.major_axis, stream);
-  std::fprintf(stream, "\n  radius ratio ");
-  debug_print_double(def->base.ratio, stream);
-  std::fprintf(stream, "\n  shape ");
-  debug_print_double(def->sin_half_angle, stream);
-  std::fprintf(stream, " , ");
-  debug_print_double(def->cos_half_angle, stream);
-  debug_newline(stream);
+  std::fprintf(stream, "  cone\n");
+  definition_debug_point(stream, ENTITY_FIELD_LABEL, "centre", def->base.centre);
+  definition_debug_vector(stream, ENTITY_FIELD_LABEL, "normal", def->base.normal);
+  definition_debug_vector(stream, ENTITY_FIELD_LABEL, "major axis", def->base.major_axis);
+  definition_debug_double(stream, ENTITY_FIELD_LABEL, "radius ratio", def->base.ratio);
+  definition_debug_pair(stream, ENTITY_FIELD_LABEL, "shape", def->sin_half_angle,
+                        def->cos_half_angle);
 }
 
 void ConeSurface::collect_references(ObjectList *list) const {

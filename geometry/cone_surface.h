@@ -2,7 +2,7 @@
 // ConeSurface: the surface entity of a conical or cylindrical face, embedding a ConeDef.
 
 #include "geometry/cone_def.h"
-#include "geometry/embedded_definition.h"
+#include "geometry/embedding_entity.h"
 #include "geometry/surface_entity.h"
 
 extern int g_type_cone_surface;
@@ -14,7 +14,8 @@ struct ConeSurfaceFields {
   EmbeddedDefinition<ConeDef> cone;
 };
 
-class ConeSurface final : public ModelClass<ConeSurface, SurfaceEntity, ConeSurfaceFields> {
+class ConeSurface final : public EmbeddingEntity<ConeSurface, SurfaceEntity, ConeSurfaceFields,
+                                                 ConeDef, &ConeSurfaceFields::cone> {
   MODEL_CLASS_STATICS(ConeSurface, "ConeSurface", g_type_cone_surface);
 
  public:
@@ -36,11 +37,6 @@ class ConeSurface final : public ModelClass<ConeSurface, SurfaceEntity, ConeSurf
   ~ConeSurface() override;
 
   const ConeDef *cone_definition() const { return cone.get(); }
-
-  const SurfaceDef *definition() const override;
-  SurfaceDef *definition_for_update() override;
-  SurfaceDef *transformed_definition(const Transform *t, int reversed) const override;
-  void transform(const Transform *t) override;
 
   void debug_print(FILE *stream) const override;
   void collect_references(ObjectList *list) const override;

@@ -8,10 +8,10 @@
 // Every count change is logged first, so roll-back restores counts.
 //
 // A kind follows the model-class pattern (model/model_class.h) with CurveEntity as Parent; its
-// fields struct holds an EmbeddedDefinition of its definition class. It overrides the first four
-// entity operations below (and the box where it can do better than the end points), constructs
-// the definition in every constructor and destroys it in its destructor; its debug_index answers
-// entity_debug_index.
+// fields struct holds an EmbeddedDefinition of its definition class. It takes the first four
+// entity operations below from EmbeddingEntity (geometry/embedding_entity.h), overrides the box
+// where it can do better than the end points, constructs the definition in every constructor and
+// destroys it in its destructor; its debug_index answers entity_debug_index.
 
 #include <cstdio>
 

@@ -1,9 +1,7 @@
 #include "geometry/ellipse_curve.h"
 
-#include <memory>
-
+#include "geometry/definition_fields.h"
 #include "model/model_stream_facade.h"
-#include "runtime/debug_print.h"
 
 int g_type_ellipse_curve = TYPE_CODE_UNREGISTERED;
 
@@ -43,25 +41,6 @@ void EllipseCurve::set_radius_ratio(double ratio) {
   ellipse.get()->ratio = ratio;
 }
 
-const CurveDef *EllipseCurve::definition() const { return ellipse.get(); }
-
-CurveDef *EllipseCurve::definition_for_update() {
-  backup();
-  return ellipse.get();
-}
-
-CurveDef *EllipseCurve::transformed_definition(const Transform *t, int reversed) const {
-  std::unique_ptr<EllipseDef> copy(new EllipseDef);
-  ellipse_def_transformed(copy.get(), ellipse.get(), t);
-  if (reversed != 0) copy->reverse();
-  return copy.release();
-}
-
-void EllipseCurve::transform(const Transform *t) {
-  backup();
-  ellipse.get()->transform(t);
-}
-
 Box3 *EllipseCurve::box(Box3 *out, const Point3 *start, const Point3 *end,
                         const Transform *t) const {
   return ellipse.get()->box_between(out, start, end, t);
@@ -71,15 +50,11 @@ void EllipseCurve::debug_print(FILE *stream) const {
   CurveEntity::debug_print(stream);
   if (stream == nullptr) return;
   const EllipseDef &e = *ellipse.get();
-  std::fprintf(stream, "  ellipse\n  centre ");
-  point3_debug_print(e.centre, stream);
-  std::fprintf(stream, "\n  normal ");
-  vec3_debug_print(e.normal, stream);
-  std::fprintf(stream, "\n  major axis ");
-  vec3_debug_print(e.major_axis, stream);
-  std::fprintf(stream, "\n  ratio ");
-  debug_print_double(e.ratio, stream);
-  debug_newline(stream);
+  std::fprintf(stream, "  ellipse\n");
+  definition_debug_point(stream, ENTITY_FIELD_LABEL, "centre", e.centre);
+  definition_debug_vector(stream, ENTITY_FIELD_LABEL, "normal", e.normal);
+  definition_debug_vector(stream, ENTITY_FIELD_LABEL, "major axis", e.major_axis);
+  definition_debug_double(stream, ENTITY_FIELD_LABEL, "ratio", e.ratio);
 }
 
 void EllipseCurve::collect_references(ObjectList *list) const {

@@ -3,7 +3,7 @@
 
 #include "geometry/curve_entity.h"
 #include "geometry/ellipse_def.h"
-#include "geometry/embedded_definition.h"
+#include "geometry/embedding_entity.h"
 
 extern int g_type_ellipse_curve;
 
@@ -11,7 +11,8 @@ struct EllipseCurveFields {
   EmbeddedDefinition<EllipseDef> ellipse;
 };
 
-class EllipseCurve final : public ModelClass<EllipseCurve, CurveEntity, EllipseCurveFields> {
+class EllipseCurve final : public EmbeddingEntity<EllipseCurve, CurveEntity, EllipseCurveFields,
+                                                  EllipseDef, &EllipseCurveFields::ellipse> {
   MODEL_CLASS_STATICS(EllipseCurve, "EllipseCurve", g_type_ellipse_curve);
 
  public:
@@ -30,10 +31,6 @@ class EllipseCurve final : public ModelClass<EllipseCurve, CurveEntity, EllipseC
   void set_major_axis(const Vector3 *major_axis);
   void set_radius_ratio(double ratio);
 
-  const CurveDef *definition() const override;
-  CurveDef *definition_for_update() override;
-  CurveDef *transformed_definition(const Transform *t, int reversed) const override;
-  void transform(const Transform *t) override;
   // The ellipse's box of the arc between the two positions (the whole ellipse when either is
   // missing).
   Box3 *box(Box3 *out, const Point3 *start, const Point3 *end, const Transform *t) const override;

@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "geometry/definition_fields.h"
 #include "model/model_stream_facade.h"
 #include "model/model_stream_values.h"
 #include "model/value_journal.h"
@@ -52,10 +53,7 @@ void require_radii(const EllipseDef &e) {
 
 CurveDef *ellipse_def_restore_from_text(TextReader *reader) {
   std::unique_ptr<EllipseDef> e(new EllipseDef);
-  text_read_point3(reader, &e->centre);
-  text_read_unit3(reader, &e->normal);
-  text_read_vec3(reader, &e->major_axis);
-  text_read_double(reader, &e->ratio);
+  ellipse_def_journal_read_fields(reader, e.get());
   const double values[7] = {e->centre.x,     e->centre.y,     e->centre.z, e->major_axis.x,
                             e->major_axis.y, e->major_axis.z, e->ratio};
   curve_def_require_read(reader, values, 7);
@@ -645,24 +643,26 @@ int EllipseDef::contains_point(const Point3 *p, double tol, const double *guess,
 void EllipseDef::debug_print(const char *label, FILE *stream) const {
   if (stream == nullptr) return;
   const char *lead = label != nullptr ? label : "";
-  std::fprintf(stream, "%s ellipse centre ", lead);
-  point3_debug_print(centre, stream);
-  debug_newline(stream);
-  std::fprintf(stream, "%s ellipse normal ", lead);
-  vec3_debug_print(normal, stream);
-  debug_newline(stream);
-  std::fprintf(stream, "%s ellipse major axis ", lead);
-  vec3_debug_print(major_axis, stream);
-  debug_newline(stream);
-  std::fprintf(stream, "%s ellipse ratio ", lead);
-  debug_print_double(ratio, stream);
-  debug_newline(stream);
+  definition_debug_point(stream, lead, "ellipse centre", centre);
+  definition_debug_vector(stream, lead, "ellipse normal", normal);
+  definition_debug_vector(stream, lead, "ellipse major axis", major_axis);
+  definition_debug_double(stream, lead, "ellipse ratio", ratio);
 }
 
 TextWriter *EllipseDef::journal_write(TextWriter *writer) const {
-  text_write_string(text_write_string(writer, ELLIPSE_DEF_KIND_NAME), CURVE_DEF_JOURNAL_SEPARATOR);
-  text_write_string(text_write_point3(writer, centre), CURVE_DEF_JOURNAL_SEPARATOR);
-  text_write_string(text_write_vec3(writer, normal), CURVE_DEF_JOURNAL_SEPARATOR);
-  text_write_string(text_write_vec3(writer, major_axis), CURVE_DEF_JOURNAL_SEPARATOR);
-  return text_write_string(text_write_double(writer, ratio), CURVE_DEF_JOURNAL_SEPARATOR);
+  return ellipse_def_journal_fields(definition_journal_name(writer, ELLIPSE_DEF_KIND_NAME), *this);
+}
+
+TextReader *ellipse_def_journal_read_fields(TextReader *reader, EllipseDef *e) {
+  text_read_point3(reader, &e->centre);
+  text_read_unit3(reader, &e->normal);
+  text_read_vec3(reader, &e->major_axis);
+  return text_read_double(reader, &e->ratio);
+}
+
+TextWriter *ellipse_def_journal_fields(TextWriter *writer, const EllipseDef &e) {
+  definition_journal_point(writer, e.centre);
+  definition_journal_vector(writer, e.normal);
+  definition_journal_vector(writer, e.major_axis);
+  return definition_journal_double(writer, e.ratio);
 }

@@ -97,3 +97,8 @@ class EllipseDef final : public CurveDef {
 };
 
 EllipseDef *ellipse_def_transformed(EllipseDef *out, const EllipseDef *in, const Transform *t);
+// The ellipse's journal fields without its kind name (centre, normal, major axis, ratio, each
+// followed by the separator), as the ellipse and the cone write them.
+TextWriter *ellipse_def_journal_fields(TextWriter *writer, const EllipseDef &e);
+// Reads those four fields into e, unchecked: the caller refuses what the reader failed on.
+TextReader *ellipse_def_journal_read_fields(TextReader *reader, EllipseDef *e);

@@ -9,8 +9,11 @@
 // The entity constructs the definition in its constructors (construct) and destroys it in its
 // destructor (destruct).
 
+#include <memory>
 #include <new>
 #include <utility>
+
+#include "runtime/transform.h"
 
 template <class Definition>
 struct EmbeddedDefinition {
@@ -23,4 +26,13 @@ struct EmbeddedDefinition {
   void destruct() { get()->~Definition(); }
   Definition *get() { return std::launder(reinterpret_cast<Definition *>(bytes)); }
   const Definition *get() const { return std::launder(reinterpret_cast<const Definition *>(bytes)); }
+
+  // A new heap copy moved by t, then reversed when reversed is non-zero: the entity's
+  // transformed_definition. The caller deletes it; this is not changed.
+  Definition *transformed_copy(const Transform *t, int reversed) const {
+    std::unique_ptr<Definition> copy(new Definition(*get()));
+    copy->transform(t);
+    if (reversed != 0) copy->reverse();
+    return copy.release();
+  }
 };

@@ -1,9 +1,7 @@
 #include "geometry/end_data_curve.h"
 
-#include <memory>
-
+#include "geometry/definition_fields.h"
 #include "model/model_stream_facade.h"
-#include "runtime/debug_print.h"
 
 int g_type_end_data_curve = TYPE_CODE_UNREGISTERED;
 
@@ -50,30 +48,11 @@ void EndDataCurve::set_end_curvature(const Vector3 *v) {
   end_data.get()->end_curvature = *v;
 }
 
-const CurveDef *EndDataCurve::definition() const { return end_data.get(); }
-
-CurveDef *EndDataCurve::definition_for_update() {
-  backup();
-  return end_data.get();
-}
-
-CurveDef *EndDataCurve::transformed_definition(const Transform *t, int reversed) const {
-  std::unique_ptr<EndDataCurveDef> copy(new EndDataCurveDef);
-  EndDataCurveDef::transformed_copy(copy.get(), end_data.get(), t);
-  if (reversed != 0) copy->reverse();
-  return copy.release();
-}
-
-void EndDataCurve::transform(const Transform *t) {
-  backup();
-  end_data.get()->transform(t);
-}
-
 void EndDataCurve::debug_print(FILE *stream) const {
   CurveEntity::debug_print(stream);
   if (stream == nullptr) return;
   std::fprintf(stream, "  end-data curve\n");
-  end_data.get()->debug_print(" ", stream);
+  end_data.get()->debug_print(ENTITY_FIELD_LABEL, stream);
 }
 
 void EndDataCurve::collect_references(ObjectList *list) const {

@@ -2,7 +2,7 @@
 // EndDataCurve: the curve entity of an edge known only at its ends, embedding an EndDataCurveDef.
 
 #include "geometry/curve_entity.h"
-#include "geometry/embedded_definition.h"
+#include "geometry/embedding_entity.h"
 #include "geometry/end_data_curve_def.h"
 
 extern int g_type_end_data_curve;
@@ -11,7 +11,8 @@ struct EndDataCurveFields {
   EmbeddedDefinition<EndDataCurveDef> end_data;
 };
 
-class EndDataCurve final : public ModelClass<EndDataCurve, CurveEntity, EndDataCurveFields> {
+class EndDataCurve final : public EmbeddingEntity<EndDataCurve, CurveEntity, EndDataCurveFields,
+                                                  EndDataCurveDef, &EndDataCurveFields::end_data> {
   MODEL_CLASS_STATICS(EndDataCurve, "EndDataCurve", g_type_end_data_curve);
 
  public:
@@ -32,11 +33,6 @@ class EndDataCurve final : public ModelClass<EndDataCurve, CurveEntity, EndDataC
   void set_end_point(const Point3 *p);
   void set_end_tangent(const UnitVector3 *u);
   void set_end_curvature(const Vector3 *v);
-
-  const CurveDef *definition() const override;
-  CurveDef *definition_for_update() override;
-  CurveDef *transformed_definition(const Transform *t, int reversed) const override;
-  void transform(const Transform *t) override;
 
   int debug_index(int add) override { return entity_debug_index(add); }
   void debug_print(FILE *stream) const override;

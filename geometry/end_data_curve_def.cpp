@@ -4,10 +4,10 @@
 
 #include <memory>
 
+#include "geometry/definition_fields.h"
 #include "model/model_stream_facade.h"
 #include "model/model_stream_values.h"
 #include "model/value_journal.h"
-#include "runtime/debug_print.h"
 #include "runtime/error.h"
 #include "runtime/message_codes.h"
 
@@ -231,35 +231,22 @@ int EndDataCurveDef::contains_point(const Point3 *p, double tol, const double *,
 void EndDataCurveDef::debug_print(const char *label, FILE *stream) const {
   if (stream == nullptr) return;
   const char *lead = label != nullptr ? label : "";
-  std::fprintf(stream, "%s start point ", lead);
-  point3_debug_print(start_point, stream);
-  debug_newline(stream);
-  std::fprintf(stream, "%s start tangent ", lead);
-  vec3_debug_print(start_tangent, stream);
-  debug_newline(stream);
-  std::fprintf(stream, "%s start curvature ", lead);
-  vec3_debug_print(start_curvature, stream);
-  debug_newline(stream);
-  std::fprintf(stream, "%s end point ", lead);
-  point3_debug_print(end_point, stream);
-  debug_newline(stream);
-  std::fprintf(stream, "%s end tangent ", lead);
-  vec3_debug_print(end_tangent, stream);
-  debug_newline(stream);
-  std::fprintf(stream, "%s end curvature ", lead);
-  vec3_debug_print(end_curvature, stream);
-  debug_newline(stream);
+  definition_debug_point(stream, lead, "start point", start_point);
+  definition_debug_vector(stream, lead, "start tangent", start_tangent);
+  definition_debug_vector(stream, lead, "start curvature", start_curvature);
+  definition_debug_point(stream, lead, "end point", end_point);
+  definition_debug_vector(stream, lead, "end tangent", end_tangent);
+  definition_debug_vector(stream, lead, "end curvature", end_curvature);
 }
 
 TextWriter *EndDataCurveDef::journal_write(TextWriter *writer) const {
-  text_write_string(text_write_string(writer, END_DATA_CURVE_DEF_KIND_NAME),
-                    CURVE_DEF_JOURNAL_SEPARATOR);
-  text_write_string(text_write_point3(writer, start_point), CURVE_DEF_JOURNAL_SEPARATOR);
-  text_write_string(text_write_vec3(writer, start_tangent), CURVE_DEF_JOURNAL_SEPARATOR);
-  text_write_string(text_write_vec3(writer, start_curvature), CURVE_DEF_JOURNAL_SEPARATOR);
-  text_write_string(text_write_point3(writer, end_point), CURVE_DEF_JOURNAL_SEPARATOR);
-  text_write_string(text_write_vec3(writer, end_tangent), CURVE_DEF_JOURNAL_SEPARATOR);
-  return text_write_string(text_write_vec3(writer, end_curvature), CURVE_DEF_JOURNAL_SEPARATOR);
+  definition_journal_name(writer, END_DATA_CURVE_DEF_KIND_NAME);
+  definition_journal_point(writer, start_point);
+  definition_journal_vector(writer, start_tangent);
+  definition_journal_vector(writer, start_curvature);
+  definition_journal_point(writer, end_point);
+  definition_journal_vector(writer, end_tangent);
+  return definition_journal_vector(writer, end_curvature);
 }
 
 void EndDataCurveDef::save_record() const {

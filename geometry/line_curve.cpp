@@ -1,9 +1,7 @@
 #include "geometry/line_curve.h"
 
-#include <memory>
-
+#include "geometry/definition_fields.h"
 #include "model/model_stream_facade.h"
-#include "runtime/debug_print.h"
 
 int g_type_line_curve = TYPE_CODE_UNREGISTERED;
 
@@ -32,33 +30,12 @@ void LineCurve::set_direction(const Vector3 *v) {
   line.get()->set_from_velocity(line.get()->root, *v);
 }
 
-const CurveDef *LineCurve::definition() const { return line.get(); }
-
-CurveDef *LineCurve::definition_for_update() {
-  backup();
-  return line.get();
-}
-
-CurveDef *LineCurve::transformed_definition(const Transform *t, int reversed) const {
-  std::unique_ptr<LineDef> copy(new LineDef);
-  line_def_transformed(copy.get(), line.get(), t);
-  if (reversed != 0) copy->reverse();
-  return copy.release();
-}
-
-void LineCurve::transform(const Transform *t) {
-  backup();
-  line.get()->transform(t);
-}
-
 void LineCurve::debug_print(FILE *stream) const {
   CurveEntity::debug_print(stream);
   if (stream == nullptr) return;
-  std::fprintf(stream, "  line\n  root ");
-  point3_debug_print(line.get()->root, stream);
-  std::fprintf(stream, "\n  direction * scale ");
-  vec3_debug_print(line.get()->velocity(), stream);
-  debug_newline(stream);
+  std::fprintf(stream, "  line\n");
+  definition_debug_point(stream, ENTITY_FIELD_LABEL, "root", line.get()->root);
+  definition_debug_vector(stream, ENTITY_FIELD_LABEL, "direction * scale", line.get()->velocity());
 }
 
 void LineCurve::collect_references(ObjectList *list) const { CurveEntity::collect_references(list); }

@@ -2,7 +2,7 @@
 // LineCurve: the curve entity of a straight edge, embedding a LineDef.
 
 #include "geometry/curve_entity.h"
-#include "geometry/embedded_definition.h"
+#include "geometry/embedding_entity.h"
 #include "geometry/line_def.h"
 
 extern int g_type_line_curve;
@@ -14,7 +14,8 @@ struct LineCurveFields {
   EmbeddedDefinition<LineDef> line;
 };
 
-class LineCurve final : public ModelClass<LineCurve, CurveEntity, LineCurveFields> {
+class LineCurve final : public EmbeddingEntity<LineCurve, CurveEntity, LineCurveFields,
+                                               LineDef, &LineCurveFields::line> {
   MODEL_CLASS_STATICS(LineCurve, "LineCurve", g_type_line_curve);
 
  public:
@@ -30,11 +31,6 @@ class LineCurve final : public ModelClass<LineCurve, CurveEntity, LineCurveField
   // Direction v normalised (the null direction when v is shorter than g_direction_tolerance),
   // parameter scale |v|.
   void set_direction(const Vector3 *v);
-
-  const CurveDef *definition() const override;
-  CurveDef *definition_for_update() override;
-  CurveDef *transformed_definition(const Transform *t, int reversed) const override;
-  void transform(const Transform *t) override;
 
   int debug_index(int add) override { return entity_debug_index(add); }
   void debug_print(FILE *stream) const override;

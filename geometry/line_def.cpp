@@ -4,9 +4,9 @@
 
 #include <memory>
 
+#include "geometry/definition_fields.h"
 #include "model/model_stream_facade.h"
 #include "model/value_journal.h"
-#include "runtime/debug_print.h"
 #include "runtime/error.h"
 #include "runtime/message_codes.h"
 
@@ -203,18 +203,15 @@ int LineDef::contains_point(const Point3 *p, double tol, const double *, double 
 
 void LineDef::debug_print(const char *label, FILE *stream) const {
   if (stream == nullptr) return;
-  std::fprintf(stream, "%s line root ", label != nullptr ? label : "");
-  point3_debug_print(root, stream);
-  debug_newline(stream);
-  std::fprintf(stream, "%s line direction * scale ", label != nullptr ? label : "");
-  vec3_debug_print(velocity(), stream);
-  debug_newline(stream);
+  const char *lead = label != nullptr ? label : "";
+  definition_debug_point(stream, lead, "line root", root);
+  definition_debug_vector(stream, lead, "line direction * scale", velocity());
 }
 
 TextWriter *LineDef::journal_write(TextWriter *writer) const {
-  text_write_string(text_write_string(writer, LINE_DEF_KIND_NAME), CURVE_DEF_JOURNAL_SEPARATOR);
-  text_write_string(text_write_point3(writer, root), CURVE_DEF_JOURNAL_SEPARATOR);
-  return text_write_string(text_write_vec3(writer, velocity()), CURVE_DEF_JOURNAL_SEPARATOR);
+  definition_journal_name(writer, LINE_DEF_KIND_NAME);
+  definition_journal_point(writer, root);
+  return definition_journal_vector(writer, velocity());
 }
 
 void LineDef::save_record() const {

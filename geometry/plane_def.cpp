@@ -4,13 +4,13 @@
 #include <memory>
 
 #include "geometry/curve_def.h"
+#include "geometry/definition_fields.h"
 #include "geometry/line_def.h"
 #include "geometry/surface_kind_node.h"
 #include "model/model_file_version.h"
 #include "model/model_stream_facade.h"
 #include "model/model_stream_values.h"
 #include "model/text_reader.h"
-#include "model/text_writer.h"
 #include "model/value_journal.h"
 #include "runtime/error.h"
 #include "runtime/message_codes.h"
@@ -106,12 +106,7 @@ Box3 *PlaneDef::box_within(Box3 *out, const Box3 *limit, const Transform *t) con
   }
   PlaneDef moved;
   transformed_copy(&moved, this, t);
-  ParamBox region;
-  moved.param_box(&region, limit);
-  Box3 over;
-  moved.box_over(&over, &region, nullptr);
-  box3_intersect(*out, &over, limit);
-  return out;
+  return surface_box_within_moved(out, moved, limit, limit);
 }
 
 Box3 *PlaneDef::box_over(Box3 *out, const ParamBox *region, const Transform *t) const {
@@ -130,12 +125,7 @@ Box3 *PlaneDef::box_over(Box3 *out, const ParamBox *region, const Transform *t) 
 
 NormalCone *PlaneDef::normal_cone(NormalCone *out, const ParamBox *, int,
                                   const Transform *t) const {
-  unit3_transform(out->axis, normal, t);
-  out->half_angle = 0.0;
-  out->split_direction = 0;
-  out->tag = 0;
-  out->reserved = 0;
-  return out;
+  return surface_normal_cone_fill(out, normal, 0.0, 0, t);
 }
 
 UnitVector3 *PlaneDef::normal_at_point(UnitVector3 *out, const Point3 *, const Param2 *) const {
@@ -287,32 +277,37 @@ int PlaneDef::contains_point(const Point3 *p, double tol, const Param2 *guess,
   if (param != nullptr) param_of_point(param, p, guess);
   Vector3 d;
   const double distance = std::fabs(vec3_dot(point3_diff(d, *p, root), normal));
-  return distance < (tol > g_resolution ? tol : g_resolution) ? 1 : 0;
+  return distance < surface_contains_tolerance(tol) ? 1 : 0;
 }
 
 void PlaneDef::debug_print(const char *label, FILE *stream) const {
   if (stream == nullptr) return;
-  fprintf(stream, "%s plane root ", label);
-  point3_debug_print(root, stream);
-  fprintf(stream, "\n%s plane normal ", label);
-  vec3_debug_print(normal, stream);
-  fprintf(stream, "\n%s plane u axis ", label);
-  vec3_debug_print(u_axis, stream);
-  fprintf(stream, "\n");
-  if (mirrored) fprintf(stream, "%s plane mirrored\n", label);
+  definition_debug_point(stream, label, "plane root", root);
+  definition_debug_vector(stream, label, "plane normal", normal);
+  definition_debug_vector(stream, label, "plane u axis", u_axis);
+  if (mirrored) definition_debug_flag(stream, label, "plane mirrored");
 }
 
 // --- journal form and registration ------------------------------------------------------------
 
 TextWriter *PlaneDef::journal_write(TextWriter *writer) const {
   surface_def_journal_write_name(writer, PLANE_KIND_NAME);
-  text_write_string(text_write_point3(writer, root), CURVE_DEF_JOURNAL_SEPARATOR);
-  text_write_string(text_write_vec3(writer, normal), CURVE_DEF_JOURNAL_SEPARATOR);
-  text_write_string(text_write_vec3(writer, u_axis), CURVE_DEF_JOURNAL_SEPARATOR);
-  return text_write_string(text_write_int(writer, mirrored), CURVE_DEF_JOURNAL_SEPARATOR);
+  definition_journal_point(writer, root);
+  definition_journal_vector(writer, normal);
+  definition_journal_vector(writer, u_axis);
+  return definition_journal_int(writer, mirrored);
 }
 
 namespace {
+
+// The refusals of both restore forms (reader null for the model stream).
+void require_restored_plane(const PlaneDef &plane, TextReader *reader) {
+  const double values[6] = {plane.root.x,   plane.root.y,   plane.root.z,
+                            plane.u_axis.x, plane.u_axis.y, plane.u_axis.z};
+  surface_def_require_restored(reader, values, 6);
+  // A plane without a normal has no axes: refused here rather than at its first use.
+  if (plane.normal.is_null()) raise_error(MSG_SURFACE_PLANE_ZERO_NORMAL);
+}
 
 SurfaceDef *plane_def_restore_text(TextReader *reader) {
   std::unique_ptr<PlaneDef> plane(new PlaneDef);
@@ -321,23 +316,13 @@ SurfaceDef *plane_def_restore_text(TextReader *reader) {
   text_read_unit3(reader, &plane->normal);
   text_read_vec3(reader, &plane->u_axis);
   text_read_int(reader, &mirrored);
-  const double values[6] = {plane->root.x,   plane->root.y,   plane->root.z,
-                            plane->u_axis.x, plane->u_axis.y, plane->u_axis.z};
-  surface_def_require_read(reader, values, 6);
-  // A plane without a normal has no axes: refused here rather than at its first use.
-  if (plane->normal.is_null()) raise_error(MSG_SURFACE_PLANE_ZERO_NORMAL);
+  require_restored_plane(*plane, reader);
   plane->mirrored = mirrored != 0 ? 1 : 0;
   return plane.release();
 }
 
-SurfaceDef *plane_def_restore() {
-  std::unique_ptr<PlaneDef> plane(new PlaneDef);
-  plane->restore_fields();
-  return plane.release();
-}
-
 SurfaceKindNode g_plane_kind_node(SURF_PLANE, PLANE_KIND_NAME, &plane_def_restore_text,
-                                  &plane_def_restore);
+                                  &surface_def_restore_fields_of<PlaneDef>);
 
 }  // namespace
 
@@ -374,8 +359,5 @@ void PlaneDef::restore_fields() {
     ms_read_vector(&u_axis);
     mirrored = ms_read_int() != 0 ? 1 : 0;
   }
-  const double values[6] = {root.x, root.y, root.z, u_axis.x, u_axis.y, u_axis.z};
-  surface_def_require_finite(values, 6);
-  // A plane without a normal has no axes: refused here rather than at its first use.
-  if (normal.is_null()) raise_error(MSG_SURFACE_PLANE_ZERO_NORMAL);
+  require_restored_plane(*this, nullptr);
 }

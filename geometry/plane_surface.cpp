@@ -1,9 +1,7 @@
 #include "geometry/plane_surface.h"
 
-#include <memory>
-
+#include "geometry/definition_fields.h"
 #include "model/model_stream_facade.h"
-#include "runtime/debug_print.h"
 
 int g_type_plane_surface = TYPE_CODE_UNREGISTERED;
 
@@ -33,33 +31,12 @@ PlaneSurface::~PlaneSurface() {
   plane.destruct();
 }
 
-const SurfaceDef *PlaneSurface::definition() const { return plane.get(); }
-
-SurfaceDef *PlaneSurface::definition_for_update() {
-  backup();
-  return plane.get();
-}
-
-SurfaceDef *PlaneSurface::transformed_definition(const Transform *t, int reversed) const {
-  std::unique_ptr<PlaneDef> copy(new PlaneDef(*plane.get()));
-  copy->transform(t);
-  if (reversed != 0) copy->reverse();
-  return copy.release();
-}
-
-void PlaneSurface::transform(const Transform *t) {
-  backup();
-  plane.get()->transform(t);
-}
-
 void PlaneSurface::debug_print(FILE *stream) const {
   SurfaceEntity::debug_print(stream);
   if (stream == nullptr) return;
-  std::fprintf(stream, "  plane\n  root ");
-  point3_debug_print(plane.get()->root, stream);
-  std::fprintf(stream, "\n  normal ");
-  vec3_debug_print(plane.get()->normal, stream);
-  debug_newline(stream);
+  std::fprintf(stream, "  plane\n");
+  definition_debug_point(stream, ENTITY_FIELD_LABEL, "root", plane.get()->root);
+  definition_debug_vector(stream, ENTITY_FIELD_LABEL, "normal", plane.get()->normal);
 }
 
 void PlaneSurface::collect_references(ObjectList *list) const {

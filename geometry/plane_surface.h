@@ -1,7 +1,7 @@
 #pragma once
 // PlaneSurface: the surface entity of a planar face, embedding a PlaneDef.
 
-#include "geometry/embedded_definition.h"
+#include "geometry/embedding_entity.h"
 #include "geometry/plane_def.h"
 #include "geometry/surface_entity.h"
 
@@ -11,7 +11,8 @@ struct PlaneSurfaceFields {
   EmbeddedDefinition<PlaneDef> plane;
 };
 
-class PlaneSurface final : public ModelClass<PlaneSurface, SurfaceEntity, PlaneSurfaceFields> {
+class PlaneSurface final : public EmbeddingEntity<PlaneSurface, SurfaceEntity, PlaneSurfaceFields,
+                                                  PlaneDef, &PlaneSurfaceFields::plane> {
   MODEL_CLASS_STATICS(PlaneSurface, "PlaneSurface", g_type_plane_surface);
 
  public:
@@ -26,11 +27,6 @@ class PlaneSurface final : public ModelClass<PlaneSurface, SurfaceEntity, PlaneS
   ~PlaneSurface() override;
 
   const PlaneDef *plane_definition() const { return plane.get(); }
-
-  const SurfaceDef *definition() const override;
-  SurfaceDef *definition_for_update() override;
-  SurfaceDef *transformed_definition(const Transform *t, int reversed) const override;
-  void transform(const Transform *t) override;
 
   void debug_print(FILE *stream) const override;
   void collect_references(ObjectList *list) const override;

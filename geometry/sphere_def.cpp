@@ -6,15 +6,15 @@
 #include <numbers>
 
 #include "geometry/curve_def.h"
+#include "geometry/definition_fields.h"
 #include "geometry/ellipse_def.h"
+#include "geometry/surface_axis_frame.h"
 #include "geometry/surface_kind_node.h"
 #include "model/model_file_version.h"
 #include "model/model_stream_facade.h"
 #include "model/model_stream_values.h"
 #include "model/text_reader.h"
-#include "model/text_writer.h"
 #include "model/value_journal.h"
-#include "runtime/debug_print.h"
 #include "runtime/error.h"
 #include "runtime/message_codes.h"
 
@@ -22,12 +22,6 @@ namespace {
 
 constexpr double PI = std::numbers::pi;
 constexpr double HALF_PI = std::numbers::pi / 2.0;
-
-double angle_between(const UnitVector3 &a, const UnitVector3 &b) {
-  const double c = vec3_dot(a, b);
-  if (std::fabs(c) >= 1.0) return 0.0;
-  return std::atan2(std::sqrt(1.0 - c * c), c);
-}
 
 }  // namespace
 
@@ -44,9 +38,7 @@ SphereDef *SphereDef::transformed_copy(SphereDef *out, const SphereDef *src, con
 }
 
 Vector3 *SphereDef::second_direction(Vector3 *out) const {
-  vec3_cross(*out, pole, ref_direction);
-  if (mirrored) vec3_neg(*out, *out);
-  return out;
+  return &surface_axis_second_direction(*out, pole, ref_direction, mirrored);
 }
 
 int SphereDef::equals(const SurfaceDef *other) const {
@@ -80,12 +72,7 @@ SurfaceDef *SphereDef::reverse() {
 Box3 *SphereDef::box_within(Box3 *out, const Box3 *limit, const Transform *t) const {
   SphereDef moved;
   transformed_copy(&moved, this, t);
-  ParamBox whole;
-  moved.param_box(&whole, nullptr);
-  Box3 over;
-  moved.box_over(&over, &whole, nullptr);
-  box3_intersect(*out, &over, limit);
-  return out;
+  return surface_box_within_moved(out, moved, nullptr, limit);
 }
 
 Box3 *SphereDef::box_over(Box3 *out, const ParamBox *region, const Transform *t) const {
@@ -145,16 +132,7 @@ CurveDef *SphereDef::iso_curve_at_v(double v) const {
 CurveDef *SphereDef::iso_curve_at_u(double u) const {
   Point3 p;
   const Param2 uv(u, 0.0);
-  Vector3 q, h, w;
-  point3_diff(q, *point_at_param(&p, &uv), centre);
-  vec3_scale(h, vec3_dot(q, pole), pole);
-  vec3_sub(w, q, h);
-  if (vec3_length(w) < g_resolution) return nullptr;
-  Point3 ring_centre;
-  point3_add_vec(ring_centre, centre, h);
-  UnitVector3 normal = pole;
-  if (mirrored) unit3_neg(normal, normal);
-  return new EllipseDef(&ring_centre, &normal, &w, 1.0);
+  return surface_axis_parallel(centre, pole, mirrored, *point_at_param(&p, &uv));
 }
 
 NormalCone *SphereDef::normal_cone(NormalCone *out, const ParamBox *region, int,
@@ -168,15 +146,11 @@ NormalCone *SphereDef::normal_cone(NormalCone *out, const ParamBox *region, int,
   for (double u : {region->u.low, region->u.high}) {
     const Param2 corner(u, region->v.low);
     normal_at_param(&corner_normal, &corner);
-    const double angle = angle_between(centre_normal, corner_normal);
+    const double angle = surface_angle_between(centre_normal, corner_normal);
     if (angle > half_angle) half_angle = angle;
   }
-  unit3_transform(out->axis, centre_normal, t);
-  out->half_angle = half_angle;
-  out->split_direction = region->u.length() > region->v.length() ? 1 : 2;
-  out->tag = 0;
-  out->reserved = 0;
-  return out;
+  return surface_normal_cone_fill(out, centre_normal, half_angle,
+                                  region->u.length() > region->v.length() ? 1 : 2, t);
 }
 
 UnitVector3 *SphereDef::normal_at_point(UnitVector3 *out, const Point3 *p, const Param2 *) const {
@@ -253,10 +227,7 @@ Param2 *SphereDef::param_of_point(Param2 *out, const Point3 *p, const Param2 *gu
   double v;
   if (rho >= g_resolution) {
     Vector3 s;
-    vec3_cross(s, pole, ref_direction);
-    double y = vec3_dot(w, s);
-    if (mirrored) y = -y;
-    v = std::atan2(y, vec3_dot(w, ref_direction));
+    v = std::atan2(vec3_dot(w, *second_direction(&s)), vec3_dot(w, ref_direction));
   } else {
     v = guess != nullptr ? guess->v : 0.0;
   }
@@ -289,8 +260,8 @@ void SphereDef::evaluate(const Param2 *uv, Point3 *point, Vector3 *d1, Vector3 *
   const Vector3 &rd = ref_direction;
   const Vector3 &z = pole;
   // d(v) and its derivative d'(v) about the pole.
-  const Vector3 d(cv * rd.x + sv * s.x, cv * rd.y + sv * s.y, cv * rd.z + sv * s.z);
-  const Vector3 dd(-sv * rd.x + cv * s.x, -sv * rd.y + cv * s.y, -sv * rd.z + cv * s.z);
+  Vector3 d, dd;
+  surface_axis_longitude(cv, sv, rd, s, d, dd);
   if (point != nullptr)
     *point = Point3(centre.x + r * (cu * d.x + su * z.x), centre.y + r * (cu * d.y + su * z.y),
                     centre.z + r * (cu * d.z + su * z.z));
@@ -351,37 +322,42 @@ int SphereDef::contains_point(const Point3 *p, double tol, const Param2 *guess,
                               Param2 *param) const {
   Vector3 q;
   const double distance = std::fabs(vec3_length(point3_diff(q, *p, centre)) - std::fabs(radius));
-  if (!(distance < (tol > g_resolution ? tol : g_resolution))) return 0;
+  if (!(distance < surface_contains_tolerance(tol))) return 0;
   if (param != nullptr) param_of_point(param, p, guess);
   return 1;
 }
 
 void SphereDef::debug_print(const char *label, FILE *stream) const {
   if (stream == nullptr) return;
-  fprintf(stream, "%s sphere centre ", label);
-  point3_debug_print(centre, stream);
-  fprintf(stream, "\n%s sphere radius ", label);
-  debug_print_double(radius, stream);
-  fprintf(stream, "\n%s sphere reference direction ", label);
-  vec3_debug_print(ref_direction, stream);
-  fprintf(stream, "\n%s sphere pole ", label);
-  vec3_debug_print(pole, stream);
-  fprintf(stream, "\n");
-  if (mirrored) fprintf(stream, "%s sphere mirrored\n", label);
+  definition_debug_point(stream, label, "sphere centre", centre);
+  definition_debug_double(stream, label, "sphere radius", radius);
+  definition_debug_vector(stream, label, "sphere reference direction", ref_direction);
+  definition_debug_vector(stream, label, "sphere pole", pole);
+  if (mirrored) definition_debug_flag(stream, label, "sphere mirrored");
 }
 
 // --- journal form and registration ------------------------------------------------------------
 
 TextWriter *SphereDef::journal_write(TextWriter *writer) const {
   surface_def_journal_write_name(writer, SPHERE_KIND_NAME);
-  text_write_string(text_write_point3(writer, centre), CURVE_DEF_JOURNAL_SEPARATOR);
-  text_write_string(text_write_double(writer, radius), CURVE_DEF_JOURNAL_SEPARATOR);
-  text_write_string(text_write_vec3(writer, ref_direction), CURVE_DEF_JOURNAL_SEPARATOR);
-  text_write_string(text_write_vec3(writer, pole), CURVE_DEF_JOURNAL_SEPARATOR);
-  return text_write_string(text_write_int(writer, mirrored), CURVE_DEF_JOURNAL_SEPARATOR);
+  definition_journal_point(writer, centre);
+  definition_journal_double(writer, radius);
+  definition_journal_vector(writer, ref_direction);
+  definition_journal_vector(writer, pole);
+  return definition_journal_int(writer, mirrored);
 }
 
 namespace {
+
+// The refusals of both restore forms (reader null for the model stream).
+void require_restored_sphere(const SphereDef &sphere, TextReader *reader) {
+  const double values[4] = {sphere.centre.x, sphere.centre.y, sphere.centre.z, sphere.radius};
+  surface_def_require_restored(reader, values, 4);
+  // A sphere of radius 0 has no curvature to answer, and one without axes no parameters.
+  if (sphere.radius == 0.0) raise_error(MSG_SURFACE_RADIUS);
+  if (sphere.ref_direction.is_null() || sphere.pole.is_null())
+    raise_error(surface_def_bad_record_code(reader));
+}
 
 SurfaceDef *sphere_def_restore_text(TextReader *reader) {
   std::unique_ptr<SphereDef> sphere(new SphereDef);
@@ -391,23 +367,13 @@ SurfaceDef *sphere_def_restore_text(TextReader *reader) {
   text_read_unit3(reader, &sphere->ref_direction);
   text_read_unit3(reader, &sphere->pole);
   text_read_int(reader, &mirrored);
-  const double values[4] = {sphere->centre.x, sphere->centre.y, sphere->centre.z, sphere->radius};
-  surface_def_require_read(reader, values, 4);
-  // A sphere of radius 0 has no curvature to answer, and one without axes no parameters.
-  if (sphere->radius == 0.0) raise_error(MSG_SURFACE_RADIUS);
-  if (sphere->ref_direction.is_null() || sphere->pole.is_null()) raise_error(MSG_REPLAY_BAD_INPUT);
+  require_restored_sphere(*sphere, reader);
   sphere->mirrored = mirrored != 0 ? 1 : 0;
   return sphere.release();
 }
 
-SurfaceDef *sphere_def_restore() {
-  std::unique_ptr<SphereDef> sphere(new SphereDef);
-  sphere->restore_fields();
-  return sphere.release();
-}
-
 SurfaceKindNode g_sphere_kind_node(SURF_SPHERE, SPHERE_KIND_NAME, &sphere_def_restore_text,
-                                   &sphere_def_restore);
+                                   &surface_def_restore_fields_of<SphereDef>);
 
 }  // namespace
 
@@ -439,9 +405,5 @@ void SphereDef::restore_fields() {
     ms_read_unit_vector(&pole);
     mirrored = ms_read_int() != 0 ? 1 : 0;
   }
-  const double values[4] = {centre.x, centre.y, centre.z, radius};
-  surface_def_require_finite(values, 4);
-  // A sphere of radius 0 has no curvature to answer, and one without axes no parameters.
-  if (radius == 0.0) raise_error(MSG_SURFACE_RADIUS);
-  if (ref_direction.is_null() || pole.is_null()) raise_error(MSG_STREAM_BAD_REAL);
+  require_restored_sphere(*this, nullptr);
 }

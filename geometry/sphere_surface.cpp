@@ -1,11 +1,10 @@
 #include "geometry/sphere_surface.h"
 
 #include <initializer_list>
-#include <memory>
 
+#include "geometry/definition_fields.h"
 #include "geometry/face_classifier_hook.h"
 #include "model/model_stream_facade.h"
-#include "runtime/debug_print.h"
 #include "runtime/named_option.h"
 
 int g_type_sphere_surface = TYPE_CODE_UNREGISTERED;
@@ -36,33 +35,12 @@ SphereSurface::~SphereSurface() {
   sphere.destruct();
 }
 
-const SurfaceDef *SphereSurface::definition() const { return sphere.get(); }
-
-SurfaceDef *SphereSurface::definition_for_update() {
-  backup();
-  return sphere.get();
-}
-
-SurfaceDef *SphereSurface::transformed_definition(const Transform *t, int reversed) const {
-  std::unique_ptr<SphereDef> copy(new SphereDef(*sphere.get()));
-  copy->transform(t);
-  if (reversed != 0) copy->reverse();
-  return copy.release();
-}
-
-void SphereSurface::transform(const Transform *t) {
-  backup();
-  sphere.get()->transform(t);
-}
-
 void SphereSurface::debug_print(FILE *stream) const {
   SurfaceEntity::debug_print(stream);
   if (stream == nullptr) return;
-  std::fprintf(stream, "  sphere\n  centre ");
-  point3_debug_print(sphere.get()->centre, stream);
-  std::fprintf(stream, "\n  radius ");
-  debug_print_double(sphere.get()->radius, stream);
-  debug_newline(stream);
+  std::fprintf(stream, "  sphere\n");
+  definition_debug_point(stream, ENTITY_FIELD_LABEL, "centre", sphere.get()->centre);
+  definition_debug_double(stream, ENTITY_FIELD_LABEL, "radius", sphere.get()->radius);
 }
 
 void SphereSurface::collect_references(ObjectList *list) const {

@@ -1,7 +1,7 @@
 #pragma once
 // SphereSurface: the surface entity of a spherical face, embedding a SphereDef.
 
-#include "geometry/embedded_definition.h"
+#include "geometry/embedding_entity.h"
 #include "geometry/sphere_def.h"
 #include "geometry/surface_entity.h"
 
@@ -14,7 +14,9 @@ struct SphereSurfaceFields {
   EmbeddedDefinition<SphereDef> sphere;
 };
 
-class SphereSurface final : public ModelClass<SphereSurface, SurfaceEntity, SphereSurfaceFields> {
+class SphereSurface final
+    : public EmbeddingEntity<SphereSurface, SurfaceEntity, SphereSurfaceFields, SphereDef,
+                             &SphereSurfaceFields::sphere> {
   MODEL_CLASS_STATICS(SphereSurface, "SphereSurface", g_type_sphere_surface);
 
  public:
@@ -31,11 +33,6 @@ class SphereSurface final : public ModelClass<SphereSurface, SurfaceEntity, Sphe
   ~SphereSurface() override;
 
   const SphereDef *sphere_definition() const { return sphere.get(); }
-
-  const SurfaceDef *definition() const override;
-  SurfaceDef *definition_for_update() override;
-  SurfaceDef *transformed_definition(const Transform *t, int reversed) const override;
-  void transform(const Transform *t) override;
 
   void debug_print(FILE *stream) const override;
   void collect_references(ObjectList *list) const override;

@@ -273,3 +273,31 @@ double surface_wrap_param(double value, const Interval &range, double period) {
   if (value <= range.low) value = range.low + (period - std::fmod(range.low - value, period));
   return value;
 }
+
+// --- helpers of the analytic kinds ------------------------------------------------------------
+
+double surface_angle_between(const UnitVector3 &a, const UnitVector3 &b) {
+  const double c = vec3_dot(a, b);
+  if (std::fabs(c) >= 1.0) return 0.0;
+  return std::atan2(std::sqrt(1.0 - c * c), c);
+}
+
+NormalCone *surface_normal_cone_fill(NormalCone *out, const UnitVector3 &axis, double half_angle,
+                                     int split_direction, const Transform *t) {
+  unit3_transform(out->axis, axis, t);
+  out->half_angle = half_angle;
+  out->split_direction = split_direction;
+  out->tag = 0;
+  out->reserved = 0;
+  return out;
+}
+
+Box3 *surface_box_within_moved(Box3 *out, const SurfaceDef &moved, const Box3 *region_limit,
+                               const Box3 *limit) {
+  ParamBox region;
+  moved.param_box(&region, region_limit);
+  Box3 over;
+  moved.box_over(&over, &region, nullptr);
+  box3_intersect(*out, &over, limit);
+  return out;
+}

@@ -25,6 +25,7 @@
 #include "runtime/interval.h"
 #include "runtime/param2.h"
 #include "runtime/param_box.h"
+#include "runtime/tolerance.h"
 #include "runtime/transform.h"
 #include "runtime/vector_types.h"
 
@@ -198,3 +199,25 @@ void surface_principal_curvatures(const Vector3 *d1, const Vector3 *d2, UnitVect
 // MSG_SURFACE_PARAM_OUT_OF_RANGE for a value, range end or period that is not finite (or a period
 // that is not positive).
 double surface_wrap_param(double value, const Interval &range, double period);
+
+// --- helpers of the analytic kinds ------------------------------------------------------------
+
+// The distance within which contains_point takes a point to lie on the surface: max(tol,
+// g_resolution).
+inline double surface_contains_tolerance(double tol) {
+  return tol > g_resolution ? tol : g_resolution;
+}
+
+// The angle in [0, pi] between two unit vectors; 0 where rounding puts their product outside
+// [-1, 1].
+double surface_angle_between(const UnitVector3 &a, const UnitVector3 &b);
+
+// Fills a normal cone of an analytic kind: the axis moved by t, the half angle and the split
+// direction as given, tag and reserved 0.
+NormalCone *surface_normal_cone_fill(NormalCone *out, const UnitVector3 &axis, double half_angle,
+                                     int split_direction, const Transform *t);
+
+// The box_within of a kind that has already been moved: the box over its param_box (within
+// region_limit, or the whole surface for null), clipped to limit.
+Box3 *surface_box_within_moved(Box3 *out, const SurfaceDef &moved, const Box3 *region_limit,
+                               const Box3 *limit);

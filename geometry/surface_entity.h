@@ -8,9 +8,10 @@
 //
 // A kind follows the model-class pattern (model/model_class.h) with SurfaceEntity as Parent; its
 // fields struct holds an EmbeddedDefinition (geometry/embedded_definition.h) of its definition
-// class. It overrides the first four entity operations below (and the box where it bounds its
-// faces more tightly), constructs the definition in every constructor and destroys it in its
-// destructor; its debug_index answers entity_debug_index.
+// class. It takes the first four entity operations below from EmbeddingEntity
+// (geometry/embedding_entity.h), overrides the box where it bounds its faces more tightly,
+// constructs the definition in every constructor and destroys it in its destructor; its
+// debug_index answers entity_debug_index.
 
 #include <cstdio>
 

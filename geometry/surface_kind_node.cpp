@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "geometry/curve_def.h"
+#include "geometry/definition_fields.h"
 #include "model/model_file_version.h"
 #include "model/model_stream_facade.h"
 #include "model/text_reader.h"
@@ -93,7 +94,7 @@ TextReader *surface_def_restore_text(TextReader *reader, SurfaceDef **out) {
 }
 
 TextWriter *surface_def_journal_write_name(TextWriter *writer, const char *name) {
-  return text_write_string(text_write_string(writer, name), CURVE_DEF_JOURNAL_SEPARATOR);
+  return definition_journal_name(writer, name);
 }
 
 void surface_def_require_read(TextReader *reader, const double *values, int count) {
@@ -127,4 +128,16 @@ SurfaceDef *surface_def_restore() {
 void surface_def_require_finite(const double *values, int count) {
   for (int i = 0; i < count; ++i)
     if (!std::isfinite(values[i])) raise_error(MSG_STREAM_BAD_REAL);
+}
+
+void surface_def_require_restored(TextReader *reader, const double *values, int count) {
+  if (reader != nullptr) {
+    surface_def_require_read(reader, values, count);
+  } else {
+    surface_def_require_finite(values, count);
+  }
+}
+
+int surface_def_bad_record_code(const TextReader *reader) {
+  return reader != nullptr ? MSG_REPLAY_BAD_INPUT : MSG_STREAM_BAD_REAL;
 }

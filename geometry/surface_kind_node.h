@@ -3,6 +3,8 @@
 // and its two restore functions, so that a definition field of any kind (or none) can be written
 // with its kind tag and read back. The null kind stands for a null field.
 
+#include <memory>
+
 #include "geometry/surface_def.h"
 
 class TextReader;
@@ -69,3 +71,18 @@ void surface_def_require_finite(const double *values, int count);
 // of a reader that failed or a value that is not finite (MSG_REPLAY_BAD_INPUT).
 TextWriter *surface_def_journal_write_name(TextWriter *writer, const char *name);
 void surface_def_require_read(TextReader *reader, const double *values, int count);
+
+// The checks both restore forms of a kind share, told apart by reader: the journal reader the
+// fields came from, or null for the current model stream. surface_def_require_restored refuses as
+// surface_def_require_read or surface_def_require_finite would; surface_def_bad_record_code is the
+// code of a malformed record in that form (MSG_REPLAY_BAD_INPUT, MSG_STREAM_BAD_REAL).
+void surface_def_require_restored(TextReader *reader, const double *values, int count);
+int surface_def_bad_record_code(const TextReader *reader);
+
+// The stream restore function of a kind whose fields are read by its restore_fields.
+template <class Definition>
+SurfaceDef *surface_def_restore_fields_of() {
+  std::unique_ptr<Definition> definition(new Definition);
+  definition->restore_fields();
+  return definition.release();
+}

@@ -6,15 +6,15 @@
 #include <numbers>
 
 #include "geometry/curve_def.h"
+#include "geometry/definition_fields.h"
 #include "geometry/ellipse_def.h"
+#include "geometry/surface_axis_frame.h"
 #include "geometry/surface_kind_node.h"
 #include "model/model_file_version.h"
 #include "model/model_stream_facade.h"
 #include "model/model_stream_values.h"
 #include "model/text_reader.h"
-#include "model/text_writer.h"
 #include "model/value_journal.h"
-#include "runtime/debug_print.h"
 #include "runtime/error.h"
 #include "runtime/message_codes.h"
 
@@ -28,12 +28,6 @@ constexpr double TORUS_AXIS_FALLBACK_LENGTH = 1.0e-3;
 // A horn torus's apexes are taken this many resolutions (times the major radius) apart, so that
 // its u range stops just short of the point where the tube touches the axis.
 constexpr double TORUS_HORN_APEX_FACTOR = 2.0;
-
-double angle_between(const UnitVector3 &a, const UnitVector3 &b) {
-  const double c = vec3_dot(a, b);
-  if (std::fabs(c) >= 1.0) return 0.0;
-  return std::atan2(std::sqrt(1.0 - c * c), c);
-}
 
 // x x axis, or y x axis where that is too short; refuses an axis without direction.
 Vector3 &perpendicular_from_fixed_axes(Vector3 &out, const UnitVector3 &first,
@@ -124,12 +118,7 @@ SurfaceDef *TorusDef::reverse() {
 Box3 *TorusDef::box_within(Box3 *out, const Box3 *limit, const Transform *t) const {
   TorusDef moved;
   transformed_copy(&moved, this, t);
-  ParamBox whole;
-  moved.param_box(&whole, nullptr);
-  Box3 over;
-  moved.box_over(&over, &whole, nullptr);
-  box3_intersect(*out, &over, limit);
-  return out;
+  return surface_box_within_moved(out, moved, nullptr, limit);
 }
 
 EllipseDef *TorusDef::tube_circle(double v) const {
@@ -151,16 +140,7 @@ EllipseDef *TorusDef::tube_circle(double v) const {
 EllipseDef *TorusDef::parallel_circle(double u) const {
   Point3 p;
   const Param2 uv(u, 0.0);
-  Vector3 q, h, w;
-  point3_diff(q, *point_at_param(&p, &uv), centre);
-  vec3_scale(h, vec3_dot(q, axis), axis);
-  vec3_sub(w, q, h);
-  if (vec3_length(w) < g_resolution) return nullptr;
-  Point3 ring_centre;
-  point3_add_vec(ring_centre, centre, h);
-  UnitVector3 normal = axis;
-  if (mirrored) unit3_neg(normal, normal);
-  return new EllipseDef(&ring_centre, &normal, &w, 1.0);
+  return surface_axis_parallel(centre, axis, mirrored, *point_at_param(&p, &uv));
 }
 
 CurveDef *TorusDef::iso_curve_at_v(double v) const { return tube_circle(v); }
@@ -252,15 +232,11 @@ NormalCone *TorusDef::normal_cone(NormalCone *out, const ParamBox *region, int,
   double half_angle = 0.0;
   for (const Param2 &c : corners) {
     normal_at_param(&corner_normal, &c);
-    const double angle = angle_between(centre_normal, corner_normal);
+    const double angle = surface_angle_between(centre_normal, corner_normal);
     if (angle > half_angle) half_angle = angle;
   }
-  unit3_transform(out->axis, centre_normal, t);
-  out->half_angle = half_angle;
-  out->split_direction = region->u.length() > region->v.length() ? 1 : 2;
-  out->tag = 0;
-  out->reserved = 0;
-  return out;
+  return surface_normal_cone_fill(out, centre_normal, half_angle,
+                                  region->u.length() > region->v.length() ? 1 : 2, t);
 }
 
 UnitVector3 *TorusDef::normal_at_point(UnitVector3 *out, const Point3 *p, const Param2 *) const {
@@ -348,8 +324,7 @@ Param2 *TorusDef::param_of_point(Param2 *out, const Point3 *p, const Param2 *gue
   vec3_sub(w, q, vec3_scale(along, h, axis));
   const double e = vec3_length(w) - major_radius;
   const double x = vec3_dot(w, r);
-  double y = vec3_dot(w, unit3_cross_vec(s, axis, r));
-  if (mirrored) y = -y;
+  const double y = vec3_dot(w, surface_axis_second_direction(s, axis, r, mirrored));
   const double res2 = g_resolution * g_resolution;
   const double u = e * e + h * h >= res2 ? std::atan2(h, e) : (guess != nullptr ? guess->u : 0.0);
   const double v = x * x + y * y >= res2 ? std::atan2(y, x) : (guess != nullptr ? guess->v : 0.0);
@@ -377,8 +352,7 @@ void TorusDef::evaluate(const Param2 *uv, Point3 *point, Vector3 *d1, Vector3 *d
   UnitVector3 rd;
   reference_direction(&rd);
   Vector3 s;
-  unit3_cross_vec(s, axis, rd);
-  if (mirrored) vec3_neg(s, s);
+  surface_axis_second_direction(s, axis, rd, mirrored);
   const double a = std::fabs(minor_radius);
   const double cu = std::cos(uv->u), su = std::sin(uv->u);
   const double cv = std::cos(uv->v), sv = std::sin(uv->v);
@@ -386,8 +360,8 @@ void TorusDef::evaluate(const Param2 *uv, Point3 *point, Vector3 *d1, Vector3 *d
   if (std::fabs(rho) < g_resolution) rho = 0.0;
   const Vector3 &ax = axis;
   // g(v) towards the spine point and its derivative g'(v).
-  const Vector3 g(cv * rd.x + sv * s.x, cv * rd.y + sv * s.y, cv * rd.z + sv * s.z);
-  const Vector3 gp(-sv * rd.x + cv * s.x, -sv * rd.y + cv * s.y, -sv * rd.z + cv * s.z);
+  Vector3 g, gp;
+  surface_axis_longitude(cv, sv, rd, s, g, gp);
   if (point != nullptr)
     *point = Point3(centre.x + rho * g.x + a * su * ax.x, centre.y + rho * g.y + a * su * ax.y,
                     centre.z + rho * g.z + a * su * ax.z);
@@ -446,7 +420,7 @@ int TorusDef::contains_point(const Point3 *p, double tol, const Param2 *guess,
   Point3 foot;
   project_point(p, &foot, nullptr, nullptr, nullptr, nullptr);
   Vector3 d;
-  if (!(vec3_length(point3_diff(d, *p, foot)) < (tol > g_resolution ? tol : g_resolution)))
+  if (!(vec3_length(point3_diff(d, *p, foot)) < surface_contains_tolerance(tol)))
     return 0;
   if (param != nullptr) param_of_point(param, p, guess);
   return 1;
@@ -454,31 +428,37 @@ int TorusDef::contains_point(const Point3 *p, double tol, const Param2 *guess,
 
 void TorusDef::debug_print(const char *label, FILE *stream) const {
   if (stream == nullptr) return;
-  fprintf(stream, "%s torus centre ", label);
-  point3_debug_print(centre, stream);
-  fprintf(stream, "\n%s torus axis ", label);
-  vec3_debug_print(axis, stream);
-  fprintf(stream, "\n%s torus major radius ", label);
-  debug_print_double(major_radius, stream);
-  fprintf(stream, "\n%s torus minor radius ", label);
-  debug_print_double(minor_radius, stream);
-  fprintf(stream, "\n");
-  if (mirrored) fprintf(stream, "%s torus mirrored\n", label);
+  definition_debug_point(stream, label, "torus centre", centre);
+  definition_debug_vector(stream, label, "torus axis", axis);
+  definition_debug_double(stream, label, "torus major radius", major_radius);
+  definition_debug_double(stream, label, "torus minor radius", minor_radius);
+  if (mirrored) definition_debug_flag(stream, label, "torus mirrored");
 }
 
 // --- journal form and registration ------------------------------------------------------------
 
 TextWriter *TorusDef::journal_write(TextWriter *writer) const {
   surface_def_journal_write_name(writer, TORUS_KIND_NAME);
-  text_write_string(text_write_point3(writer, centre), CURVE_DEF_JOURNAL_SEPARATOR);
-  text_write_string(text_write_vec3(writer, axis), CURVE_DEF_JOURNAL_SEPARATOR);
-  text_write_string(text_write_double(writer, major_radius), CURVE_DEF_JOURNAL_SEPARATOR);
-  text_write_string(text_write_double(writer, minor_radius), CURVE_DEF_JOURNAL_SEPARATOR);
-  text_write_string(text_write_vec3(writer, ref_direction), CURVE_DEF_JOURNAL_SEPARATOR);
-  return text_write_string(text_write_int(writer, mirrored), CURVE_DEF_JOURNAL_SEPARATOR);
+  definition_journal_point(writer, centre);
+  definition_journal_vector(writer, axis);
+  definition_journal_double(writer, major_radius);
+  definition_journal_double(writer, minor_radius);
+  definition_journal_vector(writer, ref_direction);
+  return definition_journal_int(writer, mirrored);
 }
 
 namespace {
+
+// The refusals of both restore forms (reader null for the model stream).
+void require_restored_torus(const TorusDef &torus, TextReader *reader) {
+  const double values[5] = {torus.centre.x, torus.centre.y, torus.centre.z, torus.major_radius,
+                            torus.minor_radius};
+  surface_def_require_restored(reader, values, 5);
+  // A torus without an axis has no reference direction: refused here rather than at first use;
+  // a tube of radius 0 has no curvature to answer.
+  if (torus.axis.is_null()) raise_error(MSG_SURFACE_TORUS_ZERO_AXIS);
+  if (torus.minor_radius == 0.0) raise_error(MSG_SURFACE_RADIUS);
+}
 
 SurfaceDef *torus_def_restore_text(TextReader *reader) {
   std::unique_ptr<TorusDef> torus(new TorusDef);
@@ -489,25 +469,13 @@ SurfaceDef *torus_def_restore_text(TextReader *reader) {
   text_read_double(reader, &torus->minor_radius);
   text_read_unit3(reader, &torus->ref_direction);
   text_read_int(reader, &mirrored);
-  const double values[5] = {torus->centre.x, torus->centre.y, torus->centre.z, torus->major_radius,
-                            torus->minor_radius};
-  surface_def_require_read(reader, values, 5);
-  // A torus without an axis has no reference direction: refused here rather than at first use;
-  // a tube of radius 0 has no curvature to answer.
-  if (torus->axis.is_null()) raise_error(MSG_SURFACE_TORUS_ZERO_AXIS);
-  if (torus->minor_radius == 0.0) raise_error(MSG_SURFACE_RADIUS);
+  require_restored_torus(*torus, reader);
   torus->mirrored = mirrored != 0 ? 1 : 0;
   return torus.release();
 }
 
-SurfaceDef *torus_def_restore() {
-  std::unique_ptr<TorusDef> torus(new TorusDef);
-  torus->restore_fields();
-  return torus.release();
-}
-
 SurfaceKindNode g_torus_kind_node(SURF_TORUS, TORUS_KIND_NAME, &torus_def_restore_text,
-                                  &torus_def_restore);
+                                  &surface_def_restore_fields_of<TorusDef>);
 
 }  // namespace
 
@@ -541,10 +509,5 @@ void TorusDef::restore_fields() {
     ms_read_unit_vector(&ref_direction);
     mirrored = ms_read_int() != 0 ? 1 : 0;
   }
-  const double values[5] = {centre.x, centre.y, centre.z, major_radius, minor_radius};
-  surface_def_require_finite(values, 5);
-  // A torus without an axis has no reference direction: refused here rather than at first use;
-  // a tube of radius 0 has no curvature to answer.
-  if (axis.is_null()) raise_error(MSG_SURFACE_TORUS_ZERO_AXIS);
-  if (minor_radius == 0.0) raise_error(MSG_SURFACE_RADIUS);
+  require_restored_torus(*this, nullptr);
 }

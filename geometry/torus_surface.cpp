@@ -1,8 +1,8 @@
 #include "geometry/torus_surface.h"
 
 #include <cmath>
-#include <memory>
 
+#include "geometry/definition_fields.h"
 #include "geometry/ellipse_def.h"
 #include "geometry/face_classifier_hook.h"
 #include "model/model_stream_facade.h"
@@ -69,37 +69,15 @@ TorusSurface::~TorusSurface() {
   torus.destruct();
 }
 
-const SurfaceDef *TorusSurface::definition() const { return torus.get(); }
-
-SurfaceDef *TorusSurface::definition_for_update() {
-  backup();
-  return torus.get();
-}
-
-SurfaceDef *TorusSurface::transformed_definition(const Transform *t, int reversed) const {
-  std::unique_ptr<TorusDef> copy(new TorusDef(*torus.get()));
-  copy->transform(t);
-  if (reversed != 0) copy->reverse();
-  return copy.release();
-}
-
-void TorusSurface::transform(const Transform *t) {
-  backup();
-  torus.get()->transform(t);
-}
-
 void TorusSurface::debug_print(FILE *stream) const {
   SurfaceEntity::debug_print(stream);
   if (stream == nullptr) return;
-  std::fprintf(stream, "  torus\n  centre ");
-  point3_debug_print(torus.get()->centre, stream);
-  std::fprintf(stream, "\n  axis ");
-  vec3_debug_print(torus.get()->axis, stream);
-  std::fprintf(stream, "\n  major radius ");
-  debug_print_double(torus.get()->major_radius, stream);
-  std::fprintf(stream, "\n  minor radius ");
-  debug_print_double(torus.get()->minor_radius, stream);
-  debug_newline(stream);
+  const TorusDef *def = torus.get();
+  std::fprintf(stream, "  torus\n");
+  definition_debug_point(stream, ENTITY_FIELD_LABEL, "centre", def->centre);
+  definition_debug_vector(stream, ENTITY_FIELD_LABEL, "axis", def->axis);
+  definition_debug_double(stream, ENTITY_FIELD_LABEL, "major radius", def->major_radius);
+  definition_debug_double(stream, ENTITY_FIELD_LABEL, "minor radius", def->minor_radius);
 }
 
 void TorusSurface::collect_references(ObjectList *list) const {

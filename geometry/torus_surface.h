@@ -1,7 +1,7 @@
 #pragma once
 // TorusSurface: the surface entity of a toroidal face, embedding a TorusDef.
 
-#include "geometry/embedded_definition.h"
+#include "geometry/embedding_entity.h"
 #include "geometry/surface_entity.h"
 #include "geometry/torus_def.h"
 
@@ -16,7 +16,8 @@ struct TorusSurfaceFields {
   EmbeddedDefinition<TorusDef> torus;
 };
 
-class TorusSurface final : public ModelClass<TorusSurface, SurfaceEntity, TorusSurfaceFields> {
+class TorusSurface final : public EmbeddingEntity<TorusSurface, SurfaceEntity, TorusSurfaceFields,
+                                                  TorusDef, &TorusSurfaceFields::torus> {
   MODEL_CLASS_STATICS(TorusSurface, "TorusSurface", g_type_torus_surface);
 
  public:
@@ -35,11 +36,6 @@ class TorusSurface final : public ModelClass<TorusSurface, SurfaceEntity, TorusS
   ~TorusSurface() override;
 
   const TorusDef *torus_definition() const { return torus.get(); }
-
-  const SurfaceDef *definition() const override;
-  SurfaceDef *definition_for_update() override;
-  SurfaceDef *transformed_definition(const Transform *t, int reversed) const override;
-  void transform(const Transform *t) override;
 
   void debug_print(FILE *stream) const override;
   void collect_references(ObjectList *list) const override;

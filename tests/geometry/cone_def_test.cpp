@@ -13,6 +13,7 @@
 
 namespace {
 
+using surface_test::at;
 using surface_test::code_raised_by;
 using surface_test::expect_point_near;
 using surface_test::expect_vector_near;
@@ -24,12 +25,6 @@ const UnitVector3 k_up(0, 0, 1);
 ConeDef circular_cone(double radius, double a, double b, double ratio = 1.0) {
   const Vector3 major(radius, 0, 0);
   return ConeDef(&k_origin, &k_up, &major, ratio, 0.0, a, b);
-}
-
-Point3 at(const SurfaceDef &s, double u, double v) {
-  Point3 p;
-  const Param2 uv(u, v);
-  return *s.point_at_param(&p, &uv);
 }
 
 TEST(ConeDef, ClosedFormsOfACircularCone) {

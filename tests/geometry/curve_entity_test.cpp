@@ -13,39 +13,13 @@
 #include "model/change_step.h"
 #include "runtime/message_codes.h"
 #include "tests/geometry/curve_test_support.h"
+#include "tests/geometry/entity_step_test_support.h"
 
 namespace {
 
 constexpr double PI = std::numbers::pi;
 
-// Leaves the change log empty, with history keeping off, around every test.
-class EntityTest : public ::testing::Test {
- protected:
-  void SetUp() override { reset(); }
-  void TearDown() override { reset(); }
-  static void reset() {
-    change_abort_open_steps();
-    set_keep_history(0);
-    change_history_close();
-  }
-
-  // An object made in a committed step, so that later steps change it rather than create it.
-  template <class T, class... Args>
-  static T *make_committed(Args &&...args) {
-    change_step_begin(0);
-    T *object = new T(std::forward<Args>(args)...);
-    change_step_end(1, 0);
-    return object;
-  }
-  // Destroys an object outside any step, once no log refers to it.
-  static void discard(ModelObject *object) {
-    reset();
-    set_change_logging(0);
-    object->change_record = nullptr;
-    object->destroy(DESTROY_FREE_MEMORY);
-    set_change_logging(1);
-  }
-};
+class EntityTest : public EntityStepTest {};
 
 LineDef sample_line() {
   LineDef line;

@@ -12,40 +12,9 @@
 #include "model/value_journal.h"
 #include "runtime/message_codes.h"
 #include "tests/geometry/curve_test_support.h"
+#include "tests/geometry/journal_file.h"
 
 namespace {
-
-// A temporary file written through a TextWriter and read back through a TextReader.
-class JournalFile {
- public:
-  JournalFile() {
-    char name[] = "/tmp/curve_journal_XXXXXX";
-    const int fd = mkstemp(name);
-    if (fd >= 0) close(fd);
-    path_ = name;
-  }
-  ~JournalFile() { std::remove(path_.c_str()); }
-
-  TextWriter *writer() {
-    writer_.open(path_.c_str());
-    return &writer_;
-  }
-  TextReader *reader() {
-    writer_.close();
-    reader_.open(path_.c_str());
-    return &reader_;
-  }
-  // Writes raw text, for inputs no writer makes.
-  TextReader *reader_of(const char *text) {
-    text_write_string(writer(), text);
-    return reader();
-  }
-
- private:
-  std::string path_;
-  TextWriter writer_;
-  TextReader reader_;
-};
 
 std::unique_ptr<CurveDef> read_back(JournalFile &file) {
   CurveDef *restored = nullptr;

@@ -10,15 +10,10 @@
 #include "geometry/end_data_curve.h"
 #include "geometry/line_curve.h"
 #include "geometry/transform_entity.h"
-#include "model/change_step.h"
-#include "model/model_file.h"
-#include "model/model_file_version.h"
-#include "model/model_stream_facade.h"
 #include "model/object_list.h"
-#include "model/recount_uses.h"
 #include "runtime/message_codes.h"
-#include "runtime/named_option.h"
 #include "tests/geometry/curve_test_support.h"
+#include "tests/geometry/entity_save_test_support.h"
 
 extern int g_type_curve_field_holder;
 int g_type_curve_field_holder = TYPE_CODE_UNREGISTERED;
@@ -60,64 +55,13 @@ MODEL_CLASS_DEFINE(CurveFieldHolder);
 
 namespace {
 
-struct Encoding {
-  const char *name;
-  int text;
-  int minor;  // of major 1
-  int untagged_binary;
-};
+using entity_save_test::encoding_test_name;
+using entity_save_test::k_encodings;
+using entity_save_test::restore_one;
+using entity_save_test::save_one;
 
-const Encoding k_encodings[] = {
-    {"text 105", 1, 5, 1},   {"text 104", 1, 4, 1},   {"text 103", 1, 3, 1},   {"text 102", 1, 2, 1},
-    {"binary 105", 0, 5, 1}, {"binary 104", 0, 4, 1}, {"binary 103", 0, 3, 1}, {"binary 102", 0, 2, 1},
-    {"tagged 105", 0, 5, 0},
-};
-
-std::string file_bytes(FILE *file) {
-  std::string bytes;
-  std::rewind(file);
-  char buffer[4096];
-  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) bytes.append(buffer, n);
-  return bytes;
-}
-
-std::string save_one(ModelObject *object, int text) {
-  FILE *file = std::tmpfile();
-  EXPECT_EQ(save_object(file, text, object), 1);
-  std::string bytes = file_bytes(file);
-  std::fclose(file);
-  return bytes;
-}
-
-ModelObject *restore_one(const std::string &bytes, int text) {
-  FILE *file = std::tmpfile();
-  std::fwrite(bytes.data(), 1, bytes.size(), file);
-  std::rewind(file);
-  ModelObject *object = restore_object(file, text);
-  std::fclose(file);
-  return object;
-}
-
-// Every object made inside one open step, discarded with it.
-class CurveSaveTest : public ::testing::TestWithParam<Encoding> {
+class CurveSaveTest : public entity_save_test::EntitySaveTest {
  protected:
-  void SetUp() override {
-    change_abort_open_steps();
-    set_save_version(1, GetParam().minor);
-    opt_save_untagged_binary.set_int(GetParam().untagged_binary);
-    g_recount_uses = 0;
-    change_step_begin(0);
-  }
-  void TearDown() override {
-    change_step_end(0, 1);
-    ms_set_current(nullptr);
-    g_save_version = 0;
-    g_save_major = 0;
-    g_save_minor = 0;
-    opt_save_untagged_binary.set_int(1);
-    g_recount_uses = 0;
-  }
-
   // Saves, restores and saves again: the second file must equal the first unless restoring
   // normalises what was saved.
   template <class T>
@@ -247,11 +191,7 @@ TEST_P(CurveSaveTest, DegenerateLinesAndEllipsesAreRefusedOnRestore) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryEncodingAndVersion, CurveSaveTest, ::testing::ValuesIn(k_encodings),
-                         [](const auto &info) {
-                           std::string name = info.param.name;
-                           for (char &c : name) c = c == ' ' ? '_' : c;
-                           return name;
-                         });
+                         encoding_test_name);
 
 TEST(CurveSaveText, AKindNameNoNodeCarriesIsRefused) {
   change_abort_open_steps();

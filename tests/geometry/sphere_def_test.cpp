@@ -14,6 +14,7 @@
 
 namespace {
 
+using surface_test::at;
 using surface_test::code_raised_by;
 using surface_test::expect_point_near;
 using surface_test::expect_vector_near;
@@ -21,12 +22,6 @@ using surface_test::expect_vector_near;
 constexpr double PI = std::numbers::pi;
 constexpr double TIGHT = 1e-12;
 const Point3 k_origin(0, 0, 0);
-
-Point3 at(const SurfaceDef &s, double u, double v) {
-  Point3 p;
-  const Param2 uv(u, v);
-  return *s.point_at_param(&p, &uv);
-}
 
 TEST(SphereDef, ClosedFormPointsNormalsAndSense) {
   struct Case {

@@ -17,6 +17,7 @@
 #include "model/object_list.h"
 #include "runtime/named_option.h"
 #include "surface_test_support.h"
+#include "tests/geometry/entity_step_test_support.h"
 
 namespace {
 
@@ -28,33 +29,7 @@ const UnitVector3 k_up(0, 0, 1);
 const Vector3 k_z_vec(0, 0, 1);
 const Vector3 k_x_vec(1, 0, 0);
 
-// Leaves the change log empty, with history keeping off, around every test.
-class SurfaceEntityKinds : public ::testing::Test {
- protected:
-  void SetUp() override { reset(); }
-  void TearDown() override { reset(); }
-  static void reset() {
-    change_abort_open_steps();
-    set_keep_history(0);
-    change_history_close();
-  }
-  // Made in a committed step, so that later steps change the object rather than create it.
-  template <class T, class... Args>
-  static T *make_committed(Args &&...args) {
-    change_step_begin(0);
-    T *object = new T(std::forward<Args>(args)...);
-    change_step_end(1, 0);
-    return object;
-  }
-  // Destroys an object outside any step, once no log refers to it.
-  static void discard(ModelObject *object) {
-    reset();
-    set_change_logging(0);
-    object->change_record = nullptr;
-    object->destroy(DESTROY_FREE_MEMORY);
-    set_change_logging(1);
-  }
-};
+class SurfaceEntityKinds : public EntityStepTest {};
 
 TEST_F(SurfaceEntityKinds, UseCountsRiseAndFallAndRollBackRestoresThem) {
   auto *plane = make_committed<PlaneSurface>(&k_origin, &k_up);

@@ -18,43 +18,11 @@
 #include "model/text_reader.h"
 #include "model/text_writer.h"
 #include "surface_test_support.h"
+#include "tests/geometry/journal_file.h"
 
 namespace {
 
 using surface_test::code_raised_by;
-
-// A temporary file written through a TextWriter and read back through a TextReader.
-class JournalFile {
- public:
-  JournalFile() {
-    char name[] = "/tmp/surface_journal_XXXXXX";
-    const int fd = mkstemp(name);
-    if (fd >= 0) close(fd);
-    path_ = name;
-  }
-  ~JournalFile() { std::remove(path_.c_str()); }
-  JournalFile(const JournalFile &) = delete;
-  JournalFile &operator=(const JournalFile &) = delete;
-
-  TextWriter *writer() {
-    writer_.open(path_.c_str());
-    return &writer_;
-  }
-  TextReader *reader() {
-    writer_.close();
-    reader_.open(path_.c_str());
-    return &reader_;
-  }
-  TextReader *reader_of(const std::string &text) {
-    text_write_string(writer(), text.c_str());
-    return reader();
-  }
-
- private:
-  std::string path_;
-  TextWriter writer_;
-  TextReader reader_;
-};
 
 std::unique_ptr<SurfaceDef> read_back(TextReader *reader) {
   SurfaceDef *restored = nullptr;

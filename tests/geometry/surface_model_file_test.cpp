@@ -135,14 +135,7 @@ TEST_P(SurfaceModelFile, EveryKindAndANullFieldReadBack) {
     } else {
       // The fields of later versions come back as their defaults: the same point set, perhaps
       // parametrised otherwise.
-      for (double u : {-0.3, 0.2, 0.7}) {
-        for (double v : {-2.0, 0.5, 2.5}) {
-          Point3 p;
-          const Param2 uv(u, v);
-          original->point_at_param(&p, &uv);
-          EXPECT_EQ(restored->contains_point(&p, 1e-9, nullptr, nullptr), 1);
-        }
-      }
+      surface_test::expect_same_point_set(*original, *restored);
     }
   }
   EXPECT_EQ(surface_def_restore(), nullptr);
