@@ -23,23 +23,14 @@ namespace {
 
 constexpr int DIMENSION = 2;
 constexpr int TRACE_SPLIT = 30;
-// Bound on the whole periods a parameter is moved by (see the 3-D holder).
-constexpr int MAX_PERIOD_STEPS = 1 << 20;
-
-struct LibraryClosureScope {
-  SplCurve *curve;
-  int saved;
-  LibraryClosureScope(SplCurve *c, int value) : curve(c), saved(c->closure) { c->closure = value; }
-  ~LibraryClosureScope() { curve->closure = saved; }
-};
 
 Param2 stored_point(const SplCurve *curve, const double *stored) {
-  const double w = curve->rational < 0 ? stored[DIMENSION] : 1.0;
+  const double w = spl_holder_homogeneous_scale(curve, stored);
   return Param2(stored[0] / w, stored[1] / w);
 }
 
 void set_stored_point(const SplCurve *curve, double *stored, const Param2 &p) {
-  const double w = curve->rational < 0 ? stored[DIMENSION] : 1.0;
+  const double w = spl_holder_homogeneous_scale(curve, stored);
   stored[0] = p.u * w;
   stored[1] = p.v * w;
 }
@@ -54,21 +45,11 @@ Param2 period_translation(const SplCurve *curve) {
 }  // namespace
 
 ParamCurveData *ParamCurveData::make(SplCurve *curve, int closure) {
-  auto *holder = new (std::nothrow) ParamCurveData;
-  if (holder == nullptr) {
-    spl_curve_destroy(&curve);
-    return nullptr;
-  }
-  holder->curve = curve;
-  holder->closure = closure;
-  return holder;
+  return spl_holder_make<ParamCurveData>(curve, closure);
 }
 
 ParamCurveData *ParamCurveData::copy(const ParamCurveData *holder) {
-  if (holder == nullptr) return nullptr;
-  SplCurve *curve =
-      holder->curve != nullptr ? spl_curve_copy(holder->curve, nullptr, nullptr) : nullptr;
-  return make(curve, holder->closure);
+  return spl_holder_copy(holder);
 }
 
 void ParamCurveData::destroy(ParamCurveData **holder) {
@@ -107,9 +88,7 @@ void ParamCurveData::map_range(double a, double b, ParamCurveData *holder) {
 }
 
 void ParamCurveData::shift_params(double delta, ParamCurveData *holder) {
-  if (holder == nullptr || holder->curve == nullptr || holder->curve->first_node == nullptr) return;
-  spl_curve_shift(*spl_curve_first_node(holder->curve)->knot + delta, holder->curve);
-  spl_aux_release(&holder->curve->aux);
+  if (holder != nullptr) spl_holder_shift_params(holder->curve, delta);
 }
 
 void ParamCurveData::reverse(ParamCurveData *holder) {
@@ -128,47 +107,23 @@ void ParamCurveData::mark_periodic(ParamCurveData *holder) {
 
 void ParamCurveData::evaluate(double t, const ParamCurveData *holder, Param2 *point, ParamVec2 *d1,
                               ParamVec2 *d2) {
-  double t0 = 0.0;
-  double t1 = 0.0;
-  if (holder == nullptr || spl_holder_range(holder->curve, &t0, &t1) == 0)
-    raise_error(MSG_PCURVE_EVALUATION_FAILED);
-  int periods = 0;
-  if (holder->closure == CLOSURE_PERIODIC && t1 > t0) {
-    const double T = t1 - t0;
-    if (t < t0) {
-      while (t < t0 && periods > -MAX_PERIOD_STEPS) {
-        t += T;
-        --periods;
-      }
-    } else {
-      while (t >= t1 && periods < MAX_PERIOD_STEPS) {
-        t -= T;
-        ++periods;
-      }
-    }
-    if (!(t >= t0 && t <= t1)) raise_error(MSG_PCURVE_EVALUATION_FAILED);
-  }
   const int order = d2 != nullptr ? 2 : (d1 != nullptr ? 1 : 0);
-  double values[3][DIMENSION];
-  double *out[3] = {values[0], values[1], values[2]};
-  int result = 0;
-  {
-    LibraryClosureScope scope(holder->curve, 0);
-    result = spl_curve_derivs_array_checked(t, order, holder->curve, out);
-  }
+  SplHolderEvaluation e;
+  if (holder == nullptr || !spl_holder_evaluate(holder->curve, holder->closure, t, order, e))
+    raise_error(MSG_PCURVE_EVALUATION_FAILED);
   // Outside the range the library's extrapolation of the nearest span is delivered; a curve it
   // cannot evaluate at all is an error.
-  if (result < 0) raise_error(MSG_PCURVE_EVALUATION_FAILED);
+  if (e.located < 0) raise_error(MSG_PCURVE_EVALUATION_FAILED);
   if (point != nullptr) {
-    *point = Param2(values[0][0], values[0][1]);
-    if (periods != 0) {
+    *point = Param2(e.values[0][0], e.values[0][1]);
+    if (e.periods != 0) {
       const Param2 D = period_translation(holder->curve);
-      point->u += periods * D.u;
-      point->v += periods * D.v;
+      point->u += e.periods * D.u;
+      point->v += e.periods * D.v;
     }
   }
-  if (d1 != nullptr) *d1 = ParamVec2(values[1][0], values[1][1]);
-  if (d2 != nullptr) *d2 = ParamVec2(values[2][0], values[2][1]);
+  if (d1 != nullptr) *d1 = ParamVec2(e.values[1][0], e.values[1][1]);
+  if (d2 != nullptr) *d2 = ParamVec2(e.values[2][0], e.values[2][1]);
 }
 
 Param2 &ParamCurveData::point_at(Param2 &out, double t, const ParamCurveData *holder) {
@@ -211,14 +166,14 @@ ParamCurveData *ParamCurveData::split(ParamCurveData **holder, double t, const P
     int steps = 0;
     if (t >= t0) {
       if (t >= t1) {
-        while (t1 + s <= t && steps++ < MAX_PERIOD_STEPS) {
+        while (t1 + s <= t && steps++ < SPL_HOLDER_MAX_PERIOD_STEPS) {
           s += T;
           O.u += D.u;
           O.v += D.v;
         }
       }
     } else {
-      while (t0 + s > t && steps++ < MAX_PERIOD_STEPS) {
+      while (t0 + s > t && steps++ < SPL_HOLDER_MAX_PERIOD_STEPS) {
         s -= T;
         O.u -= D.u;
         O.v -= D.v;
@@ -249,13 +204,11 @@ ParamCurveData *ParamCurveData::split(ParamCurveData **holder, double t, const P
   if (point != nullptr) {
     if (before != nullptr) {
       set_stored_point(before, spl_holder_last_point(before), *point);
-      spl_aux_release(&before->aux);
-      spl_curve_box(before);
+      spl_holder_refresh(before);
     }
     if (after != nullptr) {
       set_stored_point(after, spl_holder_first_point(after), *point);
-      spl_aux_release(&after->aux);
-      spl_curve_box(after);
+      spl_holder_refresh(after);
     }
   }
   h->curve = after;
@@ -267,41 +220,13 @@ ParamCurveData *ParamCurveData::split(ParamCurveData **holder, double t, const P
 
 ParamCurveData *ParamCurveData::subcurve(const ParamCurveData *holder, const Interval *range,
                                          double, double *fit_error) {
-  if (fit_error != nullptr) *fit_error = 0.0;
-  if (holder == nullptr) return nullptr;
-  if (range == nullptr) return copy(holder);
-  Interval whole;
-  param_range(whole, holder);
-  const bool periodic = is_periodic(holder) != 0;
-  if (periodic) {
-    if (range->high - range->low > whole.high - whole.low - g_direction_tolerance)
-      return copy(holder);
-  } else if (interval_overlap(*range, whole) == 0) {
-    return nullptr;
-  }
-  ParamCurveData *work = copy(holder);
-  if (work == nullptr) return nullptr;
-  ParamCurveData *front = split(&work, range->low, nullptr, 0);
-  if (front != nullptr) {
-    if (periodic && work != nullptr) {
-      // The start part moves one period up, in parameter and in the plane.
-      shift_params(whole.high - whole.low, front);
-      work = append(work, front);
-    } else {
-      destroy(&front);
-    }
-  }
-  ParamCurveData *result = split(&work, range->high, nullptr, 0);
-  destroy(&work);
-  return result;
+  return spl_holder_subcurve(holder, range, fit_error, &ParamCurveData::destroy);
 }
 
 ParamCurveData *ParamCurveData::append(ParamCurveData *first, ParamCurveData *second) {
   if (first == nullptr) return second;
   if (second == nullptr) return first;
-  SplCurve *tail = second->curve;
-  second->curve = nullptr;
-  delete second;
+  SplCurve *tail = spl_holder_take_curve(second);
   if (tail == nullptr) return first;
   if (first->curve == nullptr) {
     first->curve = tail;

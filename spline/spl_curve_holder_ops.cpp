@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "runtime/tolerance.h"
+#include "runtime/vector_types.h"
 #include "spline/spline_closure.h"
 #include "splinelib/spline_library.h"
 
@@ -14,6 +15,13 @@ SplHolderArrays::~SplHolderArrays() {
   std::free(weights);
   std::free(knots);
 }
+
+SplLibraryClosureScope::SplLibraryClosureScope(SplCurve *c, int value)
+    : curve(c), saved(c->closure) {
+  c->closure = value;
+}
+
+SplLibraryClosureScope::~SplLibraryClosureScope() { curve->closure = saved; }
 
 int spl_holder_range(const SplCurve *curve, double *t0, double *t1) {
   if (curve == nullptr || curve->first_node == nullptr) return 0;
@@ -71,16 +79,71 @@ double spl_holder_weight(const SplCurve *curve, const double *point) {
   return curve->rational != 0 ? point[curve->dimension] : 1.0;
 }
 
+double spl_holder_homogeneous_scale(const SplCurve *curve, const double *stored) {
+  return curve->rational < 0 ? stored[curve->dimension] : 1.0;
+}
+
+Point3 spl_holder_control_point(const SplCurve *curve, const double *stored) {
+  const double w = spl_holder_homogeneous_scale(curve, stored);
+  return Point3(stored[0] / w, stored[1] / w, stored[2] / w);
+}
+
+void spl_holder_set_control_point(const SplCurve *curve, double *stored, const Point3 &p) {
+  const double w = spl_holder_homogeneous_scale(curve, stored);
+  stored[0] = p.x * w;
+  stored[1] = p.y * w;
+  stored[2] = p.z * w;
+}
+
+void spl_holder_refresh(SplCurve *curve) {
+  spl_aux_release(&curve->aux);
+  spl_curve_box(curve);
+}
+
+void spl_holder_shift_params(SplCurve *curve, double delta) {
+  if (curve == nullptr || curve->first_node == nullptr) return;
+  spl_curve_shift(*spl_curve_first_node(curve)->knot + delta, curve);
+  spl_aux_release(&curve->aux);
+}
+
+bool spl_holder_evaluate(SplCurve *curve, int closure, double t, int order,
+                         SplHolderEvaluation &out) {
+  double t0 = 0.0;
+  double t1 = 0.0;
+  if (spl_holder_range(curve, &t0, &t1) == 0) return false;
+  out.periods = 0;
+  if (closure == CLOSURE_PERIODIC && t1 > t0) {
+    const double T = t1 - t0;
+    if (t < t0) {
+      while (t < t0 && out.periods > -SPL_HOLDER_MAX_PERIOD_STEPS) {
+        t += T;
+        --out.periods;
+      }
+    } else {
+      while (t >= t1 && out.periods < SPL_HOLDER_MAX_PERIOD_STEPS) {
+        t -= T;
+        ++out.periods;
+      }
+    }
+    if (!(t >= t0 && t <= t1)) return false;
+  }
+  double *values[3] = {out.values[0], out.values[1], out.values[2]};
+  // The library would wrap a closed curve's parameter itself; the holder has done so by its own
+  // closure already.
+  SplLibraryClosureScope scope(curve, 0);
+  out.located = spl_curve_derivs_array_checked(t, order, curve, values);
+  return true;
+}
+
 void spl_holder_translate(SplCurve *curve, const double *offset) {
   if (curve == nullptr || curve->first_node == nullptr) return;
   const int n = curve->dimension;
   for (SplCurveNode *node = curve->first_node; node != nullptr; node = node->next) {
     if (node->point == nullptr) continue;
-    const double scale = curve->rational < 0 ? node->point[n] : 1.0;
+    const double scale = spl_holder_homogeneous_scale(curve, node->point);
     for (int i = 0; i < n; ++i) node->point[i] += scale * offset[i];
   }
-  spl_aux_release(&curve->aux);
-  spl_curve_box(curve);
+  spl_holder_refresh(curve);
 }
 
 int spl_holder_curves_equal(const SplCurve *a, const SplCurve *b, int compare_dimension,
@@ -96,8 +159,8 @@ int spl_holder_curves_equal(const SplCurve *a, const SplCurve *b, int compare_di
   nb = b->first_node;
   for (; na != nullptr && nb != nullptr; na = na->next, nb = nb->next) {
     double sum = 0.0;
-    const double wa = a->rational < 0 ? na->point[a->dimension] : 1.0;
-    const double wb = b->rational < 0 ? nb->point[b->dimension] : 1.0;
+    const double wa = spl_holder_homogeneous_scale(a, na->point);
+    const double wb = spl_holder_homogeneous_scale(b, nb->point);
     for (int i = 0; i < compare_dimension; ++i) {
       const double d = na->point[i] / wa - nb->point[i] / wb;
       sum += d * d;

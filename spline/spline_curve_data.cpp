@@ -26,30 +26,6 @@ namespace {
 
 constexpr int DIMENSION = 3;
 constexpr int TRACE_SPLIT = 30;
-// Bound on the whole periods a parameter is moved by: beyond it the parameter is not a number
-// or so far away that the period is lost in its rounding.
-constexpr int MAX_PERIOD_STEPS = 1 << 20;
-
-// Puts the library closure back when the evaluation unwinds.
-struct LibraryClosureScope {
-  SplCurve *curve;
-  int saved;
-  LibraryClosureScope(SplCurve *c, int value) : curve(c), saved(c->closure) { c->closure = value; }
-  ~LibraryClosureScope() { curve->closure = saved; }
-};
-
-// Writes a model-space point into a stored control point (homogeneous for rational -1).
-void set_control_point(const SplCurve *curve, double *stored, const Point3 &p) {
-  const double w = curve->rational < 0 ? stored[DIMENSION] : 1.0;
-  stored[0] = p.x * w;
-  stored[1] = p.y * w;
-  stored[2] = p.z * w;
-}
-
-Point3 control_point(const SplCurve *curve, const double *stored) {
-  const double w = curve->rational < 0 ? stored[DIMENSION] : 1.0;
-  return Point3(stored[0] / w, stored[1] / w, stored[2] / w);
-}
 
 // g_resolution over the speed, or the numeric tolerance where the curve stands still (a zero
 // end speed would otherwise make every parameter "at the end").
@@ -64,21 +40,11 @@ double param_tolerance_at(double t, const SplineCurveData *holder) {
 }  // namespace
 
 SplineCurveData *SplineCurveData::make(SplCurve *curve, int closure) {
-  auto *holder = new (std::nothrow) SplineCurveData;
-  if (holder == nullptr) {
-    spl_curve_destroy(&curve);
-    return nullptr;
-  }
-  holder->curve = curve;
-  holder->closure = closure;
-  return holder;
+  return spl_holder_make<SplineCurveData>(curve, closure);
 }
 
 SplineCurveData *SplineCurveData::copy(const SplineCurveData *holder) {
-  if (holder == nullptr) return nullptr;
-  SplCurve *curve =
-      holder->curve != nullptr ? spl_curve_copy(holder->curve, nullptr, nullptr) : nullptr;
-  return make(curve, holder->closure);
+  return spl_holder_copy(holder);
 }
 
 int SplineCurveData::is_closed(const SplineCurveData *holder) {
@@ -124,9 +90,7 @@ void SplineCurveData::map_range(double a, double b, SplineCurveData *holder) {
 }
 
 void SplineCurveData::shift_params(double delta, SplineCurveData *holder) {
-  if (holder == nullptr || holder->curve == nullptr || holder->curve->first_node == nullptr) return;
-  spl_curve_shift(*spl_curve_first_node(holder->curve)->knot + delta, holder->curve);
-  spl_aux_release(&holder->curve->aux);
+  if (holder != nullptr) spl_holder_shift_params(holder->curve, delta);
 }
 
 void SplineCurveData::reverse(SplineCurveData *holder) {
@@ -138,12 +102,11 @@ void SplineCurveData::transform(SplineCurveData *holder, const Transform *t) {
   SplCurve *curve = holder->curve;
   for (SplCurveNode *n = curve->first_node; n != nullptr; n = n->next) {
     if (n->point == nullptr) continue;
-    Point3 p = control_point(curve, n->point);
+    Point3 p = spl_holder_control_point(curve, n->point);
     point3_transform_in_place(p, t);
-    set_control_point(curve, n->point, p);
+    spl_holder_set_control_point(curve, n->point, p);
   }
-  spl_aux_release(&curve->aux);
-  spl_curve_box(curve);
+  spl_holder_refresh(curve);
 }
 
 void SplineCurveData::mark_periodic(SplineCurveData *holder) {
@@ -153,33 +116,15 @@ void SplineCurveData::mark_periodic(SplineCurveData *holder) {
 
 void SplineCurveData::evaluate(double t, const SplineCurveData *holder, Point3 *point, Vector3 *d1,
                                Vector3 *d2) {
-  double t0 = 0.0;
-  double t1 = 0.0;
-  if (holder == nullptr || spl_holder_range(holder->curve, &t0, &t1) == 0)
-    raise_error(MSG_SPLINE_CURVE_EVALUATION_FAILED);
-  if (holder->closure == CLOSURE_PERIODIC && t1 > t0) {
-    const double T = t1 - t0;
-    int steps = 0;
-    if (t < t0) {
-      while (t < t0 && steps++ < MAX_PERIOD_STEPS) t += T;
-    } else {
-      while (t >= t1 && steps++ < MAX_PERIOD_STEPS) t -= T;
-    }
-    if (!(t >= t0 && t <= t1)) raise_error(MSG_SPLINE_CURVE_EVALUATION_FAILED);
-  }
   const int order = d2 != nullptr ? 2 : (d1 != nullptr ? 1 : 0);
-  double values[3][DIMENSION];
-  double *out[3] = {values[0], values[1], values[2]};
-  int located = 0;
-  {
-    LibraryClosureScope scope(holder->curve, 0);
-    located = spl_curve_derivs_array_checked(t, order, holder->curve, out);
-  }
+  SplHolderEvaluation e;
+  if (holder == nullptr || !spl_holder_evaluate(holder->curve, holder->closure, t, order, e))
+    raise_error(MSG_SPLINE_CURVE_EVALUATION_FAILED);
   // Outside the range of an open curve the library extrapolates its nearest span: refused.
-  if (located <= 0) raise_error(MSG_SPLINE_CURVE_EVALUATION_FAILED);
-  if (point != nullptr) *point = Point3(values[0][0], values[0][1], values[0][2]);
-  if (d1 != nullptr) *d1 = Vector3(values[1][0], values[1][1], values[1][2]);
-  if (d2 != nullptr) *d2 = Vector3(values[2][0], values[2][1], values[2][2]);
+  if (e.located <= 0) raise_error(MSG_SPLINE_CURVE_EVALUATION_FAILED);
+  if (point != nullptr) *point = Point3(e.values[0][0], e.values[0][1], e.values[0][2]);
+  if (d1 != nullptr) *d1 = Vector3(e.values[1][0], e.values[1][1], e.values[1][2]);
+  if (d2 != nullptr) *d2 = Vector3(e.values[2][0], e.values[2][1], e.values[2][2]);
 }
 
 Point3 &SplineCurveData::point_at(Point3 &out, double t, const SplineCurveData *holder) {
@@ -232,9 +177,9 @@ SplineCurveData *SplineCurveData::split(SplineCurveData **holder, double t, cons
     double s = 0.0;
     int steps = 0;
     if (t < t0 - tol0) {
-      while (t0 + s - tol0 > t && steps++ < MAX_PERIOD_STEPS) s -= T;
+      while (t0 + s - tol0 > t && steps++ < SPL_HOLDER_MAX_PERIOD_STEPS) s -= T;
     } else if (t >= t1 + tol1) {
-      while (t1 + s + tol1 <= t && steps++ < MAX_PERIOD_STEPS) s += T;
+      while (t1 + s + tol1 <= t && steps++ < SPL_HOLDER_MAX_PERIOD_STEPS) s += T;
     }
     if (s != 0.0) {
       shift_params(s, h);
@@ -270,35 +215,33 @@ SplineCurveData *SplineCurveData::split(SplineCurveData **holder, double t, cons
   if (point != nullptr) {
     if (before != nullptr) {
       SplCurveNode *last = spl_curve_last_node(before);
-      const Point3 old_last = control_point(before, last->point);
-      set_control_point(before, last->point, *point);
+      const Point3 old_last = spl_holder_control_point(before, last->point);
+      spl_holder_set_control_point(before, last->point, *point);
       if (tangent != nullptr && last->prev != nullptr && last->prev->point != nullptr) {
-        const Point3 old_prev = control_point(before, last->prev->point);
+        const Point3 old_prev = spl_holder_control_point(before, last->prev->point);
         const double leg = std::sqrt((old_prev.x - old_last.x) * (old_prev.x - old_last.x) +
                                      (old_prev.y - old_last.y) * (old_prev.y - old_last.y) +
                                      (old_prev.z - old_last.z) * (old_prev.z - old_last.z));
-        set_control_point(before, last->prev->point,
+        spl_holder_set_control_point(before, last->prev->point,
                           Point3(point->x - leg * tangent->x, point->y - leg * tangent->y,
                                  point->z - leg * tangent->z));
       }
-      spl_aux_release(&before->aux);
-      spl_curve_box(before);
+      spl_holder_refresh(before);
     }
     if (after != nullptr) {
       SplCurveNode *first = after->first_node;
-      const Point3 old_first = control_point(after, first->point);
-      set_control_point(after, first->point, *point);
+      const Point3 old_first = spl_holder_control_point(after, first->point);
+      spl_holder_set_control_point(after, first->point, *point);
       if (tangent != nullptr && first->next != nullptr) {
-        const Point3 old_second = control_point(after, first->next->point);
+        const Point3 old_second = spl_holder_control_point(after, first->next->point);
         const double leg = std::sqrt((old_second.x - old_first.x) * (old_second.x - old_first.x) +
                                      (old_second.y - old_first.y) * (old_second.y - old_first.y) +
                                      (old_second.z - old_first.z) * (old_second.z - old_first.z));
-        set_control_point(after, first->next->point,
+        spl_holder_set_control_point(after, first->next->point,
                           Point3(point->x + leg * tangent->x, point->y + leg * tangent->y,
                                  point->z + leg * tangent->z));
       }
-      spl_aux_release(&after->aux);
-      spl_curve_box(after);
+      spl_holder_refresh(after);
     }
   }
   h->curve = after;
@@ -313,40 +256,13 @@ SplineCurveData *SplineCurveData::split(SplineCurveData **holder, double t, cons
 
 SplineCurveData *SplineCurveData::subcurve(const SplineCurveData *holder, const Interval *range,
                                            double, double *fit_error) {
-  if (fit_error != nullptr) *fit_error = 0.0;
-  if (holder == nullptr) return nullptr;
-  if (range == nullptr) return copy(holder);
-  Interval whole;
-  param_range(whole, holder);
-  const bool periodic = is_periodic(holder) != 0;
-  if (periodic) {
-    if (range->high - range->low > whole.high - whole.low - g_direction_tolerance)
-      return copy(holder);
-  } else if (interval_overlap(*range, whole) == 0) {
-    return nullptr;
-  }
-  SplineCurveData *work = copy(holder);
-  if (work == nullptr) return nullptr;
-  SplineCurveData *front = split(&work, range->low, nullptr, nullptr);
-  if (front != nullptr) {
-    if (periodic && work != nullptr) {
-      shift_params(whole.high - whole.low, front);
-      work = append(work, front);
-    } else {
-      spl_host_curve_holder_destroy(&front);
-    }
-  }
-  SplineCurveData *result = split(&work, range->high, nullptr, nullptr);
-  spl_host_curve_holder_destroy(&work);
-  return result;
+  return spl_holder_subcurve(holder, range, fit_error, &spl_host_curve_holder_destroy);
 }
 
 SplineCurveData *SplineCurveData::append(SplineCurveData *first, SplineCurveData *second) {
   if (first == nullptr) return second;
   if (second == nullptr) return first;
-  SplCurve *tail = second->curve;
-  second->curve = nullptr;
-  delete second;
+  SplCurve *tail = spl_holder_take_curve(second);
   if (tail == nullptr) return first;
   if (first->curve == nullptr) {
     first->curve = tail;

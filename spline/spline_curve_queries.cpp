@@ -11,6 +11,7 @@
 #include "runtime/tolerance.h"
 #include "runtime/trace_option.h"
 #include "runtime/vector_types.h"
+#include "spline/spl_curve_holder_ops.h"
 #include "spline/spl_host.h"
 #include "spline/spline_curve_data.h"
 #include "splinelib/spline_library.h"
@@ -43,11 +44,6 @@ double dist(const Point3 &a, const Point3 &b) {
 
 Vector3 diff(const Point3 &a, const Point3 &b) { return Vector3(a.x - b.x, a.y - b.y, a.z - b.z); }
 
-Point3 control_point(const SplCurve *curve, const double *stored) {
-  const double w = curve->rational < 0 ? stored[3] : 1.0;
-  return Point3(stored[0] / w, stored[1] / w, stored[2] / w);
-}
-
 double arc_length(const SplineCurveData *piece) {
   if (piece == nullptr || piece->curve == nullptr) return 0.0;
   int status = 0;
@@ -60,7 +56,8 @@ double polygon_length(const SplineCurveData *piece) {
   double sum = 0.0;
   const SplCurveNode *n = piece->curve->first_node;
   for (; n != nullptr && n->next != nullptr; n = n->next)
-    sum += dist(control_point(piece->curve, n->point), control_point(piece->curve, n->next->point));
+    sum += dist(spl_holder_control_point(piece->curve, n->point),
+                spl_holder_control_point(piece->curve, n->next->point));
   return sum;
 }
 
@@ -231,9 +228,9 @@ int SplineCurveData::polygon_plane(SplineCurveData **holder, UnitVector3 *normal
   const SplCurveNode *n1 = n0 != nullptr ? n0->next : nullptr;
   const SplCurveNode *n2 = n1 != nullptr ? n1->next : nullptr;
   if (n2 == nullptr) return -1;
-  const Point3 P0 = control_point(curve, n0->point);
-  const Point3 P1 = control_point(curve, n1->point);
-  Point3 P2 = control_point(curve, n2->point);
+  const Point3 P0 = spl_holder_control_point(curve, n0->point);
+  const Point3 P1 = spl_holder_control_point(curve, n1->point);
+  Point3 P2 = spl_holder_control_point(curve, n2->point);
   for (;;) {
     if (dist(P0, P1) < g_resolution && dist(P1, P2) < g_resolution) return -2;
     Vector3 c;
@@ -241,7 +238,7 @@ int SplineCurveData::polygon_plane(SplineCurveData **holder, UnitVector3 *normal
     if (vec3_length(c) >= g_resolution) break;
     n2 = n2->next;
     if (n2 == nullptr) return -1;
-    P2 = control_point(curve, n2->point);
+    P2 = spl_holder_control_point(curve, n2->point);
   }
   Vector3 N;
   vec3_cross(N, diff(P2, P1), diff(P0, P1));
@@ -250,7 +247,7 @@ int SplineCurveData::polygon_plane(SplineCurveData **holder, UnitVector3 *normal
     *normal = UnitVector3(N);
     n = n->next;
     if (n == nullptr) return 1;
-    const Point3 P = control_point(curve, n->point);
+    const Point3 P = spl_holder_control_point(curve, n->point);
     if (std::fabs(vec3_dot(diff(P, P0), *normal)) > g_resolution) return 0;
     Vector3 add;
     vec3_cross(add, diff(P, P1), diff(P0, P1));

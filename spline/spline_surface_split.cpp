@@ -32,22 +32,17 @@ SplSurface *split_record(SplSurface *s, double t, double tol, bool along_u) {
   const double *r = along_u ? u : v;
   if (t <= r[0] + tol) return nullptr;
   if (t >= r[1] - tol) return s;
+  // The same steps in either direction, on that direction's trim, closure and boundary flags.
+  void (*trim)(double, double, SplSurface *) = along_u ? spl_surf_trim_u : spl_surf_trim_v;
+  int SplSurface::*closure = along_u ? &SplSurface::closure_u : &SplSurface::closure_v;
+  int SplSurface::*flags = along_u ? &SplSurface::boundary_flags_u : &SplSurface::boundary_flags_v;
   SplSurface *before = spl_surf_copy(s, nullptr);
-  if (along_u) {
-    spl_surf_trim_u(r[0], t, before);
-    spl_surf_trim_u(t, r[1], s);
-    before->closure_u = 0;
-    s->closure_u = 0;
-    before->boundary_flags_u &= SPLINE_BOUNDARY_START;
-    s->boundary_flags_u &= SPLINE_BOUNDARY_END;
-  } else {
-    spl_surf_trim_v(r[0], t, before);
-    spl_surf_trim_v(t, r[1], s);
-    before->closure_v = 0;
-    s->closure_v = 0;
-    before->boundary_flags_v &= SPLINE_BOUNDARY_START;
-    s->boundary_flags_v &= SPLINE_BOUNDARY_END;
-  }
+  trim(r[0], t, before);
+  trim(t, r[1], s);
+  before->*closure = 0;
+  s->*closure = 0;
+  before->*flags &= SPLINE_BOUNDARY_START;
+  s->*flags &= SPLINE_BOUNDARY_END;
   spl_surf_box(before);
   spl_surf_box(s);
   return before;

@@ -63,11 +63,7 @@ int spl_ccurve_eval_list(double t, int n, SplComposite *x, SplList *list) {
   if (n < 0) n = 0;
   if (n > MAX_LIST_ORDER) n = MAX_LIST_ORDER;
   double *out[MAX_LIST_ORDER + 1];
-  SplListItem *item = list != nullptr ? list->first : nullptr;
-  for (int i = 0; i <= n; ++i) {
-    out[i] = item != nullptr ? static_cast<double *>(item->data) : nullptr;
-    if (item != nullptr) item = item->next;
-  }
+  spl_detail::list_data_arrays(list, n, out);
   int r = ccurve_derivs(t, n, x, out);
   return r < -1 ? -1 : r;
 }
@@ -86,8 +82,7 @@ int spl_ccurve_point_d1(double t, SplComposite *x, double *point, double *d1) {
 }
 int spl_ccurve_eval(double t, SplComposite *x, double *point, double *d1, double *d2) {
   double *out[3] = {point, d1, d2};
-  int n = d2 != nullptr ? 2 : (d1 != nullptr ? 1 : 0);
-  return ccurve_derivs(t, n, x, out);
+  return ccurve_derivs(t, spl_detail::eval_order(d1, d2), x, out);
 }
 
 int spl_vec_tangent_curvature(const double *d1, const double *d2, double eps, int n,

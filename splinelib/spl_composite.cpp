@@ -411,6 +411,18 @@ SplComposite *spl_ccurve_split(SplComposite *x, double t) {
   return front;
 }
 
+namespace {
+
+// The part a split of copy leaves in front: copy itself when the split handed it back whole,
+// else the front part (null when nothing lay in front), copy released.
+SplComposite *front_of_split(SplComposite *copy, SplComposite *front) {
+  if (front == copy) return copy;
+  spl_ccurve_destroy(&copy);
+  return front;
+}
+
+}  // namespace
+
 SplComposite *spl_ccurve_subrange(const SplComposite *x, double a, double b) {
   if (x == nullptr) return nullptr;
   SplComposite *copy = spl_ccurve_copy(x, nullptr);
@@ -420,10 +432,7 @@ SplComposite *spl_ccurve_subrange(const SplComposite *x, double a, double b) {
     return nullptr;
   }
   if (before != nullptr) spl_ccurve_destroy(&before);
-  SplComposite *piece = spl_ccurve_split(copy, b);
-  if (piece == copy || piece == nullptr) return piece == copy ? copy : (spl_ccurve_destroy(&copy), nullptr);
-  spl_ccurve_destroy(&copy);
-  return piece;
+  return front_of_split(copy, spl_ccurve_split(copy, b));
 }
 
 SplComposite *spl_ccurve_cut_out(const SplComposite *x, double a, double b) {
@@ -432,10 +441,7 @@ SplComposite *spl_ccurve_cut_out(const SplComposite *x, double a, double b) {
   SplComposite *B = spl_ccurve_split(copy, b);
   if (B == copy) {
     // b at the end: the part before a remains.
-    SplComposite *S = spl_ccurve_split(copy, a);
-    if (S == nullptr || S == copy) return S == copy ? copy : (spl_ccurve_destroy(&copy), nullptr);
-    spl_ccurve_destroy(&copy);
-    return S;
+    return front_of_split(copy, spl_ccurve_split(copy, a));
   }
   if (B == nullptr) return copy;
   SplComposite *S = spl_ccurve_split(B, a);
@@ -443,13 +449,8 @@ SplComposite *spl_ccurve_cut_out(const SplComposite *x, double a, double b) {
     spl_ccurve_destroy(&B);
     return copy;
   }
-  if (S == B) {
-    S->state = -1;
-    spl_ccurve_concat(S, copy);
-    spl_ccurve_destroy(&copy);
-    return S;
-  }
-  spl_ccurve_destroy(&B);
+  // The part of B before a joins the part after b; B itself goes unless the split handed it back.
+  if (S != B) spl_ccurve_destroy(&B);
   S->state = -1;
   spl_ccurve_concat(S, copy);
   spl_ccurve_destroy(&copy);

@@ -303,30 +303,35 @@ void ellipse_angles(const double *c, const double *u, double a, const double *v,
   *alpha1 = x1;
 }
 
+// The arc of the ellipse c + a cos(s) u + b sin(s) v from start to end, through make (the
+// curve or the composite arc builder, which take the scaled axes).
+template <class Result>
+Result *ellipse_arc_between(Result *(*make)(const double *, const double *, const double *, double,
+                                            double, int, int *),
+                            const double *c, const double *u, double a, const double *v, double b,
+                            const double *start, const double *end, int dimension, int *status) {
+  double alpha0 = 0.0;
+  double alpha1 = 0.0;
+  ellipse_angles(c, u, a, v, b, start, end, dimension, &alpha0, &alpha1);
+  spl_detail::Scratch<8> au(dimension), bv(dimension);
+  spl_vec_scale(a, u, au.get(), dimension);
+  spl_vec_scale(b, v, bv.get(), dimension);
+  return make(c, au.get(), bv.get(), alpha0, alpha1, dimension, status);
+}
+
 }  // namespace
 
 SplCurve *spl_ellipse_arc_between(const double *c, const double *u, double a, const double *v,
                                   double b, const double *start, const double *end, int dimension,
                                   int *status) {
-  double alpha0 = 0.0;
-  double alpha1 = 0.0;
-  ellipse_angles(c, u, a, v, b, start, end, dimension, &alpha0, &alpha1);
-  spl_detail::Scratch<8> au(dimension), bv(dimension);
-  spl_vec_scale(a, u, au.get(), dimension);
-  spl_vec_scale(b, v, bv.get(), dimension);
-  return spl_ellipse_arc(c, au.get(), bv.get(), alpha0, alpha1, dimension, status);
+  return ellipse_arc_between(spl_ellipse_arc, c, u, a, v, b, start, end, dimension, status);
 }
 
 SplComposite *spl_ccurve_ellipse_arc_between(const double *c, const double *u, double a,
                                              const double *v, double b, const double *start,
                                              const double *end, int dimension, int *status) {
-  double alpha0 = 0.0;
-  double alpha1 = 0.0;
-  ellipse_angles(c, u, a, v, b, start, end, dimension, &alpha0, &alpha1);
-  spl_detail::Scratch<8> au(dimension), bv(dimension);
-  spl_vec_scale(a, u, au.get(), dimension);
-  spl_vec_scale(b, v, bv.get(), dimension);
-  return spl_ccurve_ellipse_arc(c, au.get(), bv.get(), alpha0, alpha1, dimension, status);
+  return ellipse_arc_between(spl_ccurve_ellipse_arc, c, u, a, v, b, start, end, dimension,
+                             status);
 }
 
 namespace {

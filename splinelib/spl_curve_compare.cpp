@@ -48,6 +48,37 @@ SplCurve *last_member(const SplComposite *x) {
   return x->first->prev != nullptr ? x->first->prev : x->first;
 }
 
+// 1 when a's ends meet b's ends in the same direction (compared over forward_width values), -1
+// when they meet reversed (over backward_width values), else 0.
+int ends_orientation(const double *a_start, const double *a_end, const double *b_start,
+                     const double *b_end, double tol, int forward_width, int backward_width) {
+  if (spl_vec_equal(a_start, b_start, tol, forward_width) != 0 &&
+      spl_vec_equal(a_end, b_end, tol, forward_width) != 0)
+    return 1;
+  if (spl_vec_equal(a_start, b_end, tol, backward_width) != 0 &&
+      spl_vec_equal(a_end, b_start, tol, backward_width) != 0)
+    return -1;
+  return 0;
+}
+
+// The comparisons below report the first field in which two records differ: first_code for the
+// first field listed, one more for each later one; 0 when all agree.
+int first_field_difference(int first_code, std::initializer_list<bool> differs) {
+  int code = first_code;
+  for (bool d : differs) {
+    if (d) return code;
+    ++code;
+  }
+  return 0;
+}
+
+// A box comparison that closes a record comparison: code when the boxes differ, else result.
+int with_box_compare(int result, const SplBox *a, const SplBox *b, double tol, int n, int report,
+                     int code) {
+  if (result == 0 && spl_box_compare(a, b, tol, n, report) != 0) return code;
+  return result;
+}
+
 }  // namespace
 
 int spl_curve_compatible(const SplCurve *a, const SplCurve *b) {
@@ -85,14 +116,8 @@ int spl_curve_equal(const SplCurve *a, const SplCurve *b, double tol, int *out) 
     const SplCurveNode *a1 = spl_curve_last_node(a);
     const SplCurveNode *b0 = b->first_node;
     const SplCurveNode *b1 = spl_curve_last_node(b);
-    int orientation = 0;
-    if (spl_vec_equal(a0->point, b0->point, tol, w) != 0 &&
-        spl_vec_equal(a1->point, b1->point, tol, w) != 0) {
-      orientation = 1;
-    } else if (spl_vec_equal(a0->point, b1->point, tol, d) != 0 &&
-               spl_vec_equal(a1->point, b0->point, tol, d) != 0) {
-      orientation = -1;
-    }
+    // Forward the stored points (weights too) agree; backward only the coordinates are asked.
+    const int orientation = ends_orientation(a0->point, a1->point, b0->point, b1->point, tol, w, d);
     if (orientation != 0) {
       bool same = true;
       const SplCurveNode *x = a0;
@@ -133,14 +158,7 @@ int spl_ccurve_equal(const SplComposite *a, const SplComposite *b, double tol, i
     spl_curve_end_point(last_member(a), 1, ae.get());
     spl_curve_end_point(b->first, 0, bs.get());
     spl_curve_end_point(last_member(b), 1, be.get());
-    int orientation = 0;
-    if (spl_vec_equal(as.get(), bs.get(), tol, d) != 0 &&
-        spl_vec_equal(ae.get(), be.get(), tol, d) != 0) {
-      orientation = 1;
-    } else if (spl_vec_equal(as.get(), be.get(), tol, d) != 0 &&
-               spl_vec_equal(ae.get(), bs.get(), tol, d) != 0) {
-      orientation = -1;
-    }
+    const int orientation = ends_orientation(as.get(), ae.get(), bs.get(), be.get(), tol, d, d);
     if (orientation != 0) {
       const SplCurve *x = a->first;
       const SplCurve *y = orientation == 1 ? b->first : last_member(b);
@@ -402,26 +420,17 @@ int spl_curve_compare(const SplCurve *a, const SplCurve *b, double tol, int repo
     result = 1;
   } else if (a->first_node == nullptr || b->first_node == nullptr) {
     result = 2;
-  } else if (a->form != b->form) {
-    result = 3;
-  } else if (a->dimension != b->dimension) {
-    result = 4;
-  } else if (a->degree != b->degree) {
-    result = 5;
-  } else if (a->span_count != b->span_count) {
-    result = 6;
-  } else if (a->rational != b->rational) {
-    result = 7;
-  } else if (a->closure != b->closure) {
-    result = 8;
-  } else {
+  } else if ((result = first_field_difference(
+                  3, {a->form != b->form, a->dimension != b->dimension, a->degree != b->degree,
+                      a->span_count != b->span_count, a->rational != b->rational,
+                      a->closure != b->closure})) == 0) {
     const int w = curve_width(a);
     const SplCurveNode *x = spl_curve_first_node(a);
     const SplCurveNode *y = spl_curve_first_node(b);
     for (; result == 0 && x != nullptr && y != nullptr; x = x->next, y = y->next)
       if (spl_curve_node_compare(x, y, tol, w, report) != 0) result = 10;
     if (result == 0 && (x != nullptr || y != nullptr)) result = 11;
-    if (result == 0 && spl_box_compare(a->box, b->box, tol, a->dimension, report) != 0) result = 9;
+    result = with_box_compare(result, a->box, b->box, tol, a->dimension, report, 9);
   }
   if (report != 0) report_value(report, DIAG_CURVE, result);
   return result;
@@ -436,19 +445,15 @@ int spl_ccurve_compare(const SplComposite *a, const SplComposite *b, double tol,
     result = 2;
   } else if (a->first == nullptr) {
     result = 0;
-  } else if (a->dimension != b->dimension) {
-    result = 3;
-  } else if (a->count != b->count) {
-    result = 4;
-  } else if (a->state != b->state) {
-    result = 5;
-  } else {
+  } else if ((result = first_field_difference(3, {a->dimension != b->dimension,
+                                                    a->count != b->count,
+                                                    a->state != b->state})) == 0) {
     const SplCurve *x = a->first;
     const SplCurve *y = b->first;
     for (int i = 0; i < a->count && result == 0; ++i, x = x->next, y = y->next)
       if (spl_curve_compare(x, y, tol, report) != 0) result = 6;
     if (result == 0 && ((x == a->first) != (y == b->first))) result = 7;
-    if (result == 0 && spl_box_compare(a->box, b->box, tol, a->dimension, report) != 0) result = 8;
+    result = with_box_compare(result, a->box, b->box, tol, a->dimension, report, 8);
   }
   if (report != 0) report_value(report, DIAG_COMPOSITE, result);
   return result;
@@ -459,11 +464,8 @@ int spl_plist_compare(const SplPointList *a, const SplPointList *b, double tol, 
   int result = 0;
   if (a == nullptr || b == nullptr) {
     result = 1;
-  } else if (a->dimension != b->dimension) {
-    result = 2;
-  } else if (a->count != b->count) {
-    result = 3;
-  } else {
+  } else if ((result = first_field_difference(
+                  2, {a->dimension != b->dimension, a->count != b->count})) == 0) {
     const SplPointNode *x = a->head;
     const SplPointNode *y = b->head;
     int walked = 0;
@@ -476,7 +478,7 @@ int spl_plist_compare(const SplPointList *a, const SplPointList *b, double tol, 
     }
     if (result == 0 && walked < a->count && ((x == nullptr) != (y == nullptr))) result = 5;
     if (result == 0 && walked < a->count) result = 6;
-    if (result == 0 && spl_box_compare(a->box, b->box, tol, a->dimension, report) != 0) result = 7;
+    result = with_box_compare(result, a->box, b->box, tol, a->dimension, report, 7);
   }
   if (report != 0) report_value(report, DIAG_POINT_LIST, result);
   return result;
@@ -487,13 +489,9 @@ int spl_grid_compare(const SplPointGrid *a, const SplPointGrid *b, double tol, i
   int result = 0;
   if (a == nullptr || b == nullptr) {
     result = 1;
-  } else if (a->dimension != b->dimension) {
-    result = 2;
-  } else if (a->columns != b->columns) {
-    result = 3;
-  } else if (a->rows != b->rows) {
-    result = 4;
-  } else {
+  } else if ((result = first_field_difference(2, {a->dimension != b->dimension,
+                                                    a->columns != b->columns,
+                                                    a->rows != b->rows})) == 0) {
     const SplGridNode *ra = a->corner;
     const SplGridNode *rb = b->corner;
     for (int r = 0; r < a->rows && ra != nullptr && rb != nullptr && result == 0;
@@ -509,7 +507,7 @@ int spl_grid_compare(const SplPointGrid *a, const SplPointGrid *b, double tol, i
         }
       }
     }
-    if (result == 0 && spl_box_compare(a->box, b->box, tol, a->dimension, report) != 0) result = 5;
+    result = with_box_compare(result, a->box, b->box, tol, a->dimension, report, 5);
   }
   if (report != 0) report_value(report, DIAG_GRID, result);
   return result;

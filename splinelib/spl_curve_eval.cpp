@@ -505,16 +505,20 @@ int spl_curve_point_d2(double t, SplCurve *curve, double *point, double *d1, dou
   return spl_curve_eval(t, 2, curve, out);
 }
 
+void spl_detail::list_data_arrays(SplList *list, int n, double **out) {
+  SplListItem *item = list != nullptr ? list->first : nullptr;
+  for (int i = 0; i <= n; ++i) {
+    out[i] = item != nullptr ? static_cast<double *>(item->data) : nullptr;
+    if (item != nullptr) item = item->next;
+  }
+}
+
 namespace {
 
 // Gathers the data arrays of the first n + 1 items into the shared pointer buffer.
 double **list_outputs(SplList *list, int n) {
   if (n + 1 > g_eval_cap_n + 1 || g_eval_row_ptrs == nullptr) spl_eval_buffers_reserve(n, 4);
-  SplListItem *item = list != nullptr ? list->first : nullptr;
-  for (int i = 0; i <= n; ++i) {
-    g_eval_row_ptrs[i] = item != nullptr ? static_cast<double *>(item->data) : nullptr;
-    if (item != nullptr) item = item->next;
-  }
+  spl_detail::list_data_arrays(list, n, g_eval_row_ptrs);
   return g_eval_row_ptrs;
 }
 
@@ -692,5 +696,5 @@ int spl_curve_point_d2_checked(double t, SplCurve *curve, double *point, double 
 }
 int spl_curve_eval_checked(double t, SplCurve *curve, double *point, double *d1, double *d2) {
   double *out[3] = {point, d1, d2};
-  return checked_eval(t, d2 != nullptr ? 2 : (d1 != nullptr ? 1 : 0), curve, out);
+  return checked_eval(t, spl_detail::eval_order(d1, d2), curve, out);
 }

@@ -6,6 +6,7 @@
 
 #include "splinelib/spl_internal.h"
 
+using spl_detail::END_TANGENT_GIVEN;
 using spl_detail::Scratch;
 
 namespace {
@@ -25,7 +26,6 @@ constexpr double FIT_SHARE = 0.5;
 // Check points per sample interval, as fractions of it (the samples themselves included: the
 // re-approximation need not pass through them).
 constexpr double CHECK_FRACTIONS[] = {0.0, 0.25, 0.5, 0.75};
-constexpr int END_TANGENT_GIVEN = 2;
 
 // A growing array of doubles from the library's allocator.
 class DoubleBuffer {

@@ -354,44 +354,50 @@ int spl_ccurve_project_point(SplComposite *composite, const double *point, doubl
                                    &best, result, status);
 }
 
+namespace {
+
+// A projection whose candidate parameters come from callback over the given vector, read in
+// dimension coordinates; driver is the curve's or the composite's projection loop.
+template <class Target>
+int project_with_candidates(Target *target,
+                            int (*driver)(Target *, SplProjectCandidatesFn, void *, const double *,
+                                          double *, double *, int *),
+                            SplProjectCandidatesFn callback, const double *vector, int dimension,
+                            const double *point, double *result, int *status) {
+  double storage[MAX_CANDIDATES];
+  CandidateData data{vector, dimension, storage, point};
+  double best = PROJECT_UNSET;
+  return driver(target, callback, &data, point, &best, result, status);
+}
+
+}  // namespace
+
 int spl_curve_project_candidates_a(SplCurve *curve, const double *vector, const double *point,
                                    double *result, int *status) {
   if (curve == nullptr) return 0;
-  double storage[MAX_CANDIDATES];
-  CandidateData data{vector, curve->dimension, storage, point};
-  double best = PROJECT_UNSET;
-  return spl_curve_project_driver(curve, spl_candidates_a_callback, &data, point, &best, result,
-                                  status);
+  return project_with_candidates(curve, spl_curve_project_driver, spl_candidates_a_callback,
+                                 vector, curve->dimension, point, result, status);
 }
 
 int spl_ccurve_project_candidates_a(SplComposite *composite, const double *vector,
                                     const double *point, double *result, int *status) {
   if (composite == nullptr) return 0;
-  double storage[MAX_CANDIDATES];
-  CandidateData data{vector, composite->dimension, storage, point};
-  double best = PROJECT_UNSET;
-  return spl_ccurve_project_driver(composite, spl_candidates_a_callback, &data, point, &best,
-                                   result, status);
+  return project_with_candidates(composite, spl_ccurve_project_driver, spl_candidates_a_callback,
+                                 vector, composite->dimension, point, result, status);
 }
 
 int spl_curve_project_candidates_b(SplCurve *curve, const double *vector, const double *point,
                                    double *result, int *status) {
   if (curve == nullptr) return 0;
-  double storage[MAX_CANDIDATES];
-  CandidateData data{vector, VARIANT_B_DIMENSION, storage, point};
-  double best = PROJECT_UNSET;
-  return spl_curve_project_driver(curve, spl_candidates_b_callback, &data, point, &best, result,
-                                  status);
+  return project_with_candidates(curve, spl_curve_project_driver, spl_candidates_b_callback,
+                                 vector, VARIANT_B_DIMENSION, point, result, status);
 }
 
 int spl_ccurve_project_candidates_b(SplComposite *composite, const double *vector,
                                     const double *point, double *result, int *status) {
   if (composite == nullptr) return 0;
-  double storage[MAX_CANDIDATES];
-  CandidateData data{vector, composite->dimension, storage, point};
-  double best = PROJECT_UNSET;
-  return spl_ccurve_project_driver(composite, spl_candidates_b_callback, &data, point, &best,
-                                   result, status);
+  return project_with_candidates(composite, spl_ccurve_project_driver, spl_candidates_b_callback,
+                                 vector, composite->dimension, point, result, status);
 }
 
 int spl_curve_project_single_span(SplCurve *curve, const double *point, double *t, int *status) {

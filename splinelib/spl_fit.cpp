@@ -10,12 +10,12 @@
 using spl_detail::CurveGuard;
 using spl_detail::KnotTable;
 using spl_detail::node_step;
+using spl_detail::PointerBlock;
 using spl_detail::Scratch;
 
 namespace {
 
 constexpr int CUBIC = 3;
-constexpr int FREE_END = 3;
 // Resample counts: coarse tolerances take RESAMPLE_MIN points, fine ones RESAMPLE_MAX, between
 // them one half over the tolerance (the thresholds make the rule continuous).
 constexpr int RESAMPLE_MIN = 17;
@@ -63,27 +63,8 @@ class Doubles {
   double *p_;
 };
 
-class PointerArray {
- public:
-  explicit PointerArray(int n)
-      : n_(n > 0 ? n : 1),
-        p_(static_cast<const double **>(spl_alloc(static_cast<int>(sizeof(double *)) * n_))) {}
-  ~PointerArray() {
-    void *block = p_;
-    spl_free(&block, static_cast<int>(sizeof(double *)) * n_);
-  }
-  PointerArray(const PointerArray &) = delete;
-  PointerArray &operator=(const PointerArray &) = delete;
-  const double **get() { return p_; }
-  const double *&operator[](int i) { return p_[i]; }
-
- private:
-  int n_;
-  const double **p_;
-};
-
 // Samples of the reference curve at the knots t(0) .. t(m) of a curve (m its span count).
-void sample_at_knots(SplCurve *target, SplCurve *reference, Doubles &values, PointerArray &ptrs,
+void sample_at_knots(SplCurve *target, SplCurve *reference, Doubles &values, PointerBlock &ptrs,
                      int count) {
   const int dim = reference->dimension;
   SplCurveNode *k = target->first_node;
@@ -95,6 +76,23 @@ void sample_at_knots(SplCurve *target, SplCurve *reference, Doubles &values, Poi
 
 // Banded LU without pivoting: the collocation and normal-equation matrices are totally positive
 // or positive definite. band[i * width + (j - i + lower)] holds entry (i, j).
+// Splits at its middle every one of the m spans of approx that strays more than tolerance from
+// exact, through insert (the open or the periodic insertion); false when every span held.
+bool refine_failing_spans(SplCurve *approx, SplCurve *exact, double tolerance, int m,
+                          int (*insert)(double, int, SplCurve *, double)) {
+  // All spans are tested before any is split, so the nodes walked stay those of this pass.
+  Doubles mids(m);
+  int failing = 0;
+  SplCurveNode *node = approx->first_node;
+  for (int i = 0; i < m; ++i, node = node->next) {
+    approx->cursor = node;
+    if (spl_curve_span_within(approx, exact, tolerance) == 0)
+      mids[failing++] = 0.5 * (*node->knot + *node->next->knot);
+  }
+  for (int i = 0; i < failing; ++i) insert(mids[i], 1, approx, g_spl_tol_param);
+  return failing != 0;
+}
+
 int band_solve(double *band, int n, int lower, int upper, double *rhs, int dim) {
   const int width = lower + upper + 1;
   auto at = [&](int i, int j) -> double & { return band[i * width + (j - i + lower)]; };
@@ -233,7 +231,7 @@ SplCurve *spl_curve_interpolate(SplPointList *list, double tolerance, const doub
     if (approx->span_count >= exact->span_count) return exact_guard.release();
     const int m = approx->span_count;
     Doubles values((m + 1) * dim);
-    PointerArray ptrs(m + 1);
+    PointerBlock ptrs(m + 1);
     sample_at_knots(approx, exact, values, ptrs, m + 1);
     SplCurveNode *a0 = approx->first_node;
     SplCurveNode *a_last = node_step(a0, m + 2);
@@ -246,18 +244,7 @@ SplCurve *spl_curve_interpolate(SplPointList *list, double tolerance, const doub
     approx->cursor = a0;
     if (spl_detail::cubic_interior_solve(approx, ptrs.get(), true, true) == 0) return nullptr;
     spl_aux_release(&approx->aux);
-    // Test every span of this pass, then refine the failing ones.
-    Doubles mids(m);
-    int failing = 0;
-    SplCurveNode *node = approx->first_node;
-    for (int i = 0; i < m; ++i, node = node->next) {
-      approx->cursor = node;
-      if (spl_curve_span_within(approx, exact, tolerance) == 0)
-        mids[failing++] = 0.5 * (*node->knot + *node->next->knot);
-    }
-    if (failing == 0) break;
-    for (int i = 0; i < failing; ++i)
-      spl_curve_insert_knot_open(mids[i], 1, approx, g_spl_tol_param);
+    if (!refine_failing_spans(approx, exact, tolerance, m, spl_curve_insert_knot_open)) break;
   }
   if (approx->span_count >= exact->span_count) return exact_guard.release();
   approx->cursor = approx->first_node;
@@ -316,22 +303,12 @@ SplCurve *spl_curve_approximate(SplPointList *list, double tolerance, int rule, 
     if (approx->span_count >= exact->span_count) return exact_guard.release();
     const int m = approx->span_count;
     Doubles values(m * dim);
-    PointerArray ptrs(m);
+    PointerBlock ptrs(m);
     sample_at_knots(approx, exact, values, ptrs, m);
     approx->cursor = approx->first_node;
     if (spl_detail::periodic_solve(approx, ptrs.get()) == 0) return nullptr;
     spl_aux_release(&approx->aux);
-    Doubles mids(m);
-    int failing = 0;
-    SplCurveNode *node = approx->first_node;
-    for (int i = 0; i < m; ++i, node = node->next) {
-      approx->cursor = node;
-      if (spl_curve_span_within(approx, exact, tolerance) == 0)
-        mids[failing++] = 0.5 * (*node->knot + *node->next->knot);
-    }
-    if (failing == 0) break;
-    for (int i = 0; i < failing; ++i)
-      spl_curve_insert_knot_periodic(mids[i], 1, approx, g_spl_tol_param);
+    if (!refine_failing_spans(approx, exact, tolerance, m, spl_curve_insert_knot_periodic)) break;
   }
   if (approx->span_count >= exact->span_count) return exact_guard.release();
   approx->closure = SPL_PERIODIC;

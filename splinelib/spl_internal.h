@@ -7,6 +7,11 @@
 
 namespace spl_detail {
 
+// End condition types of the interpolation routines: below END_FREE an end has a tangent
+// condition.
+constexpr int END_TANGENT_GIVEN = 2;
+constexpr int END_FREE = 3;
+
 // Doubles of scratch space on the stack up to Capacity, from the library's allocator above it;
 // released when the holder goes out of scope, also when an error unwinds through the caller.
 template <int Capacity>
@@ -26,6 +31,31 @@ class Scratch {
  private:
   double local_[Capacity];
   double *data_;
+  int count_;
+};
+
+// Heap array of point addresses (at least one) from the library's allocator, released on scope
+// exit; the routines that solve for control points read their data through it.
+class PointerBlock {
+ public:
+  explicit PointerBlock(int n) : count_(n > 0 ? n : 1) {
+    data_ = static_cast<const double **>(spl_alloc(static_cast<int>(sizeof(double *)) * count_));
+  }
+  ~PointerBlock() {
+    void *block = data_;
+    spl_free(&block, static_cast<int>(sizeof(double *)) * count_);
+  }
+  PointerBlock(const PointerBlock &) = delete;
+  PointerBlock &operator=(const PointerBlock &) = delete;
+  const double **get() { return data_; }
+  const double *&operator[](int i) { return data_[i]; }
+  // The points of count list nodes from first, by index (one pass over the list).
+  void take_points(const SplPointNode *first, int count) {
+    for (int i = 0; i < count; ++i, first = first->next) data_[i] = first->point;
+  }
+
+ private:
+  const double **data_;
   int count_;
 };
 
@@ -147,6 +177,13 @@ inline SplCurveNode *last_span_node(const SplCurve *c) {
 
 // Clears a knot-pointer run so the chain release frees the value once.
 double *knot_new(double value);
+
+// The data arrays of the first n + 1 items of list into out; null past the list's end.
+void list_data_arrays(SplList *list, int n, double **out);
+// The derivative order the given outputs ask for: 2 with d2, 1 with d1 only, else 0.
+inline int eval_order(const double *d1, const double *d2) {
+  return d2 != nullptr ? 2 : (d1 != nullptr ? 1 : 0);
+}
 
 // Evaluates a located member by its form (power basis, normalised Bezier, or de Boor).
 int member_eval(double t, int n, SplCurve *member, double **out);

@@ -6,16 +6,16 @@
 
 #include "splinelib/spl_interpolate_internal.h"
 
+using spl_detail::END_FREE;
+using spl_detail::END_TANGENT_GIVEN;
 using spl_detail::CurveGuard;
 using spl_detail::node_step;
+using spl_detail::PointerBlock;
 using spl_detail::Scratch;
 
 namespace {
 
 constexpr int CUBIC = 3;
-// End condition types: below FREE_END the end has a tangent condition.
-constexpr int TANGENT_GIVEN = 2;
-constexpr int FREE_END = 3;
 // Pivots of the tridiagonal elimination below this (relative to the row) mean a singular system.
 constexpr double PIVOT_FLOOR = 1.0e-14;
 
@@ -267,27 +267,15 @@ SplCurve *spl_curve_interpolate_cubic(SplPointList *list, const double *start_ta
     return nullptr;
   }
   if (spl_detail::plist_has_duplicates(list)) return nullptr;
-  if ((start_type == TANGENT_GIVEN && start_tangent != nullptr &&
+  if ((start_type == END_TANGENT_GIVEN && start_tangent != nullptr &&
        !spl_detail::all_finite(start_tangent, dim)) ||
-      (end_type == TANGENT_GIVEN && end_tangent != nullptr &&
+      (end_type == END_TANGENT_GIVEN && end_tangent != nullptr &&
        !spl_detail::all_finite(end_tangent, dim))) {
     spl_detail::report_bad_data(status);
     return nullptr;
   }
-  // The data points by index (one pass over the list).
-  struct PointerArray {
-    const double **p;
-    int n;
-    ~PointerArray() {
-      if (p != nullptr) {
-        void *block = p;
-        spl_free(&block, static_cast<int>(sizeof(double *)) * n);
-      }
-    }
-  } data{static_cast<const double **>(spl_alloc(static_cast<int>(sizeof(double *)) * (n + 1))),
-         n + 1};
-  const SplPointNode *q = list->head;
-  for (int i = 0; i <= n; ++i, q = q->next) data.p[i] = q->point;
+  PointerBlock data(n + 1);
+  data.take_points(list->head, n + 1);
 
   SplCurve *c = spl_curve_create(dim, nullptr, nullptr, SPL_FORM_GENERAL, CUBIC, n, 0, SPL_OPEN);
   CurveGuard guard(c);
@@ -295,32 +283,32 @@ SplCurve *spl_curve_interpolate_cubic(SplPointList *list, const double *start_ta
   const double h0 = *c->first_node->next->knot - *c->first_node->knot;
   const double h1 = *c->end_node->knot - *c->end_node->prev->knot;
   Scratch<8> t0(dim), t1(dim);
-  bool start_fixed = start_type < FREE_END;
-  bool end_fixed = end_type < FREE_END;
-  if (n == 1 && start_type >= FREE_END && end_type >= FREE_END) {
+  bool start_fixed = start_type < END_FREE;
+  bool end_fixed = end_type < END_FREE;
+  if (n == 1 && start_type >= END_FREE && end_type >= END_FREE) {
     // Both chords: a straight single span.
     start_fixed = true;
     end_fixed = true;
   }
   if (start_fixed) {
-    if (start_type == TANGENT_GIVEN && start_tangent != nullptr) {
+    if (start_type == END_TANGENT_GIVEN && start_tangent != nullptr) {
       spl_vec_copy(start_tangent, t0.get(), dim);
-    } else if (n == 1 || start_type >= FREE_END) {
-      const double *pts[2] = {data.p[0], data.p[1]};
+    } else if (n == 1 || start_type >= END_FREE) {
+      const double *pts[2] = {data[0], data[1]};
       if (end_tangent_estimate(pts, 2, h0, t0.get(), dim, status) == 0) return nullptr;
     } else {
       int m = start_type == 1 && n >= 3 ? 4 : 3;
-      if (end_tangent_estimate(data.p, m, h0, t0.get(), dim, status) == 0) return nullptr;
+      if (end_tangent_estimate(data.get(), m, h0, t0.get(), dim, status) == 0) return nullptr;
     }
   }
   if (end_fixed) {
     const double *rev[4];
     int avail = n + 1 < 4 ? n + 1 : 4;
-    for (int k = 0; k < avail; ++k) rev[k] = data.p[n - k];
-    if (end_type == TANGENT_GIVEN && end_tangent != nullptr) {
+    for (int k = 0; k < avail; ++k) rev[k] = data[n - k];
+    if (end_type == END_TANGENT_GIVEN && end_tangent != nullptr) {
       spl_vec_copy(end_tangent, t1.get(), dim);
     } else {
-      int m = n == 1 || end_type >= FREE_END ? 2 : (end_type == 1 && n >= 3 ? 4 : 3);
+      int m = n == 1 || end_type >= END_FREE ? 2 : (end_type == 1 && n >= 3 ? 4 : 3);
       if (end_tangent_estimate(rev, m, h1, t1.get(), dim, status) == 0) return nullptr;
       spl_vec_negate(t1.get(), t1.get(), dim);
     }
@@ -328,12 +316,12 @@ SplCurve *spl_curve_interpolate_cubic(SplPointList *list, const double *start_ta
   // End control points.
   SplCurveNode *node0 = c->first_node;
   SplCurveNode *last = node_step(node0, n + 2);
-  spl_vec_copy(data.p[0], node0->point, dim);
-  spl_vec_copy(data.p[n], last->point, dim);
-  if (start_fixed) spl_vec_add_scaled(data.p[0], h0 / CUBIC, t0.get(), node0->next->point, dim);
-  if (end_fixed) spl_vec_sub_scaled(data.p[n], h1 / CUBIC, t1.get(), last->prev->point, dim);
+  spl_vec_copy(data[0], node0->point, dim);
+  spl_vec_copy(data[n], last->point, dim);
+  if (start_fixed) spl_vec_add_scaled(data[0], h0 / CUBIC, t0.get(), node0->next->point, dim);
+  if (end_fixed) spl_vec_sub_scaled(data[n], h1 / CUBIC, t1.get(), last->prev->point, dim);
   c->cursor = c->first_node;
-  if (spl_detail::cubic_interior_solve(c, data.p, start_fixed, end_fixed) == 0) return nullptr;
+  if (spl_detail::cubic_interior_solve(c, data.get(), start_fixed, end_fixed) == 0) return nullptr;
   spl_curve_update_closure(c);
   spl_curve_box(c);
   return guard.release();
@@ -375,22 +363,14 @@ SplCurve *spl_curve_interpolate_periodic(SplPointList *list, int rule, int *stat
   if (spl_detail::plist_has_duplicates(list)) return nullptr;
   const int n = list->count - 1;
   const int dim = list->dimension;
-  struct PointerArray {
-    const double **p;
-    int n;
-    ~PointerArray() {
-      void *block = p;
-      spl_free(&block, static_cast<int>(sizeof(double *)) * n);
-    }
-  } data{static_cast<const double **>(spl_alloc(static_cast<int>(sizeof(double *)) * n)), n};
-  const SplPointNode *q = list->head;
-  for (int i = 0; i < n; ++i, q = q->next) data.p[i] = q->point;
+  PointerBlock data(n);
+  data.take_points(list->head, n);
   SplCurve *c =
       spl_curve_create(dim, nullptr, nullptr, SPL_FORM_GENERAL, CUBIC, n, 0, SPL_PERIODIC);
   CurveGuard guard(c);
   spl_curve_make_knots(c, list->head, rule);
   spl_detail::periodic_knots(c);
-  if (spl_detail::periodic_solve(c, data.p) == 0) return nullptr;
+  if (spl_detail::periodic_solve(c, data.get()) == 0) return nullptr;
   c->closure = SPL_PERIODIC;
   c->cursor = c->first_node;
   spl_curve_box(c);

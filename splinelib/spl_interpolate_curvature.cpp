@@ -9,6 +9,7 @@
 using spl_detail::CurveGuard;
 using spl_detail::KnotTable;
 using spl_detail::node_step;
+using spl_detail::PointerBlock;
 using spl_detail::Scratch;
 
 namespace {
@@ -98,29 +99,21 @@ SplCurve *spl_curve_interpolate_curvature(SplPointList *list, const double *star
   spl_curve_insert_knot_open(first_mid, 1, c, g_spl_tol_param);
   spl_curve_insert_knot_open(last_mid, 1, c, g_spl_tol_param);
   const int spans = c->span_count;  // d + 1
-  struct PointerArray {
-    const double **p;
-    int n;
-    ~PointerArray() {
-      void *block = p;
-      spl_free(&block, static_cast<int>(sizeof(double *)) * n);
-    }
-  } data{static_cast<const double **>(spl_alloc(static_cast<int>(sizeof(double *)) * d)), d};
-  const SplPointNode *q = list->head;
-  for (int i = 0; i < d; ++i, q = q->next) data.p[i] = q->point;
+  PointerBlock data(d);
+  data.take_points(list->head, d);
   // End control points: P0, Q1, Q2 at the start and their mirror at the end.
   SplCurveNode *n0 = c->first_node;
   SplCurveNode *last = node_step(n0, spans + 2);
-  spl_vec_copy(data.p[0], n0->point, dim);
+  spl_vec_copy(data[0], n0->point, dim);
   int failed = 1;
-  const double *next_start = data.p[1];
-  spl_curve_end_control_points(start_curvature, data.p[0], next_start, start_tangent, *n0->knot,
+  const double *next_start = data[1];
+  spl_curve_end_control_points(start_curvature, data[0], next_start, start_tangent, *n0->knot,
                                *n0->next->knot, *n0->next->next->knot, n0->next->point,
                                n0->next->next->point, dim, 2, &failed);
   if (failed != 0) return nullptr;
-  spl_vec_copy(data.p[d - 1], last->point, dim);
+  spl_vec_copy(data[d - 1], last->point, dim);
   SplCurveNode *e = c->end_node;
-  spl_curve_end_control_points(end_curvature, data.p[d - 1], data.p[d - 2], end_tangent, *e->knot,
+  spl_curve_end_control_points(end_curvature, data[d - 1], data[d - 2], end_tangent, *e->knot,
                                *e->prev->knot, *e->prev->prev->knot, last->prev->point,
                                last->prev->prev->point, dim, 2, &failed);
   if (failed != 0) return nullptr;
@@ -138,7 +131,7 @@ SplCurve *spl_curve_interpolate_curvature(SplPointList *list, const double *star
       sub[row] = N[0];
       diag[row] = N[1];
       super[row] = N[2];
-      spl_vec_copy(data.p[j], &rhs[row * dim], dim);
+      spl_vec_copy(data[j], &rhs[row * dim], dim);
       if (j == 1)
         spl_vec_sub_scaled(&rhs[row * dim], N[0], node_step(n0, 2)->point, &rhs[row * dim], dim);
       if (j == d - 2)

@@ -8,6 +8,7 @@
 
 using spl_detail::KnotTable;
 using spl_detail::node_step;
+using spl_detail::PointerBlock;
 using spl_detail::Scratch;
 
 namespace {
@@ -55,16 +56,8 @@ int spl_curve_reinterpolate_window(SplCurve *curve, int i0, int i1, int recomput
   const int w = spl_detail::curve_width(curve);
   // The data points, converted like the curve to homogeneous form when it is rational.
   Scratch<64> values(count * w);
-  struct PointerArray {
-    const double **p;
-    int n;
-    ~PointerArray() {
-      void *block = p;
-      spl_free(&block, static_cast<int>(sizeof(double *)) * n);
-    }
-  } ptr_store{static_cast<const double **>(spl_alloc(static_cast<int>(sizeof(double *)) * count)),
-              count};
-  const double **ptrs = ptr_store.p;
+  PointerBlock ptr_store(count);
+  const double **ptrs = ptr_store.get();
   SplPointNode *q = data;
   for (int j = 0; j < count; ++j, q = q->next) {
     if (q == nullptr) return 0;

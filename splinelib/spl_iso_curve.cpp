@@ -70,14 +70,8 @@ SplCurve *spl_surf_curve_at_v(double v, SplSurface *s, SplCurve *curve) {
 
 SplCurve *spl_surf_curve_at_u(double u, SplSurface *s, SplCurve *curve) {
   if (s == nullptr) return nullptr;
-  spl_surf_swap_uv(s);
-  SplCurve *c = nullptr;
-  struct Restore {
-    SplSurface *s;
-    ~Restore() { spl_surf_swap_uv(s); }
-  } restore{s};
-  c = curve_at_v(u, s, curve);
-  return c;
+  SwappedUv swapped(s);
+  return curve_at_v(u, s, curve);
 }
 
 SplComposite *spl_surf_ccurve_at_u(double u, SplSurface *s, SplCurve *curve) {

@@ -41,6 +41,21 @@ void patch_write(SplSurface *p, const double *table, int w) {
   }
 }
 
+// A patch table of Bezier points (degrees d, e; layout as patch_read) into power-basis
+// coefficients in place: forward differences along u, then along v, then the binomial factors.
+void table_bezier_to_power(double *t, int d, int e, int w) {
+  auto at = [&](int a, int b) { return t + (a * (e + 1) + b) * w; };
+  for (int b = 0; b <= e; ++b)
+    for (int i = 0; i < d; ++i)
+      for (int a = d; a > i; --a) spl_vec_sub(at(a, b), at(a - 1, b), at(a, b), w);
+  for (int a = 0; a <= d; ++a)
+    for (int i = 0; i < e; ++i)
+      for (int b = e; b > i; --b) spl_vec_sub(at(a, b), at(a, b - 1), at(a, b), w);
+  for (int a = 0; a <= d; ++a)
+    for (int b = 0; b <= e; ++b)
+      spl_vec_scale(spl_binomial(d, a) * spl_binomial(e, b), at(a, b), at(a, b), w);
+}
+
 }  // namespace
 
 namespace spl_detail {
@@ -89,15 +104,7 @@ void span_power_coefficients(const SplSurface *s, SplNetNode *k, double *t) {
   const int d = s->degree_u, e = s->degree_v;
   const int w = surf_width(s);
   span_bezier_table(s, k, t);
-  auto at = [&](int a, int b) { return t + (a * (e + 1) + b) * w; };
-  for (int b = 0; b <= e; ++b)
-    for (int i = 0; i < d; ++i)
-      for (int a = d; a > i; --a) spl_vec_sub(at(a, b), at(a - 1, b), at(a, b), w);
-  for (int a = 0; a <= d; ++a)
-    for (int i = 0; i < e; ++i)
-      for (int b = e; b > i; --b) spl_vec_sub(at(a, b), at(a, b - 1), at(a, b), w);
-  for (int a = 0; a <= d; ++a)
-    for (int b = 0; b <= e; ++b) spl_vec_scale(spl_binomial(d, a) * spl_binomial(e, b), at(a, b), at(a, b), w);
+  table_bezier_to_power(t, d, e, w);
 }
 
 }  // namespace spl_detail
@@ -199,18 +206,10 @@ SplSurface *spl_surf_bezier_to_power(SplSurface *p) {
   const int w = dim + (rat ? 1 : 0);
   Scratch<1024> t((d + 1) * (e + 1) * w);
   patch_read(p, t.get(), w);
-  auto at = [&](int a, int b) { return t.get() + (a * (e + 1) + b) * w; };
   if (rat && !surf_homogeneous(p))
     for (int i = 0; i < (d + 1) * (e + 1); ++i)
       for (int c = 0; c < dim; ++c) t[i * w + c] *= t[i * w + dim];
-  for (int b = 0; b <= e; ++b)
-    for (int i = 0; i < d; ++i)
-      for (int a = d; a > i; --a) spl_vec_sub(at(a, b), at(a - 1, b), at(a, b), w);
-  for (int a = 0; a <= d; ++a)
-    for (int i = 0; i < e; ++i)
-      for (int b = e; b > i; --b) spl_vec_sub(at(a, b), at(a, b - 1), at(a, b), w);
-  for (int a = 0; a <= d; ++a)
-    for (int b = 0; b <= e; ++b) spl_vec_scale(spl_binomial(d, a) * spl_binomial(e, b), at(a, b), at(a, b), w);
+  table_bezier_to_power(t.get(), d, e, w);
   patch_write(p, t.get(), w);
   p->form = p->form == SPL_FORM_BEZIER_UNIT ? SPL_FORM_POWER_UNIT : SPL_FORM_POWER;
   spl_aux_release(&p->aux);

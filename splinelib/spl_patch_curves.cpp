@@ -66,10 +66,6 @@ SplCurve *spl_patch_curve_at_u(double u, SplSurface *patch, SplCurve *curve) {
 
 SplCurve *spl_patch_curve_at_v(double v, SplSurface *patch, SplCurve *curve) {
   if (patch == nullptr) return nullptr;
-  spl_surf_swap_uv(patch);
-  struct Restore {
-    SplSurface *s;
-    ~Restore() { spl_surf_swap_uv(s); }
-  } restore{patch};
+  SwappedUv swapped(patch);
   return power_curve_at_u(v, patch, curve);
 }

@@ -62,8 +62,7 @@ int power_unit_eval(SplCurve *span, double s, double *point, double *d1, double 
   SplListItem second{&third, nullptr, d1};
   SplListItem first{&second, nullptr, point};
   SplList list{3, &first, &third};
-  int order = d2 != nullptr ? 2 : (d1 != nullptr ? 1 : 0);
-  return spl_curve_eval_mapped(s, order, span, &list);
+  return spl_curve_eval_mapped(s, eval_order(d1, d2), span, &list);
 }
 
 double span_box_dist_sq(const SplCurve *curve, const SplCurveNode *node, const double *p) {

@@ -19,6 +19,15 @@ void net_range(int degree, int spans, int *lo, int *hi) {
   if (*hi < spans) *hi = spans;
 }
 
+// Once the first row holds the u knots and the first column the v knots, every column shares
+// its edge node's u knot and every row its edge node's v knot.
+void net_spread_edge_knots(SplNetNode *origin) {
+  for (SplNetNode *c = origin; c != nullptr; c = c->next_u)
+    for (SplNetNode *n = c->next_v; n != nullptr; n = n->next_v) n->u_knot = c->u_knot;
+  for (SplNetNode *r = origin; r != nullptr; r = r->next_v)
+    for (SplNetNode *n = r->next_u; n != nullptr; n = n->next_u) n->v_knot = r->v_knot;
+}
+
 }  // namespace
 
 namespace spl_detail {
@@ -144,10 +153,7 @@ void fill_knots(SplSurface *s, const double *uk, int nu, const double *vk, int n
     if (run == nullptr || !(std::fabs(vk[k] - *run) <= tol)) run = spl_knot_create(vk[k]);
     n->v_knot = run;
   }
-  for (SplNetNode *c = origin; c != nullptr; c = c->next_u)
-    for (SplNetNode *n = c->next_v; n != nullptr; n = n->next_v) n->u_knot = c->u_knot;
-  for (SplNetNode *r = origin; r != nullptr; r = r->next_v)
-    for (SplNetNode *n = r->next_u; n != nullptr; n = n->next_u) n->v_knot = r->v_knot;
+  net_spread_edge_knots(origin);
 }
 }  // namespace
 
@@ -296,10 +302,7 @@ SplSurface *spl_surf_tensor_knots(int dimension, SplCurve *curve_u, SplCurve *cu
     prev_src = c->knot;
     n->v_knot = run;
   }
-  for (SplNetNode *c = origin; c != nullptr; c = c->next_u)
-    for (SplNetNode *m = c->next_v; m != nullptr; m = m->next_v) m->u_knot = c->u_knot;
-  for (SplNetNode *r = origin; r != nullptr; r = r->next_v)
-    for (SplNetNode *m = r->next_u; m != nullptr; m = m->next_u) m->v_knot = r->v_knot;
+  net_spread_edge_knots(origin);
   return guard.release();
 }
 
@@ -319,6 +322,17 @@ void expand_knots(int degree, int spans, int interior, const double *in, double 
     else if (i >= spans) out[k] = in[spans];
     else out[k] = in[i];
   }
+}
+
+// The net's knots from the caller's arrays of each direction (as expand_knots reads them).
+void knots_from_arrays(SplSurface *s, int interior_u, const double *u_knots, int interior_v,
+                       const double *v_knots) {
+  int nu = 2 * s->degree_u + s->span_count_u - 1, nv = 2 * s->degree_v + s->span_count_v - 1;
+  Scratch<128> uk(nu + 1), vk(nv + 1);
+  expand_knots(s->degree_u, s->span_count_u, interior_u, u_knots, uk.get());
+  expand_knots(s->degree_v, s->span_count_v, interior_v, v_knots, vk.get());
+  // Values closer than the parameter tolerance are one knot (strictly closer).
+  fill_knots(s, uk.get(), nu, vk.get(), nv, std::nextafter(g_spl_tol_param, 0.0));
 }
 
 bool line_collapsed(SplSurface *s, SplNetNode *start, bool along_u) {
@@ -384,12 +398,7 @@ SplSurface *spl_surf_from_arrays(int dimension, int form, int degree_u, int degr
     for (SplNetNode *n = col; n != nullptr && n->point != nullptr; n = n->next_v, ++j)
       std::memcpy(n->point, points + (static_cast<long>(i) * rows + j) * w, sizeof(double) * w);
   }
-  int nu = 2 * s->degree_u + s->span_count_u - 1, nv = 2 * s->degree_v + s->span_count_v - 1;
-  Scratch<128> uk(nu + 1), vk(nv + 1);
-  expand_knots(s->degree_u, s->span_count_u, interior_knots_u, u_knots, uk.get());
-  expand_knots(s->degree_v, s->span_count_v, interior_knots_v, v_knots, vk.get());
-  // Values closer than the parameter tolerance are one knot (strictly closer).
-  fill_knots(s, uk.get(), nu, vk.get(), nv, std::nextafter(g_spl_tol_param, 0.0));
+  knots_from_arrays(s, interior_knots_u, u_knots, interior_knots_v, v_knots);
   spl_surf_set_boundary_flags(s);
   spl_surf_update_closure(s);
   spl_surf_box(s);
@@ -418,11 +427,7 @@ SplSurface *spl_surf_from_arrays_weighted(int dimension, int form, int degree_u,
       if (rat) n->point[dimension] = weights[idx];
     }
   }
-  int nu = 2 * s->degree_u + s->span_count_u - 1, nv = 2 * s->degree_v + s->span_count_v - 1;
-  Scratch<128> uk(nu + 1), vk(nv + 1);
-  expand_knots(s->degree_u, s->span_count_u, interior_knots_u, u_knots, uk.get());
-  expand_knots(s->degree_v, s->span_count_v, interior_knots_v, v_knots, vk.get());
-  fill_knots(s, uk.get(), nu, vk.get(), nv, std::nextafter(g_spl_tol_param, 0.0));
+  knots_from_arrays(s, interior_knots_u, u_knots, interior_knots_v, v_knots);
   spl_surf_set_boundary_flags(s);
   spl_surf_box(s);
   return guard.release();
@@ -693,6 +698,24 @@ SplBox *spl_surf_span_box(SplSurface *s, SplBox *box) {
 }
 
 namespace {
+// Fresh knots along b's edge in one direction (next, knot: that direction's link and knot) with
+// the values along a's; nodes that share a knot in a share one in b.
+void copy_edge_knots(SplNetNode *a, SplNetNode *b, SplNetNode *SplNetNode::*next,
+                     double *SplNetNode::*knot) {
+  double *prev = nullptr, *run = nullptr;
+  for (; a != nullptr && b != nullptr; a = a->*next, b = b->*next) {
+    if (a->*knot != prev) run = spl_knot_create(*(a->*knot));
+    prev = a->*knot;
+    b->*knot = run;
+  }
+}
+
+// The knot values along a's edge in one direction into b's existing knots.
+void copy_edge_knot_values(SplNetNode *a, SplNetNode *b, SplNetNode *SplNetNode::*next,
+                           double *SplNetNode::*knot) {
+  for (; a != nullptr && b != nullptr; a = a->*next, b = b->*next) *(b->*knot) = *(a->*knot);
+}
+
 // A new surface of src's shape with its knots copied, sharing kept.
 SplSurface *surf_create_like(SplSurface *src) {
   SplSurface *dst = spl_surf_create(src->dimension, src->form, src->degree_u, src->degree_v,
@@ -700,22 +723,9 @@ SplSurface *surf_create_like(SplSurface *src) {
                                     src->rational_v, src->closure_u, src->closure_v);
   SurfaceGuard guard(dst);
   SplNetNode *so = net_origin(src), *dn = net_origin(dst);
-  double *prev = nullptr, *run = nullptr;
-  for (SplNetNode *a = so, *b = dn; a != nullptr && b != nullptr; a = a->next_u, b = b->next_u) {
-    if (a->u_knot != prev) run = spl_knot_create(*a->u_knot);
-    prev = a->u_knot;
-    b->u_knot = run;
-  }
-  prev = run = nullptr;
-  for (SplNetNode *a = so, *b = dn; a != nullptr && b != nullptr; a = a->next_v, b = b->next_v) {
-    if (a->v_knot != prev) run = spl_knot_create(*a->v_knot);
-    prev = a->v_knot;
-    b->v_knot = run;
-  }
-  for (SplNetNode *c = dn; c != nullptr; c = c->next_u)
-    for (SplNetNode *m = c->next_v; m != nullptr; m = m->next_v) m->u_knot = c->u_knot;
-  for (SplNetNode *r = dn; r != nullptr; r = r->next_v)
-    for (SplNetNode *m = r->next_u; m != nullptr; m = m->next_u) m->v_knot = r->v_knot;
+  copy_edge_knots(so, dn, &SplNetNode::next_u, &SplNetNode::u_knot);
+  copy_edge_knots(so, dn, &SplNetNode::next_v, &SplNetNode::v_knot);
+  net_spread_edge_knots(dn);
   return guard.release();
 }
 }  // namespace
@@ -731,12 +741,10 @@ SplSurface *spl_surf_copy(SplSurface *src, SplSurface *dst) {
     dst->closure_v = src->closure_v;
     dst->form = src->form;
     dst->dimension = src->dimension;
-    for (SplNetNode *a = net_origin(src), *b = net_origin(dst); a != nullptr && b != nullptr;
-         a = a->next_u, b = b->next_u)
-      *b->u_knot = *a->u_knot;
-    for (SplNetNode *a = net_origin(src), *b = net_origin(dst); a != nullptr && b != nullptr;
-         a = a->next_v, b = b->next_v)
-      *b->v_knot = *a->v_knot;
+    copy_edge_knot_values(net_origin(src), net_origin(dst), &SplNetNode::next_u,
+                          &SplNetNode::u_knot);
+    copy_edge_knot_values(net_origin(src), net_origin(dst), &SplNetNode::next_v,
+                          &SplNetNode::v_knot);
   }
   spl_aux_release(&dst->aux);
   dst->boundary_flags_u = src->boundary_flags_u;

@@ -26,6 +26,19 @@ class Block {
   int count_;
 };
 
+// Swaps the surface's u and v for the scope, so that a u-direction routine serves v; the swap is
+// undone also when an error unwinds.
+class SwappedUv {
+ public:
+  explicit SwappedUv(SplSurface *s) : surface_(s) { spl_surf_swap_uv(s); }
+  ~SwappedUv() { spl_surf_swap_uv(surface_); }
+  SwappedUv(const SwappedUv &) = delete;
+  SwappedUv &operator=(const SwappedUv &) = delete;
+
+ private:
+  SplSurface *surface_;
+};
+
 // Destroys a surface under construction when an error unwinds before it is handed out.
 class SurfaceGuard {
  public:

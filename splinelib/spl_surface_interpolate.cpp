@@ -10,6 +10,7 @@
 
 using spl_detail::CurveGuard;
 using spl_detail::node_step;
+using spl_detail::PointerBlock;
 using spl_detail::Scratch;
 
 namespace {
@@ -33,25 +34,6 @@ SplSurface *fail(int error, int *status) {
   spl_report_error(error, 1, SPL_CAT_DEGENERATE, SEVERITY_WARNING, status);
   return nullptr;
 }
-
-class PointerBlock {
- public:
-  explicit PointerBlock(int n) : count_(n > 0 ? n : 1) {
-    data_ = static_cast<const double **>(spl_alloc(static_cast<int>(sizeof(double *)) * count_));
-  }
-  ~PointerBlock() {
-    void *block = data_;
-    spl_free(&block, static_cast<int>(sizeof(double *)) * count_);
-  }
-  PointerBlock(const PointerBlock &) = delete;
-  PointerBlock &operator=(const PointerBlock &) = delete;
-  const double **get() { return data_; }
-  const double *&operator[](int i) { return data_[i]; }
-
- private:
-  const double **data_;
-  int count_;
-};
 
 // The data of a net: nu points along u by nv along v, point (i, j) at (i nv + j) dim, so that
 // the points of one u station are one stacked vector.

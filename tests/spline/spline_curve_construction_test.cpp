@@ -1,33 +1,28 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
 #include "runtime/interval.h"
 #include "runtime/message_codes.h"
 #include "runtime/param2.h"
 #include "runtime/tolerance.h"
+#include "spline/spl_curve_holder_ops.h"
 #include "tests/spline/spline_test_fixtures.h"
 
 using namespace splgeom;
 
 namespace {
 
-Point3 at(const SplineCurveData *h, double t) {
-  Point3 p;
-  return SplineCurveData::point_at(p, t, h);
-}
-
-struct Arrays {
+// What to_arrays hands out; the arrays are freed with it.
+struct Arrays : SplHolderArrays {
   int dimension = 0, degree = 0, rational = 0, count = 0, knot_count = 0;
-  Point3 *points = nullptr;
-  double *weights = nullptr;
-  double *knots = nullptr;
-  ~Arrays() {
-    std::free(points);
-    std::free(weights);
-    std::free(knots);
-  }
 };
+
+// h out through to_arrays into a and back in through from_arrays (open closure flags).
+SplineCurveData *through_arrays(const SplineCurveData *h, Arrays &a) {
+  SplineCurveData::to_arrays(h, &a.dimension, &a.degree, &a.rational, &a.count, &a.points,
+                             &a.weights, &a.knot_count, &a.knots);
+  return SplineCurveData::from_arrays(a.degree, a.rational, 0, 0, a.count, a.points, a.weights,
+                                      0.0, a.knot_count, a.knots, g_direction_tolerance, nullptr);
+}
 
 TEST(SplineCurveConstruction, ClampedCubicRoundTripsThroughArrays) {
   const Point3 points[5] = {{0, 0, 0}, {1, 1, 0}, {2, 0, 1}, {3, 1, 1}, {4, 0, 0}};
@@ -37,47 +32,25 @@ TEST(SplineCurveConstruction, ClampedCubicRoundTripsThroughArrays) {
   ASSERT_NE(h, nullptr);
   EXPECT_EQ(h->closure, CLOSURE_OPEN);
   Arrays a;
-  SplineCurveData::to_arrays(h, &a.dimension, &a.degree, &a.rational, &a.count, &a.points,
-                             &a.weights, &a.knot_count, &a.knots);
+  SplineCurveData *back = through_arrays(h, a);
   EXPECT_EQ(a.degree, 3);
   EXPECT_EQ(a.count, 5);
   ASSERT_EQ(a.knot_count, 9);
   for (int i = 0; i < 9; ++i) EXPECT_DOUBLE_EQ(a.knots[i], knots[i]);
-  SplineCurveData *back =
-      SplineCurveData::from_arrays(a.degree, a.rational, 0, 0, a.count, a.points, a.weights, 0.0,
-                                   a.knot_count, a.knots, g_direction_tolerance, nullptr);
   EXPECT_EQ(SplineCurveData::equals(h, back, 0.0), 1);
   spl_host_curve_holder_destroy(&h);
   spl_host_curve_holder_destroy(&back);
 }
 
 TEST(SplineCurveConstruction, HoldersOfEveryKindRoundTripThroughArrays) {
-  struct Case {
-    const char *name;
-    SplineCurveData *(*make)();
-  } cases[] = {
-      {"cubic", [] { return cubic_holder(0); }},
-      {"rational", [] { return cubic_holder(1); }},
-      {"homogeneous", [] { return cubic_holder(-1); }},
-      {"circle", [] { return circle_holder(); }},
-  };
-  for (const Case &c : cases) {
+  for (const HolderKind &c : HOLDER_KINDS) {
     SCOPED_TRACE(c.name);
     SplineCurveData *h = c.make();
     Arrays a;
-    SplineCurveData::to_arrays(h, &a.dimension, &a.degree, &a.rational, &a.count, &a.points,
-                               &a.weights, &a.knot_count, &a.knots);
-    SplineCurveData *back =
-        SplineCurveData::from_arrays(a.degree, a.rational, 0, 0, a.count, a.points, a.weights, 0.0,
-                                     a.knot_count, a.knots, g_direction_tolerance, nullptr);
+    SplineCurveData *back = through_arrays(h, a);
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(back->closure, h->closure);
-    Interval r;
-    SplineCurveData::param_range(r, h);
-    for (int i = 0; i <= 16; ++i) {
-      const double t = r.low + (r.high - r.low) * i / 16;
-      EXPECT_LT(distance(at(h, t), at(back, t)), 1e-12);
-    }
+    expect_same_points(h, back);
     if (h->curve->rational >= 0) {
       EXPECT_EQ(SplineCurveData::equals(h, back, 0.0), 1);
     }

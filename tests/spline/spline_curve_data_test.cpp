@@ -12,11 +12,6 @@ namespace {
 
 constexpr double TIGHT = 1e-9;
 
-Point3 at(const SplineCurveData *h, double t) {
-  Point3 p;
-  return SplineCurveData::point_at(p, t, h);
-}
-
 TEST(SplineCurveData, PeriodicHolderWrapsByWholePeriods) {
   SplineCurveData *h = circle_holder(2.0);
   Interval r;

@@ -16,11 +16,6 @@ namespace {
 
 constexpr int DENSE = 2000;
 
-Point3 at(const SplineCurveData *h, double t) {
-  Point3 p;
-  return SplineCurveData::point_at(p, t, h);
-}
-
 std::vector<double> dense_params(const SplineCurveData *h, int n = DENSE) {
   Interval r;
   SplineCurveData::param_range(r, h);

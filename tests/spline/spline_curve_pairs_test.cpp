@@ -12,11 +12,6 @@ namespace {
 
 constexpr double CLOSE = 1e-9;
 
-Point3 at(const SplineCurveData *h, double t) {
-  Point3 p;
-  return SplineCurveData::point_at(p, t, h);
-}
-
 TEST(SplineCurvePairs, ClosestPointsOfTwoCurves) {
   struct Case {
     const char *name;

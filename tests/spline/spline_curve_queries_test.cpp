@@ -10,11 +10,6 @@ using namespace splgeom;
 
 namespace {
 
-Point3 at(const SplineCurveData *h, double t) {
-  Point3 p;
-  return SplineCurveData::point_at(p, t, h);
-}
-
 // The closest curve point by dense sampling.
 double sampled_distance(const SplineCurveData *h, const Point3 &p) {
   Interval r;

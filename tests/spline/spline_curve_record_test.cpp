@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "model/text_reader.h"
 #include "model/text_writer.h"
@@ -16,32 +18,11 @@ namespace {
 constexpr Encoding ENCODINGS[] = {Encoding::TEXT, Encoding::BINARY, Encoding::TAGGED};
 constexpr int VERSIONS[] = {101, 102, 103, 104, 105};
 
-// Same geometry: sampled points agree (a rational -1 curve reads back as rational 1).
-void expect_same_points(const SplineCurveData *a, const SplineCurveData *b) {
-  Interval r;
-  SplineCurveData::param_range(r, a);
-  for (int i = 0; i <= 16; ++i) {
-    const double t = r.low + (r.high - r.low) * i / 16;
-    Point3 p;
-    Point3 q;
-    SplineCurveData::point_at(p, t, a);
-    SplineCurveData::point_at(q, t, b);
-    EXPECT_LT(distance(p, q), 1e-12) << t;
-  }
-}
-
 TEST(SplineCurveRecord, HoldersRoundTripInEveryVersionAndEncoding) {
-  struct Case {
-    const char *name;
-    SplineCurveData *(*make)();
-  } cases[] = {
-      {"cubic", [] { return cubic_holder(0); }},
-      {"rational", [] { return cubic_holder(1); }},
-      {"homogeneous", [] { return cubic_holder(-1); }},
-      {"periodic circle", [] { return circle_holder(1.5); }},
-      {"no curve", [] { return SplineCurveData::make(nullptr, CLOSURE_OPEN); }},
-  };
-  for (const Case &c : cases)
+  std::vector<HolderKind> cases(std::begin(HOLDER_KINDS), std::end(HOLDER_KINDS));
+  cases.push_back({"periodic circle of radius 1.5", [] { return circle_holder(1.5); }});
+  cases.push_back({"no curve", [] { return SplineCurveData::make(nullptr, CLOSURE_OPEN); }});
+  for (const HolderKind &c : cases)
     for (Encoding e : ENCODINGS)
       for (int version : VERSIONS) {
         SCOPED_TRACE(c.name);

@@ -17,16 +17,10 @@ using namespace splgeom;
 
 namespace {
 
-Point3 at(SplineSurfaceData *h, double u, double v) {
-  Point3 p;
-  return SplineSurfaceData::point_at(p, Param2(u, v), h);
-}
-
 void expect_same_surface(SplineSurfaceData *a, SplineSurfaceData *b) {
   Interval ru;
   Interval rv;
-  SplineSurfaceData::u_range(ru, a);
-  SplineSurfaceData::v_range(rv, a);
+  surface_ranges(a, ru, rv);
   for (int i = 0; i <= 6; ++i)
     for (int j = 0; j <= 6; ++j) {
       const double u = ru.low + ru.length() * i / 6;
@@ -252,8 +246,7 @@ TEST(SplineSurfaceConstruction, IsoCurvesLieOnTheSurface) {
   SplineSurfaceData *h = sphere_holder();
   Interval ru;
   Interval rv;
-  SplineSurfaceData::u_range(ru, h);
-  SplineSurfaceData::v_range(rv, h);
+  surface_ranges(h, ru, rv);
   const double T = rv.length();
   const double u = ru.low + 0.3 * ru.length();
   // A v beyond the periodic range wraps: v_end + 1.5 periods is v_start + 0.5 period.

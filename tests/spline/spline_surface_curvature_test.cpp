@@ -34,8 +34,7 @@ SplineSurfaceData *cylinder_holder(double r, double h, bool outward) {
 Param2 at_fraction(SplineSurfaceData *h, double fu, double fv) {
   Interval ru;
   Interval rv;
-  SplineSurfaceData::u_range(ru, h);
-  SplineSurfaceData::v_range(rv, h);
+  surface_ranges(h, ru, rv);
   return Param2(ru.low + fu * ru.length(), rv.low + fv * rv.length());
 }
 

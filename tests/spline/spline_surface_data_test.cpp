@@ -10,18 +10,12 @@ using namespace splgeom;
 
 namespace {
 
-Point3 at(SplineSurfaceData *h, double u, double v) {
-  Point3 p;
-  return SplineSurfaceData::point_at(p, Param2(u, v), h);
-}
-
 TEST(SplineSurfaceData, SphereHolderIsASphere) {
   SplineSurfaceData *h = sphere_holder(1.5);
   ASSERT_NE(h->surface, nullptr);
   Interval ru;
   Interval rv;
-  SplineSurfaceData::u_range(ru, h);
-  SplineSurfaceData::v_range(rv, h);
+  surface_ranges(h, ru, rv);
   for (int i = 0; i <= 6; ++i)
     for (int j = 0; j <= 6; ++j) {
       const Point3 p = at(h, ru.low + ru.length() * i / 6, rv.low + rv.length() * j / 6);
@@ -36,8 +30,7 @@ TEST(SplineSurfaceData, PeriodicDirectionWrapsByWholePeriods) {
   SplineSurfaceData *h = sphere_holder();
   Interval ru;
   Interval rv;
-  SplineSurfaceData::u_range(ru, h);
-  SplineSurfaceData::v_range(rv, h);
+  surface_ranges(h, ru, rv);
   const double T = SplineSurfaceData::v_period(h);
   EXPECT_DOUBLE_EQ(T, rv.length());
   EXPECT_EQ(SplineSurfaceData::u_period(h), 0.0);

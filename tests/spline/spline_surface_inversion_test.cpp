@@ -10,17 +10,11 @@ using namespace splgeom;
 
 namespace {
 
-Point3 at(SplineSurfaceData *h, double u, double v) {
-  Point3 p;
-  return SplineSurfaceData::point_at(p, Param2(u, v), h);
-}
-
 // The distance from p to the surface by dense sampling and local refinement.
 double sampled_distance(SplineSurfaceData *h, const Point3 &p) {
   Interval ru;
   Interval rv;
-  SplineSurfaceData::u_range(ru, h);
-  SplineSurfaceData::v_range(rv, h);
+  surface_ranges(h, ru, rv);
   constexpr int N = 200;
   double best = 1e300;
   double bu = ru.low;
@@ -58,8 +52,7 @@ TEST(SplineSurfaceInversion, PointsOnTheSurfaceGiveTheirParameters) {
     SplineSurfaceData *h = s.make();
     Interval ru;
     Interval rv;
-    SplineSurfaceData::u_range(ru, h);
-    SplineSurfaceData::v_range(rv, h);
+    surface_ranges(h, ru, rv);
     for (double fu : {0.15, 0.5, 0.8})
       for (double fv : {0.05, 0.4, 0.9}) {
         const double u = ru.low + fu * ru.length();
@@ -104,8 +97,7 @@ TEST(SplineSurfaceInversion, FailsHonestlyAtAPole) {
   SplineSurfaceData *h = sphere_holder(1.5);
   Interval ru;
   Interval rv;
-  SplineSurfaceData::u_range(ru, h);
-  SplineSurfaceData::v_range(rv, h);
+  surface_ranges(h, ru, rv);
   // Straight above the north pole: the foot is the pole, where the surface has no normal.
   const Point3 above(0.0, 0.0, 2.5);
   const Param2 pole(ru.low, rv.low + 0.3 * rv.length());

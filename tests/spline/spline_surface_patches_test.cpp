@@ -21,11 +21,6 @@ double gap(const Vector3 &a, const Vector3 &b) {
   return vec3_length(vec3_sub(d, a, b));
 }
 
-Point3 at(SplineSurfaceData *h, double u, double v) {
-  Point3 p;
-  return SplineSurfaceData::point_at(p, Param2(u, v), h);
-}
-
 void ranges(const SplineSurfaceData *h, Interval &ru, Interval &rv) {
   SplineSurfaceData::u_range(ru, h);
   SplineSurfaceData::v_range(rv, h);

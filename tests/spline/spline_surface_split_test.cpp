@@ -10,11 +10,6 @@ using namespace splgeom;
 
 namespace {
 
-Point3 at(SplineSurfaceData *h, double u, double v) {
-  Point3 p;
-  return SplineSurfaceData::point_at(p, Param2(u, v), h);
-}
-
 // Split pieces meet at the cut and reproduce the surface at sampled parameters on both sides.
 TEST(SplineSurfaceSplit, PiecesMeetAndReproduce) {
   struct Case {
@@ -34,8 +29,7 @@ TEST(SplineSurfaceSplit, PiecesMeetAndReproduce) {
     SplineSurfaceData *after = SplineSurfaceData::copy(whole);
     Interval ru;
     Interval rv;
-    SplineSurfaceData::u_range(ru, whole);
-    SplineSurfaceData::v_range(rv, whole);
+    surface_ranges(whole, ru, rv);
     const Interval &r = c.along_u ? ru : rv;
     const double t = r.low + c.fraction * r.length();
     SplineSurfaceData *before =
@@ -90,8 +84,7 @@ TEST(SplineSurfaceSplit, AppendedSurfacesReproduceBothPieces) {
     SplineSurfaceData *whole = sphere_holder();
     Interval ru;
     Interval rv;
-    SplineSurfaceData::u_range(ru, whole);
-    SplineSurfaceData::v_range(rv, whole);
+    surface_ranges(whole, ru, rv);
     SplineSurfaceData *second = SplineSurfaceData::copy(whole);
     const double t = along_u ? ru.low + 0.4 * ru.length() : rv.low + 0.7 * rv.length();
     SplineSurfaceData *first =
@@ -123,8 +116,7 @@ TEST(SplineSurfaceSplit, SubsurfaceAcrossThePeriodicSeam) {
   SplineSurfaceData *h = sphere_holder();
   Interval ru;
   Interval rv;
-  SplineSurfaceData::u_range(ru, h);
-  SplineSurfaceData::v_range(rv, h);
+  surface_ranges(h, ru, rv);
   const double T = rv.length();
   const ParamBox box(Interval(ru.low + 0.2 * ru.length(), ru.low + 0.7 * ru.length()),
                      Interval(rv.high - 0.2 * T, rv.high + 0.3 * T));

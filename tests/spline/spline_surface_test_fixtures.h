@@ -4,12 +4,25 @@
 #include <cmath>
 #include <vector>
 
+#include "runtime/interval.h"
 #include "runtime/param2.h"
 #include "runtime/vector_types.h"
 #include "spline/spline_surface_data.h"
 #include "splinelib/spline_library.h"
 
 namespace splgeom {
+
+// The u and v parameter ranges of h.
+inline void surface_ranges(const SplineSurfaceData *h, Interval &ru, Interval &rv) {
+  SplineSurfaceData::u_range(ru, h);
+  SplineSurfaceData::v_range(rv, h);
+}
+
+// The surface's point at (u, v).
+inline Point3 at(SplineSurfaceData *h, double u, double v) {
+  Point3 p;
+  return SplineSurfaceData::point_at(p, Param2(u, v), h);
+}
 
 // A bicubic patch over [0, 1] x [0, 2] (two spans in v): a gentle saddle.
 inline SplineSurfaceData *saddle_holder() {

@@ -30,6 +30,12 @@ inline double distance(const Point3 &a, const Point3 &b) {
                    (a.z - b.z) * (a.z - b.z));
 }
 
+// The curve's point at t.
+inline Point3 at(const SplineCurveData *h, double t) {
+  Point3 p;
+  return SplineCurveData::point_at(p, t, h);
+}
+
 // Distance from p to the curve by dense sampling and a local refinement of the best sample.
 inline double distance_to_curve(const SplineCurveData *h, const Point3 &p) {
   constexpr int SAMPLES = 2000;
@@ -104,6 +110,30 @@ inline SplineCurveData *circle_holder(double r = 2.0) {
   int status = 0;
   SplCurve *curve = spl_ellipse_arc(c, u, v, 0.0, 2.0 * M_PI, 3, &status);
   return SplineCurveData::make(curve, CLOSURE_PERIODIC);
+}
+
+// Holders of every storage kind: polynomial, rational with separate and with homogeneous
+// weights, and the periodic circle of radius 2.
+struct HolderKind {
+  const char *name;
+  SplineCurveData *(*make)();
+};
+inline const HolderKind HOLDER_KINDS[] = {
+    {"cubic", [] { return cubic_holder(0); }},
+    {"rational", [] { return cubic_holder(1); }},
+    {"homogeneous", [] { return cubic_holder(-1); }},
+    {"circle", [] { return circle_holder(); }},
+};
+
+// Same geometry: points sampled over a's range agree (so a rational -1 curve may come back as
+// rational 1).
+inline void expect_same_points(const SplineCurveData *a, const SplineCurveData *b) {
+  Interval r;
+  SplineCurveData::param_range(r, a);
+  for (int i = 0; i <= 16; ++i) {
+    const double t = r.low + (r.high - r.low) * i / 16;
+    EXPECT_LT(distance(at(a, t), at(b, t)), 1e-12) << t;
+  }
 }
 
 // A 2-D quadratic over [0, 2] whose last control point is its first plus D = (1, 0): one period

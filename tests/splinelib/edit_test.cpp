@@ -7,19 +7,9 @@
 
 using spltest::Lcg;
 using spltest::make_curve;
+using spltest::max_deviation;
 
 namespace {
-
-double max_deviation(SplCurve *a, SplCurve *b, double lo, double hi, int count) {
-  double worst = 0.0;
-  for (int s = 0; s < count; ++s) {
-    double t = lo + (hi - lo) * s / (count - 1);
-    std::vector<double> p = spltest::eval(a, t);
-    std::vector<double> q = spltest::eval(b, t);
-    for (size_t i = 0; i < p.size(); ++i) worst = std::fmax(worst, std::fabs(p[i] - q[i]));
-  }
-  return worst;
-}
 
 void expect_points(const SplCurve *c, const std::vector<double> &expect) {
   std::vector<double> pts = spltest::control_points(c);
@@ -64,10 +54,10 @@ TEST(CurveEditing, DegreeRaisingKeepsEveryPoint) {
     EXPECT_EQ(r->span_count, c->span_count + 2);
     // Every interior knot is doubled.
     EXPECT_EQ(spl_knot_multiplicity(r->first_node->next), 2);
-    EXPECT_LT(max_deviation(c, r, spltest::start_of(c), spltest::end_of(c), 1000), 1e-11);
+    EXPECT_LT(max_deviation(c, r, 1000), 1e-11);
     EXPECT_EQ(spl_curve_raise_to_degree(r, 6), 0);
     EXPECT_EQ(r->degree, 6);
-    EXPECT_LT(max_deviation(c, r, spltest::start_of(c), spltest::end_of(c), 300), 1e-10);
+    EXPECT_LT(max_deviation(c, r, 300), 1e-10);
     EXPECT_EQ(spl_curve_raise_to_degree(r, 2), -1);
     spl_curve_destroy(&c);
     spl_curve_destroy(&r);

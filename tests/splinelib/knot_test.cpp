@@ -7,24 +7,7 @@
 
 using spltest::Lcg;
 using spltest::make_curve;
-
-namespace {
-
-// Largest distance between the two curves at count samples over the first one's range.
-double max_deviation(SplCurve *a, SplCurve *b, int count) {
-  double lo = spltest::start_of(a);
-  double hi = spltest::end_of(a);
-  double worst = 0.0;
-  for (int s = 0; s < count; ++s) {
-    double t = lo + (hi - lo) * s / (count - 1);
-    std::vector<double> p = spltest::eval(a, t);
-    std::vector<double> q = spltest::eval(b, t);
-    for (size_t i = 0; i < p.size(); ++i) worst = std::fmax(worst, std::fabs(p[i] - q[i]));
-  }
-  return worst;
-}
-
-}  // namespace
+using spltest::max_deviation;
 
 TEST(KnotInsertion, LeavesTheCurveUnchanged) {
   struct Case {

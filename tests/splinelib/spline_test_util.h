@@ -31,6 +31,22 @@ inline std::vector<double> eval(SplCurve *c, double t, int order = 0) {
 inline double start_of(const SplCurve *c) { return *c->first_node->knot; }
 inline double end_of(const SplCurve *c) { return *c->end_node->knot; }
 
+// Largest coordinate difference between the two curves at count samples over [lo, hi].
+inline double max_deviation(SplCurve *a, SplCurve *b, double lo, double hi, int count) {
+  double worst = 0.0;
+  for (int s = 0; s < count; ++s) {
+    double t = lo + (hi - lo) * s / (count - 1);
+    std::vector<double> p = eval(a, t);
+    std::vector<double> q = eval(b, t);
+    for (size_t i = 0; i < p.size(); ++i) worst = std::fmax(worst, std::fabs(p[i] - q[i]));
+  }
+  return worst;
+}
+// The same over the first curve's range.
+inline double max_deviation(SplCurve *a, SplCurve *b, int count) {
+  return max_deviation(a, b, start_of(a), end_of(a), count);
+}
+
 inline int node_count(const SplCurve *c) {
   int n = 0;
   for (SplCurveNode *x = spl_curve_first_node(c); x != nullptr; x = x->next) ++n;
