@@ -14,7 +14,6 @@
 namespace {
 
 using surface_test::at;
-using surface_test::code_raised_by;
 using surface_test::expect_point_near;
 using surface_test::expect_vector_near;
 
@@ -146,7 +145,7 @@ TEST(ConeDef, TheEllipticProjectionSettlesFromFarAway) {
   for (const Point3 &p : {Point3(30, -20, 5), Point3(0.1, 0.2, 3), Point3(-4, 7, -1)}) {
     Point3 foot;
     const int code =
-        code_raised_by([&] { cone.project_point(&p, &foot, nullptr, nullptr, nullptr, nullptr); });
+        raised_code([&] { cone.project_point(&p, &foot, nullptr, nullptr, nullptr, nullptr); });
     ASSERT_EQ(code, 0);
     EXPECT_EQ(cone.contains_point(&foot, 1e-7, nullptr, nullptr), 1);
   }
@@ -157,7 +156,7 @@ TEST(ConeDef, AShearIsRefusedByTheBase) {
   const ConeDef before(cone);
   Transform shear;
   transform_make_scaling_xyz(shear, 1, 2, 1);
-  EXPECT_EQ(code_raised_by([&] { cone.transform(&shear); }), MSG_TRANSFORM_SHEAR_UNIT_VECTOR);
+  EXPECT_EQ(raised_code([&] { cone.transform(&shear); }), MSG_TRANSFORM_SHEAR_UNIT_VECTOR);
   EXPECT_EQ(cone.equals(&before), 1);
 }
 

@@ -113,7 +113,7 @@ TEST_F(EntityTest, TransformIsLoggedAndAShearChangesNothing) {
   Transform shear;
   transform_make_scaling_xyz(shear, 1, 2, 3);
   change_step_begin(0);
-  EXPECT_EQ(code_raised_by([&] { curve->transform(&shear); }), MSG_TRANSFORM_SHEAR_UNIT_VECTOR);
+  EXPECT_EQ(raised_code([&] { curve->transform(&shear); }), MSG_TRANSFORM_SHEAR_UNIT_VECTOR);
   change_step_end(1, 0);
   EXPECT_EQ(curve->definition()->equals(&original), 1);
   discard(curve);

@@ -127,15 +127,15 @@ TEST(CurveJournal, BadInputsRaiseTheirCodes) {
     JournalFile file;
     TextReader *reader = file.reader_of(c.text.c_str());
     CurveDef *restored = nullptr;
-    EXPECT_EQ(code_raised_by([&] { curve_def_restore_named(reader, &restored); }), c.code);
+    EXPECT_EQ(raised_code([&] { curve_def_restore_named(reader, &restored); }), c.code);
     EXPECT_EQ(restored, nullptr);
   }
 }
 
 TEST(CurveRegistry, UnknownKeysAndNamesRaise7003) {
-  EXPECT_EQ(code_raised_by([] { curve_def_node_by_key(99); }), MSG_CURVE_KIND_UNKNOWN);
-  EXPECT_EQ(code_raised_by([] { curve_def_node_by_name("LINE"); }), MSG_CURVE_KIND_UNKNOWN);
-  EXPECT_EQ(code_raised_by([] { curve_def_node_by_name(nullptr); }), MSG_CURVE_KIND_UNKNOWN);
+  EXPECT_EQ(raised_code([] { curve_def_node_by_key(99); }), MSG_CURVE_KIND_UNKNOWN);
+  EXPECT_EQ(raised_code([] { curve_def_node_by_name("LINE"); }), MSG_CURVE_KIND_UNKNOWN);
+  EXPECT_EQ(raised_code([] { curve_def_node_by_name(nullptr); }), MSG_CURVE_KIND_UNKNOWN);
   struct Registered {
     int key;
     const char *name;
@@ -150,5 +150,5 @@ TEST(CurveRegistry, UnknownKeysAndNamesRaise7003) {
   }
   EXPECT_EQ(curve_def_restore_by_key(CURVE_DEF_NULL_KEY), nullptr);
   EXPECT_EQ(curve_def_restore_by_name(CURVE_DEF_NULL_NAME), nullptr);
-  EXPECT_EQ(code_raised_by([] { curve_def_restore_by_key(77); }), MSG_CURVE_KIND_UNKNOWN);
+  EXPECT_EQ(raised_code([] { curve_def_restore_by_key(77); }), MSG_CURVE_KIND_UNKNOWN);
 }

@@ -179,14 +179,14 @@ TEST_P(CurveSaveTest, DegenerateLinesAndEllipsesAreRefusedOnRestore) {
   const UnitVector3 direction(1, 0, 0);
   const LineDef point_line(&root, &direction, 0.0);
   const std::string line_bytes = save_one(new LineCurve(&point_line), GetParam().text);
-  EXPECT_EQ(code_raised_by([&] { restore_one(line_bytes, GetParam().text); }), MSG_CURVE_ZERO_DIRECTION);
+  EXPECT_EQ(raised_code([&] { restore_one(line_bytes, GetParam().text); }), MSG_CURVE_ZERO_DIRECTION);
 
   const UnitVector3 normal(0, 0, 1);
   const Vector3 major(1, 0, 0), no_major(0, 0, 0);
   const EllipseDef flat(&root, &normal, &major, 0.0), pointlike(&root, &normal, &no_major, 0.5);
   for (const EllipseDef *e : {&flat, &pointlike}) {
     const std::string bytes = save_one(new EllipseCurve(e), GetParam().text);
-    EXPECT_EQ(code_raised_by([&] { restore_one(bytes, GetParam().text); }), MSG_CURVE_ELLIPSE_RADIUS);
+    EXPECT_EQ(raised_code([&] { restore_one(bytes, GetParam().text); }), MSG_CURVE_ELLIPSE_RADIUS);
   }
 }
 
@@ -206,10 +206,10 @@ TEST(CurveSaveText, AKindNameNoNodeCarriesIsRefused) {
   ASSERT_NE(at, std::string::npos);
   std::string unknown = bytes;
   unknown.replace(at, std::strlen(LINE_DEF_KIND_NAME), "lime");
-  EXPECT_EQ(code_raised_by([&] { restore_one(unknown, 1); }), MSG_CURVE_KIND_UNKNOWN);
+  EXPECT_EQ(raised_code([&] { restore_one(unknown, 1); }), MSG_CURVE_KIND_UNKNOWN);
   std::string too_long = bytes;
   too_long.replace(at, std::strlen(LINE_DEF_KIND_NAME), std::string(300, 'l'));
-  EXPECT_EQ(code_raised_by([&] { restore_one(too_long, 1); }), MSG_STREAM_TEXT_TOO_LONG);
+  EXPECT_EQ(raised_code([&] { restore_one(too_long, 1); }), MSG_STREAM_TEXT_TOO_LONG);
   change_step_end(0, 1);
   ms_set_current(nullptr);
   g_save_version = 0;

@@ -221,7 +221,7 @@ TEST(EllipseDef, AShearIsRefusedAndChangesNothing) {
   transform_make_scaling_xyz(shear, 1, 2, 3);
   const EllipseDef original = make(k_ellipses[1]);
   EllipseDef e = original;
-  EXPECT_EQ(code_raised_by([&] { e.transform(&shear); }), MSG_TRANSFORM_SHEAR_UNIT_VECTOR);
+  EXPECT_EQ(raised_code([&] { e.transform(&shear); }), MSG_TRANSFORM_SHEAR_UNIT_VECTOR);
   EXPECT_EQ(e.equals(&original), 1);
   EXPECT_NEAR3(e.centre, original.centre, 0.0);
   EXPECT_NEAR3(e.major_axis, original.major_axis, 0.0);
@@ -372,9 +372,9 @@ TEST(EllipseDef, PeriodicWrapIsOneStepAndRefusesNonFiniteParameters) {
   const double bad[] = {std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
                         std::numeric_limits<double>::quiet_NaN()};
   for (double t : bad) {
-    EXPECT_EQ(code_raised_by([&] { ellipse_wrap_param(t); }), MSG_CURVE_PARAM_OUT_OF_RANGE);
-    EXPECT_EQ(code_raised_by([&] { ellipse_param_near(t, 2 * PI, 0.0); }), MSG_CURVE_PARAM_OUT_OF_RANGE);
-    EXPECT_EQ(code_raised_by([&] { ellipse_param_near(0.0, 2 * PI, t); }), MSG_CURVE_PARAM_OUT_OF_RANGE);
+    EXPECT_EQ(raised_code([&] { ellipse_wrap_param(t); }), MSG_CURVE_PARAM_OUT_OF_RANGE);
+    EXPECT_EQ(raised_code([&] { ellipse_param_near(t, 2 * PI, 0.0); }), MSG_CURVE_PARAM_OUT_OF_RANGE);
+    EXPECT_EQ(raised_code([&] { ellipse_param_near(0.0, 2 * PI, t); }), MSG_CURVE_PARAM_OUT_OF_RANGE);
   }
   const EllipseDef e = make(k_ellipses[0]);
   const Point3 p(1, 1, 0);
@@ -417,7 +417,7 @@ TEST(EllipseDef, DegenerateEllipsesAnswerFinitely) {
       UnitVector3 tangent;
       Vector3 curvature(0, 0, 0);
       double t = 0;
-      const int code = code_raised_by([&] { e.project_point(&p, &foot, &tangent, &curvature, nullptr, &t); });
+      const int code = raised_code([&] { e.project_point(&p, &foot, &tangent, &curvature, nullptr, &t); });
       if (code == 0) {
         EXPECT_TRUE(finite3(foot) && finite3(tangent) && finite3(curvature) && std::isfinite(t));
       } else {

@@ -27,16 +27,16 @@ TEST(EndDataCurveDef, AnswersOnlyAtItsEnds) {
   c.evaluate(1.0, &p, &d1, &d2, 0, 0);
   EXPECT_NEAR3(p, Point3(2, 0, 0), 0.0);
   EXPECT_NEAR3(d2, Vector3(0, -1, 0), 0.0);
-  EXPECT_EQ(code_raised_by([&] { c.evaluate(0.5, &p, nullptr, nullptr, 0, 0); }),
+  EXPECT_EQ(raised_code([&] { c.evaluate(0.5, &p, nullptr, nullptr, 0, 0); }),
             MSG_CURVE_END_DATA_ONLY);
-  EXPECT_EQ(code_raised_by([&] { c.point_at(&p, 0.5, 0, 0); }), MSG_CURVE_END_DATA_ONLY);
+  EXPECT_EQ(raised_code([&] { c.point_at(&p, 0.5, 0, 0); }), MSG_CURVE_END_DATA_ONLY);
   Vector3 k;
-  EXPECT_EQ(code_raised_by([&] { c.curvature_at(&k, 0.25, 0, 0); }), MSG_CURVE_END_DATA_ONLY);
+  EXPECT_EQ(raised_code([&] { c.curvature_at(&k, 0.25, 0, 0); }), MSG_CURVE_END_DATA_ONLY);
   const Point3 end(2, 0, 0), middle(1, 0, 0);
   EXPECT_EQ(c.param_of_point(&end, nullptr), 1.0);
-  EXPECT_EQ(code_raised_by([&] { c.param_of_point(&middle, nullptr); }), MSG_CURVE_END_DATA_ONLY);
+  EXPECT_EQ(raised_code([&] { c.param_of_point(&middle, nullptr); }), MSG_CURVE_END_DATA_ONLY);
   UnitVector3 u;
-  EXPECT_EQ(code_raised_by([&] { c.tangent_at_point(&u, &middle, nullptr); }),
+  EXPECT_EQ(raised_code([&] { c.tangent_at_point(&u, &middle, nullptr); }),
             MSG_CURVE_END_DATA_ONLY);
   EXPECT_EQ(c.equals(&c), 0) << "end-data curves never compare equal";
   EXPECT_EQ(c.has_param_curve(1), 0);
@@ -73,7 +73,7 @@ TEST(EndDataCurveDef, AShearIsRefusedAndChangesNothing) {
   Transform shear;
   transform_make_scaling_xyz(shear, 1, 2, 3);
   EndDataCurveDef c = make_sample();
-  EXPECT_EQ(code_raised_by([&] { c.transform(&shear); }), MSG_TRANSFORM_SHEAR_UNIT_VECTOR);
+  EXPECT_EQ(raised_code([&] { c.transform(&shear); }), MSG_TRANSFORM_SHEAR_UNIT_VECTOR);
   EXPECT_NEAR3(c.start_point, Point3(0, 0, 0), 0.0);
   EXPECT_NEAR3(c.end_point, Point3(2, 0, 0), 0.0);
   EXPECT_NEAR3(c.start_curvature, Vector3(0, 1, 0), 0.0);

@@ -14,6 +14,7 @@
 #include "model/model_stream_facade.h"
 #include "model/recount_uses.h"
 #include "runtime/named_option.h"
+#include "tests/runtime/output_capture.h"
 
 namespace entity_save_test {
 
@@ -37,19 +38,10 @@ inline std::string encoding_test_name(const ::testing::TestParamInfo<Encoding> &
   return name;
 }
 
-inline std::string file_bytes(FILE *file) {
-  std::string bytes;
-  std::rewind(file);
-  char buffer[4096];
-  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
-    bytes.append(buffer, n);
-  return bytes;
-}
-
 inline std::string save_one(ModelObject *object, int text) {
   FILE *file = std::tmpfile();
   EXPECT_EQ(save_object(file, text, object), 1);
-  std::string bytes = file_bytes(file);
+  std::string bytes = test_stream_contents(file);
   std::fclose(file);
   return bytes;
 }

@@ -142,7 +142,7 @@ TEST(LineDef, TangentConeHasNoSpreadAndRefusesAShear) {
   EXPECT_NEAR3(cone.axis, Vector3(0, 0, 1), 0.0);
   Transform shear;
   transform_make_scaling_xyz(shear, 1, 2, 3);
-  EXPECT_EQ(code_raised_by([&] { line.tangent_cone(&cone, &range, 0, &shear); }),
+  EXPECT_EQ(raised_code([&] { line.tangent_cone(&cone, &range, 0, &shear); }),
             MSG_TRANSFORM_SHEAR_UNIT_VECTOR);
 }
 

@@ -15,7 +15,6 @@
 namespace {
 
 using surface_test::at;
-using surface_test::code_raised_by;
 using surface_test::expect_point_near;
 using surface_test::expect_vector_near;
 
@@ -136,13 +135,13 @@ TEST(PlaneDef, ANormalWithoutDirectionIsRefused) {
   PlaneDef plane(&k_origin, &zero);
   const Param2 uv(1, 1);
   Point3 p;
-  EXPECT_EQ(code_raised_by([&] { plane.point_at_param(&p, &uv); }), MSG_SURFACE_PLANE_ZERO_NORMAL);
+  EXPECT_EQ(raised_code([&] { plane.point_at_param(&p, &uv); }), MSG_SURFACE_PLANE_ZERO_NORMAL);
   Param2 back;
-  EXPECT_EQ(code_raised_by([&] { plane.param_of_point(&back, &k_origin, nullptr); }),
+  EXPECT_EQ(raised_code([&] { plane.param_of_point(&back, &k_origin, nullptr); }),
             MSG_SURFACE_PLANE_ZERO_NORMAL);
   const double nan = std::numeric_limits<double>::quiet_NaN();
   plane.normal = UnitVector3::from_unit_components(nan, nan, nan);
-  EXPECT_EQ(code_raised_by([&] { plane.point_at_param(&p, &uv); }), MSG_SURFACE_PLANE_ZERO_NORMAL);
+  EXPECT_EQ(raised_code([&] { plane.point_at_param(&p, &uv); }), MSG_SURFACE_PLANE_ZERO_NORMAL);
 }
 
 TEST(PlaneDef, FlatEverywhere) {

@@ -15,7 +15,6 @@
 namespace {
 
 using surface_test::at;
-using surface_test::code_raised_by;
 using surface_test::expect_point_near;
 using surface_test::expect_vector_near;
 
@@ -134,7 +133,7 @@ TEST(SphereDef, AShearIsRefusedBeforeAnythingChanges) {
   SphereDef sphere(&k_origin, 2.0);
   Transform shear;
   transform_make_scaling_xyz(shear, 1, 1, 2);
-  EXPECT_EQ(code_raised_by([&] { sphere.transform(&shear); }), MSG_SURFACE_SPHERE_SHEAR);
+  EXPECT_EQ(raised_code([&] { sphere.transform(&shear); }), MSG_SURFACE_SPHERE_SHEAR);
   EXPECT_EQ(sphere.radius, 2.0);
 }
 

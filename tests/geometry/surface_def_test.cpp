@@ -15,7 +15,6 @@
 
 namespace {
 
-using surface_test::code_raised_by;
 using surface_test::expect_vector_near;
 
 constexpr double PI = std::numbers::pi;
@@ -163,12 +162,12 @@ TEST(SurfaceDef, PeriodicParametersWrapInOneStep) {
   const double inf = std::numeric_limits<double>::infinity();
   const double nan = std::numeric_limits<double>::quiet_NaN();
   for (double bad : {inf, -inf, nan}) {
-    EXPECT_EQ(code_raised_by([&] { surface_wrap_param(bad, range, 2 * PI); }),
+    EXPECT_EQ(raised_code([&] { surface_wrap_param(bad, range, 2 * PI); }),
               MSG_SURFACE_PARAM_OUT_OF_RANGE);
-    EXPECT_EQ(code_raised_by([&] { surface_wrap_param(0.0, Interval(-1, bad), 2 * PI); }),
+    EXPECT_EQ(raised_code([&] { surface_wrap_param(0.0, Interval(-1, bad), 2 * PI); }),
               MSG_SURFACE_PARAM_OUT_OF_RANGE);
   }
-  EXPECT_EQ(code_raised_by([&] { surface_wrap_param(0.0, range, 0.0); }),
+  EXPECT_EQ(raised_code([&] { surface_wrap_param(0.0, range, 0.0); }),
             MSG_SURFACE_PARAM_OUT_OF_RANGE);
 }
 

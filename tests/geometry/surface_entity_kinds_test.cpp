@@ -21,7 +21,6 @@
 
 namespace {
 
-using surface_test::code_raised_by;
 using surface_test::expect_point_near;
 
 const Point3 k_origin(0, 0, 0);
@@ -91,8 +90,8 @@ TEST_F(SurfaceEntityKinds, TransformIsLoggedAndAShearChangesNothing) {
   Transform shear;
   transform_make_scaling_xyz(shear, 1, 2, 3);
   change_step_begin(0);
-  EXPECT_EQ(code_raised_by([&] { torus->transform(&shear); }), MSG_SURFACE_TORUS_SHEAR);
-  EXPECT_EQ(code_raised_by([&] { delete torus->transformed_definition(&shear, 0); }),
+  EXPECT_EQ(raised_code([&] { torus->transform(&shear); }), MSG_SURFACE_TORUS_SHEAR);
+  EXPECT_EQ(raised_code([&] { delete torus->transformed_definition(&shear, 0); }),
             MSG_SURFACE_TORUS_SHEAR);
   change_step_end(1, 0);
   EXPECT_EQ(torus->definition()->equals(&original), 1);

@@ -17,7 +17,6 @@
 
 namespace {
 
-using surface_test::code_raised_by;
 
 using entity_save_test::encoding_test_name;
 using entity_save_test::k_encodings;
@@ -77,14 +76,14 @@ TEST_P(SurfaceEntitySave, DegenerateRecordsAreRefused) {
   const Point3 origin(0, 0, 0);
   const UnitVector3 none;
   const std::string plane_bytes = save_one(new PlaneSurface(&origin, &none), GetParam().text);
-  EXPECT_EQ(code_raised_by([&] { restore_one(plane_bytes, GetParam().text); }),
+  EXPECT_EQ(raised_code([&] { restore_one(plane_bytes, GetParam().text); }),
             MSG_SURFACE_PLANE_ZERO_NORMAL);
   const Vector3 zero(0, 0, 0);
   const std::string torus_bytes = save_one(new TorusSurface(&origin, &zero, 3, 1), GetParam().text);
-  EXPECT_EQ(code_raised_by([&] { restore_one(torus_bytes, GetParam().text); }),
+  EXPECT_EQ(raised_code([&] { restore_one(torus_bytes, GetParam().text); }),
             MSG_SURFACE_TORUS_ZERO_AXIS);
   const std::string sphere_bytes = save_one(new SphereSurface(&origin, 0.0), GetParam().text);
-  EXPECT_EQ(code_raised_by([&] { restore_one(sphere_bytes, GetParam().text); }),
+  EXPECT_EQ(raised_code([&] { restore_one(sphere_bytes, GetParam().text); }),
             MSG_SURFACE_RADIUS);
 }
 

@@ -22,7 +22,6 @@
 
 namespace {
 
-using surface_test::code_raised_by;
 
 std::unique_ptr<SurfaceDef> read_back(TextReader *reader) {
   SurfaceDef *restored = nullptr;
@@ -87,7 +86,7 @@ TEST(SurfaceJournal, UnknownAndOverlongKindNamesAreRefused) {
     SCOPED_TRACE(name.size());
     JournalFile file;
     TextReader *reader = file.reader_of(name + " 0 0 0 0 0 1 0 0 0 0 ");
-    EXPECT_EQ(code_raised_by([&] { read_back(reader); }), MSG_SURFACE_KIND_UNKNOWN);
+    EXPECT_EQ(raised_code([&] { read_back(reader); }), MSG_SURFACE_KIND_UNKNOWN);
   }
 }
 
@@ -108,7 +107,7 @@ TEST(SurfaceJournal, DegenerateDefinitionsAreRefused) {
     SCOPED_TRACE(c.text);
     JournalFile file;
     TextReader *reader = file.reader_of(c.text);
-    EXPECT_EQ(code_raised_by([&] { read_back(reader); }), c.code);
+    EXPECT_EQ(raised_code([&] { read_back(reader); }), c.code);
   }
 }
 
@@ -116,10 +115,10 @@ TEST(SurfaceKindRegistry, LookupsByCodeAndName) {
   // The null kind answers null by code and by name; the kinds without a stream form refuse.
   EXPECT_EQ(surface_kind_restore_by_code(SURFACE_KIND_NULL), nullptr);
   EXPECT_EQ(surface_kind_restore_by_name(SURFACE_KIND_NULL_NAME), nullptr);
-  EXPECT_EQ(code_raised_by([] { surface_kind_restore_by_code(99); }), MSG_SURFACE_KIND_UNKNOWN);
-  EXPECT_EQ(code_raised_by([] { surface_kind_restore_by_name(nullptr); }),
+  EXPECT_EQ(raised_code([] { surface_kind_restore_by_code(99); }), MSG_SURFACE_KIND_UNKNOWN);
+  EXPECT_EQ(raised_code([] { surface_kind_restore_by_name(nullptr); }),
             MSG_SURFACE_KIND_UNKNOWN);
-  EXPECT_EQ(code_raised_by([] { surface_kind_restore_by_name("TORUS"); }),
+  EXPECT_EQ(raised_code([] { surface_kind_restore_by_name("TORUS"); }),
             MSG_SURFACE_KIND_UNKNOWN);
   // Every analytic kind is registered under the name it answers.
   for (const auto &make : journal_cases()) {
@@ -133,9 +132,9 @@ TEST(SurfaceKindRegistry, LookupsByCodeAndName) {
 
 TEST(SurfaceKindRegistry, AnUnregisteredNodeIsNoLongerFound) {
   SurfaceKindNode node(77, "scratch_kind", nullptr, nullptr);
-  EXPECT_EQ(code_raised_by([] { surface_kind_restore_by_code(77); }), MSG_STREAM_NO_FORM);
+  EXPECT_EQ(raised_code([] { surface_kind_restore_by_code(77); }), MSG_STREAM_NO_FORM);
   node.unregister();
-  EXPECT_EQ(code_raised_by([] { surface_kind_restore_by_code(77); }), MSG_SURFACE_KIND_UNKNOWN);
+  EXPECT_EQ(raised_code([] { surface_kind_restore_by_code(77); }), MSG_SURFACE_KIND_UNKNOWN);
   node.unregister();  // not in the list: nothing changes
 }
 

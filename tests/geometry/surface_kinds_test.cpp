@@ -22,7 +22,6 @@
 
 namespace {
 
-using surface_test::code_raised_by;
 using surface_test::distance;
 using surface_test::expect_point_near;
 using surface_test::expect_vector_near;
@@ -352,7 +351,7 @@ TEST_P(SurfaceKinds, AShearIsRefusedAndChangesNothing) {
   std::unique_ptr<SurfaceDef> target(surface->clone());
   Transform shear;
   transform_make_scaling_xyz(shear, 1.0, 2.0, 3.0);
-  const int code = code_raised_by([&] { target->transform(&shear); });
+  const int code = raised_code([&] { target->transform(&shear); });
   const int expected = surface->kind() == SURF_SPHERE  ? MSG_SURFACE_SPHERE_SHEAR
                        : surface->kind() == SURF_TORUS ? MSG_SURFACE_TORUS_SHEAR
                                                        : MSG_TRANSFORM_SHEAR_UNIT_VECTOR;

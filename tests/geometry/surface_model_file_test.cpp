@@ -26,7 +26,6 @@
 
 namespace {
 
-using surface_test::code_raised_by;
 using surface_test::expect_point_near;
 using surface_test::expect_vector_near;
 
@@ -218,21 +217,21 @@ TEST(SurfaceModelFileVersions, Version102CodesAndUnknownTags) {
     StreamFile file(ENCODING_BINARY, 102);
     file.write(c.write);
     file.start_reading();
-    EXPECT_EQ(code_raised_by([] { delete surface_def_restore(); }), c.code);
+    EXPECT_EQ(raised_code([] { delete surface_def_restore(); }), c.code);
   }
   // From version 103 the tag is a name, compared byte for byte, and no longer than its buffer.
   {
     StreamFile file(ENCODING_TEXT, 105);
     file.write([] { ms_write_name("Sphere"); });
     file.start_reading();
-    EXPECT_EQ(code_raised_by([] { delete surface_def_restore(); }), MSG_SURFACE_KIND_UNKNOWN);
+    EXPECT_EQ(raised_code([] { delete surface_def_restore(); }), MSG_SURFACE_KIND_UNKNOWN);
   }
   {
     StreamFile file(ENCODING_TEXT, 105);
     const std::string long_name(SURFACE_KIND_NAME_BUFFER + 10, 's');
     file.write([&] { ms_write_name(long_name.c_str()); });
     file.start_reading();
-    EXPECT_EQ(code_raised_by([] { delete surface_def_restore(); }), MSG_STREAM_TEXT_TOO_LONG);
+    EXPECT_EQ(raised_code([] { delete surface_def_restore(); }), MSG_STREAM_TEXT_TOO_LONG);
   }
 }
 

@@ -11,7 +11,6 @@
 
 namespace surface_test {
 
-using ::code_raised_by;
 using ::distance;
 
 // The point of s at (u, v).

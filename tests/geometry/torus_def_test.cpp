@@ -16,7 +16,6 @@
 namespace {
 
 using surface_test::at;
-using surface_test::code_raised_by;
 using surface_test::expect_point_near;
 using surface_test::expect_vector_near;
 
@@ -146,7 +145,7 @@ TEST(TorusDef, AScaleDoublesBothRadiiAndAShearChangesNothing) {
   const TorusDef before(torus);
   Transform shear;
   transform_make_scaling_xyz(shear, 1, 2, 1);
-  EXPECT_EQ(code_raised_by([&] { torus.transform(&shear); }), MSG_SURFACE_TORUS_SHEAR);
+  EXPECT_EQ(raised_code([&] { torus.transform(&shear); }), MSG_SURFACE_TORUS_SHEAR);
   EXPECT_EQ(torus.equals(&before), 1);
 }
 
@@ -155,14 +154,14 @@ TEST(TorusDef, AnAxisWithoutDirectionIsRefused) {
   TorusDef torus(&k_origin, &zero, 3.0, 1.0);
   Point3 p;
   const Param2 uv(0.2, 0.3);
-  EXPECT_EQ(code_raised_by([&] { torus.point_at_param(&p, &uv); }), MSG_SURFACE_TORUS_ZERO_AXIS);
+  EXPECT_EQ(raised_code([&] { torus.point_at_param(&p, &uv); }), MSG_SURFACE_TORUS_ZERO_AXIS);
   const Point3 q(1, 2, 3);
   // Projection needs no reference direction: it is answered, finitely.
   torus.project_point(&q, &p, nullptr, nullptr, nullptr, nullptr);
   EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z));
   const double nan = std::numeric_limits<double>::quiet_NaN();
   torus.axis = UnitVector3::from_unit_components(nan, 0, 0);
-  EXPECT_EQ(code_raised_by([&] { torus.point_at_param(&p, &uv); }), MSG_SURFACE_TORUS_ZERO_AXIS);
+  EXPECT_EQ(raised_code([&] { torus.point_at_param(&p, &uv); }), MSG_SURFACE_TORUS_ZERO_AXIS);
 }
 
 TEST(TorusDef, OnTheAxis) {

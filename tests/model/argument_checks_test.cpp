@@ -10,8 +10,8 @@
 #include "model/class_type_codes.h"
 #include "platform/structured_exception.h"
 #include "runtime/tolerance.h"
-#include "tests/model/raised_code.h"
 #include "tests/model/test_widget.h"
+#include "tests/support/raised_code.h"
 
 namespace {
 

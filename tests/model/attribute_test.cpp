@@ -16,12 +16,12 @@
 #include "model/system_attribute.h"
 #include "model/vertex.h"
 #include "model/vertex_edge_list_attribute.h"
-#include "platform/structured_exception.h"
 #include "runtime/debug_print.h"
 #include "runtime/message_codes.h"
 #include "runtime/trace_option.h"
 #include "runtime/transform.h"
 #include "tests/model/test_widget.h"
+#include "tests/support/raised_code.h"
 
 // An attribute that counts the notifications it is given, and on a split moves itself to the new
 // part when asked to.
@@ -162,17 +162,9 @@ TEST_F(AttributeTest, ACyclicListIsRefusedWithoutHanging) {
   auto *second = new TestNoteAttribute(owner);
   auto *third = new TestNoteAttribute(owner);
   first->next = second;  // third -> second -> first -> second ...
-  auto raised = [](auto &&f) {
-    try {
-      f();
-    } catch (const PlatformException &error) {
-      return error.code();
-    }
-    return 0;
-  };
-  EXPECT_EQ(raised([&] { find_attribute(owner, g_type_system_attribute, g_type_pair_attribute, -1, -1); }),
+  EXPECT_EQ(raised_code([&] { find_attribute(owner, g_type_system_attribute, g_type_pair_attribute, -1, -1); }),
             MSG_TOPOLOGY_LIST_TOO_LONG);
-  EXPECT_EQ(raised([&] { notify_split(owner, other); }), MSG_TOPOLOGY_LIST_TOO_LONG);
+  EXPECT_EQ(raised_code([&] { notify_split(owner, other); }), MSG_TOPOLOGY_LIST_TOO_LONG);
   first->next = nullptr;
   EXPECT_EQ(find_next_of_same_class(third), second);
   change_step_end(1, 0);

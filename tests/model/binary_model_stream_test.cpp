@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cstdlib>
+#include <functional>
 #include <string>
 
 #include "model/binary_model_stream.h"

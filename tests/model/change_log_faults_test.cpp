@@ -11,8 +11,8 @@
 #include "runtime/message_codes.h"
 #include "runtime/trace_option.h"
 #include "tests/model/change_log_record_count.h"
-#include "tests/model/raised_code.h"
 #include "tests/model/test_widget.h"
+#include "tests/support/raised_code.h"
 
 namespace {
 

@@ -7,12 +7,12 @@
 #include "model/change_log.h"
 #include "model/change_record.h"
 #include "model/change_step.h"
-#include "runtime/message_codes.h"
 #include "runtime/debug_print.h"
+#include "runtime/message_codes.h"
 #include "runtime/trace_option.h"
 #include "tests/model/change_log_record_count.h"
-#include "tests/model/raised_code.h"
 #include "tests/model/test_widget.h"
+#include "tests/support/raised_code.h"
 
 namespace {
 

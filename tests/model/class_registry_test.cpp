@@ -5,9 +5,9 @@
 #include "model/class_info.h"
 #include "model/foreign_class_data.h"
 #include "model/object_list.h"
-#include "platform/structured_exception.h"
 #include "runtime/message_codes.h"
 #include "tests/model/test_widget.h"
+#include "tests/support/raised_code.h"
 
 namespace {
 
@@ -236,13 +236,7 @@ class RogueWidget : public TestWidget {
 
 TEST_F(ModelObjectTest, ClassDerivedWithoutItsOwnModelClassIsRefused) {
   change_step_begin(0);
-  int code = 0;
-  try {
-    new RogueWidget();
-  } catch (const PlatformException &error) {
-    code = error.code();
-  }
-  EXPECT_EQ(code, MSG_POOL_BAD_ELEMENT_SIZE);
+  EXPECT_EQ(raised_code([] { new RogueWidget(); }), MSG_POOL_BAD_ELEMENT_SIZE);
   EXPECT_TRUE(TestWidget::instances().empty());
   change_step_end(1, 0);
 }

@@ -16,6 +16,7 @@
 #include "runtime/transform.h"
 #include "tests/model/model_step_fixture.h"
 #include "tests/model/test_widget.h"
+#include "tests/support/raised_code.h"
 
 namespace {
 
@@ -145,12 +146,8 @@ TEST_F(EdgeGeometryTest, TangentUnderAShearRaisesTheTransformError) {
   Transform shear;
   transform_make_scaling_xyz(shear, 1.0, 2.0, 3.0);
   UnitVector3 u;
-  try {
-    edge_mid_tangent(&u, edge, &shear);
-    ADD_FAILURE() << "no error";
-  } catch (const PlatformException &error) {
-    EXPECT_EQ(error.code(), MSG_TRANSFORM_SHEAR_UNIT_VECTOR);
-  }
+  EXPECT_EQ(raised_code([&] { edge_mid_tangent(&u, edge, &shear); }),
+            MSG_TRANSFORM_SHEAR_UNIT_VECTOR);
 }
 
 }  // namespace

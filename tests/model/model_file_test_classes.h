@@ -13,7 +13,7 @@
 #include "model/model_class.h"
 #include "model/shared_def.h"
 #include "runtime/vector_types.h"
-#include "tests/model/raised_code.h"
+#include "tests/support/raised_code.h"
 
 extern int g_type_code_file_node;
 extern int g_type_code_file_leaf;

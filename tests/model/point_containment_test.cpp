@@ -24,11 +24,11 @@
 #include "runtime/message_codes.h"
 #include "runtime/trace_option.h"
 #include "tests/model/cube_fixture.h"
-#include "tests/model/prism_fixture.h"
 #include "tests/model/model_step_fixture.h"
-#include "tests/model/raised_code.h"
+#include "tests/model/prism_fixture.h"
 #include "tests/model/test_widget.h"
 #include "tests/runtime/output_capture.h"
+#include "tests/support/raised_code.h"
 
 namespace {
 

@@ -3,6 +3,7 @@
 #include <climits>
 #include <clocale>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 

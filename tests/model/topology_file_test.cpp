@@ -26,12 +26,12 @@
 #include "model/vertex.h"
 #include "platform/structured_exception.h"
 #include "runtime/error.h"
-#include "runtime/message_codes.h"
 #include "runtime/interval.h"
+#include "runtime/message_codes.h"
 #include "runtime/named_option.h"
 #include "tests/model/cube_fixture.h"
 #include "tests/model/model_file_test_fixture.h"
-#include "tests/model/raised_code.h"
+#include "tests/support/raised_code.h"
 
 namespace {
 

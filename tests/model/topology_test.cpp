@@ -24,8 +24,8 @@
 #include "runtime/message_codes.h"
 #include "tests/model/cube_fixture.h"
 #include "tests/model/model_step_fixture.h"
-#include "tests/model/raised_code.h"
 #include "tests/model/test_widget.h"
+#include "tests/support/raised_code.h"
 
 namespace {
 

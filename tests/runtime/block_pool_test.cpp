@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "output_capture.h"
-#include "platform/structured_exception.h"
 #include "runtime/block_pool.h"
 #include "runtime/error.h"
 #include "runtime/named_option.h"
 #include "runtime/trace_option.h"
+#include "tests/support/raised_code.h"
 
 namespace {
 
@@ -30,15 +30,6 @@ struct EarlyPoolUser {
 
 EarlyPoolUser g_early_pool_user;
 BlockPool g_early_pool("zq_early", 40);
-
-int code_raised_by_alloc(BlockPool &pool) {
-  try {
-    pool.alloc();
-  } catch (const PlatformException &e) {
-    return e.code();
-  }
-  return 0;
-}
 
 // Takes count elements; with no frees in between, elements k * per_block .. (k+1) * per_block - 1
 // come from the k-th new block.
@@ -218,7 +209,7 @@ TEST(BlockPool, DebugFillIsCheckedOnAllocation) {
     if (c.written_at != SIZE_MAX) element[c.written_at] = 0x42;
 
     CapturedStdout out;
-    int code = code_raised_by_alloc(pool);
+    int code = raised_code([&] { pool.alloc(); });
     std::string printed = out.text();
     EXPECT_EQ(code, c.expected_code);
     EXPECT_EQ(printed.find("zq_debug_fill") != std::string::npos, c.expected_code != 0)
@@ -266,12 +257,12 @@ namespace {
   rlimit bound{limit, limit};
   if (setrlimit(RLIMIT_AS, &bound) != 0) std::_Exit(3);
   BlockPool pool("zq_no_memory", INT_MAX - 64);
-  if (code_raised_by_alloc(pool) != 16005) std::_Exit(1);
+  if (raised_code([&] { pool.alloc(); }) != 16005) std::_Exit(1);
   // Fatal mode at trace level 40 prints and must still unwind, never hand out a null element.
   if (std::freopen("/dev/null", "w", stdout) == nullptr) std::_Exit(4);
   opt_errors_fatal.set_int(1);
   trace_errors.level = 40;
-  if (code_raised_by_alloc(pool) != 16005) std::_Exit(2);
+  if (raised_code([&] { pool.alloc(); }) != 16005) std::_Exit(2);
   std::_Exit(0);
 }
 

@@ -12,21 +12,12 @@
 #include "runtime/error.h"
 #include "runtime/named_option.h"
 #include "runtime/trace_option.h"
+#include "tests/support/raised_code.h"
 
 namespace {
 
 constexpr const char *ERROR_PREFIX = "*** kernel error: ";
 constexpr const char *WARNING_PREFIX = "*** kernel warning: ";
-
-// The code raise_error unwound with, or 0 when it returned (it must not).
-int code_raised_by(int code) {
-  try {
-    raise_error(code);
-  } catch (const PlatformException &e) {
-    return e.code();
-  }
-  return 0;
-}
 
 // Puts the process-wide error state back after each test: no warnings, errors unwind, no trace.
 class ErrorsTest : public testing::Test {
@@ -48,12 +39,7 @@ TEST_F(ErrorsTest, ErrorsUnwindWithTheirCode) {
   const int codes[] = {16005, 16003, 2001, 100007, -7, 0};
   for (int code : codes) {
     SCOPED_TRACE(code);
-    try {
-      raise_error(code);
-      ADD_FAILURE() << "raise_error returned";
-    } catch (const PlatformException &e) {
-      EXPECT_EQ(e.code(), code);
-    }
+    EXPECT_EQ(raised_code([code] { raise_error(code); }), code);
   }
 }
 
@@ -83,7 +69,7 @@ TEST_F(ErrorsTest, ErrorWithNullDebugStreamWritesNothingAndUnwinds) {
   trace_errors.level = 40;
   g_debug_file = nullptr;
   CapturedStdout out;
-  int code = code_raised_by(77);
+  int code = raised_code([] { raise_error(77); });
   EXPECT_EQ(code, 77);
   EXPECT_EQ(out.text(), "");
 }
@@ -141,7 +127,7 @@ TEST_F(ErrorsTest, FatalModeOnStandardOutputPrintsOnce) {
   raise_warning(801);
   raise_warning(801);  // a kept code is not printed again
   raise_warning(802);
-  int code = code_raised_by(16005);
+  int code = raised_code([] { raise_error(16005); });
   std::string text = out.text();
   EXPECT_EQ(code, 16005);
   EXPECT_EQ(count_occurrences(text, WARNING_PREFIX), 2) << text;
@@ -156,7 +142,7 @@ TEST_F(ErrorsTest, FatalModeCopiesMessagesToASeparateDebugStream) {
   CapturedStdout out;
   raise_warning(901);
   raise_warning(901);
-  int code = code_raised_by(16003);
+  int code = raised_code([] { raise_error(16003); });
   std::string printed = out.text();
   EXPECT_EQ(code, 16003);
   EXPECT_EQ(count_occurrences(printed, WARNING_PREFIX), 1) << printed;
@@ -171,7 +157,7 @@ TEST_F(ErrorsTest, FatalOptionSetToTwoIsOff) {
   EXPECT_FALSE(opt_errors_fatal.is_on());
   CapturedStdout out;
   raise_warning(1101);
-  int code = code_raised_by(16005);
+  int code = raised_code([] { raise_error(16005); });
   std::string printed = out.text();
   EXPECT_EQ(code, 16005);
   EXPECT_EQ(printed, "");

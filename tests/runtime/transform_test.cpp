@@ -5,23 +5,12 @@
 #include <string>
 
 #include "output_capture.h"
-#include "platform/structured_exception.h"
 #include "runtime/transform.h"
+#include "tests/support/raised_code.h"
 
 namespace {
 
 constexpr double EPS = 1e-14;
-
-// The code the call raised, or 0 when it returned normally.
-template <typename F>
-int code_raised_by(F call) {
-  try {
-    call();
-  } catch (const PlatformException &e) {
-    return e.code();
-  }
-  return 0;
-}
 
 void expect_point_near(const Point3 &a, const Point3 &b, double tol) {
   EXPECT_NEAR(a.x, b.x, tol);
@@ -126,11 +115,11 @@ TEST(Transform, ShearingTransformsRefuseInversionAndUnitVectors) {
   point3_transform(p, Point3(1, 1, 1), &shear);
   expect_point_near(p, Point3(2, 2, 2), EPS);
   Transform inverse;
-  EXPECT_EQ(code_raised_by([&] { transform_inverse(&shear, inverse); }), 35001);
+  EXPECT_EQ(raised_code([&] { transform_inverse(&shear, inverse); }), 35001);
   UnitVector3 u;
-  EXPECT_EQ(code_raised_by([&] { unit3_transform(u, g_x_axis, &shear); }), 35002);
-  EXPECT_EQ(code_raised_by([&] { unit3_transform_in_place(u, &shear); }), 35002);
-  EXPECT_EQ(code_raised_by([&] { unit3_transform(u, g_x_axis, nullptr); }), 0);
+  EXPECT_EQ(raised_code([&] { unit3_transform(u, g_x_axis, &shear); }), 35002);
+  EXPECT_EQ(raised_code([&] { unit3_transform_in_place(u, &shear); }), 35002);
+  EXPECT_EQ(raised_code([&] { unit3_transform(u, g_x_axis, nullptr); }), 0);
 }
 
 TEST(Transform, VectorsIgnoreTranslationAndUnitVectorsIgnoreScale) {

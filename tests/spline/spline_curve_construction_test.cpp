@@ -95,17 +95,17 @@ TEST(SplineCurveConstruction, BadArraysAreRefused) {
   const Point3 points[3] = {{0, 0, 0}, {1, 1, 0}, {2, 0, 0}};
   const double knots[6] = {0, 0, 0, 1, 1, 1};
   const double backwards[6] = {0, 0, 0, 1, 0.5, 1};
-  EXPECT_EQ(code_raised([&] {
+  EXPECT_EQ(raised_code([&] {
               SplineCurveData::from_arrays(2, 0, 0, 0, 3, points, nullptr, 0.0, 5, knots,
                                            g_direction_tolerance, nullptr);
             }),
             MSG_SPLINE_CURVE_BAD_KNOTS);
-  EXPECT_EQ(code_raised([&] {
+  EXPECT_EQ(raised_code([&] {
               SplineCurveData::from_arrays(2, 0, 0, 0, 3, points, nullptr, 0.0, 6, backwards,
                                            g_direction_tolerance, nullptr);
             }),
             MSG_SPLINE_CURVE_BAD_KNOTS);
-  EXPECT_EQ(code_raised([&] {
+  EXPECT_EQ(raised_code([&] {
               SplineCurveData::from_arrays(3, 0, 0, 0, 3, points, nullptr, 0.0, 6, knots,
                                            g_direction_tolerance, nullptr);
             }),
@@ -135,7 +135,7 @@ TEST(SplineCurveConstruction, InterpolationDropsRepeatedPoints) {
   spl_host_curve_holder_destroy(&h);
   const Point3 same[2] = {{1, 1, 1}, {1, 1, 1}};
   EXPECT_EQ(
-      code_raised([&] { SplineCurveData::interpolate(2, same, nullptr, nullptr, 0.0, nullptr); }),
+      raised_code([&] { SplineCurveData::interpolate(2, same, nullptr, nullptr, 0.0, nullptr); }),
       MSG_SPLINE_CURVE_TOO_FEW_POINTS);
 }
 

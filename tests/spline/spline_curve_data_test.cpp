@@ -30,9 +30,9 @@ TEST(SplineCurveData, PeriodicHolderWrapsByWholePeriods) {
 
 TEST(SplineCurveData, OpenHolderRefusesParametersOutsideItsRange) {
   SplineCurveData *h = cubic_holder();
-  EXPECT_EQ(code_raised([&] { at(h, 3.5); }), MSG_SPLINE_CURVE_EVALUATION_FAILED);
-  EXPECT_EQ(code_raised([&] { at(nullptr, 0.0); }), MSG_SPLINE_CURVE_EVALUATION_FAILED);
-  EXPECT_EQ(code_raised([&] { at(h, 3.0); }), 0);
+  EXPECT_EQ(raised_code([&] { at(h, 3.5); }), MSG_SPLINE_CURVE_EVALUATION_FAILED);
+  EXPECT_EQ(raised_code([&] { at(nullptr, 0.0); }), MSG_SPLINE_CURVE_EVALUATION_FAILED);
+  EXPECT_EQ(raised_code([&] { at(h, 3.0); }), 0);
   spl_host_curve_holder_destroy(&h);
 }
 
@@ -249,7 +249,7 @@ TEST(ParamCurveData, PeriodicHolderCarriesThePeriodTranslation) {
   EXPECT_NEAR(far.v, base.v, TIGHT);
   const Param2 back = at2(h, -0.5 * T);
   EXPECT_NEAR(back.u, base.u - 1.0, TIGHT);
-  EXPECT_EQ(code_raised([] {
+  EXPECT_EQ(raised_code([] {
               Param2 p;
               ParamCurveData::point_at(p, 0.0, nullptr);
             }),

@@ -165,7 +165,7 @@ TEST(SplineCurveOffset, DegreeAboveThreeRaises303002) {
   const double boundaries[2] = {0.0, 1.0};
   Owned quartic(SplineCurveData::make(spl_curve_from_arrays(3, 0, 4, 1, 1, 0, packed, boundaries),
                                       CLOSURE_OPEN));
-  EXPECT_EQ(code_raised([&] { SplineCurveData::offset({quartic.h, 0.5, 1, nullptr}); }),
+  EXPECT_EQ(raised_code([&] { SplineCurveData::offset({quartic.h, 0.5, 1, nullptr}); }),
             MSG_SPLINE_QUERY_OFFSET_DEGREE);
 }
 

@@ -40,7 +40,7 @@ TEST(SplineCurveQueries, ClosestPointIsTheTrueClosestPoint) {
       SplineCurveData::closest_point(&p, h, &foot2, nullptr, &seed, nullptr);
       EXPECT_LT(distance(p, foot2), sampled_distance(h, p) + 1e-7);
     }
-  EXPECT_EQ(code_raised([] {
+  EXPECT_EQ(raised_code([] {
               const Point3 p(0, 0, 0);
               SplineCurveData::closest_point(&p, nullptr, nullptr, nullptr, nullptr, nullptr);
             }),
@@ -81,7 +81,7 @@ TEST(SplineCurveQueries, LengthsOfACircle) {
   EXPECT_NEAR(forward, 1.5 * L, 1e-5);
   const Interval quarter(r.low, r.low + 0.25 * T);
   EXPECT_NEAR(SplineCurveData::length(h, &quarter, 0), 0.25 * L, 1e-6);
-  EXPECT_EQ(code_raised([] { SplineCurveData::length(nullptr, nullptr, 0); }),
+  EXPECT_EQ(raised_code([] { SplineCurveData::length(nullptr, nullptr, 0); }),
             MSG_SPLINE_CURVE_EVALUATION_FAILED);
   spl_host_curve_holder_destroy(&h);
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -114,7 +115,7 @@ int restore_code(int version, const std::string &text, int dimension = 3) {
   {
     TextModelStream stream(file);
     ms_set_current(&stream);
-    code = code_raised([&] {
+    code = raised_code([&] {
       SplCurve *c = restore_spl_curve(dimension);
       spl_curve_destroy(&c);
     });
@@ -193,7 +194,7 @@ TEST(SplineCurveRecord, JournalFormRoundTrips) {
   ASSERT_NE(p, nullptr);
   EXPECT_EQ(ParamCurveData::equals(p, reference, 0.0), 1);
   // The journal ends here: a further record is damaged, not a crash.
-  EXPECT_EQ(code_raised([&] {
+  EXPECT_EQ(raised_code([&] {
               SplineCurveData *none = nullptr;
               SplineCurveData::journal_read(&reader, &none);
             }),

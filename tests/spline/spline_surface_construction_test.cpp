@@ -180,7 +180,7 @@ int restore_code(const std::string &text) {
   {
     TextModelStream stream(file);
     ms_set_current(&stream);
-    code = code_raised([] {
+    code = raised_code([] {
       SplineSurfaceData *h = SplineSurfaceData::restore();
       SplineSurfaceData::destroy(&h);
     });

@@ -145,7 +145,7 @@ TEST(SplineSurfaceData, AFailedSpanPatchRaisesAndCachesNothing) {
   // A degree beyond the library's patch work area makes the next extraction fail.
   const int degree = h->surface->degree_u;
   h->surface->degree_u = 1000;
-  EXPECT_NE(code_raised([&] { at(h, 0.5, 1.5); }), 0);
+  EXPECT_NE(raised_code([&] { at(h, 0.5, 1.5); }), 0);
   EXPECT_EQ(h->stamp, nullptr);
   h->surface->degree_u = degree;
   EXPECT_LT(distance(at(h, 0.5, 1.5), reference), 1e-15);

@@ -101,7 +101,7 @@ TEST(SplineSurfaceInversion, FailsHonestlyAtAPole) {
   // Straight above the north pole: the foot is the pole, where the surface has no normal.
   const Point3 above(0.0, 0.0, 2.5);
   const Param2 pole(ru.low, rv.low + 0.3 * rv.length());
-  EXPECT_EQ(code_raised([&] {
+  EXPECT_EQ(raised_code([&] {
               Param2 uv;
               SplineSurfaceData::invert_point(above, h, nullptr, nullptr, &pole, &uv);
             }),

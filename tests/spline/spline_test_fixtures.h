@@ -15,20 +15,16 @@
 #include "model/model_stream_facade.h"
 #include "model/tagged_model_stream.h"
 #include "model/text_model_stream.h"
-#include "platform/structured_exception.h"
 #include "runtime/interval.h"
 #include "runtime/vector_types.h"
 #include "spline/param_curve_data.h"
 #include "spline/spl_host.h"
 #include "spline/spline_curve_data.h"
 #include "splinelib/spline_library.h"
+#include "tests/support/point_distance.h"
+#include "tests/support/raised_code.h"
 
 namespace splgeom {
-
-inline double distance(const Point3 &a, const Point3 &b) {
-  return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) +
-                   (a.z - b.z) * (a.z - b.z));
-}
 
 // The curve's point at t.
 inline Point3 at(const SplineCurveData *h, double t) {
@@ -197,16 +193,6 @@ T *round_trip(Encoding e, int version, const std::function<void()> &write,
   g_restore_version = saved_restore;
   std::fclose(file);
   return result;
-}
-
-// The code raised by f, or 0.
-inline int code_raised(const std::function<void()> &f) {
-  try {
-    f();
-  } catch (const PlatformException &e) {
-    return e.code();
-  }
-  return 0;
 }
 
 }  // namespace splgeom

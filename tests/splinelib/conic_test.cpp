@@ -3,8 +3,8 @@
 #include <cmath>
 #include <vector>
 
-#include "platform/structured_exception.h"
 #include "spline_test_util.h"
+#include "tests/support/raised_code.h"
 
 namespace {
 
@@ -214,12 +214,7 @@ TEST(Conic, CompositeToConicsAndTheCoincidenceError) {
     tangent[0] = 1.0;
     tangent[1] = 0.0;
   };
-  try {
-    spl_conic_fit(0.0, 1.0, point_eval, nullptr, 2, &status);
-    ADD_FAILURE() << "no error reported";
-  } catch (const PlatformException &e) {
-    EXPECT_EQ(e.code(), 100002);
-  }
+  EXPECT_EQ(raised_code([&] { spl_conic_fit(0.0, 1.0, point_eval, nullptr, 2, &status); }), 100002);
 }
 
 TEST(Conic, EllipseArcInFourDimensions) {

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <vector>
 
-#include "platform/structured_exception.h"
 #include "spline_test_util.h"
+#include "tests/support/raised_code.h"
 
 using spltest::Lcg;
 
@@ -100,12 +100,7 @@ TEST(CurveProject, NotANumberPointIsRefused) {
   double t = 0;
   int status = 0;
   // Degenerate input: category 904, reported as the kernel's message code 100002.
-  try {
-    spl_curve_project_point(c, p, &t, &status);
-    ADD_FAILURE() << "no error reported";
-  } catch (const PlatformException &e) {
-    EXPECT_EQ(e.code(), 100002);
-  }
+  EXPECT_EQ(raised_code([&] { spl_curve_project_point(c, p, &t, &status); }), 100002);
   spl_curve_destroy(&c);
 }
 
@@ -170,21 +165,12 @@ TEST(ArcLength, NotANumberLengthGivesAStatus) {
   SplCurve *c = spltest::random_cubic(4, 0, rng);
   double t = 0;
   int status = 0;
-  try {
-    spl_curve_param_at_length(c, NAN, 1e-9, nullptr, &t, &status);
-    ADD_FAILURE() << "no error reported";
-  } catch (const PlatformException &e) {
-    EXPECT_EQ(e.code(), 100002);
-  }
+  EXPECT_EQ(raised_code([&] { spl_curve_param_at_length(c, NAN, 1e-9, nullptr, &t, &status); }),
+            100002);
   // A curve whose control point is not a number: the length reports instead of looping.
   c->first_node->next->point[1] = NAN;
   spl_aux_release(&c->aux);
-  try {
-    spl_curve_arc_length(c, 1e-9, &status);
-    ADD_FAILURE() << "no error reported";
-  } catch (const PlatformException &e) {
-    EXPECT_EQ(e.code(), 100002);
-  }
+  EXPECT_EQ(raised_code([&] { spl_curve_arc_length(c, 1e-9, &status); }), 100002);
   spl_curve_destroy(&c);
 }
 

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <vector>
 
-#include "platform/structured_exception.h"
 #include "spline_test_util.h"
+#include "tests/support/raised_code.h"
 
 using spltest::Lcg;
 
@@ -141,12 +141,7 @@ TEST(SingleSpans, TaylorPieceAndEndDerivatives) {
   EXPECT_NEAR(e[0], f[0], 1e-12);
   spl_curve_pool_put(&end_piece);
   // Beyond the fixed work area: refused with the work-area report.
-  try {
-    spl_curve_taylor_piece(c, 30, 3.5, 0, nullptr, &status);
-    ADD_FAILURE() << "no error reported";
-  } catch (const PlatformException &ex) {
-    EXPECT_EQ(ex.code(), 100008);
-  }
+  EXPECT_EQ(raised_code([&] { spl_curve_taylor_piece(c, 30, 3.5, 0, nullptr, &status); }), 100008);
   spl_curve_destroy(&c);
 }
 

@@ -3,9 +3,9 @@
 #include <cmath>
 #include <vector>
 
-#include "platform/structured_exception.h"
 #include "spline/spl_host.h"
 #include "splinelib/spline_library.h"
+#include "tests/support/raised_code.h"
 
 TEST(SplineFrame, BinomialTableHoldsPascalsTriangle) {
   EXPECT_EQ(spl_binomial(51, 1), 51.0);
@@ -54,12 +54,7 @@ TEST(SplineFrame, ErrorCategoriesSelectKernelCodes) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.category);
     int status = 0;
-    try {
-      spl_report_error(77, 1, c.category, 2, &status);
-      FAIL() << "a severity-2 report came back";
-    } catch (const PlatformException &e) {
-      EXPECT_EQ(e.code(), c.code);
-    }
+    EXPECT_EQ(raised_code([&] { spl_report_error(77, 1, c.category, 2, &status); }), c.code);
   }
   int status = 0;
   EXPECT_EQ(spl_report_error(77, 1, 902, 1, &status), 0);
@@ -98,12 +93,7 @@ TEST(SplineFrame, FreeNullsThePointerAndFailedAllocationIsReported) {
   EXPECT_EQ(block, nullptr);
   SplAllocHook saved = g_spl_alloc_hook;
   g_spl_alloc_hook = null_alloc;
-  try {
-    spl_curve_create(3, nullptr, nullptr, 0, 3, 2, 0, 0);
-    g_spl_alloc_hook = saved;
-    FAIL() << "a failed allocation was handed out";
-  } catch (const PlatformException &e) {
-    g_spl_alloc_hook = saved;
-    EXPECT_EQ(e.code(), 100007);
-  }
+  const int code = raised_code([] { spl_curve_create(3, nullptr, nullptr, 0, 3, 2, 0, 0); });
+  g_spl_alloc_hook = saved;
+  EXPECT_EQ(code, 100007);
 }

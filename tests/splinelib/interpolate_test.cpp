@@ -3,8 +3,8 @@
 #include <cmath>
 #include <vector>
 
-#include "platform/structured_exception.h"
 #include "spline_test_util.h"
+#include "tests/support/raised_code.h"
 
 using spltest::Lcg;
 
@@ -167,14 +167,12 @@ TEST(Interpolate, NotANumberDataIsReported) {
   for (int which = 0; which < 3; ++which) {
     SCOPED_TRACE(which);
     int status = 0;
-    try {
-      if (which == 0) spl_curve_interpolate_tangents(bad, nullptr, 0, nullptr, 0, &status);
-      if (which == 1) spl_curve_interpolate(bad, 0.01, nullptr, 0, nullptr, 0, 0, &status);
-      if (which == 2) spl_curve_interpolate_periodic(bad, 0, &status);
-      ADD_FAILURE() << "no error reported";
-    } catch (const PlatformException &e) {
-      EXPECT_EQ(e.code(), 100002);
-    }
+    EXPECT_EQ(raised_code([&] {
+                if (which == 0) spl_curve_interpolate_tangents(bad, nullptr, 0, nullptr, 0, &status);
+                if (which == 1) spl_curve_interpolate(bad, 0.01, nullptr, 0, nullptr, 0, 0, &status);
+                if (which == 2) spl_curve_interpolate_periodic(bad, 0, &status);
+              }),
+              100002);
   }
   spl_plist_destroy(&bad);
 }

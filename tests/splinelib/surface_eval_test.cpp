@@ -3,8 +3,8 @@
 #include <cmath>
 #include <vector>
 
-#include "platform/structured_exception.h"
 #include "surface_test_util.h"
+#include "tests/support/raised_code.h"
 
 using namespace spltest;
 
@@ -116,12 +116,8 @@ TEST(SurfaceEval, DerivativeSetsFollowTheListOrder) {
   double buf[3];
   double *out[1] = {buf};
   // An order beyond the work area is refused (category 906, message 100008), never overrun.
-  try {
-    spl_surf_eval_derivs_checked(0.5, 0.5, 26, 0, s, out, &status);
-    ADD_FAILURE() << "no error reported";
-  } catch (const PlatformException &e) {
-    EXPECT_EQ(e.code(), 100008);
-  }
+  EXPECT_EQ(raised_code([&] { spl_surf_eval_derivs_checked(0.5, 0.5, 26, 0, s, out, &status); }),
+            100008);
   spl_surf_destroy(&s);
 }
 

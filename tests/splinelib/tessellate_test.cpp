@@ -5,8 +5,8 @@
 #include <cmath>
 #include <vector>
 
-#include "platform/structured_exception.h"
 #include "surface_test_util.h"
+#include "tests/support/raised_code.h"
 
 using namespace spltest;
 
@@ -43,12 +43,10 @@ TEST(Tessellate, SegmentGivesItsEndsAndArcsSubdivide) {
   int n = spl_curve_tessellate(quarter, 0.0, 1.0, 0.5, 0.01, params, 64, &status);
   EXPECT_GT(n, 1);
   // A buffer of two cannot hold a curved arc (category 906, message 100008).
-  try {
-    spl_curve_tessellate(quarter, 0.0, 1.0, 0.5, 0.01, params, 2, &status);
-    ADD_FAILURE() << "no error reported";
-  } catch (const PlatformException &e) {
-    EXPECT_EQ(e.code(), 100008);
-  }
+  EXPECT_EQ(raised_code([&] {
+              spl_curve_tessellate(quarter, 0.0, 1.0, 0.5, 0.01, params, 2, &status);
+            }),
+            100008);
   spl_curve_destroy(&quarter);
 }
 

@@ -4,8 +4,8 @@
 #include <limits>
 #include <vector>
 
-#include "platform/structured_exception.h"
 #include "splinelib/spline_library.h"
+#include "tests/support/raised_code.h"
 
 TEST(SplineVectors, CheckedCrossProductCodes) {
   struct Case {
@@ -97,18 +97,8 @@ TEST(SplineVectors, DegenerateInputsAreReported) {
   const double zero[3] = {0, 0, 0};
   double out[3] = {7, 7, 7};
   int status = 0;
-  try {
-    spl_vec_unit_checked(zero, out, 3, &status);
-    FAIL() << "no report";
-  } catch (const PlatformException &e) {
-    EXPECT_EQ(e.code(), 100002);
-  }
-  try {
-    spl_vec_normalise_sum(zero, out, 3, &status);
-    FAIL() << "no report";
-  } catch (const PlatformException &e) {
-    EXPECT_EQ(e.code(), 100001);
-  }
+  EXPECT_EQ(raised_code([&] { spl_vec_unit_checked(zero, out, 3, &status); }), 100002);
+  EXPECT_EQ(raised_code([&] { spl_vec_normalise_sum(zero, out, 3, &status); }), 100001);
   double v[3] = {0, 0, 0};
   EXPECT_EQ(spl_vec_normalise(v, 3), 0);
   double w[3] = {1e-200, 0, 0};

@@ -1,16 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <cmath>
-
 #include "runtime/tolerance.h"
 #include "sweep/sweep_map_point.h"
+#include "tests/support/point_distance.h"
 
 namespace {
-
-double distance(const Point3 &a, const Point3 &b) {
-  return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) +
-                   (a.z - b.z) * (a.z - b.z));
-}
 
 TEST(SweepMapPoint, PointsTravelAlongTheDirectionOntoThePlane) {
   struct Case {
