@@ -130,7 +130,9 @@ INSTANTIATE_TEST_SUITE_P(
         SwapCase{"InsertKnotInV", [](SplSurface *s) { spl_surf_insert_knot(0.6, 2, s, 1, g_spl_tol_param); }},
         SwapCase{"TrimV", [](SplSurface *s) { spl_surf_trim_v(0.3, 1.2, s); }},
         SwapCase{"PatchRaiseDegreeV", [](SplSurface *s) { spl_surf_patch_raise_degree(s, 1); }},
-        SwapCase{"RemoveKnotsV", [](SplSurface *s) { spl_surf_remove_knots(s, 1e-6, 2, nullptr); }}),
+        SwapCase{"RemoveKnotsV", [](SplSurface *s) { spl_surf_remove_knots(s, 1e-6, 2, nullptr); }},
+        SwapCase{"MeasureKnotAtCursorV",
+                 [](SplSurface *s) { spl_surf_remove_knot_at_cursor(s, 1, -1, 1, nullptr); }}),
     [](const ::testing::TestParamInfo<SwapCase> &info) { return std::string(info.param.name); });
 
 // Appending in v consumes the second surface: the joined one keeps the caller's directions.
