@@ -187,12 +187,6 @@ void fct_sample_discard_newest(FacetSample *sample) {
   fct_sample_free(sample);
 }
 
-bool fct_samples_coincide(const FacetSample *a, const FacetSample *b) {
-  for (int k = 0; k < 3; ++k)
-    if (std::fabs(a->vertex->position[k] - b->vertex->position[k]) >= g_resolution) return false;
-  return true;
-}
-
 void fct_new_samples_install(int32_t count, FacetSample *head) {
   g_fct_new_sample_count = count;
   g_fct_new_samples = head;

@@ -6,12 +6,14 @@
 // degenerate partial derivatives (poles, collapsed edges) from four nearby evaluations.
 // FacetCurveContext is the smaller record through which edges are sampled.
 
+#include <cmath>
 #include <cstdint>
 
 #include "faceter/facet_layout.h"
 #include "faceter/facet_loop.h"
 #include "faceter/facet_mesh.h"
 #include "faceter/facet_param_box.h"
+#include "runtime/tolerance.h"
 
 struct FacetPool;
 struct FctCell;
@@ -105,7 +107,12 @@ FacetSample *fct_sample_new(double u, double v);
 void fct_sample_free(FacetSample *sample);
 void fct_sample_discard_newest(FacetSample *sample);
 // Whether the vertices of two samples lie within the resolution of each other in every coordinate.
-bool fct_samples_coincide(const FacetSample *a, const FacetSample *b);
+// Inline: the polygon emission asks it of every pair of neighbouring samples.
+inline bool fct_samples_coincide(const FacetSample *a, const FacetSample *b) {
+  for (int k = 0; k < 3; ++k)
+    if (std::fabs(a->vertex->position[k] - b->vertex->position[k]) >= g_resolution) return false;
+  return true;
+}
 void fct_new_samples_install(int32_t count, FacetSample *head);
 void fct_new_samples_take(int32_t *out_count, FacetSample **out_head);
 
