@@ -363,12 +363,9 @@ int spl_surf_split_patch_v(SplSurface *p, double t, SplSurface *left) {
   if (p == nullptr || left == nullptr) return 0;
   double s0 = *p->first_corner->v_knot, s1 = *p->last_corner->v_knot;
   if (p->form != SPL_FORM_BEZIER_UNIT && std::fabs(s1 - s0) < g_spl_tol_param_sq) t = s0;
-  spl_surf_swap_uv(p);
-  spl_surf_swap_uv(left);
-  int r = spl_surf_split_patch_u(p, t, left);
-  spl_surf_swap_uv(p);
-  spl_surf_swap_uv(left);
-  return r;
+  SwappedUv swapped_p(p);
+  SwappedUv swapped_left(left);
+  return spl_surf_split_patch_u(p, t, left);
 }
 
 SplSurface *spl_surf_span_patch(SplSurface *s, SplSurface *patch, int *status) {

@@ -232,22 +232,16 @@ int spl_surf_meets_u(SplSurface *first, SplSurface *second) { return meets_u(fir
 
 int spl_surf_meets_v(SplSurface *first, SplSurface *second) {
   if (first == nullptr || second == nullptr) return 0;
-  spl_surf_swap_uv(first);
-  spl_surf_swap_uv(second);
-  int r = meets_u(first, second);
-  spl_surf_swap_uv(first);
-  spl_surf_swap_uv(second);
-  return r;
+  SwappedUv swapped_first(first);
+  SwappedUv swapped_second(second);
+  return meets_u(first, second);
 }
 
 int spl_surf_append_u(SplSurface *first, SplSurface **second) { return append_u(first, second); }
 
 int spl_surf_append_v(SplSurface *first, SplSurface **second) {
   if (first == nullptr || second == nullptr || *second == nullptr) return 0;
-  spl_surf_swap_uv(first);
-  spl_surf_swap_uv(*second);
-  int r = append_u(first, second);
-  spl_surf_swap_uv(first);
-  if (*second != nullptr) spl_surf_swap_uv(*second);
-  return r;
+  SwappedUv swapped_first(first);
+  SwappedUv swapped_second(second);  // consumed on success
+  return append_u(first, second);
 }

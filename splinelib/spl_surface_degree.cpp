@@ -72,7 +72,7 @@ void arrays_raise_u(SurfArrays &a, SurfArrays &out) {
 
 SplSurface *spl_surf_patch_raise_degree(SplSurface *patch, int in_v) {
   if (patch == nullptr) return nullptr;
-  if (in_v != 0) spl_surf_swap_uv(patch);
+  SwappedUv swapped(patch, in_v != 0);
   const int d = patch->degree_u;
   SurfArrays a;
   surf_read_arrays(patch, a);
@@ -90,7 +90,6 @@ SplSurface *spl_surf_patch_raise_degree(SplSurface *patch, int in_v) {
       else spl_vec_lincomb2(f, prev, 1.0 - f, cur, out.at(i, j), a.width);
     }
   surf_write_arrays(patch, out);
-  if (in_v != 0) spl_surf_swap_uv(patch);
   return patch;
 }
 
@@ -107,9 +106,9 @@ SplSurface *spl_surf_raise_degree_u(SplSurface *s) {
 
 SplSurface *spl_surf_raise_degree_v(SplSurface *s) {
   if (s == nullptr || s->degree_v > RAISE_MAX_DEGREE) return nullptr;
-  spl_surf_swap_uv(s);
+  SwappedUv swapped(s);
   SplSurface *r = spl_surf_raise_degree_u(s);
-  spl_surf_swap_uv(s);
+  // Built from the swapped surface: r takes the caller's directions before it is handed out.
   if (r != nullptr) spl_surf_swap_uv(r);
   return r;
 }

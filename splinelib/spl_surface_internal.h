@@ -27,16 +27,23 @@ class Block {
 };
 
 // Swaps the surface's u and v for the scope, so that a u-direction routine serves v; the swap is
-// undone also when an error unwinds.
+// undone also when an error unwinds. An inactive scope swaps nothing, for routines that serve
+// either direction.
 class SwappedUv {
  public:
-  explicit SwappedUv(SplSurface *s) : surface_(s) { spl_surf_swap_uv(s); }
-  ~SwappedUv() { spl_surf_swap_uv(surface_); }
+  explicit SwappedUv(SplSurface *s, bool active = true) : held_(active ? s : nullptr), surface_(&held_) {
+    spl_surf_swap_uv(held_);
+  }
+  // Through a handle the work may consume the surface and clear the handle; nothing is then
+  // swapped back.
+  explicit SwappedUv(SplSurface **handle) : held_(nullptr), surface_(handle) { spl_surf_swap_uv(*handle); }
+  ~SwappedUv() { spl_surf_swap_uv(*surface_); }
   SwappedUv(const SwappedUv &) = delete;
   SwappedUv &operator=(const SwappedUv &) = delete;
 
  private:
-  SplSurface *surface_;
+  SplSurface *held_;
+  SplSurface **surface_;
 };
 
 // Destroys a surface under construction when an error unwinds before it is handed out.

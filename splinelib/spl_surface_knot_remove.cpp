@@ -130,9 +130,8 @@ void spl_surf_remove_knots(SplSurface *surface, double tolerance, int directions
   if (surface == nullptr) return;
   if ((directions & 1) != 0) remove_u(surface, tolerance);
   if ((directions & 2) != 0) {
-    spl_surf_swap_uv(surface);
+    SwappedUv swapped(surface);
     remove_u(surface, tolerance);
-    spl_surf_swap_uv(surface);
   }
   surface->cursor = surface->first_corner;
 }
@@ -144,32 +143,32 @@ double spl_surf_remove_knot_at_cursor(SplSurface *surface, int direction, int mo
     return 0.0;
   }
   if (surface == nullptr || surface->cursor == nullptr) return 0.0;
-  bool in_v = direction != 0;
-  if (in_v) spl_surf_swap_uv(surface);
-  SplNetNode *cursor = surface->cursor;
-  // The knot's run along the first row: its full index and multiplicity.
-  double value = *cursor->u_knot;
-  SurfArrays a;
-  surf_read_arrays(surface, a);
-  int last = -1, s = 0;
-  for (int k = 0; k < a.u_count(); ++k)
-    if (a.u_knots[k] == value) {
-      ++s;
-      last = k + 1;
-    }
   double result = 0.0;
-  bool interior = value > a.u_knots[a.degree_u - 1] && value < a.u_knots[a.spans_u + a.degree_u - 1];
-  if (interior && s <= a.degree_u && last > 0) {
-    if (measure_only != 0) {
-      result = arrays_remove_u(a, last, s, false, nullptr);
-      surface->cursor = cursor;
-    } else {
-      SurfArrays out;
-      arrays_remove_u(a, last, s, true, &out);
-      surf_write_arrays(surface, out);
+  {
+    SwappedUv swapped(surface, direction != 0);
+    SplNetNode *cursor = surface->cursor;
+    // The knot's run along the first row: its full index and multiplicity.
+    double value = *cursor->u_knot;
+    SurfArrays a;
+    surf_read_arrays(surface, a);
+    int last = -1, s = 0;
+    for (int k = 0; k < a.u_count(); ++k)
+      if (a.u_knots[k] == value) {
+        ++s;
+        last = k + 1;
+      }
+    bool interior = value > a.u_knots[a.degree_u - 1] && value < a.u_knots[a.spans_u + a.degree_u - 1];
+    if (interior && s <= a.degree_u && last > 0) {
+      if (measure_only != 0) {
+        result = arrays_remove_u(a, last, s, false, nullptr);
+        surface->cursor = cursor;
+      } else {
+        SurfArrays out;
+        arrays_remove_u(a, last, s, true, &out);
+        surf_write_arrays(surface, out);
+      }
     }
   }
-  if (in_v) spl_surf_swap_uv(surface);
   if (measure_only == 0) surface->cursor = surface->first_corner;
   return result;
 }

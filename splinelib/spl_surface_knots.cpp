@@ -211,10 +211,8 @@ int spl_surf_insert_knot_periodic_u(double t, SplSurface *s, double tolerance) {
 
 int spl_surf_insert_knot_periodic_v(double t, SplSurface *s, double tolerance) {
   if (s == nullptr) return 0;
-  spl_surf_swap_uv(s);
-  int n = insert_periodic_u(t, s, tolerance);
-  spl_surf_swap_uv(s);
-  return n;
+  SwappedUv swapped(s);
+  return insert_periodic_u(t, s, tolerance);
 }
 
 int spl_surf_insert_knot_u(double t, int times, SplSurface *s, double tolerance) {
@@ -223,18 +221,18 @@ int spl_surf_insert_knot_u(double t, int times, SplSurface *s, double tolerance)
 
 int spl_surf_insert_knot_v(double t, int times, SplSurface *s, double tolerance) {
   if (s == nullptr) return 0;
-  spl_surf_swap_uv(s);
-  int n = insert_u(t, times, s, tolerance);
-  spl_surf_swap_uv(s);
-  return n;
+  SwappedUv swapped(s);
+  return insert_u(t, times, s, tolerance);
 }
 
 int spl_surf_insert_knot(double t, int times, SplSurface *s, int in_v, double tolerance) {
   if (s == nullptr) return 0;
   if (in_v != 0) {
-    spl_surf_swap_uv(s);
-    bool periodic = periodic_u(s);
-    spl_surf_swap_uv(s);
+    bool periodic;
+    {
+      SwappedUv swapped(s);
+      periodic = periodic_u(s);
+    }
     return periodic ? spl_surf_insert_knot_periodic_v(t, s, tolerance)
                     : spl_surf_insert_knot_v(t, times, s, tolerance);
   }
@@ -267,7 +265,6 @@ void spl_surf_trim_u(double a, double b, SplSurface *s) {
 
 void spl_surf_trim_v(double a, double b, SplSurface *s) {
   if (s == nullptr) return;
-  spl_surf_swap_uv(s);
+  SwappedUv swapped(s);
   trim_u(a, b, s);
-  spl_surf_swap_uv(s);
 }
