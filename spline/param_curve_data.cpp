@@ -182,7 +182,7 @@ ParamCurveData *ParamCurveData::split(ParamCurveData **holder, double t, const P
     if (s != 0.0) shift_params(s, h);
     if (O.u != 0.0 || O.v != 0.0) {
       const double offset[DIMENSION] = {O.u, O.v};
-      spl_holder_translate(h->curve, offset);
+      spl_curve_translate(h->curve, offset);
     }
     closure = CLOSURE_CLOSED;
   }
@@ -237,7 +237,7 @@ ParamCurveData *ParamCurveData::append(ParamCurveData *first, ParamCurveData *se
     spl_curve_end_point(tail, 0, start);
     if (end[0] != start[0] || end[1] != start[1]) {
       const double offset[DIMENSION] = {end[0] - start[0], end[1] - start[1]};
-      spl_holder_translate(tail, offset);
+      spl_curve_translate(tail, offset);
     }
     spl_curve_append(first->curve, &tail);
   }

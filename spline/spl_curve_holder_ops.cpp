@@ -135,17 +135,6 @@ bool spl_holder_evaluate(SplCurve *curve, int closure, double t, int order,
   return true;
 }
 
-void spl_holder_translate(SplCurve *curve, const double *offset) {
-  if (curve == nullptr || curve->first_node == nullptr) return;
-  const int n = curve->dimension;
-  for (SplCurveNode *node = curve->first_node; node != nullptr; node = node->next) {
-    if (node->point == nullptr) continue;
-    const double scale = spl_holder_homogeneous_scale(curve, node->point);
-    for (int i = 0; i < n; ++i) node->point[i] += scale * offset[i];
-  }
-  spl_holder_refresh(curve);
-}
-
 int spl_holder_curves_equal(const SplCurve *a, const SplCurve *b, int compare_dimension,
                             double point_tolerance) {
   if (a->degree != b->degree || a->rational != b->rational || a->span_count != b->span_count)

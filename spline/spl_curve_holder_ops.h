@@ -60,9 +60,6 @@ void spl_holder_map_range(SplCurve *curve, double a, double b);
 // The point of the first control node, and of the last node of the chain.
 double *spl_holder_first_point(const SplCurve *curve);
 double *spl_holder_last_point(const SplCurve *curve);
-// Moves every control point and the box by the first dimension coordinates of offset (the
-// weight of a rational point stays; homogeneous points move by the offset times their weight).
-void spl_holder_translate(SplCurve *curve, const double *offset);
 // Degree, rational flag and span count equal, knots in step within direction_tolerance,
 // control points within point_tolerance (first compare_dimension coordinates), weights within
 // direction_tolerance. 1 when all hold.

@@ -2,6 +2,7 @@
 // of three curves, the cubic blend between two curves, the closest pair of points of two curves
 // and the parameters of a curve between two points.
 
+#include <algorithm>
 #include <cmath>
 
 #include "splinelib/spl_internal.h"
@@ -29,31 +30,28 @@ constexpr int PIN_END = 1;
 double range_low(const SplCurve *c) { return start_knot(c); }
 double range_high(const SplCurve *c) { return end_knot(c); }
 
-double clamp(double t, const SplCurve *c) {
-  if (t < range_low(c)) return range_low(c);
-  if (t > range_high(c)) return range_high(c);
-  return t;
-}
+double clamp(double t, const SplCurve *c) { return std::clamp(t, range_low(c), range_high(c)); }
 
 bool usable(const SplCurve *c) {
   return c != nullptr && c->dimension == DIMENSION && c->end_node != nullptr;
 }
 
+double det3(const double m[3][3]) {
+  return m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) -
+         m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
+         m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
+}
+
 // 3x3 solve by Cramer's rule; false when singular.
 bool solve3(const double m[3][3], const double r[3], double x[3]) {
-  const double det = m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) -
-                     m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
-                     m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
+  const double det = det3(m);
   const double scale = std::fabs(m[0][0] * m[1][1] * m[2][2]);
   if (!(std::fabs(det) > SINGULAR_FRACTION * scale) || !(std::fabs(det) > 0.0)) return false;
   for (int col = 0; col < 3; ++col) {
     double a[3][3];
     for (int i = 0; i < 3; ++i)
       for (int j = 0; j < 3; ++j) a[i][j] = j == col ? r[i] : m[i][j];
-    x[col] = (a[0][0] * (a[1][1] * a[2][2] - a[1][2] * a[2][1]) -
-              a[0][1] * (a[1][0] * a[2][2] - a[1][2] * a[2][0]) +
-              a[0][2] * (a[1][0] * a[2][1] - a[1][1] * a[2][0])) /
-             det;
+    x[col] = det3(a) / det;
   }
   return true;
 }
@@ -277,8 +275,8 @@ void spl_curve_points_between(SplComposite *composite, const double *a, const do
     spl_report_error(SPL_ERR_DERIVED_ARGUMENT, 1, SPL_CAT_DEGENERATE, 1, status);
     return;
   }
-  ta = ta < t0 ? t0 : (ta > t1 ? t1 : ta);
-  tb = tb < t0 ? t0 : (tb > t1 ? t1 : tb);
+  ta = std::clamp(ta, t0, t1);
+  tb = std::clamp(tb, t0, t1);
   for (int i = 0; i < max; ++i) {
     const double t = ta + (tb - ta) * (i + 1) / (max + 1);
     params[i] = t;

@@ -24,6 +24,19 @@ int spl_curve_shift(double start, SplCurve *curve) {
   return 0;
 }
 
+void spl_curve_translate(SplCurve *curve, const double *offset) {
+  if (curve == nullptr || curve->first_node == nullptr) return;
+  const int n = curve->dimension;
+  const bool homogeneous = curve->rational < 0;
+  for (SplCurveNode *node = curve->first_node; node != nullptr; node = node->next) {
+    if (node->point == nullptr) continue;
+    const double w = homogeneous ? node->point[n] : 1.0;
+    for (int i = 0; i < n; ++i) node->point[i] += w * offset[i];
+  }
+  spl_aux_release(&curve->aux);
+  spl_curve_box(curve);
+}
+
 SplCurveNode *spl_curve_reverse(SplCurve *curve) {
   if (curve == nullptr || curve->first_node == nullptr) return nullptr;
   spl_detail::chain_changed(curve);

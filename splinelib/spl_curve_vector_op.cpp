@@ -67,18 +67,6 @@ int twisted_point(void *context, SplCurve *source, double t, double *point, doub
   return 0;
 }
 
-// Moves every control point by v (homogeneous points by v times their weight) and the box.
-void translate(SplCurve *curve, const double *v) {
-  const bool homogeneous = curve->rational < 0;
-  for (SplCurveNode *n = curve->first_node; n != nullptr; n = n->next) {
-    if (n->point == nullptr) continue;
-    const double w = homogeneous ? n->point[DIMENSION] : 1.0;
-    for (int k = 0; k < DIMENSION; ++k) n->point[k] += v[k] * w;
-  }
-  spl_aux_release(&curve->aux);
-  spl_curve_box(curve);
-}
-
 }  // namespace
 
 SplCurve *spl_curve_vector_op(SplCurve *curve, const double *vector, double a, int mode,
@@ -90,7 +78,7 @@ SplCurve *spl_curve_vector_op(SplCurve *curve, const double *vector, double a, i
   }
   if (a == 0.0) {
     SplCurve *moved = spl_curve_copy(curve, nullptr, nullptr);
-    translate(moved, vector);
+    spl_curve_translate(moved, vector);
     return moved;
   }
   const double t0 = spl_detail::start_knot(curve);

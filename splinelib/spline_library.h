@@ -644,6 +644,9 @@ int spl_curve_dehomogenise(SplCurve *curve);
 // ---------------------------------------------------------------------------------------------
 
 int spl_curve_shift(double start, SplCurve *curve);
+// Moves every control point by offset (dimension coordinates; a point with its weight multiplied
+// in moves by the offset times the weight), then drops the derived data and recomputes the box.
+void spl_curve_translate(SplCurve *curve, const double *offset);
 SplCurveNode *spl_curve_reverse(SplCurve *curve);
 SplCurveNode *spl_curve_reverse_keep_start(SplCurve *curve);
 int spl_curve_append(SplCurve *first, SplCurve **second);

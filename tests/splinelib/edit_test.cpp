@@ -145,6 +145,28 @@ TEST(CurveEditing, WeightsAndCompatibility) {
   spl_curve_destroy(&line_ref);
 }
 
+// Translation moves every point of the curve by the offset, whether the weights are kept apart
+// or multiplied into the coordinates.
+TEST(CurveEditing, TranslationMovesEveryPointByTheOffset) {
+  for (bool homogeneous : {false, true}) {
+    SCOPED_TRACE(homogeneous ? "weights multiplied in" : "weights apart");
+    SplCurve *c = make_curve(2, 2, {0, 0, 1, 2, 2, 0.5, 3, 0, 1}, {0.0, 1.0}, 1);
+    if (homogeneous) spl_curve_to_homogeneous(c);
+    SplCurve *ref = spl_curve_copy(c, nullptr, nullptr);
+    const double offset[2] = {1.5, -2.0};
+    spl_curve_translate(c, offset);
+    for (int i = 0; i <= 10; ++i) {
+      const std::vector<double> moved = spltest::eval(c, i / 10.0);
+      const std::vector<double> before = spltest::eval(ref, i / 10.0);
+      EXPECT_NEAR(moved[0], before[0] + offset[0], 1e-13);
+      EXPECT_NEAR(moved[1], before[1] + offset[1], 1e-13);
+    }
+    EXPECT_NEAR(c->box->min[0], ref->box->min[0] + offset[0], 1e-13) << "the box moves too";
+    spl_curve_destroy(&c);
+    spl_curve_destroy(&ref);
+  }
+}
+
 TEST(CurveEditing, TrimToBezierSpansAndStepping) {
   Lcg rng;
   SplCurve *c = spltest::random_cubic(4, 0, rng);
