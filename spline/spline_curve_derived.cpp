@@ -42,6 +42,15 @@ void trace_refusal(const char *what) {
     std::fprintf(g_debug_file, "offset: %s\n", what);
 }
 
+// The plane of the source's control polygon: polygon_plane's code, with the refusals (not planar,
+// first points coincident) traced; -1 is a straight polygon, whose plane the caller supplies.
+int offset_plane(SplineCurveData *source, UnitVector3 *normal) {
+  const int rc = SplineCurveData::polygon_plane(&source, normal);
+  if (rc == 0 || rc == -2)
+    trace_refusal(rc == 0 ? "the control polygon is not planar" : "the first points coincide");
+  return rc;
+}
+
 // Library closure 0 open, 1 closed, anything else periodic (stored as library closure 1).
 // The closure is read before the clamping, which turns a periodic record into a closed one.
 int offset_closure(SplCurve *curve) {
@@ -104,11 +113,8 @@ SplineCurveData *SplineCurveData::offset(SplineOffsetRecord request) {
   }
   if (distance < offset_minimum()) return copy(source);
   UnitVector3 normal;
-  const int rc = polygon_plane(&source, &normal);
-  if (rc == 0 || rc == -2) {
-    trace_refusal(rc == 0 ? "the control polygon is not planar" : "the first points coincide");
-    return nullptr;
-  }
+  const int rc = offset_plane(source, &normal);
+  if (rc == 0 || rc == -2) return nullptr;
   if (rc == -1) {
     if (request.normal == nullptr) {
       trace_refusal("a straight polygon needs a normal");
@@ -128,11 +134,8 @@ SplineCurveData *SplineCurveData::offset_toward(SplineOffsetTowardRecord request
   const Vector3 &v = *request.offset;
   if (vec3_length(v) < g_resolution) return copy(source);
   UnitVector3 n;
-  const int rc = polygon_plane(&source, &n);
-  if (rc == 0 || rc == -2) {
-    trace_refusal(rc == 0 ? "the control polygon is not planar" : "the first points coincide");
-    return nullptr;
-  }
+  const int rc = offset_plane(source, &n);
+  if (rc == 0 || rc == -2) return nullptr;
   UnitVector3 t0;
   start_tangent(t0, source);
   if (rc == -1) {
