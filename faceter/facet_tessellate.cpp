@@ -478,6 +478,20 @@ void fct_context_adopt_samples(FacetContext *ctx, FctCell *domain_root) {
   }
 }
 
+namespace {
+
+// The vertices across a closed direction's seam become one, and a collapsed border's vertices
+// one (or, with the border flag 0x10, those that coincide), through the share callbacks of the
+// tree's item kind.
+void merge_seams_and_borders(FctCell *root, FctItemShare share, FctItemShare share_if_close) {
+  if (F.merge_seams) fct_cells_match_borders(root, share);
+  const int borders = F.border_flags & 0x0F;
+  if (borders != 0 && F.merge_borders)
+    fct_cells_collapse_borders(root, borders, (F.border_flags & 0x10) != 0 ? share_if_close : share);
+}
+
+}  // namespace
+
 void fct_tessellate_domain(FacetContext *ctx) {
   F.stat_u_level = -1;
   F.stat_v_level = -1;
@@ -511,28 +525,19 @@ void fct_tessellate_domain(FacetContext *ctx) {
       fct_cell_set_closure(root, closure);
       fct_cell_set_border_flags(root, F.border_flags & 0x0F);
       fct_domain_refine(root, fct_refine_decide_trimmed, split_point_trimmed_word, nullptr);
+      merge_seams_and_borders(root, fct_share_vertex, fct_share_vertex_if_close);
       const int borders = F.border_flags & 0x0F;
-      if (F.merge_seams) fct_cells_match_borders(root, fct_share_vertex);
-      if (borders != 0 && F.merge_borders)
-        fct_cells_collapse_borders(root, borders,
-                                   (F.border_flags & 0x10) != 0 ? fct_share_vertex_if_close : fct_share_vertex);
       if (F.merge_seams || (borders != 0 && F.merge_borders)) fct_merge_loop_points(root, ctx->loops, borders);
     }
+    // Without a domain the corner samples were never handed on: they are the context's too.
     fct_context_adopt_samples(ctx, root);
-    if (root == nullptr) {
-      // The corner samples were never handed to a domain: they are the context's (adopted above).
-    }
   } else if (all) {
     void *items[4] = {corners[0], corners[1], corners[2], corners[3]};
     root = fct_cell_tree_new(items);
     if (root != nullptr) {
       fct_cell_set_closure(root, closure);
       fct_cells_refine(root, 1, fct_refine_decide_untrimmed, fct_split_point, nullptr);
-      if (F.merge_seams) fct_cells_match_borders(root, fct_share_sample_vertex);
-      if ((F.border_flags & 0x0F) != 0 && F.merge_borders)
-        fct_cells_collapse_borders(root, F.border_flags & 0x0F,
-                                   (F.border_flags & 0x10) != 0 ? fct_share_sample_vertex_if_close
-                                                                : fct_share_sample_vertex);
+      merge_seams_and_borders(root, fct_share_sample_vertex, fct_share_sample_vertex_if_close);
       fct_new_samples_install(0, nullptr);  // every one is held by the tree
     } else {
       fct_context_adopt_samples(ctx, nullptr);
