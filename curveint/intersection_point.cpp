@@ -40,7 +40,7 @@ long intersection_point_distinct_count(const IntersectionPoint *list) {
 }  // namespace
 
 const char *containment_state_name(int state) {
-  return state >= 0 && state < CONTAINMENT_STATE_COUNT ? CONTAINMENT_STATE_NAMES[state] : CONTAINMENT_STATE_UNKNOWN;
+  return debug_code_name(CONTAINMENT_STATE_NAMES, state, CONTAINMENT_STATE_UNKNOWN);
 }
 
 IntersectionPoint::IntersectionPoint(IntersectionPoint *next_point, const Point3 &at, double t, int before,

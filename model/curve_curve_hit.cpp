@@ -22,7 +22,7 @@ const char *const HIT_LINK_FLAG_WORDS[2] = {"plain", "flagged"};
 }  // namespace
 
 const char *curve_curve_hit_relation_name(int relation) {
-  return relation >= 0 && relation < HIT_RELATION_COUNT ? HIT_RELATION_NAMES[relation] : HIT_RELATION_UNKNOWN;
+  return debug_code_name(HIT_RELATION_NAMES, relation, HIT_RELATION_UNKNOWN);
 }
 
 CurveCurveHit::CurveCurveHit(CurveCurveHit *next_hit, ModelObject *hit_edge, IntersectionPoint *hit_point)

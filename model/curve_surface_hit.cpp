@@ -29,11 +29,11 @@ void curve_surface_hit_print_side_hit(const char *label, const CurveCurveHit *hi
 }  // namespace
 
 const char *curve_surface_hit_relation_name(int relation) {
-  return relation >= 0 && relation < SIDE_RELATION_COUNT ? SIDE_RELATION_NAMES[relation] : SIDE_RELATION_UNKNOWN;
+  return debug_code_name(SIDE_RELATION_NAMES, relation, SIDE_RELATION_UNKNOWN);
 }
 
 const char *curve_surface_hit_kind_name(int hit_kind) {
-  return hit_kind >= 0 && hit_kind < HIT_KIND_COUNT ? HIT_KIND_NAMES[hit_kind] : HIT_KIND_UNKNOWN;
+  return debug_code_name(HIT_KIND_NAMES, hit_kind, HIT_KIND_UNKNOWN);
 }
 
 CurveSurfaceHit::CurveSurfaceHit()

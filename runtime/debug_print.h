@@ -2,6 +2,7 @@
 // Debug stream and printers whose output compares between runs: doubles with 14 significant
 // digits, pointers as offsets from a base allocated at load. A null stream prints nothing.
 
+#include <cstddef>
 #include <cstdio>
 
 class NamedOption;
@@ -26,3 +27,9 @@ void debug_newline(FILE *stream);
 void debug_print_elapsed(FILE *stream);
 // Takes a new reference time and writes nothing.
 void debug_timer_reset();
+
+// The printed name of a code from its table of names; unknown for a code outside the table.
+template <std::size_t N>
+constexpr const char *debug_code_name(const char *const (&names)[N], int code, const char *unknown) {
+  return code >= 0 && static_cast<std::size_t>(code) < N ? names[code] : unknown;
+}

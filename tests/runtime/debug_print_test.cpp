@@ -73,6 +73,18 @@ TEST(DebugPrint, TolerantPrintersWriteZeroBelowTheirTolerance) {
   }
 }
 
+TEST(DebugPrint, CodeNamesComeFromTheTableAndNeverReadPastIt) {
+  static const char *const names[3] = {"zero", "one", "two"};
+  const struct {
+    int code;
+    const char *expected;
+  } cases[] = {{0, "zero"}, {2, "two"}, {-1, "unknown"}, {3, "unknown"}, {1 << 30, "unknown"}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.code);
+    EXPECT_STREQ(debug_code_name(names, c.code, "unknown"), c.expected);
+  }
+}
+
 TEST(DebugPrint, NullStreamPrintsNothing) {
   // Nothing to observe but that none of them touches the stream.
   debug_print_double(1.0, nullptr);
