@@ -5,8 +5,8 @@
 
 #include <vector>
 
-#include "model/change_step.h"
-#include "model/model_class.h"
+#include "model/objects/change_step.h"
+#include "model/objects/model_class.h"
 
 int g_type_code_bench_item = TYPE_CODE_UNREGISTERED;
 

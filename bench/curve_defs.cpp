@@ -7,9 +7,9 @@
 #include <memory>
 #include <vector>
 
-#include "geometry/ellipse_def.h"
-#include "geometry/end_data_curve_def.h"
-#include "geometry/line_def.h"
+#include "geometry/curves/ellipse_def.h"
+#include "geometry/curves/end_data_curve_def.h"
+#include "geometry/curves/line_def.h"
 
 namespace {
 

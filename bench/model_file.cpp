@@ -7,12 +7,12 @@
 #include <cstdio>
 #include <vector>
 
-#include "model/change_step.h"
-#include "model/model_class.h"
-#include "model/model_file.h"
-#include "model/model_file_version.h"
-#include "model/model_stream_facade.h"
-#include "model/object_list.h"
+#include "model/objects/change_step.h"
+#include "model/objects/model_class.h"
+#include "model/files/model_file.h"
+#include "model/files/model_file_version.h"
+#include "model/files/model_stream_facade.h"
+#include "model/objects/object_list.h"
 #include "runtime/named_option.h"
 #include "runtime/vector_types.h"
 

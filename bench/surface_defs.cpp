@@ -7,10 +7,10 @@
 #include <memory>
 #include <vector>
 
-#include "geometry/cone_def.h"
-#include "geometry/plane_def.h"
-#include "geometry/sphere_def.h"
-#include "geometry/torus_def.h"
+#include "geometry/surfaces/cone_def.h"
+#include "geometry/surfaces/plane_def.h"
+#include "geometry/surfaces/sphere_def.h"
+#include "geometry/surfaces/torus_def.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "platform/library_entry.h"
 #include "platform/runtime_support.h"
 #include "runtime/messages.h"
-#include "spline/spl_host.h"
+#include "spline/curves/spl_host.h"
 
 extern "C" int dll_entry(void *instance, int reason, void *reserved) {
   if (reason == ENTRY_PROCESS_ATTACH || reason == ENTRY_THREAD_ATTACH) {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "model/topology_walk.h"
+#include "model/topology/topology_walk.h"
 #include "tests/runtime/output_capture.h"
 
 namespace {

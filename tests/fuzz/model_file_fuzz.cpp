@@ -6,13 +6,13 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "model/change_step.h"
-#include "model/model_file.h"
-#include "model/object_list.h"
+#include "model/objects/change_step.h"
+#include "model/files/model_file.h"
+#include "model/objects/object_list.h"
 #include "platform/library_entry.h"
 #include "platform/structured_exception.h"
 #include "runtime/error.h"
-#include "tests/model/model_file_test_classes.h"
+#include "tests/model/files/model_file_test_classes.h"
 
 namespace {
 

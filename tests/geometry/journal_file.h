@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <string>
 
-#include "model/text_reader.h"
-#include "model/text_writer.h"
+#include "model/files/text_reader.h"
+#include "model/files/text_writer.h"
 
 class JournalFile {
  public:

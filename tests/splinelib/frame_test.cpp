@@ -3,7 +3,7 @@
 #include <cmath>
 #include <vector>
 
-#include "spline/spl_host.h"
+#include "spline/curves/spl_host.h"
 #include "splinelib/spline_library.h"
 #include "tests/support/raised_code.h"
 

@@ -1,3 +1,0 @@
-#include "model/recount_uses.h"
-
-int g_recount_uses = 0;
