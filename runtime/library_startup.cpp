@@ -1,25 +1,25 @@
 // The library entry routine: the order of start-up and shut-down work at each notification.
 //
 // Process attach: the language runtime first (its static constructors make every module's
-// registrations), then the spline library's host start-up, then the message table. Detach: the
-// spline host start-up again, then the runtime's teardowns, newest first.
+// registrations, the higher layers' entry steps among them), then those entry steps (the spline
+// library's host start-up first), then the message table. Detach: the entry steps again, then the
+// runtime's teardowns, newest first.
 
 #include "platform/library_entry.h"
 #include "platform/runtime_support.h"
 #include "runtime/messages.h"
-#include "spline/curves/spl_host.h"
+#include "runtime/entry_steps.h"
 
 extern "C" int dll_entry(void *instance, int reason, void *reserved) {
   if (reason == ENTRY_PROCESS_ATTACH || reason == ENTRY_THREAD_ATTACH) {
     if (runtime_startup(instance, reason, reserved) == 0) return 0;
   }
 
-  // Every notification, detaches included, runs the spline library's host start-up here: on its
-  // first call it installs the kernel's allocation hooks in the spline library, on every call it
-  // hands the kernel's tolerances over; then the two spline-data module start-up hooks.
-  spl_host_startup();
-  param_curve_module_startup();
-  spline_surface_module_startup();
+  // Every notification, detaches included, runs the higher layers' steps here: the spline
+  // library's host start-up (on its first call it installs the kernel's allocation hooks in the
+  // spline library, on every call it hands the kernel's tolerances over), then the two spline-data
+  // module start-up hooks.
+  entry_steps_run();
 
   // The table is filled once; a missing message file refuses the load (the path has been
   // reported by then).

@@ -3,7 +3,7 @@
 
 #include "geometry/surfaces/cone_def.h"
 #include "geometry/entities/embedding_entity.h"
-#include "geometry/entities/surface_entity.h"
+#include "model/topology/surface_entity.h"
 
 extern int g_type_cone_surface;
 

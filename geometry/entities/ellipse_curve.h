@@ -1,7 +1,7 @@
 #pragma once
 // EllipseCurve: the curve entity of a circular or elliptical edge, embedding an EllipseDef.
 
-#include "geometry/entities/curve_entity.h"
+#include "model/topology/curve_entity.h"
 #include "geometry/curves/ellipse_def.h"
 #include "geometry/entities/embedding_entity.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 // LineCurve: the curve entity of a straight edge, embedding a LineDef.
 
-#include "geometry/entities/curve_entity.h"
+#include "model/topology/curve_entity.h"
 #include "geometry/entities/embedding_entity.h"
 #include "geometry/curves/line_def.h"
 

@@ -3,7 +3,6 @@
 #include "geometry/curves/definition_fields.h"
 #include "model/files/model_stream_facade.h"
 
-int g_type_plane_surface = TYPE_CODE_UNREGISTERED;
 
 MODEL_CLASS_DEFINE(PlaneSurface);
 

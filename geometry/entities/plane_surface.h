@@ -3,9 +3,8 @@
 
 #include "geometry/entities/embedding_entity.h"
 #include "geometry/surfaces/plane_def.h"
-#include "geometry/entities/surface_entity.h"
-
-extern int g_type_plane_surface;
+#include "model/objects/class_type_codes.h"
+#include "model/topology/surface_entity.h"
 
 struct PlaneSurfaceFields {
   EmbeddedDefinition<PlaneDef> plane;
@@ -13,7 +12,7 @@ struct PlaneSurfaceFields {
 
 class PlaneSurface final : public EmbeddingEntity<PlaneSurface, SurfaceEntity, PlaneSurfaceFields,
                                                   PlaneDef, &PlaneSurfaceFields::plane> {
-  MODEL_CLASS_STATICS(PlaneSurface, "PlaneSurface", g_type_plane_surface);
+  MODEL_CLASS_STATICS(PlaneSurface, "PlaneSurface", g_type_code_plane_surface);
 
  public:
   PlaneSurface();

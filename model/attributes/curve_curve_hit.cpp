@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "curveint/intersection_point.h"
+#include "runtime/intersection_point.h"
 #include "model/objects/debug_field_print.h"
 #include "model/objects/debug_list.h"
 #include "model/topology/vertex.h"

@@ -1,6 +1,6 @@
 #include "model/attributes/curve_surface_hit.h"
 
-#include "curveint/intersection_point.h"
+#include "runtime/intersection_point.h"
 #include "model/attributes/curve_curve_hit.h"
 #include "model/topology/topology_walk.h"
 #include "runtime/debug_print.h"

@@ -4,7 +4,7 @@
 
 #include "model/topology/face.h"
 #include "model/files/model_stream_facade.h"
-#include "model/topology/surface_intersection.h"
+#include "model/attributes/surface_intersection.h"
 #include "model/topology/topology_refs.h"
 #include "model/topology/topology_walk.h"
 

@@ -1,8 +1,8 @@
 #include "model/topology/topology_box.h"
 
-#include "geometry/entities/curve_entity.h"
-#include "geometry/entities/plane_surface.h"
-#include "geometry/entities/surface_entity.h"
+#include "model/topology/curve_entity.h"
+#include "model/objects/class_type_codes.h"
+#include "model/topology/surface_entity.h"
 #include "model/topology/body.h"
 #include "model/topology/edge.h"
 #include "model/topology/face.h"
@@ -108,7 +108,7 @@ Box3 *surface_loop_chain_box(Box3 *out, const Loop *first_loop) {
 
 Box3 *face_box(Box3 *out, Face *face, const Transform *tr) {
   if (face->first_loop == nullptr && face->surface != nullptr &&
-      dynamic_cast<const PlaneSurface *>(face->surface) != nullptr) {
+      face->surface->type_code(0) == g_type_code_plane_surface) {
     const double b = TOPOLOGY_INFINITE_BOX_EXTENT;
     return &(*out = Box3(Point3(-b, -b, -b), Point3(b, b, b)));
   }

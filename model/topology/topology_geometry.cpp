@@ -1,17 +1,14 @@
 #include "model/topology/topology_geometry.h"
 
-#include "geometry/curves/curve_def.h"
-#include "geometry/entities/curve_entity.h"
-#include "geometry/entities/ellipse_curve.h"
-#include "geometry/entities/surface_entity.h"
-#include "geometry/entities/transform_entity.h"
+#include "model/topology/curve_entity.h"
+#include "model/topology/surface_entity.h"
+#include "model/topology/transform_entity.h"
 #include "model/topology/topology_refs.h"
 #include "runtime/error.h"
 #include "runtime/interval.h"
 #include "runtime/message_codes.h"
 
-// The level at which a curve entity's type code names its kind.
-constexpr int TOPOLOGY_CURVE_KIND_LEVEL = 2;
+TopologyCurveQueries g_topology_curve_queries = {};
 
 void topology_add_use(SurfaceEntity *surface) {
   if (surface != nullptr) surface->add_use();
@@ -63,24 +60,21 @@ ModelObject *topology_object(CurveEntity *curve) { return curve; }
 ModelObject *topology_object(TransformEntity *transform) { return transform; }
 ModelObject *topology_object(ParamCurveEntity *) { return nullptr; }
 
-double topology_curve_param_of(CurveEntity *curve, const Point3 *point) {
-  const CurveDef *definition = curve->definition();
-  return definition == nullptr ? 0.0 : definition->param_of_point(point, nullptr);
+namespace {
+
+const TopologyCurveQueries &curve_queries() {
+  if (g_topology_curve_queries.param_of == nullptr) raise_error(MSG_OPERATION_FAILED);
+  return g_topology_curve_queries;
 }
 
-double topology_curve_whole_length(CurveEntity *curve) {
-  const CurveDef *definition = curve->definition();
-  if (definition == nullptr) return 0.0;
-  Interval whole;
-  definition->param_range(&whole, nullptr);
-  return whole.is_empty() ? 0.0 : whole.high - whole.low;
+}  // namespace
+
+double topology_curve_param_of(CurveEntity *curve, const Point3 *point) {
+  return curve_queries().param_of(curve, point);
 }
+
+double topology_curve_whole_length(CurveEntity *curve) { return curve_queries().whole_length(curve); }
 
 int topology_curve_is_periodic_ellipse(CurveEntity *curve, double *period) {
-  *period = 0.0;
-  const CurveDef *definition = curve->definition();
-  if (definition == nullptr || curve->type_code(TOPOLOGY_CURVE_KIND_LEVEL) != g_type_ellipse_curve) return 0;
-  if (definition->is_periodic() == 0) return 0;
-  *period = definition->period();
-  return 1;
+  return curve_queries().is_periodic_ellipse(curve, period);
 }

@@ -50,3 +50,13 @@ double topology_curve_param_of(CurveEntity *curve, const Point3 *point);
 double topology_curve_whole_length(CurveEntity *curve);
 int topology_curve_is_periodic_ellipse(CurveEntity *curve, double *period);
 Interval *topology_param_curve_range(ParamCurveEntity *param_curve, Interval *out);
+
+// The first three are answered by the curve definitions' layer, which installs its answers here
+// at load (geometry/entities/topology_curve_queries.cpp): topology holds curves only as entities
+// and never reads a definition itself. A question asked while nothing is installed raises 2001.
+struct TopologyCurveQueries {
+  double (*param_of)(const CurveEntity *curve, const Point3 *point);
+  double (*whole_length)(const CurveEntity *curve);
+  int (*is_periodic_ellipse)(const CurveEntity *curve, double *period);
+};
+extern TopologyCurveQueries g_topology_curve_queries;

@@ -42,7 +42,11 @@ class FaceClosestPointCall final : public OperationCall {
   int run() override {
     // Without a point to start from or a place for the answer there is nothing the worker can do.
     if (position_ == nullptr || closest_ == nullptr) return OP_WORKER_FAILED;
-    const int found = face_closest_point(position_, as_class<Face>(face_), closest_, object_body_transform(face_));
+    // Without the body's placement the answer would be in the wrong frame.
+    const OperationWorkers &workers = g_operation_workers;
+    if (workers.face_closest_point == nullptr || workers.object_body_transform == nullptr) return OP_WORKER_FAILED;
+    const int found =
+        workers.face_closest_point(position_, as_class<Face>(face_), closest_, workers.object_body_transform(face_));
     return opframe_worker_code(found != 0);
   }
   void write_outputs(TextWriter *journal) const override {
@@ -69,6 +73,7 @@ class FaceIsoCurvesCall final : public OperationCall {
   }
   void check_arguments() const override { check_face_arg(face_); }
   int run() override {
+    if (worker_ == nullptr) return OP_WORKER_FAILED;
     // The worker reads the transform only; its signature is the modelling layer's.
     worker_(value_, as_class<Face>(face_), const_cast<Transform *>(transform_), edges_);
     return OP_SUCCESS;
@@ -93,7 +98,8 @@ class VertexEdgesCall final : public OperationCall {
   }
   void check_arguments() const override { check_vertex_arg(vertex_); }
   int run() override {
-    vertex_collect_edges(as_class<Vertex>(vertex_), edges_);
+    if (g_operation_workers.vertex_collect_edges == nullptr) return OP_WORKER_FAILED;
+    g_operation_workers.vertex_collect_edges(as_class<Vertex>(vertex_), edges_);
     return OP_SUCCESS;
   }
 
@@ -110,7 +116,8 @@ class ReverseWiresCall final : public OperationCall {
   }
   void check_arguments() const override { check_body_arg(body_); }
   int run() override {
-    body_reverse_wires(as_class<Body>(body_));
+    if (g_operation_workers.body_reverse_wires == nullptr) return OP_WORKER_FAILED;
+    g_operation_workers.body_reverse_wires(as_class<Body>(body_));
     return OP_SUCCESS;
   }
 
@@ -126,7 +133,10 @@ class FaceToBodyCall final : public OperationCall {
   }
   void check_arguments() const override { check_face_arg(face_); }
   int run() override {
-    Body *made = face_extract_to_body(as_class<Face>(face_));
+    // The output never keeps what the caller left in it, even when the work is not done.
+    if (new_body_ != nullptr) *new_body_ = nullptr;
+    if (g_operation_workers.face_extract_to_body == nullptr) return OP_WORKER_FAILED;
+    Body *made = g_operation_workers.face_extract_to_body(as_class<Face>(face_));
     if (new_body_ != nullptr) *new_body_ = made;
     return opframe_worker_code(made != nullptr);
   }
@@ -164,11 +174,11 @@ OpResult *face_iso_curves_replay(OpResult *result, void *arguments, IsoCurveWork
 }
 
 OpResult *face_iso_curves_u_command(OpResult *result, void *arguments) {
-  return face_iso_curves_replay(result, arguments, face_iso_curves_u, register_face_iso_curves_u_command());
+  return face_iso_curves_replay(result, arguments, g_operation_workers.face_iso_curves_u, register_face_iso_curves_u_command());
 }
 
 OpResult *face_iso_curves_v_command(OpResult *result, void *arguments) {
-  return face_iso_curves_replay(result, arguments, face_iso_curves_v, register_face_iso_curves_v_command());
+  return face_iso_curves_replay(result, arguments, g_operation_workers.face_iso_curves_v, register_face_iso_curves_v_command());
 }
 
 OpResult *vertex_edges_command(OpResult *result, void *arguments) {
@@ -248,13 +258,13 @@ extern "C" OpResult *op_face_closest_point(OpResult *result, const Point3 *posit
 
 extern "C" OpResult *op_face_iso_curves_u(OpResult *result, double u, Face *face, const Transform *transform,
                                           ObjectList *edges) {
-  FaceIsoCurvesCall call(face_iso_curves_u, u, face, transform, edges);
+  FaceIsoCurvesCall call(g_operation_workers.face_iso_curves_u, u, face, transform, edges);
   return opframe_run(result, &g_face_iso_curves_u_command, call);
 }
 
 extern "C" OpResult *op_face_iso_curves_v(OpResult *result, double v, Face *face, const Transform *transform,
                                           ObjectList *edges) {
-  FaceIsoCurvesCall call(face_iso_curves_v, v, face, transform, edges);
+  FaceIsoCurvesCall call(g_operation_workers.face_iso_curves_v, v, face, transform, edges);
   return opframe_run(result, &g_face_iso_curves_v_command, call);
 }
 

@@ -7,6 +7,7 @@
 
 #include "platform/runtime_support.h"
 #include "runtime/block_pool.h"
+#include "runtime/entry_steps.h"
 #include "runtime/error.h"
 #include "runtime/tolerance.h"
 #include "runtime/trace_option.h"
@@ -41,12 +42,16 @@ void spl_host_error_hook(int message_code, int severity) {
 
 int spl_host_teardown() { return spl_host_shutdown(); }
 
-// Static initialisation of the module: pools, start-up, then the shut-down at exit.
+// Static initialisation of the module: pools, start-up, the entry routine's steps in their order,
+// then the shut-down at exit.
 struct SplHostModule {
   SplHostModule() {
     pool16();
     pool32();
     spl_host_startup();
+    entry_steps_register(spl_host_startup);
+    entry_steps_register(param_curve_module_startup);
+    entry_steps_register(spline_surface_module_startup);
     runtime_at_exit(spl_host_teardown);
   }
 } g_spl_host_module;

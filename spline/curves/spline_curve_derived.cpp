@@ -17,7 +17,7 @@
 #include "spline/curves/spl_host.h"
 #include "spline/curves/spline_curve_data.h"
 #include "splinelib/spline_library.h"
-#include "sweep/sweep_map_point.h"
+#include "runtime/sweep_map_point.h"
 
 extern TraceOption trace_spline_curve_data;
 

@@ -9,7 +9,7 @@
 #include "geometry/entities/ellipse_curve.h"
 #include "geometry/entities/end_data_curve.h"
 #include "geometry/entities/line_curve.h"
-#include "geometry/entities/transform_entity.h"
+#include "model/topology/transform_entity.h"
 #include "model/objects/object_list.h"
 #include "runtime/message_codes.h"
 #include "tests/geometry/curves/curve_test_support.h"

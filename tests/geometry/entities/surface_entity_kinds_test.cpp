@@ -69,7 +69,7 @@ TEST_F(SurfaceEntityKinds, TypeCodesByDerivationLevel) {
   EXPECT_EQ(sphere->type_code(1), g_type_surface_entity);
   EXPECT_EQ(sphere->type_code(-1), g_type_surface_entity);
   EXPECT_EQ(sphere->type_code(3), -1);
-  EXPECT_NE(g_type_plane_surface, g_type_sphere_surface);
+  EXPECT_NE(g_type_code_plane_surface, g_type_sphere_surface);
   EXPECT_NE(g_type_torus_surface, g_type_cone_surface);
   discard(sphere);
 }

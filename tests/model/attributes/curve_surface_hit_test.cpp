@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "curveint/intersection_point.h"
+#include "runtime/intersection_point.h"
 #include "model/objects/change_step.h"
 #include "model/attributes/curve_curve_hit.h"
 #include "model/objects/debug_list.h"

@@ -10,7 +10,7 @@
 #include "model/topology/edge.h"
 #include "model/topology/face.h"
 #include "model/attributes/object_ref_attribute.h"
-#include "model/attributes/sweep_frame_attribute.h"
+#include "geometry/entities/sweep_frame_attribute.h"
 #include "model/attributes/sweep_link_attribute.h"
 #include "model/attributes/sweep_values_attribute.h"
 #include "model/topology/vertex.h"

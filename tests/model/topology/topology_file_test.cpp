@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "geometry/entities/curve_entity.h"
+#include "model/topology/curve_entity.h"
 #include "geometry/entities/line_curve.h"
 #include "geometry/entities/plane_surface.h"
-#include "geometry/entities/surface_entity.h"
+#include "model/topology/surface_entity.h"
 #include "model/topology/body.h"
 #include "model/topology/edge.h"
 #include "model/topology/face.h"
@@ -253,7 +253,7 @@ TEST_P(TopologyGeometryFileTest, CubeWithLinesAndPlanesRoundTrips) {
        face = face->next_in_shell()) {
     ++faces;
     ASSERT_NE(face->surface, nullptr);
-    EXPECT_EQ(face->surface->type_code(0), g_type_plane_surface);
+    EXPECT_EQ(face->surface->type_code(0), g_type_code_plane_surface);
     EXPECT_EQ(face->surface->uses(), 1);
     Edge *edge = face->first_loop->first_half_edge->edge;
     ASSERT_NE(edge->curve, nullptr);

@@ -7,7 +7,7 @@
 #include "runtime/message_codes.h"
 #include "runtime/named_option.h"
 #include "runtime/tolerance.h"
-#include "sweep/sweep_map_point.h"
+#include "runtime/sweep_map_point.h"
 #include "tests/spline/curves/spline_test_fixtures.h"
 
 using namespace splgeom;

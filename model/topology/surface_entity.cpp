@@ -1,4 +1,4 @@
-#include "geometry/entities/surface_entity.h"
+#include "model/topology/surface_entity.h"
 
 #include "model/files/model_stream_facade.h"
 #include "model/files/recount_uses.h"

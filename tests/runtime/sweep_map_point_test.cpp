@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "runtime/tolerance.h"
-#include "sweep/sweep_map_point.h"
+#include "runtime/sweep_map_point.h"
 #include "tests/support/point_distance.h"
 
 namespace {

@@ -1,9 +1,9 @@
-#include "model/topology/edge_geometry.h"
+#include "geometry/entities/edge_geometry.h"
 
 #include <memory>
 
 #include "geometry/curves/curve_def.h"
-#include "geometry/entities/curve_entity.h"
+#include "model/topology/curve_entity.h"
 #include "geometry/curves/curve_evaluator.h"
 #include "model/topology/edge.h"
 #include "model/topology/half_edge.h"

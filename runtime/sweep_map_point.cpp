@@ -1,6 +1,6 @@
 // Mapping a point along the sweep direction onto the end plane of the step.
 
-#include "sweep/sweep_map_point.h"
+#include "runtime/sweep_map_point.h"
 
 #include "runtime/tolerance.h"
 

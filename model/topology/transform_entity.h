@@ -5,10 +5,9 @@
 
 #include <cstdio>
 
+#include "model/objects/class_type_codes.h"
 #include "model/objects/model_class.h"
 #include "runtime/transform.h"
-
-extern int g_type_transform_entity;
 
 struct TransformEntityFields {
   Transform placement;
@@ -16,7 +15,7 @@ struct TransformEntityFields {
 
 class TransformEntity final
     : public ModelClass<TransformEntity, ModelObject, TransformEntityFields> {
-  MODEL_CLASS_STATICS(TransformEntity, "TransformEntity", g_type_transform_entity);
+  MODEL_CLASS_STATICS(TransformEntity, "TransformEntity", g_type_code_transform_entity);
 
  public:
   // The identity.

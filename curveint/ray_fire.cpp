@@ -1,5 +1,5 @@
-// Stand-in for the curve interrogation layer's ray firing, which replaces this file. It crosses
-// the ray with the plane of every face (other surface kinds raise 26007), locates the crossing in
+// Ray firing through plane crossings alone, until this layer's curve-surface intersection takes
+// over every surface kind. It crosses the ray with the plane of every face (other surface kinds raise 26007), locates the crossing in
 // the face's polygon of vertex positions (so edges are taken as straight) and reports a vertex or
 // an edge when the crossing lies within the resolution of one, else the face with its side. A
 // ray lying in a face's plane meets that face only through its neighbours' edges and vertices.
@@ -12,11 +12,11 @@
 #include "geometry/entities/plane_surface.h"
 #include "model/topology/edge.h"
 #include "model/topology/face.h"
-#include "model/topology/face_edge_direction.h"
+#include "geometry/entities/face_edge_direction.h"
 #include "model/topology/half_edge.h"
 #include "model/topology/loop.h"
 #include "model/topology/point_entity.h"
-#include "model/topology/ray_fire.h"
+#include "curveint/ray_fire.h"
 #include "model/topology/region.h"
 #include "model/topology/shell.h"
 #include "model/topology/topology_walk.h"

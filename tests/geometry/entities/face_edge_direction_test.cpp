@@ -1,4 +1,4 @@
-#include "model/topology/face_edge_direction.h"
+#include "geometry/entities/face_edge_direction.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,5 @@
-#include "geometry/entities/curve_entity.h"
+#include "model/topology/curve_entity.h"
 
-#include <memory>
-
-#include "geometry/curves/curve_def.h"
-#include "geometry/curves/curve_evaluator.h"
 #include "model/files/model_stream_facade.h"
 #include "model/files/recount_uses.h"
 #include "runtime/debug_print.h"
@@ -27,14 +23,6 @@ Box3 *CurveEntity::box(Box3 *out, const Point3 *start, const Point3 *end, const 
   Point3 a, b;
   *out = Box3(point3_transform(a, *start, t), point3_transform(b, *end, t));
   return out;
-}
-
-CurveEvaluator *CurveEntity::make_evaluator(const Transform *t, int reversed) const {
-  // Held until the evaluator owns it, so a failing allocation strands nothing.
-  std::unique_ptr<CurveDef> moved(transformed_definition(t, reversed));
-  CurveEvaluator *evaluator = new CurveEvaluator(moved.get());
-  moved.release();
-  return evaluator;
 }
 
 void CurveEntity::add_use() {

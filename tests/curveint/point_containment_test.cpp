@@ -1,4 +1,4 @@
-#include "model/topology/point_containment.h"
+#include "curveint/point_containment.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@
 #include "model/topology/half_edge.h"
 #include "model/topology/loop.h"
 #include "model/topology/point_entity.h"
-#include "model/topology/ray_fire.h"
+#include "curveint/ray_fire.h"
 #include "model/topology/region.h"
 #include "model/topology/shell.h"
 #include "model/topology/vertex.h"

@@ -1,4 +1,4 @@
-#include "curveint/intersection_point.h"
+#include "runtime/intersection_point.h"
 
 #include <gtest/gtest.h>
 

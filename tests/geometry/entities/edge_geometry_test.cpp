@@ -1,4 +1,4 @@
-#include "model/topology/edge_geometry.h"
+#include "geometry/entities/edge_geometry.h"
 
 #include <gtest/gtest.h>
 

@@ -1,34 +1,32 @@
-// Stand-in for the modelling operations' half-edge surface evaluation, which replaces this file:
-// the face's untransformed surface at the edge point, oriented by the face's sense, the result
-// carried through the transform. Parameter-curve hints are not used.
+// The hooks' answers until the modelling operations install theirs: the face's untransformed
+// surface at the edge point, oriented by the face's sense, the result carried through the
+// transform. Parameter-curve hints are not used.
 #include "geometry/surfaces/surface_def.h"
-#include "geometry/entities/surface_entity.h"
-#include "model/topology/edge_geometry.h"
+#include "model/topology/surface_entity.h"
+#include "geometry/entities/edge_geometry.h"
 #include "model/topology/face.h"
 #include "model/topology/half_edge.h"
-#include "model/topology/half_edge_surface.h"
+#include "curveint/half_edge_surface.h"
 #include "model/topology/loop.h"
 #include "runtime/error.h"
 #include "runtime/message_codes.h"
 
 namespace {
 
-const Face *pending_half_edge_face(const HalfEdge *half_edge, int not_loop_code, int no_face_code) {
+const Face *half_edge_face(const HalfEdge *half_edge, int not_loop_code, int no_face_code) {
   const Loop *loop = half_edge->loop();
   if (loop == nullptr) raise_error(not_loop_code);
   if (loop->face == nullptr || loop->face->surface == nullptr) raise_error(no_face_code);
   return loop->face;
 }
 
-}  // namespace
-
-Vector3 *he_surface_normal_at(Vector3 *out, const HalfEdge *half_edge, double t, const Transform *tr,
+Vector3 *face_surface_normal_at(Vector3 *out, const HalfEdge *half_edge, double t, const Transform *tr,
                               const SurfaceDef *surface) {
   Point3 p;
   half_edge_point_at(&p, half_edge, t, nullptr);
   int sense = 0;
   if (surface == nullptr) {
-    const Face *face = pending_half_edge_face(half_edge, MSG_HALF_EDGE_OWNER_NOT_LOOP, MSG_HALF_EDGE_NO_FACE);
+    const Face *face = half_edge_face(half_edge, MSG_HALF_EDGE_OWNER_NOT_LOOP, MSG_HALF_EDGE_NO_FACE);
     surface = face->surface->definition();
     sense = face->sense();
   }
@@ -39,14 +37,14 @@ Vector3 *he_surface_normal_at(Vector3 *out, const HalfEdge *half_edge, double t,
   return &(*out = normal);
 }
 
-double he_normal_curvature_at(const HalfEdge *half_edge, double t, const Transform *tr, const SurfaceDef *surface) {
+double face_normal_curvature_at(const HalfEdge *half_edge, double t, const Transform *tr, const SurfaceDef *surface) {
   (void)tr;  // curvature is unchanged by a rigid placement
   Point3 p;
   half_edge_point_at(&p, half_edge, t, nullptr);
   int sense = 0;
   if (surface == nullptr) {
     const Face *face =
-        pending_half_edge_face(half_edge, MSG_HALF_EDGE_NO_FACE_FOR_CURVATURE, MSG_HALF_EDGE_NO_FACE_FOR_CURVATURE);
+        half_edge_face(half_edge, MSG_HALF_EDGE_NO_FACE_FOR_CURVATURE, MSG_HALF_EDGE_NO_FACE_FOR_CURVATURE);
     surface = face->surface->definition();
     sense = face->sense();
   }
@@ -56,3 +54,9 @@ double he_normal_curvature_at(const HalfEdge *half_edge, double t, const Transfo
   const double k = surface->normal_curvature(&p, &direction, nullptr);
   return sense == 1 ? -k : k;
 }
+
+}  // namespace
+
+// Constant-initialised, so the hooks hold these before any static constructor runs.
+HalfEdgeSurfaceNormal g_he_surface_normal_at = face_surface_normal_at;
+HalfEdgeNormalCurvature g_he_normal_curvature_at = face_normal_curvature_at;

@@ -1,27 +1,27 @@
-#include "model/topology/point_containment.h"
+#include "curveint/point_containment.h"
 
 #include <cmath>
 #include <memory>
 
 #include "geometry/surfaces/cone_def.h"
 #include "geometry/curves/curve_def.h"
-#include "geometry/entities/curve_entity.h"
+#include "model/topology/curve_entity.h"
 #include "geometry/surfaces/plane_def.h"
 #include "geometry/surfaces/sphere_def.h"
 #include "geometry/surfaces/surface_def.h"
-#include "geometry/entities/surface_entity.h"
+#include "model/topology/surface_entity.h"
 #include "geometry/surfaces/torus_def.h"
-#include "geometry/entities/transform_entity.h"
+#include "model/topology/transform_entity.h"
 #include "model/topology/body.h"
 #include "model/objects/debug_field_print.h"
 #include "model/topology/edge.h"
-#include "model/topology/edge_geometry.h"
+#include "geometry/entities/edge_geometry.h"
 #include "model/topology/face.h"
 #include "model/topology/half_edge.h"
-#include "model/topology/half_edge_surface.h"
+#include "curveint/half_edge_surface.h"
 #include "model/topology/loop.h"
 #include "model/topology/point_entity.h"
-#include "model/topology/ray_fire.h"
+#include "curveint/ray_fire.h"
 #include "model/topology/region.h"
 #include "model/topology/shell.h"
 #include "model/topology/topology_box.h"
@@ -447,14 +447,14 @@ int classify_edge_hit(const RayQuery *ray, const RayHit *hit, Edge *edge) {
     ring.step();
     const double th = h_edge->sense != 0 ? -te : te;
     Vector3 normal;
-    he_surface_normal_at(&normal, h_edge, th, nullptr, nullptr);
+    g_he_surface_normal_at(&normal, h_edge, th, nullptr, nullptr);
     Vector3 into;
     vec3_cross(into, normal, u);
     if (h_edge->sense == 1) vec3_neg(into, into);
     Vector3 dp_cross;
     vec3_cross(dp_cross, dp, into);
     double w = std::atan2(vec3_dot(dp_cross, u), vec3_dot(dp, into));
-    double k = he_normal_curvature_at(h_edge, th, nullptr, nullptr);
+    double k = g_he_normal_curvature_at(h_edge, th, nullptr, nullptr);
     if (h_edge->sense == 1) k = -k;
     const double limit_face = std::fmax(g_direction_tolerance, containment_curvature_angle(k));
     if (w < limit_face - CONTAINMENT_HALF_TURN || w > CONTAINMENT_HALF_TURN - limit_face) {

@@ -1,10 +1,9 @@
-#include "geometry/entities/transform_entity.h"
+#include "model/topology/transform_entity.h"
 
 #include "model/files/model_stream_facade.h"
 #include "model/files/model_stream_values.h"
 #include "runtime/debug_print.h"
 
-int g_type_transform_entity = TYPE_CODE_UNREGISTERED;
 
 MODEL_CLASS_DEFINE(TransformEntity);
 

@@ -1,8 +1,7 @@
 #pragma once
 // The ray firing that point containment aims at shells: a ray from a start point along a unit
-// direction, and the ordered list of what it hits (faces, edges, vertices). The ray firing proper
-// belongs to the curve interrogation layer; model/topology/pending_ray_fire.cpp stands in for it until
-// then, for bodies bounded by planar faces with straight edges.
+// direction, and the ordered list of what it hits (faces, edges, vertices). For now it serves
+// bodies bounded by planar faces with straight edges (ray_fire.cpp).
 #include "runtime/vector_types.h"
 
 class ModelObject;

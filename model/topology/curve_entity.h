@@ -57,7 +57,8 @@ class CurveEntity : public ModelClass<CurveEntity, ModelObject, CurveEntityField
     return box(out, start, end, t);
   }
   // A heap evaluator of the curve under t, reversed when reversed is non-zero; the caller deletes
-  // it.
+  // it. Defined with the evaluator (geometry/curves/curve_evaluator.cpp), the layer that knows
+  // definitions; topology itself never evaluates.
   CurveEvaluator *make_evaluator(const Transform *t, int reversed) const;
 
   // Logged: one more use.

@@ -1,4 +1,4 @@
-#include "model/attributes/sweep_frame_attribute.h"
+#include "geometry/entities/sweep_frame_attribute.h"
 
 #include "geometry/surfaces/surface_def.h"
 #include "model/files/model_stream_facade.h"
