@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Installs a built kernel tree (default build/default) into a temporary prefix, builds the consumer
+# program against that prefix alone and runs it. Usage: tools/consumer/run.sh [<build-dir>]
+set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+build="${1:-$here/../../build/default}"
+
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+
+cmake --install "$build" --prefix "$work/prefix"
+cmake -S "$here" -B "$work/build" -DCMAKE_PREFIX_PATH="$work/prefix" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build "$work/build"
+"$work/build/kernel-consumer" "$work"
