@@ -7,11 +7,11 @@
 #include <cstdio>
 #include <vector>
 
-#include "model/objects/change_step.h"
-#include "model/objects/model_class.h"
 #include "model/files/model_file.h"
 #include "model/files/model_file_version.h"
 #include "model/files/model_stream_facade.h"
+#include "model/objects/change_step.h"
+#include "model/objects/model_class.h"
 #include "model/objects/object_list.h"
 #include "runtime/named_option.h"
 #include "runtime/vector_types.h"

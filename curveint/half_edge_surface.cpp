@@ -1,13 +1,13 @@
 // The hooks' answers until the modelling operations install theirs: the face's untransformed
 // surface at the edge point, oriented by the face's sense, the result carried through the
 // transform. Parameter-curve hints are not used.
-#include "geometry/surfaces/surface_def.h"
-#include "model/topology/surface_entity.h"
+#include "curveint/half_edge_surface.h"
 #include "geometry/entities/edge_geometry.h"
+#include "geometry/surfaces/surface_def.h"
 #include "model/topology/face.h"
 #include "model/topology/half_edge.h"
-#include "curveint/half_edge_surface.h"
 #include "model/topology/loop.h"
+#include "model/topology/surface_entity.h"
 #include "runtime/error.h"
 #include "runtime/message_codes.h"
 

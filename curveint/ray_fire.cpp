@@ -8,15 +8,15 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "geometry/surfaces/plane_def.h"
+#include "curveint/ray_fire.h"
+#include "geometry/entities/face_edge_direction.h"
 #include "geometry/entities/plane_surface.h"
+#include "geometry/surfaces/plane_def.h"
 #include "model/topology/edge.h"
 #include "model/topology/face.h"
-#include "geometry/entities/face_edge_direction.h"
 #include "model/topology/half_edge.h"
 #include "model/topology/loop.h"
 #include "model/topology/point_entity.h"
-#include "curveint/ray_fire.h"
 #include "model/topology/region.h"
 #include "model/topology/shell.h"
 #include "model/topology/topology_walk.h"

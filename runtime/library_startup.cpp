@@ -7,8 +7,8 @@
 
 #include "platform/library_entry.h"
 #include "platform/runtime_support.h"
-#include "runtime/messages.h"
 #include "runtime/entry_steps.h"
+#include "runtime/messages.h"
 
 extern "C" int dll_entry(void *instance, int reason, void *reserved) {
   if (reason == ENTRY_PROCESS_ATTACH || reason == ENTRY_THREAD_ATTACH) {

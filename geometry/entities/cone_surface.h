@@ -1,8 +1,8 @@
 #pragma once
 // ConeSurface: the surface entity of a conical or cylindrical face, embedding a ConeDef.
 
-#include "geometry/surfaces/cone_def.h"
 #include "geometry/entities/embedding_entity.h"
+#include "geometry/surfaces/cone_def.h"
 #include "model/topology/surface_entity.h"
 
 extern int g_type_cone_surface;

@@ -3,8 +3,8 @@
 #include <memory>
 
 #include "geometry/curves/curve_def.h"
-#include "model/topology/curve_entity.h"
 #include "geometry/curves/curve_evaluator.h"
+#include "model/topology/curve_entity.h"
 #include "model/topology/edge.h"
 #include "model/topology/half_edge.h"
 #include "model/topology/point_entity.h"

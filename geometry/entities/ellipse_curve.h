@@ -1,9 +1,9 @@
 #pragma once
 // EllipseCurve: the curve entity of a circular or elliptical edge, embedding an EllipseDef.
 
-#include "model/topology/curve_entity.h"
 #include "geometry/curves/ellipse_def.h"
 #include "geometry/entities/embedding_entity.h"
+#include "model/topology/curve_entity.h"
 
 extern int g_type_ellipse_curve;
 

@@ -1,9 +1,9 @@
 #pragma once
 // EndDataCurve: the curve entity of an edge known only at its ends, embedding an EndDataCurveDef.
 
-#include "model/topology/curve_entity.h"
-#include "geometry/entities/embedding_entity.h"
 #include "geometry/curves/end_data_curve_def.h"
+#include "geometry/entities/embedding_entity.h"
+#include "model/topology/curve_entity.h"
 
 extern int g_type_end_data_curve;
 

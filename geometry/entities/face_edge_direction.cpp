@@ -2,11 +2,11 @@
 
 #include <cmath>
 
+#include "geometry/curves/line_def.h"
 #include "geometry/entities/ellipse_curve.h"
 #include "geometry/entities/line_curve.h"
-#include "geometry/curves/line_def.h"
-#include "geometry/surfaces/plane_def.h"
 #include "geometry/entities/plane_surface.h"
+#include "geometry/surfaces/plane_def.h"
 #include "geometry/surfaces/surface_def.h"
 #include "model/topology/body.h"
 #include "model/topology/edge.h"

@@ -1,9 +1,9 @@
 #pragma once
 // LineCurve: the curve entity of a straight edge, embedding a LineDef.
 
-#include "model/topology/curve_entity.h"
-#include "geometry/entities/embedding_entity.h"
 #include "geometry/curves/line_def.h"
+#include "geometry/entities/embedding_entity.h"
+#include "model/topology/curve_entity.h"
 
 extern int g_type_line_curve;
 

@@ -2,8 +2,8 @@
 // TorusSurface: the surface entity of a toroidal face, embedding a TorusDef.
 
 #include "geometry/entities/embedding_entity.h"
-#include "model/topology/surface_entity.h"
 #include "geometry/surfaces/torus_def.h"
+#include "model/topology/surface_entity.h"
 
 extern int g_type_torus_surface;
 

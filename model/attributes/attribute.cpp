@@ -2,10 +2,10 @@
 
 #include <cstdio>
 
-#include "model/objects/object_list.h"
 #include "model/files/model_file.h"
 #include "model/files/model_file_version.h"
 #include "model/files/model_stream_facade.h"
+#include "model/objects/object_list.h"
 #include "model/topology/topology_refs.h"
 #include "model/topology/topology_walk.h"
 #include "runtime/debug_print.h"

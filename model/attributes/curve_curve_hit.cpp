@@ -2,12 +2,12 @@
 
 #include <new>
 
-#include "runtime/intersection_point.h"
 #include "model/objects/debug_field_print.h"
 #include "model/objects/debug_list.h"
 #include "model/topology/vertex.h"
 #include "runtime/block_pool.h"
 #include "runtime/debug_print.h"
+#include "runtime/intersection_point.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 
 #include <memory>
 
-#include "model/topology/shell.h"
 #include "model/files/model_file.h"
 #include "model/files/model_stream_facade.h"
+#include "model/topology/shell.h"
 #include "model/topology/topology_refs.h"
 
 int g_type_data_attribute = TYPE_CODE_UNREGISTERED;

@@ -2,8 +2,8 @@
 // DataAttribute: carries the list of shell relations the body intersection hands to the boolean
 // stage. Meaningful only inside one boolean operation: a model file keeps none of it.
 
-#include "model/topology/shell_relation.h"
 #include "model/attributes/system_attribute.h"
+#include "model/topology/shell_relation.h"
 
 extern int g_type_data_attribute;
 

@@ -2,9 +2,9 @@
 
 #include <cstdlib>
 
-#include "model/topology/face.h"
-#include "model/files/model_stream_facade.h"
 #include "model/attributes/surface_intersection.h"
+#include "model/files/model_stream_facade.h"
+#include "model/topology/face.h"
 #include "model/topology/topology_refs.h"
 #include "model/topology/topology_walk.h"
 

@@ -1,8 +1,8 @@
 #include "model/attributes/intersection_point_attribute.h"
 
 #include "model/attributes/curve_curve_hit.h"
-#include "model/topology/edge.h"
 #include "model/files/model_stream_facade.h"
+#include "model/topology/edge.h"
 #include "model/topology/topology_refs.h"
 #include "model/topology/topology_walk.h"
 

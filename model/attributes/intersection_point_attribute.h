@@ -6,8 +6,8 @@
 // hit list survives a roll-back of its other fields. Backups are never in the list and hold no
 // hits. The hits are owned, and freed with the attribute, only when the owner is an Edge. A model
 // file keeps none of the fields.
-#include "model/objects/object_list.h"
 #include "model/attributes/system_attribute.h"
+#include "model/objects/object_list.h"
 
 class CurveCurveHit;
 

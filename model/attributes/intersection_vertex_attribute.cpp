@@ -1,8 +1,8 @@
 #include "model/attributes/intersection_vertex_attribute.h"
 
-#include "model/topology/edge.h"
 #include "model/files/model_file.h"
 #include "model/files/model_stream_facade.h"
+#include "model/topology/edge.h"
 #include "model/topology/topology_refs.h"
 #include "model/topology/vertex.h"
 

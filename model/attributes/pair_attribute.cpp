@@ -1,8 +1,8 @@
 #include "model/attributes/pair_attribute.h"
 
-#include "model/topology/shell_relation.h"
 #include "model/files/model_file.h"
 #include "model/files/model_stream_facade.h"
+#include "model/topology/shell_relation.h"
 #include "model/topology/topology_refs.h"
 #include "runtime/debug_print.h"
 

@@ -2,10 +2,10 @@
 
 #include <cstring>
 
-#include "model/topology/edge.h"
-#include "model/topology/half_edge.h"
 #include "model/files/model_file.h"
 #include "model/files/model_stream_facade.h"
+#include "model/topology/edge.h"
+#include "model/topology/half_edge.h"
 #include "model/topology/topology_refs.h"
 #include "model/topology/vertex.h"
 

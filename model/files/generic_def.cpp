@@ -4,8 +4,8 @@
 #include <cstring>
 #include <memory>
 
-#include "model/objects/object_list.h"
 #include "model/files/stream_token.h"
+#include "model/objects/object_list.h"
 
 namespace {
 

@@ -7,17 +7,17 @@
 #include <vector>
 
 #include "model/files/binary_model_stream.h"
-#include "model/objects/class_info.h"
-#include "model/objects/class_name_chain.h"
-#include "model/objects/foreign_class_data.h"
 #include "model/files/model_file.h"
 #include "model/files/model_file_version.h"
 #include "model/files/model_stream_facade.h"
-#include "model/objects/object_list.h"
 #include "model/files/restore_hooks.h"
 #include "model/files/shared_def_table.h"
 #include "model/files/tagged_model_stream.h"
 #include "model/files/text_model_stream.h"
+#include "model/objects/class_info.h"
+#include "model/objects/class_name_chain.h"
+#include "model/objects/foreign_class_data.h"
+#include "model/objects/object_list.h"
 #include "runtime/debug_print.h"
 #include "runtime/trace_option.h"
 

@@ -1,13 +1,13 @@
+#include "model/files/model_file.h"
+#include "model/files/text_writer.h"
 #include "model/objects/argument_checks.h"
 #include "model/objects/journal.h"
 #include "model/objects/journal_arg_type.h"
 #include "model/objects/journal_command.h"
-#include "model/files/model_file.h"
 #include "model/objects/object_list.h"
 #include "model/objects/operation_frame.h"
 #include "model/objects/operation_journal_values.h"
 #include "model/objects/outside_operations.h"
-#include "model/files/text_writer.h"
 
 namespace {
 

@@ -3,12 +3,12 @@
 #include <memory>
 
 #include "model/files/model_file.h"
-#include "model/objects/model_object.h"
 #include "model/files/model_stream_facade.h"
-#include "model/objects/object_list.h"
 #include "model/files/shared_def.h"
 #include "model/files/shared_def_io.h"
 #include "model/files/stream_token.h"
+#include "model/objects/model_object.h"
+#include "model/objects/object_list.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <cmath>
 #include <cstring>
 
-#include "model/topology/body.h"
 #include "model/objects/class_type_codes.h"
 #include "model/objects/model_object.h"
+#include "model/topology/body.h"
 #include "runtime/error.h"
 #include "runtime/message_codes.h"
 #include "runtime/named_option.h"

@@ -6,10 +6,10 @@
 #include "model/objects/change_history.h"
 #include "model/objects/change_log.h"
 #include "model/objects/change_record.h"
-#include "runtime/message_codes.h"
 #include "model/objects/model_object.h"
 #include "runtime/debug_print.h"
 #include "runtime/error.h"
+#include "runtime/message_codes.h"
 #include "runtime/named_option.h"
 #include "runtime/trace_option.h"
 

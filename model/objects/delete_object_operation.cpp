@@ -1,5 +1,6 @@
-#include "model/objects/argument_checks.h"
 #include "model/attributes/attribute.h"
+#include "model/files/text_writer.h"
+#include "model/objects/argument_checks.h"
 #include "model/objects/class_type_codes.h"
 #include "model/objects/journal.h"
 #include "model/objects/journal_arg_type.h"
@@ -8,7 +9,6 @@
 #include "model/objects/object_list.h"
 #include "model/objects/operation_frame.h"
 #include "model/objects/outside_operations.h"
-#include "model/files/text_writer.h"
 
 // The level-1 classes of the boundary representation: the objects delete_object_tree loses.
 // Attributes, geometry and every other class go as their owners' and users' lose decides.

@@ -5,12 +5,12 @@
 #include <memory>
 
 #include "model/files/model_file.h"
-#include "model/objects/model_object.h"
 #include "model/files/model_stream.h"
 #include "model/files/model_stream_facade.h"
-#include "model/objects/object_list.h"
 #include "model/files/stream_token.h"
 #include "model/files/stream_token_list.h"
+#include "model/objects/model_object.h"
+#include "model/objects/object_list.h"
 #include "runtime/debug_print.h"
 #include "runtime/trace_option.h"
 

@@ -2,8 +2,8 @@
 
 #include <new>
 
-#include "model/objects/debug_list.h"
 #include "model/files/model_file_version.h"
+#include "model/objects/debug_list.h"
 #include "model/objects/model_object.h"
 #include "model/objects/object_list.h"
 #include "platform/structured_exception.h"

@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "model/objects/journal_object_map.h"
-#include "model/objects/value_journal.h"
 #include "model/objects/model_object.h"
+#include "model/objects/value_journal.h"
 #include "runtime/debug_print.h"
 #include "runtime/error.h"
 #include "runtime/matrix3.h"

@@ -1,13 +1,13 @@
 #include <cstdio>
 #include <new>
 
+#include "model/files/text_writer.h"
 #include "model/objects/journal.h"
 #include "model/objects/journal_arg_type.h"
 #include "model/objects/journal_command.h"
 #include "model/objects/journal_value_text.h"
 #include "model/objects/operation_frame.h"
 #include "model/objects/outside_operations.h"
-#include "model/files/text_writer.h"
 #include "platform/structured_exception.h"
 #include "runtime/message_codes.h"
 #include "runtime/version_report.h"

@@ -2,17 +2,17 @@
 
 #include <cstring>
 
+#include "model/files/model_file.h"
+#include "model/files/model_stream_facade.h"
 #include "model/objects/change_log.h"
 #include "model/objects/change_record.h"
 #include "model/objects/change_step.h"
 #include "model/objects/foreign_class_data.h"
-#include "model/files/model_file.h"
-#include "model/files/model_stream_facade.h"
-#include "runtime/message_codes.h"
 #include "model/objects/object_list.h"
 #include "runtime/block_pool.h"
 #include "runtime/debug_print.h"
 #include "runtime/error.h"
+#include "runtime/message_codes.h"
 #include "runtime/trace_option.h"
 
 TraceOption trace_model_object("model_object");

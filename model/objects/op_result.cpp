@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "runtime/message_codes.h"
 #include "model/files/text_reader.h"
 #include "model/files/text_writer.h"
+#include "runtime/message_codes.h"
 
 // Longer journal words are cut; marks, names and numbers are far shorter.
 constexpr int JOURNAL_WORD_SIZE = 80;

@@ -2,13 +2,13 @@
 
 #include <new>
 
+#include "model/files/text_writer.h"
 #include "model/objects/change_step.h"
 #include "model/objects/journal.h"
 #include "model/objects/journal_command.h"
-#include "runtime/message_codes.h"
-#include "model/files/text_writer.h"
 #include "platform/structured_exception.h"
 #include "runtime/error.h"
+#include "runtime/message_codes.h"
 #include "runtime/messages.h"
 #include "runtime/named_option.h"
 

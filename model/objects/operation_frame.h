@@ -5,8 +5,8 @@
 // roll-back of the previous failed step included) into the code of an OpResult, closes the step
 // and writes the outcome. No exception leaves the frame.
 
-#include "runtime/message_codes.h"
 #include "model/objects/op_result.h"
+#include "runtime/message_codes.h"
 
 class JournalCommand;
 class NamedOption;

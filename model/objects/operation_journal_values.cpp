@@ -1,9 +1,9 @@
 #include "model/objects/operation_journal_values.h"
 
+#include "model/files/text_writer.h"
 #include "model/objects/journal.h"
 #include "model/objects/journal_arg_type.h"
 #include "model/objects/object_list.h"
-#include "model/files/text_writer.h"
 
 static int object_list_live_count(ObjectList *list) {
   int live = 0;

@@ -1,10 +1,10 @@
 #include "model/topology/body.h"
 
-#include "model/objects/change_step.h"
-#include "model/topology/face.h"
 #include "model/files/model_file.h"
 #include "model/files/model_file_version.h"
 #include "model/files/model_stream_facade.h"
+#include "model/objects/change_step.h"
+#include "model/topology/face.h"
 #include "model/topology/region.h"
 #include "model/topology/shell.h"
 #include "model/topology/topology_geometry.h"

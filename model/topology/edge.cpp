@@ -2,10 +2,10 @@
 
 #include <cmath>
 
-#include "model/objects/change_step.h"
 #include "model/files/model_file.h"
 #include "model/files/model_file_version.h"
 #include "model/files/model_stream_facade.h"
+#include "model/objects/change_step.h"
 #include "model/topology/half_edge.h"
 #include "model/topology/point_entity.h"
 #include "model/topology/topology_geometry.h"

@@ -1,9 +1,9 @@
 #include "model/topology/half_edge.h"
 
-#include "model/objects/change_step.h"
 #include "model/files/model_file.h"
 #include "model/files/model_file_version.h"
 #include "model/files/model_stream_facade.h"
+#include "model/objects/change_step.h"
 #include "model/topology/edge.h"
 #include "model/topology/loop.h"
 #include "model/topology/shell.h"

@@ -1,9 +1,9 @@
 #include "model/topology/point_entity.h"
 
-#include "model/topology/topology_geometry.h"
 #include "model/files/model_file.h"
 #include "model/files/model_file_version.h"
 #include "model/files/model_stream_facade.h"
+#include "model/topology/topology_geometry.h"
 #include "runtime/transform.h"
 
 MODEL_CLASS_DEFINE(PointEntity);

@@ -1,6 +1,7 @@
 #include "model/topology/topology_check.h"
 
 #include "model/attributes/attribute.h"
+#include "model/files/restore_hooks.h"
 #include "model/topology/body.h"
 #include "model/topology/edge.h"
 #include "model/topology/face.h"
@@ -8,7 +9,6 @@
 #include "model/topology/half_edge.h"
 #include "model/topology/loop.h"
 #include "model/topology/region.h"
-#include "model/files/restore_hooks.h"
 #include "model/topology/shell.h"
 #include "model/topology/topology_refs.h"
 #include "model/topology/topology_walk.h"

@@ -2,8 +2,8 @@
 
 #include "model/topology/curve_entity.h"
 #include "model/topology/surface_entity.h"
-#include "model/topology/transform_entity.h"
 #include "model/topology/topology_refs.h"
+#include "model/topology/transform_entity.h"
 #include "runtime/error.h"
 #include "runtime/interval.h"
 #include "runtime/message_codes.h"

@@ -1,15 +1,15 @@
 #include "model/topology/vertex.h"
 
-#include "model/objects/change_step.h"
+#include "model/attributes/vertex_edge_list_attribute.h"
 #include "model/files/model_file.h"
 #include "model/files/model_file_version.h"
 #include "model/files/model_stream_facade.h"
+#include "model/objects/change_step.h"
 #include "model/topology/edge.h"
 #include "model/topology/half_edge.h"
 #include "model/topology/point_entity.h"
 #include "model/topology/topology_geometry.h"
 #include "model/topology/topology_refs.h"
-#include "model/attributes/vertex_edge_list_attribute.h"
 
 MODEL_CLASS_DEFINE(Vertex);
 

@@ -9,6 +9,7 @@
 #include "runtime/interval.h"
 #include "runtime/message_codes.h"
 #include "runtime/named_option.h"
+#include "runtime/sweep_map_point.h"
 #include "runtime/tolerance.h"
 #include "runtime/trace_option.h"
 #include "runtime/transform.h"
@@ -17,7 +18,6 @@
 #include "spline/curves/spl_host.h"
 #include "spline/curves/spline_curve_data.h"
 #include "splinelib/spline_library.h"
-#include "runtime/sweep_map_point.h"
 
 extern TraceOption trace_spline_curve_data;
 

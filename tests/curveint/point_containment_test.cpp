@@ -7,14 +7,14 @@
 #include <random>
 #include <vector>
 
-#include "model/topology/body.h"
+#include "curveint/ray_fire.h"
 #include "model/objects/change_step.h"
+#include "model/topology/body.h"
 #include "model/topology/edge.h"
 #include "model/topology/face.h"
 #include "model/topology/half_edge.h"
 #include "model/topology/loop.h"
 #include "model/topology/point_entity.h"
-#include "curveint/ray_fire.h"
 #include "model/topology/region.h"
 #include "model/topology/shell.h"
 #include "model/topology/vertex.h"
@@ -23,10 +23,10 @@
 #include "runtime/debug_print.h"
 #include "runtime/message_codes.h"
 #include "runtime/trace_option.h"
-#include "tests/model/topology/cube_fixture.h"
 #include "tests/model/objects/model_step_fixture.h"
-#include "tests/model/topology/prism_fixture.h"
 #include "tests/model/objects/test_widget.h"
+#include "tests/model/topology/cube_fixture.h"
+#include "tests/model/topology/prism_fixture.h"
 #include "tests/runtime/output_capture.h"
 #include "tests/support/raised_code.h"
 

@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "model/objects/change_step.h"
 #include "model/files/model_file.h"
+#include "model/objects/change_step.h"
 #include "model/objects/object_list.h"
 #include "platform/library_entry.h"
 #include "platform/structured_exception.h"

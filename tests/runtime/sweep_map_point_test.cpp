@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "runtime/tolerance.h"
 #include "runtime/sweep_map_point.h"
+#include "runtime/tolerance.h"
 #include "tests/support/point_distance.h"
 
 namespace {

@@ -8,14 +8,14 @@
 #include <iterator>
 #include <string>
 
-#include "model/topology/body.h"
+#include "model/files/named_file_operations.h"
 #include "model/objects/change_step.h"
+#include "model/objects/object_list.h"
+#include "model/topology/body.h"
 #include "model/topology/edge.h"
 #include "model/topology/face.h"
 #include "model/topology/half_edge.h"
 #include "model/topology/loop.h"
-#include "model/files/named_file_operations.h"
-#include "model/objects/object_list.h"
 #include "model/topology/point_entity.h"
 #include "model/topology/region.h"
 #include "model/topology/shell.h"

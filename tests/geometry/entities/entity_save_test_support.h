@@ -8,11 +8,11 @@
 #include <cstdio>
 #include <string>
 
-#include "model/objects/change_step.h"
 #include "model/files/model_file.h"
 #include "model/files/model_file_version.h"
 #include "model/files/model_stream_facade.h"
 #include "model/files/recount_uses.h"
+#include "model/objects/change_step.h"
 #include "runtime/named_option.h"
 #include "tests/runtime/output_capture.h"
 

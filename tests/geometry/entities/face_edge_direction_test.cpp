@@ -4,17 +4,17 @@
 
 #include <cmath>
 
-#include "model/topology/body.h"
 #include "model/objects/change_step.h"
+#include "model/topology/body.h"
 #include "model/topology/edge.h"
 #include "model/topology/face.h"
 #include "model/topology/half_edge.h"
 #include "model/topology/point_entity.h"
 #include "model/topology/vertex.h"
 #include "runtime/tolerance.h"
-#include "tests/model/topology/cube_fixture.h"
 #include "tests/model/objects/model_step_fixture.h"
 #include "tests/model/objects/test_widget.h"
+#include "tests/model/topology/cube_fixture.h"
 
 namespace {
 

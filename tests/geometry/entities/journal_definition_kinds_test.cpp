@@ -11,11 +11,11 @@
 #include "geometry/surfaces/plane_def.h"
 #include "geometry/surfaces/surface_def.h"
 #include "geometry/surfaces/surface_kind_node.h"
+#include "model/files/text_writer.h"
 #include "model/objects/journal_arg_type.h"
 #include "model/objects/journal_command.h"
 #include "model/objects/journal_replay.h"
 #include "model/objects/op_result.h"
-#include "model/files/text_writer.h"
 #include "runtime/message_codes.h"
 #include "tests/support/test_temp_path.h"
 

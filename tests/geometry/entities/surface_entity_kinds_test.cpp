@@ -16,8 +16,8 @@
 #include "model/objects/change_step.h"
 #include "model/objects/object_list.h"
 #include "runtime/named_option.h"
-#include "tests/geometry/surfaces/surface_test_support.h"
 #include "tests/geometry/entities/entity_step_test_support.h"
+#include "tests/geometry/surfaces/surface_test_support.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include "geometry/entities/plane_surface.h"
 #include "geometry/entities/sphere_surface.h"
 #include "geometry/entities/torus_surface.h"
-#include "tests/geometry/surfaces/surface_test_support.h"
 #include "tests/geometry/entities/entity_save_test_support.h"
+#include "tests/geometry/surfaces/surface_test_support.h"
 
 namespace {
 

@@ -4,15 +4,15 @@
 
 #include <string>
 
-#include "runtime/intersection_point.h"
-#include "model/objects/change_step.h"
 #include "model/attributes/curve_curve_hit.h"
+#include "model/objects/change_step.h"
 #include "model/objects/debug_list.h"
 #include "model/topology/edge.h"
 #include "model/topology/face.h"
 #include "model/topology/topology_walk.h"
 #include "model/topology/vertex.h"
 #include "runtime/debug_print.h"
+#include "runtime/intersection_point.h"
 #include "runtime/named_option.h"
 #include "tests/model/objects/test_widget.h"
 #include "tests/runtime/output_capture.h"

@@ -4,13 +4,13 @@
 
 #include <vector>
 
-#include "runtime/intersection_point.h"
+#include "model/attributes/curve_curve_hit.h"
 #include "model/objects/change_record.h"
 #include "model/objects/change_step.h"
-#include "model/attributes/curve_curve_hit.h"
 #include "model/topology/edge.h"
 #include "model/topology/face.h"
 #include "model/topology/topology_walk.h"
+#include "runtime/intersection_point.h"
 #include "tests/model/objects/test_widget.h"
 #include "tests/runtime/output_capture.h"
 

@@ -4,19 +4,19 @@
 #include <cstdlib>
 #include <string>
 
+#include "geometry/entities/sweep_frame_attribute.h"
 #include "geometry/surfaces/plane_def.h"
+#include "model/attributes/object_ref_attribute.h"
+#include "model/attributes/sweep_link_attribute.h"
+#include "model/attributes/sweep_values_attribute.h"
 #include "model/objects/change_record.h"
 #include "model/objects/change_step.h"
 #include "model/topology/edge.h"
 #include "model/topology/face.h"
-#include "model/attributes/object_ref_attribute.h"
-#include "geometry/entities/sweep_frame_attribute.h"
-#include "model/attributes/sweep_link_attribute.h"
-#include "model/attributes/sweep_values_attribute.h"
 #include "model/topology/vertex.h"
-#include "tests/model/topology/cube_fixture.h"
 #include "tests/model/objects/model_step_fixture.h"
 #include "tests/model/objects/test_widget.h"
+#include "tests/model/topology/cube_fixture.h"
 
 namespace {
 

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "model/objects/class_name_chain.h"
 #include "model/files/model_file.h"
 #include "model/files/model_file_version.h"
-#include "model/objects/object_list.h"
 #include "model/files/tagged_model_stream.h"
+#include "model/objects/class_name_chain.h"
+#include "model/objects/object_list.h"
 #include "runtime/error.h"
 #include "runtime/message_codes.h"
 #include "runtime/named_option.h"

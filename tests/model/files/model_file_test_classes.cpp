@@ -6,14 +6,14 @@
 #include <memory>
 #include <sstream>
 
-#include "model/objects/foreign_class_data.h"
 #include "model/files/model_file.h"
 #include "model/files/model_file_version.h"
 #include "model/files/model_stream_facade.h"
-#include "model/objects/object_list.h"
 #include "model/files/shared_def_io.h"
 #include "model/files/stream_token.h"
 #include "model/files/stream_token_list.h"
+#include "model/objects/foreign_class_data.h"
+#include "model/objects/object_list.h"
 #include "platform/structured_exception.h"
 #include "runtime/error.h"
 #include "runtime/named_option.h"

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "model/objects/model_class.h"
 #include "model/files/shared_def.h"
+#include "model/objects/model_class.h"
 #include "runtime/vector_types.h"
 #include "tests/support/raised_code.h"
 

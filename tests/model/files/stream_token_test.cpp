@@ -4,11 +4,11 @@
 #include <string>
 
 #include "model/files/model_stream_facade.h"
-#include "model/objects/object_list.h"
 #include "model/files/shared_def.h"
 #include "model/files/stream_token.h"
 #include "model/files/stream_token_list.h"
 #include "model/files/tagged_model_stream.h"
+#include "model/objects/object_list.h"
 #include "runtime/vector_types.h"
 #include "tests/model/files/model_file_test_fixture.h"
 

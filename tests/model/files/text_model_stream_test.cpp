@@ -10,9 +10,9 @@
 #include "model/files/model_file.h"
 #include "model/files/model_file_version.h"
 #include "model/files/model_stream_facade.h"
-#include "model/objects/object_list.h"
 #include "model/files/stream_token.h"
 #include "model/files/text_model_stream.h"
+#include "model/objects/object_list.h"
 #include "runtime/message_codes.h"
 #include "tests/model/files/model_file_test_fixture.h"
 

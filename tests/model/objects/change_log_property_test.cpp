@@ -9,9 +9,9 @@
 #include "model/objects/change_history.h"
 #include "model/objects/change_step.h"
 #include "model/objects/journal_command.h"
-#include "runtime/message_codes.h"
 #include "model/objects/operation_frame.h"
 #include "runtime/error.h"
+#include "runtime/message_codes.h"
 #include "tests/model/objects/test_widget.h"
 
 namespace {

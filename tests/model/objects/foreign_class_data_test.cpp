@@ -5,12 +5,12 @@
 #include <algorithm>
 #include <string>
 
-#include "model/objects/foreign_class_data.h"
 #include "model/files/model_file.h"
 #include "model/files/model_stream_facade.h"
-#include "model/objects/object_list.h"
 #include "model/files/stream_token.h"
 #include "model/files/stream_token_list.h"
+#include "model/objects/foreign_class_data.h"
+#include "model/objects/object_list.h"
 #include "runtime/error.h"
 #include "runtime/message_codes.h"
 #include "runtime/named_option.h"

@@ -5,19 +5,19 @@
 #include <string>
 #include <vector>
 
+#include "model/files/text_writer.h"
 #include "model/objects/journal.h"
 #include "model/objects/journal_arg_type.h"
 #include "model/objects/journal_command.h"
 #include "model/objects/journal_object_map.h"
 #include "model/objects/journal_replay.h"
-#include "runtime/transform.h"
-#include "runtime/vector_types.h"
 #include "model/objects/operation_frame.h"
 #include "model/objects/outside_operations.h"
-#include "model/files/text_writer.h"
 #include "runtime/debug_print.h"
 #include "runtime/message_codes.h"
 #include "runtime/trace_option.h"
+#include "runtime/transform.h"
+#include "runtime/vector_types.h"
 #include "tests/model/objects/test_widget.h"
 #include "tests/runtime/output_capture.h"
 #include "tests/support/test_temp_path.h"

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "model/objects/journal_arg_type.h"
-#include "model/objects/journal_command.h"
-#include "runtime/message_codes.h"
-#include "model/objects/op_result.h"
 #include "model/files/text_reader.h"
 #include "model/files/text_writer.h"
+#include "model/objects/journal_arg_type.h"
+#include "model/objects/journal_command.h"
+#include "model/objects/op_result.h"
+#include "runtime/message_codes.h"
 #include "tests/support/test_temp_path.h"
 
 namespace {

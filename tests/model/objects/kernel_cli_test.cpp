@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "model/topology/body.h"
-#include "model/objects/change_step.h"
 #include "model/files/named_file_operations.h"
+#include "model/objects/change_step.h"
 #include "model/objects/object_list.h"
 #include "model/objects/op_result.h"
-#include "tests/model/topology/cube_fixture.h"
+#include "model/topology/body.h"
 #include "tests/model/files/model_file_test_classes.h"
+#include "tests/model/topology/cube_fixture.h"
 #include "tests/runtime/output_capture.h"
 
 namespace fs = std::filesystem;

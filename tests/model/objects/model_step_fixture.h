@@ -8,8 +8,8 @@
 
 #include "model/objects/change_step.h"
 #include "model/objects/model_object.h"
-#include "tests/model/topology/cube_fixture.h"
 #include "tests/model/objects/test_widget.h"
+#include "tests/model/topology/cube_fixture.h"
 
 // The step is committed when the test ends.
 class CommittedStepTest : public ModelTest {

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "model/objects/object_list.h"
 #include "model/objects/model_object.h"
+#include "model/objects/object_list.h"
 
 namespace {
 

@@ -5,16 +5,16 @@
 #include <new>
 #include <string>
 
+#include "model/files/text_reader.h"
+#include "model/files/text_writer.h"
 #include "model/objects/change_log.h"
 #include "model/objects/change_step.h"
 #include "model/objects/journal.h"
 #include "model/objects/journal_arg_type.h"
 #include "model/objects/journal_command.h"
-#include "runtime/message_codes.h"
 #include "model/objects/operation_frame.h"
-#include "model/files/text_reader.h"
-#include "model/files/text_writer.h"
 #include "runtime/error.h"
+#include "runtime/message_codes.h"
 #include "tests/model/objects/test_widget.h"
 #include "tests/runtime/output_capture.h"
 #include "tests/support/test_temp_path.h"

@@ -4,22 +4,22 @@
 #include <functional>
 #include <string>
 
+#include "model/files/named_file_operations.h"
+#include "model/files/text_writer.h"
 #include "model/objects/change_log.h"
 #include "model/objects/change_step.h"
 #include "model/objects/journal.h"
 #include "model/objects/journal_command.h"
 #include "model/objects/journal_replay.h"
-#include "model/files/named_file_operations.h"
 #include "model/objects/object_list.h"
 #include "model/objects/operation_frame.h"
 #include "model/objects/outside_operations.h"
-#include "model/files/text_writer.h"
 #include "runtime/message_codes.h"
 #include "runtime/vector_types.h"
-#include "tests/model/topology/cube_fixture.h"
 #include "tests/model/files/frame_files.h"
 #include "tests/model/files/model_file_test_classes.h"
 #include "tests/model/objects/test_widget.h"
+#include "tests/model/topology/cube_fixture.h"
 #include "tests/runtime/output_capture.h"
 #include "tests/support/test_temp_path.h"
 

@@ -8,19 +8,19 @@
 #include <string>
 #include <vector>
 
-#include "model/topology/body.h"
 #include "model/objects/change_log.h"
 #include "model/objects/change_record.h"
 #include "model/objects/change_step.h"
 #include "model/objects/debug_list.h"
-#include "model/topology/face.h"
 #include "model/objects/object_list.h"
 #include "model/objects/outside_operations.h"
+#include "model/topology/body.h"
+#include "model/topology/face.h"
 #include "runtime/message_codes.h"
-#include "tests/model/topology/cube_fixture.h"
 #include "tests/model/files/frame_files.h"
 #include "tests/model/objects/model_step_fixture.h"
 #include "tests/model/objects/test_widget.h"
+#include "tests/model/topology/cube_fixture.h"
 #include "tests/runtime/output_capture.h"
 #include "tests/support/test_temp_path.h"
 

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "geometry/entities/plane_surface.h"
-#include "model/topology/body.h"
 #include "model/objects/change_step.h"
+#include "model/topology/body.h"
 #include "model/topology/edge.h"
 #include "model/topology/face.h"
 #include "model/topology/half_edge.h"
@@ -15,9 +15,9 @@
 #include "model/topology/vertex.h"
 #include "model/topology/wire.h"
 #include "runtime/transform.h"
-#include "tests/model/topology/cube_fixture.h"
 #include "tests/model/objects/model_step_fixture.h"
 #include "tests/model/objects/test_widget.h"
+#include "tests/model/topology/cube_fixture.h"
 
 namespace {
 

@@ -6,22 +6,22 @@
 #include <string>
 #include <vector>
 
-#include "model/topology/curve_entity.h"
 #include "geometry/entities/line_curve.h"
 #include "geometry/entities/plane_surface.h"
-#include "model/topology/surface_entity.h"
+#include "model/attributes/pair_attribute.h"
+#include "model/files/model_file.h"
+#include "model/files/model_file_version.h"
 #include "model/topology/body.h"
+#include "model/topology/curve_entity.h"
 #include "model/topology/edge.h"
 #include "model/topology/face.h"
 #include "model/topology/face_group.h"
 #include "model/topology/half_edge.h"
 #include "model/topology/loop.h"
-#include "model/files/model_file.h"
-#include "model/files/model_file_version.h"
-#include "model/attributes/pair_attribute.h"
 #include "model/topology/point_entity.h"
 #include "model/topology/region.h"
 #include "model/topology/shell.h"
+#include "model/topology/surface_entity.h"
 #include "model/topology/topology_geometry.h"
 #include "model/topology/vertex.h"
 #include "platform/structured_exception.h"
@@ -29,8 +29,8 @@
 #include "runtime/interval.h"
 #include "runtime/message_codes.h"
 #include "runtime/named_option.h"
-#include "tests/model/topology/cube_fixture.h"
 #include "tests/model/files/model_file_test_fixture.h"
+#include "tests/model/topology/cube_fixture.h"
 #include "tests/support/raised_code.h"
 
 namespace {

@@ -3,27 +3,27 @@
 #include <cstdio>
 #include <string>
 
-#include "model/topology/body.h"
-#include "model/objects/change_step.h"
-#include "model/topology/region.h"
 #include "model/attributes/data_attribute.h"
+#include "model/attributes/intersection_vertex_attribute.h"
+#include "model/attributes/pair_attribute.h"
+#include "model/attributes/ring_attribute.h"
+#include "model/attributes/vertex_edge_list_attribute.h"
+#include "model/objects/change_step.h"
+#include "model/objects/object_list.h"
+#include "model/topology/body.h"
 #include "model/topology/edge.h"
 #include "model/topology/face.h"
 #include "model/topology/face_group.h"
 #include "model/topology/half_edge.h"
-#include "model/attributes/intersection_vertex_attribute.h"
 #include "model/topology/loop.h"
-#include "model/objects/object_list.h"
-#include "model/attributes/pair_attribute.h"
 #include "model/topology/point_entity.h"
-#include "model/attributes/ring_attribute.h"
+#include "model/topology/region.h"
 #include "model/topology/shell.h"
 #include "model/topology/topology_geometry.h"
 #include "model/topology/vertex.h"
-#include "model/attributes/vertex_edge_list_attribute.h"
-#include "tests/model/topology/cube_fixture.h"
 #include "tests/model/objects/model_step_fixture.h"
 #include "tests/model/objects/test_widget.h"
+#include "tests/model/topology/cube_fixture.h"
 
 namespace {
 

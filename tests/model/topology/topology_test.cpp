@@ -4,14 +4,14 @@
 #include <vector>
 
 #include "model/objects/argument_checks.h"
-#include "model/topology/body.h"
 #include "model/objects/change_step.h"
+#include "model/objects/object_list.h"
+#include "model/topology/body.h"
 #include "model/topology/edge.h"
 #include "model/topology/face.h"
 #include "model/topology/face_group.h"
 #include "model/topology/half_edge.h"
 #include "model/topology/loop.h"
-#include "model/objects/object_list.h"
 #include "model/topology/point_entity.h"
 #include "model/topology/region.h"
 #include "model/topology/shell.h"
@@ -22,9 +22,9 @@
 #include "platform/structured_exception.h"
 #include "runtime/box3.h"
 #include "runtime/message_codes.h"
-#include "tests/model/topology/cube_fixture.h"
 #include "tests/model/objects/model_step_fixture.h"
 #include "tests/model/objects/test_widget.h"
+#include "tests/model/topology/cube_fixture.h"
 #include "tests/support/raised_code.h"
 
 namespace {

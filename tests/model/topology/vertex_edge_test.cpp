@@ -4,13 +4,13 @@
 #include <limits>
 #include <vector>
 
+#include "model/attributes/vertex_edge_list_attribute.h"
 #include "model/objects/change_record.h"
 #include "model/objects/change_step.h"
 #include "model/topology/edge.h"
 #include "model/topology/half_edge.h"
 #include "model/topology/point_entity.h"
 #include "model/topology/vertex.h"
-#include "model/attributes/vertex_edge_list_attribute.h"
 #include "runtime/interval.h"
 #include "runtime/transform.h"
 #include "tests/model/objects/model_step_fixture.h"

@@ -6,8 +6,8 @@
 #include "runtime/interval.h"
 #include "runtime/message_codes.h"
 #include "runtime/named_option.h"
-#include "runtime/tolerance.h"
 #include "runtime/sweep_map_point.h"
+#include "runtime/tolerance.h"
 #include "tests/spline/curves/spline_test_fixtures.h"
 
 using namespace splgeom;

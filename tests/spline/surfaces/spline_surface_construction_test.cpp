@@ -10,8 +10,8 @@
 #include "runtime/tolerance.h"
 #include "runtime/transform.h"
 #include "spline/surfaces/spline_surface_record.h"
-#include "tests/spline/surfaces/spline_surface_test_fixtures.h"
 #include "tests/spline/curves/spline_test_fixtures.h"
+#include "tests/spline/surfaces/spline_surface_test_fixtures.h"
 
 using namespace splgeom;
 

@@ -3,8 +3,8 @@
 #include "runtime/interval.h"
 #include "runtime/message_codes.h"
 #include "runtime/tolerance.h"
-#include "tests/spline/surfaces/spline_surface_test_fixtures.h"
 #include "tests/spline/curves/spline_test_fixtures.h"
+#include "tests/spline/surfaces/spline_surface_test_fixtures.h"
 
 using namespace splgeom;
 

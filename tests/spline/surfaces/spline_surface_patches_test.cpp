@@ -9,8 +9,8 @@
 #include "runtime/tolerance.h"
 #include "spline/curves/spl_host.h"
 #include "spline/curves/spline_curve_data.h"
-#include "tests/spline/surfaces/spline_surface_test_fixtures.h"
 #include "tests/spline/curves/spline_test_fixtures.h"
+#include "tests/spline/surfaces/spline_surface_test_fixtures.h"
 
 using namespace splgeom;
 
