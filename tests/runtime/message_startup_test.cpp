@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/library_entry.h"
+#include "runtime/entry_steps.h"
 #include "runtime/messages.h"
 #include "runtime/win32s_memory.h"
 #include "tests/runtime/output_capture.h"
@@ -181,4 +182,16 @@ TEST_F(LibraryLoad, RefusesCleanlyWhenTheMessageFilePathIsTooLong) {
   EXPECT_NE(result.err.find("the message file path is too long"), std::string::npos) << result.err;
   EXPECT_NE(result.err.find("refused to load"), std::string::npos) << result.err;
   EXPECT_EQ(result.out, "");
+}
+
+// Higher layers' start-up steps run at every notification, in the order they registered; a step
+// registered now comes after the spline host's, which registered at load.
+TEST(EntryRoutine, RegisteredStepsRunAtEveryNotificationInTheirOrder) {
+  static std::string s_order;
+  s_order.clear();
+  entry_steps_register([] { s_order += 'a'; });
+  entry_steps_register([] { s_order += 'b'; });
+  EXPECT_EQ(dll_entry(nullptr, ENTRY_THREAD_ATTACH, nullptr), 1);
+  EXPECT_EQ(dll_entry(nullptr, ENTRY_THREAD_DETACH, nullptr), 1);
+  EXPECT_EQ(s_order, "abab");
 }

@@ -11,13 +11,17 @@
 #include "geometry/entities/plane_surface.h"
 #include "geometry/entities/sphere_surface.h"
 #include "geometry/entities/torus_surface.h"
+#include "model/objects/argument_checks.h"
 #include "model/objects/change_history.h"
 #include "model/objects/change_record.h"
 #include "model/objects/change_step.h"
 #include "model/objects/object_list.h"
+#include "model/topology/transform_entity.h"
+#include "runtime/message_codes.h"
 #include "runtime/named_option.h"
 #include "tests/geometry/entities/entity_step_test_support.h"
 #include "tests/geometry/surfaces/surface_test_support.h"
+#include "tests/support/raised_code.h"
 
 namespace {
 
@@ -72,6 +76,21 @@ TEST_F(SurfaceEntityKinds, TypeCodesByDerivationLevel) {
   EXPECT_NE(g_type_code_plane_surface, g_type_sphere_surface);
   EXPECT_NE(g_type_torus_surface, g_type_cone_surface);
   discard(sphere);
+}
+
+// The argument checks compare with the type codes the classes write at registration: a real
+// plane and a real transform pass, a surface of another kind is refused.
+TEST_F(SurfaceEntityKinds, ArgumentChecksKnowThePlaneAndTheTransformClasses) {
+  auto *plane = make_committed<PlaneSurface>(&k_origin, &k_up);
+  auto *sphere = make_committed<SphereSurface>(&k_origin, 1.0);
+  auto *placement = make_committed<TransformEntity>();
+  EXPECT_EQ(raised_code([&] { check_plane_surface_arg(plane); }), 0);
+  EXPECT_EQ(raised_code([&] { check_plane_surface_arg(sphere); }), MSG_ARG_NOT_A_PLANE_SURFACE);
+  EXPECT_EQ(raised_code([&] { check_optional_transform_arg(placement); }), 0);
+  EXPECT_EQ(raised_code([&] { check_optional_transform_arg(plane); }), MSG_ARG_NOT_A_TRANSFORM);
+  discard(placement);
+  discard(sphere);
+  discard(plane);
 }
 
 TEST_F(SurfaceEntityKinds, TransformIsLoggedAndAShearChangesNothing) {

@@ -13,6 +13,7 @@
 #include "model/objects/journal_replay.h"
 #include "model/objects/object_list.h"
 #include "model/objects/operation_frame.h"
+#include "model/objects/operation_workers.h"
 #include "model/objects/outside_operations.h"
 #include "runtime/message_codes.h"
 #include "runtime/vector_types.h"
@@ -155,6 +156,30 @@ TEST_F(OutsideOperationsTest, FaceToBodyWithoutABodyGives2001AndNullsTheOutput) 
   op_face_to_body(&result, cube.faces[0], &new_body);
   EXPECT_EQ(result.code, OP_WORKER_FAILED);
   EXPECT_EQ(new_body, nullptr);
+}
+
+// A layer that provides a worker installs it in its hook; the operation then runs it and reports
+// its outcome, and taking the hook out again brings back "not done".
+TEST_F(OutsideOperationsTest, AnInstalledWorkerRunsAndItsAbsenceGives2001) {
+  CubeModel cube;
+  ASSERT_EQ(run_work([&] { cube = cube_build(); }), 0);
+  static Body *s_made;
+  static int s_collected;
+  s_made = cube.body;
+  s_collected = 0;
+  const OperationWorkers saved = g_operation_workers;
+  g_operation_workers.face_extract_to_body = [](Face *) { return s_made; };
+  g_operation_workers.vertex_collect_edges = [](Vertex *, ObjectList *) { ++s_collected; };
+  OpResult result;
+  Body *new_body = nullptr;
+  EXPECT_EQ(op_face_to_body(&result, cube.faces[0], &new_body)->code, 0);
+  EXPECT_EQ(new_body, cube.body);
+  ObjectList edges;
+  EXPECT_EQ(op_vertex_edges(&result, cube.vertices[0], &edges)->code, 0);
+  EXPECT_EQ(s_collected, 1);
+  g_operation_workers = saved;
+  EXPECT_EQ(op_vertex_edges(&result, cube.vertices[0], &edges)->code, OP_WORKER_FAILED);
+  EXPECT_EQ(s_collected, 1);
 }
 
 TEST_F(OutsideOperationsTest, SavingAndRestoringThroughTheFrameGivesCode0ItsLogAndItsJournalRecords) {
