@@ -6,6 +6,7 @@
 #include "faceter/facet_domain.h"
 #include "faceter/facet_output_builder.h"
 #include "faceter/facet_pool.h"
+#include "faceter/facet_vector.h"
 #include "runtime/tolerance.h"
 
 const double k_fct_range_low = 0.0;
@@ -31,8 +32,6 @@ constexpr uint32_t k_context_pool_tag = 0x46435458;  // "FCTX"
 constexpr uint32_t k_curve_pool_tag = 0x46435256;    // "FCRV"
 
 bool g_started = false;
-
-double length3(const double *d) { return std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]); }
 
 // One holder less; at zero the vertex goes back to the pool it came from.
 void vertex_release(FacetVertex *vertex, FacetPool *pool) {
@@ -211,7 +210,8 @@ void fct_curve_context_free(FacetCurveContext *curve) { fct_pool_free(g_fct_curv
 void fct_eval_surface(FacetContext *ctx, double u, double v, double *out_point, double *out_du,
                       double *out_dv) {
   ctx->partials(ctx->user, u, v, out_point, out_du, out_dv);
-  if (length3(out_du) < k_fct_min_partial || length3(out_dv) < k_fct_min_partial)
+  if (vec3_length(fct_vec3(out_du)) < k_fct_min_partial ||
+      vec3_length(fct_vec3(out_dv)) < k_fct_min_partial)
     fct_eval_repair_partials(ctx, u, v, 0, out_du, out_dv);
 }
 
@@ -242,8 +242,8 @@ void fct_eval_repair_partials(FacetContext *ctx, double u, double v, int force, 
       sum_v[k] += pv[k];
     }
   }
-  const bool repair_u = force || length3(du) < k_fct_min_partial;
-  const bool repair_v = force || length3(dv) < k_fct_min_partial;
+  const bool repair_u = force || vec3_length(fct_vec3(du)) < k_fct_min_partial;
+  const bool repair_v = force || vec3_length(fct_vec3(dv)) < k_fct_min_partial;
   for (int k = 0; k < 3; ++k) {
     if (repair_u) du[k] = sum_u[k] * k_fct_partial_mean_factor;
     if (repair_v) dv[k] = sum_v[k] * k_fct_partial_mean_factor;

@@ -11,6 +11,7 @@
 #include "faceter/facet_pool.h"
 #include "faceter/facet_refine.h"
 #include "faceter/facet_tessellate.h"
+#include "faceter/facet_vector.h"
 #include "faceter/facet_view.h"
 #include "runtime/tolerance.h"
 
@@ -144,10 +145,7 @@ int face_prepare(FacetContext *ctx) {
       fxform_apply_plane(plane, p, F.fixed_normal, F.transform);
       std::copy(plane, plane + 3, F.fixed_normal);
     }
-    const double l = std::sqrt(F.fixed_normal[0] * F.fixed_normal[0] + F.fixed_normal[1] * F.fixed_normal[1] +
-                               F.fixed_normal[2] * F.fixed_normal[2]);
-    if (l >= k_fct_given)
-      for (double &x : F.fixed_normal) x /= l;
+    fct_normalise_at_least(F.fixed_normal, k_fct_given);
   }
   if (F.want_params || F.need_partials) set_param_mapping(ctx);
   return r;

@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "faceter/facet_matrix.h"
+#include "faceter/facet_vector.h"
 #include "faceter/facet_view.h"
 #include "runtime/tolerance.h"
 
@@ -20,16 +21,6 @@ const double k_fct_near_factor = 0.5;
 const double k_fct_resolution_factor = 0.1;
 const double k_fct_default_view_dev_sq = 0.25;  // half a pixel
 const double k_fct_depth_floor = 1e-6;
-
-namespace {
-
-void unit3(double v[3]) {
-  const double l = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
-  if (l < k_fct_given) return;
-  for (int k = 0; k < 3; ++k) v[k] /= l;
-}
-
-}  // namespace
 
 double fct_param_coincidence_tol() { return std::min(g_resolution * k_fct_resolution_factor, k_fct_small); }
 
@@ -54,7 +45,7 @@ void fct_view_set_eye(const double eye[3], const double target[3], int perspecti
     f.target[k] = target[k];
     f.view_dir[k] = target[k] - eye[k];
   }
-  unit3(f.view_dir);
+  fct_normalise_at_least(f.view_dir, k_fct_given);
   f.view_size = std::max(size, k_fct_small);
   f.near_distance = effective_near;
   if (perspective) {

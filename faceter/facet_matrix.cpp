@@ -3,6 +3,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "faceter/facet_vector.h"
+
 const double k_mat4_angle_factor = std::numbers::pi / 360.0;
 const double k_mat4_parallel_factor = 2.0;
 const double k_mat4_parallel_depth = 0.0;
@@ -12,26 +14,6 @@ namespace {
 
 // Below this a length or a projection term is taken as degenerate.
 constexpr double k_degenerate = 1.0e-300;
-
-double length3(const double v[3]) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); }
-
-void cross3(double out[3], const double a[3], const double b[3]) {
-  double x = a[1] * b[2] - a[2] * b[1];
-  double y = a[2] * b[0] - a[0] * b[2];
-  double z = a[0] * b[1] - a[1] * b[0];
-  out[0] = x;
-  out[1] = y;
-  out[2] = z;
-}
-
-bool unit3(double out[3], const double v[3]) {
-  double length = length3(v);
-  if (!(length > k_degenerate)) return false;
-  out[0] = v[0] / length;
-  out[1] = v[1] / length;
-  out[2] = v[2] / length;
-  return true;
-}
 
 bool finite_nonzero(double x) { return std::isfinite(x) && std::fabs(x) > k_degenerate; }
 
@@ -104,8 +86,8 @@ void mat4_axis_rotation(double m[16], int axis, double angle) {
 void mat4_rotation(double m[16], const double axis[3], double angle) {
   mat4_zero(m);
   m[15] = 1.0;
-  double u[3];
-  if (!unit3(u, axis)) return;
+  double u[3] = {axis[0], axis[1], axis[2]};
+  if (!fct_normalise_at_least(u, k_degenerate)) return;
   const double x = u[0], y = u[1], z = u[2];
   const double c = std::cos(angle), s = std::sin(angle), t = 1.0 - c;
   m[0] = x * x + c * (1.0 - x * x);
@@ -207,11 +189,13 @@ int mat4_view(double view[16], double view_inv[16], double view_proj[16], double
   mat4_identity(view_proj);
   mat4_identity(view_proj_inv);
   double d[3] = {target[0] - eye[0], target[1] - eye[1], target[2] - eye[2]};
+  if (!fct_normalise_at_least(d, k_degenerate)) return 0;
+  // A right-handed frame: x to the right of the view direction d, y up, the view along -z.
+  Vector3 product;
   double x[3], y[3];
-  if (!unit3(d, d)) return 0;
-  cross3(x, d, up);
-  if (!unit3(x, x)) return 0;
-  cross3(y, x, d);
+  fct_store3(x, vec3_cross(product, fct_vec3(d), fct_vec3(up)));
+  if (!fct_normalise_at_least(x, k_degenerate)) return 0;
+  fct_store3(y, vec3_cross(product, fct_vec3(x), fct_vec3(d)));
   double projection[16], projection_inv[16];
   int made = parallel
                  ? mat4_parallel(projection, projection_inv, size, aspect, near_distance, far_distance)

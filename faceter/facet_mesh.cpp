@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "faceter/facet_pool.h"
+#include "faceter/facet_vector.h"
 #include "runtime/tolerance.h"
 
 FacetPool *g_fct_polygon_pool = nullptr;
@@ -310,12 +311,12 @@ int fct_polygon_plane(FacetPolygon *polygon) {
     nz += (pi[0] - pj[0]) * (pi[1] + pj[1]);
     use = next;
   }
-  double length = std::sqrt(nx * nx + ny * ny + nz * nz);
+  const Vector3 area_normal(nx, ny, nz);
+  const double length = vec3_length(area_normal);
   if (!(length > g_fct_plane_min_normal)) return 0;
-  polygon->normal[0] = nx / length;
-  polygon->normal[1] = ny / length;
-  polygon->normal[2] = nz / length;
-  polygon->offset = -(polygon->normal[0] * p0[0] + polygon->normal[1] * p0[1] + polygon->normal[2] * p0[2]);
+  Vector3 normal;
+  fct_store3(polygon->normal, vec3_div(normal, area_normal, length));
+  polygon->offset = -vec3_dot(normal, fct_vec3(p0));
   return 1;
 }
 

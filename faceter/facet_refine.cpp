@@ -5,6 +5,7 @@
 
 #include "faceter/facet_face_state.h"
 #include "faceter/facet_loop.h"
+#include "faceter/facet_vector.h"
 #include "faceter/facet_view.h"
 
 const double k_fct_default_model_dev = 0.0;  // no model deviation unless asked for
@@ -21,12 +22,11 @@ FctFaceState &F = g_fct_face;
 
 bool given(double x) { return std::fabs(x) >= k_fct_given; }
 
-double sq3(const double *a, const double *b) {
-  const double x = a[0] - b[0], y = a[1] - b[1], z = a[2] - b[2];
-  return x * x + y * y + z * z;
+double squared_distance(const double *a, const double *b) {
+  Vector3 d;
+  point3_diff(d, fct_point3(a), fct_point3(b));
+  return vec3_dot(d, d);
 }
-
-double len3(const double *a) { return std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]); }
 
 const double *position(const FacetSample *s) { return s->vertex->position; }
 const double *projected(const FacetSample *s) { return s->vertex->projected; }
@@ -117,11 +117,11 @@ void angle_test(const double *const p[8], int unit, double term, int *flags, int
   for (const auto &e : edges) {
     const int bit = 1 << e[0];
     if ((*flags & bit) != 0) continue;
-    const double *a = p[e[1]], *b = p[e[2]];
+    const Vector3 a = fct_vec3(p[e[1]]), b = fct_vec3(p[e[2]]);
     double l = 1.0;
-    if (!unit) l = len3(a) * len3(b);
+    if (!unit) l = vec3_length(a) * vec3_length(b);
     if (!(l > 0.0)) continue;
-    const double dot = a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+    const double dot = vec3_dot(a, b);
     if (std::fabs(dot / l - 1.0) >= term) {
       *flags |= bit;
       ++*count;
@@ -341,27 +341,26 @@ double fct_view_point_deviation(double u, double v, const double chord[4], doubl
   double a[3], b[3];
   screen(chord, a);
   screen(out_surface, b);
-  return sq3(a, b);
+  return squared_distance(a, b);
 }
 
 double fct_model_chord_deviation(const FacetSample *a, const FacetSample *b) {
   double mid[3], p[3];
   for (int k = 0; k < 3; ++k) mid[k] = 0.5 * (position(a)[k] + position(b)[k]);
   surface_point(0.5 * (a->u + b->u), 0.5 * (a->v + b->v), p);
-  return sq3(mid, p);
+  return squared_distance(mid, p);
 }
 
 int fct_facing_class(const FacetSample *s) {
-  double dir[3];
+  Vector3 dir;
   if (F.perspective) {
-    for (int k = 0; k < 3; ++k) dir[k] = position(s)[k] - F.eye[k];
-    const double l = len3(dir);
-    if (l > 0.0)
-      for (double &x : dir) x /= l;
+    point3_diff(dir, fct_point3(position(s)), fct_point3(F.eye));
+    const double l = vec3_length(dir);
+    if (l > 0.0) vec3_div_in_place(dir, l);
   } else {
-    std::copy(F.view_dir, F.view_dir + 3, dir);
+    dir = fct_vec3(F.view_dir);
   }
-  const double e = s->normal[0] * dir[0] + s->normal[1] * dir[1] + s->normal[2] * dir[2];
+  const double e = vec3_dot(fct_vec3(s->normal), dir);
   return e > k_fct_small ? 0 : (e < k_fct_facing_limit ? 2 : 1);
 }
 
@@ -373,8 +372,10 @@ int fct_cell_straddles_silhouette(FacetSample *const c[4]) {
 }
 
 int fct_aspect_adjust(FacetSample *const c[4], int flags, double x) {
-  const double lu = std::sqrt(std::max(sq3(position(c[0]), position(c[1])), sq3(position(c[3]), position(c[2]))));
-  const double lv = std::sqrt(std::max(sq3(position(c[0]), position(c[3])), sq3(position(c[1]), position(c[2]))));
+  const double lu = std::sqrt(std::max(squared_distance(position(c[0]), position(c[1])),
+                                       squared_distance(position(c[3]), position(c[2]))));
+  const double lv = std::sqrt(std::max(squared_distance(position(c[0]), position(c[3])),
+                                       squared_distance(position(c[1]), position(c[2]))));
   if (lu < k_fct_aspect_min_length) return flags | FCT_CELL_SPLIT_V;
   if (lv < k_fct_aspect_min_length) return flags | FCT_CELL_SPLIT_U;
   if ((flags & 0x05) != 0) return lv <= x * lu ? flags : flags | FCT_CELL_SPLIT_V;

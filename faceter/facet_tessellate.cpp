@@ -8,25 +8,12 @@
 #include "faceter/facet_face_state.h"
 #include "faceter/facet_pool.h"
 #include "faceter/facet_refine.h"
+#include "faceter/facet_vector.h"
 #include "runtime/tolerance.h"
 
 namespace {
 
 FctFaceState &F = g_fct_face;
-
-double len3(const double *a) { return std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]); }
-
-void cross3(const double *a, const double *b, double *out) {
-  out[0] = a[1] * b[2] - a[2] * b[1];
-  out[1] = a[2] * b[0] - a[0] * b[2];
-  out[2] = a[0] * b[1] - a[1] * b[0];
-}
-
-void scale_unit(double *a) {
-  const double l = len3(a);
-  if (l >= k_fct_given)
-    for (int k = 0; k < 3; ++k) a[k] /= l;
-}
 
 int field_offset(int id) {
   return F.layout != nullptr ? F.layout->builtin_offsets[id - 1] : -1;
@@ -49,20 +36,17 @@ void set_mapped(FacetSample *s) {
 void normal_from(FacetContext *ctx, FacetSample *s, const double *pu, const double *pv, bool callback) {
   if (callback) {
     ctx->normal(ctx->user, s->u, s->v, s->normal);
-    if (len3(s->normal) < k_fct_given) {
+    if (!fct_normalise_at_least(s->normal, k_fct_given)) {
       double sum[3];
       fct_normal_by_neighbours(ctx, s->u, s->v, sum);
-      if (len3(sum) >= k_fct_given) {
-        std::copy(sum, sum + 3, s->normal);
-        scale_unit(s->normal);
-      }
-    } else {
-      scale_unit(s->normal);
+      if (fct_normalise_at_least(sum, k_fct_given)) std::copy(sum, sum + 3, s->normal);
     }
     return;
   }
-  cross3(pu, pv, s->normal);
-  scale_unit(s->normal);
+  // Su x Sv: the order of the partials gives the surface its normal sense.
+  Vector3 normal;
+  fct_store3(s->normal, vec3_cross(normal, fct_vec3(pu), fct_vec3(pv)));
+  fct_normalise_at_least(s->normal, k_fct_given);
 }
 
 void transform_sample(FacetSample *s, bool partials) {
@@ -72,7 +56,7 @@ void transform_sample(FacetSample *s, bool partials) {
       double plane[4];
       fxform_apply_plane(plane, pos, s->normal, F.transform);
       std::copy(plane, plane + 3, s->normal);
-      scale_unit(s->normal);
+      fct_normalise_at_least(s->normal, k_fct_given);
     }
     if (partials) {
       transform_direction(pos, fct_sample_partial(s, 0));
@@ -198,7 +182,7 @@ void fct_sample_evaluate_partials(FacetSample *s) {
       double plane[4];
       fxform_apply_plane(plane, p, s->normal, F.transform);
       std::copy(plane, plane + 3, s->normal);
-      scale_unit(s->normal);
+      fct_normalise_at_least(s->normal, k_fct_given);
     }
     if (F.need_partials && !in_vertex) {
       transform_direction(p, s->first);
@@ -264,7 +248,7 @@ void *fct_split_point_trimmed(FacetLoopNode *p, FacetLoopNode *q, double t, int 
   // are needed, and keep the result unit length as evaluated normals are.
   if ((F.want_normals || F.need_normals) && !F.kind_plane) {
     for (int k = 0; k < 3; ++k) s->normal[k] = t * sq->normal[k] + w * sp->normal[k];
-    scale_unit(s->normal);
+    fct_normalise_at_least(s->normal, k_fct_given);
   }
   const int pair = field_offset(FACET_FIELD_PAIR);
   if (F.want_pair && pair >= 0)
@@ -417,12 +401,12 @@ void fct_output_vertex_data(FacetSample *s) {
   if (partials >= 0 || lengths >= 0) {
     double *pu = fct_sample_partial(s, 0), *pv = fct_sample_partial(s, 1);
     if (lengths >= 0) {
-      fct_vertex_doubles(v, lengths)[0] = len3(pu);
-      fct_vertex_doubles(v, lengths)[1] = len3(pv);
+      fct_vertex_doubles(v, lengths)[0] = vec3_length(fct_vec3(pu));
+      fct_vertex_doubles(v, lengths)[1] = vec3_length(fct_vec3(pv));
     }
     if (partials >= 0) {
-      scale_unit(pu);
-      scale_unit(pv);
+      fct_normalise_at_least(pu, k_fct_given);
+      fct_normalise_at_least(pv, k_fct_given);
     }
   }
   off = field_offset(FACET_FIELD_FACE_TAG);

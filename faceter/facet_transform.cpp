@@ -7,6 +7,7 @@
 
 #include "faceter/facet_matrix.h"
 #include "faceter/facet_pool.h"
+#include "faceter/facet_vector.h"
 #include "runtime/transform.h"
 
 FacetPool *g_fxform_pool = nullptr;
@@ -30,15 +31,14 @@ bool rel_equal(double a, double b, double tol) {
 bool rel_equal(double a, double b) { return rel_equal(a, b, k_fxform_tolerance); }
 bool is_zero(double x) { return std::fabs(x) < k_fxform_tolerance; }
 
+// The determinant of the rows of a: the triple product r0 . (r1 x r2).
 double det3(const double a[9]) {
-  return a[0] * (a[4] * a[8] - a[5] * a[7]) - a[1] * (a[3] * a[8] - a[5] * a[6]) +
-         a[2] * (a[3] * a[7] - a[4] * a[6]);
+  Vector3 across;
+  return vec3_dot(fct_vec3(a), vec3_cross(across, fct_vec3(a + 3), fct_vec3(a + 6)));
 }
 
-double row_length(const double *row, int n) {
-  double sum = 0.0;
-  for (int i = 0; i < n; ++i) sum += row[i] * row[i];
-  return std::sqrt(sum);
+double row4_length(const double row[4]) {
+  return std::sqrt(row[0] * row[0] + row[1] * row[1] + row[2] * row[2] + row[3] * row[3]);
 }
 
 // A determinant is zero when it is small against the product of the row lengths (the volume the
@@ -219,7 +219,8 @@ int fxform_classify_linear(const double a[9], double inverse[9], double *determi
   const double det = det3(a);
   *determinant = det;
   *scale = 1.0;
-  const double r0 = row_length(a, 3), r1 = row_length(a + 3, 3), r2 = row_length(a + 6, 3);
+  const double r0 = vec3_length(fct_vec3(a)), r1 = vec3_length(fct_vec3(a + 3)),
+               r2 = vec3_length(fct_vec3(a + 6));
   if (determinant_is_zero(det, r0 * r1 * r2)) return FXFORM_SINGULAR;
 
   double g[9];
@@ -265,7 +266,7 @@ void fxform_classify(FacetTransform *t) {
     t->scale = 1.0;
     const double det = fxform_determinant(m);
     const double rows =
-        row_length(m, 4) * row_length(m + 4, 4) * row_length(m + 8, 4) * row_length(m + 12, 4);
+        row4_length(m) * row4_length(m + 4) * row4_length(m + 8) * row4_length(m + 12);
     if (determinant_is_zero(det, rows) || !fxform_invert_general(m, t->inverse, det)) {
       set_singular(t);
       return;
@@ -365,7 +366,7 @@ int fxform_make_scale(double sx, double sy, double sz, FacetTransform *t) {
 }
 
 int fxform_make_rotation(double angle, const double axis[3], FacetTransform *t) {
-  const double length = row_length(axis, 3);
+  const double length = vec3_length(fct_vec3(axis));
   if (is_zero(length)) {
     fxform_set_identity(t);
     return 0;
@@ -380,36 +381,41 @@ int fxform_make_rotation(double angle, const double axis[3], FacetTransform *t) 
 }
 
 int fxform_make_shear(double angle, const double a[3], const double b[3], FacetTransform *t) {
-  const double la = row_length(a, 3), lb = row_length(b, 3);
+  const Vector3 along_a = fct_vec3(a), along_b = fct_vec3(b);
+  const double la = vec3_length(along_a), lb = vec3_length(along_b);
   if (is_zero(la) || is_zero(lb)) {
     fxform_set_identity(t);
     return 0;
   }
-  const double ua[3] = {a[0] / la, a[1] / la, a[2] / la};
-  const double ub[3] = {b[0] / lb, b[1] / lb, b[2] / lb};
-  const double n[3] = {ua[1] * ub[2] - ua[2] * ub[1], ua[2] * ub[0] - ua[0] * ub[2],
-                       ua[0] * ub[1] - ua[1] * ub[0]};
-  const double cos_theta = std::clamp(ua[0] * ub[0] + ua[1] * ub[1] + ua[2] * ub[2], -1.0, 1.0);
+  Vector3 ua, ub, n;
+  vec3_div(ua, along_a, la);
+  vec3_div(ub, along_b, lb);
+  vec3_cross(n, ua, ub);
+  const double cos_theta = std::clamp(vec3_dot(ua, ub), -1.0, 1.0);
   const double theta = std::acos(cos_theta);
   // Parallel directions span no plane to shear in; an angle that closes the sheared direction
   // onto b (or opens it to the half turn) would need an infinite shear.
   const bool out_of_range =
       (angle > 0.0 && angle >= theta) || (angle < 0.0 && angle < theta - k_fxform_shear_limit);
   const double sin_rest = std::sin(theta - angle);
-  if (is_zero(row_length(n, 3)) || out_of_range || is_zero(sin_rest)) {
+  if (is_zero(vec3_length(n)) || out_of_range || is_zero(sin_rest)) {
     fxform_set_identity(t);
     return 0;
   }
-  double v[3] = {ub[1] * n[2] - ub[2] * n[1], ub[2] * n[0] - ub[0] * n[2], ub[0] * n[1] - ub[1] * n[0]};
-  const double lv = row_length(v, 3);
-  for (double &x : v) x /= lv;
-  const double k = std::sin(angle) / (sin_rest * (v[0] * ua[0] + v[1] * ua[1] + v[2] * ua[2]));
+  // The unit direction in the plane of a and b normal to b, on a's side: ub x (ua x ub).
+  Vector3 normal_to_b;
+  vec3_cross(normal_to_b, ub, n);
+  vec3_div_in_place(normal_to_b, vec3_length(normal_to_b));
+  const double k = std::sin(angle) / (sin_rest * vec3_dot(normal_to_b, ua));
+  double v[3], b_unit[3];
+  fct_store3(v, normal_to_b);
+  fct_store3(b_unit, ub);
   mat4_identity(t->matrix);
   mat4_identity(t->inverse);
   for (int i = 0; i < 3; ++i) {
     for (int j = 0; j < 3; ++j) {
-      t->matrix[i * 4 + j] += k * v[i] * ub[j];
-      t->inverse[i * 4 + j] -= k * v[i] * ub[j];
+      t->matrix[i * 4 + j] += k * v[i] * b_unit[j];
+      t->inverse[i * 4 + j] -= k * v[i] * b_unit[j];
     }
   }
   t->type = FXFORM_AFFINE;
@@ -563,7 +569,7 @@ void fxform_plane_affine(double out[4], const double plane[4], const double inve
 }
 
 int fxform_apply_plane(double out[4], const double p[3], const double n[3], const FacetTransform *t) {
-  const double plane[4] = {n[0], n[1], n[2], -(n[0] * p[0] + n[1] * p[1] + n[2] * p[2])};
+  const double plane[4] = {n[0], n[1], n[2], -vec3_dot(fct_vec3(n), fct_vec3(p))};
   if (t == nullptr) {
     std::memcpy(out, plane, sizeof plane);
     return 1;
@@ -577,7 +583,7 @@ int fxform_apply_plane(double out[4], const double p[3], const double n[3], cons
 }
 
 int fxform_apply_inverse_plane(double out[4], const double p[3], const double n[3], const FacetTransform *t) {
-  const double plane[4] = {n[0], n[1], n[2], -(n[0] * p[0] + n[1] * p[1] + n[2] * p[2])};
+  const double plane[4] = {n[0], n[1], n[2], -vec3_dot(fct_vec3(n), fct_vec3(p))};
   if (t == nullptr) {
     std::memcpy(out, plane, sizeof plane);
     return 1;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "faceter/facet_matrix.h"
+#include "faceter/facet_vector.h"
 
 FacetView g_facet_view;
 int g_facet_view_acquire_count = 0;
@@ -31,18 +32,16 @@ void copy3(double out[3], const double in[3]) {
 
 bool differs3(const double a[3], const double b[3]) { return a[0] != b[0] || a[1] != b[1] || a[2] != b[2]; }
 
-double length3(const double v[3]) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); }
-
 // Effective camera from the requested one: a target on the eye and an up along the view
 // direction are repaired so that the matrices always have a frame.
 void derive_effective_camera(FacetView &v) {
   copy3(v.eye, v.requested_eye);
-  const double d[3] = {v.requested_target[0] - v.requested_eye[0], v.requested_target[1] - v.requested_eye[1],
-                       v.requested_target[2] - v.requested_eye[2]};
-  const double length = length3(d);
+  Vector3 d;
+  point3_diff(d, fct_point3(v.requested_target), fct_point3(v.requested_eye));
+  const double length = vec3_length(d);
   if (length >= k_view_epsilon) {
     copy3(v.target, v.requested_target);
-    for (int i = 0; i < 3; ++i) v.direction[i] = d[i] / length;
+    fct_store3(v.direction, vec3_div_in_place(d, length));
   } else {
     v.target[0] = v.eye[0] - 1.0;
     v.target[1] = v.eye[1];
@@ -52,9 +51,9 @@ void derive_effective_camera(FacetView &v) {
     v.direction[2] = 0.0;
   }
   copy3(v.up, v.requested_up);
-  const double *u = v.up, *f = v.direction;
-  const double cross[3] = {f[1] * u[2] - f[2] * u[1], f[2] * u[0] - f[0] * u[2], f[0] * u[1] - f[1] * u[0]};
-  if (length3(cross) < k_view_epsilon) {
+  const double *f = v.direction;
+  Vector3 cross;
+  if (vec3_length(vec3_cross(cross, fct_vec3(f), fct_vec3(v.up))) < k_view_epsilon) {
     const bool sideways = std::fabs(f[0]) >= k_view_epsilon || std::fabs(f[1]) >= k_view_epsilon;
     v.up[0] = 0.0;
     v.up[1] = sideways ? 0.0 : 1.0;

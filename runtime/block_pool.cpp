@@ -17,14 +17,13 @@
 #include <cstring>
 
 #include "runtime/error.h"
+#include "runtime/message_codes.h"
 #include "runtime/named_option.h"
 
 NamedOption opt_pool_debug("pool_deb#ug", 0);
 
 namespace {
 
-constexpr int ERROR_POOL_SPOILT = 16003;
-constexpr int ERROR_POOL_NO_MEMORY = 16005;
 // Element sizes are multiples of the word size, so every header and caller part is aligned.
 constexpr std::size_t POOL_ALIGNMENT = sizeof(void *);
 
@@ -71,7 +70,7 @@ void unlink_free(BlockPoolState *state, void *part) {
 [[gnu::noinline]] void add_block(BlockPoolState *state) {
   std::size_t bytes = block_bytes(state);
   char *block = static_cast<char *>(std::malloc(bytes));
-  if (block == nullptr) raise_error(ERROR_POOL_NO_MEMORY);
+  if (block == nullptr) raise_error(MSG_POOL_NO_MEMORY);
   if (opt_pool_debug.is_on()) std::memset(block, POOL_DEBUG_FILL, bytes);
   auto *counter = reinterpret_cast<std::int64_t *>(block);
   *counter = state->per_block;
@@ -103,7 +102,7 @@ void unlink_free(BlockPoolState *state, void *part) {
 
 [[noreturn, gnu::noinline]] void report_spoilt(const BlockPoolState *state) {
   std::printf("block pool %s: a free element was written to after it was freed\n", state->name);
-  raise_error(ERROR_POOL_SPOILT);
+  raise_error(MSG_POOL_FREED_ELEMENT_CHANGED);
 }
 
 void print_pool_line(const BlockPoolState *pool, FILE *stream) {
@@ -132,7 +131,7 @@ BlockPoolState *BlockPool::make_state() {
   if (made == nullptr || name_copy == nullptr) {
     std::free(made);
     std::free(name_copy);
-    raise_error(ERROR_POOL_NO_MEMORY);
+    raise_error(MSG_POOL_NO_MEMORY);
   }
   made->name = name_copy;
   made->element_size = element_size;

@@ -36,8 +36,6 @@ int compare_doubles_tol(const double *a, const double *b) {
   return *a > *b ? 1 : -1;
 }
 
-void check_failed() {}
-
 namespace {
 
 // The series terms fall at least like k^(2j) / j; this bounds the loop for k close to 1, where

@@ -52,9 +52,6 @@ int compare_doubles_tol(const double *a, const double *b);
 // Constructs in caller-provided memory: returns p.
 inline void *placement_new(size_t, void *p) { return p; }
 
-// Called by the spline definition data when an array has not the element type it expects.
-void check_failed();
-
 // Length of the arc from parameter c to d of the ellipse (a cos t, a b sin t), 0 <= b <= 1.
 double ellipse_arc_length(double a, double b, double c, double d);
 // Incomplete elliptic integral of the second kind E(phi, k), summed as a series.

@@ -106,8 +106,8 @@ struct SpanIndex {
   int cache_coef_offset;
 };
 
-// Auxiliary data of a curve: a special representation slot (none is built by these routines)
-// and the span index.
+// Auxiliary data of a curve or surface: a special representation slot (none is built by these
+// routines) and the span index.
 struct CurveAux {
   void *special;
   SpanIndex *index;

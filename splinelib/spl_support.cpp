@@ -146,13 +146,21 @@ void spl_aux_release(void **aux) {
   spl_free(aux, sizeof(CurveAux));
 }
 
-int spl_curve_is_special(const SplCurve *curve) {
-  return curve != nullptr && curve->aux != nullptr &&
-                 static_cast<const CurveAux *>(curve->aux)->special != nullptr
-             ? 1
-             : 0;
+namespace {
+
+// Curves and surfaces keep the same auxiliary record, so one test serves both.
+int aux_is_special(const void *aux) {
+  return aux != nullptr && static_cast<const CurveAux *>(aux)->special != nullptr ? 1 : 0;
 }
-int spl_surf_is_special(const SplSurface *) { return 0; }
+
+}  // namespace
+
+int spl_curve_is_special(const SplCurve *curve) {
+  return curve != nullptr ? aux_is_special(curve->aux) : 0;
+}
+int spl_surf_is_special(const SplSurface *surface) {
+  return surface != nullptr ? aux_is_special(surface->aux) : 0;
+}
 
 int spl_curve_width(const SplCurve *curve) { return spl_detail::curve_width(curve); }
 

@@ -1,7 +1,7 @@
 #pragma once
 // EndDataCurveDef: the curve of kind CURVE_END_DATA, known only at its two ends, each by position,
 // unit tangent and curvature vector. Parameter 0 is the start, 1 the end; any question about a
-// point or parameter in between raises 7001.
+// point or parameter in between raises 7001, except the speed, which is 1 everywhere.
 
 #include "geometry/curves/curve_def.h"
 

@@ -41,8 +41,6 @@ void side_derivative(SplCurve *curve, double k, int side, Side &out) {
   if (r != 0) raise_error(MSG_SPLINE_QUERY_SIDE_DERIVATIVE);
 }
 
-double length3(const double *v) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); }
-
 }  // namespace
 
 void spline_curve_knot_side_derivatives(SplCurve **curve, int *speed_break, int *tangent_break) {
@@ -52,14 +50,17 @@ void spline_curve_knot_side_derivatives(SplCurve **curve, int *speed_break, int 
   Side right;
   side_derivative(c, k, -1, left);
   side_derivative(c, k, 1, right);
-  const double ll = length3(left.d1);
-  const double lr = length3(right.d1);
+  const Vector3 left_d1(left.d1[0], left.d1[1], left.d1[2]);
+  const Vector3 right_d1(right.d1[0], right.d1[1], right.d1[2]);
+  const double ll = vec3_length(left_d1);
+  const double lr = vec3_length(right_d1);
   *speed_break =
       (ll < g_resolution || lr < g_resolution || std::fabs(ll - lr) > g_resolution) ? 1 : 0;
   int turned = 0;
   if (ll > 0.0 && lr > 0.0) {
-    const Vector3 a(left.d1[0] / ll, left.d1[1] / ll, left.d1[2] / ll);
-    const Vector3 b(right.d1[0] / lr, right.d1[1] / lr, right.d1[2] / lr);
+    Vector3 a, b;
+    vec3_div(a, left_d1, ll);
+    vec3_div(b, right_d1, lr);
     Vector3 cross;
     vec3_cross(cross, a, b);
     turned = vec3_length(cross) > g_resolution || vec3_dot(a, b) < 0.0 ? 1 : 0;

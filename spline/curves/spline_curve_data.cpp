@@ -219,12 +219,11 @@ SplineCurveData *SplineCurveData::split(SplineCurveData **holder, double t, cons
       spl_holder_set_control_point(before, last->point, *point);
       if (tangent != nullptr && last->prev != nullptr && last->prev->point != nullptr) {
         const Point3 old_prev = spl_holder_control_point(before, last->prev->point);
-        const double leg = std::sqrt((old_prev.x - old_last.x) * (old_prev.x - old_last.x) +
-                                     (old_prev.y - old_last.y) * (old_prev.y - old_last.y) +
-                                     (old_prev.z - old_last.z) * (old_prev.z - old_last.z));
-        spl_holder_set_control_point(before, last->prev->point,
-                          Point3(point->x - leg * tangent->x, point->y - leg * tangent->y,
-                                 point->z - leg * tangent->z));
+        Vector3 old_leg, new_leg;
+        const double leg = vec3_length(point3_diff(old_leg, old_prev, old_last));
+        Point3 moved;
+        point3_sub_vec(moved, *point, vec3_scale(new_leg, leg, *tangent));
+        spl_holder_set_control_point(before, last->prev->point, moved);
       }
       spl_holder_refresh(before);
     }
@@ -234,12 +233,11 @@ SplineCurveData *SplineCurveData::split(SplineCurveData **holder, double t, cons
       spl_holder_set_control_point(after, first->point, *point);
       if (tangent != nullptr && first->next != nullptr) {
         const Point3 old_second = spl_holder_control_point(after, first->next->point);
-        const double leg = std::sqrt((old_second.x - old_first.x) * (old_second.x - old_first.x) +
-                                     (old_second.y - old_first.y) * (old_second.y - old_first.y) +
-                                     (old_second.z - old_first.z) * (old_second.z - old_first.z));
-        spl_holder_set_control_point(after, first->next->point,
-                          Point3(point->x + leg * tangent->x, point->y + leg * tangent->y,
-                                 point->z + leg * tangent->z));
+        Vector3 old_leg, new_leg;
+        const double leg = vec3_length(point3_diff(old_leg, old_second, old_first));
+        Point3 moved;
+        point3_add_vec(moved, *point, vec3_scale(new_leg, leg, *tangent));
+        spl_holder_set_control_point(after, first->next->point, moved);
       }
       spl_holder_refresh(after);
     }

@@ -37,12 +37,10 @@ constexpr int TRACE_STEPS = 30;
 // Bound on the whole periods counted by the signed length.
 constexpr int MAX_PERIODS = 1 << 20;
 
-double dist(const Point3 &a, const Point3 &b) {
-  return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) +
-                   (a.z - b.z) * (a.z - b.z));
+double distance(const Point3 &a, const Point3 &b) {
+  Vector3 d;
+  return vec3_length(point3_diff(d, a, b));
 }
-
-Vector3 diff(const Point3 &a, const Point3 &b) { return Vector3(a.x - b.x, a.y - b.y, a.z - b.z); }
 
 double arc_length(const SplineCurveData *piece) {
   if (piece == nullptr || piece->curve == nullptr) return 0.0;
@@ -56,7 +54,7 @@ double polygon_length(const SplineCurveData *piece) {
   double sum = 0.0;
   const SplCurveNode *n = piece->curve->first_node;
   for (; n != nullptr && n->next != nullptr; n = n->next)
-    sum += dist(spl_holder_control_point(piece->curve, n->point),
+    sum += distance(spl_holder_control_point(piece->curve, n->point),
                 spl_holder_control_point(piece->curve, n->next->point));
   return sum;
 }
@@ -80,10 +78,10 @@ void SplineCurveData::closest_point(const Point3 *p, const SplineCurveData *curv
     Point3 c1;
     point_at(c0, t0, curve);
     point_at(c1, t1, curve);
-    if (dist(*p, c0) < g_resolution) {
+    if (distance(*p, c0) < g_resolution) {
       t = t0;
       iterate = false;
-    } else if (dist(*p, c1) < g_resolution) {
+    } else if (distance(*p, c1) < g_resolution) {
       t = t1;
       iterate = false;
     } else {
@@ -94,7 +92,7 @@ void SplineCurveData::closest_point(const Point3 *p, const SplineCurveData *curv
         t = found;
         iterate = false;
       } else {
-        t = dist(*p, c0) > dist(*p, c1) ? t1 : t0;
+        t = distance(*p, c0) > distance(*p, c1) ? t1 : t0;
       }
     }
   }
@@ -106,7 +104,8 @@ void SplineCurveData::closest_point(const Point3 *p, const SplineCurveData *curv
     Vector3 d1;
     Vector3 d2;
     evaluate(t, curve, &c, &d1, &d2);
-    const Vector3 D = diff(*p, c);
+    Vector3 D;
+    point3_diff(D, *p, c);
     const double l = vec3_dot(d1, d1);
     if (!(l > 0.0)) break;
     const double g = vec3_dot(D, d1) / std::sqrt(l);
@@ -159,7 +158,7 @@ int SplineCurveData::point_on_curve(const Point3 *p, double tolerance, const Spl
   closest_point(p, curve, &foot, nullptr, start, &t);
   if (parameter != nullptr) *parameter = t;
   const double limit = tolerance > g_resolution ? tolerance : g_resolution;
-  return dist(*p, foot) < limit ? 1 : 0;
+  return distance(*p, foot) < limit ? 1 : 0;
 }
 
 double SplineCurveData::length(const SplineCurveData *curve, const Interval *range, int polygon) {
@@ -232,26 +231,28 @@ int SplineCurveData::polygon_plane(SplineCurveData **holder, UnitVector3 *normal
   const Point3 P1 = spl_holder_control_point(curve, n1->point);
   Point3 P2 = spl_holder_control_point(curve, n2->point);
   for (;;) {
-    if (dist(P0, P1) < g_resolution && dist(P1, P2) < g_resolution) return -2;
-    Vector3 c;
-    vec3_cross(c, diff(P2, P0), diff(P1, P0));
+    if (distance(P0, P1) < g_resolution && distance(P1, P2) < g_resolution) return -2;
+    Vector3 to_p2, to_p1, c;
+    vec3_cross(c, point3_diff(to_p2, P2, P0), point3_diff(to_p1, P1, P0));
     if (vec3_length(c) >= g_resolution) break;
     n2 = n2->next;
     if (n2 == nullptr) return -1;
     P2 = spl_holder_control_point(curve, n2->point);
   }
-  Vector3 N;
-  vec3_cross(N, diff(P2, P1), diff(P0, P1));
+  Vector3 from_p1, p0_from_p1, N;
+  point3_diff(p0_from_p1, P0, P1);
+  vec3_cross(N, point3_diff(from_p1, P2, P1), p0_from_p1);
   const SplCurveNode *n = n1;
   for (;;) {
     *normal = UnitVector3(N);
     n = n->next;
     if (n == nullptr) return 1;
     const Point3 P = spl_holder_control_point(curve, n->point);
-    if (std::fabs(vec3_dot(diff(P, P0), *normal)) > g_resolution) return 0;
+    Vector3 from_p0;
+    if (std::fabs(vec3_dot(point3_diff(from_p0, P, P0), *normal)) > g_resolution) return 0;
     Vector3 add;
-    vec3_cross(add, diff(P, P1), diff(P0, P1));
-    N = Vector3(N.x + add.x, N.y + add.y, N.z + add.z);
+    vec3_cross(add, point3_diff(from_p1, P, P1), p0_from_p1);
+    vec3_add_in_place(N, add);
   }
 }
 

@@ -421,10 +421,10 @@ int SplineSurfaceData::equals(const SplineSurfaceData *a, const SplineSurfaceDat
     const SplNetNode *n = cn;
     const SplNetNode *m = cm;
     for (; n != nullptr && m != nullptr; n = n->next_v, m = m->next_v) {
-      const double dx = n->point[0] - m->point[0];
-      const double dy = n->point[1] - m->point[1];
-      const double dz = n->point[2] - m->point[2];
-      if (std::sqrt(dx * dx + dy * dy + dz * dz) > t) return 0;
+      Vector3 d;
+      point3_diff(d, Point3(n->point[0], n->point[1], n->point[2]),
+                  Point3(m->point[0], m->point[1], m->point[2]));
+      if (vec3_length(d) > t) return 0;
       if (rational && std::fabs(n->point[DIMENSION] - m->point[DIMENSION]) > g_direction_tolerance)
         return 0;
     }

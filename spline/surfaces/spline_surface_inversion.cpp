@@ -35,10 +35,6 @@ constexpr double ONE_D_CONCAVE = 1.0;
 constexpr int TRACE_HEAD = 30;
 constexpr int TRACE_DETAIL = 35;
 
-Vector3 sub(const Point3 &a, const Point3 &b) { return Vector3(a.x - b.x, a.y - b.y, a.z - b.z); }
-Vector3 scaled(const Vector3 &a, double s) { return Vector3(a.x * s, a.y * s, a.z * s); }
-Vector3 add(const Vector3 &a, const Vector3 &b) { return Vector3(a.x + b.x, a.y + b.y, a.z + b.z); }
-
 struct State {
   Param2 uv;
   Point3 S;
@@ -60,7 +56,7 @@ Vector3 curvature_vector(const Vector3 &T, const Vector3 &Q) {
   vec3_cross(a, T, Q);
   Vector3 k;
   vec3_cross(k, a, T);
-  return scaled(k, 1.0 / (tt * tt));
+  return vec3_scale_in_place(k, 1.0 / (tt * tt));
 }
 
 // Clamps t into [lo, hi]; stuck when t was already at the end it is clamped to.
@@ -113,7 +109,8 @@ Outcome iterate(const Point3 &P, SplineSurfaceData *h, const Param2 *start, Stat
     if (trace_spline_surface_data.at(TRACE_HEAD) && g_debug_file != nullptr)
       std::fprintf(g_debug_file, "inversion: (%.14g, %.14g) -> (%.14g, %.14g, %.14g)\n",
                    current.uv.u, current.uv.v, current.S.x, current.S.y, current.S.z);
-    const Vector3 D = sub(P, current.S);
+    Vector3 D;
+    point3_diff(D, P, current.S);
     const double d2 = vec3_dot(D, D);
     const double n_len = vec3_length(current.normal_raw);
     if (n_len < g_direction_tolerance) {
@@ -125,7 +122,8 @@ Outcome iterate(const Point3 &P, SplineSurfaceData *h, const Param2 *start, Stat
       }
       return Outcome::NOT_SETTLED;
     }
-    const Vector3 N = scaled(current.normal_raw, 1.0 / n_len);
+    Vector3 N;
+    vec3_scale(N, 1.0 / n_len, current.normal_raw);
     Vector3 across;
     vec3_cross(across, N, D);
     if (vec3_length(across) < converged) {
@@ -168,10 +166,11 @@ Outcome iterate(const Point3 &P, SplineSurfaceData *h, const Param2 *start, Stat
       }
       eu = du / L;
       ev = dv / L;
-      const Vector3 T = add(scaled(Su, eu), scaled(Sv, ev));
-      const Vector3 Q =
-          add(add(scaled(current.d2[0], eu * eu), scaled(current.d2[1], 2.0 * eu * ev)),
-              scaled(current.d2[2], ev * ev));
+      Vector3 T, Q, term;
+      vec3_add_in_place(vec3_scale(T, eu, Su), vec3_scale(term, ev, Sv));
+      vec3_scale(Q, eu * eu, current.d2[0]);
+      vec3_add_in_place(Q, vec3_scale(term, 2.0 * eu * ev, current.d2[1]));
+      vec3_add_in_place(Q, vec3_scale(term, ev * ev, current.d2[2]));
       c = 1.0 - vec3_dot(D, curvature_vector(T, Q));
       if (std::fabs(c) > SMALL_FACTOR) {
         h_len = L / c;
@@ -270,7 +269,8 @@ int SplineSurfaceData::point_on_surface(const Point3 &P, double tolerance,
     Param2 found;
     invert_point(P, holder, &foot, nullptr, start, &found);
     if (uv != nullptr) *uv = found;
-    const Vector3 d = sub(P, foot);
+    Vector3 d;
+    point3_diff(d, P, foot);
     return vec3_length(d) <= tolerance ? 1 : 0;
   }
   double u = 0.0;
@@ -290,8 +290,10 @@ ParamVec2 &SplineSurfaceData::param_components(ParamVec2 &out, const Vector3 &V,
   const double uu = vec3_dot(Su, Su);
   const double vv = vec3_dot(Sv, Sv);
   const double uvd = vec3_dot(Su, Sv);
-  const Vector3 W1 = add(Su, scaled(Sv, vv > 0.0 ? -uvd / vv : 0.0));
-  const Vector3 W2 = add(Sv, scaled(Su, uu > 0.0 ? -uvd / uu : 0.0));
+  // Each partial less its part along the other: W1 is normal to Sv, W2 to Su.
+  Vector3 W1, W2;
+  vec3_add_in_place(vec3_scale(W1, vv > 0.0 ? -uvd / vv : 0.0, Sv), Su);
+  vec3_add_in_place(vec3_scale(W2, uu > 0.0 ? -uvd / uu : 0.0, Su), Sv);
   const double a = vec3_dot(Su, W1);
   const double b = vec3_dot(Sv, W2);
   return out =

@@ -271,11 +271,15 @@ TEST_F(FacetViewTest, MatricesMapTheViewVolume) {
         EXPECT_EQ(facet_view_classify_points(1, &clip), 0);
       }
     }
-    // A point to the side of the eye's right leaves through the right plane.
+    // A point to the side of the eye's right leaves through the right plane, one along up
+    // through the top plane: the frame is right-handed with up upwards.
     double h[4];
     const double aside[3] = {3 + 1000, 4, 2};
     fxform_point_homogeneous(h, aside, v.view_projection);
     EXPECT_GT(h[0], h[3]);
+    const double above[3] = {3, 4 + 1000, 2};
+    fxform_point_homogeneous(h, above, v.view_projection);
+    EXPECT_GT(h[1], h[3]);
     g_facet_view.changed = 0;
   }
 }

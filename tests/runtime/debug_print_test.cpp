@@ -86,14 +86,20 @@ TEST(DebugPrint, CodeNamesComeFromTheTableAndNeverReadPastIt) {
 }
 
 TEST(DebugPrint, NullStreamPrintsNothing) {
-  // Nothing to observe but that none of them touches the stream.
+  // A null stream must not fall back to the debug stream or to standard output.
+  CapturedStream debug;
+  ScopedValue<FILE *> debug_file(g_debug_file, debug.file());
+  debug_timer_reset();
+  CapturedStdout out;
   debug_print_double(1.0, nullptr);
   debug_print_double_res(1.0, nullptr);
   debug_print_double_dir(1.0, nullptr);
   debug_print_pointer(&g_resolution, nullptr);
+  debug_print_pointer(nullptr, nullptr);
   debug_newline(nullptr);
   debug_print_elapsed(nullptr);
-  SUCCEED();
+  EXPECT_EQ(out.text(), "");
+  EXPECT_EQ(debug.text(), "");
 }
 
 TEST(DebugPrint, PointersAsOffsetsOrRaw) {

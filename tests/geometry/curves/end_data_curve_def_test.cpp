@@ -32,6 +32,10 @@ TEST(EndDataCurveDef, AnswersOnlyAtItsEnds) {
   EXPECT_EQ(raised_code([&] { c.point_at(&p, 0.5, 0, 0); }), MSG_CURVE_END_DATA_ONLY);
   Vector3 k;
   EXPECT_EQ(raised_code([&] { c.curvature_at(&k, 0.25, 0, 0); }), MSG_CURVE_END_DATA_ONLY);
+  for (const double t : {0.0, 0.5, 1.0, -3.0}) {
+    SCOPED_TRACE(t);
+    EXPECT_EQ(c.speed_at(t, 0, 0), 1.0) << "the speed is the one question answered in between";
+  }
   const Point3 end(2, 0, 0), middle(1, 0, 0);
   EXPECT_EQ(c.param_of_point(&end, nullptr), 1.0);
   EXPECT_EQ(raised_code([&] { c.param_of_point(&middle, nullptr); }), MSG_CURVE_END_DATA_ONLY);
