@@ -1,9 +1,9 @@
 #include <memory>
 
-#include "geometry/ellipse_def.h"
-#include "geometry/end_data_curve_def.h"
-#include "geometry/line_def.h"
-#include "tests/geometry/curve_test_support.h"
+#include "geometry/curves/ellipse_def.h"
+#include "geometry/curves/end_data_curve_def.h"
+#include "geometry/curves/line_def.h"
+#include "tests/geometry/curves/curve_test_support.h"
 
 // The line, the ellipse and the end-data curve do not split: each answers null, with or without
 // the point at the split, and keeps the whole curve.
