@@ -19,7 +19,9 @@ void write_reason(char *error, std::size_t capacity, const char *what, const cha
 }  // namespace
 
 KernelLibrary *kernel_library_open(const char *path, char *error, std::size_t capacity) {
-  void *handle = dlopen(path, RTLD_NOW | RTLD_LOCAL);
+  // The library's pools and their blocks live until the process ends, so it stays mapped after
+  // the close: unmapping would strand them where nothing can reach them again.
+  void *handle = dlopen(path, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
   if (handle == nullptr) {
     const char *detail = dlerror();
     write_reason(error, capacity, "cannot load the library", detail != nullptr ? detail : path);

@@ -23,16 +23,10 @@ namespace {
 constexpr int SMALL_BLOCK = 16;
 constexpr int MEDIUM_BLOCK = 32;
 
-// Made before the module's start-up runs, released only at process end: the library may hold
-// blocks from them until its own shut-down.
-BlockPool &pool16() {
-  static BlockPool *pool = new BlockPool("spline_blocks_16", SMALL_BLOCK);
-  return *pool;
-}
-BlockPool &pool32() {
-  static BlockPool *pool = new BlockPool("spline_blocks_32", MEDIUM_BLOCK);
-  return *pool;
-}
+// Constant-initialised: usable from another file's static constructor that runs before this
+// file's, with no heap record for an unloaded library to strand. Their blocks stay until exit.
+constinit BlockPool g_spl_host_pool16("spline_blocks_16", SMALL_BLOCK);
+constinit BlockPool g_spl_host_pool32("spline_blocks_32", MEDIUM_BLOCK);
 
 // The library's error reporter: an error unwinds to the operation frame, a warning comes back.
 void spl_host_error_hook(int message_code, int severity) {
@@ -42,12 +36,10 @@ void spl_host_error_hook(int message_code, int severity) {
 
 int spl_host_teardown() { return spl_host_shutdown(); }
 
-// Static initialisation of the module: pools, start-up, the entry routine's steps in their order,
-// then the shut-down at exit.
+// Static initialisation of the module: start-up, the entry routine's steps in their order, then
+// the shut-down at exit.
 struct SplHostModule {
   SplHostModule() {
-    pool16();
-    pool32();
     spl_host_startup();
     entry_steps_register(spl_host_startup);
     entry_steps_register(param_curve_module_startup);
@@ -59,16 +51,16 @@ struct SplHostModule {
 }  // namespace
 
 void *spl_host_alloc_hook(int bytes) {
-  if (bytes <= SMALL_BLOCK) return pool16().alloc();
-  if (bytes <= MEDIUM_BLOCK) return pool32().alloc();
+  if (bytes <= SMALL_BLOCK) return g_spl_host_pool16.alloc();
+  if (bytes <= MEDIUM_BLOCK) return g_spl_host_pool32.alloc();
   return std::malloc(static_cast<size_t>(bytes));
 }
 
 void spl_host_free_hook(void *block, int bytes) {
   if (bytes <= SMALL_BLOCK) {
-    pool16().free(block);
+    g_spl_host_pool16.free(block);
   } else if (bytes <= MEDIUM_BLOCK) {
-    pool32().free(block);
+    g_spl_host_pool32.free(block);
   } else {
     std::free(block);
   }
