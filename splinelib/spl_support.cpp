@@ -154,8 +154,6 @@ int spl_curve_is_special(const SplCurve *curve) {
 }
 int spl_surf_is_special(const SplSurface *) { return 0; }
 
-int spl_curve_width(const SplCurve *curve) { return spl_detail::curve_width(curve); }
-
 SplList *spl_list_create() {
   auto *list = static_cast<SplList *>(spl_alloc(sizeof(SplList)));
   *list = SplList{};
