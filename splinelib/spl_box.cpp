@@ -10,7 +10,7 @@ constexpr int BOX_POOL_DIMENSIONS = 5;
 constexpr int BOX_POOL_LIMIT = 520;
 // Written over the link word when a box leaves the pool; callers recompute before reading.
 constexpr double BOX_POOL_RESET = SPL_BOX_EMPTY_MIN;
-// Surface measure of a box: half the sum of its face areas.
+// Surface measure of a 3-D box: the six faces, two of each pair.
 constexpr double BOX_AREA_FACTOR = 2.0;
 
 SplBox *g_spl_box_pool_heads[BOX_POOL_DIMENSIONS];

@@ -9,8 +9,6 @@ SplPrintHook g_spl_print_hook = nullptr;
 
 namespace {
 
-// Surface measure: the six faces, two of each pair.
-constexpr double BOX_FACE_PAIRS = 2.0;
 // Central second moment of the box surface along axis i:
 // e_i^2 * (3 e_j e_k + e_i (e_j + e_k)) / 6.
 constexpr double BOX_FACE_MOMENT = 1.0 / 6.0;
@@ -41,17 +39,19 @@ void dump_vector(const double *v, int n, const char *name) {
 void spl_box_moments(const SplBox *box, const double *p, int mode, double *out) {
   double e[3], q[3] = {0.0, 0.0, 0.0}, central[3];
   for (int i = 0; i < 3; ++i) e[i] = box->max[i] - box->min[i];
-  if (p != nullptr)
-    for (int i = 0; i < 3; ++i) q[i] = 0.5 * (box->min[i] + box->max[i]) - p[i];
+  if (p != nullptr) {
+    spl_box_center(box, q, 3);
+    spl_vec_sub(q, p, q, 3);
+  }
   double measure;
   if (mode == 1 || mode == -1) {
-    measure = BOX_FACE_PAIRS * (e[1] * e[0] + (e[1] + e[0]) * e[2]);
+    measure = spl_box_surface_measure(box, 3);
     for (int i = 0; i < 3; ++i) {
       double a = e[(i + 1) % 3], b = e[(i + 2) % 3];
       central[i] = BOX_FACE_MOMENT * e[i] * e[i] * (BOX_FACE_NORMAL_PAIRS * a * b + e[i] * (a + b));
     }
   } else {
-    measure = e[0] * e[1] * e[2];
+    measure = spl_box_volume3(box);
     for (int i = 0; i < 3; ++i) central[i] = measure * e[i] * e[i] * BOX_SOLID_MOMENT;
   }
   out[0] = measure;

@@ -520,10 +520,8 @@ SplCurve *conic_fit(double t0, double t1, SplPointTangentFn eval, void *context,
       conic = w > MIN_WEIGHT;
     }
   } else {
-    bool straight = spl_point_line_distance(p1.get(), p0.get(), tg0.get(), n) <= g_spl_tol_point &&
-                    spl_point_line_distance(pm.get(), p0.get(), tg0.get(), n) <= g_spl_tol_point &&
-                    spl_point_line_distance(p0.get(), p1.get(), tg1.get(), n) <= g_spl_tol_point;
-    if (straight) {
+    if (spl_lines_coincide(p0.get(), tg0.get(), pm.get(), p1.get(), tg1.get(), g_spl_tol_point,
+                           n) != 0) {
       spl_vec_midpoint(p0.get(), p1.get(), apex.get(), n);
       w = 1.0;
       conic = true;

@@ -324,12 +324,17 @@ int spl_ccurve_box3(SplComposite *x, SplBox *out) {
 
 int spl_ccurve_list_box3(SplList *list, SplBox *out) {
   if (list == nullptr || list->first == nullptr || out == nullptr) return 0;
+  // The first composite present sets the box: what out held before is never read.
+  bool first = true;
   SplListItem *item = list->first;
-  spl_ccurve_box3(static_cast<SplComposite *>(item->data), out);
-  item = item->next;
-  for (int i = 1; i < list->count && item != nullptr; ++i, item = item->next) {
+  for (int i = 0; i < list->count && item != nullptr; ++i, item = item->next) {
     auto *x = static_cast<SplComposite *>(item->data);
     if (x == nullptr) continue;
+    if (first) {
+      spl_ccurve_box3(x, out);
+      first = false;
+      continue;
+    }
     if (x->dimension == 1) {
       double range[2];
       if (spl_ccurve_param_range(x, range) == 0) {
@@ -350,15 +355,14 @@ int spl_ccurve_list_box3(SplList *list, SplBox *out) {
 
 int spl_surf_list_box(SplList *list, SplBox *out) {
   if (list == nullptr || list->first == nullptr || out == nullptr) return 0;
+  // The first surface with a box sets the box: what out held before is never read.
+  bool first = true;
   SplListItem *item = list->first;
   for (int i = 0; i < list->count && item != nullptr; ++i, item = item->next) {
     auto *s = static_cast<SplSurface *>(item->data);
     if (s == nullptr || s->box == nullptr) continue;
-    if (i == 0) {
-      spl_box_copy(s->box, out, s->dimension);
-    } else {
-      spl_box_union(out, s->box, out, s->dimension);
-    }
+    spl_box_union(first ? nullptr : out, s->box, out, s->dimension);
+    first = false;
   }
   return 0;
 }

@@ -141,6 +141,20 @@ int spl_segments_plane(const double *a0, const double *a1, const double *b0, con
 
 namespace {
 
+// The first three plain coordinates of a point of the given storage form; coordinates beyond
+// the dimension are 0, so a curve of one or two dimensions lies in the plane z = 0.
+void to_point3(const double *point, int rational, int dimension, double *out) {
+  Scratch<16> plain(dimension);
+  spl_vec_convert_rational(point, rational, plain.get(), 0, dimension);
+  for (int i = 0; i < 3; ++i) out[i] = i < dimension ? plain[i] : 0.0;
+}
+
+void end_point3(SplCurve *c, int at_end, double *out) {
+  Scratch<16> end(c->dimension);
+  spl_curve_end_point(c, at_end, end.get());
+  to_point3(end.get(), 0, c->dimension, out);
+}
+
 // Walks the control points of a ring of members in order, skipping each following member's first
 // point (it repeats the previous member's last). Points in plain coordinates.
 struct PointWalk {
@@ -162,7 +176,7 @@ struct PointWalk {
     }
     const double *p = node->point;
     node = node->next;
-    spl_vec_convert_rational(p, member->rational, work, 0, 3);
+    to_point3(p, member->rational, member->dimension, work);
     return work;
   }
 };
@@ -209,8 +223,8 @@ int pair_plane(SplCurve *a, int count_a, SplCurve *b, int count_b, int dimension
   int rb = plane_of_points(b, count_b, dimension, nb);
   if (ra == 0 || rb == 0) return 0;
   double pa[3], pb[3], point[3];
-  spl_vec_convert_rational(a->first_node->point, a->rational, pa, 0, 3);
-  spl_vec_convert_rational(b->first_node->point, b->rational, pb, 0, 3);
+  to_point3(a->first_node->point, a->rational, a->dimension, pa);
+  to_point3(b->first_node->point, b->rational, b->dimension, pb);
   spl_vec_midpoint(pa, pb, point, 3);
   if (ra > 0 && rb > 0) {
     double c[3];
@@ -232,10 +246,10 @@ int pair_plane(SplCurve *a, int count_a, SplCurve *b, int count_b, int dimension
     return points_on_plane(a, count_a, point, normal);
   }
   double a0[3], a1[3], b0[3], b1[3];
-  spl_curve_end_point(a, 0, a0);
-  spl_curve_end_point(count_a > 1 ? a->prev : a, 1, a1);
-  spl_curve_end_point(b, 0, b0);
-  spl_curve_end_point(count_b > 1 ? b->prev : b, 1, b1);
+  end_point3(a, 0, a0);
+  end_point3(count_a > 1 ? a->prev : a, 1, a1);
+  end_point3(b, 0, b0);
+  end_point3(count_b > 1 ? b->prev : b, 1, b1);
   return spl_segments_plane(a0, a1, b0, b1, normal);
 }
 
@@ -455,6 +469,19 @@ bool knot_sides(SplCurve *c, Sides *s) {
   return true;
 }
 
+// |a|^2 |b|^2 - (a.b)^2 as the sum of the squared 2 x 2 minors (Lagrange's identity). For
+// nearly parallel vectors that difference is lost to rounding when formed directly; the minors
+// keep it.
+double parallel_defect(const double *a, const double *b, int n) {
+  double sum = 0.0;
+  for (int i = 0; i < n; ++i)
+    for (int j = i + 1; j < n; ++j) {
+      double minor = a[i] * b[j] - a[j] * b[i];
+      sum += minor * minor;
+    }
+  return sum;
+}
+
 int eval_at(SplCurve *c, SplCurveNode *span, double t, int n, double **out) {
   SplCurveNode *saved = c->cursor;
   c->cursor = span;
@@ -476,10 +503,11 @@ int spl_curve_tangent_continuous(SplCurve *curve) {
   if (eval_at(s.left, s.left_span, s.left_t, 1, ol) != 0) return 1;
   if (eval_at(s.right, s.right_span, s.right_t, 1, orr) != 0) return 1;
   if (spl_points_coincide(pl.get(), pr.get(), g_spl_tol_point, d) == 0) return -1;
-  double dot = spl_vec_dot(dl.get(), dr.get(), d);
+  if (spl_vec_dot(dl.get(), dr.get(), d) <= 0.0) return 0;
+  // (dl.dr)^2 >= (1 - tol^2) |dl|^2 |dr|^2, tested as defect <= tol^2 |dl|^2 |dr|^2.
   double ll = spl_vec_length_sq(dl.get(), d);
   double lr = spl_vec_length_sq(dr.get(), d);
-  return dot > 0.0 && dot * dot >= (1.0 - g_spl_tol_point_sq) * ll * lr ? 1 : 0;
+  return parallel_defect(dl.get(), dr.get(), d) <= g_spl_tol_point_sq * ll * lr ? 1 : 0;
 }
 
 int spl_curve_bend_changes(SplCurve *curve) {
@@ -490,7 +518,8 @@ int spl_curve_bend_changes(SplCurve *curve) {
       spl_vec_cross3(d1, d2, vec);
       return spl_vec_length(vec, 3);
     }
-    vec[0] = spl_vec_cross2(d1, d2);
+    // A curve of one coordinate does not bend.
+    vec[0] = d >= 2 ? spl_vec_cross2(d1, d2) : 0.0;
     return vec[0];
   };
   Scratch<16> p(d), d1(d), d2(d);

@@ -162,8 +162,6 @@ int spl_surf_is_special(const SplSurface *surface) {
   return surface != nullptr ? aux_is_special(surface->aux) : 0;
 }
 
-int spl_curve_width(const SplCurve *curve) { return spl_detail::curve_width(curve); }
-
 SplList *spl_list_create() {
   auto *list = static_cast<SplList *>(spl_alloc(sizeof(SplList)));
   *list = SplList{};

@@ -301,8 +301,6 @@ void spl_aux_release(void **aux);
 // Non-zero when aux holds a special representation that takes over evaluation.
 int spl_curve_is_special(const SplCurve *curve);
 int spl_surf_is_special(const SplSurface *surface);
-// Width of the stored points: dimension plus one for a weight.
-int spl_curve_width(const SplCurve *curve);
 double *spl_knot_create(double value);
 void spl_knot_free(double **knot);
 SplList *spl_list_create();
