@@ -874,6 +874,7 @@ double spl_conic_param_length(const double *p0, const double *apex, const double
                               int dimension);
 // Arc with knots *k0 (0 when null) and *k1 (k0 + parameter length when null); a negative form
 // is replaced by the classification of w (4 elliptic, 5 hyperbolic, 2 parabolic with w = 1).
+// Null for a weight that is not finite.
 SplCurve *spl_conic_arc(const double *p0, const double *apex, const double *p1, double w,
                         const double *k0, const double *k1, int dimension, int form);
 SplComposite *spl_ccurve_conic_arc(const double *p0, const double *apex, const double *p1,

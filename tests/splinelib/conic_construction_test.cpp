@@ -125,6 +125,17 @@ TEST(ConicConstruction, ConicArcKeepsGivenKnotsAndForms) {
   EXPECT_EQ(spltest::start_of(x->first), 0.0);
   EXPECT_DOUBLE_EQ(spltest::end_of(x->first), spl_conic_param_length(p0, apex, p1, 1.0, 2));
   spl_ccurve_destroy(&x);
+  // A weight that is no number, as a shape factor of one gives, makes no arc.
+  for (double w : {INFINITY, -INFINITY, NAN}) {
+    SCOPED_TRACE(w);
+    EXPECT_EQ(spl_conic_arc(p0, apex, p1, w, nullptr, nullptr, 2, -1), nullptr);
+    EXPECT_EQ(spl_ccurve_conic_arc(p0, apex, p1, w, &k0, &k1, 2, SPL_FORM_ELLIPTIC), nullptr);
+  }
+  for (double rho : {1.0, static_cast<double>(NAN)}) {
+    SCOPED_TRACE(rho);
+    EXPECT_EQ(spl_curve_make_arc(p0, apex, p1, rho, 2), nullptr);
+    EXPECT_EQ(spl_ccurve_make_arc(p0, apex, p1, rho, 2), nullptr);
+  }
 }
 
 TEST(ConicConstruction, ArcThroughAMiddlePointLiesOnItsConic) {
