@@ -104,7 +104,8 @@ int tessellate(Eval X, int dim, double t0, double t1, double rel, double abs_tol
 
 SplCurve *spl_curve_make_line_knots(double t0, double t1, const double *p, const double *q,
                                     int dimension) {
-  if (p == nullptr || q == nullptr || dimension < 1) return nullptr;
+  // Knots that do not increase would make a segment no parameter search can run on.
+  if (p == nullptr || q == nullptr || dimension < 1 || !(t1 > t0)) return nullptr;
   SplCurve *c = spl_curve_create(dimension, nullptr, nullptr, SPL_FORM_LINE, 1, 1, 0, 0);
   CurveGuard guard(c);
   c->first_node->knot = spl_knot_create(t0);

@@ -1340,6 +1340,7 @@ int spl_surf_pair_orientation(const double *p, int flip1, const double uv1[2], S
 // Primitive curves and tessellation. Tessellators return the number of intervals and write
 // ascending parameters; a full buffer or a subdivision deeper than 50 reports category 906.
 SplCurve *spl_curve_make_line(const double *p, const double *q, int dimension);
+// The segment over [t0, t1]; null unless t1 > t0.
 SplCurve *spl_curve_make_line_knots(double t0, double t1, const double *p, const double *q,
                                     int dimension);
 SplComposite *spl_ccurve_make_line(const double *p, const double *q, int dimension);

@@ -128,6 +128,13 @@ TEST(PolylineComposites, SegmentWithGivenKnots) {
   EXPECT_EQ(spl_ccurve_make_line_knots(0.0, 1.0, nullptr, q, 3), nullptr);
   EXPECT_EQ(spl_ccurve_make_line_knots(0.0, 1.0, p, nullptr, 3), nullptr);
   EXPECT_EQ(spl_ccurve_make_line_knots(0.0, 1.0, p, q, 0), nullptr);
+  // Knots that do not increase give no parameter range.
+  const double bad_knots[][2] = {{2.0, 1.0}, {1.0, 1.0}, {0.0, NAN}, {NAN, 1.0}};
+  for (const auto &k : bad_knots) {
+    SCOPED_TRACE(k[0]);
+    EXPECT_EQ(spl_ccurve_make_line_knots(k[0], k[1], p, q, 3), nullptr);
+    EXPECT_EQ(spl_curve_make_line_knots(k[0], k[1], p, q, 3), nullptr);
+  }
 }
 
 TEST(PolylineComposites, RegularPolygonAsAPointList) {
