@@ -199,6 +199,13 @@ TEST(FitComposites, DegenerateDataMakeNoComposite) {
   EXPECT_EQ(raised_code([&] { spl_ccurve_interpolate_tangents(bad, t, 0, t, 0, &status); }),
             100002);
   EXPECT_EQ(raised_code([&] { spl_ccurve_approximate_default(bad, 0.1, &status); }), 100002);
+  // Without a reporter to unwind, the error number comes back in the status with no composite.
+  SplErrorHook saved = g_spl_error_hook;
+  spl_set_error_hook(nullptr);
+  status = 0;
+  EXPECT_EQ(spl_ccurve_interpolate_periodic_default(bad, &status), nullptr);
+  spl_set_error_hook(saved);
+  EXPECT_EQ(status, 1360);
   spl_plist_destroy(&bad);
 }
 

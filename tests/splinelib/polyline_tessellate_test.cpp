@@ -260,5 +260,13 @@ TEST(CompositeTessellate, FullEllipseMeetsTheChordTolerances) {
               spl_ccurve_tessellate(ellipse, range[0], range[1], 1.0, 1e-4, small, 3, &status);
             }),
             100008);
+  // Without a reporter to unwind, the error number comes back in the status and the result
+  // is 0.
+  SplErrorHook saved = g_spl_error_hook;
+  spl_set_error_hook(nullptr);
+  status = 0;
+  EXPECT_EQ(spl_ccurve_tessellate(ellipse, range[0], range[1], 1.0, 1e-4, small, 3, &status), 0);
+  spl_set_error_hook(saved);
+  EXPECT_EQ(status, 6990);
   spl_ccurve_destroy(&ellipse);
 }
