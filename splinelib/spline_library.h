@@ -1063,6 +1063,8 @@ int spl_curve_span_within(SplCurve *span_curve, SplCurve *reference, double tole
 int spl_curve_resample_count(double tolerance);
 SplCurve *spl_curve_resample(SplCurve *curve, double tolerance, int *status);
 // Degree 2 order + 1 curve through count rows of order + 1 derivatives (grid rows by `up`).
+// Null when the grid holds fewer rows, vectors or coordinates, the parameters do not increase
+// or the order is above 25.
 SplCurve *spl_curve_hermite(int count, int order, int dimension, const double *t,
                             const SplPointGrid *grid);
 SplComposite *spl_ccurve_hermite(int count, int order, int dimension, const double *t,
