@@ -119,6 +119,9 @@ double spl_conic_param_length(const double *p0, const double *apex, const double
 
 SplCurve *spl_conic_arc(const double *p0, const double *apex, const double *p1, double w,
                         const double *k0, const double *k1, int dimension, int form) {
+  // An infinite or undefined weight (a shape factor of one) has no points and no parameter
+  // length.
+  if (!std::isfinite(w)) return nullptr;
   if (form < 0) form = classify(&w);
   SplCurve *c = spl_curve_create_span(dimension, form, 2, 1, SPL_OPEN);
   SplCurveNode *n0 = c->first_node;
@@ -146,6 +149,8 @@ SplComposite *spl_ccurve_conic_arc(const double *p0, const double *apex, const d
 
 SplCurve *spl_curve_make_arc(const double *p0, const double *apex, const double *p1, double rho,
                              int dimension) {
+  // Not a number would pass for a half below; a shape factor of one is refused by the arc.
+  if (std::isnan(rho)) return nullptr;
   int form = SPL_FORM_PARABOLA;
   if (rho < 0.5 - g_spl_tol_numeric_scaled) {
     form = SPL_FORM_ELLIPTIC;

@@ -30,6 +30,9 @@ constexpr int MAX_BAND = 19;
 constexpr int TAYLOR_MAX_VECTORS = 26;
 constexpr int TAYLOR_MAX_WIDTH = 4;
 constexpr double PIVOT_FLOOR = 1.0e-14;
+// Highest derivative order of Hermite data: the curve's degree 2n + 1 stays within the
+// binomial table.
+constexpr int HERMITE_MAX_ORDER = (SPL_BINOMIAL_ROWS - 2) / 2;
 // Test points per interval of the reference curve in the span test: the knots alone miss the
 // deviation between them.
 constexpr int SPAN_TEST_STEPS = 4;
@@ -375,9 +378,14 @@ SplCurve *spl_curve_resample(SplCurve *curve, double tolerance, int *status) {
 
 SplCurve *spl_curve_hermite(int count, int order, int dimension, const double *t,
                             const SplPointGrid *grid) {
-  if (count < 2 || order < 0 || dimension < 1 || t == nullptr || grid == nullptr ||
-      grid->corner == nullptr)
+  // A grid smaller than count rows of order + 1 vectors would be read past its end, and
+  // parameters that do not increase would make a knot vector no curve can have.
+  if (count < 2 || order < 0 || order > HERMITE_MAX_ORDER || dimension < 1 || t == nullptr ||
+      grid == nullptr || grid->corner == nullptr || grid->rows < count ||
+      grid->columns < order + 1 || grid->dimension < dimension)
     return nullptr;
+  for (int i = 0; i < count; ++i)
+    if (!std::isfinite(t[i]) || (i > 0 && !(t[i] > t[i - 1]))) return nullptr;
   const int n = order;
   const int p = 2 * n + 1;
   const int spans = (n + 1) * (count - 2) + 1;
@@ -396,12 +404,16 @@ SplCurve *spl_curve_hermite(int count, int order, int dimension, const double *t
   SplCurveNode *target = c->first_node;
   const SplGridNode *row = grid->corner;
   Scratch<8> sum(dimension);
-  for (int i = 0; i < count && row != nullptr; ++i, row = row->up) {
+  for (int i = 0; i < count; ++i, row = row->up) {
+    if (row == nullptr) return nullptr;
     const double dplus = i + 1 < count ? t[i + 1] - t[i] : 0.0;
     const double dminus = i > 0 ? t[i - 1] - t[i] : 0.0;
-    const double *derivs[64];
+    const double *derivs[HERMITE_MAX_ORDER + 1];
     const SplGridNode *g = row;
-    for (int k = 0; k <= n && k < 64 && g != nullptr; ++k, g = g->right) derivs[k] = g->vector;
+    for (int k = 0; k <= n; ++k, g = g->right) {
+      if (g == nullptr) return nullptr;
+      derivs[k] = g->vector;
+    }
     for (int j = 0; j <= n && target != nullptr; ++j, target = target->next) {
       const int left = i == 0 ? 0 : n - j;
       const int right = i + 1 < count ? j : 0;

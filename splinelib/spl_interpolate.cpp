@@ -164,27 +164,6 @@ int cubic_interior_solve(SplCurve *c, const double *const *data, bool start_fixe
   return 1;
 }
 
-int periodic_knots(SplCurve *c) {
-  const int n = c->span_count;
-  const int p = c->degree;
-  const double s = *c->first_node->knot;
-  const double e = *c->end_node->knot;
-  const double period = e - s;
-  // Phantoms before node 0 mirror the nodes before the end node; nodes after the end node
-  // continue those after node 0. Each gets a value of its own.
-  SplCurveNode *ph = c->first_node->prev;
-  SplCurveNode *src = c->end_node->prev;
-  for (int i = 1; i < p && ph != nullptr && src != nullptr; ++i, ph = ph->prev, src = src->prev)
-    ph->knot = spl_knot_create(*src->knot - period);
-  SplCurveNode *after = c->end_node->next;
-  SplCurveNode *from = c->first_node->next;
-  for (int i = 1; i < p && after != nullptr && from != nullptr;
-       ++i, after = after->next, from = from->next)
-    after->knot = spl_knot_create(*from->knot + period);
-  (void)n;
-  return 1;
-}
-
 int periodic_solve(SplCurve *c, const double *const *data) {
   const int n = c->span_count;
   const int dim = c->dimension;
@@ -349,9 +328,41 @@ SplComposite *spl_ccurve_interpolate_tangents(SplPointList *list, const double *
                                       SPL_KNOTS_CHORD, status);
 }
 
+namespace {
+
+// Gives the count nodes beyond anchor (outward through next when forward, else prev) the knots
+// of the nodes from source on, in the same direction, moved by offset. A node that shares its
+// value with the node inside it gets a value of its own; a value it owns is overwritten, so
+// that none is lost when the knots were periodic already.
+void continue_knots(SplCurveNode *anchor, SplCurveNode *source, double offset, int count,
+                    bool forward) {
+  auto outward = [forward](SplCurveNode *n) { return forward ? n->next : n->prev; };
+  double *inner = anchor->knot;
+  SplCurveNode *node = outward(anchor);
+  for (int i = 0; i < count && node != nullptr && source != nullptr;
+       ++i, node = outward(node), source = outward(source)) {
+    double *own = node->knot;
+    double value = *source->knot + offset;
+    if (own == nullptr || own == inner) {
+      node->knot = spl_knot_create(value);
+    } else {
+      *own = value;
+    }
+    inner = own;
+  }
+}
+
+}  // namespace
+
 int spl_curve_periodic_knots(SplCurve *curve) {
   if (curve == nullptr || curve->end_node == nullptr) return 0;
-  return spl_detail::periodic_knots(curve);
+  const int p = curve->degree;
+  const double period = *curve->end_node->knot - *curve->first_node->knot;
+  // Phantoms before node 0 mirror the nodes before the end node; nodes after the end node
+  // continue those after node 0.
+  continue_knots(curve->first_node, curve->end_node->prev, -period, p - 1, false);
+  continue_knots(curve->end_node, curve->first_node->next, period, p - 1, true);
+  return 1;
 }
 
 SplCurve *spl_curve_interpolate_periodic(SplPointList *list, int rule, int *status) {
@@ -369,7 +380,7 @@ SplCurve *spl_curve_interpolate_periodic(SplPointList *list, int rule, int *stat
       spl_curve_create(dim, nullptr, nullptr, SPL_FORM_GENERAL, CUBIC, n, 0, SPL_PERIODIC);
   CurveGuard guard(c);
   spl_curve_make_knots(c, list->head, rule);
-  spl_detail::periodic_knots(c);
+  spl_curve_periodic_knots(c);
   if (spl_detail::periodic_solve(c, data.get()) == 0) return nullptr;
   c->closure = SPL_PERIODIC;
   c->cursor = c->first_node;

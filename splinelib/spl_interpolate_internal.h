@@ -40,8 +40,6 @@ int cyclic_tridiagonal_solve(double *sub, double *diag, double *super, double *r
 // Interior control points of a clamped cubic through data[1 .. n - 1] at its knots.
 int cubic_interior_solve(SplCurve *curve, const double *const *data, bool start_fixed,
                          bool end_fixed);
-// Periodic knot continuation of a periodic curve whose knots t(0) .. t(n) are set.
-int periodic_knots(SplCurve *curve);
 // Control points of a periodic cubic through data[0 .. n - 1] at its knots t(0) .. t(n - 1).
 int periodic_solve(SplCurve *curve, const double *const *data);
 

@@ -104,7 +104,8 @@ int tessellate(Eval X, int dim, double t0, double t1, double rel, double abs_tol
 
 SplCurve *spl_curve_make_line_knots(double t0, double t1, const double *p, const double *q,
                                     int dimension) {
-  if (p == nullptr || q == nullptr || dimension < 1) return nullptr;
+  // Knots that do not increase would make a segment no parameter search can run on.
+  if (p == nullptr || q == nullptr || dimension < 1 || !(t1 > t0)) return nullptr;
   SplCurve *c = spl_curve_create(dimension, nullptr, nullptr, SPL_FORM_LINE, 1, 1, 0, 0);
   CurveGuard guard(c);
   c->first_node->knot = spl_knot_create(t0);
@@ -218,20 +219,23 @@ void spl_unit_circle_point(int i, int n, double *c, double *s) {
 
 SplPointList *spl_plist_regular_polygon(int n, const double *centre, const double *radius,
                                         const double *normal) {
-  if (n < 3 || centre == nullptr || radius == nullptr || normal == nullptr) return nullptr;
-  double len = spl_vec_length(normal, 3);
-  if (len <= g_spl_tol_point) return nullptr;
-  double N[3], w[3];
-  spl_vec_scale(1.0 / len, normal, N, 3);
-  spl_vec_cross3(N, radius, w);
-  SplPointList *list = spl_plist_create(nullptr, nullptr, 0, 3);
-  for (int i = 0; i <= n; ++i) {
-    double c, s, p[3];
-    spl_unit_circle_point(i % n, n, &c, &s);
-    for (int k = 0; k < 3; ++k) p[k] = centre[k] + c * radius[k] + s * w[k];
-    spl_plist_append_point(list, p, 3);
-  }
-  spl_plist_box(list);
+  // The vertices are the start points of the polygon's sides, the first repeated at the end.
+  struct Holder {
+    SplComposite *polygon;
+    SplPointList *list;
+    ~Holder() {
+      spl_ccurve_destroy(&polygon);
+      spl_plist_destroy(&list);
+    }
+  } held{spl_ccurve_regular_polygon(n, centre, radius, normal), nullptr};
+  if (held.polygon == nullptr) return nullptr;
+  held.list = spl_plist_create(nullptr, nullptr, 0, 3);
+  SplCurve *side = held.polygon->first;
+  for (int i = 0; i <= n; ++i, side = side->next)
+    spl_plist_append_point(held.list, side->first_node->point, 3);
+  spl_plist_box(held.list);
+  SplPointList *list = held.list;
+  held.list = nullptr;
   return list;
 }
 

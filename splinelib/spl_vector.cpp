@@ -67,19 +67,19 @@ void spl_vec_lincomb2_sub(double x, const double *a, double y, const double *b, 
 }
 void spl_vec_scaled_diff(double x, const double *a, double y, const double *b, double *out,
                          int n) {
-  for (int i = 0; i < n; ++i) out[i] = x * a[i] - y * b[i];
+  spl_vec_lincomb2(x, a, -y, b, out, n);
 }
 void spl_vec_scale_add(double x, const double *a, const double *b, double *out, int n) {
-  for (int i = 0; i < n; ++i) out[i] = x * a[i] + b[i];
+  spl_vec_add_scaled(b, x, a, out, n);
 }
 void spl_vec_scale_sub(double x, const double *a, const double *b, double *out, int n) {
   for (int i = 0; i < n; ++i) out[i] = x * a[i] - b[i];
 }
 void spl_vec_scale_add_into(double x, const double *a, double *b, int n) {
-  for (int i = 0; i < n; ++i) b[i] = x * a[i] + b[i];
+  spl_vec_add_scaled(b, x, a, b, n);
 }
 void spl_vec_sub_scaled_into(double x, const double *a, double *b, int n) {
-  for (int i = 0; i < n; ++i) b[i] = b[i] - x * a[i];
+  spl_vec_sub_scaled(b, x, a, b, n);
 }
 void spl_vec_midpoint(const double *a, const double *b, double *out, int n) {
   for (int i = 0; i < n; ++i) out[i] = (a[i] + b[i]) * 0.5;
@@ -188,15 +188,8 @@ void spl_vec4_set(double *v, double a, double b, double c, double d) {
   v[2] = c;
   v[3] = d;
 }
-void spl_vec2_add_into(double *a, const double *b) {
-  a[0] += b[0];
-  a[1] += b[1];
-}
-void spl_vec3_add_into(double *a, const double *b) {
-  a[0] += b[0];
-  a[1] += b[1];
-  a[2] += b[2];
-}
+void spl_vec2_add_into(double *a, const double *b) { spl_vec_add(a, b, a, 2); }
+void spl_vec3_add_into(double *a, const double *b) { spl_vec_add(a, b, a, 3); }
 void spl_vec2_mul_into(double *a, const double *b) {
   a[0] *= b[0];
   a[1] *= b[1];

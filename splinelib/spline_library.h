@@ -872,6 +872,7 @@ double spl_conic_param_length(const double *p0, const double *apex, const double
                               int dimension);
 // Arc with knots *k0 (0 when null) and *k1 (k0 + parameter length when null); a negative form
 // is replaced by the classification of w (4 elliptic, 5 hyperbolic, 2 parabolic with w = 1).
+// Null for a weight that is not finite.
 SplCurve *spl_conic_arc(const double *p0, const double *apex, const double *p1, double w,
                         const double *k0, const double *k1, int dimension, int form);
 SplComposite *spl_ccurve_conic_arc(const double *p0, const double *apex, const double *p1,
@@ -1060,6 +1061,8 @@ int spl_curve_span_within(SplCurve *span_curve, SplCurve *reference, double tole
 int spl_curve_resample_count(double tolerance);
 SplCurve *spl_curve_resample(SplCurve *curve, double tolerance, int *status);
 // Degree 2 order + 1 curve through count rows of order + 1 derivatives (grid rows by `up`).
+// Null when the grid holds fewer rows, vectors or coordinates, the parameters do not increase
+// or the order is above 25.
 SplCurve *spl_curve_hermite(int count, int order, int dimension, const double *t,
                             const SplPointGrid *grid);
 SplComposite *spl_ccurve_hermite(int count, int order, int dimension, const double *t,
@@ -1337,6 +1340,7 @@ int spl_surf_pair_orientation(const double *p, int flip1, const double uv1[2], S
 // Primitive curves and tessellation. Tessellators return the number of intervals and write
 // ascending parameters; a full buffer or a subdivision deeper than 50 reports category 906.
 SplCurve *spl_curve_make_line(const double *p, const double *q, int dimension);
+// The segment over [t0, t1]; null unless t1 > t0.
 SplCurve *spl_curve_make_line_knots(double t0, double t1, const double *p, const double *q,
                                     int dimension);
 SplComposite *spl_ccurve_make_line(const double *p, const double *q, int dimension);

@@ -82,3 +82,14 @@ TEST_F(RecordingAllocator, AFailedAllocationStrandsNothing) {
   }
   EXPECT_EQ(recorder_.mismatches, 0);
 }
+
+TEST_F(RecordingAllocator, ContinuingPeriodicKnotsAgainLosesNoValue) {
+  // The outer knots are values of their own already: continuing them again must reuse or
+  // release them, not drop them.
+  SplCurve *c = make_curve(1, 3, {0, 1, 2, 3, 4, 5}, {-2, -1, 0, 1, 2, 3, 4, 5}, 0, false);
+  ASSERT_EQ(spl_curve_periodic_knots(c), 1);
+  ASSERT_EQ(spl_curve_periodic_knots(c), 1);
+  spl_curve_destroy(&c);
+  EXPECT_EQ(recorder_.mismatches, 0);
+  EXPECT_TRUE(recorder_.live.empty()) << recorder_.live.size() << " blocks left";
+}

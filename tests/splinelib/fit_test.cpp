@@ -3,32 +3,14 @@
 #include <cmath>
 #include <vector>
 
+#include "data_test_util.h"
 #include "spline_test_util.h"
 #include "tests/support/raised_code.h"
 
+using spltest::Grid;
 using spltest::Lcg;
 
 namespace {
-
-// A point grid of rows x cols vectors built in the test: rows linked by `up`, columns by `right`.
-struct Grid {
-  std::vector<SplGridNode> nodes;
-  std::vector<std::vector<double>> values;
-  SplPointGrid grid{};
-  Grid(int rows, int cols, int dim)
-      : nodes(rows * cols), values(rows * cols, std::vector<double>(dim)) {
-    for (int r = 0; r < rows; ++r)
-      for (int c = 0; c < cols; ++c) {
-        SplGridNode &n = nodes[r * cols + c];
-        n.vector = values[r * cols + c].data();
-        n.right = c + 1 < cols ? &nodes[r * cols + c + 1] : nullptr;
-        n.left = c > 0 ? &nodes[r * cols + c - 1] : nullptr;
-        n.up = r + 1 < rows ? &nodes[(r + 1) * cols + c] : nullptr;
-        n.down = r > 0 ? &nodes[(r - 1) * cols + c] : nullptr;
-      }
-    grid = SplPointGrid{dim, cols, rows, &nodes[0], &nodes.back(), nullptr};
-  }
-};
 
 // f(t) = (t^3 - 2t, cos t) and its derivatives.
 void f_derivs(double t, int order, double *out) {

@@ -3,18 +3,14 @@
 #include <cmath>
 #include <vector>
 
+#include "data_test_util.h"
 #include "spline_test_util.h"
 #include "tests/support/raised_code.h"
 
 using spltest::Lcg;
+using spltest::make_list;
 
 namespace {
-
-SplPointList *make_list(const std::vector<double> &flat, int dim) {
-  SplPointList *list = spl_plist_create(nullptr, nullptr, 0, dim);
-  for (size_t i = 0; i < flat.size(); i += dim) spl_plist_append_point(list, &flat[i], dim);
-  return list;
-}
 
 // The complete (clamped) or natural cubic spline through (x_i, y_i) by the classical
 // second-derivative formulation, evaluated at x: an independent construction.

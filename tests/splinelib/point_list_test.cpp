@@ -2,24 +2,11 @@
 
 #include <vector>
 
+#include "data_test_util.h"
 #include "spline_test_util.h"
 
-namespace {
-
-SplPointList *make_list(const std::vector<double> &flat, int dim) {
-  SplPointList *list = spl_plist_create(nullptr, nullptr, 0, dim);
-  for (size_t i = 0; i < flat.size(); i += dim) spl_plist_append_point(list, &flat[i], dim);
-  return list;
-}
-
-std::vector<double> flatten(const SplPointList *list) {
-  std::vector<double> out;
-  for (const SplPointNode *n = list->head; n != nullptr; n = n->next)
-    for (int k = 0; k < list->dimension; ++k) out.push_back(n->point[k]);
-  return out;
-}
-
-}  // namespace
+using spltest::flatten;
+using spltest::make_list;
 
 TEST(PointList, CreateInsertAndFree) {
   SplPointList *list = spl_plist_create(nullptr, nullptr, 3, 2);
