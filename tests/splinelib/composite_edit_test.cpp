@@ -362,7 +362,8 @@ TEST_F(CompositeEditing, MergeAllJoinsNeighboursThatMeetSmoothly) {
                    {segment(-1, 1, 0, 1), spl_ellipse_arc(centre, u, v, PI / 2, 0, 2, &status)},
                    0, 1, {-1, 1}, {1, 0}});
   // A corner is not smooth: both members stay.
-  cases.push_back({"corner", {segment(0, 0, 1, 0), segment(1, 0, 1, 1, 1, 2)}, 0, 2, {0, 0}, {1, 1}});
+  cases.push_back(
+      {"corner", {segment(0, 0, 1, 0), segment(1, 0, 1, 1, 1, 2)}, 0, 2, {0, 0}, {1, 1}});
   // The first member meets only the last one: after the run of joins the pass closes with the
   // pair of the last member and the first.
   cases.push_back({"joins then the closing pair",
