@@ -138,6 +138,28 @@ TEST(CompositeArcLength, PointAtALengthAFractionAndADistance) {
             100002);
 }
 
+TEST(CompositeArcLength, RationalSegmentInvertsInClosedForm) {
+  // From (0, 0) with weight 1 to (4, 0) with weight 3: the parameter does not run with the
+  // length, the point at length s is (s, 0) all the same.
+  SplComposite *x = spl_ccurve_from_curve(make_curve(2, 1, {0, 0, 1, 4, 0, 3}, {0.0, 1.0}, 1));
+  int status = 0;
+  EXPECT_NEAR(spl_ccurve_arc_length(x, 1e-12, &status), 4.0, 1e-14);
+  for (int k = 1; k < 8; ++k) {
+    const double s = 0.5 * k;
+    SCOPED_TRACE(s);
+    std::vector<double> p(2), q(2);
+    double t = 0.0;
+    ASSERT_EQ(spl_ccurve_point_at_length(x, s, 1e-12, p.data(), &t, &status), 1);
+    EXPECT_NEAR(p[0], s, 1e-14);
+    EXPECT_NEAR(p[1], 0.0, 1e-15);
+    // The parameter of a point at fraction g of the way: t = g / (3 (1 - g) + g).
+    const double g = s / 4.0;
+    EXPECT_NEAR(t, g / (3 * (1 - g) + g), 1e-15);
+  }
+  EXPECT_EQ(status, 0);
+  spl_ccurve_destroy(&x);
+}
+
 TEST(CompositeArcLength, MissingAndEmptyComposites) {
   SplComposite *empty = spl_ccurve_create(2);
   int status = 0;

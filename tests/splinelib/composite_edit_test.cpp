@@ -357,6 +357,10 @@ TEST_F(CompositeEditing, MergeAllJoinsNeighboursThatMeetSmoothly) {
   cases.push_back({"segment and cubic",
                    {segment(0, 0, 1, 0), make_curve(2, 3, {1, 0, 1.5, 0, 2, 1, 3, 1}, {1.0, 2.0})},
                    0, 1, {0, 0}, {3, 1}});
+  // A cubic whose last leg runs on into a segment: the segment is raised.
+  cases.push_back({"cubic and segment",
+                   {make_curve(2, 3, {-3, 1, -2, 1, -1, 0, 0, 0}, {0.0, 1.0}), segment(0, 0, 1, 0)},
+                   0, 1, {-3, 1}, {1, 0}});
   // A segment tangent to a quarter circle: one rational quadratic.
   cases.push_back({"segment and arc",
                    {segment(-1, 1, 0, 1), spl_ellipse_arc(centre, u, v, PI / 2, 0, 2, &status)},

@@ -118,7 +118,7 @@ TEST_F(CurveCompatibility, MatchMultiplicitiesRaisesTheLowerOne) {
       // Within the tolerance the knots pair up; each keeps its own value.
       {"near", 3, 3, {0.5}, {0.5 + 0.5 * tol, 0.5 + 0.5 * tol}, {{0.5, 2}},
        {{0.5 + 0.5 * tol, 2}}},
-      {"apart", 3, 3, {0.3}, {0.6, 0.6}, {{0.3, 1}}, {{0.6, 2}}},
+      {"apart", 3, 3, {0.3, 0.8}, {0.6, 0.6}, {{0.3, 1}, {0.8, 1}}, {{0.6, 2}}},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
