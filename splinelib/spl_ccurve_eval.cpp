@@ -211,7 +211,7 @@ int spl_curve_eval_side(double t, int n, SplCurve *curve, SplList *list, int sid
 
 double spl_ccurve_curvature_along(double t, SplComposite *x, const double *direction,
                                   int negate) {
-  if (x == nullptr) return SPL_NO_CURVATURE;
+  if (x == nullptr || direction == nullptr) return SPL_NO_CURVATURE;
   Scratch<FRAME_STACK_COORDS> k(x->dimension);
   if (spl_ccurve_point_tangent_curvature(t, x, nullptr, nullptr, k.get()) != 0)
     return SPL_NO_CURVATURE;
@@ -226,7 +226,8 @@ double spl_curve_curvature_along(double t, SplCurve *curve, const double *direct
 
 int spl_ccurve_curvature_side(double t, SplComposite *x, int prev_side, double *curvature,
                               double *k_vector) {
-  if (x == nullptr || x->first == nullptr) return -1;
+  if (x == nullptr || x->first == nullptr || curvature == nullptr || k_vector == nullptr)
+    return -1;
   int n = x->dimension;
   if (locate_side(x, &t, prev_side != 0 ? -1 : 1) < 0) {
     spl_vec_zero(k_vector, n);
@@ -406,6 +407,8 @@ double spl_vec_signed_curvature(const double *d1, const double *d2, const double
 }
 
 double spl_curve_signed_curvature(double t, SplCurve *curve, const double *axis, int negate) {
+  // A curvature with a sign needs a plane: two coordinates at least.
+  if (curve == nullptr || curve->dimension < 2) return SPL_NO_CURVATURE;
   int n = curve->dimension;
   Scratch<FRAME_STACK_COORDS> p(n), d1(n), d2(n);
   if (spl_curve_point_d2(t, curve, p.get(), d1.get(), d2.get()) != 0) return SPL_NO_CURVATURE;

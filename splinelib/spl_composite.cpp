@@ -223,7 +223,10 @@ int spl_ccurve_merge_all(SplComposite *x) {
   if (x == nullptr || x->first == nullptr || x->count < 2) return 0;
   SplCurve *p = x->first;
   SplCurve *m = p->next;
-  for (int step = 0; step <= x->count + 1 && x->count >= 2; ++step) {
+  // One pass and the closing pair: bounded by the members there were, not by those left, so
+  // that joins along the way do not end the pass before it closes.
+  const int members = x->count;
+  for (int step = 0; step <= members + 1 && x->count >= 2; ++step) {
     if (spl_curve_meets(p, m) != 0) {
       // Raising is bounded by the degrees.
       while (p->degree < m->degree) {
@@ -376,6 +379,8 @@ SplComposite *spl_ccurve_split(SplComposite *x, double t) {
   SplCurve *m = x->cursor;
   SplCurve *last = last_of(x);
   SplCurve *piece = spl_curve_split(m, t);
+  // The piece is linked in before m: split inside the first member, it starts the ring.
+  if (piece != nullptr && piece != m && m == x->first) x->first = piece;
   SplCurve *first_part_end;
   if (piece == nullptr) {
     if (m == x->first) return nullptr;

@@ -66,30 +66,38 @@ void deboor_dispatch(double t, int p, int nd, double *rows, int s, const double 
   }
 }
 
-// Quotient rule on rows of stride s: plain derivatives in place. 0, or -1 for a zero weight.
-int quotient_rule(int n, double *rows, int s, int dim, bool exact_zero_only) {
-  double w0 = rows[dim];
-  if (exact_zero_only ? w0 == 0.0 : std::fabs(w0) < g_spl_tol_numeric) {
-    if (exact_zero_only) return -1;
-  } else {
-    double inv = 1.0 / w0;
-    for (int c = 0; c < dim; ++c) rows[c] *= inv;
-  }
-  bool divide = !(std::fabs(w0) < g_spl_tol_numeric && !exact_zero_only);
+// Quotient rule on the homogeneous rows 0..n (row(i): the coordinates, then the weight, of
+// derivative i), turned into plain derivatives in place. An exactly zero weight gives -1, unless
+// keep_small_weight is set: then a weight below the numeric tolerance leaves the coordinates
+// undivided (the power-basis form's rule).
+template <class Row>
+int quotient_rule(int n, Row row, int dim, bool keep_small_weight) {
+  const double w0 = row(0)[dim];
+  const bool divide = !(keep_small_weight && std::fabs(w0) < g_spl_tol_numeric);
+  if (divide && w0 == 0.0) return -1;
+  const double inv = divide ? 1.0 / w0 : 1.0;
+  double *r0 = row(0);
+  if (divide)
+    for (int c = 0; c < dim; ++c) r0[c] *= inv;
   for (int i = 1; i <= n; ++i) {
-    double *ri = rows + i * s;
+    double *ri = row(i);
     for (int j = 1; j <= i; ++j) {
-      double f = spl_binomial(i, j) * rows[j * s + dim];
-      const double *rk = rows + (i - j) * s;
+      const double f = spl_binomial(i, j) * row(j)[dim];
+      const double *rk = row(i - j);
       for (int c = 0; c < dim; ++c) ri[c] -= f * rk[c];
     }
-    if (divide) {
-      double inv = 1.0 / w0;
+    if (divide)
       for (int c = 0; c < dim; ++c) ri[c] *= inv;
-    }
   }
   return 0;
 }
+
+// Rows of the work buffer, s doubles apart.
+struct StridedRows {
+  double *rows;
+  int s;
+  double *operator()(int i) const { return rows + i * s; }
+};
 
 
 // The common shapes (degree up to FAST_MAX_DEGREE, up to four stored values per point, orders up
@@ -376,18 +384,7 @@ int spl_eval_buffers_reserve(int n, int m) {
 }
 
 int spl_rational_derivs(int n, double **rows, int dimension) {
-  double w0 = rows[0][dimension];
-  if (w0 == 0.0) return -1;
-  double inv = 1.0 / w0;
-  for (int c = 0; c < dimension; ++c) rows[0][c] *= inv;
-  for (int i = 1; i <= n; ++i) {
-    for (int j = 1; j <= i; ++j) {
-      double f = spl_binomial(i, j) * rows[j][dimension];
-      for (int c = 0; c < dimension; ++c) rows[i][c] -= f * rows[i - j][c];
-    }
-    for (int c = 0; c < dimension; ++c) rows[i][c] *= inv;
-  }
-  return 0;
+  return quotient_rule(n, [rows](int i) { return rows[i]; }, dimension, false);
 }
 
 namespace {
@@ -477,7 +474,7 @@ int eval_core(double t, int n, SplCurve *curve, double **out) {
         if (out[i] != nullptr) spl_vec_zero(out[i], dim);
     }
   }
-  if (rational && quotient_rule(n, rows, s, dim, true) != 0) return -1;
+  if (rational && quotient_rule(n, StridedRows{rows, s}, dim, false) != 0) return -1;
   const int last = rational ? n : (n < p ? n : p);
   for (int i = 0; i <= last; ++i)
     if (out[i] != nullptr) spl_vec_copy(rows + i * s, out[i], dim);
@@ -534,11 +531,7 @@ int spl_curve_eval_list(double t, int n, SplCurve *curve, SplList *out) {
     return spl_curve_eval(t, n, curve, ptrs);
   }
   double *ptrs[LIST_STACK_OUTPUTS];
-  SplListItem *item = out != nullptr ? out->first : nullptr;
-  for (int i = 0; i <= n; ++i) {
-    ptrs[i] = item != nullptr ? static_cast<double *>(item->data) : nullptr;
-    if (item != nullptr) item = item->next;
-  }
+  spl_detail::list_data_arrays(out, n, ptrs);
   return spl_curve_eval(t, n, curve, ptrs);
 }
 
@@ -606,7 +599,7 @@ int spl_curve_eval_mapped(double t, int n, SplCurve *curve, SplList *out) {
     spl_vec_scale(fact, rows + i * s, rows + i * s, hw);
   }
   for (int i = top + 1; i <= n; ++i) spl_vec_zero(rows + i * s, hw);
-  if (rational) quotient_rule(n, rows, s, dim, false);
+  if (rational) quotient_rule(n, StridedRows{rows, s}, dim, true);
   double scale = curve->form == SPL_FORM_POWER_UNIT || span == 0.0 ? 1.0 : 1.0 / span;
   double f = 1.0;
   SplListItem *item = out != nullptr ? out->first : nullptr;

@@ -88,6 +88,8 @@ struct SpanIndex {
   SplCurveNode *end;
   int span_count;
   int degree;
+  int rational;         // the form the span polynomials were made for (homogeneous evaluation
+                        // takes a rational curve as a non-rational one for a moment)
   int entries;          // non-empty spans
   int flat_count;       // nodes from the first phantom to the last node
   int last_pos;         // flat position of the node resolved last
@@ -121,23 +123,21 @@ constexpr int INDEX_MIN_SPANS = 8;
 
 // The curve's valid span index, built when missing or stale; null for short curves.
 SpanIndex *span_index_build(SplCurve *curve);
+// True when the index was built for the curve as it stands.
+inline bool span_index_fits(const SpanIndex *x, const SplCurve *c) {
+  return x != nullptr && x->first == c->first_node && x->end == c->end_node &&
+         x->span_count == c->span_count && x->degree == c->degree && x->rational == c->rational;
+}
 // The valid index when one exists, without building one.
 inline SpanIndex *span_index_existing(SplCurve *c) {
   auto *a = static_cast<CurveAux *>(c->aux);
   SpanIndex *x = a != nullptr ? a->index : nullptr;
-  if (x != nullptr && x->first == c->first_node && x->end == c->end_node &&
-      x->span_count == c->span_count && x->degree == c->degree)
-    return x;
-  return nullptr;
+  return span_index_fits(x, c) ? x : nullptr;
 }
 inline SpanIndex *span_index(SplCurve *c) {
   if (c->span_count < INDEX_MIN_SPANS || c->end_node == nullptr) return nullptr;
-  auto *a = static_cast<CurveAux *>(c->aux);
-  SpanIndex *x = a != nullptr ? a->index : nullptr;
-  if (x != nullptr && x->first == c->first_node && x->end == c->end_node &&
-      x->span_count == c->span_count && x->degree == c->degree)
-    return x;
-  return span_index_build(c);
+  SpanIndex *x = span_index_existing(c);
+  return x != nullptr ? x : span_index_build(c);
 }
 // Flat position of node in the index, from the last position resolved; -1 when not found.
 int span_index_search(SpanIndex *index, const SplCurveNode *node);

@@ -18,11 +18,6 @@ CurveAux *aux_of(SplCurve *c) {
   return static_cast<CurveAux *>(c->aux);
 }
 
-bool index_valid(const SpanIndex *x, const SplCurve *c) {
-  return x != nullptr && x->first == c->first_node && x->end == c->end_node &&
-         x->span_count == c->span_count && x->degree == c->degree;
-}
-
 // Degrees and stored widths up to these keep per-span polynomials (the evaluator's fast shapes).
 constexpr int CACHE_MAX_DEGREE = 5;
 constexpr int CACHE_MAX_WIDTH = 4;
@@ -74,6 +69,7 @@ SpanIndex *index_build(SplCurve *c) {
   x->end = c->end_node;
   x->span_count = c->span_count;
   x->degree = c->degree;
+  x->rational = c->rational;
   x->flat_count = flat;
   int pos = 0;
   int node0 = -1;
@@ -112,9 +108,8 @@ void span_index_release(SpanIndex **index) {
 
 SpanIndex *span_index_build(SplCurve *c) {
   if (c->span_count < INDEX_MIN_SPANS || c->end_node == nullptr) return nullptr;
-  auto *a = static_cast<CurveAux *>(c->aux);
-  if (a != nullptr && index_valid(a->index, c)) return a->index;
-  return index_build(c);
+  SpanIndex *x = span_index_existing(c);
+  return x != nullptr ? x : index_build(c);
 }
 
 int span_index_search(SpanIndex *x, const SplCurveNode *node) {

@@ -2,12 +2,14 @@
 
 #include <vector>
 
+#include "allocation_recorder.h"
 #include "platform/structured_exception.h"
 #include "recording_allocator.h"
 #include "spline_test_util.h"
 
 using spltest::Lcg;
 using spltest::make_curve;
+using spltest::RecordingAllocator;
 
 namespace {
 
