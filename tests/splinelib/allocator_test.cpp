@@ -4,7 +4,6 @@
 
 #include "allocation_recorder.h"
 #include "platform/structured_exception.h"
-#include "recording_allocator.h"
 #include "spline_test_util.h"
 
 using spltest::Lcg;

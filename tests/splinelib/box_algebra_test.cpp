@@ -6,10 +6,11 @@
 #include <cmath>
 #include <vector>
 
-#include "recording_allocator.h"
+#include "allocation_recorder.h"
 #include "spline_test_util.h"
 
 using spltest::Lcg;
+using spltest::RecordingAllocator;
 
 namespace {
 

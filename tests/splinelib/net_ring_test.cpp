@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <vector>
 
-#include "recording_allocator.h"
+#include "allocation_recorder.h"
+
+using spltest::RecordingAllocator;
 
 namespace {
 
