@@ -566,6 +566,9 @@ int spl_vec_frenet3(const double *d1, const double *d2, const double *d3, double
 void spl_basis_funs_deriv(const double *U, int p, double x, double *N, int a);
 // table[j][c]: column n - i holds derivative i of basis function j (n + 1 columns).
 void spl_basis_funs_all_derivs(const double *U, int p, double x, double **table, int n);
+// Taylor sums: the sum over i = 0 .. n of x^i / i! times item i of the list (vectors of
+// dimension doubles; items past the list's end count as zero) or value i of the array; the empty
+// sum (zero) for n < 0.
 void spl_taylor_eval_list(double x, SplList *list, int n, double *out, int dimension);
 double spl_taylor_eval(double x, const double *values, int n);
 int spl_eval_buffers_reserve(int n, int m);
