@@ -38,6 +38,12 @@ SplCurve *spl_curve_copy(const SplCurve *curve, SplCurve *next, SplCurve *prev) 
 
 SplCurve *spl_curve_copy_span(const SplCurve *span, SplCurve *dst) {
   if (span == nullptr) return dst;
+  // Only p + 1 points and the two range knots are copied: anything but a single span into a
+  // record of the same degree and width would lose spans or write past the point arrays.
+  if (span->span_count != 1 || span->end_node == nullptr) return nullptr;
+  if (dst != nullptr && (dst->degree != span->degree || dst->span_count != 1 ||
+                         dst->end_node == nullptr || curve_width(dst) != curve_width(span)))
+    return nullptr;
   if (dst == nullptr) {
     dst = spl_curve_pool_get(span->degree, span->rational, span->form, span->dimension);
     if (span->box == nullptr) spl_box_pool_put(&dst->box, span->dimension);
@@ -140,12 +146,14 @@ void casteljau_before(SplCurve *c, double s) {
 }  // namespace
 
 int spl_bezier_keep_after(SplCurve *curve, double s) {
+  if (curve == nullptr) return 0;
   casteljau_after(curve, s);
   spl_curve_box(curve);
   return 0;
 }
 
 int spl_bezier_keep_before(SplCurve *curve, double s) {
+  if (curve == nullptr) return 0;
   casteljau_before(curve, s);
   spl_curve_box(curve);
   return 0;
@@ -471,9 +479,12 @@ int spl_curve_legs_agree(const SplCurve *a, const SplCurve *b) {
   if (a == nullptr || b == nullptr) return 0;
   const int d = a->dimension;
   SplCurveNode *last = spl_curve_last_node(a);
+  SplCurveNode *second = b->first_node->next;
+  // A curve of one control point has no leg.
+  if (last->prev == nullptr || last->prev->point == nullptr || second == nullptr) return 0;
   Scratch<16> la(d), lb(d);
   spl_vec_sub(last->point, last->prev->point, la.get(), d);
-  spl_vec_sub(b->first_node->next->point, b->first_node->point, lb.get(), d);
+  spl_vec_sub(second->point, b->first_node->point, lb.get(), d);
   return spl_vec_dot(la.get(), lb.get(), d) > 0.0 ? 1 : 0;
 }
 

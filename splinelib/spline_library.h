@@ -604,6 +604,8 @@ void spl_curve_knots_from_grid_v(SplPointGrid *grid, SplCurve *target);
 // ---------------------------------------------------------------------------------------------
 
 SplCurve *spl_curve_copy(const SplCurve *curve, SplCurve *next, SplCurve *prev);
+// The single span copied into dst (of its degree and width) or, dst null, into a pooled record;
+// null for a source of several spans or a dst of another shape.
 SplCurve *spl_curve_copy_span(const SplCurve *span, SplCurve *dst);
 int spl_curve_replace(SplCurve *curve, SplCurve **source);
 SplCurve *spl_curve_piece(double a, double b, SplCurve *curve);
