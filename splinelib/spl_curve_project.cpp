@@ -41,6 +41,9 @@ constexpr int SPL_ERR_NOT_UNIT_FORM = 1359;
 
 enum class Goal { NEAREST, SQUARE_TO_VECTOR, NEAREST_TO_LINE };
 
+// Data of the vector variants' callbacks. The variant fills every field, the point included:
+// the drivers hand their data to the callback untouched, since a caller's own candidate routine
+// brings data of its own layout.
 struct CandidateData {
   const double *vector;
   int dimension;
@@ -153,11 +156,7 @@ int spl_curve_project_best(SplCurve *span, SplProjectCandidatesFn callback, void
   double storage[MAX_CANDIDATES];
   double *candidates = storage;
   int count = -1;
-  if (callback != nullptr) {
-    auto *d = static_cast<CandidateData *>(data);
-    if (d != nullptr && callback != spl_candidates_default_callback) d->point = point;
-    count = callback(span, data, &candidates);
-  }
+  if (callback != nullptr) count = callback(span, data, &candidates);
   if (count == -1) {
     int n = candidates_for(span, Goal::NEAREST, point, nullptr, 0.0, 1.0, storage + 1);
     candidates = storage;
@@ -364,6 +363,12 @@ int project_with_candidates(Target *target,
                                           double *, double *, int *),
                             SplProjectCandidatesFn callback, const double *vector, int dimension,
                             const double *point, double *result, int *status) {
+  if (vector == nullptr) return 0;
+  // A vector that is not finite would leave every goal value undefined.
+  if (!spl_detail::all_finite(vector, target->dimension)) {
+    spl_report_error(SPL_ERR_ZERO_VECTOR, 1, SPL_CAT_DEGENERATE, 2, status);
+    return 0;
+  }
   double storage[MAX_CANDIDATES];
   CandidateData data{vector, dimension, storage, point};
   double best = PROJECT_UNSET;

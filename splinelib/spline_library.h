@@ -953,7 +953,8 @@ using SplProjectCandidatesFn = int (*)(SplCurve *span, void *data, double **cand
 int spl_curve_project_point(SplCurve *curve, const double *point, double *result, int *status);
 int spl_ccurve_project_point(SplComposite *composite, const double *point, double *result,
                              int *status);
-// Nearest of the points whose tangent is square to the vector.
+// Nearest of the points whose tangent is square to the vector (a missing vector finds nothing;
+// one that is not finite reports 7072, category 904).
 int spl_curve_project_candidates_a(SplCurve *curve, const double *vector, const double *point,
                                    double *result, int *status);
 int spl_ccurve_project_candidates_a(SplComposite *composite, const double *vector,
@@ -963,7 +964,8 @@ int spl_curve_project_candidates_b(SplCurve *curve, const double *vector, const 
                                    double *result, int *status);
 int spl_ccurve_project_candidates_b(SplComposite *composite, const double *vector,
                                     const double *point, double *result, int *status);
-// General drivers: *best holds the smallest squared distance so far (negative: no bound).
+// General drivers: *best holds the smallest squared distance so far (negative: no bound); data
+// goes to the callback untouched.
 int spl_curve_project_driver(SplCurve *curve, SplProjectCandidatesFn callback, void *data,
                              const double *point, double *best, double *result, int *status);
 int spl_ccurve_project_driver(SplComposite *composite, SplProjectCandidatesFn callback,
