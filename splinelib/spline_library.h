@@ -1270,10 +1270,14 @@ void spl_surf_eval_d1_at_cursor(double u, double v, SplSurface *surface, double 
                                 double *du, double *dv);
 int spl_surf_eval_d2(double u, double v, SplSurface *surface, double *point, double *du,
                      double *dv, double *duu, double *duv, double *dvv);
+// Every point's first two coordinates (u, v) replaced by the surface point there, as many
+// coordinates as the list holds; 0 for missing records or a list of fewer than two coordinates.
 int spl_surf_eval_plist(SplSurface *surface, SplPointList *list);
+// The parameter pair at a place of the unit square, and back (1 when a range has no length: that
+// coordinate is one half; also 1, nothing written, for missing arguments).
 void spl_surf_param_from_unit(const double unit[2], const SplSurface *surface, double out[2]);
 int spl_surf_param_to_unit(double out[2], const SplSurface *surface, const double uv[2]);
-// 0 on success, 1 on any failure.
+// 0 on success, 1 on any failure. Parameters of closed directions are wrapped into the range.
 int spl_surf_eval_on_pcurve(double t, SplCurve *pcurve, SplSurface *surface, double *out);
 int spl_surf_eval_on_pcurve_d1(double t, SplCurve *pcurve, SplSurface *surface, double *point,
                                double *tangent);
