@@ -1408,7 +1408,7 @@ int spl_surf_project_point_search(SplSurface *surface, const double *point, doub
 // 1 when the point lies within tolerance of the surface; (u, v) of its foot.
 int spl_surf_project_point(SplSurface *surface, const double *point, double *u, double *v,
                            double tolerance, int *status);
-// The point is replaced by its foot; 1 on success.
+// 1 when the point lies within tolerance of the surface: it is then replaced by its foot.
 int spl_surf_project_onto(SplSurface *surface, double *point, double *u, double *v,
                           double tolerance, int *status);
 // Newton's method from (u, v) within [range_min, range_max] (u then v); 1 when it converged.
@@ -1419,6 +1419,9 @@ int spl_surf_newton_project(SplSurface *surface, const double *point, double *u,
                             double *foot, double tolerance);
 // Value of a signed distance that could not be computed.
 constexpr double SPL_UNSET_DISTANCE = -1.0e300;
+// The component of point - foot along the unit normal at the foot that Newton's method reaches
+// from (u, v). *code: 0; 1 no convergence and 2 no normal (both SPL_UNSET_DISTANCE); 3 a normal
+// from flagged derivatives (the distance is still given).
 double spl_surf_signed_distance(SplSurface *surface, const double *point, double *foot,
                                 double *u, double *v, double tolerance, int *code);
 double spl_surf_signed_distance_search(SplSurface *surface, const double *point, double *foot,
