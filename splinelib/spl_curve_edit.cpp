@@ -378,6 +378,20 @@ int spl_curve_raise_to_degree(SplCurve *curve, int degree) {
   return 0;
 }
 
+namespace {
+// The box of d coordinates replaced by one of d + 1 whose last coordinate is value.
+void box_add_coordinate(SplBox **box, int d, double value) {
+  if (*box == nullptr) return;
+  SplBox *wider = spl_box_create(d + 1);
+  spl_vec_copy((*box)->min, wider->min, d);
+  spl_vec_copy((*box)->max, wider->max, d);
+  wider->min[d] = value;
+  wider->max[d] = value;
+  spl_box_destroy(box, d);
+  *box = wider;
+}
+}  // namespace
+
 int spl_curve_add_coordinate(SplCurve *curve, double value) {
   if (curve == nullptr) return 0;
   const int d = curve->dimension;
@@ -390,15 +404,7 @@ int spl_curve_add_coordinate(SplCurve *curve, double value) {
     spl_free_doubles(&n->point, w);
     n->point = point;
   }
-  if (curve->box != nullptr) {
-    SplBox *box = spl_box_create(d + 1);
-    spl_vec_copy(curve->box->min, box->min, d);
-    spl_vec_copy(curve->box->max, box->max, d);
-    box->min[d] = value;
-    box->max[d] = value;
-    spl_box_destroy(&curve->box, d);
-    curve->box = box;
-  }
+  box_add_coordinate(&curve->box, d, value);
   curve->dimension = d + 1;
   spl_aux_release(&curve->aux);
   return 0;
@@ -408,17 +414,8 @@ int spl_ccurve_add_coordinate(SplComposite *x, double value) {
   if (x == nullptr) return 0;
   SplCurve *m = x->first;
   for (int i = 0; i < x->count && m != nullptr; ++i, m = m->next) spl_curve_add_coordinate(m, value);
-  const int d = x->dimension;
-  if (x->box != nullptr) {
-    SplBox *box = spl_box_create(d + 1);
-    spl_vec_copy(x->box->min, box->min, d);
-    spl_vec_copy(x->box->max, box->max, d);
-    box->min[d] = value;
-    box->max[d] = value;
-    spl_box_destroy(&x->box, d);
-    x->box = box;
-  }
-  x->dimension = d + 1;
+  box_add_coordinate(&x->box, x->dimension, value);
+  ++x->dimension;
   return 0;
 }
 

@@ -129,10 +129,12 @@ int candidates_for(SplCurve *span, Goal goal, const double *point, const double 
 
 int spl_candidates_default_callback(SplCurve *, void *, double **) { return -1; }
 
-int spl_candidates_a_callback(SplCurve *span, void *data, double **candidates) {
+namespace {
+
+// The roots of the variant's goal on the span, framed by the range ends.
+int vector_candidates(SplCurve *span, void *data, double **candidates, Goal goal) {
   auto *d = static_cast<CandidateData *>(data);
-  int n =
-      candidates_for(span, Goal::SQUARE_TO_VECTOR, d->point, d->vector, 0.0, 1.0, d->storage + 1);
+  int n = candidates_for(span, goal, d->point, d->vector, 0.0, 1.0, d->storage + 1);
   if (n < 0) return n;
   d->storage[0] = 0.0;
   d->storage[n + 1] = 1.0;
@@ -140,15 +142,14 @@ int spl_candidates_a_callback(SplCurve *span, void *data, double **candidates) {
   return n + 2;
 }
 
+}  // namespace
+
+int spl_candidates_a_callback(SplCurve *span, void *data, double **candidates) {
+  return vector_candidates(span, data, candidates, Goal::SQUARE_TO_VECTOR);
+}
+
 int spl_candidates_b_callback(SplCurve *span, void *data, double **candidates) {
-  auto *d = static_cast<CandidateData *>(data);
-  int n =
-      candidates_for(span, Goal::NEAREST_TO_LINE, d->point, d->vector, 0.0, 1.0, d->storage + 1);
-  if (n < 0) return n;
-  d->storage[0] = 0.0;
-  d->storage[n + 1] = 1.0;
-  *candidates = d->storage;
-  return n + 2;
+  return vector_candidates(span, data, candidates, Goal::NEAREST_TO_LINE);
 }
 
 int spl_curve_project_best(SplCurve *span, SplProjectCandidatesFn callback, void *data,
