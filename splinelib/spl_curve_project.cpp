@@ -429,7 +429,7 @@ int spl_curve_project_single_span(SplCurve *curve, const double *point, double *
 
 double spl_curve_nearest_unique(const double *point, SplCurve *span, double range_a, double range_b,
                                 double margin, double *t, int *unique, int *status) {
-  if (span == nullptr || span->form != SPL_FORM_POWER_UNIT) {
+  if (span == nullptr || span->form != SPL_FORM_POWER_UNIT || point == nullptr || t == nullptr) {
     spl_report_error(SPL_ERR_NOT_UNIT_FORM, 1, SPL_CAT_DEGENERATE, 2, status);
     return 1.0;
   }

@@ -979,7 +979,8 @@ int spl_curve_project_candidates(SplCurve *span, const double *point, double *re
 // Nearest parameter over the whole first span of a curve.
 int spl_curve_project_single_span(SplCurve *curve, const double *point, double *t, int *status);
 // Distance to the nearest point of a form-102 span over [a, b]; *unique says whether every
-// other candidate is farther by more than the margin.
+// other candidate is farther by more than the margin. Another form, or a missing span, point or
+// parameter output, reports 1359 (category 904) and gives 1.
 double spl_curve_nearest_unique(const double *point, SplCurve *span, double range_a,
                                 double range_b, double margin, double *t, int *unique,
                                 int *status);

@@ -187,5 +187,11 @@ TEST(CurveNearestUnique, DistanceAndWhetherTheNearestPointStandsAlone) {
   int unique = 0, status = 0;
   EXPECT_EQ(raised_code([&] { spl_curve_nearest_unique(p, span, 0, 1, 0, &t, &unique, &status); }), 100002);
   EXPECT_EQ(raised_code([&] { spl_curve_nearest_unique(p, nullptr, 0, 1, 0, &t, &unique, &status); }), 100002);
+  span->form = SPL_FORM_POWER_UNIT;
+  EXPECT_EQ(raised_code([&] { spl_curve_nearest_unique(nullptr, span, 0, 1, 0, &t, &unique, &status); }), 100002);
+  EXPECT_EQ(raised_code([&] { spl_curve_nearest_unique(p, span, 0, 1, 0, nullptr, &unique, &status); }), 100002);
+  // Without the unique flag the distance still comes.
+  const double above[2] = {0, 0.5};
+  EXPECT_NEAR(spl_curve_nearest_unique(above, span, 0, 1, 0, &t, nullptr, &status), 0.5, 1e-12);
   spl_curve_destroy(&span);
 }
