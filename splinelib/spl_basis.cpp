@@ -70,16 +70,22 @@ void spl_basis_funs_all_derivs(const double *U, int p, double x, double **table,
 }
 
 void spl_taylor_eval_list(double x, SplList *list, int n, double *out, int dimension) {
-  const double *items[64];
-  if (n > 63) n = 63;
-  SplListItem *item = list->first;
-  for (int i = 0; i <= n && item != nullptr; ++i, item = item->next)
-    items[i] = static_cast<const double *>(item->data);
-  spl_vec_copy(items[n], out, dimension);
-  for (int i = n; i >= 1; --i) spl_vec_scale_add(x / i, out, items[i - 1], out, dimension);
+  if (out == nullptr || dimension < 1) return;
+  spl_vec_zero(out, dimension);
+  if (list == nullptr) return;
+  // Term by term, the factor x^i / i! carried along: the singly linked list is read once in its
+  // own order, so neither the order nor the list's length meets a work area, and a list that
+  // ends early contributes only the terms it holds.
+  double factor = 1.0;
+  int i = 0;
+  for (SplListItem *item = list->first; item != nullptr && i <= n; item = item->next, ++i) {
+    if (i > 0) factor *= x / i;
+    spl_vec_scale_add_into(factor, static_cast<const double *>(item->data), out, dimension);
+  }
 }
 
 double spl_taylor_eval(double x, const double *values, int n) {
+  if (values == nullptr || n < 0) return 0.0;
   double out = values[n];
   for (int i = n; i >= 1; --i) out = (x / i) * out + values[i - 1];
   return out;

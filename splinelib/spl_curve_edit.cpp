@@ -38,6 +38,12 @@ SplCurve *spl_curve_copy(const SplCurve *curve, SplCurve *next, SplCurve *prev) 
 
 SplCurve *spl_curve_copy_span(const SplCurve *span, SplCurve *dst) {
   if (span == nullptr) return dst;
+  // Only p + 1 points and the two range knots are copied: anything but a single span into a
+  // record of the same degree and width would lose spans or write past the point arrays.
+  if (span->span_count != 1 || span->end_node == nullptr) return nullptr;
+  if (dst != nullptr && (dst->degree != span->degree || dst->span_count != 1 ||
+                         dst->end_node == nullptr || curve_width(dst) != curve_width(span)))
+    return nullptr;
   if (dst == nullptr) {
     dst = spl_curve_pool_get(span->degree, span->rational, span->form, span->dimension);
     if (span->box == nullptr) spl_box_pool_put(&dst->box, span->dimension);
@@ -140,12 +146,14 @@ void casteljau_before(SplCurve *c, double s) {
 }  // namespace
 
 int spl_bezier_keep_after(SplCurve *curve, double s) {
+  if (curve == nullptr) return 0;
   casteljau_after(curve, s);
   spl_curve_box(curve);
   return 0;
 }
 
 int spl_bezier_keep_before(SplCurve *curve, double s) {
+  if (curve == nullptr) return 0;
   casteljau_before(curve, s);
   spl_curve_box(curve);
   return 0;
@@ -370,6 +378,20 @@ int spl_curve_raise_to_degree(SplCurve *curve, int degree) {
   return 0;
 }
 
+namespace {
+// The box of d coordinates replaced by one of d + 1 whose last coordinate is value.
+void box_add_coordinate(SplBox **box, int d, double value) {
+  if (*box == nullptr) return;
+  SplBox *wider = spl_box_create(d + 1);
+  spl_vec_copy((*box)->min, wider->min, d);
+  spl_vec_copy((*box)->max, wider->max, d);
+  wider->min[d] = value;
+  wider->max[d] = value;
+  spl_box_destroy(box, d);
+  *box = wider;
+}
+}  // namespace
+
 int spl_curve_add_coordinate(SplCurve *curve, double value) {
   if (curve == nullptr) return 0;
   const int d = curve->dimension;
@@ -382,15 +404,7 @@ int spl_curve_add_coordinate(SplCurve *curve, double value) {
     spl_free_doubles(&n->point, w);
     n->point = point;
   }
-  if (curve->box != nullptr) {
-    SplBox *box = spl_box_create(d + 1);
-    spl_vec_copy(curve->box->min, box->min, d);
-    spl_vec_copy(curve->box->max, box->max, d);
-    box->min[d] = value;
-    box->max[d] = value;
-    spl_box_destroy(&curve->box, d);
-    curve->box = box;
-  }
+  box_add_coordinate(&curve->box, d, value);
   curve->dimension = d + 1;
   spl_aux_release(&curve->aux);
   return 0;
@@ -400,17 +414,8 @@ int spl_ccurve_add_coordinate(SplComposite *x, double value) {
   if (x == nullptr) return 0;
   SplCurve *m = x->first;
   for (int i = 0; i < x->count && m != nullptr; ++i, m = m->next) spl_curve_add_coordinate(m, value);
-  const int d = x->dimension;
-  if (x->box != nullptr) {
-    SplBox *box = spl_box_create(d + 1);
-    spl_vec_copy(x->box->min, box->min, d);
-    spl_vec_copy(x->box->max, box->max, d);
-    box->min[d] = value;
-    box->max[d] = value;
-    spl_box_destroy(&x->box, d);
-    x->box = box;
-  }
-  x->dimension = d + 1;
+  box_add_coordinate(&x->box, x->dimension, value);
+  ++x->dimension;
   return 0;
 }
 
@@ -471,9 +476,12 @@ int spl_curve_legs_agree(const SplCurve *a, const SplCurve *b) {
   if (a == nullptr || b == nullptr) return 0;
   const int d = a->dimension;
   SplCurveNode *last = spl_curve_last_node(a);
+  SplCurveNode *second = b->first_node->next;
+  // A curve of one control point has no leg.
+  if (last->prev == nullptr || last->prev->point == nullptr || second == nullptr) return 0;
   Scratch<16> la(d), lb(d);
   spl_vec_sub(last->point, last->prev->point, la.get(), d);
-  spl_vec_sub(b->first_node->next->point, b->first_node->point, lb.get(), d);
+  spl_vec_sub(second->point, b->first_node->point, lb.get(), d);
   return spl_vec_dot(la.get(), lb.get(), d) > 0.0 ? 1 : 0;
 }
 

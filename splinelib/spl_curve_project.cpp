@@ -41,6 +41,9 @@ constexpr int SPL_ERR_NOT_UNIT_FORM = 1359;
 
 enum class Goal { NEAREST, SQUARE_TO_VECTOR, NEAREST_TO_LINE };
 
+// Data of the vector variants' callbacks. The variant fills every field, the point included:
+// the drivers hand their data to the callback untouched, since a caller's own candidate routine
+// brings data of its own layout.
 struct CandidateData {
   const double *vector;
   int dimension;
@@ -126,10 +129,12 @@ int candidates_for(SplCurve *span, Goal goal, const double *point, const double 
 
 int spl_candidates_default_callback(SplCurve *, void *, double **) { return -1; }
 
-int spl_candidates_a_callback(SplCurve *span, void *data, double **candidates) {
+namespace {
+
+// The roots of the variant's goal on the span, framed by the range ends.
+int vector_candidates(SplCurve *span, void *data, double **candidates, Goal goal) {
   auto *d = static_cast<CandidateData *>(data);
-  int n =
-      candidates_for(span, Goal::SQUARE_TO_VECTOR, d->point, d->vector, 0.0, 1.0, d->storage + 1);
+  int n = candidates_for(span, goal, d->point, d->vector, 0.0, 1.0, d->storage + 1);
   if (n < 0) return n;
   d->storage[0] = 0.0;
   d->storage[n + 1] = 1.0;
@@ -137,15 +142,14 @@ int spl_candidates_a_callback(SplCurve *span, void *data, double **candidates) {
   return n + 2;
 }
 
+}  // namespace
+
+int spl_candidates_a_callback(SplCurve *span, void *data, double **candidates) {
+  return vector_candidates(span, data, candidates, Goal::SQUARE_TO_VECTOR);
+}
+
 int spl_candidates_b_callback(SplCurve *span, void *data, double **candidates) {
-  auto *d = static_cast<CandidateData *>(data);
-  int n =
-      candidates_for(span, Goal::NEAREST_TO_LINE, d->point, d->vector, 0.0, 1.0, d->storage + 1);
-  if (n < 0) return n;
-  d->storage[0] = 0.0;
-  d->storage[n + 1] = 1.0;
-  *candidates = d->storage;
-  return n + 2;
+  return vector_candidates(span, data, candidates, Goal::NEAREST_TO_LINE);
 }
 
 int spl_curve_project_best(SplCurve *span, SplProjectCandidatesFn callback, void *data,
@@ -153,11 +157,7 @@ int spl_curve_project_best(SplCurve *span, SplProjectCandidatesFn callback, void
   double storage[MAX_CANDIDATES];
   double *candidates = storage;
   int count = -1;
-  if (callback != nullptr) {
-    auto *d = static_cast<CandidateData *>(data);
-    if (d != nullptr && callback != spl_candidates_default_callback) d->point = point;
-    count = callback(span, data, &candidates);
-  }
+  if (callback != nullptr) count = callback(span, data, &candidates);
   if (count == -1) {
     int n = candidates_for(span, Goal::NEAREST, point, nullptr, 0.0, 1.0, storage + 1);
     candidates = storage;
@@ -364,6 +364,12 @@ int project_with_candidates(Target *target,
                                           double *, double *, int *),
                             SplProjectCandidatesFn callback, const double *vector, int dimension,
                             const double *point, double *result, int *status) {
+  if (vector == nullptr) return 0;
+  // A vector that is not finite would leave every goal value undefined.
+  if (!spl_detail::all_finite(vector, target->dimension)) {
+    spl_report_error(SPL_ERR_ZERO_VECTOR, 1, SPL_CAT_DEGENERATE, 2, status);
+    return 0;
+  }
   double storage[MAX_CANDIDATES];
   CandidateData data{vector, dimension, storage, point};
   double best = PROJECT_UNSET;
@@ -423,7 +429,7 @@ int spl_curve_project_single_span(SplCurve *curve, const double *point, double *
 
 double spl_curve_nearest_unique(const double *point, SplCurve *span, double range_a, double range_b,
                                 double margin, double *t, int *unique, int *status) {
-  if (span == nullptr || span->form != SPL_FORM_POWER_UNIT) {
+  if (span == nullptr || span->form != SPL_FORM_POWER_UNIT || point == nullptr || t == nullptr) {
     spl_report_error(SPL_ERR_NOT_UNIT_FORM, 1, SPL_CAT_DEGENERATE, 2, status);
     return 1.0;
   }

@@ -75,13 +75,11 @@ SplCurve *spl_surf_curve_at_u(double u, SplSurface *s, SplCurve *curve) {
 }
 
 SplComposite *spl_surf_ccurve_at_u(double u, SplSurface *s, SplCurve *curve) {
-  SplCurve *c = spl_surf_curve_at_u(u, s, curve);
-  return c != nullptr ? spl_ccurve_from_curve(c) : nullptr;
+  return spl_ccurve_from_curve(spl_surf_curve_at_u(u, s, curve));
 }
 
 SplComposite *spl_surf_ccurve_at_v(double v, SplSurface *s, SplCurve *curve) {
-  SplCurve *c = spl_surf_curve_at_v(v, s, curve);
-  return c != nullptr ? spl_ccurve_from_curve(c) : nullptr;
+  return spl_ccurve_from_curve(spl_surf_curve_at_v(v, s, curve));
 }
 
 namespace {
@@ -103,13 +101,9 @@ SplCurve *spl_surf_param_side(SplSurface *s, int side) {
   return spl_curve_make_line_knots(t0, t1, p, q, 2);
 }
 
+// The composite of one curve comes with its closure state and box.
 SplComposite *spl_surf_param_side_ccurve(SplSurface *s, int side) {
-  SplCurve *c = spl_surf_param_side(s, side);
-  if (c == nullptr) return nullptr;
-  SplComposite *comp = spl_ccurve_from_curve(c);
-  spl_ccurve_update_closure(comp);
-  spl_ccurve_box(comp);
-  return comp;
+  return spl_ccurve_from_curve(spl_surf_param_side(s, side));
 }
 
 SplComposite *spl_surf_param_boundary(SplSurface *s) {
@@ -149,12 +143,7 @@ SplCurve *spl_surf_side_curve(SplSurface *s, int side) {
 }
 
 SplComposite *spl_surf_side_ccurve(SplSurface *s, int side) {
-  SplCurve *c = spl_surf_side_curve(s, side);
-  if (c == nullptr) return nullptr;
-  SplComposite *comp = spl_ccurve_from_curve(c);
-  spl_ccurve_update_closure(comp);
-  spl_ccurve_box(comp);
-  return comp;
+  return spl_ccurve_from_curve(spl_surf_side_curve(s, side));
 }
 
 SplComposite *spl_surf_boundary(SplSurface *s) {

@@ -24,7 +24,7 @@ int spl_curve_get_span_knots(const SplCurve *curve, double *out) {
 }
 
 int spl_ccurve_get_span_knots(const SplComposite *x, double *out) {
-  if (x == nullptr || x->state < 0) return 0;
+  if (x == nullptr || x->state < 0 || x->first == nullptr) return 0;
   int place = 0;
   const SplCurve *m = x->first;
   for (int i = 0; i < x->count && m != nullptr; ++i, m = m->next) {
@@ -125,6 +125,10 @@ void spl_curve_chord_knots_between(SplCurve *curve, int count, SplPointNode *poi
   SplCurveNode *k = curve->cursor;
   SplCurveNode *far = node_step(k, count + 1);
   if (far == nullptr) return;
+  // The chain must hold the count points, or the lengths would be read before they are made.
+  SplPointNode *q = points;
+  for (int j = 0; j < count; ++j, q = q->next)
+    if (q == nullptr) return;
   double t0 = *k->knot;
   double t1 = *far->knot;
   spl_detail::Scratch<16> p0(dim), p1(dim);
@@ -136,8 +140,8 @@ void spl_curve_chord_knots_between(SplCurve *curve, int count, SplPointNode *poi
   spl_detail::Scratch<64> lengths(count + 1);
   const double *prev = p0.get();
   double total = 0.0;
-  SplPointNode *q = points;
-  for (int j = 0; j < count && q != nullptr; ++j, q = q->next) {
+  q = points;
+  for (int j = 0; j < count; ++j, q = q->next) {
     total += spl_vec_distance(prev, q->point, dim);
     lengths[j] = total;
     prev = q->point;

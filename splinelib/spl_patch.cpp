@@ -328,23 +328,18 @@ void split_u(SplSurface *p, double ratio, SplSurface *left) {
   patch_write(p, t.get(), w);
   patch_write(left, l.get(), w);
 }
-}  // namespace
 
-int spl_surf_split_patch_u(SplSurface *p, double t, SplSurface *left) {
-  if (p == nullptr || left == nullptr) return 0;
-  double t0 = *p->first_corner->u_knot, t1 = *p->last_corner->u_knot;
-  double split = p->form == SPL_FORM_BEZIER_UNIT ? t0 + t * (t1 - t0) : t;
-  double ratio = p->form == SPL_FORM_BEZIER_UNIT ? t : (t - t0) / (t1 - t0);
-  left->rational_u = p->rational_u;
-  left->rational_v = p->rational_v;
+// The split at a parameter value whose de Casteljau ratio is given, along u.
+void split_at(SplSurface *p, double split, double ratio, SplSurface *left) {
   left->dimension = p->dimension;
   left->form = p->form;
   *left->first_corner->v_knot = *p->first_corner->v_knot;
   *left->last_corner->v_knot = *p->last_corner->v_knot;
-  *left->first_corner->u_knot = t0;
+  *left->first_corner->u_knot = *p->first_corner->u_knot;
   // De Casteljau on homogeneous coordinates: plain rational points are weighted for the split.
   bool weighted = p->rational_u == 1 || p->rational_v == 1;
   if (weighted) spl_surf_weight_points(p);
+  // The left part takes the flags of the points it receives.
   left->rational_u = p->rational_u;
   left->rational_v = p->rational_v;
   split_u(p, ratio, left);
@@ -356,16 +351,31 @@ int spl_surf_split_patch_u(SplSurface *p, double t, SplSurface *left) {
   *left->last_corner->u_knot = split;
   spl_aux_release(&p->aux);
   spl_aux_release(&left->aux);
+}
+}  // namespace
+
+int spl_surf_split_patch_u(SplSurface *p, double t, SplSurface *left) {
+  if (p == nullptr || left == nullptr) return 0;
+  double t0 = *p->first_corner->u_knot, t1 = *p->last_corner->u_knot;
+  bool unit = p->form == SPL_FORM_BEZIER_UNIT;
+  split_at(p, unit ? t0 + t * (t1 - t0) : t, unit ? t : (t - t0) / (t1 - t0), left);
   return 1;
 }
 
 int spl_surf_split_patch_v(SplSurface *p, double t, SplSurface *left) {
   if (p == nullptr || left == nullptr) return 0;
   double s0 = *p->first_corner->v_knot, s1 = *p->last_corner->v_knot;
-  if (p->form != SPL_FORM_BEZIER_UNIT && std::fabs(s1 - s0) < g_spl_tol_param_sq) t = s0;
+  bool unit = p->form == SPL_FORM_BEZIER_UNIT;
+  double split = unit ? s0 + t * (s1 - s0) : t, ratio = unit ? t : 0.0;
+  if (!unit) {
+    // A v interval of no length is split at its start with the ratio 0, not divided by.
+    if (std::fabs(s1 - s0) < g_spl_tol_param_sq) split = s0;
+    else ratio = (t - s0) / (s1 - s0);
+  }
   SwappedUv swapped_p(p);
   SwappedUv swapped_left(left);
-  return spl_surf_split_patch_u(p, t, left);
+  split_at(p, split, ratio, left);
+  return 1;
 }
 
 SplSurface *spl_surf_span_patch(SplSurface *s, SplSurface *patch, int *status) {

@@ -156,7 +156,8 @@ SplSurface *spl_surf_make_full_revolution(SplCurve *profile, const double *axis_
 }
 
 SplSurface *spl_surf_combine(SplSurface *a, SplSurface *b, int add) {
-  if (a == nullptr || b == nullptr || surf_columns(a) != surf_columns(b) || surf_rows(a) != surf_rows(b))
+  if (a == nullptr || b == nullptr || a->dimension != b->dimension ||
+      surf_columns(a) != surf_columns(b) || surf_rows(a) != surf_rows(b))
     return nullptr;
   bool ra = surf_rational(a), rb = surf_rational(b);
   SplSurface *r = spl_surf_copy(rb && !ra ? b : a, nullptr);
@@ -170,7 +171,6 @@ SplSurface *spl_surf_combine(SplSurface *a, SplSurface *b, int add) {
     }
   r->rational_u = (a->rational_u != 0 || b->rational_u != 0) ? 1 : 0;
   r->rational_v = (a->rational_v != 0 || b->rational_v != 0) ? 1 : 0;
-  if (!ra && !rb) r->rational_u = r->rational_v = 0;
   spl_surf_box(r);
   return r;
 }

@@ -132,6 +132,7 @@ void spl_net_copy_points(SplNetNode *from, SplNetNode *to, int along_u, int coun
 
 void spl_net_displace_block(SplNetNode *corner, const double *d, const SplList *u_weights,
                             const SplList *v_weights, double x) {
+  if (corner == nullptr || d == nullptr) return;
   SplListItem one{nullptr, nullptr, nullptr};
   double unit = 1.0;
   one.data = &unit;

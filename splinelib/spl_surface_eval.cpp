@@ -191,6 +191,16 @@ SplNetNode *locate_dir(SplNetNode *node, double x, bool along_u, double start, d
   return cur;
 }
 
+// A parameter of a closed direction brought into [a, b): the start of the range stands for its
+// end, so the end itself lies in the first span.
+double wrap_closed(double x, double a, double b) {
+  double period = b - a;
+  if (!(period > 0.0) || (x >= a && x < b)) return x;
+  double r = std::fmod(x - a, period);
+  if (r < 0.0) r += period;
+  return r + a;
+}
+
 bool cursor_usable(const SplSurface *s) {
   SplNetNode *c = s->cursor;
   if (c == nullptr || c->next_u == nullptr || c->next_v == nullptr) return false;
@@ -340,15 +350,8 @@ SplNetNode *spl_surf_find_span(SplSurface *s, double u, double v) {
       s->first_corner->u_knot == nullptr || s->last_corner->u_knot == nullptr)
     return nullptr;
   double us = u_start(s), ue = u_end(s), vs = v_start(s), ve = v_end(s);
-  auto wrap = [](double x, double a, double b) {
-    double period = b - a;
-    if (!(period > 0.0) || (x >= a && x < b)) return x;
-    double r = std::fmod(x - a, period);
-    if (r < 0.0) r += period;
-    return r + a;
-  };
-  if (s->closure_u != 0) u = wrap(u, us, ue);
-  if (s->closure_v != 0) v = wrap(v, vs, ve);
+  if (s->closure_u != 0) u = wrap_closed(u, us, ue);
+  if (s->closure_v != 0) v = wrap_closed(v, vs, ve);
   // Clamped into the range: parameters outside an open range take the first or last span.
   double cu = u < us ? us : (u > ue ? ue : u);
   double cv = v < vs ? vs : (v > ve ? ve : v);
@@ -559,7 +562,8 @@ int spl_surf_eval_d2(double u, double v, SplSurface *s, double *point, double *d
 }
 
 int spl_surf_eval_plist(SplSurface *s, SplPointList *list) {
-  if (s == nullptr || list == nullptr) return 0;
+  // Each point must hold a parameter pair.
+  if (s == nullptr || list == nullptr || list->dimension < 2) return 0;
   Scratch<8> p(s->dimension);
   int guard = list->count + 1;
   for (SplPointNode *n = list->head; n != nullptr && guard-- > 0; n = n->next) {
@@ -571,12 +575,14 @@ int spl_surf_eval_plist(SplSurface *s, SplPointList *list) {
 }
 
 void spl_surf_param_from_unit(const double unit[2], const SplSurface *s, double out[2]) {
+  if (unit == nullptr || s == nullptr || out == nullptr) return;
   double a = unit[0], b = unit[1];
   out[0] = (1 - a) * u_start(s) + a * u_end(s);
   out[1] = (1 - b) * v_start(s) + b * v_end(s);
 }
 
 int spl_surf_param_to_unit(double out[2], const SplSurface *s, const double uv[2]) {
+  if (out == nullptr || s == nullptr || uv == nullptr) return 1;
   int r = 0;
   double lu = u_end(s) - u_start(s), lv = v_end(s) - v_start(s);
   if (lu != 0.0) out[0] = (uv[0] - u_start(s)) / lu; else { out[0] = 0.5; r = 1; }
@@ -591,6 +597,10 @@ int eval_on_pcurve(double t, SplCurve *pc, SplSurface *s, double *point, double 
   if (spl_curve_point_d1_checked(t, pc, uv, duv) < 0) return 1;
   SplNetNode *node = spl_surf_find_span(s, uv[0], uv[1]);
   if (node == nullptr) return 1;
+  // The span was found for the wrapped parameters of closed directions; evaluating the raw ones
+  // on it would extrapolate its polynomial a period away.
+  if (s->closure_u != 0) uv[0] = wrap_closed(uv[0], u_start(s), u_end(s));
+  if (s->closure_v != 0) uv[1] = wrap_closed(uv[1], v_start(s), v_end(s));
   s->cursor = node;
   double du[64], dv[64];
   if (s->dimension > 64) return 1;

@@ -304,12 +304,10 @@ int spl_surf_project_point(SplSurface *s, const double *p, double *u, double *v,
 
 int spl_surf_project_onto(SplSurface *s, double *p, double *u, double *v, double tolerance,
                           int *status) {
-  (void)tolerance;
-  if (s == nullptr || p == nullptr) return 0;
+  // The point moves onto its foot only when it lies on the surface within the tolerance.
   double uv[2];
-  if (spl_surf_project_point_search(s, p, uv, status) == 0) return 0;
-  double *out[1] = {p};
-  spl_surf_eval_derivs(uv[0], uv[1], 0, 0, s, out);
+  if (spl_surf_project_point(s, p, &uv[0], &uv[1], tolerance, status) == 0) return 0;
+  spl_surf_eval_point(uv[0], uv[1], s, p);
   if (u != nullptr) *u = uv[0];
   if (v != nullptr) *v = uv[1];
   return 1;
@@ -318,7 +316,8 @@ int spl_surf_project_onto(SplSurface *s, double *p, double *u, double *v, double
 int spl_surf_newton_project_in(SplSurface *s, const double *p, double *u, double *v,
                                const double range_min[2], const double range_max[2],
                                double *foot, double tolerance) {
-  if (s == nullptr || p == nullptr || u == nullptr || v == nullptr || s->dimension > PROJECT_MAX_DIM)
+  if (s == nullptr || p == nullptr || u == nullptr || v == nullptr || range_min == nullptr ||
+      range_max == nullptr || s->dimension > PROJECT_MAX_DIM)
     return 0;
   double d = 0.0;
   bool ok = newton(s, p, u, v, range_min, range_max, false, foot, &d);

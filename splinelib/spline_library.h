@@ -564,6 +564,9 @@ int spl_vec_frenet3(const double *d1, const double *d2, const double *d3, double
 void spl_basis_funs_deriv(const double *U, int p, double x, double *N, int a);
 // table[j][c]: column n - i holds derivative i of basis function j (n + 1 columns).
 void spl_basis_funs_all_derivs(const double *U, int p, double x, double **table, int n);
+// Taylor sums: the sum over i = 0 .. n of x^i / i! times item i of the list (vectors of
+// dimension doubles; items past the list's end count as zero) or value i of the array; the empty
+// sum (zero) for n < 0.
 void spl_taylor_eval_list(double x, SplList *list, int n, double *out, int dimension);
 double spl_taylor_eval(double x, const double *values, int n);
 int spl_eval_buffers_reserve(int n, int m);
@@ -599,6 +602,8 @@ void spl_curve_knots_from_grid_v(SplPointGrid *grid, SplCurve *target);
 // ---------------------------------------------------------------------------------------------
 
 SplCurve *spl_curve_copy(const SplCurve *curve, SplCurve *next, SplCurve *prev);
+// The single span copied into dst (of its degree and width) or, dst null, into a pooled record;
+// null for a source of several spans or a dst of another shape.
 SplCurve *spl_curve_copy_span(const SplCurve *span, SplCurve *dst);
 int spl_curve_replace(SplCurve *curve, SplCurve **source);
 SplCurve *spl_curve_piece(double a, double b, SplCurve *curve);
@@ -947,7 +952,8 @@ using SplProjectCandidatesFn = int (*)(SplCurve *span, void *data, double **cand
 int spl_curve_project_point(SplCurve *curve, const double *point, double *result, int *status);
 int spl_ccurve_project_point(SplComposite *composite, const double *point, double *result,
                              int *status);
-// Nearest of the points whose tangent is square to the vector.
+// Nearest of the points whose tangent is square to the vector (a missing vector finds nothing;
+// one that is not finite reports 7072, category 904).
 int spl_curve_project_candidates_a(SplCurve *curve, const double *vector, const double *point,
                                    double *result, int *status);
 int spl_ccurve_project_candidates_a(SplComposite *composite, const double *vector,
@@ -957,7 +963,8 @@ int spl_curve_project_candidates_b(SplCurve *curve, const double *vector, const 
                                    double *result, int *status);
 int spl_ccurve_project_candidates_b(SplComposite *composite, const double *vector,
                                     const double *point, double *result, int *status);
-// General drivers: *best holds the smallest squared distance so far (negative: no bound).
+// General drivers: *best holds the smallest squared distance so far (negative: no bound); data
+// goes to the callback untouched.
 int spl_curve_project_driver(SplCurve *curve, SplProjectCandidatesFn callback, void *data,
                              const double *point, double *best, double *result, int *status);
 int spl_ccurve_project_driver(SplComposite *composite, SplProjectCandidatesFn callback,
@@ -971,7 +978,8 @@ int spl_curve_project_candidates(SplCurve *span, const double *point, double *re
 // Nearest parameter over the whole first span of a curve.
 int spl_curve_project_single_span(SplCurve *curve, const double *point, double *t, int *status);
 // Distance to the nearest point of a form-102 span over [a, b]; *unique says whether every
-// other candidate is farther by more than the margin.
+// other candidate is farther by more than the margin. Another form, or a missing span, point or
+// parameter output, reports 1359 (category 904) and gives 1.
 double spl_curve_nearest_unique(const double *point, SplCurve *span, double range_a,
                                 double range_b, double margin, double *t, int *unique,
                                 int *status);
@@ -1264,10 +1272,14 @@ void spl_surf_eval_d1_at_cursor(double u, double v, SplSurface *surface, double 
                                 double *du, double *dv);
 int spl_surf_eval_d2(double u, double v, SplSurface *surface, double *point, double *du,
                      double *dv, double *duu, double *duv, double *dvv);
+// Every point's first two coordinates (u, v) replaced by the surface point there, as many
+// coordinates as the list holds; 0 for missing records or a list of fewer than two coordinates.
 int spl_surf_eval_plist(SplSurface *surface, SplPointList *list);
+// The parameter pair at a place of the unit square, and back (1 when a range has no length: that
+// coordinate is one half; also 1, nothing written, for missing arguments).
 void spl_surf_param_from_unit(const double unit[2], const SplSurface *surface, double out[2]);
 int spl_surf_param_to_unit(double out[2], const SplSurface *surface, const double uv[2]);
-// 0 on success, 1 on any failure.
+// 0 on success, 1 on any failure. Parameters of closed directions are wrapped into the range.
 int spl_surf_eval_on_pcurve(double t, SplCurve *pcurve, SplSurface *surface, double *out);
 int spl_surf_eval_on_pcurve_d1(double t, SplCurve *pcurve, SplSurface *surface, double *point,
                                double *tangent);
@@ -1399,7 +1411,7 @@ int spl_surf_project_point_search(SplSurface *surface, const double *point, doub
 // 1 when the point lies within tolerance of the surface; (u, v) of its foot.
 int spl_surf_project_point(SplSurface *surface, const double *point, double *u, double *v,
                            double tolerance, int *status);
-// The point is replaced by its foot; 1 on success.
+// 1 when the point lies within tolerance of the surface: it is then replaced by its foot.
 int spl_surf_project_onto(SplSurface *surface, double *point, double *u, double *v,
                           double tolerance, int *status);
 // Newton's method from (u, v) within [range_min, range_max] (u then v); 1 when it converged.
@@ -1410,6 +1422,9 @@ int spl_surf_newton_project(SplSurface *surface, const double *point, double *u,
                             double *foot, double tolerance);
 // Value of a signed distance that could not be computed.
 constexpr double SPL_UNSET_DISTANCE = -1.0e300;
+// The component of point - foot along the unit normal at the foot that Newton's method reaches
+// from (u, v). *code: 0; 1 no convergence and 2 no normal (both SPL_UNSET_DISTANCE); 3 a normal
+// from flagged derivatives (the distance is still given).
 double spl_surf_signed_distance(SplSurface *surface, const double *point, double *foot,
                                 double *u, double *v, double tolerance, int *code);
 double spl_surf_signed_distance_search(SplSurface *surface, const double *point, double *foot,
