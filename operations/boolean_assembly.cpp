@@ -284,7 +284,8 @@ const char *face_sidedness_state_name(int state) {
 int boolean_face_fate(const Face *face, int relation, const Face *other, const int *codes, const int *matrix) {
   int fate = FATE_NONE;
   if (relation >= 0 && relation < SHELL_RELATION_COUNT) {
-    const bool coincident = relation == SHELL_RELATION_COINCIDENT_OPPOSITE || relation == SHELL_RELATION_COINCIDENT_SAME;
+    const bool coincident =
+        relation == SHELL_RELATION_COINCIDENT_OPPOSITE || relation == SHELL_RELATION_COINCIDENT_SAME;
     if (!coincident) {
       fate = codes[relation];
     } else if (matrix == nullptr) {

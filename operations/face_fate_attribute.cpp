@@ -4,6 +4,7 @@
 
 #include "model/files/model_stream_facade.h"
 #include "model/topology/face.h"
+#include "runtime/debug_print.h"
 
 int g_type_face_fate_attribute = TYPE_CODE_UNREGISTERED;
 
@@ -13,8 +14,7 @@ const char *face_fate_name(int fate) {
   static const char *const names[FACE_FATE_COUNT] = {
       "none", "delete", "keep", "keep single-sided", "reverse single-sided", "double-sided, side 0",
       "double-sided, side 1", "toggle"};
-  if (fate < 0 || fate >= FACE_FATE_COUNT) return "bad fate";
-  return names[fate];
+  return debug_code_name(names, fate, "bad fate");
 }
 
 // A restored or copied mark must never delete or change the face it is found on.
@@ -51,5 +51,6 @@ void FaceFateAttribute::copy_data(ObjectList *index, const FaceFateAttribute &so
 void FaceFateAttribute::fix_pointers_data(ModelObject **table) { SystemAttribute::fix_pointers_data(table); }
 
 FaceFateAttribute *face_fate_attribute_of(const Face *face) {
-  return static_cast<FaceFateAttribute *>(find_attribute(face, g_type_system_attribute, g_type_face_fate_attribute, -1, -1));
+  return static_cast<FaceFateAttribute *>(
+      find_attribute(face, g_type_system_attribute, g_type_face_fate_attribute, -1, -1));
 }

@@ -172,8 +172,8 @@ TEST_F(HalfEdgeSurfaceEvalTest, EdgeMembersEvaluateTheGivenFaceAtTheEdgeEnds) {
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
     const Point3 p = quarter.point_at(c.edge_t);
-    const Vector3 want((quarter.centre.x - p.x) / SphereQuarter::RADIUS, (quarter.centre.y - p.y) / SphereQuarter::RADIUS,
-                       (quarter.centre.z - p.z) / SphereQuarter::RADIUS);
+    constexpr double R = SphereQuarter::RADIUS;
+    const Vector3 want((quarter.centre.x - p.x) / R, (quarter.centre.y - p.y) / R, (quarter.centre.z - p.z) / R);
     Vector3 got;
     c.member(&got, quarter.edge, nullptr, face, nullptr);
     expect_near_vector(got, want, EXACT);
