@@ -439,6 +439,7 @@ int classify_edge_hit(const RayQuery *ray, const RayHit *hit, Edge *edge) {
     debug_newline(g_debug_file);
   }
 
+  if (g_he_surface_normal_at == nullptr || g_he_normal_curvature_at == nullptr) raise_error(MSG_OPERATION_FAILED);
   const HalfEdge *best = nullptr;
   double best_w = 0.0, best_k = 0.0;
   TopologyWalk ring(HalfEdge::s_pool, MSG_TOPOLOGY_LIST_TOO_LONG);
@@ -447,14 +448,14 @@ int classify_edge_hit(const RayQuery *ray, const RayHit *hit, Edge *edge) {
     ring.step();
     const double th = h_edge->sense != 0 ? -te : te;
     Vector3 normal;
-    g_he_surface_normal_at(&normal, h_edge, th, nullptr, nullptr);
+    g_he_surface_normal_at(&normal, h_edge, th, nullptr, nullptr, nullptr);
     Vector3 into;
     vec3_cross(into, normal, u);
     if (h_edge->sense == 1) vec3_neg(into, into);
     Vector3 dp_cross;
     vec3_cross(dp_cross, dp, into);
     double w = std::atan2(vec3_dot(dp_cross, u), vec3_dot(dp, into));
-    double k = g_he_normal_curvature_at(h_edge, th, nullptr, nullptr);
+    double k = g_he_normal_curvature_at(h_edge, th, nullptr, nullptr, nullptr);
     if (h_edge->sense == 1) k = -k;
     const double limit_face = std::fmax(g_direction_tolerance, containment_curvature_angle(k));
     if (w < limit_face - CONTAINMENT_HALF_TURN || w > CONTAINMENT_HALF_TURN - limit_face) {

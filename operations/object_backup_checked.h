@@ -1,0 +1,7 @@
+#pragma once
+// The logged-change entry of the modelling operations: the object's backup (ModelObject::backup),
+// 8010 for a null object.
+
+class ModelObject;
+
+ModelObject *object_backup_checked(ModelObject *object);
