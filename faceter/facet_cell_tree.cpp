@@ -1,6 +1,7 @@
 #include "faceter/facet_cell_tree.h"
 
 #include <initializer_list>
+#include <vector>
 
 #include "faceter/facet_pool.h"
 
@@ -32,6 +33,21 @@ FctOwnerRelease g_owner_release = nullptr;
 
 // The callbacks of the refinement under way.
 FctCellCallbacks *g_callbacks = nullptr;
+
+// Leaves waiting for their decision, first in first out: a refinement stopped early has decided
+// every cell of the coarser levels, so what it leaves is even over the rectangle.
+std::vector<FctCell *> g_queue;
+size_t g_queue_head = 0;
+
+void enqueue(FctCell *c) {
+  if (!g_refining || c == nullptr || c->child_count != 0 || c->decision == 0 || c->queued != 0) return;
+  c->queued = 1;
+  g_queue.push_back(c);
+}
+
+void release_item(void *item) {
+  if (g_item_release != nullptr && item != nullptr) g_item_release(item);
+}
 
 void hold_vertex(FctCellVertex *v) {
   if (v != nullptr && v->use_count < k_released - 1) v->use_count += 1;
@@ -72,6 +88,7 @@ void release_cell(FctCell *c) {
   }
   c->use_count = k_released;
   if (g_owner_release != nullptr && c->owner != nullptr) g_owner_release(c->owner);
+  release_item(c->centre_item);
   fct_pool_free(g_cell_pool, c);
   g_fct_live_cells -= 1;
 }
@@ -89,6 +106,7 @@ void release_edge(FctCellEdge *e) {
   e->use_count = k_released;
   release_edge(e->first_half);
   release_edge(e->second_half);
+  release_item(e->mid_item);
   release_vertex(e->start);
   release_vertex(e->end);
   release_cell(e->left);
@@ -172,9 +190,10 @@ struct Pending {
 // the split-point callback gives nothing.
 FctCellVertex *edge_midpoint(FctCell *cell, int side, FctCellEdge *e, Pending *pending) {
   if (e->first_half != nullptr) return e->first_half->end;
-  void *item = g_callbacks->split_point(e->start->item, e->end->item);
+  void *item = e->mid_item != nullptr ? e->mid_item : g_callbacks->split_point(e->start->item, e->end->item);
   FctCellVertex *mid = fct_cell_vertex_new(item);
   if (mid == nullptr) return nullptr;
+  e->mid_item = nullptr;
   FctCellEdge *first = edge_new(e->start, mid, e->left, e->right);
   FctCellEdge *second = edge_new(mid, e->end, e->left, e->right);
   if (first == nullptr || second == nullptr) {
@@ -186,6 +205,9 @@ FctCellVertex *edge_midpoint(FctCell *cell, int side, FctCellEdge *e, Pending *p
   hold_edge(second);
   e->first_half = first;
   e->second_half = second;
+  // The leaves on both sides emit the new vertex: their pieces change, so they are decided again.
+  enqueue(e->left);
+  enqueue(e->right);
   if (g_balance_threshold >= 0 && e->left != nullptr && e->right != nullptr && pending != nullptr &&
       pending->count < 8) {
     pending->cell[pending->count] = cell;
@@ -263,6 +285,8 @@ bool split_u(FctCell *cell, Pending *pending) {
     release_cell(r);
     return false;
   }
+  inner->mid_item = cell->centre_item;  // the inner edge runs through the centre
+  cell->centre_item = nullptr;
   give_side(l, 0, bottom->first_half, cell);
   give_side(r, 0, bottom->second_half, cell);
   give_side(l, 2, top->first_half, cell);
@@ -298,6 +322,8 @@ bool split_v(FctCell *cell, Pending *pending) {
     release_cell(t);
     return false;
   }
+  inner->mid_item = cell->centre_item;
+  cell->centre_item = nullptr;
   give_side(b, 1, right->first_half, cell);
   give_side(t, 1, right->second_half, cell);
   give_side(b, 3, left->first_half, cell);
@@ -327,8 +353,11 @@ bool split_four(FctCell *cell, Pending *pending) {
     m[i] = edge_midpoint(cell, i, e[i], pending);
     if (m[i] == nullptr) return false;
   }
-  FctCellVertex *centre = fct_cell_vertex_new(g_callbacks->split_point(m[0]->item, m[2]->item));
+  void *centre_item =
+      cell->centre_item != nullptr ? cell->centre_item : g_callbacks->split_point(m[0]->item, m[2]->item);
+  FctCellVertex *centre = fct_cell_vertex_new(centre_item);
   if (centre == nullptr) return false;
+  cell->centre_item = nullptr;
   FctCell *bl = cell_new(cell, 1, 1), *br = cell_new(cell, 1, 1), *tr = cell_new(cell, 1, 1),
           *tl = cell_new(cell, 1, 1);
   if (bl == nullptr || br == nullptr || tr == nullptr || tl == nullptr) {
@@ -411,20 +440,28 @@ bool split_three(FctCell *cell, int d, Pending *pending) {
   return true;
 }
 
-int split_cell(FctCell *cell, int d, Pending *pending) {
+bool split_by_decision(FctCell *cell, int d, Pending *pending) {
   switch (d) {
     case FCT_CELL_SPLIT_U:
-      return split_u(cell, pending) ? 1 : 0;
+      return split_u(cell, pending);
     case FCT_CELL_SPLIT_V:
-      return split_v(cell, pending) ? 1 : 0;
+      return split_v(cell, pending);
     case 23:
     case 27:
     case 29:
     case 30:
-      return split_three(cell, d, pending) ? 1 : 0;
+      return split_three(cell, d, pending);
     default:
-      return split_four(cell, pending) ? 1 : 0;
+      return split_four(cell, pending);
   }
+}
+
+// Every cell a split makes is decided, whichever step split its parent.
+int split_cell(FctCell *cell, int d, Pending *pending) {
+  if (!split_by_decision(cell, d, pending)) return 0;
+  const int count = cell->child_count > 3 ? 4 : cell->child_count;
+  for (int i = 0; i < count; ++i) enqueue(cell->children[i]);
+  return 1;
 }
 
 int decide_split(FctCell *cell, FctCell *parent, int forced_side) {
@@ -467,15 +504,26 @@ int decide_split(FctCell *cell, FctCell *parent, int forced_side) {
   return 1;
 }
 
-void refine_walk(FctCell *cell, int depth) {
-  if (depth > 4 * k_fct_max_cell_level) return;
-  if (cell->child_count == 0 && cell->decision != 0) {
-    if (decide_split(cell, cell->parent, -1) == 0) return;
+// Decides every waiting leaf; a cell split after it was queued is passed over.
+void drain_queue() {
+  while (g_queue_head < g_queue.size()) {
+    FctCell *cell = g_queue[g_queue_head++];
+    cell->queued = 0;
+    if (cell->child_count == 0 && cell->decision != 0) decide_split(cell, cell->parent, -1);
+  }
+  g_queue.clear();
+  g_queue_head = 0;
+}
+
+// The leaves under the cell wait for their decision.
+void enqueue_leaves(FctCell *cell, int depth) {
+  if (cell == nullptr || depth > 4 * k_fct_max_cell_level) return;
+  if (cell->child_count == 0) {
+    enqueue(cell);
+    return;
   }
   const int count = cell->child_count > 3 ? 4 : cell->child_count;
-  for (int i = 0; i < count; ++i) {
-    if (cell->children[i] != nullptr) refine_walk(cell->children[i], depth + 1);
-  }
+  for (int i = 0; i < count; ++i) enqueue_leaves(cell->children[i], depth + 1);
 }
 
 // Brings two border edge trees to the same vertices: where only one side is split, the other
@@ -610,7 +658,7 @@ FctCellVertex *fct_cell_vertex_new(void *item) {
 FctCellEdge *fct_cell_edge_alloc() {
   auto *e = static_cast<FctCellEdge *>(fct_pool_alloc(g_edge_pool));
   if (e == nullptr) return nullptr;
-  *e = FctCellEdge{nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0};
+  *e = FctCellEdge{nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0};
   g_fct_live_cell_edges += 1;
   return e;
 }
@@ -676,8 +724,14 @@ int fct_cells_refine(FctCell *cell, int balance_mode, FctCellDecide decide, FctS
   tree->state = 1;
   g_balance_threshold = balance_mode < 0 ? -1 : (balance_mode == 0 ? 0 : 1);
   g_callbacks = record;
-  refine_walk(cell, 0);
-  match_closed(tree->root);
+  enqueue_leaves(cell, 0);
+  drain_queue();
+  // Matching closed borders splits cells and adds midpoints, whose leaves are decided again.
+  for (int round = 0; round < 2 * k_fct_max_cell_level; ++round) {
+    match_closed(tree->root);
+    if (g_queue.empty()) break;
+    drain_queue();
+  }
   *record = saved;
   g_callbacks = nullptr;
   g_refining = false;
@@ -919,6 +973,47 @@ int fct_cell_edge_midpoints(const FctCell *cell, void *out[4]) {
     if (out[side] != nullptr) ++count;
   }
   return count;
+}
+
+namespace {
+
+void *edge_mid_item(FctCellEdge *e) {
+  if (e == nullptr) return nullptr;
+  if (e->first_half != nullptr) return e->first_half->end->item;
+  if (e->mid_item == nullptr && g_refining && g_callbacks != nullptr)
+    e->mid_item = g_callbacks->split_point(e->start->item, e->end->item);
+  return e->mid_item;
+}
+
+}  // namespace
+
+void *fct_cell_side_mid_item(FctCell *cell, int side) { return edge_mid_item(fct_cell_border_edge(cell, side)); }
+
+void *fct_cell_centre_item(FctCell *cell) {
+  if (cell == nullptr) return nullptr;
+  if (cell->centre_item == nullptr && g_refining && g_callbacks != nullptr) {
+    void *c[4];
+    fct_cell_corner_items(cell, c);
+    cell->centre_item = g_callbacks->split_point(c[0], c[2]);
+  }
+  return cell->centre_item;
+}
+
+void *fct_cell_chord_mid_item(FctCell *cell, void *a, void *b) {
+  if (cell == nullptr) return nullptr;
+  void *c[4];
+  fct_cell_corner_items(cell, c);
+  if ((a == c[0] && b == c[2]) || (a == c[2] && b == c[0]) || (a == c[1] && b == c[3]) || (a == c[3] && b == c[1]))
+    return fct_cell_centre_item(cell);
+  for (int side = 0; side < 4; ++side) {
+    FctCellEdge *found = nullptr;
+    for_each_leaf_half(fct_cell_border_edge(cell, side), [&](FctCellEdge *half) {
+      void *s = half->start->item, *t = half->end->item;
+      if ((s == a && t == b) || (s == b && t == a)) found = half;
+    });
+    if (found != nullptr) return edge_mid_item(found);
+  }
+  return nullptr;
 }
 
 void fct_cell_border_items(const FctCell *cell, int side, int *in_out_capacity, void **out_items) {

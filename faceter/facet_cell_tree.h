@@ -3,7 +3,9 @@
 // split sides keep their halves as edge trees, so that neighbouring cells of different sizes
 // share the vertices of their common sides. Items at the vertices are opaque words made by a
 // split-point callback. Refinement runs a decision callback per leaf and keeps neighbours
-// within one level (balance mode 1); closed borders are matched.
+// within one level (balance mode 1); closed borders are matched. Cells are decided breadth
+// first, so that a refinement a decision callback stops early is even over the rectangle; every
+// new cell is decided, and a leaf is decided again when one of its sides gets a new midpoint.
 //
 // Numbering: corners c0 (u low, v low), c1, c2, c3 counter-clockwise; sides 0 bottom (c0 to
 // c1), 1 right (c1 to c2), 2 top (c3 to c2), 3 left (c0 to c3); side i has bit 1 << i and 0x10
@@ -42,6 +44,8 @@ struct FctCellEdge {
   FctCellVertex *end;
   FctCellEdge *first_half;
   FctCellEdge *second_half;
+  // The midpoint's item made for a measure before the edge is split; the split takes it. Owned.
+  void *mid_item;
   uint8_t use_count;
 };
 
@@ -51,10 +55,13 @@ struct FctCell {
   FctCell *parent;  // null at the root
   FctCellEdge *edges[4];
   FctCell *children[4];
+  // The centre's item made for a measure of both diagonals; a split through the centre takes it.
+  void *centre_item;
   uint8_t u_level, v_level;
   uint8_t decision;
   uint8_t child_count;
   uint8_t use_count;
+  uint8_t queued;  // waiting for its decision in the refinement under way
 };
 
 struct FctCellTree {
@@ -127,6 +134,13 @@ int fct_cell_is_root(const FctCell *cell);
 int fct_cell_is_leaf(const FctCell *cell);
 
 void fct_cell_corner_items(const FctCell *cell, void *out[4]);
+// During refinement: the item at the midpoint of the cell's side, its centre, or the midpoint of
+// the chord between two of its items that is a leaf half of one of its sides or a diagonal. The
+// item is made once by the refinement's split point and is the one a later split uses. Null
+// outside refinement, for any other chord or when the split point gives nothing.
+void *fct_cell_side_mid_item(FctCell *cell, int side);
+void *fct_cell_centre_item(FctCell *cell);
+void *fct_cell_chord_mid_item(FctCell *cell, void *a, void *b);
 int fct_cell_edge_midpoints(const FctCell *cell, void *out[4]);
 void fct_cell_border_items(const FctCell *cell, int side, int *in_out_capacity, void **out_items);
 int fct_cell_edge_on_border(const FctCell *cell, int side);

@@ -13,6 +13,8 @@
 #include "faceter/facet_tessellate.h"
 #include "faceter/facet_vector.h"
 #include "faceter/facet_view.h"
+#include "runtime/error.h"
+#include "runtime/message_codes.h"
 #include "runtime/tolerance.h"
 
 const double k_fct_default_limit = 0.0;
@@ -381,7 +383,9 @@ int facet_face_tessellate(FacetContext *ctx, FacetTransform *transform, int outp
       result = 2;
     }
     *out = mesh;
-    if (mesh != nullptr && F.abort) result = FCT_FACE_INTERRUPTED;
+    // A face stopped by the interrupt or the cell cap is not done, whatever it holds.
+    if (mesh != nullptr && (F.abort || F.cell_cap_met)) result = FCT_FACE_INTERRUPTED;
+    if (F.cell_cap_met) raise_warning(MSG_FACET_REFINEMENT_LIMIT);
   }
   g_facet_view.changed = 0;
   fct_layout_pop();

@@ -71,7 +71,8 @@ struct FctFaceState {
   int abort;
   int stat_u_level, stat_v_level;
   int stat_cell_u, stat_cell_v;  // levels of the cell being decided
-  int64_t cell_count;  // leaves split this face, against k_fct_max_face_cells
+  int64_t cell_count;  // cells made this face, against k_fct_max_face_cells
+  int cell_cap_met;    // refinement stopped at the cap: the face is unfinished
   double slots[5][4];  // projected surface midpoints of the edges (and the diagonals)
 
   // Curve sampler.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "faceter/facet_cell_emit.h"
 #include "faceter/facet_face_state.h"
 #include "faceter/facet_loop.h"
 #include "faceter/facet_vector.h"
@@ -15,6 +16,13 @@ const double k_fct_default_silhouette_dev_sq = 0.25;
 const double k_fct_probe_step = 2.0;
 const double k_fct_aspect_min_length = 1e-9;
 const double k_fct_facing_limit = -1e-9;
+// A cell whose pieces fail is split one way when its failing chords run less than this fraction
+// as much the other way.
+constexpr double k_fct_one_way_ratio = 0.25;
+// The pieces of a leaf are held to this fraction of the model deviation: a chord's bulge is
+// estimated exactly only where the surface along it is a quartic, and the higher terms of the
+// surfaces met stay within it.
+constexpr double k_fct_template_margin = 0.9;
 
 namespace {
 
@@ -46,9 +54,48 @@ void screen(const double p[4], double out[3]) {
   out[2] = p[2] / p[3] * F.depth_scale;
 }
 
+// The cell of an untrimmed tree being decided: its side midpoints and its centre are evaluated
+// once, as the samples its splits and its neighbours then use. Null for a trimmed domain and
+// outside a decision, where measures evaluate the surface themselves.
+FctCell *g_deciding = nullptr;
+
+const FacetSample *cached_mid(int slot) {
+  if (g_deciding == nullptr) return nullptr;
+  auto *s = static_cast<const FacetSample *>(slot < 4 ? fct_cell_side_mid_item(g_deciding, slot)
+                                                       : fct_cell_centre_item(g_deciding));
+  return s != nullptr && s->vertex != nullptr ? s : nullptr;
+}
+
+void chord_mean(const FacetSample *a, const FacetSample *b, double out[3]) {
+  for (int k = 0; k < 3; ++k) out[k] = 0.5 * (position(a)[k] + position(b)[k]);
+}
+
+double screen_deviation(const double chord[4], const double surface[4]) {
+  if (chord[3] <= F.near_w || surface[3] <= F.near_w) return k_fct_huge;
+  double a[3], b[3];
+  screen(chord, a);
+  screen(surface, b);
+  return squared_distance(a, b);
+}
+
 using Measure = double (*)(const FacetSample *a, const FacetSample *b, int slot);
 
-double model_measure(const FacetSample *a, const FacetSample *b, int) { return fct_model_chord_deviation(a, b); }
+double model_measure(const FacetSample *a, const FacetSample *b, int slot) {
+  const FacetSample *mid = cached_mid(slot);
+  if (mid == nullptr) return fct_model_chord_deviation(a, b);
+  double mean[3];
+  chord_mean(a, b, mean);
+  return squared_distance(mean, position(mid));
+}
+
+double view_measure(const FacetSample *a, const FacetSample *b, int slot) {
+  const FacetSample *mid = cached_mid(slot);
+  if (mid == nullptr) return fct_view_edge_deviation(a, b, slot);
+  double chord[4];
+  for (int k = 0; k < 4; ++k) chord[k] = 0.5 * (projected(a)[k] + projected(b)[k]);
+  std::copy(projected(mid), projected(mid) + 4, F.slots[slot]);
+  return screen_deviation(chord, F.slots[slot]);
+}
 
 // Returns 1 when the test decides (flags set to 0x1F).
 int edge_deviation_test(FacetSample *const c[4], double tol, int silhouette, Measure m, int *flags,
@@ -146,17 +193,137 @@ void corners_of(FctCell *cell, bool trimmed, FacetSample *out[4]) {
   }
 }
 
+// The model deviation of the triangles a leaf emits: each triangle is held to the limit over its
+// whole face, not only at its chords' midpoints. On a surface that is quadratic over the
+// triangle, the deviation at barycentric (l0, l1, l2) is 4 (l0 l1 D01 + l1 l2 D12 + l0 l2 D02)
+// with Dij the deviation at the midpoint of chord ij, so the largest of its bound over the
+// triangle is the test: up to 4/3 of the largest chord's.
+struct TemplateCheck {
+  FctCell *cell;
+  double tol;
+  bool fails;
+  double bend_u, bend_v;  // how much the failing chords run along u and along v
+};
+TemplateCheck *g_check = nullptr;
+
+// Points at which the bulge of a chord's quartic is sampled (the quartic is smooth and has at
+// most three extrema between the ends).
+constexpr int k_fct_bulge_samples = 16;
+
+// The deviation of the chord from the surface: at its midpoint, and, where the surface bends
+// the other way along it (an inflection, invisible at the midpoint), the largest of the quartic
+// t (1 - t) (p + q t + r t^2) across the chord that has the chord's slopes against the two end
+// tangent planes and the midpoint's deviation along the mean normal.
+double chord_deviation(FctCell *cell, const FacetSample *a, const FacetSample *b) {
+  double mean[3], p[3];
+  chord_mean(a, b, mean);
+  auto *mid = static_cast<const FacetSample *>(
+      fct_cell_chord_mid_item(cell, const_cast<FacetSample *>(a), const_cast<FacetSample *>(b)));
+  if (mid != nullptr && mid->vertex != nullptr)
+    std::copy(position(mid), position(mid) + 3, p);
+  else
+    surface_point(0.5 * (a->u + b->u), 0.5 * (a->v + b->v), p);
+  double deviation = std::sqrt(squared_distance(mean, p));
+  if (!F.need_normals || F.kind_plane) return deviation;
+  Vector3 d, off, n;
+  point3_diff(d, fct_point3(position(b)), fct_point3(position(a)));
+  point3_diff(off, fct_point3(p), fct_point3(mean));
+  const Vector3 na = fct_vec3(a->normal), nb = fct_vec3(b->normal);
+  vec3_add(n, na, nb);
+  const double nl = vec3_length(n);
+  if (!(nl > 0.0)) return deviation;
+  const double m = vec3_dot(off, n) / nl;
+  const double slope0 = -vec3_dot(na, d), sum = vec3_dot(nb, d);  // f'(0) and -f'(1)
+  const double qr = sum - slope0, half = 4.0 * m - slope0;
+  const double r = 2.0 * qr - 4.0 * half, q = qr - r;
+  for (int i = 1; i < k_fct_bulge_samples; ++i) {
+    const double t = static_cast<double>(i) / k_fct_bulge_samples;
+    deviation = std::max(deviation, std::fabs(t * (1.0 - t) * (slope0 + t * (q + t * r))));
+  }
+  return deviation;
+}
+
+void check_triangle(void *x, void *y, void *z) {
+  if (g_check->fails) return;
+  auto *a = static_cast<const FacetSample *>(x), *b = static_cast<const FacetSample *>(y),
+       *c = static_cast<const FacetSample *>(z);
+  const double ab = chord_deviation(g_check->cell, a, b), bc = chord_deviation(g_check->cell, b, c),
+               ca = chord_deviation(g_check->cell, c, a);
+  double bound = std::max({ab, bc, ca});
+  // The stationary point of the bound inside the triangle, where the three chords pull together.
+  if (ab > 0.0 && bc > 0.0 && ca > 0.0) {
+    const double x0 = (ca + ab - bc) / (2.0 * ca * ab), x1 = (bc + ab - ca) / (2.0 * bc * ab),
+                 x2 = (bc + ca - ab) / (2.0 * bc * ca);
+    if (x0 > 0.0 && x1 > 0.0 && x2 > 0.0) bound = std::max(bound, 2.0 / (x0 + x1 + x2));
+  }
+  if (bound < g_check->tol) return;
+  g_check->fails = true;
+  // The failing chords, weighed by their deviation, across the cell's extent in u and in v.
+  void *corner[4];
+  fct_cell_corner_items(g_check->cell, corner);
+  const auto *c0 = static_cast<const FacetSample *>(corner[0]), *c2 = static_cast<const FacetSample *>(corner[2]);
+  const double width = std::fabs(c2->u - c0->u), height = std::fabs(c2->v - c0->v);
+  const FacetSample *ends[3][2] = {{a, b}, {b, c}, {c, a}};
+  const double dev[3] = {ab, bc, ca};
+  for (int i = 0; i < 3; ++i) {
+    const double du = width > 0.0 ? std::fabs(ends[i][1]->u - ends[i][0]->u) / width : 0.0;
+    const double dv = height > 0.0 ? std::fabs(ends[i][1]->v - ends[i][0]->v) / height : 0.0;
+    const double l = du * du + dv * dv;
+    if (l <= 0.0) continue;
+    g_check->bend_u += dev[i] * du * du / l;
+    g_check->bend_v += dev[i] * dv * dv / l;
+  }
+}
+
+// The split of a cell whose pieces fail: across the direction its failing chords run along, or
+// in four when they run along both; never across a straight direction; 0x10 when the pieces
+// meet the deviation.
+int template_split(FctCell *cell) {
+  TemplateCheck check{cell, std::sqrt(F.model_dev_sq) * k_fct_template_margin, false, 0.0, 0.0};
+  g_check = &check;
+  fct_emit_leaf(cell, check_triangle, nullptr);
+  g_fct_emit_cell = nullptr;
+  g_check = nullptr;
+  if (!check.fails) return FCT_CELL_LEAF;
+  if (F.u_single) return FCT_CELL_SPLIT_V;
+  if (F.v_single) return FCT_CELL_SPLIT_U;
+  if (check.bend_v < check.bend_u * k_fct_one_way_ratio) return FCT_CELL_SPLIT_U;
+  if (check.bend_u < check.bend_v * k_fct_one_way_ratio) return FCT_CELL_SPLIT_V;
+  return FCT_CELL_SPLIT_FOUR;
+}
+
 int decide_with(FctCell *cell, bool trimmed) {
   FacetSample *c[4];
   corners_of(cell, trimmed, c);
   for (FacetSample *s : c)
     if (s == nullptr || s->vertex == nullptr) return FCT_CELL_LEAF;
-  const int d = fct_refine_decide(cell, c);
-  // Count the cells a split makes, so that no limit can make the face grow without end.
-  if ((d & FCT_CELL_LEAF) != 0 && d != FCT_CELL_LEAF) {
-    if (F.cell_count >= k_fct_max_face_cells) return FCT_CELL_LEAF;
-    F.cell_count += d == FCT_CELL_SPLIT_FOUR ? 3 : 2;
+  // The cap guards memory: past it nothing more is split and the face is reported unfinished.
+  if (F.cell_count >= k_fct_max_face_cells && g_fct_cell_forced == 0) {
+    F.cell_cap_met = 1;
+    return FCT_CELL_LEAF;
   }
+  g_deciding = trimmed ? nullptr : cell;
+  int d = fct_refine_decide(cell, c);
+  const int lu = fct_cell_u_level(cell), lv = fct_cell_v_level(cell);
+  const bool whole = d == FCT_CELL_LEAF || (d != 0 && (d & FCT_CELL_LEAF) == 0);
+  if (whole && !trimmed && F.model_on && !F.abort && g_fct_cell_forced == 0 && lu != F.max_level &&
+      lv != F.max_level) {
+    // A side the decision gives a midpoint changes the pieces: the cell is decided again once it
+    // has it.
+    void *mids[4];
+    fct_cell_edge_midpoints(cell, mids);
+    bool settled = true;
+    for (int side = 0; side < 4; ++side)
+      if ((d & (1 << side)) != 0 && mids[side] == nullptr) settled = false;
+    if (settled) {
+      const int split = template_split(cell);
+      if (split != FCT_CELL_LEAF) d = d == FCT_CELL_LEAF ? split : d | FCT_CELL_LEAF;
+    }
+  }
+  g_deciding = nullptr;
+  // Count the cells a split makes, so that no limit can make the face grow without end.
+  if (((d & FCT_CELL_LEAF) != 0 && d != FCT_CELL_LEAF) || (g_fct_cell_forced != 0 && d != 0))
+    F.cell_count += d == FCT_CELL_SPLIT_U || d == FCT_CELL_SPLIT_V ? 2 : 4;
   return d;
 }
 
@@ -258,7 +425,7 @@ int fct_refine_cell(FacetSample *const c[4]) {
     double tol = F.view_dev_sq;
     if (F.silhouette_on && F.view_dev_sq > F.silhouette_dev_sq && fct_cell_straddles_silhouette(c))
       tol = F.silhouette_dev_sq;
-    if (edge_deviation_test(c, tol, 1, fct_view_edge_deviation, &flags, &count)) return flags;
+    if (edge_deviation_test(c, tol, 1, view_measure, &flags, &count)) return flags;
     if (flags == 0x1F || count == 4) return flags | 0x10;
     if (flags <= 0x10 && count == 1) flags = view_quarter_check(flags, c);
   }
@@ -337,11 +504,7 @@ double fct_view_point_deviation(double u, double v, const double chord[4], doubl
   double p[3];
   surface_point(u, v, p);
   fct_view_project(p, out_surface);
-  if (chord[3] <= F.near_w || out_surface[3] <= F.near_w) return k_fct_huge;
-  double a[3], b[3];
-  screen(chord, a);
-  screen(out_surface, b);
-  return squared_distance(a, b);
+  return screen_deviation(chord, out_surface);
 }
 
 double fct_model_chord_deviation(const FacetSample *a, const FacetSample *b) {

@@ -3,15 +3,20 @@
 // midpoint and whether the cell is split, from the faceting limits kept in g_fct_face (view
 // and model chord deviation, a tighter silhouette deviation, normal and tangent angles, a
 // minimum screen edge, levels and aspect) and view tests that stop refining outside the view.
-// Refinement always ends: no cell goes past k_fct_max_cell_level and a face splits at most
-// k_fct_max_face_cells cells; an interrupt stops it at once.
+// Refinement always ends: no cell goes past k_fct_max_cell_level, a face makes at most about
+// k_fct_max_face_cells cells, and an interrupt stops it at once. A face stopped by either is
+// reported unfinished. In model deviation every leaf's triangles are held to the deviation over
+// their whole faces.
 
 #include <cstdint>
 
 #include "faceter/facet_cell_tree.h"
 #include "faceter/facet_context.h"
 
-constexpr int64_t k_fct_max_face_cells = int64_t{1} << 17;
+// A guard against runaway memory, not a limit of accuracy: about four million triangles (some
+// hundreds of megabytes), several times what a torus of radii 5 and 2 needs at a model deviation
+// of 1e-4.
+constexpr int64_t k_fct_max_face_cells = int64_t{1} << 21;
 
 extern const double k_fct_default_model_dev;
 extern const double k_fct_default_angle;

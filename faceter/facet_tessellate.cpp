@@ -480,6 +480,7 @@ void fct_tessellate_domain(FacetContext *ctx) {
   F.stat_u_level = -1;
   F.stat_v_level = -1;
   F.cell_count = 0;
+  F.cell_cap_met = 0;
   const int closure = (F.u_closed ? 1 : 0) | (F.v_closed ? 2 : 0);
   FctCell *root = nullptr;
   // Samples made from here on belong to the tree; those left when no tree is made go to the

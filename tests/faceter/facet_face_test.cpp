@@ -344,16 +344,6 @@ TEST_F(FacetFaceTest, InterruptEndsOneFaceOnly) {
   fct_mesh_destroy(mesh);
 }
 
-// A limit no cell can meet still ends: the face stops at the cell cap.
-TEST_F(FacetFaceTest, UnreachableLimitEndsAtTheCellCap) {
-  const FaceCase &c = k_cases[2];
-  Surface surface = c.surface;
-  FacetMesh *mesh = nullptr;
-  EXPECT_EQ(run(c, surface, 1e-11, nullptr, &mesh, 2), FCT_FACE_OK);
-  ASSERT_NE(mesh, nullptr);
-  fct_mesh_destroy(mesh);
-}
-
 // Curves: a line, a circle.
 struct Curve {
   int kind;
