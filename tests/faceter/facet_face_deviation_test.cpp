@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -294,33 +296,45 @@ class FacetFaceDeviationTest : public FaceterCoreTest {
   }
 };
 
+// One surface of the table per test, so that the table's surfaces run side by side.
+class FacetFaceDeviationBySurface : public FacetFaceDeviationTest, public testing::WithParamInterface<size_t> {};
+
+std::string face_case_test_name(const testing::TestParamInfo<size_t> &info) {
+  std::string name = face_cases()[info.param].name;
+  for (char &ch : name)
+    if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+  return name;
+}
+
 // Every surface at every deviation: within the deviation, sound, and never fewer triangles for
 // a finer deviation.
-TEST_F(FacetFaceDeviationTest, EveryTriangleMeetsTheModelDeviation) {
+TEST_P(FacetFaceDeviationBySurface, EveryTriangleMeetsTheModelDeviation) {
   const double deviations[] = {0.1, 0.03, 0.01, 0.003, 0.001, 3e-4, 1e-4};
-  for (const FaceCase &c : face_cases()) {
-    int previous = 0;
-    for (const double tol : deviations) {
-      SCOPED_TRACE(testing::Message() << c.name << " at " << tol);
-      Surface surface = c.surface;
-      FacetMesh *mesh = nullptr;
-      ASSERT_EQ(run(c, surface, tol, &mesh), FCT_FACE_OK);
-      ASSERT_NE(mesh, nullptr);
-      const MeshFacts f = facts(mesh, surface);
-      fct_mesh_destroy(mesh);
-      EXPECT_LE(f.worst_deviation, tol);
-      EXPECT_LT(f.worst_vertex, 1e-9);
-      EXPECT_EQ(f.degenerate, 0);
-      EXPECT_EQ(f.turned_over, 0);
-      EXPECT_EQ(f.repeated, 0);
-      if (c.closed) {
-        EXPECT_EQ(f.border_edges, 0);
-      }
-      EXPECT_GE(f.triangles, previous);
-      previous = f.triangles;
+  const FaceCase c = face_cases()[GetParam()];
+  int previous = 0;
+  for (const double tol : deviations) {
+    SCOPED_TRACE(testing::Message() << c.name << " at " << tol);
+    Surface surface = c.surface;
+    FacetMesh *mesh = nullptr;
+    ASSERT_EQ(run(c, surface, tol, &mesh), FCT_FACE_OK);
+    ASSERT_NE(mesh, nullptr);
+    const MeshFacts f = facts(mesh, surface);
+    fct_mesh_destroy(mesh);
+    EXPECT_LE(f.worst_deviation, tol);
+    EXPECT_LT(f.worst_vertex, 1e-9);
+    EXPECT_EQ(f.degenerate, 0);
+    EXPECT_EQ(f.turned_over, 0);
+    EXPECT_EQ(f.repeated, 0);
+    if (c.closed) {
+      EXPECT_EQ(f.border_edges, 0);
     }
+    EXPECT_GE(f.triangles, previous);
+    previous = f.triangles;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, FacetFaceDeviationBySurface, testing::Range<size_t>(0, face_cases().size()),
+                         face_case_test_name);
 
 // A deviation no cap allows: the face comes back unfinished, with a warning, and what it holds is
 // a sound mesh refined evenly, closed where the surface is.
