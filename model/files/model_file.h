@@ -60,6 +60,10 @@ ModelObject *restore_object(FILE *file, int text);
 int restore_object_list(FILE *file, int text, ObjectList *roots);
 // Reads one file through stream; 0 when its header is not there.
 int read_objects(ModelStream *stream, ObjectList *roots);
+// Hands an object that a class's restore code makes beside its own (a level that older files
+// lack) to the restore under way, which frees it with the records' objects when the restore fails.
+// Outside a restore the caller keeps it.
+void restore_take_object(ModelObject *object);
 
 // Deep copy of object and everything it references; the copy of object.
 ModelObject *copy_object_graph(ModelObject *object);

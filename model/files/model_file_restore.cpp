@@ -32,19 +32,60 @@ constexpr unsigned TRACE_OBJECTS = 30;
 ModelObject **g_fixup_table = nullptr;
 int g_fixup_count = 0;
 
-// Owns the objects made while a file is read: an error discards them all, so the model that was
-// in memory before the restore is all that remains.
+class MadeObjects;
+// The objects of the restore under way, for restore_take_object.
+MadeObjects *g_made_objects = nullptr;
+
+// Owns the objects made while a file is read, those of the records and those their restore code
+// makes beside them: an error discards them all, so the model that was in memory before the
+// restore is all that remains, whether the step is later rolled back or committed.
 class MadeObjects {
  public:
+  MadeObjects() : outer_(g_made_objects) { g_made_objects = this; }
   ~MadeObjects() {
+    g_made_objects = outer_;
     if (!kept_) {
+      for (auto it = beside.rbegin(); it != beside.rend(); ++it) model_object_discard(*it);
       for (auto it = objects.rbegin(); it != objects.rend(); ++it) model_object_discard(*it);
     }
   }
+  MadeObjects(const MadeObjects &) = delete;
+  MadeObjects &operator=(const MadeObjects &) = delete;
+  void take(ModelObject *object) { take_into(objects, object); }
+  void take_beside(ModelObject *object) { take_into(beside, object); }
   void keep() { kept_ = true; }
+  // The records' objects, whose references the fix-up pass turns into pointers.
   std::vector<ModelObject *> objects;
+  // Made by the records' restore code; their owners fix their references.
+  std::vector<ModelObject *> beside;
 
  private:
+  // The object is held while the list makes room, so a failure to grow frees it too.
+  static void take_into(std::vector<ModelObject *> &list, ModelObject *object) {
+    ModelObjectHolder<ModelObject> held(object);
+    if (list.size() == list.capacity()) list.reserve(2 * list.size() + 64);
+    list.push_back(held.release());
+  }
+
+  MadeObjects *outer_;
+  bool kept_ = false;
+};
+
+// Gives the caller's list back as it was unless the restore succeeds: a root appended before a
+// later append failed would name an object the failure discards.
+class AppendedRoots {
+ public:
+  explicit AppendedRoots(ObjectList *roots) : roots_(roots), count_(object_list_count(roots)) {}
+  ~AppendedRoots() {
+    if (!kept_ && roots_ != nullptr) roots_->truncate(count_);
+  }
+  AppendedRoots(const AppendedRoots &) = delete;
+  AppendedRoots &operator=(const AppendedRoots &) = delete;
+  void keep() { kept_ = true; }
+
+ private:
+  ObjectList *roots_;
+  int count_;
   bool kept_ = false;
 };
 
@@ -78,6 +119,10 @@ int restore_table_holds(ModelObject **table, int index) {
 }
 
 int obj_read_ref() { return ms_read_reference(); }
+
+void restore_take_object(ModelObject *object) {
+  if (g_made_objects != nullptr) g_made_objects->take_beside(object);
+}
 
 ModelObject *restore_object(FILE *file, int text) {
   ObjectList roots;
@@ -176,8 +221,6 @@ int read_objects(ModelStream *stream, ObjectList *roots) {
     trace_record(i, names);
     ClassInfo *info = class_resolve_name_chain(names);
     int code = 0;
-    // Room first, so that the push after the object is made cannot fail and strand it.
-    if (made.objects.size() == made.objects.capacity()) made.objects.reserve(2 * made.objects.size() + 64);
     ModelObject *object;
     if (info != nullptr && info->make_new != nullptr) {
       object = info->make_new();
@@ -186,7 +229,7 @@ int read_objects(ModelStream *stream, ObjectList *roots) {
       object = ModelObject::make_new();
       code = MSG_MODEL_FILE_UNKNOWN_CLASS;
     }
-    made.objects.push_back(object);
+    made.take(object);
     foreign_data_set(&object->foreign_data, ForeignClassData::from_record(names[0] != '\0' ? names : nullptr));
     if (code != 0) {
       if (ms_is_self_describing() == 0) raise_error(code);
@@ -224,7 +267,9 @@ int read_objects(ModelStream *stream, ObjectList *roots) {
     }
     if (g_restore_check_hook != nullptr) g_restore_check_hook(entries, record_count);
   }
+  AppendedRoots appended(roots);
   for (ModelObject *root : taken_roots) object_list_add(roots, root);
+  appended.keep();
   made.keep();
   return 1;
 }

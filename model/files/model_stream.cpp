@@ -8,8 +8,8 @@
 #include "runtime/message_codes.h"
 #include "runtime/vector_types.h"
 
-const char *const MS_DEFAULT_FALSE_WORD = "no";
-const char *const MS_DEFAULT_TRUE_WORD = "yes";
+const char *const MS_KEPT_FALSE_WORD = "0";
+const char *const MS_KEPT_TRUE_WORD = "1";
 
 ModelStream::~ModelStream() {
   if (g_model_stream == this) g_model_stream = nullptr;
@@ -86,10 +86,10 @@ void ModelStream::write_token(const StreamToken *token) {
       write_string(token->text(), 0);
       break;
     case TOKEN_TRUE:
-      write_logical(1, MS_DEFAULT_FALSE_WORD, MS_DEFAULT_TRUE_WORD);
+      write_logical(1, MS_KEPT_FALSE_WORD, MS_KEPT_TRUE_WORD);
       break;
     case TOKEN_FALSE:
-      write_logical(0, MS_DEFAULT_FALSE_WORD, MS_DEFAULT_TRUE_WORD);
+      write_logical(0, MS_KEPT_FALSE_WORD, MS_KEPT_TRUE_WORD);
       break;
     case TOKEN_REFERENCE:
       write_reference(token->reference_index());

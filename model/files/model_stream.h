@@ -29,9 +29,10 @@ constexpr int SEEK_FROM_START = 0;
 constexpr int SEEK_FROM_CURRENT = 1;
 constexpr int SEEK_FROM_END = 2;
 
-// The words written for logical tokens (the text encoding tells them apart by their first letter).
-extern const char *const MS_DEFAULT_FALSE_WORD;
-extern const char *const MS_DEFAULT_TRUE_WORD;
+// The words written for kept logical tokens: digits, which every reader of a logical takes
+// whatever the words of the class that reads it.
+extern const char *const MS_KEPT_FALSE_WORD;
+extern const char *const MS_KEPT_TRUE_WORD;
 
 // The length write_string and write_word take of text: length when positive, else the text's own.
 inline std::size_t model_stream_text_length(const char *text, int length) {

@@ -26,6 +26,13 @@ static OpResult *named_file_run(OpResult *result, const char *file_name, const c
   return result;
 }
 
+// A save that failed part-way leaves no file behind that could be taken for its result.
+static OpResult *named_file_save(OpResult *result, const char *file_name, int text, ObjectList *objects) {
+  named_file_run(result, file_name, text != 0 ? "w" : "wb", op_save_objects, text, objects);
+  if (result->code != 0 && result->code != NAMED_FILE_NOT_OPENED) std::remove(file_name);
+  return result;
+}
+
 extern "C" {
 
 OpResult *restore_objects_from_named_file(OpResult *result, const char *file_name, int text, ObjectList *objects) {
@@ -33,7 +40,7 @@ OpResult *restore_objects_from_named_file(OpResult *result, const char *file_nam
 }
 
 OpResult *save_objects_to_named_file(OpResult *result, const char *file_name, int text, ObjectList *objects) {
-  return named_file_run(result, file_name, text != 0 ? "w" : "wb", op_save_objects, text, objects);
+  return named_file_save(result, file_name, text, objects);
 }
 
 }  // extern "C"

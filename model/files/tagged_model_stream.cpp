@@ -298,11 +298,14 @@ void TaggedModelStream::write_header(int version, int object_count, int root_cou
 int TaggedModelStream::read_header(int *version, int *object_count, int *root_count, int *reserved) {
   long start = tell();
   unsigned char bytes[TAGGED_SIGNATURE_LENGTH + 16];
-  if (read_bytes(reinterpret_cast<char *>(bytes), static_cast<int>(sizeof bytes)) != static_cast<int>(sizeof bytes) ||
+  if (read_bytes(reinterpret_cast<char *>(bytes), TAGGED_SIGNATURE_LENGTH) != TAGGED_SIGNATURE_LENGTH ||
       std::memcmp(bytes, TAGGED_SIGNATURE, TAGGED_SIGNATURE_LENGTH) != 0) {
     seek(start, SEEK_FROM_START);
     return 0;
   }
+  // After a whole signature a short header is a cut file: read as untagged, the signature's bytes
+  // would pass for a version.
+  read_exact(reinterpret_cast<char *>(bytes) + TAGGED_SIGNATURE_LENGTH, 16);
   *version = static_cast<int>(le_get32(bytes + TAGGED_SIGNATURE_LENGTH));
   *object_count = static_cast<int>(le_get32(bytes + TAGGED_SIGNATURE_LENGTH + 4));
   *root_count = static_cast<int>(le_get32(bytes + TAGGED_SIGNATURE_LENGTH + 8));

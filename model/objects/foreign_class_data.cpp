@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "model/files/model_file.h"
+#include "model/files/model_file_version.h"
 #include "model/files/model_stream.h"
 #include "model/files/model_stream_facade.h"
 #include "model/files/stream_token.h"
@@ -20,7 +21,13 @@ constexpr unsigned TRACE_FOREIGN_NAMES = 10;
 
 }  // namespace
 
-ForeignClassData::ForeignClassData(const char *given_names) : tokens(new StreamTokenList) {
+int kept_data_layout(int version) {
+  if (version < MODEL_FILE_VERSION_NAMED_DEFS) return 0;
+  return version < MODEL_FILE_VERSION_SHARED_GROUPS ? 1 : 2;
+}
+
+ForeignClassData::ForeignClassData(const char *given_names)
+    : version(MODEL_FILE_VERSION), tokens(new StreamTokenList) {
   if (given_names != nullptr && given_names[0] != '\0') {
     try {
       names = stream_text_copy(given_names, std::strlen(given_names));
@@ -44,6 +51,7 @@ void ForeignClassData::release() {
 ForeignClassData *ForeignClassData::from_record(const char *names) {
   if (ms_is_self_describing() == 0) return nullptr;
   auto data = std::make_unique<ForeignClassData>(names);
+  data->version = g_restore_version;
   if (data->names != nullptr && trace_model_object.at(TRACE_FOREIGN_NAMES) && g_debug_file != nullptr) {
     std::fprintf(g_debug_file, "model file: classes %s are not registered; their data is kept\n", data->names);
   }
@@ -53,7 +61,11 @@ ForeignClassData *ForeignClassData::from_record(const char *names) {
 }
 
 void ForeignClassData::write_names(const ForeignClassData *data, int last) {
-  if (data == nullptr || data->names == nullptr) return;
+  if (data == nullptr) return;
+  if (data->tokens->is_empty() == 0 && kept_data_layout(data->version) != kept_data_layout(g_save_version)) {
+    raise_error(MSG_STREAM_NO_FORM);
+  }
+  if (data->names == nullptr) return;
   ms_write_name_part(data->names, last != 0 ? NAME_PART_LAST : NAME_PART_MORE);
 }
 
@@ -72,6 +84,7 @@ void ForeignClassData::collect_references(const ForeignClassData *data, ObjectLi
 ForeignClassData *ForeignClassData::copy(const ForeignClassData *data, ObjectList *list) {
   if (data == nullptr) return nullptr;
   auto copy = std::make_unique<ForeignClassData>(data->names);
+  copy->version = data->version;
   copy->tokens->copy_from(*data->tokens, list);
   return copy.release();
 }

@@ -11,6 +11,11 @@ class ModelObject;
 class ObjectList;
 class StreamTokenList;
 
+// The layout kept values take in a file of version: references unmarked in text before 103,
+// definitions by name without a group at 103, definitions in groups from 104. Within one layout the
+// token writers give each value the form of the save version.
+int kept_data_layout(int version);
+
 class ForeignClassData {
  public:
   // names: the unresolved leading parts of the class chain joined by '-', or null; copied.
@@ -30,7 +35,8 @@ class ForeignClassData {
   static ForeignClassData *from_record(const char *names);
 
   // The kept names as name parts, the last marked last when last is set (a plain ModelObject, whose
-  // kept names are its whole chain).
+  // kept names are its whole chain). Raises 14006 before writing anything when kept values are in
+  // another layout than the save version's (kept_data_layout): they would not read back.
   static void write_names(const ForeignClassData *data, int last);
   // The kept values (references with their new indices, groups through the definition writer).
   static void write_data(const ForeignClassData *data, ObjectList *save_list);
@@ -43,6 +49,9 @@ class ForeignClassData {
   static void debug_print(const ForeignClassData *data, FILE *stream);
 
   int reference_count = 0;
+  // The version of the file the values were read from; the kernel's own for a record made in
+  // memory.
+  int version;
   char *names = nullptr;
   StreamTokenList *tokens;  // owned, never null
 };

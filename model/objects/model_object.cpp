@@ -185,9 +185,9 @@ void ModelObject::fix_pointers_data(ModelObject **table) {
 }
 
 ModelObject *ModelObject::make_new() {
-  ModelObject *object = new ModelObject(ModelObjectKey());
+  ModelObjectHolder<ModelObject> object(new ModelObject(ModelObjectKey()));
   object->restore_data();
-  return object;
+  return object.release();
 }
 
 void ModelObject::copy_fields_for_backup(const ModelObject &source) {

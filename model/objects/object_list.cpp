@@ -74,11 +74,21 @@ ObjectListNode *object_hash_find(ObjectHashBucket *bucket, ModelObject *object, 
     link = &node->hash_next;
   }
   if (add == 0) return nullptr;
+  // The table is had before the node and the node before anything is linked: a failed allocation
+  // leaves the trie as it was and strands nothing that clear could not reach.
+  ObjectHash *table = nullptr;
+  if (live >= OBJECT_HASH_SPLIT_LENGTH && shift <= OBJECT_HASH_LAST_SHIFT) {
+    table = static_cast<ObjectHash *>(g_object_hash_pool.alloc());
+  }
+  struct TableHold {
+    ObjectHash *table;
+    ~TableHold() { g_object_hash_pool.free(table); }
+  } table_hold{table};
   auto *node = static_cast<ObjectListNode *>(g_object_list_node_pool.alloc());
+  table_hold.table = nullptr;
   *node = ObjectListNode{nullptr, bucket->chain, object, -1};
   bucket->chain = node;
-  if (live >= OBJECT_HASH_SPLIT_LENGTH && shift <= OBJECT_HASH_LAST_SHIFT) {
-    auto *table = static_cast<ObjectHash *>(g_object_hash_pool.alloc());
+  if (table != nullptr) {
     *table = ObjectHash{};
     for (ObjectListNode *moving = bucket->chain; moving != nullptr;) {
       ObjectListNode *following = moving->hash_next;
@@ -148,6 +158,52 @@ int ObjectList::remove(ModelObject *object) {
   node->object = OBJECT_LIST_REMOVED;
   object_list_trace("remove", object, node->index);
   return node->index;
+}
+
+// Unlinks from the chains below bucket every node of index count or more.
+static void object_hash_unlink_from(ObjectHashBucket *bucket, int count) {
+  if (bucket->table != nullptr) {
+    for (ObjectHashBucket &inner : bucket->table->buckets) object_hash_unlink_from(&inner, count);
+    return;
+  }
+  for (ObjectListNode **link = &bucket->chain; *link != nullptr;) {
+    if ((*link)->index >= count) {
+      *link = (*link)->hash_next;
+    } else {
+      link = &(*link)->hash_next;
+    }
+  }
+}
+
+void ObjectList::truncate(int count) {
+  if (rep == nullptr || count > rep->last_index) return;
+  if (count < 0) count = 0;
+  // A removed entry's node may still sit in any chain, so the whole trie is walked, not only the
+  // chains the dropped objects hash to.
+  object_hash_unlink_from(&rep->root, count);
+  ObjectListNode *kept_last = nullptr;
+  if (count > 0) {
+    kept_last = rep->first;
+    for (int steps = count - 1; steps > 0; --steps) kept_last = kept_last->next;
+  }
+  ObjectListNode *node = kept_last == nullptr ? rep->first : kept_last->next;
+  while (node != nullptr) {
+    ObjectListNode *following = node->next;
+    g_object_list_node_pool.free(node);
+    node = following;
+  }
+  if (kept_last == nullptr) {
+    rep->first = nullptr;
+  } else {
+    kept_last->next = nullptr;
+  }
+  rep->last = kept_last;
+  rep->last_index = count - 1;
+  if (rep->cursor_index >= count) {
+    rep->cursor = nullptr;
+    rep->cursor_index = -1;
+  }
+  object_list_trace("truncate", nullptr, count);
 }
 
 int ObjectList::count() const { return rep == nullptr ? 0 : rep->last_index + 1; }

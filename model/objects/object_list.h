@@ -39,6 +39,9 @@ class ObjectList {
   int index_of(ModelObject *object);
   // The index the object had, or -1; its entry stays, holding OBJECT_LIST_REMOVED.
   int remove(ModelObject *object);
+  // Drops the entries from index count on, giving their nodes back: undoes the appends of an
+  // operation that failed. Nothing happens when count is not below the count of entries.
+  void truncate(int count);
   // Entries so far, removed ones included.
   int count() const;
   // The entry at index i (OBJECT_LIST_REMOVED for a removed one), or null past the end; moves the

@@ -107,6 +107,7 @@ void Body::restore_data() {
     // index until the fix-up.
     if (first >= 0) {
       auto *region = new Region();
+      restore_take_object(region);
       first_region = region;
       region->set_body(this);
       region->set_first_shell(model_index_as_ref<Shell>(first));

@@ -148,6 +148,12 @@ TEST_F(KernelCliTest, RestoresListsAndConvertsAModelFileWrittenByTheTests) {
   const CliRun too_new = run("convert '" + text_file.string() + "' '" + binary_file.string() + "' binary 106");
   EXPECT_EQ(too_new.status, 1);
   EXPECT_NE(too_new.err.find("28004"), std::string::npos) << too_new.err;
+
+  // Kept text has no binary form: the conversion is refused and leaves no file to be taken for it.
+  const CliRun refused = run("convert '" + text_file.string() + "' '" + binary_file.string() + "' binary");
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.err.find("14006"), std::string::npos) << refused.err;
+  EXPECT_FALSE(fs::exists(binary_file));
 }
 
 TEST_F(KernelCliTest, ConvertsTheCubeBetweenEveryEncodingAndListsIt) {
