@@ -572,6 +572,17 @@ double spl_taylor_eval(double x, const double *values, int n);
 int spl_eval_buffers_reserve(int n, int m);
 int spl_eval_buffers_release();
 
+// Tangent directions and turning points, from the curve's Bezier spans.
+// The axis (dimension doubles) and half angle (radians) of a cone that holds every tangent of the
+// curve: the smallest about the normalised mean of the hodographs' control vectors; pi when one
+// vanishes or they fill more than a half-space. 0, or 1 for a curve without spans.
+int spl_curve_tangent_cone(const SplCurve *curve, double *axis, double *half_angle);
+// The interior parameters where C(t) . direction turns, in increasing order, with kind 1 at a
+// minimum and 2 at a maximum; none for a constant component or a zero direction. Returns how many
+// there are and writes up to capacity of them; span_count x 2 x degree always suffices.
+int spl_curve_extreme_params(const SplCurve *curve, const double *direction, double *params,
+                             int *kinds, int capacity);
+
 // ---------------------------------------------------------------------------------------------
 // Knot insertion, removal and knot vectors
 // ---------------------------------------------------------------------------------------------

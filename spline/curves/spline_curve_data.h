@@ -22,6 +22,7 @@ struct SplineSurfaceData;
 struct SplineCurveData;
 struct SweepSurfaceRecord;
 struct SweepDirectionRecord;
+class SplineCurveDef;
 
 // A plain offset in the plane of the curve's control polygon (or of normal, for a straight
 // polygon): distance >= 0, side 1 toward unit(C' x normal), 0 toward the other side.
@@ -123,6 +124,11 @@ struct SplineCurveData {
   // 1 when p lies within max(tolerance, g_resolution) of the curve; 0 for null.
   static int point_on_curve(const Point3 *p, double tolerance, const SplineCurveData *curve,
                             const double *start, double *parameter);
+  // The parameter of p on the definition's spline, iterated with the definition's own evaluation
+  // (start seeds it); an open curve's answer stays in its range. 102006 when it does not settle.
+  // Defined with the definitions, in geometry/.
+  static double param_of_point(const Point3 *p, const SplineCurveDef *definition,
+                               const double *start);
   // Arc length over range (the whole curve for null), or the control polygon's with polygon
   // set; SPLINE_LENGTH_FAILED when the library cannot measure it.
   static double length(const SplineCurveData *curve, const Interval *range, int polygon);

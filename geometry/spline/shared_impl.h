@@ -1,0 +1,46 @@
+#pragma once
+// SharedImpl: the base of the heavy implementations that spline and parameter-space curve and
+// spline surface handles share by use count. It adds to SharedDef a cache of copies of itself
+// transformed by other transforms, so that transforming a shared implementation again by a
+// transform it has seen returns the copy made the first time, and a private one changes in place.
+//
+// A cache node holds no use of its copy: a copy lives as long as its handles. A copy leaves its
+// owner's cache when it is destroyed or about to change in place; an owner that goes first cuts
+// the links of its copies, which live on as ordinary implementations.
+
+#include "model/files/shared_def.h"
+#include "runtime/transform.h"
+
+class SharedImpl;
+
+struct SharedImplCacheNode {
+  SharedImplCacheNode *next;
+  SharedImpl *copy;
+  Transform transform;  // the key, compared by transform_equal
+};
+
+class SharedImpl : public SharedDef {
+ public:
+  SharedImpl() = default;
+  ~SharedImpl() override;
+
+  // A new implementation of the same kind equal to this one, with use count 0 and no cache.
+  virtual SharedImpl *clone() const = 0;
+  // Transforms this implementation in place; null is the identity.
+  virtual void transform(const Transform *t) = 0;
+
+  // The implementation a handle holding this one holds after being transformed by t: a cached
+  // copy for an equal transform, a new cached copy while others share this one, else this one
+  // transformed in place. The handle takes a use of an answer that differs from this one and
+  // releases its use of this one.
+  SharedImpl *transformed(const Transform *t);
+  // Forgets every cached copy and leaves the owner's cache: called before a change in place.
+  void clear_cache();
+
+  SharedImplCacheNode *cache = nullptr;
+  SharedImpl *owner = nullptr;
+};
+
+// Replaces *handle_impl by its transformed implementation and moves the handle's use with it.
+// Nothing for a null transform or implementation.
+void shared_impl_transform_handle(SharedImpl **handle_impl, const Transform *t);
