@@ -143,7 +143,9 @@ TEST_P(SplineCurveSaveTest, TwoHandlesOfOneImplementationRestoreSharedFrom104) {
   const auto *b = static_cast<const SplineCurveDef *>(back->second);
   ASSERT_NE(a->implementation(), nullptr);
   EXPECT_EQ(a->equals(b), 1);
-  if (GetParam().minor >= 4) EXPECT_EQ(a->implementation(), b->implementation());
+  if (GetParam().minor >= 4) {
+    EXPECT_EQ(a->implementation(), b->implementation());
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryEncodingAndVersion, SplineCurveSaveTest,
