@@ -627,6 +627,10 @@ int spl_curve_meet_midpoint(SplCurve *a, SplCurve *b);
 int spl_curve_legs_agree(const SplCurve *a, const SplCurve *b);
 int spl_curve_make_compatible(SplCurve *a, SplCurve *b);
 int spl_curve_make_compatible_tol(SplCurve *a, double tol_a, SplCurve *b, double tol_b);
+// Readies one curve for spl_curve_make_compatible with curves of other ranges: clamps both ends,
+// maps the range onto [SPL_SPAN_START, SPL_SPAN_END] and normalises the weights. 0, or nonzero
+// with the curve unchanged when it cannot be clamped (a missing curve, an empty range).
+int spl_curve_prepare_compatible(SplCurve *curve);
 int spl_curve_match_knots(SplCurve *a, SplCurve *b, double tol);
 int spl_curve_match_multiplicities(SplCurve *a, SplCurve *b, double tol);
 int spl_curve_snap_knots(SplCurve *a, double tol_a, SplCurve *b, double tol_b);
@@ -1172,6 +1176,79 @@ int spl_span_equal(const SplCurve *a, const SplCurve *b, double tol, int orienta
 // Number of self-intersections of a composite (the closing point of a closed chain not counted).
 // With replace set and crossings found, *composite is replaced by a copy cut at the crossings.
 int spl_ccurve_self_intersection_count(SplComposite **composite, int replace, int *status);
+
+// ---------------------------------------------------------------------------------------------
+// Where curves meet: two composites, and one composite with itself
+// ---------------------------------------------------------------------------------------------
+
+// Coordinates of the points of a meeting record: a two-dimensional curve's third one is zero.
+constexpr int SPL_MEETING_MAX_DIMENSION = 3;
+// Failures of the meeting searches (status words; reported as warnings, which come back).
+constexpr int SPL_ERR_MEETING_INPUT = 1550;  // a missing or unusable curve, a weight not above 0,
+                                             // a resolution not above 0
+constexpr int SPL_ERR_MEETING_LIMIT = 1551;  // more span pairs alive than the search keeps
+
+// One place where two composites meet. The records of a result form a ring through next: the
+// isolated points first (point_flag 1), then each coincident stretch as a start record
+// (start_flag 1) followed by its end record (both flags 0); a point never follows a stretch.
+struct SplMeeting {
+  SplMeeting *next;
+  double param_a;
+  double param_b;
+  double point_a[SPL_MEETING_MAX_DIMENSION];
+  double point_b[SPL_MEETING_MAX_DIMENSION];
+  int start_flag;
+  int point_flag;
+};
+
+// work: set by the search (span pairs examined, records made). resolution: the distance within
+// which the curves meet. result: null on entry, the ring (or null when the curves do not meet).
+struct SplIntersectRequest {
+  int work[2];
+  double resolution;
+  SplComposite *a;
+  SplComposite *b;
+  SplMeeting *result;
+};
+
+// Kinds of the records of a curve meeting itself.
+enum SplSelfMeetingKind {
+  SPL_SELF_CROSSING = 0,
+  SPL_SELF_STRETCH_START = 1,  // the curve retraces itself from here to the next record
+  SPL_SELF_STRETCH_END = 2,
+};
+
+// One place where a composite meets itself: param_first < param_second for a crossing; a
+// stretch runs over the first parameters of its start and end records.
+struct SplSelfMeeting {
+  SplSelfMeeting *next;
+  double param_first;
+  double param_second;
+  double point[SPL_MEETING_MAX_DIMENSION];
+  int kind;  // SplSelfMeetingKind
+};
+
+struct SplSelfIntersectRequest {
+  int work[2];
+  double resolution;
+  SplComposite *curve;
+  SplSelfMeeting *result;
+};
+
+// The meetings of two composites of dimension 2 or 3 with positive weights. Bezier spans are
+// halved in pairs while their control-polygon boxes, grown by the resolution, overlap, until
+// both lie within the resolution of their chords; each flat pair is settled by Newton's method
+// on |A(s) - B(t)| and kept when the points come within the resolution, meetings within
+// g_spl_tol_param (which the caller sets) counting once. A flat pair whose ends lie on the other
+// curve with parallel tangents is followed to both ends of the coincident stretch. The curves
+// are not changed; the caller frees the ring's records with spl_meeting_free.
+void spl_ccurve_intersect(SplIntersectRequest *request, int *status);
+void spl_meeting_free(SplMeeting **record);
+// The same over the non-adjacent span pairs of one composite (neighbouring spans meet at their
+// joint, which is no crossing; so do the first and last spans of a closed one). A stretch that
+// the curve runs twice comes out as a SPL_SELF_STRETCH_START record followed by its end.
+void spl_ccurve_self_intersect(SplSelfIntersectRequest *request, int *status);
+void spl_self_meeting_free(SplSelfMeeting **record);
 
 // ---------------------------------------------------------------------------------------------
 // Surfaces: records, evaluation, span patches, construction, knots, degree, normals and
