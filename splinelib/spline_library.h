@@ -1632,6 +1632,40 @@ int spl_surf_v_clamped(const SplSurface *surface);
 SplSurface *spl_surf_from_two_curves(SplCurve *first, SplCurve *second, double v0, double v1,
                                      int degree_v);
 
+// Failure of the skinning and sweeping routines (status words; reported as warnings).
+constexpr int SPL_ERR_SKIN_INPUT = 1552;   // sections that do not fit, flags not served
+constexpr int SPL_ERR_SWEEP_FIT = 1553;    // the sweep stays beyond its tolerance at the cap
+
+// The surface through count compatible curves linked by next from first (one dimension, degree,
+// span count, rational form and knot vector; the weights may differ). Each column of
+// homogeneous control points is interpolated across the members, cubic (degree count - 1 below
+// four), with parameters across by the mean distance of corresponding control points (chord
+// length) on [0, 1], so that every member is exactly the iso-curve at its parameter; u runs
+// along the members, v across them. min_gap: the least mean distance of consecutive members.
+// start_tangents and end_tangents must be 0 (no cross tangents are given), open_start and
+// open_end 1 (the surface is open across); other values, or members that are not compatible,
+// give null with *status set. The members are not changed.
+SplSurface *spl_surf_skin_curves(int count, SplCurve *first, double min_gap, int start_tangents,
+                                 int end_tangents, int open_start, int open_end, int *status);
+// The same through a ring of count sections from first; two sections give the ruled surface.
+// Null when they do not fit.
+SplSurface *spl_surf_skin_ring(int count, SplCurve *first);
+// S(u, v) = C(u) + f(v) (point - C(u)), f running linearly from f0 to f1 as v runs over [a, b]:
+// degree 1 in v, u along the curve. With f1 = 1 the side v = b collapses to the point and its
+// boundary flag (bit 2 of boundary_flags_v) is set. Null for a missing curve or b <= a.
+SplSurface *spl_surf_from_curve_and_point(SplCurve *curve, const double *point, double a,
+                                          double b, double f0, double f1);
+// The profile swept along the path with a moving frame: at path parameter t, with T the unit
+// path tangent and G = guide(t) - path(t), the axes X = unit(G x T), Y = the unit part of G
+// across X and Z = X x Y place the profile, given in the start frame's coordinates, at path(t).
+// Copies placed at the path's knots and span midpoints are skinned along the path at their path
+// parameters, and copies are added half-way where the skin strays from the placed profile by
+// more than tolerance, up to a cap (SPL_ERR_SWEEP_FIT when it is not met). u runs along the
+// path over its range, v along the profile. Three-dimensional curves; null with *status set
+// when a frame cannot be made (G parallel to T or zero).
+SplSurface *spl_surf_sweep(SplCurve *path, SplCurve *guide, SplCurve *profile, double tolerance,
+                           int *status);
+
 // ---------------------------------------------------------------------------------------------
 // Box moments and dump, primitive composites, patch curves
 // ---------------------------------------------------------------------------------------------
