@@ -34,8 +34,8 @@ bool sweep_frame(SplCurve *path, SplCurve *guide, double t, double frame[4][3]) 
 
 // A local point (x, y, z) placed in the frame.
 void place(const double frame[4][3], const double *local, double *out) {
-  for (int c = 0; c < 3; ++c)
-    out[c] = frame[0][c] + local[0] * frame[1][c] + local[1] * frame[2][c] + local[2] * frame[3][c];
+  const double x = local[0], y = local[1], z = local[2];  // out may be local
+  for (int c = 0; c < 3; ++c) out[c] = frame[0][c] + x * frame[1][c] + y * frame[2][c] + z * frame[3][c];
 }
 
 // A copy of the profile placed at path parameter t, or null where there is no frame.

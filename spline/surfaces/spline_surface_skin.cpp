@@ -109,17 +109,24 @@ SplineSurfaceData *SplineSurfaceData::skin_curves(int count, const SplineCurveDa
     rational = rational || curves[i]->curve->rational != 0;
   }
   // Copies raised to one degree and rational form, so that the caller's curves stay as they
-  // are and the chain's members share a shape.
+  // are and the chain's members share a shape. They are linked as a ring in list order and
+  // wrapped whole, which keeps every copy's knots where they are.
   OwnedChain owned;
+  SplCurve *first = nullptr;
   for (int i = 0; i < count; ++i) {
     SplCurve *c = spl_curve_copy(curves[i]->curve, nullptr, nullptr);
     spl_curve_raise_to_degree(c, degree);
     if (rational) spl_curve_make_rational(c);
-    if (owned.chain == nullptr)
-      owned.chain = spl_ccurve_from_curve(c);
-    else
-      spl_ccurve_append(owned.chain, c);
+    if (first == nullptr) {
+      first = c;
+    } else {
+      c->prev = first->prev;
+      c->next = first;
+      first->prev->next = c;
+      first->prev = c;
+    }
   }
+  owned.chain = spl_ccurve_from_curve(first);
   return import_surface(spline_chain_skin(owned.chain));
 }
 
