@@ -138,7 +138,9 @@ SplSurface *skin_sections(SplCurve *first, int count, const double *params, doub
       const double *h = &rows[k * row + i * hw];
       double *out = &net[(i * count + k) * hw];
       if (rational != 0) {
-        if (!(h[dim] > 0.0)) {
+        // Interpolated weight columns may dip below zero between positive members; only a weight
+        // that cannot be divided out is refused.
+        if (!(std::fabs(h[dim]) > 0.0) || !std::isfinite(h[dim])) {
           report(status);
           return nullptr;
         }
