@@ -226,3 +226,15 @@ SplCurve *spl_curve_blend(double t, SplCurve *a, SplCurve *b, int homogeneous) {
   spl_curve_box(c);
   return c;
 }
+
+int spl_curve_prepare_compatible(SplCurve *curve) {
+  if (curve == nullptr || curve->end_node == nullptr || !(end_knot(curve) > start_knot(curve)))
+    return 1;
+  // Clamped ends on one range let the knot merge of spl_curve_make_compatible line the curves
+  // up span by span; mean weight 1 keeps the weights of the skinned columns comparable.
+  const int clamped = spl_curve_clamp_ends(curve, 0);
+  if (clamped != 0) return clamped;
+  map_range(curve, SPL_SPAN_START, SPL_SPAN_END);
+  if (curve->rational != 0) spl_curve_normalise_weights(curve);
+  return 0;
+}

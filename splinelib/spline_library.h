@@ -638,6 +638,10 @@ int spl_curve_meet_midpoint(SplCurve *a, SplCurve *b);
 int spl_curve_legs_agree(const SplCurve *a, const SplCurve *b);
 int spl_curve_make_compatible(SplCurve *a, SplCurve *b);
 int spl_curve_make_compatible_tol(SplCurve *a, double tol_a, SplCurve *b, double tol_b);
+// Readies one curve for spl_curve_make_compatible with curves of other ranges: clamps both ends,
+// maps the range onto [SPL_SPAN_START, SPL_SPAN_END] and normalises the weights. 0, or nonzero
+// with the curve unchanged when it cannot be clamped (a missing curve, an empty range).
+int spl_curve_prepare_compatible(SplCurve *curve);
 int spl_curve_match_knots(SplCurve *a, SplCurve *b, double tol);
 int spl_curve_match_multiplicities(SplCurve *a, SplCurve *b, double tol);
 int spl_curve_snap_knots(SplCurve *a, double tol_a, SplCurve *b, double tol_b);
@@ -1185,6 +1189,79 @@ int spl_span_equal(const SplCurve *a, const SplCurve *b, double tol, int orienta
 int spl_ccurve_self_intersection_count(SplComposite **composite, int replace, int *status);
 
 // ---------------------------------------------------------------------------------------------
+// Where curves meet: two composites, and one composite with itself
+// ---------------------------------------------------------------------------------------------
+
+// Coordinates of the points of a meeting record: a two-dimensional curve's third one is zero.
+constexpr int SPL_MEETING_MAX_DIMENSION = 3;
+// Failures of the meeting searches (status words; reported as warnings, which come back).
+constexpr int SPL_ERR_MEETING_INPUT = 1550;  // a missing or unusable curve, a weight not above 0,
+                                             // a resolution not above 0
+constexpr int SPL_ERR_MEETING_LIMIT = 1551;  // more span pairs alive than the search keeps
+
+// One place where two composites meet. The records of a result form a ring through next: the
+// isolated points first (point_flag 1), then each coincident stretch as a start record
+// (start_flag 1) followed by its end record (both flags 0); a point never follows a stretch.
+struct SplMeeting {
+  SplMeeting *next;
+  double param_a;
+  double param_b;
+  double point_a[SPL_MEETING_MAX_DIMENSION];
+  double point_b[SPL_MEETING_MAX_DIMENSION];
+  int start_flag;
+  int point_flag;
+};
+
+// work: set by the search (span pairs examined, records made). resolution: the distance within
+// which the curves meet. result: null on entry, the ring (or null when the curves do not meet).
+struct SplIntersectRequest {
+  int work[2];
+  double resolution;
+  SplComposite *a;
+  SplComposite *b;
+  SplMeeting *result;
+};
+
+// Kinds of the records of a curve meeting itself.
+enum SplSelfMeetingKind {
+  SPL_SELF_CROSSING = 0,
+  SPL_SELF_STRETCH_START = 1,  // the curve retraces itself from here to the next record
+  SPL_SELF_STRETCH_END = 2,
+};
+
+// One place where a composite meets itself: param_first < param_second for a crossing; a
+// stretch runs over the first parameters of its start and end records.
+struct SplSelfMeeting {
+  SplSelfMeeting *next;
+  double param_first;
+  double param_second;
+  double point[SPL_MEETING_MAX_DIMENSION];
+  int kind;  // SplSelfMeetingKind
+};
+
+struct SplSelfIntersectRequest {
+  int work[2];
+  double resolution;
+  SplComposite *curve;
+  SplSelfMeeting *result;
+};
+
+// The meetings of two composites of dimension 2 or 3 with positive weights. Bezier spans are
+// halved in pairs while their control-polygon boxes, grown by the resolution, overlap, until
+// both lie within the resolution of their chords; each flat pair is settled by Newton's method
+// on |A(s) - B(t)| and kept when the points come within the resolution, meetings within
+// g_spl_tol_param (which the caller sets) counting once. A flat pair whose ends lie on the other
+// curve with parallel tangents is followed to both ends of the coincident stretch. The curves
+// are not changed; the caller frees the ring's records with spl_meeting_free.
+void spl_ccurve_intersect(SplIntersectRequest *request, int *status);
+void spl_meeting_free(SplMeeting **record);
+// The same over the non-adjacent span pairs of one composite (neighbouring spans meet at their
+// joint, which is no crossing; so do the first and last spans of a closed one). A stretch that
+// the curve runs twice comes out as a SPL_SELF_STRETCH_START record followed by its end.
+void spl_ccurve_self_intersect(SplSelfIntersectRequest *request, int *status);
+void spl_self_meeting_free(SplSelfMeeting **record);
+
+// ---------------------------------------------------------------------------------------------
 // Surfaces: records, evaluation, span patches, construction, knots, degree, normals and
 // curvature, tessellation, iso-parameter curves, projection, knot removal
 // ---------------------------------------------------------------------------------------------
@@ -1565,6 +1642,40 @@ int spl_surf_v_clamped(const SplSurface *surface);
 // (1: ruled; higher degrees repeat the blend's control rows evenly). Null when they do not fit.
 SplSurface *spl_surf_from_two_curves(SplCurve *first, SplCurve *second, double v0, double v1,
                                      int degree_v);
+
+// Failure of the skinning and sweeping routines (status words; reported as warnings).
+constexpr int SPL_ERR_SKIN_INPUT = 1552;   // sections that do not fit, flags not served
+constexpr int SPL_ERR_SWEEP_FIT = 1553;    // the sweep stays beyond its tolerance at the cap
+
+// The surface through count compatible curves linked by next from first (one dimension, degree,
+// span count, rational form and knot vector; the weights may differ). Each column of
+// homogeneous control points is interpolated across the members, cubic (degree count - 1 below
+// four), with parameters across by the mean distance of corresponding control points (chord
+// length) on [0, 1], so that every member is exactly the iso-curve at its parameter; u runs
+// along the members, v across them. min_gap: the least mean distance of consecutive members.
+// start_tangents and end_tangents must be 0 (no cross tangents are given), open_start and
+// open_end 1 (the surface is open across); other values, or members that are not compatible,
+// give null with *status set. The members are not changed.
+SplSurface *spl_surf_skin_curves(int count, SplCurve *first, double min_gap, int start_tangents,
+                                 int end_tangents, int open_start, int open_end, int *status);
+// The same through a ring of count sections from first; two sections give the ruled surface.
+// Null when they do not fit.
+SplSurface *spl_surf_skin_ring(int count, SplCurve *first);
+// S(u, v) = C(u) + f(v) (point - C(u)), f running linearly from f0 to f1 as v runs over [a, b]:
+// degree 1 in v, u along the curve. With f1 = 1 the side v = b collapses to the point and its
+// boundary flag (bit 2 of boundary_flags_v) is set. Null for a missing curve or b <= a.
+SplSurface *spl_surf_from_curve_and_point(SplCurve *curve, const double *point, double a,
+                                          double b, double f0, double f1);
+// The profile swept along the path with a moving frame: at path parameter t, with T the unit
+// path tangent and G = guide(t) - path(t), the axes X = unit(G x T), Y = the unit part of G
+// across X and Z = X x Y place the profile, given in the start frame's coordinates, at path(t).
+// Copies placed at the path's knots and span midpoints are skinned along the path at their path
+// parameters, and copies are added half-way where the skin strays from the placed profile by
+// more than tolerance, up to a cap (SPL_ERR_SWEEP_FIT when it is not met). u runs along the
+// path over its range, v along the profile. Three-dimensional curves; null with *status set
+// when a frame cannot be made (G parallel to T or zero).
+SplSurface *spl_surf_sweep(SplCurve *path, SplCurve *guide, SplCurve *profile, double tolerance,
+                           int *status);
 
 // ---------------------------------------------------------------------------------------------
 // Box moments and dump, primitive composites, patch curves

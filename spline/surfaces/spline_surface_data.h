@@ -187,6 +187,32 @@ struct SplineSurfaceData {
   // Library closure 1 and the holder periodic in that direction, without a test.
   static SplineSurfaceData *mark_periodic_u(SplineSurfaceData *holder);
   static SplineSurfaceData *mark_periodic_v(SplineSurfaceData *holder);
+  // --- Skinning and sweeping (spline_surface_skin.cpp) ---
+  // The surface through count curves in order (u along them, v across), skinned through copies
+  // raised to one degree and rational form; the curves are not changed. Null for fewer than two
+  // curves or a library failure; 302001 when the copies cannot be made compatible.
+  static SplineSurfaceData *skin_curves(int count, const SplineCurveData *const curves[]);
+  // A surface from a to b (made compatible first; both may change): ruled when their starts
+  // coincide, else through two inner copies moved towards each other.
+  static SplineSurfaceData *blend_two_curves(SplineCurveData *a, SplineCurveData *b);
+  // The surface from the curve to the point P (the side at P collapsed).
+  static SplineSurfaceData *from_curve_and_point(const Point3 &P, const SplineCurveData *curve);
+  // The profile (in the path's start frame) swept along the path, the frame oriented by the
+  // guide; u along the profile, v along the path.
+  static SplineSurfaceData *sweep_core(const SplineCurveData *profile, const SplineCurveData *path,
+                                       const SplineCurveData *guide);
+  // The profile swept along a planar path with the guide; a straight path takes the fallback
+  // normal when given. Null for a path polygon without a plane.
+  static SplineSurfaceData *sweep_with_guide(const SplineCurveData *profile, SplineCurveData *path,
+                                             const SplineCurveData *guide,
+                                             const UnitVector3 *fallback_normal);
+  // The profile swept along a planar path, the frame turning with the path in its plane.
+  static SplineSurfaceData *sweep_along_path(const SplineCurveData *profile, SplineCurveData *path);
+  // The curve of the control points (i, 0) moved along d onto the plane through O with normal n
+  // (by the signed distance along d when d lies in the plane), weights and u knots kept.
+  static SplineCurveData *projected_boundary_curve(const SplineSurfaceData *holder,
+                                                   const Vector3 &d, const Point3 &O,
+                                                   const Vector3 &n);
   // The model-file and journal record (spline_surface_record.cpp).
   static void save(const SplineSurfaceData *holder);
   static SplineSurfaceData *restore();
