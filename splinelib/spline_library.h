@@ -1000,13 +1000,17 @@ int spl_ccurve_point_at_fraction(SplComposite *composite, double f, double toler
                                  double *point, double *t, int *status);
 int spl_ccurve_point_at_distance(SplComposite *composite, double t, double d, double tolerance,
                                  double *point, double *t_out, int *status);
+// Per span: the next four work on the span at the cursor (t within it) and leave the cursor.
 double spl_curve_span_length(SplCurve *curve, double tolerance, int *status);
 double spl_curve_span_length_to(SplCurve *curve, double t, double tolerance, int *status);
 int spl_curve_span_param_at_length(SplCurve *curve, double a, double b, double tolerance,
                                    double *point, double *t, int *status);
+double spl_curve_speed(SplCurve *curve, double t);
+// The length over any range [t0, t1] within the curve, cut at the knots inside it, to the
+// tolerance; the cursor is kept. A tolerance that is not positive or cannot be met, or a range
+// that is not finite, reports 1127 (category 904).
 double spl_curve_integrate_speed(SplCurve *curve, double t0, double t1, double tolerance,
                                  int *status);
-double spl_curve_speed(SplCurve *curve, double t);
 double spl_arc_length3(const double *p, const double *q, const double *r, int n);
 // Parameter fraction on a rational quadratic circular arc (Bezier points and weights) at a
 // fraction of its length; a degenerate arc reports error 1126.
