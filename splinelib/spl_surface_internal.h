@@ -215,3 +215,19 @@ void surf_cache_eval(SplSurface *s, SurfCache *c, int i, int j, double u, double
                      int ov, double **out);
 
 }  // namespace spl_detail
+
+namespace spl_detail {
+
+// Largest dimension the surface projection works in.
+constexpr int PROJECT_MAX_DIM = 8;
+
+// Newton's method with exact second derivatives on |S(u, v) - p|^2 over the parameter box
+// [lo, hi] (u then v; a box that is flat in one or both directions makes it a curve or a point
+// problem). A parameter on its bound whose gradient points outward stays there; the other one
+// takes the one-dimensional step. fixed_span evaluates the span at the surface's cursor (the
+// box lies within it), else every step locates its span. True when the steps converged; (u, v)
+// are moved, foot (dimension doubles) and dist (squared distance) filled where given.
+bool surf_newton_box(SplSurface *s, const double *p, double *u, double *v, const double *lo,
+                     const double *hi, bool fixed_span, double *foot, double *dist);
+
+}  // namespace spl_detail

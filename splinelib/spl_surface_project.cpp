@@ -1,6 +1,6 @@
 // Projection of points onto surfaces: a search over the spans nearest first by their control
-// boxes, each promising span refined from its best sample by Newton's method, so that the
-// global nearest point is found on surfaces with several local minima.
+// boxes, pruned by the best distance found, each span searched by the certified subdivision of
+// its net, so that the nearest point found is the global one.
 
 #include <algorithm>
 #include <cmath>
@@ -13,14 +13,7 @@ using namespace spl_detail;
 namespace {
 
 constexpr int SPL_ERR_SIGNED_DISTANCE = 5117;
-constexpr int PROJECT_MAX_DIM = 8;
 constexpr int LOCAL_SPANS = 1024;   // spans searched without allocation
-constexpr int NEWTON_STEPS = 30;
-constexpr int NEWTON_HALVINGS = 12;
-constexpr int SPAN_SAMPLES_MIN = 3;
-// Newton stops when a step moves the point by less than this fraction of the point tolerance.
-constexpr double NEWTON_STEP_FACTOR = 1.0e-3;
-
 struct SpanRef {
   SplNetNode *node;
   double dist;
@@ -54,150 +47,7 @@ double span_box_distance(const SplSurface *s, SplNetNode *k, const double *p) {
   return d;
 }
 
-// Evaluation of the span at the cursor: through the cache's power form when the surface has
-// one, else by the net evaluator.
-struct SpanEval {
-  SplSurface *s;
-  SurfCache *c = nullptr;
-  int i = 0, j = 0;
-  explicit SpanEval(SplSurface *surface) : s(surface) {
-    c = surf_cache(surface);
-    if (c != nullptr) {
-      SplNetNode *k = surface->cursor;
-      surf_cache_find(c, 0.5 * (*k->u_knot + *k->next_u->u_knot), 0.5 * (*k->v_knot + *k->next_v->v_knot), &i, &j);
-      if (c->nodes[i * c->spans_v + j] != k) c = nullptr;
-    }
-  }
-  void operator()(double u, double v, int order, double **out) {
-    if (c != nullptr) surf_cache_eval(s, c, i, j, u, v, order, order, out);
-    else spl_surf_eval_derivs(u, v, order, order, s, out);
-  }
-};
-
-// Newton's method on |S(u, v) - p|^2 at the surface's cursor span (relocated when the range
-// is larger than the span), parameters kept inside [lo, hi].
-bool newton(SplSurface *s, const double *p, double *u, double *v, const double *lo,
-            const double *hi, bool fixed_span, double *foot, double *dist) {
-  const int dim = s->dimension;
-  double P[PROJECT_MAX_DIM], Su[PROJECT_MAX_DIM], Sv[PROJECT_MAX_DIM], Suu[PROJECT_MAX_DIM],
-      Suv[PROJECT_MAX_DIM], Svv[PROJECT_MAX_DIM], r[PROJECT_MAX_DIM];
-  double *out[6] = {P, Su, Suu, Sv, Suv, Svv};
-  const double step_tol = g_spl_tol_point * NEWTON_STEP_FACTOR;
-  bool converged = false;
-  SpanEval span(s);
-  auto eval = [&](double uu, double vv, int order, double **o) {
-    if (fixed_span) span(uu, vv, order, o);
-    else {
-      spl_surf_locate(uu, vv, s);
-      spl_surf_eval_derivs(uu, vv, order, order, s, o);
-    }
-  };
-  for (int it = 0; it < NEWTON_STEPS; ++it) {
-    eval(*u, *v, 2, out);
-    spl_vec_sub(P, p, r, dim);
-    double gu = spl_vec_dot(r, Su, dim), gv = spl_vec_dot(r, Sv, dim);
-    double E = spl_vec_dot(Su, Su, dim), F = spl_vec_dot(Su, Sv, dim), G = spl_vec_dot(Sv, Sv, dim);
-    double a = E + spl_vec_dot(r, Suu, dim), b = F + spl_vec_dot(r, Suv, dim),
-           c = G + spl_vec_dot(r, Svv, dim);
-    double det = a * c - b * b;
-    if (!(a > 0.0 && det > 0.0)) {
-      // Not convex here: the Gauss-Newton step still descends.
-      a = E;
-      b = F;
-      c = G;
-      det = a * c - b * b;
-    }
-    // A parameter on its bound whose gradient points outward stays there (the active set); the
-    // other one takes the one-dimensional step.
-    bool fix_u = (*u <= lo[0] && gu > 0.0) || (*u >= hi[0] && gu < 0.0);
-    bool fix_v = (*v <= lo[1] && gv > 0.0) || (*v >= hi[1] && gv < 0.0);
-    double du = 0.0, dv = 0.0;
-    if (fix_u && fix_v) {
-      converged = true;
-      break;
-    } else if (fix_u) {
-      double cc = c > 0.0 ? c : G;
-      dv = cc > 0.0 ? -gv / cc : 0.0;
-    } else if (fix_v) {
-      double aa = a > 0.0 ? a : E;
-      du = aa > 0.0 ? -gu / aa : 0.0;
-    } else if (det > g_spl_tol_numeric * (a * c > 0 ? a * c : 1.0)) {
-      du = -(c * gu - b * gv) / det;
-      dv = -(a * gv - b * gu) / det;
-    } else {
-      du = E > 0.0 ? -gu / E : 0.0;
-      dv = G > 0.0 ? -gv / G : 0.0;
-    }
-    double nu = std::clamp(*u + du, lo[0], hi[0]);
-    double nv = std::clamp(*v + dv, lo[1], hi[1]);
-    // Backtracking: a step that does not bring the point nearer is halved, so the iteration
-    // cannot cycle between two far parameter pairs.
-    double f0 = spl_vec_length_sq(r, dim);
-    double *pt[1] = {P};
-    for (int half = 0; half < NEWTON_HALVINGS; ++half) {
-      eval(nu, nv, 0, pt);
-      if (spl_vec_distance_sq(P, p, dim) <= f0) break;
-      nu = 0.5 * (nu + *u);
-      nv = 0.5 * (nv + *v);
-    }
-    du = nu - *u;
-    dv = nv - *v;
-    *u = nu;
-    *v = nv;
-    double move = std::sqrt(du * du * E + 2 * du * dv * F + dv * dv * G);
-    if (!(move == move)) break;
-    if (move <= step_tol) {
-      converged = true;
-      break;
-    }
-  }
-  double *pt[1] = {P};
-  eval(*u, *v, 0, pt);
-  if (foot != nullptr) std::memcpy(foot, P, sizeof(double) * dim);
-  if (dist != nullptr) *dist = spl_vec_distance_sq(P, p, dim);
-  return converged;
-}
-
 }  // namespace
-
-int spl_surf_span_search(SplSurface *s, int, const double *p, double *uv, double *dist) {
-  SplNetNode *k = s->cursor;
-  double lo[2] = {*k->u_knot, *k->v_knot};
-  double hi[2] = {*k->next_u->u_knot, *k->next_v->v_knot};
-  const int dim = s->dimension;
-  // Start from the nearest of a grid of samples as wide as the degrees (three at least).
-  int mu = s->degree_u < SPAN_SAMPLES_MIN ? SPAN_SAMPLES_MIN : s->degree_u;
-  int mv = s->degree_v < SPAN_SAMPLES_MIN ? SPAN_SAMPLES_MIN : s->degree_v;
-  double P[PROJECT_MAX_DIM];
-  double *out[1] = {P};
-  double best = -1.0, bu = lo[0], bv = lo[1];
-  SpanEval span(s);
-  for (int i = 0; i < mu; ++i) {
-    double u = lo[0] + (hi[0] - lo[0]) * i / (mu - 1);
-    for (int j = 0; j < mv; ++j) {
-      double v = lo[1] + (hi[1] - lo[1]) * j / (mv - 1);
-      span(u, v, 0, out);
-      double d = spl_vec_distance_sq(P, p, dim);
-      if (best < 0.0 || d < best) {
-        best = d;
-        bu = u;
-        bv = v;
-      }
-    }
-  }
-  double d = 0.0, nu = bu, nv = bv;
-  newton(s, p, &nu, &nv, lo, hi, true, nullptr, &d);
-  if (d <= best) {
-    bu = nu;
-    bv = nv;
-  } else {
-    d = best;  // Newton left the sample's basin: keep the sample
-  }
-  uv[0] = bu;
-  uv[1] = bv;
-  *dist = d;
-  return 1;
-}
 
 int spl_surf_project_driver(SplSurface *s, SplSurfSpanSearchFn callback, int passed,
                             const double *p, double uv[2], double *best, int *status) {
@@ -205,7 +55,7 @@ int spl_surf_project_driver(SplSurface *s, SplSurfSpanSearchFn callback, int pas
   if (s == nullptr || p == nullptr || uv == nullptr || best == nullptr || s->dimension < 1 ||
       s->dimension > PROJECT_MAX_DIM)
     return 0;
-  if (callback == nullptr) callback = spl_surf_span_search;
+  if (callback == nullptr) callback = spl_surf_patch_search;
   int count = s->span_count_u * s->span_count_v;
   if (count < 1) return 0;
   SpanRef local[LOCAL_SPANS];
@@ -257,7 +107,7 @@ int spl_surf_project_driver(SplSurface *s, SplSurfSpanSearchFn callback, int pas
   SplNetNode *best_node = nullptr;
   auto visit = [&](int k) {
     s->cursor = spans[k].node;
-    double cand[2], d = 0.0;
+    double cand[2], d = *best;
     if (callback(s, passed, p, cand, &d) != 0 && (*best < 0.0 || d < *best)) {
       *best = d;
       uv[0] = cand[0];
@@ -289,14 +139,14 @@ int spl_surf_project_driver(SplSurface *s, SplSurfSpanSearchFn callback, int pas
 
 int spl_surf_project_point_search(SplSurface *s, const double *p, double uv[2], int *status) {
   double best = -1.0;
-  return spl_surf_project_driver(s, spl_surf_span_search, 0, p, uv, &best, status);
+  return spl_surf_project_driver(s, spl_surf_patch_search, 0, p, uv, &best, status);
 }
 
 int spl_surf_project_point(SplSurface *s, const double *p, double *u, double *v, double tolerance,
                            int *status) {
   if (s == nullptr || p == nullptr) return 0;
   double uv[2], best = -1.0;
-  if (spl_surf_project_driver(s, spl_surf_span_search, 0, p, uv, &best, status) == 0) return 0;
+  if (spl_surf_project_driver(s, spl_surf_patch_search, 0, p, uv, &best, status) == 0) return 0;
   if (u != nullptr) *u = uv[0];
   if (v != nullptr) *v = uv[1];
   return std::sqrt(best) <= tolerance ? 1 : 0;
@@ -319,10 +169,8 @@ int spl_surf_newton_project_in(SplSurface *s, const double *p, double *u, double
   if (s == nullptr || p == nullptr || u == nullptr || v == nullptr || range_min == nullptr ||
       range_max == nullptr || s->dimension > PROJECT_MAX_DIM)
     return 0;
-  double d = 0.0;
-  bool ok = newton(s, p, u, v, range_min, range_max, false, foot, &d);
   (void)tolerance;
-  return ok ? 1 : 0;
+  return surf_newton_box(s, p, u, v, range_min, range_max, false, foot, nullptr) ? 1 : 0;
 }
 
 int spl_surf_newton_project(SplSurface *s, const double *p, double *u, double *v, double *foot,

@@ -1,0 +1,347 @@
+// The nearest point of one span of a surface, global within the span: the span's Bezier net is
+// halved until each piece either lies farther than the best point found (its control box is the
+// bound), or is shown to hold no minimum of the span, or to hold at most one, which Newton's
+// method then finds. The proofs bound the gradient and the Hessian of half the squared distance
+// over the piece by interval arithmetic on the hodographs of its net.
+
+#include <algorithm>
+#include <cmath>
+
+#include "splinelib/spl_surface_internal.h"
+
+using namespace spl_detail;
+
+namespace {
+
+// The certified search holds the nets of a few levels on the stack: degrees up to 5 and up to
+// four coordinates besides the weight. Other surfaces take the sampled start.
+constexpr int SEARCH_MAX_DEGREE = 5;
+constexpr int SEARCH_MAX_WIDTH = 5;
+constexpr int MAX_NET = (SEARCH_MAX_DEGREE + 1) * (SEARCH_MAX_DEGREE + 1) * SEARCH_MAX_WIDTH;
+// Halvings of a span before a piece is taken by Newton's method without a proof: 2^-14 of the
+// span is far below any feature the proofs could miss.
+constexpr int MAX_DEPTH = 14;
+// Samples per direction of the sampled start.
+constexpr int SAMPLES_MIN = 3;
+
+struct Iv {
+  double lo, hi;
+};
+Iv operator+(Iv a, Iv b) { return {a.lo + b.lo, a.hi + b.hi}; }
+Iv operator-(Iv a, Iv b) { return {a.lo - b.hi, a.hi - b.lo}; }
+Iv operator*(Iv a, Iv b) {
+  double x = a.lo * b.lo, y = a.lo * b.hi, z = a.hi * b.lo, w = a.hi * b.hi;
+  return {std::min(std::min(x, y), std::min(z, w)), std::max(std::max(x, y), std::max(z, w))};
+}
+Iv operator*(double k, Iv a) { return k >= 0 ? Iv{k * a.lo, k * a.hi} : Iv{k * a.hi, k * a.lo}; }
+// Division by an interval of positive numbers.
+Iv over(Iv a, Iv w) {
+  double x = a.lo / w.lo, y = a.lo / w.hi, z = a.hi / w.lo, t = a.hi / w.hi;
+  return {std::min(std::min(x, y), std::min(z, t)), std::max(std::max(x, y), std::max(z, t))};
+}
+Iv square(Iv a) {
+  if (a.lo >= 0) return {a.lo * a.lo, a.hi * a.hi};
+  if (a.hi <= 0) return {a.hi * a.hi, a.lo * a.lo};
+  return {0.0, std::max(a.lo * a.lo, a.hi * a.hi)};
+}
+
+class SpanSearch {
+ public:
+  SpanSearch(SplSurface *s, const double *p, double bound)
+      : s_(s), p_(p), dim_(s->dimension), W_(s->dimension + 1), du_(s->degree_u),
+        dv_(s->degree_v), best_(bound), found_(false) {
+    SplNetNode *k = s->cursor;
+    lo_[0] = *k->u_knot;
+    lo_[1] = *k->v_knot;
+    hi_[0] = *k->next_u->u_knot;
+    hi_[1] = *k->next_v->v_knot;
+  }
+
+  bool supported() const {
+    return du_ >= 1 && dv_ >= 1 && du_ <= SEARCH_MAX_DEGREE && dv_ <= SEARCH_MAX_DEGREE &&
+           W_ <= SEARCH_MAX_WIDTH;
+  }
+
+  // The span's Bezier net with a weight on every point (1 for a plain surface).
+  void span_net(double *net) const {
+    const int w = surf_width(s_);
+    double table[MAX_NET];
+    span_bezier_table(s_, s_->cursor, table);
+    const int count = (du_ + 1) * (dv_ + 1);
+    for (int i = count - 1; i >= 0; --i) {
+      for (int c = 0; c < w; ++c) net[i * W_ + c] = table[i * w + c];
+      if (w == dim_) net[i * W_ + dim_] = 1.0;
+    }
+  }
+
+  void visit(const double *net, double u0, double u1, double v0, double v1, int depth);
+  // The sampled start and Newton's method over the span, without a proof.
+  void sampled();
+
+  bool found() const { return found_; }
+  double best() const { return best_; }
+  const double *uv() const { return uv_; }
+
+ private:
+  bool has_bound() const { return found_ || best_ >= 0.0; }
+  void consider(double u, double v, double d) {
+    if (!has_bound() || d < best_) {
+      best_ = d;
+      uv_[0] = u;
+      uv_[1] = v;
+      found_ = true;
+    }
+  }
+  void newton(double u, double v, const double *lo, const double *hi) {
+    double d = 0.0;
+    surf_newton_box(s_, p_, &u, &v, lo, hi, true, nullptr, &d);
+    consider(u, v, d);
+  }
+  // Squared distance from the point to the box of the dehomogenised points; false when a
+  // weight is not positive (the box then bounds nothing).
+  bool bound(const double *net, double *lower, Iv *box, Iv *weight, int *nearest) const;
+  void split_u(const double *net, double *left, double *right) const;
+  void split_v(const double *net, double *left, double *right) const;
+
+  SplSurface *s_;
+  const double *p_;
+  int dim_, W_, du_, dv_;
+  double lo_[2], hi_[2];
+  double best_;
+  double uv_[2] = {0.0, 0.0};
+  bool found_;
+};
+
+bool SpanSearch::bound(const double *net, double *lower, Iv *box, Iv *weight,
+                       int *nearest) const {
+  const int count = (du_ + 1) * (dv_ + 1);
+  double near = -1.0;
+  for (int i = 0; i < count; ++i) {
+    const double *q = net + i * W_;
+    const double w = q[dim_];
+    if (!(w > 0.0)) return false;
+    double d = 0.0;
+    for (int c = 0; c < dim_; ++c) {
+      const double x = q[c] / w;
+      if (i == 0 || x < box[c].lo) box[c].lo = x;
+      if (i == 0 || x > box[c].hi) box[c].hi = x;
+      d += (x - p_[c]) * (x - p_[c]);
+    }
+    if (i == 0 || w < weight->lo) weight->lo = w;
+    if (i == 0 || w > weight->hi) weight->hi = w;
+    if (near < 0.0 || d < near) {
+      near = d;
+      *nearest = i;
+    }
+  }
+  double d = 0.0;
+  for (int c = 0; c < dim_; ++c) {
+    const double g = p_[c] < box[c].lo ? box[c].lo - p_[c] : (p_[c] > box[c].hi ? p_[c] - box[c].hi : 0.0);
+    d += g * g;
+  }
+  *lower = d;
+  return true;
+}
+
+// Halves at 1/2 by de Casteljau's steps along u (left: the lower half).
+void SpanSearch::split_u(const double *net, double *left, double *right) const {
+  const int n = dv_ + 1;
+  double tmp[(SEARCH_MAX_DEGREE + 1) * SEARCH_MAX_WIDTH];
+  for (int b = 0; b <= dv_; ++b)
+    for (int c = 0; c < W_; ++c) {
+      for (int a = 0; a <= du_; ++a) tmp[a] = net[(a * n + b) * W_ + c];
+      left[b * W_ + c] = tmp[0];
+      right[(du_ * n + b) * W_ + c] = tmp[du_];
+      for (int r = 1; r <= du_; ++r) {
+        for (int a = 0; a <= du_ - r; ++a) tmp[a] = 0.5 * (tmp[a] + tmp[a + 1]);
+        left[(r * n + b) * W_ + c] = tmp[0];
+        right[((du_ - r) * n + b) * W_ + c] = tmp[du_ - r];
+      }
+    }
+}
+
+void SpanSearch::split_v(const double *net, double *left, double *right) const {
+  const int n = dv_ + 1;
+  double tmp[(SEARCH_MAX_DEGREE + 1) * SEARCH_MAX_WIDTH];
+  for (int a = 0; a <= du_; ++a)
+    for (int c = 0; c < W_; ++c) {
+      for (int b = 0; b <= dv_; ++b) tmp[b] = net[(a * n + b) * W_ + c];
+      left[(a * n) * W_ + c] = tmp[0];
+      right[(a * n + dv_) * W_ + c] = tmp[dv_];
+      for (int r = 1; r <= dv_; ++r) {
+        for (int b = 0; b <= dv_ - r; ++b) tmp[b] = 0.5 * (tmp[b] + tmp[b + 1]);
+        left[(a * n + r) * W_ + c] = tmp[0];
+        right[(a * n + dv_ - r) * W_ + c] = tmp[dv_ - r];
+      }
+    }
+}
+
+void SpanSearch::visit(const double *net, double u0, double u1, double v0, double v1,
+                       int depth) {
+  Iv box[SEARCH_MAX_WIDTH], weight{1.0, 1.0};
+  double lower = 0.0;
+  int nearest = 0;
+  if (!bound(net, &lower, box, &weight, &nearest)) {
+    // A weight that is not positive: no hull to bound the piece.
+    double lo[2] = {u0, v0}, hi[2] = {u1, v1};
+    newton(0.5 * (u0 + u1), 0.5 * (v0 + v1), lo, hi);
+    return;
+  }
+  if (has_bound() && lower >= best_) return;
+  const int n = dv_ + 1;
+  const double su = u0 + (u1 - u0) * (nearest / n) / du_;
+  const double sv = v0 + (v1 - v0) * (nearest % n) / dv_;
+  double lo[2] = {u0, v0}, hi[2] = {u1, v1};
+  // A first point from the nearest control point sets a bound that prunes most pieces.
+  if (depth == 0) {
+    newton(su, sv, lo, hi);
+    if (lower >= best_) return;
+  }
+
+  // Hodograph bounds over the piece in its own parameters [0, 1]^2 (the proofs below do not
+  // depend on the scale of the parameters).
+  Iv xu[SEARCH_MAX_WIDTH], xv[SEARCH_MAX_WIDTH], xuu[SEARCH_MAX_WIDTH], xuv[SEARCH_MAX_WIDTH],
+      xvv[SEARCH_MAX_WIDTH];
+  auto at = [&](int a, int b, int c) { return net[(a * n + b) * W_ + c]; };
+  auto widen = [](Iv &iv, double x, bool first) {
+    if (first || x < iv.lo) iv.lo = x;
+    if (first || x > iv.hi) iv.hi = x;
+  };
+  for (int c = 0; c < W_; ++c) {
+    xuu[c] = xuv[c] = xvv[c] = Iv{0.0, 0.0};
+    bool first = true;
+    for (int a = 0; a < du_; ++a)
+      for (int b = 0; b <= dv_; ++b, first = false)
+        widen(xu[c], du_ * (at(a + 1, b, c) - at(a, b, c)), first);
+    first = true;
+    for (int a = 0; a <= du_; ++a)
+      for (int b = 0; b < dv_; ++b, first = false)
+        widen(xv[c], dv_ * (at(a, b + 1, c) - at(a, b, c)), first);
+    first = true;
+    for (int a = 0; a + 1 < du_; ++a)
+      for (int b = 0; b <= dv_; ++b, first = false)
+        widen(xuu[c], du_ * (du_ - 1) * (at(a + 2, b, c) - 2 * at(a + 1, b, c) + at(a, b, c)), first);
+    first = true;
+    for (int a = 0; a < du_; ++a)
+      for (int b = 0; b < dv_; ++b, first = false)
+        widen(xuv[c], du_ * dv_ * (at(a + 1, b + 1, c) - at(a + 1, b, c) - at(a, b + 1, c) + at(a, b, c)),
+              first);
+    first = true;
+    for (int a = 0; a <= du_; ++a)
+      for (int b = 0; b + 1 < dv_; ++b, first = false)
+        widen(xvv[c], dv_ * (dv_ - 1) * (at(a, b + 2, c) - 2 * at(a, b + 1, c) + at(a, b, c)), first);
+  }
+  // Derivatives of the dehomogenised surface R = X / w by the quotient rule, then the gradient
+  // and the Hessian of half the squared distance.
+  const Iv wu = xu[dim_], wv = xv[dim_], wuu = xuu[dim_], wuv = xuv[dim_], wvv = xvv[dim_];
+  Iv fu{0, 0}, fv{0, 0}, huu{0, 0}, huv{0, 0}, hvv{0, 0};
+  for (int c = 0; c < dim_; ++c) {
+    const Iv r = box[c];
+    const Iv ru = over(xu[c] - r * wu, weight), rv = over(xv[c] - r * wv, weight);
+    const Iv ruu = over(xuu[c] - 2.0 * (ru * wu) - r * wuu, weight);
+    const Iv ruv = over(xuv[c] - ru * wv - rv * wu - r * wuv, weight);
+    const Iv rvv = over(xvv[c] - 2.0 * (rv * wv) - r * wvv, weight);
+    const Iv d = r - Iv{p_[c], p_[c]};
+    fu = fu + d * ru;
+    fv = fv + d * rv;
+    huu = huu + square(ru) + d * ruu;
+    huv = huv + ru * rv + d * ruv;
+    hvv = hvv + square(rv) + d * rvv;
+  }
+  // Where the distance grows strictly across the piece in one parameter, the piece's minimum
+  // lies on its lower edge in it; unless that edge is the span's, no minimum of the span lies
+  // in the piece at all.
+  const int side_u = fu.lo > 0.0 ? -1 : (fu.hi < 0.0 ? 1 : 0);
+  const int side_v = fv.lo > 0.0 ? -1 : (fv.hi < 0.0 ? 1 : 0);
+  if ((side_u < 0 && u0 != lo_[0]) || (side_u > 0 && u1 != hi_[0]) ||
+      (side_v < 0 && v0 != lo_[1]) || (side_v > 0 && v1 != hi_[1]))
+    return;
+  const double eu = side_u < 0 ? u0 : u1, ev = side_v < 0 ? v0 : v1;
+  if (side_u != 0 && side_v != 0) {
+    const double c[2] = {eu, ev};
+    newton(eu, ev, c, c);
+    return;
+  }
+  if (side_u != 0 && hvv.lo > 0.0) {
+    // Convex along the edge: one minimum there.
+    const double elo[2] = {eu, v0}, ehi[2] = {eu, v1};
+    newton(eu, sv, elo, ehi);
+    return;
+  }
+  if (side_v != 0 && huu.lo > 0.0) {
+    const double elo[2] = {u0, ev}, ehi[2] = {u1, ev};
+    newton(su, ev, elo, ehi);
+    return;
+  }
+  const double cross = std::max(std::fabs(huv.lo), std::fabs(huv.hi));
+  if ((side_u == 0 && side_v == 0 && huu.lo > 0.0 && hvv.lo > 0.0 &&
+       huu.lo * hvv.lo > cross * cross) ||
+      depth >= MAX_DEPTH) {
+    // Convex over the piece: Newton's method within it finds its one minimum.
+    newton(su, sv, lo, hi);
+    return;
+  }
+  // Halve in both directions and visit the quarters nearest first.
+  const int size = (du_ + 1) * (dv_ + 1) * W_;
+  double halves[2 * MAX_NET], quarters[4 * MAX_NET];
+  split_u(net, halves, halves + size);
+  split_v(halves, quarters, quarters + size);
+  split_v(halves + size, quarters + 2 * size, quarters + 3 * size);
+  const double um = 0.5 * (u0 + u1), vm = 0.5 * (v0 + v1);
+  const double boxes[4][4] = {{u0, um, v0, vm}, {u0, um, vm, v1}, {um, u1, v0, vm}, {um, u1, vm, v1}};
+  double dist[4];
+  int order[4] = {0, 1, 2, 3};
+  for (int q = 0; q < 4; ++q) {
+    Iv qb[SEARCH_MAX_WIDTH], qw{1.0, 1.0};
+    int qn = 0;
+    if (!bound(quarters + q * size, &dist[q], qb, &qw, &qn)) dist[q] = 0.0;
+  }
+  std::sort(order, order + 4, [&](int a, int b) { return dist[a] < dist[b]; });
+  for (int q : order) {
+    if (has_bound() && dist[q] >= best_) break;
+    visit(quarters + q * size, boxes[q][0], boxes[q][1], boxes[q][2], boxes[q][3], depth + 1);
+  }
+}
+
+void SpanSearch::sampled() {
+  const int mu = std::max(du_, SAMPLES_MIN), mv = std::max(dv_, SAMPLES_MIN);
+  double P[PROJECT_MAX_DIM];
+  double *out[1] = {P};
+  double near = -1.0, bu = lo_[0], bv = lo_[1];
+  for (int i = 0; i < mu; ++i)
+    for (int j = 0; j < mv; ++j) {
+      const double u = lo_[0] + (hi_[0] - lo_[0]) * i / (mu - 1);
+      const double v = lo_[1] + (hi_[1] - lo_[1]) * j / (mv - 1);
+      spl_surf_eval_derivs(u, v, 0, 0, s_, out);
+      const double d = spl_vec_distance_sq(P, p_, dim_);
+      if (near < 0.0 || d < near) {
+        near = d;
+        bu = u;
+        bv = v;
+      }
+    }
+  consider(bu, bv, near);
+  newton(bu, bv, lo_, hi_);
+}
+
+}  // namespace
+
+int spl_surf_patch_search(SplSurface *s, int, const double *p, double *uv, double *dist) {
+  if (s == nullptr || s->cursor == nullptr || p == nullptr || uv == nullptr || dist == nullptr ||
+      s->dimension > PROJECT_MAX_DIM)
+    return 0;
+  SpanSearch search(s, p, *dist);
+  if (search.supported()) {
+    double net[MAX_NET];
+    search.span_net(net);
+    SplNetNode *k = s->cursor;
+    search.visit(net, *k->u_knot, *k->next_u->u_knot, *k->v_knot, *k->next_v->v_knot, 0);
+  } else {
+    search.sampled();
+  }
+  if (!search.found()) return 0;
+  uv[0] = search.uv()[0];
+  uv[1] = search.uv()[1];
+  *dist = search.best();
+  return 1;
+}
