@@ -163,3 +163,35 @@ TEST(SurfaceNearest, NeverFartherThanBruteForceAndInvertsEvaluation) {
         }
       }
 }
+
+TEST(SurfaceNearest, NewtonConvergesOnAnEdgeForFarPoints) {
+  // Far beyond the side v = 0 the distance is least on that edge: Newton's method held there
+  // must converge, with the curvature of the edge, within its step limit, to a point where the
+  // distance is stationary along the edge (or to an end of it, the gradient pointing out).
+  SurfaceShape shape = wavy_shape(4, 4, 0.8);
+  SplSurface *s = make_surface(shape);
+  double ur[2], vr[2];
+  spl_surf_ranges(s, ur, vr);
+  for (double far : {5.0, 50.0, 500.0}) {
+    for (double x : {0.4, 1.3, 2.2}) {
+      SCOPED_TRACE(testing::Message() << far << " " << x);
+      const double p[3] = {x, -far, 0.3};
+      double u = 0.5 * (ur[0] + ur[1]), v = 0.5 * (vr[0] + vr[1]), foot[3];
+      ASSERT_EQ(spl_surf_newton_project(s, p, &u, &v, foot, g_spl_tol_point), 1);
+      EXPECT_EQ(v, vr[0]);
+      std::vector<std::vector<double>> d = derivs(s, u, v, 1, 1);
+      double r[3], gu = 0.0, gv = 0.0, len = 0.0, su = 0.0;
+      for (int c = 0; c < 3; ++c) {
+        r[c] = d[0][c] - p[c];
+        gu += r[c] * d[deriv_index(1, 0, 1, 1)][c];
+        gv += r[c] * d[deriv_index(0, 1, 1, 1)][c];
+        len += r[c] * r[c];
+        su += d[deriv_index(1, 0, 1, 1)][c] * d[deriv_index(1, 0, 1, 1)][c];
+      }
+      EXPECT_GT(gv, 0.0);
+      if (u > ur[0] && u < ur[1]) EXPECT_LE(std::fabs(gu), 1e-9 * std::sqrt(len * su));
+      else EXPECT_GT(u == ur[0] ? gu : -gu, 0.0);
+    }
+  }
+  spl_surf_destroy(&s);
+}
