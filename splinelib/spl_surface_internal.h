@@ -183,6 +183,8 @@ namespace spl_detail {
 // Power-basis coefficients of the span at node k over its unit square (local parameters
 // sigma, tau in [0, 1]), homogeneous for rational surfaces: entry (a, b) at (a * (e + 1) + b) * w.
 void span_power_coefficients(const SplSurface *s, SplNetNode *k, double *coef);
+// Bezier points to power-basis coefficients in place.
+void table_bezier_to_power(double *t, int d, int e, int w);
 void span_bezier_table(const SplSurface *s, SplNetNode *k, double *out);
 
 // Evaluation cache of a surface with several spans: the distinct knots of each direction, the
@@ -197,7 +199,9 @@ struct SurfCache {
   double *knots_u, *knots_v;    // spans + 1 distinct values each
   SplNetNode **nodes;           // spans_u * spans_v, u-major
   double *boxes;                // 2 * dimension per span: min then max
+  double *hulls;                // the same for the Bezier nets; first value NaN until computed
   double *coef;                 // coef_stride per span; first value NaN until computed
+  double *bezier;               // each span's Bezier points, filled with the hulls
   int coef_stride;
   int bytes;                    // size of the whole block
 };
@@ -207,6 +211,9 @@ struct SurfCache {
 SurfCache *surf_cache(SplSurface *s);
 // Span indices of (u, v) in the cache (nearest span outside the ranges).
 void surf_cache_find(const SurfCache *c, double u, double v, int *i, int *j);
+// The boxes of the spans' Bezier nets (the spans lie in them where the weights are positive),
+// computed with every span's Bezier points and coefficients when missing.
+const double *surf_cache_hulls(SplSurface *s, SurfCache *c);
 // The span's coefficients, computed when missing.
 const double *surf_cache_coef(SplSurface *s, SurfCache *c, int i, int j);
 // Derivatives up to orders (ou, ov) <= (2, 2) of span (i, j) at (u, v) from the cache, in the

@@ -1,6 +1,7 @@
 // Newton's method for the nearest point of a surface within a parameter box.
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 
@@ -14,6 +15,8 @@ constexpr int NEWTON_STEPS = 40;
 constexpr int NEWTON_HALVINGS = 30;
 // Newton stops when a step moves the point by less than this fraction of the point tolerance.
 constexpr double NEWTON_STEP_FACTOR = 1.0e-4;
+// Units of rounding by which a step may leave the squared distance larger and still be taken.
+constexpr double ROUNDING_SLACK = 8.0;
 
 // Evaluation of the span at the cursor: through the cache's power form when the surface has
 // one, else by the net evaluator.
@@ -88,47 +91,54 @@ bool spl_detail::surf_newton_box(SplSurface *s, const double *p, double *u, doub
         du = -(c * gu - b * gv) / det;
         dv = -(a * gv - b * gu) / det;
       } else {
-        det = E * G - F * F;
-        if (det > g_spl_tol_numeric * E * G) {
-          du = -(G * gu - F * gv) / det;
-          dv = -(E * gv - F * gu) / det;
-        } else {
-          du = E > 0.0 ? -gu / E : 0.0;
-          dv = G > 0.0 ? -gv / G : 0.0;
-        }
+        // Not convex here: each parameter takes its own step, with its exact curvature where
+        // that is positive (a degenerate side, such as a pole, keeps its quadratic rate) and
+        // the first-order value otherwise.
+        const double aa = a > 0.0 ? a : E, cc = c > 0.0 ? c : G;
+        du = aa > 0.0 ? -gu / aa : 0.0;
+        dv = cc > 0.0 ? -gv / cc : 0.0;
       }
     }
     double nu = std::clamp(*u + du, lo[0], hi[0]);
     double nv = std::clamp(*v + dv, lo[1], hi[1]);
+    du = nu - *u;
+    dv = nv - *v;
+    // A step below the tolerance is taken without a test: at the minimum the distance no longer
+    // falls by more than its rounding.
+    const double step = std::sqrt(du * du * E + 2 * du * dv * F + dv * dv * G);
+    if (!(step == step)) break;
+    if (step <= step_tol) {
+      *u = nu;
+      *v = nv;
+      converged = true;
+      break;
+    }
     // Backtracking: a step that does not bring the point nearer is halved, so the iteration
-    // cannot cycle between two far parameter pairs.
+    // cannot cycle between two far parameter pairs; once the halved step is below the
+    // tolerance, the start is the minimum to rounding.
+    // Near the minimum the distance changes by less than its rounding: a step that keeps it
+    // within the rounding still improves the foot.
     const double f0 = spl_vec_length_sq(r, dim);
+    const double f_accept = f0 * (1.0 + ROUNDING_SLACK * DBL_EPSILON);
     double *pt[1] = {P};
     bool descended = false;
-    for (int half = 0; half < NEWTON_HALVINGS; ++half) {
+    double shrink = 1.0;
+    for (int half = 0; half < NEWTON_HALVINGS && step * shrink > step_tol; ++half) {
       eval(nu, nv, 0, pt);
-      if (spl_vec_distance_sq(P, p, dim) <= f0) {
+      if (spl_vec_distance_sq(P, p, dim) <= f_accept) {
         descended = true;
         break;
       }
       nu = 0.5 * (nu + *u);
       nv = 0.5 * (nv + *v);
+      shrink *= 0.5;
     }
     if (!descended) {
-      // No nearer point along the step: the start is the minimum to rounding.
       converged = true;
       break;
     }
-    du = nu - *u;
-    dv = nv - *v;
     *u = nu;
     *v = nv;
-    const double move = std::sqrt(du * du * E + 2 * du * dv * F + dv * dv * G);
-    if (!(move == move)) break;
-    if (move <= step_tol) {
-      converged = true;
-      break;
-    }
   }
   double *pt[1] = {P};
   eval(*u, *v, 0, pt);

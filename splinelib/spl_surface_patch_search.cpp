@@ -62,19 +62,48 @@ class SpanSearch {
            W_ <= SEARCH_MAX_WIDTH;
   }
 
-  // The span's Bezier net with a weight on every point (1 for a plain surface).
+  // The span's Bezier net with a weight on every point (1 for a plain surface), from the
+  // surface's cache when it has one.
   void span_net(double *net) const {
     const int w = surf_width(s_);
     double table[MAX_NET];
-    span_bezier_table(s_, s_->cursor, table);
+    const double *source = table;
+    SurfCache *cache = surf_cache(s_);
+    SplNetNode *k = s_->cursor;
+    int i = 0, j = 0;
+    if (cache != nullptr)
+      surf_cache_find(cache, 0.5 * (*k->u_knot + *k->next_u->u_knot),
+                      0.5 * (*k->v_knot + *k->next_v->v_knot), &i, &j);
+    if (cache != nullptr && cache->nodes[i * cache->spans_v + j] == k) {
+      surf_cache_hulls(s_, cache);
+      source = cache->bezier + static_cast<long>(i * cache->spans_v + j) * cache->coef_stride;
+    } else {
+      span_bezier_table(s_, k, table);
+    }
     const int count = (du_ + 1) * (dv_ + 1);
     for (int i = count - 1; i >= 0; --i) {
-      for (int c = 0; c < w; ++c) net[i * W_ + c] = table[i * w + c];
+      for (int c = 0; c < w; ++c) net[i * W_ + c] = source[i * w + c];
       if (w == dim_) net[i * W_ + dim_] = 1.0;
     }
   }
 
-  void visit(const double *net, double u0, double u1, double v0, double v1, int depth);
+  // The bounds of a piece: the squared distance to its hull box, the box, the weights and the
+  // nearest control point.
+  struct Bounds {
+    double lower = 0.0;
+    Iv box[SEARCH_MAX_WIDTH];
+    Iv weight{1.0, 1.0};
+    int nearest = 0;
+    bool valid = false;
+  };
+  void visit(const double *net, const Bounds &b, double u0, double u1, double v0, double v1,
+             int depth);
+  // Bounds of a net; not valid when a weight is not positive (the box then bounds nothing).
+  Bounds bounds(const double *net) const {
+    Bounds b;
+    b.valid = bound(net, &b.lower, b.box, &b.weight, &b.nearest);
+    return b;
+  }
   // The sampled start and Newton's method over the span, without a proof.
   void sampled();
 
@@ -84,18 +113,27 @@ class SpanSearch {
 
  private:
   bool has_bound() const { return found_ || best_ >= 0.0; }
-  void consider(double u, double v, double d) {
+  void consider(double u, double v, double d, bool stationary) {
     if (!has_bound() || d < best_) {
       best_ = d;
       uv_[0] = u;
       uv_[1] = v;
       found_ = true;
+      stationary_ = stationary;
     }
   }
   void newton(double u, double v, const double *lo, const double *hi) {
     double d = 0.0;
-    surf_newton_box(s_, p_, &u, &v, lo, hi, true, nullptr, &d);
-    consider(u, v, d);
+    const bool converged = surf_newton_box(s_, p_, &u, &v, lo, hi, true, nullptr, &d);
+    consider(u, v, d, converged && lo[0] == lo_[0] && lo[1] == lo_[1] && hi[0] == hi_[0] &&
+                          hi[1] == hi_[1]);
+  }
+  // The minimum of a piece where the distance is convex: a stationary point of the span found
+  // inside it is that minimum already; else Newton's method within the piece finds it.
+  void convex_piece(double u, double v, const double *lo, const double *hi) {
+    if (stationary_ && uv_[0] >= lo[0] && uv_[0] <= hi[0] && uv_[1] >= lo[1] && uv_[1] <= hi[1])
+      return;
+    newton(u, v, lo, hi);
   }
   // Squared distance from the point to the box of the dehomogenised points; false when a
   // weight is not positive (the box then bounds nothing).
@@ -110,6 +148,9 @@ class SpanSearch {
   double best_;
   double uv_[2] = {0.0, 0.0};
   bool found_;
+  // The best point is a converged point of Newton's method over the whole span: stationary
+  // there, with the gradient pointing out where it lies on the span's boundary.
+  bool stationary_ = false;
 };
 
 bool SpanSearch::bound(const double *net, double *lower, Iv *box, Iv *weight,
@@ -176,12 +217,13 @@ void SpanSearch::split_v(const double *net, double *left, double *right) const {
     }
 }
 
-void SpanSearch::visit(const double *net, double u0, double u1, double v0, double v1,
-                       int depth) {
-  Iv box[SEARCH_MAX_WIDTH], weight{1.0, 1.0};
-  double lower = 0.0;
-  int nearest = 0;
-  if (!bound(net, &lower, box, &weight, &nearest)) {
+void SpanSearch::visit(const double *net, const Bounds &bd, double u0, double u1, double v0,
+                       double v1, int depth) {
+  const double lower = bd.lower;
+  const Iv *box = bd.box;
+  const Iv weight = bd.weight;
+  const int nearest = bd.nearest;
+  if (!bd.valid) {
     // A weight that is not positive: no hull to bound the piece.
     double lo[2] = {u0, v0}, hi[2] = {u1, v1};
     newton(0.5 * (u0 + u1), 0.5 * (v0 + v1), lo, hi);
@@ -192,11 +234,6 @@ void SpanSearch::visit(const double *net, double u0, double u1, double v0, doubl
   const double su = u0 + (u1 - u0) * (nearest / n) / du_;
   const double sv = v0 + (v1 - v0) * (nearest % n) / dv_;
   double lo[2] = {u0, v0}, hi[2] = {u1, v1};
-  // A first point from the nearest control point sets a bound that prunes most pieces.
-  if (depth == 0) {
-    newton(su, sv, lo, hi);
-    if (lower >= best_) return;
-  }
 
   // Hodograph bounds over the piece in its own parameters [0, 1]^2 (the proofs below do not
   // depend on the scale of the parameters).
@@ -274,12 +311,21 @@ void SpanSearch::visit(const double *net, double u0, double u1, double v0, doubl
     return;
   }
   const double cross = std::max(std::fabs(huv.lo), std::fabs(huv.hi));
-  if ((side_u == 0 && side_v == 0 && huu.lo > 0.0 && hvv.lo > 0.0 &&
-       huu.lo * hvv.lo > cross * cross) ||
-      depth >= MAX_DEPTH) {
-    // Convex over the piece: Newton's method within it finds its one minimum.
+  if (side_u == 0 && side_v == 0 && huu.lo > 0.0 && hvv.lo > 0.0 &&
+      huu.lo * hvv.lo > cross * cross) {
+    // Convex over the piece: it holds one minimum.
+    convex_piece(su, sv, lo, hi);
+    return;
+  }
+  if (depth >= MAX_DEPTH) {
     newton(su, sv, lo, hi);
     return;
+  }
+  // Before the first span is halved, a first point from its nearest control point sets a bound
+  // that prunes most of the pieces.
+  if (depth == 0 && !has_bound()) {
+    newton(su, sv, lo, hi);
+    if (lower >= best_) return;
   }
   // Halve in both directions and visit the quarters nearest first.
   const int size = (du_ + 1) * (dv_ + 1) * W_;
@@ -289,17 +335,17 @@ void SpanSearch::visit(const double *net, double u0, double u1, double v0, doubl
   split_v(halves + size, quarters + 2 * size, quarters + 3 * size);
   const double um = 0.5 * (u0 + u1), vm = 0.5 * (v0 + v1);
   const double boxes[4][4] = {{u0, um, v0, vm}, {u0, um, vm, v1}, {um, u1, v0, vm}, {um, u1, vm, v1}};
-  double dist[4];
+  Bounds qb[4];
   int order[4] = {0, 1, 2, 3};
   for (int q = 0; q < 4; ++q) {
-    Iv qb[SEARCH_MAX_WIDTH], qw{1.0, 1.0};
-    int qn = 0;
-    if (!bound(quarters + q * size, &dist[q], qb, &qw, &qn)) dist[q] = 0.0;
+    qb[q] = bounds(quarters + q * size);
+    if (!qb[q].valid) qb[q].lower = 0.0;
   }
-  std::sort(order, order + 4, [&](int a, int b) { return dist[a] < dist[b]; });
+  std::sort(order, order + 4, [&](int a, int b) { return qb[a].lower < qb[b].lower; });
   for (int q : order) {
-    if (has_bound() && dist[q] >= best_) break;
-    visit(quarters + q * size, boxes[q][0], boxes[q][1], boxes[q][2], boxes[q][3], depth + 1);
+    if (has_bound() && qb[q].lower >= best_) break;
+    visit(quarters + q * size, qb[q], boxes[q][0], boxes[q][1], boxes[q][2], boxes[q][3],
+          depth + 1);
   }
 }
 
@@ -320,7 +366,7 @@ void SpanSearch::sampled() {
         bv = v;
       }
     }
-  consider(bu, bv, near);
+  consider(bu, bv, near, false);
   newton(bu, bv, lo_, hi_);
 }
 
@@ -335,7 +381,8 @@ int spl_surf_patch_search(SplSurface *s, int, const double *p, double *uv, doubl
     double net[MAX_NET];
     search.span_net(net);
     SplNetNode *k = s->cursor;
-    search.visit(net, *k->u_knot, *k->next_u->u_knot, *k->v_knot, *k->next_v->v_knot, 0);
+    search.visit(net, search.bounds(net), *k->u_knot, *k->next_u->u_knot, *k->v_knot,
+                 *k->next_v->v_knot, 0);
   } else {
     search.sampled();
   }

@@ -78,13 +78,15 @@ int spl_surf_project_driver(SplSurface *s, SplSurfSpanSearchFn callback, int pas
   SurfCache *cache = surf_cache(s);
   const int dim = s->dimension;
   if (cache != nullptr) {
-    // The cached control boxes of the spans.
+    // The cached boxes of the spans' Bezier nets.
     n = cache->spans_u * cache->spans_v;
+    const double *hulls = surf_cache_hulls(s, cache);
+    // Without branches, the loop over every span of a large surface stays cheap.
     for (int k = 0; k < n; ++k) {
-      const double *lo = cache->boxes + 2L * dim * k, *hi = lo + dim;
+      const double *lo = hulls + 2L * dim * k, *hi = lo + dim;
       double d = 0.0;
       for (int c = 0; c < dim; ++c) {
-        double g = p[c] < lo[c] ? lo[c] - p[c] : (p[c] > hi[c] ? p[c] - hi[c] : 0.0);
+        const double g = std::max(std::max(lo[c] - p[c], p[c] - hi[c]), 0.0);
         d += g * g;
       }
       spans[k] = SpanRef{cache->nodes[k], d};
