@@ -240,33 +240,31 @@ void SpanSearch::visit(const double *net, const Bounds &bd, double u0, double u1
   Iv xu[SEARCH_MAX_WIDTH], xv[SEARCH_MAX_WIDTH], xuu[SEARCH_MAX_WIDTH], xuv[SEARCH_MAX_WIDTH],
       xvv[SEARCH_MAX_WIDTH];
   auto at = [&](int a, int b, int c) { return net[(a * n + b) * W_ + c]; };
-  auto widen = [](Iv &iv, double x, bool first) {
-    if (first || x < iv.lo) iv.lo = x;
-    if (first || x > iv.hi) iv.hi = x;
+  // Bounds of k times a difference stencil over the net, kept in registers.
+  auto hull = [&](int c, int da, int db, double k, auto stencil) {
+    double lo = stencil(0, 0, c), hi = lo;
+    for (int a = 0; a + da <= du_; ++a)
+      for (int b = 0; b + db <= dv_; ++b) {
+        const double x = stencil(a, b, c);
+        lo = std::min(lo, x);
+        hi = std::max(hi, x);
+      }
+    return k >= 0.0 ? Iv{k * lo, k * hi} : Iv{k * hi, k * lo};
   };
   for (int c = 0; c < W_; ++c) {
-    xuu[c] = xuv[c] = xvv[c] = Iv{0.0, 0.0};
-    bool first = true;
-    for (int a = 0; a < du_; ++a)
-      for (int b = 0; b <= dv_; ++b, first = false)
-        widen(xu[c], du_ * (at(a + 1, b, c) - at(a, b, c)), first);
-    first = true;
-    for (int a = 0; a <= du_; ++a)
-      for (int b = 0; b < dv_; ++b, first = false)
-        widen(xv[c], dv_ * (at(a, b + 1, c) - at(a, b, c)), first);
-    first = true;
-    for (int a = 0; a + 1 < du_; ++a)
-      for (int b = 0; b <= dv_; ++b, first = false)
-        widen(xuu[c], du_ * (du_ - 1) * (at(a + 2, b, c) - 2 * at(a + 1, b, c) + at(a, b, c)), first);
-    first = true;
-    for (int a = 0; a < du_; ++a)
-      for (int b = 0; b < dv_; ++b, first = false)
-        widen(xuv[c], du_ * dv_ * (at(a + 1, b + 1, c) - at(a + 1, b, c) - at(a, b + 1, c) + at(a, b, c)),
-              first);
-    first = true;
-    for (int a = 0; a <= du_; ++a)
-      for (int b = 0; b + 1 < dv_; ++b, first = false)
-        widen(xvv[c], dv_ * (dv_ - 1) * (at(a, b + 2, c) - 2 * at(a, b + 1, c) + at(a, b, c)), first);
+    xu[c] = hull(c, 1, 0, du_, [&](int a, int b, int q) { return at(a + 1, b, q) - at(a, b, q); });
+    xv[c] = hull(c, 0, 1, dv_, [&](int a, int b, int q) { return at(a, b + 1, q) - at(a, b, q); });
+    xuu[c] = du_ < 2 ? Iv{0.0, 0.0}
+                     : hull(c, 2, 0, du_ * (du_ - 1), [&](int a, int b, int q) {
+                         return at(a + 2, b, q) - 2 * at(a + 1, b, q) + at(a, b, q);
+                       });
+    xuv[c] = hull(c, 1, 1, du_ * dv_, [&](int a, int b, int q) {
+      return at(a + 1, b + 1, q) - at(a + 1, b, q) - at(a, b + 1, q) + at(a, b, q);
+    });
+    xvv[c] = dv_ < 2 ? Iv{0.0, 0.0}
+                     : hull(c, 0, 2, dv_ * (dv_ - 1), [&](int a, int b, int q) {
+                         return at(a, b + 2, q) - 2 * at(a, b + 1, q) + at(a, b, q);
+                       });
   }
   // Derivatives of the dehomogenised surface R = X / w by the quotient rule, then the gradient
   // and the Hessian of half the squared distance.

@@ -1,5 +1,6 @@
 #include "peer_report.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -25,9 +26,17 @@ void PeerReporter::ReportRuns(const std::vector<Run> &runs) {
     const double rate = counter(run, "items_per_second");
     if (rate > 0.0) ns = 1e9 / rate;
     const std::string key = name.substr(slash + 1);
+    const std::string library = name.substr(0, slash);
     if (cases_.find(key) == cases_.end()) order_.push_back(key);
-    cases_[key].push_back(
-        Entry{name.substr(0, slash), ns, counter(run, "agree"), counter(run, "peer_farther")});
+    std::vector<Entry> &entries = cases_[key];
+    // Over repetitions each library keeps its fastest run, the one least disturbed by the
+    // machine's other work.
+    auto same = std::find_if(entries.begin(), entries.end(),
+                             [&](const Entry &e) { return e.library == library; });
+    if (same == entries.end())
+      entries.push_back(Entry{library, ns, counter(run, "agree"), counter(run, "peer_farther")});
+    else if (ns < same->ns_per_item)
+      same->ns_per_item = ns;
   }
 }
 

@@ -4,7 +4,9 @@
 // the share of its answers, checked before timing, that match the kernel's (and, for nearest
 // points, "peer_farther" to the share where the peer's point is farther). After the usual
 // console output every case that ran on a peer prints the kernel's time per item, each peer's,
-// the ratio of the kernel's to the best peer's, and the agreement.
+// the ratio of the kernel's to the best peer's, and the agreement. With repetitions each library
+// counts its fastest run; --benchmark_enable_random_interleaving=true mixes the libraries' runs
+// in time, so that a change in the machine's load does not fall on one library alone.
 
 #include <benchmark/benchmark.h>
 
