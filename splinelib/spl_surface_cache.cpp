@@ -40,9 +40,10 @@ SurfCache *cache_build(SplSurface *s) {
   const int d = s->degree_u, e = s->degree_v, w = surf_width(s), dim = s->dimension;
   const int spans = su * sv;
   const int stride = (d + 1) * (e + 1) * w;
+  const int bu = (su + CACHE_BLOCK - 1) / CACHE_BLOCK, bv = (sv + CACHE_BLOCK - 1) / CACHE_BLOCK;
   long bytes = static_cast<long>(sizeof(SurfCache)) + sizeof(double) * (su + 1 + sv + 1) +
                sizeof(SplNetNode *) * spans +
-               sizeof(double) * (4L * dim * spans + 2L * stride * spans);
+               sizeof(double) * (4L * dim * spans + 2L * dim * bu * bv + 2L * stride * spans);
   if (bytes > (1L << 30)) return nullptr;
   auto *block = static_cast<char *>(spl_alloc(static_cast<int>(bytes)));
   auto *c = reinterpret_cast<SurfCache *>(block);
@@ -54,12 +55,15 @@ SurfCache *cache_build(SplSurface *s) {
   c->boxes = c->knots_v + sv + 1;
   c->hulls = c->boxes + 2L * dim * spans;
   c->hulls[0] = NAN;
-  c->coef = c->hulls + 2L * dim * spans;
+  c->block_hulls = c->hulls + 2L * dim * spans;
+  c->coef = c->block_hulls + 2L * dim * bu * bv;
   c->bezier = c->coef + static_cast<long>(stride) * spans;
   c->first = s->first_corner;
   c->last = s->last_corner;
   c->spans_u = su;
   c->spans_v = sv;
+  c->blocks_u = bu;
+  c->blocks_v = bv;
   c->degree_u = d;
   c->degree_v = e;
   c->width = w;
@@ -262,6 +266,16 @@ const double *surf_cache_hulls(SplSurface *s, SurfCache *c) {
       }
     }
     table_bezier_to_power(coef, c->degree_u, c->degree_v, w);
+  }
+  for (int k = 0; k < spans; ++k) {
+    const int b = (k / c->spans_v / CACHE_BLOCK) * c->blocks_v + (k % c->spans_v) / CACHE_BLOCK;
+    const double *lo = c->hulls + 2L * dim * k, *hi = lo + dim;
+    double *blo = c->block_hulls + 2L * dim * b, *bhi = blo + dim;
+    const bool first = k % c->spans_v % CACHE_BLOCK == 0 && k / c->spans_v % CACHE_BLOCK == 0;
+    for (int x = 0; x < dim; ++x) {
+      if (first || lo[x] < blo[x]) blo[x] = lo[x];
+      if (first || hi[x] > bhi[x]) bhi[x] = hi[x];
+    }
   }
   return c->hulls;
 }

@@ -187,6 +187,9 @@ void span_power_coefficients(const SplSurface *s, SplNetNode *k, double *coef);
 void table_bezier_to_power(double *t, int d, int e, int w);
 void span_bezier_table(const SplSurface *s, SplNetNode *k, double *out);
 
+// Spans per side of the blocks into which the evaluation cache groups its spans.
+constexpr int CACHE_BLOCK = 4;
+
 // Evaluation cache of a surface with several spans: the distinct knots of each direction, the
 // node of every non-empty span, the control boxes of the spans and, filled on first use, each
 // span's power-basis coefficients. It lives in the surface's aux (released with it by every
@@ -200,6 +203,10 @@ struct SurfCache {
   SplNetNode **nodes;           // spans_u * spans_v, u-major
   double *boxes;                // 2 * dimension per span: min then max
   double *hulls;                // the same for the Bezier nets; first value NaN until computed
+  // Blocks of CACHE_BLOCK x CACHE_BLOCK spans (fewer at the far ends), u-major, and the boxes of
+  // their hulls, filled with the hulls: a search drops a whole block by one box.
+  int blocks_u, blocks_v;
+  double *block_hulls;
   double *coef;                 // coef_stride per span; first value NaN until computed
   double *bezier;               // each span's Bezier points, filled with the hulls
   int coef_stride;

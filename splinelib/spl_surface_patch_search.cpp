@@ -49,7 +49,7 @@ class SpanSearch {
  public:
   SpanSearch(SplSurface *s, const double *p, double bound)
       : s_(s), p_(p), dim_(s->dimension), W_(s->dimension + 1), du_(s->degree_u),
-        dv_(s->degree_v), best_(bound), found_(false) {
+        dv_(s->degree_v), rational_(surf_rational(s)), best_(bound), found_(false) {
     SplNetNode *k = s->cursor;
     lo_[0] = *k->u_knot;
     lo_[1] = *k->v_knot;
@@ -144,6 +144,8 @@ class SpanSearch {
   SplSurface *s_;
   const double *p_;
   int dim_, W_, du_, dv_;
+  // A plain surface has weight 1 everywhere: its quotient-rule terms vanish.
+  bool rational_;
   double lo_[2], hi_[2];
   double best_;
   double uv_[2] = {0.0, 0.0};
@@ -162,8 +164,9 @@ bool SpanSearch::bound(const double *net, double *lower, Iv *box, Iv *weight,
     const double w = q[dim_];
     if (!(w > 0.0)) return false;
     double d = 0.0;
+    const double inv = rational_ ? 1.0 / w : 1.0;
     for (int c = 0; c < dim_; ++c) {
-      const double x = q[c] / w;
+      const double x = q[c] * inv;
       if (i == 0 || x < box[c].lo) box[c].lo = x;
       if (i == 0 || x > box[c].hi) box[c].hi = x;
       d += (x - p_[c]) * (x - p_[c]);
@@ -251,9 +254,35 @@ void SpanSearch::visit(const double *net, const Bounds &bd, double u0, double u1
       }
     return k >= 0.0 ? Iv{k * lo, k * hi} : Iv{k * hi, k * lo};
   };
-  for (int c = 0; c < W_; ++c) {
+  // A plain surface's weight is 1: its derivatives are zero and are not bounded.
+  const int bounded = rational_ ? W_ : dim_;
+  for (int c = bounded; c < W_; ++c) xu[c] = xv[c] = xuu[c] = xuv[c] = xvv[c] = Iv{0.0, 0.0};
+  for (int c = 0; c < bounded; ++c) {
     xu[c] = hull(c, 1, 0, du_, [&](int a, int b, int q) { return at(a + 1, b, q) - at(a, b, q); });
     xv[c] = hull(c, 0, 1, dv_, [&](int a, int b, int q) { return at(a, b + 1, q) - at(a, b, q); });
+  }
+  // Derivatives of the dehomogenised surface R = X / w by the quotient rule, then the gradient
+  // of half the squared distance.
+  const Iv wu = xu[dim_], wv = xv[dim_];
+  Iv ru[SEARCH_MAX_WIDTH], rv[SEARCH_MAX_WIDTH], dist[SEARCH_MAX_WIDTH];
+  Iv fu{0, 0}, fv{0, 0};
+  for (int c = 0; c < dim_; ++c) {
+    ru[c] = rational_ ? over(xu[c] - box[c] * wu, weight) : xu[c];
+    rv[c] = rational_ ? over(xv[c] - box[c] * wv, weight) : xv[c];
+    dist[c] = box[c] - Iv{p_[c], p_[c]};
+    fu = fu + dist[c] * ru[c];
+    fv = fv + dist[c] * rv[c];
+  }
+  // Where the distance grows strictly across the piece in one parameter, the piece's minimum
+  // lies on its lower edge in it; unless that edge is the span's, no minimum of the span lies
+  // in the piece at all.
+  const int side_u = fu.lo > 0.0 ? -1 : (fu.hi < 0.0 ? 1 : 0);
+  const int side_v = fv.lo > 0.0 ? -1 : (fv.hi < 0.0 ? 1 : 0);
+  if ((side_u < 0 && u0 != lo_[0]) || (side_u > 0 && u1 != hi_[0]) ||
+      (side_v < 0 && v0 != lo_[1]) || (side_v > 0 && v1 != hi_[1]))
+    return;
+  // The second derivatives and the Hessian, needed only now.
+  for (int c = 0; c < bounded; ++c) {
     xuu[c] = du_ < 2 ? Iv{0.0, 0.0}
                      : hull(c, 2, 0, du_ * (du_ - 1), [&](int a, int b, int q) {
                          return at(a + 2, b, q) - 2 * at(a + 1, b, q) + at(a, b, q);
@@ -266,31 +295,20 @@ void SpanSearch::visit(const double *net, const Bounds &bd, double u0, double u1
                          return at(a, b + 2, q) - 2 * at(a, b + 1, q) + at(a, b, q);
                        });
   }
-  // Derivatives of the dehomogenised surface R = X / w by the quotient rule, then the gradient
-  // and the Hessian of half the squared distance.
-  const Iv wu = xu[dim_], wv = xv[dim_], wuu = xuu[dim_], wuv = xuv[dim_], wvv = xvv[dim_];
-  Iv fu{0, 0}, fv{0, 0}, huu{0, 0}, huv{0, 0}, hvv{0, 0};
+  const Iv wuu = xuu[dim_], wuv = xuv[dim_], wvv = xvv[dim_];
+  Iv huu{0, 0}, huv{0, 0}, hvv{0, 0};
   for (int c = 0; c < dim_; ++c) {
     const Iv r = box[c];
-    const Iv ru = over(xu[c] - r * wu, weight), rv = over(xv[c] - r * wv, weight);
-    const Iv ruu = over(xuu[c] - 2.0 * (ru * wu) - r * wuu, weight);
-    const Iv ruv = over(xuv[c] - ru * wv - rv * wu - r * wuv, weight);
-    const Iv rvv = over(xvv[c] - 2.0 * (rv * wv) - r * wvv, weight);
-    const Iv d = r - Iv{p_[c], p_[c]};
-    fu = fu + d * ru;
-    fv = fv + d * rv;
-    huu = huu + square(ru) + d * ruu;
-    huv = huv + ru * rv + d * ruv;
-    hvv = hvv + square(rv) + d * rvv;
+    Iv ruu = xuu[c], ruv = xuv[c], rvv = xvv[c];
+    if (rational_) {
+      ruu = over(xuu[c] - 2.0 * (ru[c] * wu) - r * wuu, weight);
+      ruv = over(xuv[c] - ru[c] * wv - rv[c] * wu - r * wuv, weight);
+      rvv = over(xvv[c] - 2.0 * (rv[c] * wv) - r * wvv, weight);
+    }
+    huu = huu + square(ru[c]) + dist[c] * ruu;
+    huv = huv + ru[c] * rv[c] + dist[c] * ruv;
+    hvv = hvv + square(rv[c]) + dist[c] * rvv;
   }
-  // Where the distance grows strictly across the piece in one parameter, the piece's minimum
-  // lies on its lower edge in it; unless that edge is the span's, no minimum of the span lies
-  // in the piece at all.
-  const int side_u = fu.lo > 0.0 ? -1 : (fu.hi < 0.0 ? 1 : 0);
-  const int side_v = fv.lo > 0.0 ? -1 : (fv.hi < 0.0 ? 1 : 0);
-  if ((side_u < 0 && u0 != lo_[0]) || (side_u > 0 && u1 != hi_[0]) ||
-      (side_v < 0 && v0 != lo_[1]) || (side_v > 0 && v1 != hi_[1]))
-    return;
   const double eu = side_u < 0 ? u0 : u1, ev = side_v < 0 ? v0 : v1;
   if (side_u != 0 && side_v != 0) {
     const double c[2] = {eu, ev};

@@ -14,9 +14,24 @@ namespace {
 
 constexpr int SPL_ERR_SIGNED_DISTANCE = 5117;
 constexpr int LOCAL_SPANS = 1024;   // spans searched without allocation
+// A span (its node) or, in the cached search, a block of spans (its index) with its distance.
 struct SpanRef {
   SplNetNode *node;
   double dist;
+  int block;
+};
+
+// Above the local capacity the list comes from the library's allocator.
+struct Heap {
+  SpanRef *data = nullptr;
+  int count = 0;
+  Heap() = default;
+  Heap(const Heap &) = delete;
+  Heap &operator=(const Heap &) = delete;
+  ~Heap() {
+    void *p = data;
+    if (p != nullptr) spl_free(&p, static_cast<int>(sizeof(SpanRef)) * count);
+  }
 };
 
 // Box distance of the span at node from p (plain coordinates).
@@ -60,55 +75,16 @@ int spl_surf_project_driver(SplSurface *s, SplSurfSpanSearchFn callback, int pas
   if (count < 1) return 0;
   SpanRef local[LOCAL_SPANS];
   SpanRef *spans = local;
-  // Above the local capacity the list comes from the library's allocator.
-  struct Heap {
-    SpanRef *data = nullptr;
-    int count = 0;
-    ~Heap() {
-      void *p = data;
-      if (p != nullptr) spl_free(&p, static_cast<int>(sizeof(SpanRef)) * count);
-    }
-  } heap;
+  Heap heap;
   if (count > LOCAL_SPANS) {
     heap.count = count;
     heap.data = static_cast<SpanRef *>(spl_alloc(static_cast<int>(sizeof(SpanRef)) * count));
     spans = heap.data;
   }
-  int n = 0;
-  SurfCache *cache = surf_cache(s);
-  const int dim = s->dimension;
-  if (cache != nullptr) {
-    // The cached boxes of the spans' Bezier nets.
-    n = cache->spans_u * cache->spans_v;
-    const double *hulls = surf_cache_hulls(s, cache);
-    // Without branches, the loop over every span of a large surface stays cheap.
-    for (int k = 0; k < n; ++k) {
-      const double *lo = hulls + 2L * dim * k, *hi = lo + dim;
-      double d = 0.0;
-      for (int c = 0; c < dim; ++c) {
-        const double g = std::max(std::max(lo[c] - p[c], p[c] - hi[c]), 0.0);
-        d += g * g;
-      }
-      spans[k] = SpanRef{cache->nodes[k], d};
-    }
-  } else {
-    // Every non-empty span: the last node of each run of equal knots starts it.
-    for (SplNetNode *col = s->first_corner; col != nullptr && col->next_u != nullptr &&
-                                            col->u_knot != s->last_corner->u_knot;
-         col = col->next_u) {
-      if (col->next_u->u_knot == col->u_knot) continue;
-      for (SplNetNode *k = col; k != nullptr && k->next_v != nullptr &&
-                                k->v_knot != s->last_corner->v_knot;
-           k = k->next_v) {
-        if (k->next_v->v_knot == k->v_knot) continue;
-        if (n < count) spans[n++] = SpanRef{k, span_box_distance(s, k, p)};
-      }
-    }
-  }
   bool found = false;
   SplNetNode *best_node = nullptr;
-  auto visit = [&](int k) {
-    s->cursor = spans[k].node;
+  auto visit = [&](SplNetNode *node) {
+    s->cursor = node;
     double cand[2], d = *best;
     if (callback(s, passed, p, cand, &d) != 0 && (*best < 0.0 || d < *best)) {
       *best = d;
@@ -118,21 +94,62 @@ int spl_surf_project_driver(SplSurface *s, SplSurfSpanSearchFn callback, int pas
       found = true;
     }
   };
-  // The nearest box first, to get a bound; then only the spans whose boxes lie within it, in
-  // order of their box distance, while they stay within the shrinking bound.
-  int nearest = -1;
-  for (int k = 0; k < n; ++k)
-    if (nearest < 0 || spans[k].dist < spans[nearest].dist) nearest = k;
-  if (nearest >= 0 && (*best < 0.0 || spans[nearest].dist <= *best)) {
-    visit(nearest);
-    spans[nearest].dist = -1.0;
-    int m = 0;
-    for (int k = 0; k < n; ++k)
-      if (spans[k].dist >= 0.0 && (*best < 0.0 || spans[k].dist <= *best)) spans[m++] = spans[k];
-    std::sort(spans, spans + m, [](const SpanRef &a, const SpanRef &b) { return a.dist < b.dist; });
-    for (int k = 0; k < m; ++k) {
+  auto by_distance = [](const SpanRef &a, const SpanRef &b) { return a.dist < b.dist; };
+  SurfCache *cache = surf_cache(s);
+  const int dim = s->dimension;
+  if (cache != nullptr) {
+    // Blocks of spans nearest first by the boxes of their hulls; in each block the spans
+    // nearest first by their own hull boxes; everything beyond the best distance is dropped.
+    const double *hulls = surf_cache_hulls(s, cache);
+    auto box_distance = [&](const double *lo) {
+      const double *hi = lo + dim;
+      double d = 0.0;
+      for (int c = 0; c < dim; ++c) {
+        const double g = std::max(std::max(lo[c] - p[c], p[c] - hi[c]), 0.0);
+        d += g * g;
+      }
+      return d;
+    };
+    const int blocks = cache->blocks_u * cache->blocks_v;
+    for (int b = 0; b < blocks; ++b)
+      spans[b] = SpanRef{nullptr, box_distance(cache->block_hulls + 2L * dim * b), b};
+    std::sort(spans, spans + blocks, by_distance);
+    for (int ob = 0; ob < blocks; ++ob) {
+      if (*best >= 0.0 && spans[ob].dist > *best) break;
+      const int b = spans[ob].block;
+      const int i0 = (b / cache->blocks_v) * CACHE_BLOCK, j0 = (b % cache->blocks_v) * CACHE_BLOCK;
+      SpanRef inside[CACHE_BLOCK * CACHE_BLOCK];
+      int m = 0;
+      for (int i = i0; i < i0 + CACHE_BLOCK && i < cache->spans_u; ++i)
+        for (int j = j0; j < j0 + CACHE_BLOCK && j < cache->spans_v; ++j) {
+          const int k = i * cache->spans_v + j;
+          const double d = box_distance(hulls + 2L * dim * k);
+          if (*best < 0.0 || d <= *best) inside[m++] = SpanRef{cache->nodes[k], d, b};
+        }
+      std::sort(inside, inside + m, by_distance);
+      for (int k = 0; k < m; ++k) {
+        if (*best >= 0.0 && inside[k].dist > *best) break;
+        visit(inside[k].node);
+      }
+    }
+  } else {
+    // Every non-empty span: the last node of each run of equal knots starts it.
+    int n = 0;
+    for (SplNetNode *col = s->first_corner; col != nullptr && col->next_u != nullptr &&
+                                            col->u_knot != s->last_corner->u_knot;
+         col = col->next_u) {
+      if (col->next_u->u_knot == col->u_knot) continue;
+      for (SplNetNode *k = col; k != nullptr && k->next_v != nullptr &&
+                                k->v_knot != s->last_corner->v_knot;
+           k = k->next_v) {
+        if (k->next_v->v_knot == k->v_knot) continue;
+        if (n < count) spans[n++] = SpanRef{k, span_box_distance(s, k, p), 0};
+      }
+    }
+    std::sort(spans, spans + n, by_distance);
+    for (int k = 0; k < n; ++k) {
       if (*best >= 0.0 && spans[k].dist > *best) break;
-      visit(k);
+      visit(spans[k].node);
     }
   }
   if (found) s->cursor = best_node;
