@@ -14,12 +14,13 @@ using namespace spl_detail;
 namespace {
 
 // The certified search holds the nets of a few levels on the stack: degrees up to 5 and up to
-// four coordinates besides the weight. Other surfaces take the sampled start.
+// four coordinates besides the weight. Other surfaces take the sampled start, and so does a
+// piece with a weight that is not positive (its net then bounds nothing).
 constexpr int SEARCH_MAX_DEGREE = 5;
 constexpr int SEARCH_MAX_WIDTH = 5;
 constexpr int MAX_NET = (SEARCH_MAX_DEGREE + 1) * (SEARCH_MAX_DEGREE + 1) * SEARCH_MAX_WIDTH;
-// Halvings of a span before a piece is taken by Newton's method without a proof: 2^-14 of the
-// span is far below any feature the proofs could miss.
+// Halvings of a span before a piece is handed to Newton's method without a proof: at a
+// degenerate point (a pole, a query exactly at a centre of curvature) the bounds never close.
 constexpr int MAX_DEPTH = 14;
 // Samples per direction of the sampled start.
 constexpr int SAMPLES_MIN = 3;
