@@ -1,6 +1,7 @@
 // Spline curve evaluation with 0, 1 and 2 derivatives on plain and rational cubics of 100 control
 // points, at parameters in order and at random, and knot insertion. Where the SINTEF spline
-// library or OpenCASCADE is installed, the same curve runs on it in the same program.
+// library or OpenCASCADE is installed, the same curve runs on it in the same program, its answers
+// checked against the kernel's before it is timed.
 
 #include <benchmark/benchmark.h>
 
@@ -77,6 +78,27 @@ SplCurve *make_spl_curve(bool rational) {
 }
 
 const std::vector<double> &params(bool random) { return random ? data().random : data().ordered; }
+
+#if defined(BENCH_WITH_SISL) || defined(BENCH_WITH_OCCT)
+// Share of the parameters at which a peer's point and derivatives (order + 1 rows of three,
+// filled by peer; false when the peer reports a failure) match the kernel's.
+template <typename Peer>
+double agreement(int order, bool rational, bool random, Peer peer) {
+  SplCurve *curve = make_spl_curve(rational);
+  const std::vector<double> &ts = params(random);
+  int agreed = 0;
+  for (double t : ts) {
+    double mine[9], theirs[9];
+    spl_curve_point_d2_checked(t, curve, mine, mine + 3, mine + 6);
+    bool same = peer(t, theirs);
+    for (int k = 0; same && k < 3 * (order + 1); ++k)
+      same = std::fabs(mine[k] - theirs[k]) <= 1e-9 * (1.0 + std::fabs(mine[k]));
+    agreed += same ? 1 : 0;
+  }
+  spl_curve_destroy(&curve);
+  return static_cast<double>(agreed) / static_cast<double>(ts.size());
+}
+#endif
 
 template <int Order, bool Rational, bool Random>
 void BM_SplineLibrary(benchmark::State &state) {
@@ -168,6 +190,11 @@ void BM_Sisl(benchmark::State &state) {
   int left = 0;
   int status = 0;
   int i = 0;
+  state.counters["agree"] = agreement(Order, Rational, Random, [&](double t, double *o) {
+    int st = 0;
+    s1221(curve, Order, t, &left, o, &st);
+    return st >= 0;
+  });
   for (auto _ : state) {
     double t = ts[i++ & (PARAMS - 1)];
     s1221(curve, Order, t, &left, out, &status);
@@ -179,7 +206,7 @@ void BM_Sisl(benchmark::State &state) {
 
 #define SISL_EVAL_BENCH(order, rational, random)       \
   BENCHMARK_TEMPLATE(BM_Sisl, order, rational, random) \
-      ->Name("sisl_s1221/d" #order "/" #rational "_rational/" #random "_random")
+      ->Name("sisl/d" #order "/" #rational "_rational/" #random "_random")
 
 SISL_EVAL_BENCH(0, false, false);
 SISL_EVAL_BENCH(1, false, false);
@@ -221,6 +248,12 @@ void BM_Occt(benchmark::State &state) {
   gp_Pnt p;
   gp_Vec d1, d2;
   int i = 0;
+  state.counters["agree"] = agreement(Order, Rational, Random, [&](double t, double *o) {
+    curve->D2(t, p, d1, d2);
+    const double rows[9] = {p.X(), p.Y(), p.Z(), d1.X(), d1.Y(), d1.Z(), d2.X(), d2.Y(), d2.Z()};
+    for (int k = 0; k < 9; ++k) o[k] = rows[k];
+    return true;
+  });
   for (auto _ : state) {
     double t = ts[i++ & (PARAMS - 1)];
     if (Order == 0) curve->D0(t, p);
@@ -235,7 +268,7 @@ void BM_Occt(benchmark::State &state) {
 
 #define OCCT_EVAL_BENCH(order, rational, random)       \
   BENCHMARK_TEMPLATE(BM_Occt, order, rational, random) \
-      ->Name("occt_bspline/d" #order "/" #rational "_rational/" #random "_random")
+      ->Name("occt/d" #order "/" #rational "_rational/" #random "_random")
 
 OCCT_EVAL_BENCH(0, false, false);
 OCCT_EVAL_BENCH(1, false, false);

@@ -126,12 +126,43 @@ void BM_OcctProjectPoint(benchmark::State &state) {
   Extrema_ExtPC extrema;
   extrema.Initialize(adaptor, curve->FirstParameter(), curve->LastParameter());
 #endif
+  // The peer's nearest distances against the kernel's, before timing; a query the peer finds
+  // nothing for counts as a disagreement.
+  {
+    SplCurve *mine = spl_curve_from_arrays(3, 0, DEGREE, SPANS, 1, 0, d.points.data(), d.knots.data());
+    int agreed = 0, farther = 0;
+    for (int k = 0; k < QUERY_POINTS; ++k) {
+      const double *q = &d.queries[3 * k];
+      double t = 0.0, foot[3];
+      int status = 0;
+      spl_curve_project_point(mine, q, &t, &status);
+      spl_curve_point(t, mine, foot);
+      const double kernel = std::sqrt(spl_vec_distance_sq(foot, q, 3));
+      double peer = -1.0;
+#ifdef BENCH_WITH_OCCT_API
+      GeomAPI_ProjectPointOnCurve projector(gp_Pnt(q[0], q[1], q[2]), curve);
+      if (projector.NbPoints() > 0) peer = projector.LowerDistance();
+#else
+      extrema.Perform(gp_Pnt(q[0], q[1], q[2]));
+      for (int e = 1; extrema.IsDone() && e <= extrema.NbExt(); ++e)
+        if (peer < 0.0 || std::sqrt(extrema.SquareDistance(e)) < peer)
+          peer = std::sqrt(extrema.SquareDistance(e));
+#endif
+      if (peer < 0.0) continue;
+      if (std::fabs(peer - kernel) <= 1e-9) ++agreed;
+      else if (peer > kernel) ++farther;
+    }
+    spl_curve_destroy(&mine);
+    state.counters["agree"] = static_cast<double>(agreed) / QUERY_POINTS;
+    state.counters["peer_farther"] = static_cast<double>(farther) / QUERY_POINTS;
+  }
   for (auto _ : state) {
     const double *q = &d.queries[3 * (i++ & (QUERY_POINTS - 1))];
     gp_Pnt p(q[0], q[1], q[2]);
 #ifdef BENCH_WITH_OCCT_API
+    // A query with no extremum found has no nearest parameter to read.
     GeomAPI_ProjectPointOnCurve projector(p, curve);
-    benchmark::DoNotOptimize(projector.LowerDistanceParameter());
+    if (projector.NbPoints() > 0) benchmark::DoNotOptimize(projector.LowerDistanceParameter());
 #else
     extrema.Perform(p);
     // The nearest of the extrema, as the API picks it.
@@ -148,11 +179,7 @@ void BM_OcctProjectPoint(benchmark::State &state) {
   }
   state.SetItemsProcessed(state.iterations());
 }
-#ifdef BENCH_WITH_OCCT_API
-BENCHMARK(BM_OcctProjectPoint)->Name("occt/GeomAPI_ProjectPointOnCurve_100_span_cubic");
-#else
-BENCHMARK(BM_OcctProjectPoint)->Name("occt/Extrema_ExtPC_100_span_cubic");
-#endif
+BENCHMARK(BM_OcctProjectPoint)->Name("occt/project_point_100_span_cubic");
 #endif
 
 }  // namespace

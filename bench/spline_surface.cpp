@@ -1,10 +1,12 @@
 // Spline surface evaluation with first derivatives and point projection on a bicubic of 20 x 20
 // control points. Where the SINTEF spline library (s1421, s1958) or OpenCASCADE
 // (Geom_BSplineSurface::D1, the Extrema_ExtPS search behind GeomAPI_ProjectPointOnSurf) is
-// installed, the same surface runs on it in the same program.
+// installed, the same surface runs on it in the same program, its answers checked against the
+// kernel's before it is timed.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -100,6 +102,62 @@ void BM_SplineLibraryD1(benchmark::State &state) {
 }
 BENCHMARK(BM_SplineLibraryD1)->Name("spl/bicubic_20x20_d1");
 
+// The kernel's nearest distances to the targets, the reference for the peers' answers.
+const std::vector<double> &kernel_distances() {
+  static const std::vector<double> distances = [] {
+    SplSurface *s = make_spl_surface();
+    const SurfaceData &d = data();
+    std::vector<double> out;
+    for (int k = 0; k < PROJECTIONS; ++k) {
+      double u = 0, v = 0, foot[3];
+      int status = 0;
+      spl_surf_project_point(s, &d.targets[3 * k], &u, &v, g_spl_tol_point, &status);
+      spl_surf_eval_point(u, v, s, foot);
+      out.push_back(std::sqrt(spl_vec_distance_sq(foot, &d.targets[3 * k], 3)));
+    }
+    spl_surf_destroy(&s);
+    return out;
+  }();
+  return distances;
+}
+
+#if defined(BENCH_WITH_SISL) || defined(BENCH_WITH_OCCT)
+// Share of the evaluation parameters at which a peer's point and first partials (nine values;
+// false when the peer reports a failure) match the kernel's.
+template <typename Peer>
+double d1_agreement(Peer peer) {
+  SplSurface *s = make_spl_surface();
+  const SurfaceData &d = data();
+  int agreed = 0;
+  for (int k = 0; k < PARAMS; ++k) {
+    double mine[9], theirs[9];
+    spl_surf_eval_d1(d.u[k], d.v[k], s, mine, mine + 3, mine + 6);
+    bool same = peer(d.u[k], d.v[k], theirs);
+    for (int c = 0; same && c < 9; ++c)
+      same = std::fabs(mine[c] - theirs[c]) <= 1e-9 * (1.0 + std::fabs(mine[c]));
+    agreed += same ? 1 : 0;
+  }
+  spl_surf_destroy(&s);
+  return static_cast<double>(agreed) / PARAMS;
+}
+
+// Shares of the targets whose nearest distance by a peer (negative when the peer found
+// nothing) equals the kernel's, and is farther than it.
+template <typename Peer>
+void projection_agreement(benchmark::State &state, Peer peer) {
+  const std::vector<double> &mine = kernel_distances();
+  int agreed = 0, farther = 0;
+  for (int k = 0; k < PROJECTIONS; ++k) {
+    const double theirs = peer(&data().targets[3 * k]);
+    if (theirs < 0.0) continue;
+    if (std::fabs(theirs - mine[k]) <= 1e-9) ++agreed;
+    else if (theirs > mine[k]) ++farther;
+  }
+  state.counters["agree"] = static_cast<double>(agreed) / PROJECTIONS;
+  state.counters["peer_farther"] = static_cast<double>(farther) / PROJECTIONS;
+}
+#endif
+
 void BM_SplineLibraryProject(benchmark::State &state) {
   SplSurface *s = make_spl_surface();
   const SurfaceData &d = data();
@@ -114,7 +172,7 @@ void BM_SplineLibraryProject(benchmark::State &state) {
   state.SetItemsProcessed(state.iterations() * PROJECTIONS);
   spl_surf_destroy(&s);
 }
-BENCHMARK(BM_SplineLibraryProject)->Name("spl/project_20000_points")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SplineLibraryProject)->Name("spl/project_point_bicubic_20x20")->Unit(benchmark::kMillisecond);
 
 #ifdef BENCH_WITH_SISL
 SISLSurf *make_sisl_surface() {
@@ -136,6 +194,12 @@ void BM_SislD1(benchmark::State &state) {
   const SurfaceData &d = data();
   double der[9], normal[3];
   int left1 = 0, left2 = 0, stat = 0, k = 0;
+  state.counters["agree"] = d1_agreement([&](double u, double v, double *out) {
+    double par[2] = {u, v};
+    int st = 0;
+    s1421(s, 1, par, &left1, &left2, out, normal, &st);
+    return st >= 0;
+  });
   for (auto _ : state) {
     double par[2] = {d.u[k], d.v[k]};
     s1421(s, 1, par, &left1, &left2, der, normal, &stat);
@@ -145,11 +209,17 @@ void BM_SislD1(benchmark::State &state) {
   state.SetItemsProcessed(state.iterations());
   freeSurf(s);
 }
-BENCHMARK(BM_SislD1)->Name("sisl/s1421_bicubic_20x20_d1");
+BENCHMARK(BM_SislD1)->Name("sisl/bicubic_20x20_d1");
 
 void BM_SislProject(benchmark::State &state) {
   SISLSurf *s = make_sisl_surface();
   const SurfaceData &d = data();
+  projection_agreement(state, [&](const double *target) {
+    double par[2], dist;
+    int stat = 0;
+    s1958(s, const_cast<double *>(target), 3, 1e-12, 1e-9, par, &dist, &stat);
+    return stat < 0 ? -1.0 : dist;
+  });
   for (auto _ : state) {
     for (int k = 0; k < PROJECTIONS; ++k) {
       double par[2], dist;
@@ -161,7 +231,7 @@ void BM_SislProject(benchmark::State &state) {
   state.SetItemsProcessed(state.iterations() * PROJECTIONS);
   freeSurf(s);
 }
-BENCHMARK(BM_SislProject)->Name("sisl/s1958_project_20000_points")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SislProject)->Name("sisl/project_point_bicubic_20x20")->Unit(benchmark::kMillisecond);
 #endif
 
 #ifdef BENCH_WITH_OCCT
@@ -187,6 +257,12 @@ void BM_OcctD1(benchmark::State &state) {
   gp_Pnt p;
   gp_Vec du, dv;
   int k = 0;
+  state.counters["agree"] = d1_agreement([&](double u, double v, double *out) {
+    s->D1(u, v, p, du, dv);
+    const double rows[9] = {p.X(), p.Y(), p.Z(), du.X(), du.Y(), du.Z(), dv.X(), dv.Y(), dv.Z()};
+    for (int c = 0; c < 9; ++c) out[c] = rows[c];
+    return true;
+  });
   for (auto _ : state) {
     s->D1(d.u[k], d.v[k], p, du, dv);
     benchmark::DoNotOptimize(p);
@@ -195,7 +271,7 @@ void BM_OcctD1(benchmark::State &state) {
   }
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_OcctD1)->Name("occt/Geom_BSplineSurface_D1_bicubic_20x20");
+BENCHMARK(BM_OcctD1)->Name("occt/bicubic_20x20_d1");
 
 #ifdef BENCH_WITH_OCCT_EXTREMA
 void BM_OcctProject(benchmark::State &state) {
@@ -204,6 +280,13 @@ void BM_OcctProject(benchmark::State &state) {
   const SurfaceData &d = data();
   Extrema_ExtPS extrema;
   extrema.Initialize(adaptor, 0.0, SPANS, 0.0, SPANS, 1e-9, 1e-9);
+  projection_agreement(state, [&](const double *t) {
+    extrema.Perform(gp_Pnt(t[0], t[1], t[2]));
+    if (!extrema.IsDone() || extrema.NbExt() < 1) return -1.0;
+    double best = extrema.SquareDistance(1);
+    for (int i = 2; i <= extrema.NbExt(); ++i) best = std::min(best, extrema.SquareDistance(i));
+    return std::sqrt(best);
+  });
   for (auto _ : state) {
     for (int k = 0; k < PROJECTIONS; ++k) {
       const double *t = &d.targets[3 * k];
@@ -216,7 +299,7 @@ void BM_OcctProject(benchmark::State &state) {
   }
   state.SetItemsProcessed(state.iterations() * PROJECTIONS);
 }
-BENCHMARK(BM_OcctProject)->Name("occt/Extrema_ExtPS_project_20000_points")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OcctProject)->Name("occt/project_point_bicubic_20x20")->Unit(benchmark::kMillisecond);
 #endif
 #endif
 

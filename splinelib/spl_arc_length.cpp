@@ -1,6 +1,8 @@
 // Arc length of curves and composites: the speed is integrated span by span to a tolerance, the
 // per-span lengths are cached on the curve, and the cache inverts length to parameter.
 
+#include <algorithm>
+#include <cfloat>
 #include <cmath>
 
 #include "splinelib/spl_span_work.h"
@@ -19,9 +21,10 @@ constexpr double GAUSS_X[GAUSS_POINTS] = {
 constexpr double GAUSS_W[GAUSS_POINTS] = {
     0.1294849661688697, 0.2797053914892766, 0.3818300505051189, 0.4179591836734694,
     0.3818300505051189, 0.2797053914892766, 0.1294849661688697};
-// Depth of the adaptive halving and the intervals it may hold open at once.
-constexpr int MAX_INTEGRATION_DEPTH = 30;
-constexpr int MAX_OPEN_INTERVALS = 64;
+// Intervals one piece may be cut into before the tolerance is declared out of reach.
+constexpr int MAX_INTERVALS = 512;
+// Multiple of the unit rounding of a sum below which halving cannot improve it.
+constexpr double ROUNDING_FACTOR = 64.0;
 // Where the length to go lies past this fraction of the span, it is measured from the end.
 constexpr double K_HALF = 0.5;
 // Steps of the bracketing inversion inside one span.
@@ -91,42 +94,85 @@ double gauss(SplCurve *c, double a, double b) {
 struct Interval {
   double a;
   double b;
-  double whole;
-  int depth;
+  double left, right;  // the rule on the two halves
+  double error;        // their sum's difference from the rule on the whole
 };
 
 }  // namespace
 
 double spl_curve_speed(SplCurve *curve, double t) { return speed(curve, t); }
 
+namespace {
+
+// Globally adaptive Gauss-Legendre on one piece inside a single span (cursor set): the
+// interval with the largest error estimate (its halves against the whole) is halved until the
+// estimates sum to the tolerance, or to the rounding of the total, which no halving can beat.
+// A kink of the speed (a cusp) then costs a few halvings of one interval. The intervals are
+// bounded; running out of them reports 1127: the tolerance cannot be met.
+double integrate_piece(SplCurve *curve, double t0, double t1, double tolerance, int *status) {
+  Interval pieces[MAX_INTERVALS];
+  int count = 0;
+  double error = 0.0;
+  auto add = [&](double a, double b, double whole) {
+    double m = 0.5 * (a + b);
+    double left = gauss(curve, a, m), right = gauss(curve, m, b);
+    if (!std::isfinite(left) || !std::isfinite(right) || !std::isfinite(whole)) return false;
+    pieces[count++] = Interval{a, b, left, right, std::fabs(left + right - whole)};
+    error += pieces[count - 1].error;
+    return true;
+  };
+  bool ok = add(t0, t1, gauss(curve, t0, t1));
+  while (ok) {
+    double total = 0.0;
+    int worst = 0;
+    for (int i = 0; i < count; ++i) {
+      total += pieces[i].left + pieces[i].right;
+      if (pieces[i].error > pieces[worst].error) worst = i;
+    }
+    if (error <= std::max(tolerance, ROUNDING_FACTOR * DBL_EPSILON * std::fabs(total)))
+      return total;
+    if (count + 1 > MAX_INTERVALS) break;
+    Interval iv = pieces[worst];
+    pieces[worst] = pieces[--count];
+    error -= iv.error;
+    const double m = 0.5 * (iv.a + iv.b);
+    ok = add(iv.a, m, iv.left) && add(m, iv.b, iv.right);
+  }
+  spl_report_error(SPL_ERR_ARC_LENGTH, 1, SPL_CAT_DEGENERATE, 2, status);
+  return 0.0;
+}
+
+}  // namespace
+
 double spl_curve_integrate_speed(SplCurve *curve, double t0, double t1, double tolerance,
                                  int *status) {
-  if (curve == nullptr || !(t1 > t0)) return 0.0;
-  // Adaptive halving on an explicit stack: an interval is accepted when its two halves agree
-  // with the whole within its share of the tolerance, or at the depth limit.
-  Interval stack[MAX_OPEN_INTERVALS];
-  int top = 0;
-  stack[top++] = Interval{t0, t1, gauss(curve, t0, t1), 0};
-  double total = 0.0;
+  if (curve == nullptr || curve->first_node == nullptr) return 0.0;
+  if (!(tolerance > 0.0) || !std::isfinite(t0) || !std::isfinite(t1)) {
+    spl_report_error(SPL_ERR_ARC_LENGTH, 1, SPL_CAT_DEGENERATE, 2, status);
+    return 0.0;
+  }
+  if (!(t1 > t0)) return 0.0;
+  // The speed is smooth only inside a span, and the evaluation reads the span at the cursor:
+  // the range is cut at the knots inside it and each piece integrated on its own span, with
+  // its share of the tolerance.
   const double width = t1 - t0;
-  while (top > 0) {
-    Interval iv = stack[--top];
-    double m = 0.5 * (iv.a + iv.b);
-    double left = gauss(curve, iv.a, m);
-    double right = gauss(curve, m, iv.b);
-    if (!std::isfinite(left) || !std::isfinite(right)) {
-      spl_report_error(SPL_ERR_ARC_LENGTH, 1, SPL_CAT_DEGENERATE, 2, status);
+  SplCurveNode *saved = curve->cursor;
+  double total = 0.0;
+  SplCurveNode *n = curve->first_node;
+  for (int i = 0; i < curve->span_count && n != nullptr && n->next != nullptr; ++i, n = n->next) {
+    const double a = std::max(t0, *n->knot);
+    const double b = std::min(t1, *n->next->knot);
+    if (!(b > a)) continue;
+    curve->cursor = n;
+    int st = 0;
+    total += integrate_piece(curve, a, b, tolerance * (b - a) / width, &st);
+    if (st != 0) {
+      if (status != nullptr) *status = st;
+      curve->cursor = saved;
       return 0.0;
     }
-    double share = tolerance * (iv.b - iv.a) / width;
-    if (std::fabs(left + right - iv.whole) <= share || iv.depth >= MAX_INTEGRATION_DEPTH ||
-        top + 2 > MAX_OPEN_INTERVALS) {
-      total += left + right;
-      continue;
-    }
-    stack[top++] = Interval{m, iv.b, right, iv.depth + 1};
-    stack[top++] = Interval{iv.a, m, left, iv.depth + 1};
   }
+  curve->cursor = saved;
   return total;
 }
 

@@ -41,6 +41,10 @@ void patch_write(SplSurface *p, const double *table, int w) {
   }
 }
 
+}  // namespace
+
+namespace spl_detail {
+
 // A patch table of Bezier points (degrees d, e; layout as patch_read) into power-basis
 // coefficients in place: forward differences along u, then along v, then the binomial factors.
 void table_bezier_to_power(double *t, int d, int e, int w) {
@@ -55,10 +59,6 @@ void table_bezier_to_power(double *t, int d, int e, int w) {
     for (int b = 0; b <= e; ++b)
       spl_vec_scale(spl_binomial(d, a) * spl_binomial(e, b), at(a, b), at(a, b), w);
 }
-
-}  // namespace
-
-namespace spl_detail {
 
 // Bezier points of the span at node k, homogeneous when the surface is rational: entry (a, b)
 // at (a * (e + 1) + b) * w.

@@ -40,8 +40,10 @@ SurfCache *cache_build(SplSurface *s) {
   const int d = s->degree_u, e = s->degree_v, w = surf_width(s), dim = s->dimension;
   const int spans = su * sv;
   const int stride = (d + 1) * (e + 1) * w;
+  const int bu = (su + CACHE_BLOCK - 1) / CACHE_BLOCK, bv = (sv + CACHE_BLOCK - 1) / CACHE_BLOCK;
   long bytes = static_cast<long>(sizeof(SurfCache)) + sizeof(double) * (su + 1 + sv + 1) +
-               sizeof(SplNetNode *) * spans + sizeof(double) * (2L * dim * spans + static_cast<long>(stride) * spans);
+               sizeof(SplNetNode *) * spans +
+               sizeof(double) * (4L * dim * spans + 2L * dim * bu * bv + 2L * stride * spans);
   if (bytes > (1L << 30)) return nullptr;
   auto *block = static_cast<char *>(spl_alloc(static_cast<int>(bytes)));
   auto *c = reinterpret_cast<SurfCache *>(block);
@@ -51,11 +53,17 @@ SurfCache *cache_build(SplSurface *s) {
   c->knots_u = reinterpret_cast<double *>(at);
   c->knots_v = c->knots_u + su + 1;
   c->boxes = c->knots_v + sv + 1;
-  c->coef = c->boxes + 2L * dim * spans;
+  c->hulls = c->boxes + 2L * dim * spans;
+  c->hulls[0] = NAN;
+  c->block_hulls = c->hulls + 2L * dim * spans;
+  c->coef = c->block_hulls + 2L * dim * bu * bv;
+  c->bezier = c->coef + static_cast<long>(stride) * spans;
   c->first = s->first_corner;
   c->last = s->last_corner;
   c->spans_u = su;
   c->spans_v = sv;
+  c->blocks_u = bu;
+  c->blocks_v = bv;
   c->degree_u = d;
   c->degree_v = e;
   c->width = w;
@@ -235,6 +243,41 @@ SurfCache *surf_cache(SplSurface *s) {
 void surf_cache_find(const SurfCache *c, double u, double v, int *i, int *j) {
   *i = find_interval(c->knots_u, c->spans_u, u);
   *j = find_interval(c->knots_v, c->spans_v, v);
+}
+
+const double *surf_cache_hulls(SplSurface *s, SurfCache *c) {
+  if (!std::isnan(c->hulls[0])) return c->hulls;
+  const int spans = c->spans_u * c->spans_v, dim = s->dimension, w = c->width;
+  const int count = (c->degree_u + 1) * (c->degree_v + 1);
+  // The Bezier table of every span gives its hull box, and its power form on the way.
+  for (int k = spans - 1; k >= 0; --k) {
+    double *coef = c->coef + static_cast<long>(k) * c->coef_stride;
+    double *bezier = c->bezier + static_cast<long>(k) * c->coef_stride;
+    span_bezier_table(s, c->nodes[k], bezier);
+    std::memcpy(coef, bezier, sizeof(double) * c->coef_stride);
+    double *lo = c->hulls + 2L * dim * k, *hi = lo + dim;
+    for (int q = 0; q < count; ++q) {
+      const double *b = coef + q * w;
+      const double inv = w > dim ? 1.0 / b[dim] : 1.0;
+      for (int x = 0; x < dim; ++x) {
+        const double y = b[x] * inv;
+        if (q == 0 || y < lo[x]) lo[x] = y;
+        if (q == 0 || y > hi[x]) hi[x] = y;
+      }
+    }
+    table_bezier_to_power(coef, c->degree_u, c->degree_v, w);
+  }
+  for (int k = 0; k < spans; ++k) {
+    const int b = (k / c->spans_v / CACHE_BLOCK) * c->blocks_v + (k % c->spans_v) / CACHE_BLOCK;
+    const double *lo = c->hulls + 2L * dim * k, *hi = lo + dim;
+    double *blo = c->block_hulls + 2L * dim * b, *bhi = blo + dim;
+    const bool first = k % c->spans_v % CACHE_BLOCK == 0 && k / c->spans_v % CACHE_BLOCK == 0;
+    for (int x = 0; x < dim; ++x) {
+      if (first || lo[x] < blo[x]) blo[x] = lo[x];
+      if (first || hi[x] > bhi[x]) bhi[x] = hi[x];
+    }
+  }
+  return c->hulls;
 }
 
 const double *surf_cache_coef(SplSurface *s, SurfCache *c, int i, int j) {

@@ -183,7 +183,12 @@ namespace spl_detail {
 // Power-basis coefficients of the span at node k over its unit square (local parameters
 // sigma, tau in [0, 1]), homogeneous for rational surfaces: entry (a, b) at (a * (e + 1) + b) * w.
 void span_power_coefficients(const SplSurface *s, SplNetNode *k, double *coef);
+// Bezier points to power-basis coefficients in place.
+void table_bezier_to_power(double *t, int d, int e, int w);
 void span_bezier_table(const SplSurface *s, SplNetNode *k, double *out);
+
+// Spans per side of the blocks into which the evaluation cache groups its spans.
+constexpr int CACHE_BLOCK = 4;
 
 // Evaluation cache of a surface with several spans: the distinct knots of each direction, the
 // node of every non-empty span, the control boxes of the spans and, filled on first use, each
@@ -197,7 +202,13 @@ struct SurfCache {
   double *knots_u, *knots_v;    // spans + 1 distinct values each
   SplNetNode **nodes;           // spans_u * spans_v, u-major
   double *boxes;                // 2 * dimension per span: min then max
+  double *hulls;                // the same for the Bezier nets; first value NaN until computed
+  // Blocks of CACHE_BLOCK x CACHE_BLOCK spans (fewer at the far ends), u-major, and the boxes of
+  // their hulls, filled with the hulls: a search drops a whole block by one box.
+  int blocks_u, blocks_v;
+  double *block_hulls;
   double *coef;                 // coef_stride per span; first value NaN until computed
+  double *bezier;               // each span's Bezier points, filled with the hulls
   int coef_stride;
   int bytes;                    // size of the whole block
 };
@@ -207,11 +218,30 @@ struct SurfCache {
 SurfCache *surf_cache(SplSurface *s);
 // Span indices of (u, v) in the cache (nearest span outside the ranges).
 void surf_cache_find(const SurfCache *c, double u, double v, int *i, int *j);
+// The boxes of the spans' Bezier nets (the spans lie in them where the weights are positive),
+// computed with every span's Bezier points and coefficients when missing.
+const double *surf_cache_hulls(SplSurface *s, SurfCache *c);
 // The span's coefficients, computed when missing.
 const double *surf_cache_coef(SplSurface *s, SurfCache *c, int i, int j);
 // Derivatives up to orders (ou, ov) <= (2, 2) of span (i, j) at (u, v) from the cache, in the
 // list order of a derivative set.
 void surf_cache_eval(SplSurface *s, SurfCache *c, int i, int j, double u, double v, int ou,
                      int ov, double **out);
+
+}  // namespace spl_detail
+
+namespace spl_detail {
+
+// Largest dimension the surface projection works in.
+constexpr int PROJECT_MAX_DIM = 8;
+
+// Newton's method with exact second derivatives on |S(u, v) - p|^2 over the parameter box
+// [lo, hi] (u then v; a box that is flat in one or both directions makes it a curve or a point
+// problem). A parameter on its bound whose gradient points outward stays there; the other one
+// takes the one-dimensional step. fixed_span evaluates the span at the surface's cursor (the
+// box lies within it), else every step locates its span. True when the steps converged; (u, v)
+// are moved, foot (dimension doubles) and dist (squared distance) filled where given.
+bool surf_newton_box(SplSurface *s, const double *p, double *u, double *v, const double *lo,
+                     const double *hi, bool fixed_span, double *foot, double *dist);
 
 }  // namespace spl_detail

@@ -1,6 +1,6 @@
 // Projection of points onto surfaces: a search over the spans nearest first by their control
-// boxes, each promising span refined from its best sample by Newton's method, so that the
-// global nearest point is found on surfaces with several local minima.
+// boxes, pruned by the best distance found, each span searched by the certified subdivision of
+// its net, so that the nearest point found is the global one.
 
 #include <algorithm>
 #include <cmath>
@@ -13,17 +13,25 @@ using namespace spl_detail;
 namespace {
 
 constexpr int SPL_ERR_SIGNED_DISTANCE = 5117;
-constexpr int PROJECT_MAX_DIM = 8;
 constexpr int LOCAL_SPANS = 1024;   // spans searched without allocation
-constexpr int NEWTON_STEPS = 30;
-constexpr int NEWTON_HALVINGS = 12;
-constexpr int SPAN_SAMPLES_MIN = 3;
-// Newton stops when a step moves the point by less than this fraction of the point tolerance.
-constexpr double NEWTON_STEP_FACTOR = 1.0e-3;
-
+// A span (its node) or, in the cached search, a block of spans (its index) with its distance.
 struct SpanRef {
   SplNetNode *node;
   double dist;
+  int block;
+};
+
+// Above the local capacity the list comes from the library's allocator.
+struct Heap {
+  SpanRef *data = nullptr;
+  int count = 0;
+  Heap() = default;
+  Heap(const Heap &) = delete;
+  Heap &operator=(const Heap &) = delete;
+  ~Heap() {
+    void *p = data;
+    if (p != nullptr) spl_free(&p, static_cast<int>(sizeof(SpanRef)) * count);
+  }
 };
 
 // Box distance of the span at node from p (plain coordinates).
@@ -54,150 +62,7 @@ double span_box_distance(const SplSurface *s, SplNetNode *k, const double *p) {
   return d;
 }
 
-// Evaluation of the span at the cursor: through the cache's power form when the surface has
-// one, else by the net evaluator.
-struct SpanEval {
-  SplSurface *s;
-  SurfCache *c = nullptr;
-  int i = 0, j = 0;
-  explicit SpanEval(SplSurface *surface) : s(surface) {
-    c = surf_cache(surface);
-    if (c != nullptr) {
-      SplNetNode *k = surface->cursor;
-      surf_cache_find(c, 0.5 * (*k->u_knot + *k->next_u->u_knot), 0.5 * (*k->v_knot + *k->next_v->v_knot), &i, &j);
-      if (c->nodes[i * c->spans_v + j] != k) c = nullptr;
-    }
-  }
-  void operator()(double u, double v, int order, double **out) {
-    if (c != nullptr) surf_cache_eval(s, c, i, j, u, v, order, order, out);
-    else spl_surf_eval_derivs(u, v, order, order, s, out);
-  }
-};
-
-// Newton's method on |S(u, v) - p|^2 at the surface's cursor span (relocated when the range
-// is larger than the span), parameters kept inside [lo, hi].
-bool newton(SplSurface *s, const double *p, double *u, double *v, const double *lo,
-            const double *hi, bool fixed_span, double *foot, double *dist) {
-  const int dim = s->dimension;
-  double P[PROJECT_MAX_DIM], Su[PROJECT_MAX_DIM], Sv[PROJECT_MAX_DIM], Suu[PROJECT_MAX_DIM],
-      Suv[PROJECT_MAX_DIM], Svv[PROJECT_MAX_DIM], r[PROJECT_MAX_DIM];
-  double *out[6] = {P, Su, Suu, Sv, Suv, Svv};
-  const double step_tol = g_spl_tol_point * NEWTON_STEP_FACTOR;
-  bool converged = false;
-  SpanEval span(s);
-  auto eval = [&](double uu, double vv, int order, double **o) {
-    if (fixed_span) span(uu, vv, order, o);
-    else {
-      spl_surf_locate(uu, vv, s);
-      spl_surf_eval_derivs(uu, vv, order, order, s, o);
-    }
-  };
-  for (int it = 0; it < NEWTON_STEPS; ++it) {
-    eval(*u, *v, 2, out);
-    spl_vec_sub(P, p, r, dim);
-    double gu = spl_vec_dot(r, Su, dim), gv = spl_vec_dot(r, Sv, dim);
-    double E = spl_vec_dot(Su, Su, dim), F = spl_vec_dot(Su, Sv, dim), G = spl_vec_dot(Sv, Sv, dim);
-    double a = E + spl_vec_dot(r, Suu, dim), b = F + spl_vec_dot(r, Suv, dim),
-           c = G + spl_vec_dot(r, Svv, dim);
-    double det = a * c - b * b;
-    if (!(a > 0.0 && det > 0.0)) {
-      // Not convex here: the Gauss-Newton step still descends.
-      a = E;
-      b = F;
-      c = G;
-      det = a * c - b * b;
-    }
-    // A parameter on its bound whose gradient points outward stays there (the active set); the
-    // other one takes the one-dimensional step.
-    bool fix_u = (*u <= lo[0] && gu > 0.0) || (*u >= hi[0] && gu < 0.0);
-    bool fix_v = (*v <= lo[1] && gv > 0.0) || (*v >= hi[1] && gv < 0.0);
-    double du = 0.0, dv = 0.0;
-    if (fix_u && fix_v) {
-      converged = true;
-      break;
-    } else if (fix_u) {
-      double cc = c > 0.0 ? c : G;
-      dv = cc > 0.0 ? -gv / cc : 0.0;
-    } else if (fix_v) {
-      double aa = a > 0.0 ? a : E;
-      du = aa > 0.0 ? -gu / aa : 0.0;
-    } else if (det > g_spl_tol_numeric * (a * c > 0 ? a * c : 1.0)) {
-      du = -(c * gu - b * gv) / det;
-      dv = -(a * gv - b * gu) / det;
-    } else {
-      du = E > 0.0 ? -gu / E : 0.0;
-      dv = G > 0.0 ? -gv / G : 0.0;
-    }
-    double nu = std::clamp(*u + du, lo[0], hi[0]);
-    double nv = std::clamp(*v + dv, lo[1], hi[1]);
-    // Backtracking: a step that does not bring the point nearer is halved, so the iteration
-    // cannot cycle between two far parameter pairs.
-    double f0 = spl_vec_length_sq(r, dim);
-    double *pt[1] = {P};
-    for (int half = 0; half < NEWTON_HALVINGS; ++half) {
-      eval(nu, nv, 0, pt);
-      if (spl_vec_distance_sq(P, p, dim) <= f0) break;
-      nu = 0.5 * (nu + *u);
-      nv = 0.5 * (nv + *v);
-    }
-    du = nu - *u;
-    dv = nv - *v;
-    *u = nu;
-    *v = nv;
-    double move = std::sqrt(du * du * E + 2 * du * dv * F + dv * dv * G);
-    if (!(move == move)) break;
-    if (move <= step_tol) {
-      converged = true;
-      break;
-    }
-  }
-  double *pt[1] = {P};
-  eval(*u, *v, 0, pt);
-  if (foot != nullptr) std::memcpy(foot, P, sizeof(double) * dim);
-  if (dist != nullptr) *dist = spl_vec_distance_sq(P, p, dim);
-  return converged;
-}
-
 }  // namespace
-
-int spl_surf_span_search(SplSurface *s, int, const double *p, double *uv, double *dist) {
-  SplNetNode *k = s->cursor;
-  double lo[2] = {*k->u_knot, *k->v_knot};
-  double hi[2] = {*k->next_u->u_knot, *k->next_v->v_knot};
-  const int dim = s->dimension;
-  // Start from the nearest of a grid of samples as wide as the degrees (three at least).
-  int mu = s->degree_u < SPAN_SAMPLES_MIN ? SPAN_SAMPLES_MIN : s->degree_u;
-  int mv = s->degree_v < SPAN_SAMPLES_MIN ? SPAN_SAMPLES_MIN : s->degree_v;
-  double P[PROJECT_MAX_DIM];
-  double *out[1] = {P};
-  double best = -1.0, bu = lo[0], bv = lo[1];
-  SpanEval span(s);
-  for (int i = 0; i < mu; ++i) {
-    double u = lo[0] + (hi[0] - lo[0]) * i / (mu - 1);
-    for (int j = 0; j < mv; ++j) {
-      double v = lo[1] + (hi[1] - lo[1]) * j / (mv - 1);
-      span(u, v, 0, out);
-      double d = spl_vec_distance_sq(P, p, dim);
-      if (best < 0.0 || d < best) {
-        best = d;
-        bu = u;
-        bv = v;
-      }
-    }
-  }
-  double d = 0.0, nu = bu, nv = bv;
-  newton(s, p, &nu, &nv, lo, hi, true, nullptr, &d);
-  if (d <= best) {
-    bu = nu;
-    bv = nv;
-  } else {
-    d = best;  // Newton left the sample's basin: keep the sample
-  }
-  uv[0] = bu;
-  uv[1] = bv;
-  *dist = d;
-  return 1;
-}
 
 int spl_surf_project_driver(SplSurface *s, SplSurfSpanSearchFn callback, int passed,
                             const double *p, double uv[2], double *best, int *status) {
@@ -205,59 +70,22 @@ int spl_surf_project_driver(SplSurface *s, SplSurfSpanSearchFn callback, int pas
   if (s == nullptr || p == nullptr || uv == nullptr || best == nullptr || s->dimension < 1 ||
       s->dimension > PROJECT_MAX_DIM)
     return 0;
-  if (callback == nullptr) callback = spl_surf_span_search;
+  if (callback == nullptr) callback = spl_surf_patch_search;
   int count = s->span_count_u * s->span_count_v;
   if (count < 1) return 0;
   SpanRef local[LOCAL_SPANS];
   SpanRef *spans = local;
-  // Above the local capacity the list comes from the library's allocator.
-  struct Heap {
-    SpanRef *data = nullptr;
-    int count = 0;
-    ~Heap() {
-      void *p = data;
-      if (p != nullptr) spl_free(&p, static_cast<int>(sizeof(SpanRef)) * count);
-    }
-  } heap;
+  Heap heap;
   if (count > LOCAL_SPANS) {
     heap.count = count;
     heap.data = static_cast<SpanRef *>(spl_alloc(static_cast<int>(sizeof(SpanRef)) * count));
     spans = heap.data;
   }
-  int n = 0;
-  SurfCache *cache = surf_cache(s);
-  const int dim = s->dimension;
-  if (cache != nullptr) {
-    // The cached control boxes of the spans.
-    n = cache->spans_u * cache->spans_v;
-    for (int k = 0; k < n; ++k) {
-      const double *lo = cache->boxes + 2L * dim * k, *hi = lo + dim;
-      double d = 0.0;
-      for (int c = 0; c < dim; ++c) {
-        double g = p[c] < lo[c] ? lo[c] - p[c] : (p[c] > hi[c] ? p[c] - hi[c] : 0.0);
-        d += g * g;
-      }
-      spans[k] = SpanRef{cache->nodes[k], d};
-    }
-  } else {
-    // Every non-empty span: the last node of each run of equal knots starts it.
-    for (SplNetNode *col = s->first_corner; col != nullptr && col->next_u != nullptr &&
-                                            col->u_knot != s->last_corner->u_knot;
-         col = col->next_u) {
-      if (col->next_u->u_knot == col->u_knot) continue;
-      for (SplNetNode *k = col; k != nullptr && k->next_v != nullptr &&
-                                k->v_knot != s->last_corner->v_knot;
-           k = k->next_v) {
-        if (k->next_v->v_knot == k->v_knot) continue;
-        if (n < count) spans[n++] = SpanRef{k, span_box_distance(s, k, p)};
-      }
-    }
-  }
   bool found = false;
   SplNetNode *best_node = nullptr;
-  auto visit = [&](int k) {
-    s->cursor = spans[k].node;
-    double cand[2], d = 0.0;
+  auto visit = [&](SplNetNode *node) {
+    s->cursor = node;
+    double cand[2], d = *best;
     if (callback(s, passed, p, cand, &d) != 0 && (*best < 0.0 || d < *best)) {
       *best = d;
       uv[0] = cand[0];
@@ -266,21 +94,62 @@ int spl_surf_project_driver(SplSurface *s, SplSurfSpanSearchFn callback, int pas
       found = true;
     }
   };
-  // The nearest box first, to get a bound; then only the spans whose boxes lie within it, in
-  // order of their box distance, while they stay within the shrinking bound.
-  int nearest = -1;
-  for (int k = 0; k < n; ++k)
-    if (nearest < 0 || spans[k].dist < spans[nearest].dist) nearest = k;
-  if (nearest >= 0 && (*best < 0.0 || spans[nearest].dist <= *best)) {
-    visit(nearest);
-    spans[nearest].dist = -1.0;
-    int m = 0;
-    for (int k = 0; k < n; ++k)
-      if (spans[k].dist >= 0.0 && (*best < 0.0 || spans[k].dist <= *best)) spans[m++] = spans[k];
-    std::sort(spans, spans + m, [](const SpanRef &a, const SpanRef &b) { return a.dist < b.dist; });
-    for (int k = 0; k < m; ++k) {
+  auto by_distance = [](const SpanRef &a, const SpanRef &b) { return a.dist < b.dist; };
+  SurfCache *cache = surf_cache(s);
+  const int dim = s->dimension;
+  if (cache != nullptr) {
+    // Blocks of spans nearest first by the boxes of their hulls; in each block the spans
+    // nearest first by their own hull boxes; everything beyond the best distance is dropped.
+    const double *hulls = surf_cache_hulls(s, cache);
+    auto box_distance = [&](const double *lo) {
+      const double *hi = lo + dim;
+      double d = 0.0;
+      for (int c = 0; c < dim; ++c) {
+        const double g = std::max(std::max(lo[c] - p[c], p[c] - hi[c]), 0.0);
+        d += g * g;
+      }
+      return d;
+    };
+    const int blocks = cache->blocks_u * cache->blocks_v;
+    for (int b = 0; b < blocks; ++b)
+      spans[b] = SpanRef{nullptr, box_distance(cache->block_hulls + 2L * dim * b), b};
+    std::sort(spans, spans + blocks, by_distance);
+    for (int ob = 0; ob < blocks; ++ob) {
+      if (*best >= 0.0 && spans[ob].dist > *best) break;
+      const int b = spans[ob].block;
+      const int i0 = (b / cache->blocks_v) * CACHE_BLOCK, j0 = (b % cache->blocks_v) * CACHE_BLOCK;
+      SpanRef inside[CACHE_BLOCK * CACHE_BLOCK];
+      int m = 0;
+      for (int i = i0; i < i0 + CACHE_BLOCK && i < cache->spans_u; ++i)
+        for (int j = j0; j < j0 + CACHE_BLOCK && j < cache->spans_v; ++j) {
+          const int k = i * cache->spans_v + j;
+          const double d = box_distance(hulls + 2L * dim * k);
+          if (*best < 0.0 || d <= *best) inside[m++] = SpanRef{cache->nodes[k], d, b};
+        }
+      std::sort(inside, inside + m, by_distance);
+      for (int k = 0; k < m; ++k) {
+        if (*best >= 0.0 && inside[k].dist > *best) break;
+        visit(inside[k].node);
+      }
+    }
+  } else {
+    // Every non-empty span: the last node of each run of equal knots starts it.
+    int n = 0;
+    for (SplNetNode *col = s->first_corner; col != nullptr && col->next_u != nullptr &&
+                                            col->u_knot != s->last_corner->u_knot;
+         col = col->next_u) {
+      if (col->next_u->u_knot == col->u_knot) continue;
+      for (SplNetNode *k = col; k != nullptr && k->next_v != nullptr &&
+                                k->v_knot != s->last_corner->v_knot;
+           k = k->next_v) {
+        if (k->next_v->v_knot == k->v_knot) continue;
+        if (n < count) spans[n++] = SpanRef{k, span_box_distance(s, k, p), 0};
+      }
+    }
+    std::sort(spans, spans + n, by_distance);
+    for (int k = 0; k < n; ++k) {
       if (*best >= 0.0 && spans[k].dist > *best) break;
-      visit(k);
+      visit(spans[k].node);
     }
   }
   if (found) s->cursor = best_node;
@@ -289,14 +158,14 @@ int spl_surf_project_driver(SplSurface *s, SplSurfSpanSearchFn callback, int pas
 
 int spl_surf_project_point_search(SplSurface *s, const double *p, double uv[2], int *status) {
   double best = -1.0;
-  return spl_surf_project_driver(s, spl_surf_span_search, 0, p, uv, &best, status);
+  return spl_surf_project_driver(s, spl_surf_patch_search, 0, p, uv, &best, status);
 }
 
 int spl_surf_project_point(SplSurface *s, const double *p, double *u, double *v, double tolerance,
                            int *status) {
   if (s == nullptr || p == nullptr) return 0;
   double uv[2], best = -1.0;
-  if (spl_surf_project_driver(s, spl_surf_span_search, 0, p, uv, &best, status) == 0) return 0;
+  if (spl_surf_project_driver(s, spl_surf_patch_search, 0, p, uv, &best, status) == 0) return 0;
   if (u != nullptr) *u = uv[0];
   if (v != nullptr) *v = uv[1];
   return std::sqrt(best) <= tolerance ? 1 : 0;
@@ -319,10 +188,8 @@ int spl_surf_newton_project_in(SplSurface *s, const double *p, double *u, double
   if (s == nullptr || p == nullptr || u == nullptr || v == nullptr || range_min == nullptr ||
       range_max == nullptr || s->dimension > PROJECT_MAX_DIM)
     return 0;
-  double d = 0.0;
-  bool ok = newton(s, p, u, v, range_min, range_max, false, foot, &d);
   (void)tolerance;
-  return ok ? 1 : 0;
+  return surf_newton_box(s, p, u, v, range_min, range_max, false, foot, nullptr) ? 1 : 0;
 }
 
 int spl_surf_newton_project(SplSurface *s, const double *p, double *u, double *v, double *foot,

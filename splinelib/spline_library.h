@@ -1015,13 +1015,17 @@ int spl_ccurve_point_at_fraction(SplComposite *composite, double f, double toler
                                  double *point, double *t, int *status);
 int spl_ccurve_point_at_distance(SplComposite *composite, double t, double d, double tolerance,
                                  double *point, double *t_out, int *status);
+// Per span: the next four work on the span at the cursor (t within it) and leave the cursor.
 double spl_curve_span_length(SplCurve *curve, double tolerance, int *status);
 double spl_curve_span_length_to(SplCurve *curve, double t, double tolerance, int *status);
 int spl_curve_span_param_at_length(SplCurve *curve, double a, double b, double tolerance,
                                    double *point, double *t, int *status);
+double spl_curve_speed(SplCurve *curve, double t);
+// The length over any range [t0, t1] within the curve, cut at the knots inside it, to the
+// tolerance; the cursor is kept. A tolerance that is not positive or cannot be met, or a range
+// that is not finite, reports 1127 (category 904).
 double spl_curve_integrate_speed(SplCurve *curve, double t0, double t1, double tolerance,
                                  int *status);
-double spl_curve_speed(SplCurve *curve, double t);
 double spl_arc_length3(const double *p, const double *q, const double *r, int n);
 // Parameter fraction on a rational quadratic circular arc (Bezier points and weights) at a
 // fraction of its length; a degenerate arc reports error 1126.
@@ -1483,14 +1487,20 @@ SplPointList *spl_surf_corners(SplSurface *surface, int dimension);
 int spl_surf_fit_curve(SplSurface *surface, SplPointList *points, SplComposite **param_curve,
                        SplComposite **space_curve, int a, int b, int c, int d, int *status);
 
-// Projection. The search visits spans nearest first by their control boxes and refines the
-// best sample of each by Newton's method; it returns the global nearest point.
-// Callback of the search: the surface with its cursor on the span to search; uv in/out are the
-// surface parameters, *dist the squared distance found. Non-zero when a point was found.
+// Projection. The search visits spans nearest first by their control boxes, drops those that
+// cannot beat the best distance found, and searches each of the others globally; it returns
+// the global nearest point.
+// Callback of the search: the surface with its cursor on the span to search; uv receives the
+// surface parameters; *dist holds the best squared distance so far (negative: none) and
+// receives the one found. Non-zero when a point nearer than that bound was found.
 using SplSurfSpanSearchFn = int (*)(SplSurface *surface, int passed, const double *point,
                                     double *uv, double *dist);
-int spl_surf_span_search(SplSurface *surface, int passed, const double *point, double *uv,
-                         double *dist);
+// The nearest point of the span at the cursor: its Bezier net is halved until every piece is
+// farther than the best point, holds no minimum, or holds one that Newton's method finds (proved
+// by interval bounds on the distance's gradient and Hessian); degrees up to 5 and up to four
+// coordinates. Other spans start Newton's method from the nearest of a sample grid.
+int spl_surf_patch_search(SplSurface *surface, int passed, const double *point, double *uv,
+                          double *dist);
 // 1 when found; *best (squared distance; negative: no bound) is updated.
 int spl_surf_project_driver(SplSurface *surface, SplSurfSpanSearchFn callback, int passed,
                             const double *point, double uv[2], double *best, int *status);
@@ -1502,7 +1512,9 @@ int spl_surf_project_point(SplSurface *surface, const double *point, double *u, 
 // 1 when the point lies within tolerance of the surface: it is then replaced by its foot.
 int spl_surf_project_onto(SplSurface *surface, double *point, double *u, double *v,
                           double tolerance, int *status);
-// Newton's method from (u, v) within [range_min, range_max] (u then v); 1 when it converged.
+// Newton's method with exact second derivatives from (u, v) within [range_min, range_max] (u
+// then v); a parameter held on a bound leaves a curve problem along the other. 1 when it
+// converged.
 int spl_surf_newton_project_in(SplSurface *surface, const double *point, double *u, double *v,
                                const double range_min[2], const double range_max[2],
                                double *foot, double tolerance);

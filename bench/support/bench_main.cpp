@@ -1,9 +1,11 @@
-// Benchmark main: attaches the directly linked library, as the host loader would.
+// Benchmark main: attaches the directly linked library, as the host loader would, and reports
+// the kernel beside its peers.
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 
+#include "peer_report.h"
 #include "platform/library_entry.h"
 
 int main(int argc, char **argv) {
@@ -12,7 +14,8 @@ int main(int argc, char **argv) {
     std::fprintf(stderr, "the kernel refused to start\n");
     return 2;
   }
-  benchmark::RunSpecifiedBenchmarks();
+  PeerReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   dll_entry(nullptr, ENTRY_PROCESS_DETACH, nullptr);
   return 0;
