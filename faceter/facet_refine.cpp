@@ -19,10 +19,6 @@ const double k_fct_facing_limit = -1e-9;
 // A cell whose pieces fail is split one way when its failing chords run less than this fraction
 // as much the other way.
 constexpr double k_fct_one_way_ratio = 0.25;
-// The pieces of a leaf are held to this fraction of the model deviation: a chord's bulge is
-// estimated exactly only where the surface along it is a quartic, and the higher terms of the
-// surfaces met stay within it.
-constexpr double k_fct_template_margin = 0.9;
 
 namespace {
 
