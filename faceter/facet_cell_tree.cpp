@@ -1001,13 +1001,15 @@ void *fct_cell_centre_item(FctCell *cell) {
 
 void *fct_cell_chord_mid_item(FctCell *cell, void *a, void *b) {
   if (cell == nullptr) return nullptr;
-  void *c[4];
-  fct_cell_corner_items(cell, c);
+  FctCellEdge *sides[4];
+  for (int side = 0; side < 4; ++side) sides[side] = fct_cell_border_edge(cell, side);
+  if (sides[0] == nullptr || sides[2] == nullptr) return nullptr;
+  void *const c[4] = {sides[0]->start->item, sides[0]->end->item, sides[2]->end->item, sides[2]->start->item};
   if ((a == c[0] && b == c[2]) || (a == c[2] && b == c[0]) || (a == c[1] && b == c[3]) || (a == c[3] && b == c[1]))
     return fct_cell_centre_item(cell);
-  for (int side = 0; side < 4; ++side) {
+  for (FctCellEdge *e : sides) {
     FctCellEdge *found = nullptr;
-    for_each_leaf_half(fct_cell_border_edge(cell, side), [&](FctCellEdge *half) {
+    for_each_leaf_half(e, [&](FctCellEdge *half) {
       void *s = half->start->item, *t = half->end->item;
       if ((s == a && t == b) || (s == b && t == a)) found = half;
     });

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "faceter/facet_face_state.h"
 #include "faceter/facet_refine.h"
@@ -17,7 +18,7 @@ FctFaceState &face = g_fct_face;
 constexpr int k_plan_intervals = 8;
 // The share of the leaf margin a lattice cell is planned to use: the sampled bending is a
 // little under the largest, and a cell just over the deviation is split in two.
-constexpr double k_plan_share = 0.92;
+constexpr double k_plan_share = 0.95;
 // A lattice point is told from the split coordinates by this fraction of a step.
 constexpr double k_on_lattice = 1e-6;
 constexpr int k_max_steps = 1 << 24;
@@ -90,12 +91,13 @@ void fct_lattice_plan() {
 
 double fct_lattice_split(int axis, double a, double b) {
   const double middle = 0.5 * (a + b);
-  const int steps = g_fct_lattice.steps[axis];
-  if (steps < 3) return middle;
+  if (a == b || g_fct_lattice.steps[axis] < 3) return middle;
   const double origin = g_fct_lattice.origin[axis], step = g_fct_lattice.step[axis];
-  const double ia = std::round((a - origin) / step), ib = std::round((b - origin) / step);
-  if (std::fabs(a - origin - ia * step) > k_on_lattice * step ||
-      std::fabs(b - origin - ib * step) > k_on_lattice * step || std::fabs(ib - ia) < 2.0)
+  // Both ends lie in the box, at or above the origin: truncation rounds to the nearest line.
+  const double fa = (a - origin) / step, fb = (b - origin) / step;
+  const auto ia = static_cast<int64_t>(fa + 0.5), ib = static_cast<int64_t>(fb + 0.5);
+  if (std::fabs(fa - static_cast<double>(ia)) > k_on_lattice || std::fabs(fb - static_cast<double>(ib)) > k_on_lattice ||
+      (ib - ia < 2 && ia - ib < 2))
     return middle;
-  return origin + std::floor(0.5 * (ia + ib)) * step;
+  return origin + static_cast<double>((ia + ib) / 2) * step;
 }

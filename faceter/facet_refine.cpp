@@ -194,11 +194,17 @@ void corners_of(FctCell *cell, bool trimmed, FacetSample *out[4]) {
 // triangle, the deviation at barycentric (l0, l1, l2) is 4 (l0 l1 D01 + l1 l2 D12 + l0 l2 D02)
 // with Dij the deviation at the midpoint of chord ij, so the largest of its bound over the
 // triangle is the test: up to 4/3 of the largest chord's.
+// Chords the pieces of one leaf share (sides, inner edges, diagonals) are measured once.
+constexpr int k_fct_check_chords = 24;
+
 struct TemplateCheck {
   FctCell *cell;
   double tol;
   bool fails;
   double bend_u, bend_v;  // how much the failing chords run along u and along v
+  int chord_count;
+  const void *chord_ends[k_fct_check_chords][2];
+  double chord_dev[k_fct_check_chords];
 };
 TemplateCheck *g_check = nullptr;
 
@@ -232,9 +238,30 @@ double chord_deviation(FctCell *cell, const FacetSample *a, const FacetSample *b
   const double slope0 = -vec3_dot(na, d), sum = vec3_dot(nb, d);  // f'(0) and -f'(1)
   const double qr = sum - slope0, half = 4.0 * m - slope0;
   const double r = 2.0 * qr - 4.0 * half, q = qr - r;
+  // |t (1 - t)| is at most 1/4: where the quadratic factor stays within four times the
+  // midpoint's deviation, no sample can exceed it.
+  double factor = std::max(std::fabs(slope0), std::fabs(slope0 + q + r));
+  const double top = r != 0.0 ? -q / (2.0 * r) : -1.0;
+  if (top > 0.0 && top < 1.0) factor = std::max(factor, std::fabs(slope0 + top * (q + top * r)));
+  if (0.25 * factor <= deviation) return deviation;
   for (int i = 1; i < k_fct_bulge_samples; ++i) {
     const double t = static_cast<double>(i) / k_fct_bulge_samples;
     deviation = std::max(deviation, std::fabs(t * (1.0 - t) * (slope0 + t * (q + t * r))));
+  }
+  return deviation;
+}
+
+double measured_chord(const FacetSample *a, const FacetSample *b) {
+  TemplateCheck &check = *g_check;
+  for (int i = 0; i < check.chord_count; ++i)
+    if ((check.chord_ends[i][0] == a && check.chord_ends[i][1] == b) ||
+        (check.chord_ends[i][0] == b && check.chord_ends[i][1] == a))
+      return check.chord_dev[i];
+  const double deviation = chord_deviation(check.cell, a, b);
+  if (check.chord_count < k_fct_check_chords) {
+    check.chord_ends[check.chord_count][0] = a;
+    check.chord_ends[check.chord_count][1] = b;
+    check.chord_dev[check.chord_count++] = deviation;
   }
   return deviation;
 }
@@ -243,8 +270,7 @@ void check_triangle(void *x, void *y, void *z) {
   if (g_check->fails) return;
   auto *a = static_cast<const FacetSample *>(x), *b = static_cast<const FacetSample *>(y),
        *c = static_cast<const FacetSample *>(z);
-  const double ab = chord_deviation(g_check->cell, a, b), bc = chord_deviation(g_check->cell, b, c),
-               ca = chord_deviation(g_check->cell, c, a);
+  const double ab = measured_chord(a, b), bc = measured_chord(b, c), ca = measured_chord(c, a);
   double bound = std::max({ab, bc, ca});
   // The stationary point of the bound inside the triangle, where the three chords pull together.
   if (ab > 0.0 && bc > 0.0 && ca > 0.0) {
@@ -275,7 +301,7 @@ void check_triangle(void *x, void *y, void *z) {
 // in four when they run along both; never across a straight direction; 0x10 when the pieces
 // meet the deviation.
 int template_split(FctCell *cell) {
-  TemplateCheck check{cell, std::sqrt(F.model_dev_sq) * k_fct_template_margin, false, 0.0, 0.0};
+  TemplateCheck check{cell, std::sqrt(F.model_dev_sq) * k_fct_template_margin, false, 0.0, 0.0, 0, {}, {}};
   g_check = &check;
   fct_emit_leaf(cell, check_triangle, nullptr);
   g_fct_emit_cell = nullptr;
