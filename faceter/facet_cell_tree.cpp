@@ -999,23 +999,18 @@ void *fct_cell_centre_item(FctCell *cell) {
   return cell->centre_item;
 }
 
-void *fct_cell_chord_mid_item(FctCell *cell, void *a, void *b) {
-  if (cell == nullptr) return nullptr;
-  FctCellEdge *sides[4];
-  for (int side = 0; side < 4; ++side) sides[side] = fct_cell_border_edge(cell, side);
-  if (sides[0] == nullptr || sides[2] == nullptr) return nullptr;
-  void *const c[4] = {sides[0]->start->item, sides[0]->end->item, sides[2]->end->item, sides[2]->start->item};
-  if ((a == c[0] && b == c[2]) || (a == c[2] && b == c[0]) || (a == c[1] && b == c[3]) || (a == c[3] && b == c[1]))
-    return fct_cell_centre_item(cell);
-  for (FctCellEdge *e : sides) {
-    FctCellEdge *found = nullptr;
-    for_each_leaf_half(e, [&](FctCellEdge *half) {
-      void *s = half->start->item, *t = half->end->item;
-      if ((s == a && t == b) || (s == b && t == a)) found = half;
+int fct_cell_side_chords(FctCell *cell, int capacity, void *(*out)[3]) {
+  if (cell == nullptr) return 0;
+  int count = 0;
+  for (int side = 0; side < 4; ++side)
+    for_each_leaf_half(fct_cell_border_edge(cell, side), [&](FctCellEdge *half) {
+      if (count >= capacity) return;
+      out[count][0] = half->start->item;
+      out[count][1] = half->end->item;
+      out[count][2] = edge_mid_item(half);
+      count += 1;
     });
-    if (found != nullptr) return edge_mid_item(found);
-  }
-  return nullptr;
+  return count;
 }
 
 void fct_cell_border_items(const FctCell *cell, int side, int *in_out_capacity, void **out_items) {

@@ -202,9 +202,12 @@ struct TemplateCheck {
   double tol;
   bool fails;
   double bend_u, bend_v;  // how much the failing chords run along u and along v
+  // Known chords: the sides' halves with their midpoints, then the diagonals (whose midpoint,
+  // the centre, is fetched when first measured), then chords met while checking.
   int chord_count;
-  const void *chord_ends[k_fct_check_chords][2];
-  double chord_dev[k_fct_check_chords];
+  int diagonals;  // the index of the first diagonal
+  void *chords[k_fct_check_chords][3];
+  double chord_dev[k_fct_check_chords];  // negative until measured
 };
 TemplateCheck *g_check = nullptr;
 
@@ -212,15 +215,14 @@ TemplateCheck *g_check = nullptr;
 // most three extrema between the ends).
 constexpr int k_fct_bulge_samples = 16;
 
-// The deviation of the chord from the surface: at its midpoint, and, where the surface bends
-// the other way along it (an inflection, invisible at the midpoint), the largest of the quartic
-// t (1 - t) (p + q t + r t^2) across the chord that has the chord's slopes against the two end
-// tangent planes and the midpoint's deviation along the mean normal.
-double chord_deviation(FctCell *cell, const FacetSample *a, const FacetSample *b) {
+// The deviation of the chord from the surface: at its midpoint (the sample mid, or evaluated
+// when null), and, where the surface bends the other way along it (an inflection, invisible at
+// the midpoint), the largest of the quartic t (1 - t) (p + q t + r t^2) across the chord that
+// has the chord's slopes against the two end tangent planes and the midpoint's deviation along
+// the mean normal.
+double chord_deviation(const FacetSample *a, const FacetSample *b, const FacetSample *mid) {
   double mean[3], p[3];
   chord_mean(a, b, mean);
-  auto *mid = static_cast<const FacetSample *>(
-      fct_cell_chord_mid_item(cell, const_cast<FacetSample *>(a), const_cast<FacetSample *>(b)));
   if (mid != nullptr && mid->vertex != nullptr)
     std::copy(position(mid), position(mid) + 3, p);
   else
@@ -253,16 +255,24 @@ double chord_deviation(FctCell *cell, const FacetSample *a, const FacetSample *b
 
 double measured_chord(const FacetSample *a, const FacetSample *b) {
   TemplateCheck &check = *g_check;
-  for (int i = 0; i < check.chord_count; ++i)
-    if ((check.chord_ends[i][0] == a && check.chord_ends[i][1] == b) ||
-        (check.chord_ends[i][0] == b && check.chord_ends[i][1] == a))
-      return check.chord_dev[i];
-  const double deviation = chord_deviation(check.cell, a, b);
-  if (check.chord_count < k_fct_check_chords) {
-    check.chord_ends[check.chord_count][0] = a;
-    check.chord_ends[check.chord_count][1] = b;
-    check.chord_dev[check.chord_count++] = deviation;
+  int i = 0;
+  while (i < check.chord_count && !((check.chords[i][0] == a && check.chords[i][1] == b) ||
+                                     (check.chords[i][0] == b && check.chords[i][1] == a)))
+    ++i;
+  if (i < check.chord_count && check.chord_dev[i] >= 0.0) return check.chord_dev[i];
+  const FacetSample *mid = nullptr;
+  if (i < check.chord_count) {
+    if (i == check.diagonals || i == check.diagonals + 1) check.chords[i][2] = fct_cell_centre_item(check.cell);
+    mid = static_cast<const FacetSample *>(check.chords[i][2]);
   }
+  const double deviation = chord_deviation(a, b, mid);
+  if (i == check.chord_count && i < k_fct_check_chords) {
+    check.chords[i][0] = const_cast<FacetSample *>(a);
+    check.chords[i][1] = const_cast<FacetSample *>(b);
+    check.chords[i][2] = nullptr;
+    check.chord_count += 1;
+  }
+  if (i < k_fct_check_chords) check.chord_dev[i] = deviation;
   return deviation;
 }
 
@@ -301,7 +311,18 @@ void check_triangle(void *x, void *y, void *z) {
 // in four when they run along both; never across a straight direction; 0x10 when the pieces
 // meet the deviation.
 int template_split(FctCell *cell) {
-  TemplateCheck check{cell, std::sqrt(F.model_dev_sq) * k_fct_template_margin, false, 0.0, 0.0, 0, {}, {}};
+  TemplateCheck check{cell, std::sqrt(F.model_dev_sq) * k_fct_template_margin, false, 0.0, 0.0, 0, 0, {}, {}};
+  check.chord_count = fct_cell_side_chords(cell, k_fct_check_chords - 2, check.chords);
+  check.diagonals = check.chord_count;
+  void *corner[4];
+  fct_cell_corner_items(cell, corner);
+  for (int i = 0; i < 2; ++i) {
+    void **diagonal = check.chords[check.chord_count++];
+    diagonal[0] = corner[i];
+    diagonal[1] = corner[i + 2];
+    diagonal[2] = nullptr;
+  }
+  for (int i = 0; i < check.chord_count; ++i) check.chord_dev[i] = -1.0;
   g_check = &check;
   fct_emit_leaf(cell, check_triangle, nullptr);
   g_fct_emit_cell = nullptr;
