@@ -1013,6 +1013,23 @@ int fct_cell_side_chords(FctCell *cell, int capacity, void *(*out)[3]) {
   return count;
 }
 
+void fct_cell_release_measures(FctCell *cell, FctItemRelease release) {
+  if (cell == nullptr || release == nullptr) return;
+  if (cell->centre_item != nullptr) {
+    release(cell->centre_item);
+    cell->centre_item = nullptr;
+  }
+  for (int side = 0; side < 4; ++side) {
+    FctCellEdge *e = fct_cell_border_edge(cell, side);
+    if (e == nullptr || e->first_half != nullptr || e->mid_item == nullptr) continue;
+    const FctCell *other = across(e, side);
+    if (other != nullptr && (other->child_count != 0 || other->decision != FCT_CELL_LEAF || other->queued != 0))
+      continue;
+    release(e->mid_item);
+    e->mid_item = nullptr;
+  }
+}
+
 void fct_cell_border_items(const FctCell *cell, int side, int *in_out_capacity, void **out_items) {
   if (cell == nullptr) {
     *in_out_capacity = -1;

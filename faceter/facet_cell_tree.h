@@ -144,6 +144,10 @@ int fct_cell_edge_midpoints(const FctCell *cell, void *out[4]);
 // their midpoint's item (made and kept as a side's midpoint is); at most capacity, the count
 // returned.
 int fct_cell_side_chords(FctCell *cell, int capacity, void *(*out)[3]);
+// During refinement, for a cell decided a leaf: its centre's item, and the midpoint items of its
+// unsplit sides that no undecided cell shares, go to release; a later decision that asks for
+// one has it made again.
+void fct_cell_release_measures(FctCell *cell, FctItemRelease release);
 void fct_cell_border_items(const FctCell *cell, int side, int *in_out_capacity, void **out_items);
 int fct_cell_edge_on_border(const FctCell *cell, int side);
 int fct_cell_border_mask(const FctCell *cell);

@@ -186,6 +186,13 @@ void fct_sample_discard_newest(FacetSample *sample) {
   fct_sample_free(sample);
 }
 
+void fct_sample_unlist_newest(FacetSample *sample) {
+  if (sample == nullptr || sample != g_fct_new_samples) return;
+  g_fct_new_samples = sample->next;
+  g_fct_new_sample_count -= 1;
+  sample->next = nullptr;
+}
+
 void fct_new_samples_install(int32_t count, FacetSample *head) {
   g_fct_new_sample_count = count;
   g_fct_new_samples = head;

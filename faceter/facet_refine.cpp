@@ -335,6 +335,8 @@ int template_split(FctCell *cell) {
   return FCT_CELL_SPLIT_FOUR;
 }
 
+void release_sample(void *sample) { fct_sample_free(static_cast<FacetSample *>(sample)); }
+
 int decide_with(FctCell *cell, bool trimmed) {
   FacetSample *c[4];
   corners_of(cell, trimmed, c);
@@ -364,6 +366,8 @@ int decide_with(FctCell *cell, bool trimmed) {
     }
   }
   g_deciding = nullptr;
+  // What only measured a leaf is freed while it is still in the cache, for the next samples.
+  if (d == FCT_CELL_LEAF && !trimmed && g_fct_cell_forced == 0) fct_cell_release_measures(cell, release_sample);
   // Count the cells a split makes, so that no limit can make the face grow without end.
   if (((d & FCT_CELL_LEAF) != 0 && d != FCT_CELL_LEAF) || (g_fct_cell_forced != 0 && d != 0))
     F.cell_count += d == FCT_CELL_SPLIT_U || d == FCT_CELL_SPLIT_V ? 2 : 4;

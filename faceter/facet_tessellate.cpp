@@ -216,6 +216,8 @@ void *fct_split_point(void *a, void *b) {
   const double u = fct_lattice_split(0, sa->u, sb->u), v = fct_lattice_split(1, sa->v, sb->v);
   FacetSample *s = fct_sample_make(u, v);
   if (s == nullptr) return nullptr;
+  // The tree holds it alone, and the refinement frees those it no longer needs.
+  fct_sample_unlist_newest(s);
   // The split's place along the side, for what is interpolated rather than evaluated.
   double t = 0.5;
   if (sb->u != sa->u)
