@@ -992,9 +992,9 @@ void *fct_cell_side_mid_item(FctCell *cell, int side) { return edge_mid_item(fct
 void *fct_cell_centre_item(FctCell *cell) {
   if (cell == nullptr) return nullptr;
   if (cell->centre_item == nullptr && g_refining && g_callbacks != nullptr) {
-    void *c[4];
-    fct_cell_corner_items(cell, c);
-    cell->centre_item = g_callbacks->split_point(c[0], c[2]);
+    // The centre a split in four makes: between the midpoints of the bottom and the top.
+    void *bottom = edge_mid_item(fct_cell_border_edge(cell, 0)), *top = edge_mid_item(fct_cell_border_edge(cell, 2));
+    if (bottom != nullptr && top != nullptr) cell->centre_item = g_callbacks->split_point(bottom, top);
   }
   return cell->centre_item;
 }

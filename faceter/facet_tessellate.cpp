@@ -218,22 +218,19 @@ void *fct_split_point(void *a, void *b) {
   if (s == nullptr) return nullptr;
   // The tree holds it alone, and the refinement frees those it no longer needs.
   fct_sample_unlist_newest(s);
-  // The split's place along the side, for what is interpolated rather than evaluated.
-  double t = 0.5;
-  if (sb->u != sa->u)
-    t = (u - sa->u) / (sb->u - sa->u);
-  else if (sb->v != sa->v)
-    t = (v - sa->v) / (sb->v - sa->v);
+  // The pair is carried by interpolation, at the split's place along the side (the ends of a
+  // cell tree's split differ in one parameter); the mapped parameters are the sample's own.
   const int pair = field_offset(FACET_FIELD_PAIR);
   if (F.want_pair && pair >= 0) {
+    double t = 0.5;
+    if (sb->u != sa->u)
+      t = (u - sa->u) / (sb->u - sa->u);
+    else if (sb->v != sa->v)
+      t = (v - sa->v) / (sb->v - sa->v);
     double *p = fct_vertex_doubles(s->vertex, pair);
     const double *pa = fct_vertex_doubles(sa->vertex, pair), *pb = fct_vertex_doubles(sb->vertex, pair);
     p[0] = pa[0] + t * (pb[0] - pa[0]);
     p[1] = pa[1] + t * (pb[1] - pa[1]);
-  }
-  if (F.want_params) {
-    s->s = sa->s + t * (sb->s - sa->s);
-    s->t = sa->t + t * (sb->t - sa->t);
   }
   return s;
 }
