@@ -8,7 +8,7 @@
 #include "faceter/facet_refine.h"
 #include "faceter/facet_transform.h"
 
-FctLattice g_fct_lattice = {{0.0, 0.0}, {0.0, 0.0}, {0, 0}};
+FctLattice g_fct_lattice = {{0.0, 0.0}, {0.0, 0.0}, {0.0, 0.0}, {0, 0}};
 
 namespace {
 
@@ -44,7 +44,7 @@ double bulge(const double a[3], const double b[3], const double m[3]) {
 
 }  // namespace
 
-void fct_lattice_clear() { g_fct_lattice = FctLattice{{0.0, 0.0}, {0.0, 0.0}, {0, 0}}; }
+void fct_lattice_clear() { g_fct_lattice = FctLattice{{0.0, 0.0}, {0.0, 0.0}, {0.0, 0.0}, {0, 0}}; }
 
 void fct_lattice_plan() {
   fct_lattice_clear();
@@ -86,6 +86,7 @@ void fct_lattice_plan() {
     g_fct_lattice.steps[k] = static_cast<int>(steps);
     g_fct_lattice.origin[k] = k == 0 ? face.box_u0 : face.box_v0;
     g_fct_lattice.step[k] = range[k] / steps;
+    g_fct_lattice.per_step[k] = steps / range[k];
   }
 }
 
@@ -94,7 +95,7 @@ double fct_lattice_split(int axis, double a, double b) {
   if (a == b || g_fct_lattice.steps[axis] < 3) return middle;
   const double origin = g_fct_lattice.origin[axis], step = g_fct_lattice.step[axis];
   // Both ends lie in the box, at or above the origin: truncation rounds to the nearest line.
-  const double fa = (a - origin) / step, fb = (b - origin) / step;
+  const double fa = (a - origin) * g_fct_lattice.per_step[axis], fb = (b - origin) * g_fct_lattice.per_step[axis];
   const auto ia = static_cast<int64_t>(fa + 0.5), ib = static_cast<int64_t>(fb + 0.5);
   if (std::fabs(fa - static_cast<double>(ia)) > k_on_lattice || std::fabs(fb - static_cast<double>(ib)) > k_on_lattice ||
       (ib - ia < 2 && ia - ib < 2))

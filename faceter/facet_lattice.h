@@ -10,6 +10,7 @@
 struct FctLattice {
   double origin[2];
   double step[2];
+  double per_step[2];  // 1 / step
   int steps[2];  // lattice steps across the box per direction; below 3 the middle is used
 };
 
