@@ -7,6 +7,7 @@
 #include "faceter/facet_face_state.h"
 #include "faceter/facet_refine.h"
 #include "faceter/facet_transform.h"
+#include "faceter/facet_vector.h"
 
 FctLattice g_fct_lattice = {{0.0, 0.0}, {0.0, 0.0}, {0.0, 0.0}, {0, 0}};
 
@@ -34,12 +35,10 @@ void point_at(double u, double v, double out[3]) {
 
 // The distance from the midpoint of the chord a-b to the surface point m.
 double bulge(const double a[3], const double b[3], const double m[3]) {
-  double s = 0.0;
-  for (int k = 0; k < 3; ++k) {
-    const double d = 0.5 * (a[k] + b[k]) - m[k];
-    s += d * d;
-  }
-  return std::sqrt(s);
+  Vector3 chord, off;
+  vec3_add(chord, fct_vec3(a), fct_vec3(b));
+  point3_diff(off, fct_point3(m), Point3(0.5 * chord.x, 0.5 * chord.y, 0.5 * chord.z));
+  return vec3_length(off);
 }
 
 }  // namespace
