@@ -992,28 +992,42 @@ void *fct_cell_side_mid_item(FctCell *cell, int side) { return edge_mid_item(fct
 void *fct_cell_centre_item(FctCell *cell) {
   if (cell == nullptr) return nullptr;
   if (cell->centre_item == nullptr && g_refining && g_callbacks != nullptr) {
-    void *c[4];
-    fct_cell_corner_items(cell, c);
-    cell->centre_item = g_callbacks->split_point(c[0], c[2]);
+    // The centre a split in four makes: between the midpoints of the bottom and the top.
+    void *bottom = edge_mid_item(fct_cell_border_edge(cell, 0)), *top = edge_mid_item(fct_cell_border_edge(cell, 2));
+    if (bottom != nullptr && top != nullptr) cell->centre_item = g_callbacks->split_point(bottom, top);
   }
   return cell->centre_item;
 }
 
-void *fct_cell_chord_mid_item(FctCell *cell, void *a, void *b) {
-  if (cell == nullptr) return nullptr;
-  void *c[4];
-  fct_cell_corner_items(cell, c);
-  if ((a == c[0] && b == c[2]) || (a == c[2] && b == c[0]) || (a == c[1] && b == c[3]) || (a == c[3] && b == c[1]))
-    return fct_cell_centre_item(cell);
-  for (int side = 0; side < 4; ++side) {
-    FctCellEdge *found = nullptr;
+int fct_cell_side_chords(FctCell *cell, int capacity, void *(*out)[3]) {
+  if (cell == nullptr) return 0;
+  int count = 0;
+  for (int side = 0; side < 4; ++side)
     for_each_leaf_half(fct_cell_border_edge(cell, side), [&](FctCellEdge *half) {
-      void *s = half->start->item, *t = half->end->item;
-      if ((s == a && t == b) || (s == b && t == a)) found = half;
+      if (count >= capacity) return;
+      out[count][0] = half->start->item;
+      out[count][1] = half->end->item;
+      out[count][2] = edge_mid_item(half);
+      count += 1;
     });
-    if (found != nullptr) return edge_mid_item(found);
+  return count;
+}
+
+void fct_cell_release_measures(FctCell *cell, FctItemRelease release) {
+  if (cell == nullptr || release == nullptr) return;
+  if (cell->centre_item != nullptr) {
+    release(cell->centre_item);
+    cell->centre_item = nullptr;
   }
-  return nullptr;
+  for (int side = 0; side < 4; ++side) {
+    FctCellEdge *e = fct_cell_border_edge(cell, side);
+    if (e == nullptr || e->first_half != nullptr || e->mid_item == nullptr) continue;
+    const FctCell *other = across(e, side);
+    if (other != nullptr && (other->child_count != 0 || other->decision != FCT_CELL_LEAF || other->queued != 0))
+      continue;
+    release(e->mid_item);
+    e->mid_item = nullptr;
+  }
 }
 
 void fct_cell_border_items(const FctCell *cell, int side, int *in_out_capacity, void **out_items) {

@@ -134,14 +134,20 @@ int fct_cell_is_root(const FctCell *cell);
 int fct_cell_is_leaf(const FctCell *cell);
 
 void fct_cell_corner_items(const FctCell *cell, void *out[4]);
-// During refinement: the item at the midpoint of the cell's side, its centre, or the midpoint of
-// the chord between two of its items that is a leaf half of one of its sides or a diagonal. The
-// item is made once by the refinement's split point and is the one a later split uses. Null
-// outside refinement, for any other chord or when the split point gives nothing.
+// During refinement: the item at the midpoint of the cell's side or its centre. The item is made
+// once by the refinement's split point and is the one a later split uses. Null outside
+// refinement or when the split point gives nothing.
 void *fct_cell_side_mid_item(FctCell *cell, int side);
 void *fct_cell_centre_item(FctCell *cell);
-void *fct_cell_chord_mid_item(FctCell *cell, void *a, void *b);
 int fct_cell_edge_midpoints(const FctCell *cell, void *out[4]);
+// During refinement: the leaf halves of the cell's four sides, in order, as their end items and
+// their midpoint's item (made and kept as a side's midpoint is); at most capacity, the count
+// returned.
+int fct_cell_side_chords(FctCell *cell, int capacity, void *(*out)[3]);
+// During refinement, for a cell decided a leaf: its centre's item, and the midpoint items of its
+// unsplit sides that no undecided cell shares, go to release; a later decision that asks for
+// one has it made again.
+void fct_cell_release_measures(FctCell *cell, FctItemRelease release);
 void fct_cell_border_items(const FctCell *cell, int side, int *in_out_capacity, void **out_items);
 int fct_cell_edge_on_border(const FctCell *cell, int side);
 int fct_cell_border_mask(const FctCell *cell);

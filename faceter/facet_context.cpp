@@ -186,6 +186,13 @@ void fct_sample_discard_newest(FacetSample *sample) {
   fct_sample_free(sample);
 }
 
+void fct_sample_unlist_newest(FacetSample *sample) {
+  if (sample == nullptr || sample != g_fct_new_samples) return;
+  g_fct_new_samples = sample->next;
+  g_fct_new_sample_count -= 1;
+  sample->next = nullptr;
+}
+
 void fct_new_samples_install(int32_t count, FacetSample *head) {
   g_fct_new_sample_count = count;
   g_fct_new_samples = head;
@@ -210,8 +217,10 @@ void fct_curve_context_free(FacetCurveContext *curve) { fct_pool_free(g_fct_curv
 void fct_eval_surface(FacetContext *ctx, double u, double v, double *out_point, double *out_du,
                       double *out_dv) {
   ctx->partials(ctx->user, u, v, out_point, out_du, out_dv);
-  if (vec3_length(fct_vec3(out_du)) < k_fct_min_partial ||
-      vec3_length(fct_vec3(out_dv)) < k_fct_min_partial)
+  // Squared lengths against the squared limit: every sample asks, and most partials pass.
+  const Vector3 du = fct_vec3(out_du), dv = fct_vec3(out_dv);
+  const double limit = k_fct_min_partial * k_fct_min_partial;
+  if (vec3_dot(du, du) < limit || vec3_dot(dv, dv) < limit)
     fct_eval_repair_partials(ctx, u, v, 0, out_du, out_dv);
 }
 

@@ -106,6 +106,8 @@ void fct_context_destroy(FacetContext *ctx, int release_loops, int keep);
 FacetSample *fct_sample_new(double u, double v);
 void fct_sample_free(FacetSample *sample);
 void fct_sample_discard_newest(FacetSample *sample);
+// Takes the newest sample off the new-sample list, for a holder that frees it itself.
+void fct_sample_unlist_newest(FacetSample *sample);
 // Whether the vertices of two samples lie within the resolution of each other in every coordinate.
 // Inline: the polygon emission asks it of every pair of neighbouring samples.
 inline bool fct_samples_coincide(const FacetSample *a, const FacetSample *b) {

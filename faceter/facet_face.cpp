@@ -178,8 +178,7 @@ void loop_samples_evaluate(FacetContext *ctx) {
       F.keep_position = 1;
       if (s == nullptr) return;
       // Held by the context's sample list alone: freed when the context is destroyed.
-      g_fct_new_samples = s->next;
-      g_fct_new_sample_count -= 1;
+      fct_sample_unlist_newest(s);
       s->next = ctx->samples;
       ctx->samples = s;
       ctx->sample_count += 1;

@@ -19,10 +19,6 @@ const double k_fct_facing_limit = -1e-9;
 // A cell whose pieces fail is split one way when its failing chords run less than this fraction
 // as much the other way.
 constexpr double k_fct_one_way_ratio = 0.25;
-// The pieces of a leaf are held to this fraction of the model deviation: a chord's bulge is
-// estimated exactly only where the surface along it is a quartic, and the higher terms of the
-// surfaces met stay within it.
-constexpr double k_fct_template_margin = 0.9;
 
 namespace {
 
@@ -198,11 +194,20 @@ void corners_of(FctCell *cell, bool trimmed, FacetSample *out[4]) {
 // triangle, the deviation at barycentric (l0, l1, l2) is 4 (l0 l1 D01 + l1 l2 D12 + l0 l2 D02)
 // with Dij the deviation at the midpoint of chord ij, so the largest of its bound over the
 // triangle is the test: up to 4/3 of the largest chord's.
+// Chords the pieces of one leaf share (sides, inner edges, diagonals) are measured once.
+constexpr int k_fct_check_chords = 24;
+
 struct TemplateCheck {
   FctCell *cell;
   double tol;
   bool fails;
   double bend_u, bend_v;  // how much the failing chords run along u and along v
+  // Known chords: the sides' halves with their midpoints, then the diagonals (whose midpoint,
+  // the centre, is fetched when first measured), then chords met while checking.
+  int chord_count;
+  int diagonals;  // the index of the first diagonal
+  void *chords[k_fct_check_chords][3];
+  double chord_dev[k_fct_check_chords];  // negative until measured
 };
 TemplateCheck *g_check = nullptr;
 
@@ -210,15 +215,14 @@ TemplateCheck *g_check = nullptr;
 // most three extrema between the ends).
 constexpr int k_fct_bulge_samples = 16;
 
-// The deviation of the chord from the surface: at its midpoint, and, where the surface bends
-// the other way along it (an inflection, invisible at the midpoint), the largest of the quartic
-// t (1 - t) (p + q t + r t^2) across the chord that has the chord's slopes against the two end
-// tangent planes and the midpoint's deviation along the mean normal.
-double chord_deviation(FctCell *cell, const FacetSample *a, const FacetSample *b) {
+// The deviation of the chord from the surface: at its midpoint (the sample mid, or evaluated
+// when null), and, where the surface bends the other way along it (an inflection, invisible at
+// the midpoint), the largest of the quartic t (1 - t) (p + q t + r t^2) across the chord that
+// has the chord's slopes against the two end tangent planes and the midpoint's deviation along
+// the mean normal.
+double chord_deviation(const FacetSample *a, const FacetSample *b, const FacetSample *mid) {
   double mean[3], p[3];
   chord_mean(a, b, mean);
-  auto *mid = static_cast<const FacetSample *>(
-      fct_cell_chord_mid_item(cell, const_cast<FacetSample *>(a), const_cast<FacetSample *>(b)));
   if (mid != nullptr && mid->vertex != nullptr)
     std::copy(position(mid), position(mid) + 3, p);
   else
@@ -236,6 +240,12 @@ double chord_deviation(FctCell *cell, const FacetSample *a, const FacetSample *b
   const double slope0 = -vec3_dot(na, d), sum = vec3_dot(nb, d);  // f'(0) and -f'(1)
   const double qr = sum - slope0, half = 4.0 * m - slope0;
   const double r = 2.0 * qr - 4.0 * half, q = qr - r;
+  // |t (1 - t)| is at most 1/4: where the quadratic factor stays within four times the
+  // midpoint's deviation, no sample can exceed it.
+  double factor = std::max(std::fabs(slope0), std::fabs(slope0 + q + r));
+  const double top = r != 0.0 ? -q / (2.0 * r) : -1.0;
+  if (top > 0.0 && top < 1.0) factor = std::max(factor, std::fabs(slope0 + top * (q + top * r)));
+  if (0.25 * factor <= deviation) return deviation;
   for (int i = 1; i < k_fct_bulge_samples; ++i) {
     const double t = static_cast<double>(i) / k_fct_bulge_samples;
     deviation = std::max(deviation, std::fabs(t * (1.0 - t) * (slope0 + t * (q + t * r))));
@@ -243,12 +253,34 @@ double chord_deviation(FctCell *cell, const FacetSample *a, const FacetSample *b
   return deviation;
 }
 
+double measured_chord(const FacetSample *a, const FacetSample *b) {
+  TemplateCheck &check = *g_check;
+  int i = 0;
+  while (i < check.chord_count && !((check.chords[i][0] == a && check.chords[i][1] == b) ||
+                                     (check.chords[i][0] == b && check.chords[i][1] == a)))
+    ++i;
+  if (i < check.chord_count && check.chord_dev[i] >= 0.0) return check.chord_dev[i];
+  const FacetSample *mid = nullptr;
+  if (i < check.chord_count) {
+    if (i == check.diagonals || i == check.diagonals + 1) check.chords[i][2] = fct_cell_centre_item(check.cell);
+    mid = static_cast<const FacetSample *>(check.chords[i][2]);
+  }
+  const double deviation = chord_deviation(a, b, mid);
+  if (i == check.chord_count && i < k_fct_check_chords) {
+    check.chords[i][0] = const_cast<FacetSample *>(a);
+    check.chords[i][1] = const_cast<FacetSample *>(b);
+    check.chords[i][2] = nullptr;
+    check.chord_count += 1;
+  }
+  if (i < k_fct_check_chords) check.chord_dev[i] = deviation;
+  return deviation;
+}
+
 void check_triangle(void *x, void *y, void *z) {
   if (g_check->fails) return;
   auto *a = static_cast<const FacetSample *>(x), *b = static_cast<const FacetSample *>(y),
        *c = static_cast<const FacetSample *>(z);
-  const double ab = chord_deviation(g_check->cell, a, b), bc = chord_deviation(g_check->cell, b, c),
-               ca = chord_deviation(g_check->cell, c, a);
+  const double ab = measured_chord(a, b), bc = measured_chord(b, c), ca = measured_chord(c, a);
   double bound = std::max({ab, bc, ca});
   // The stationary point of the bound inside the triangle, where the three chords pull together.
   if (ab > 0.0 && bc > 0.0 && ca > 0.0) {
@@ -279,7 +311,18 @@ void check_triangle(void *x, void *y, void *z) {
 // in four when they run along both; never across a straight direction; 0x10 when the pieces
 // meet the deviation.
 int template_split(FctCell *cell) {
-  TemplateCheck check{cell, std::sqrt(F.model_dev_sq) * k_fct_template_margin, false, 0.0, 0.0};
+  TemplateCheck check{cell, std::sqrt(F.model_dev_sq) * k_fct_template_margin, false, 0.0, 0.0, 0, 0, {}, {}};
+  check.chord_count = fct_cell_side_chords(cell, k_fct_check_chords - 2, check.chords);
+  check.diagonals = check.chord_count;
+  void *corner[4];
+  fct_cell_corner_items(cell, corner);
+  for (int i = 0; i < 2; ++i) {
+    void **diagonal = check.chords[check.chord_count++];
+    diagonal[0] = corner[i];
+    diagonal[1] = corner[i + 2];
+    diagonal[2] = nullptr;
+  }
+  for (int i = 0; i < check.chord_count; ++i) check.chord_dev[i] = -1.0;
   g_check = &check;
   fct_emit_leaf(cell, check_triangle, nullptr);
   g_fct_emit_cell = nullptr;
@@ -291,6 +334,8 @@ int template_split(FctCell *cell) {
   if (check.bend_u < check.bend_v * k_fct_one_way_ratio) return FCT_CELL_SPLIT_V;
   return FCT_CELL_SPLIT_FOUR;
 }
+
+void release_sample(void *sample) { fct_sample_free(static_cast<FacetSample *>(sample)); }
 
 int decide_with(FctCell *cell, bool trimmed) {
   FacetSample *c[4];
@@ -321,6 +366,8 @@ int decide_with(FctCell *cell, bool trimmed) {
     }
   }
   g_deciding = nullptr;
+  // What only measured a leaf is freed while it is still in the cache, for the next samples.
+  if (d == FCT_CELL_LEAF && !trimmed && g_fct_cell_forced == 0) fct_cell_release_measures(cell, release_sample);
   // Count the cells a split makes, so that no limit can make the face grow without end.
   if (((d & FCT_CELL_LEAF) != 0 && d != FCT_CELL_LEAF) || (g_fct_cell_forced != 0 && d != 0))
     F.cell_count += d == FCT_CELL_SPLIT_U || d == FCT_CELL_SPLIT_V ? 2 : 4;

@@ -18,6 +18,11 @@
 // of 1e-4.
 constexpr int64_t k_fct_max_face_cells = int64_t{1} << 21;
 
+// The pieces of a leaf are held to this fraction of the model deviation: a chord's bulge is
+// estimated exactly only where the surface along it is a quartic, and the higher terms of the
+// surfaces met stay within it.
+constexpr double k_fct_template_margin = 0.9;
+
 extern const double k_fct_default_model_dev;
 extern const double k_fct_default_angle;
 extern const double k_fct_default_tangent_term;

@@ -6,6 +6,7 @@
 
 #include "faceter/facet_domain.h"
 #include "faceter/facet_face_state.h"
+#include "faceter/facet_lattice.h"
 #include "faceter/facet_pool.h"
 #include "faceter/facet_refine.h"
 #include "faceter/facet_vector.h"
@@ -212,18 +213,24 @@ FacetSample *fct_sample_make(double u, double v) {
 
 void *fct_split_point(void *a, void *b) {
   FacetSample *sa = as_sample(a), *sb = as_sample(b);
-  FacetSample *s = fct_sample_make(0.5 * (sa->u + sb->u), 0.5 * (sa->v + sb->v));
+  const double u = fct_lattice_split(0, sa->u, sb->u), v = fct_lattice_split(1, sa->v, sb->v);
+  FacetSample *s = fct_sample_make(u, v);
   if (s == nullptr) return nullptr;
+  // The tree holds it alone, and the refinement frees those it no longer needs.
+  fct_sample_unlist_newest(s);
+  // The pair is carried by interpolation, at the split's place along the side (the ends of a
+  // cell tree's split differ in one parameter); the mapped parameters are the sample's own.
   const int pair = field_offset(FACET_FIELD_PAIR);
   if (F.want_pair && pair >= 0) {
+    double t = 0.5;
+    if (sb->u != sa->u)
+      t = (u - sa->u) / (sb->u - sa->u);
+    else if (sb->v != sa->v)
+      t = (v - sa->v) / (sb->v - sa->v);
     double *p = fct_vertex_doubles(s->vertex, pair);
     const double *pa = fct_vertex_doubles(sa->vertex, pair), *pb = fct_vertex_doubles(sb->vertex, pair);
-    p[0] = 0.5 * (pa[0] + pb[0]);
-    p[1] = 0.5 * (pa[1] + pb[1]);
-  }
-  if (F.want_params) {
-    s->s = 0.5 * (sa->s + sb->s);
-    s->t = 0.5 * (sa->t + sb->t);
+    p[0] = pa[0] + t * (pb[0] - pa[0]);
+    p[1] = pa[1] + t * (pb[1] - pa[1]);
   }
   return s;
 }
@@ -521,8 +528,10 @@ void fct_tessellate_domain(FacetContext *ctx) {
     root = fct_cell_tree_new(items);
     if (root != nullptr) {
       fct_cell_set_closure(root, closure);
+      if (F.model_on) fct_lattice_plan();
       fct_cells_refine(root, 1, fct_refine_decide_untrimmed, fct_split_point, nullptr);
       merge_seams_and_borders(root, fct_share_sample_vertex, fct_share_sample_vertex_if_close);
+      fct_lattice_clear();
       fct_new_samples_install(0, nullptr);  // every one is held by the tree
     } else {
       fct_context_adopt_samples(ctx, nullptr);

@@ -226,6 +226,9 @@ struct MeshFacts {
   int border_edges = 0;  // edges met in one direction only
 };
 
+// Mapped parameters: s over [10, 20], t over [-1, 1].
+constexpr FacetParamBox k_mapped_range{10, 20, -1, 1};
+
 class FacetFaceDeviationTest : public FaceterCoreTest {
  protected:
   void SetUp() override {
@@ -238,15 +241,17 @@ class FacetFaceDeviationTest : public FaceterCoreTest {
     FaceterCoreTest::TearDown();
   }
 
-  int run(const FaceCase &c, Surface &surface, double model_dev, FacetMesh **mesh) {
-    FacetLayout *l = layout_of({FACET_FIELD_POSITION, FACET_FIELD_NORMAL});
+  // With mapped, the vertices also carry their parameters mapped onto k_mapped_range.
+  int run(const FaceCase &c, Surface &surface, double model_dev, FacetMesh **mesh, bool mapped = false) {
+    FacetLayout *l = mapped ? layout_of({FACET_FIELD_POSITION, FACET_FIELD_NORMAL, FACET_FIELD_MAPPED_PARAMS})
+                            : layout_of({FACET_FIELD_POSITION, FACET_FIELD_NORMAL});
     const int mode = surface.kind == PLANE ? 0 : 2;
     FacetContext *ctx =
         fct_context_create(&surface, mode, surface_point, surface.kind == PLANE ? plane_normal : nullptr,
                            surface_partials, c.u_class, c.v_class, c.u_closed, c.v_closed, 0);
     EXPECT_NE(ctx, nullptr);
-    fct_context_set_domain(ctx, FacetParamBox{c.box[0], c.box[1], c.box[2], c.box[3]}, FacetParamBox{1, 0, 1, 0},
-                           l);
+    fct_context_set_domain(ctx, FacetParamBox{c.box[0], c.box[1], c.box[2], c.box[3]},
+                           mapped ? k_mapped_range : FacetParamBox{1, 0, 1, 0}, l);
     facet_set_face_limits(0, 0, 0.0, 0.0, model_dev, 0.0, 0.0, 0.0);
     const double model_box[6] = {-10, -10, -10, 10, 10, 10};
     const int r =
@@ -335,6 +340,36 @@ TEST_P(FacetFaceDeviationBySurface, EveryTriangleMeetsTheModelDeviation) {
 
 INSTANTIATE_TEST_SUITE_P(Table, FacetFaceDeviationBySurface, testing::Range<size_t>(0, face_cases().size()),
                          face_case_test_name);
+
+// Sides are not always split in the middle: every vertex's mapped parameters, taken back to the
+// surface, give the vertex's own position.
+TEST_F(FacetFaceDeviationTest, MappedParametersNameTheVertexPoint) {
+  for (const FaceCase &c : face_cases()) {
+    for (const double tol : {0.01, 0.001}) {
+      SCOPED_TRACE(testing::Message() << c.name << " at " << tol);
+      Surface surface = c.surface;
+      FacetMesh *mesh = nullptr;
+      ASSERT_EQ(run(c, surface, tol, &mesh, true), FCT_FACE_OK);
+      ASSERT_NE(mesh, nullptr);
+      const int off = mesh->layout->builtin_offsets[FACET_FIELD_MAPPED_PARAMS - 1];
+      ASSERT_GE(off, 0);
+      double worst = 0;
+      for (auto *p = static_cast<FacetPolygon *>(mesh->polygons.head); p != nullptr; p = p->next)
+        for (auto *use = static_cast<FacetVertexUse *>(p->uses.head); use != nullptr; use = use->next) {
+          const double *st = fct_vertex_doubles(use->vertex, off);
+          const double u = c.box[0] + (st[0] - k_mapped_range.umin) / (k_mapped_range.umax - k_mapped_range.umin) *
+                                          (c.box[1] - c.box[0]);
+          const double v = c.box[2] + (st[1] - k_mapped_range.vmin) / (k_mapped_range.vmax - k_mapped_range.vmin) *
+                                          (c.box[3] - c.box[2]);
+          double q[3], pu[3], pv[3];
+          surface.eval(u, v, q, pu, pv);
+          for (int k = 0; k < 3; ++k) worst = std::max(worst, std::fabs(q[k] - use->vertex->position[k]));
+        }
+      fct_mesh_destroy(mesh);
+      EXPECT_LT(worst, 1e-9);
+    }
+  }
+}
 
 // A deviation no cap allows: the face comes back unfinished, with a warning, and what it holds is
 // a sound mesh refined evenly, closed where the surface is.
