@@ -16,6 +16,11 @@ namespace {
 constexpr double CURVE_FITTER_REFINE_FRACTION = 0.01;
 // Halvings of a span that locate where the curve crosses the box.
 constexpr int CURVE_FITTER_BOX_HALVINGS = 60;
+// Halvings toward a break that bring the runs beside it close to where the curve is unusable.
+constexpr int CURVE_FITTER_BREAK_HALVINGS = 12;
+// A sample refined near a break belongs to the run when it moved by less than this fraction of
+// its distance from the run's end: otherwise it went to another branch of the curve.
+constexpr double CURVE_FITTER_BRANCH_FRACTION = 0.25;
 // Below this angle between the end tangents of a span its arc is taken as its chord.
 constexpr double CURVE_FITTER_STRAIGHT_ANGLE = 1.0e-6;
 
@@ -96,7 +101,8 @@ bool CurveFitter::refine(Node *node, const Vector3 &travel) {
   const UnitVector3 &direction = node->point.direction;
   if (!is_finite(node->point.position) || vec3_length(direction) == 0.0) return false;
   // The refinement gives the line of the curve; the travel keeps the samples' sense.
-  if (vec3_dot(direction, travel) < 0.0) unit3_neg(node->point.direction, direction);
+  node->reversed = vec3_dot(direction, travel) < 0.0;
+  if (node->reversed) unit3_neg(node->point.direction, direction);
   for (int s = 0; s < surface_count_; ++s) {
     if (surfaces[s].surface == nullptr) continue;
     const Param2 near = node->uv[s];
@@ -177,6 +183,50 @@ void CurveFitter::hermite(int span, double t, Point3 *point, Vector3 *d1, Param2
   }
 }
 
+bool CurveFitter::close_in(int span, double target, bool forward, Node *found) {
+  const Node &end = nodes_[forward ? span : span + 1];
+  double near = end.t, far = target;
+  bool any = false;
+  for (int k = 0; k < CURVE_FITTER_BREAK_HALVINGS; ++k) {
+    Node candidate{};
+    candidate.t = 0.5 * (near + far);
+    Vector3 travel;
+    hermite(span, candidate.t, &candidate.point.position, &travel, candidate.uv);
+    vec3_normalise(candidate.point.direction, travel);
+    const Point3 start = candidate.point.position;
+    const bool belongs = refine(&candidate, travel) && candidate.reversed == end.reversed &&
+                         distance(start, candidate.point.position) <
+                             CURVE_FITTER_BRANCH_FRACTION * distance(start, end.point.position);
+    if (belongs) {
+      *found = candidate;
+      any = true;
+      near = candidate.t;
+    } else {
+      far = candidate.t;
+    }
+  }
+  return any;
+}
+
+void CurveFitter::close_in_on_breaks() {
+  set_derivatives();
+  for (std::size_t i = 0; i + 1 < nodes_.size(); ++i) {
+    if (!nodes_[i].break_after) continue;
+    const int span = static_cast<int>(i);
+    Node before{}, after{};
+    const bool has_before = close_in(span, nodes_[i].break_low, true, &before);
+    const bool has_after = close_in(span, nodes_[i].break_high, false, &after);
+    if (has_after) nodes_.insert(nodes_.begin() + span + 1, after);
+    if (has_before) {
+      nodes_[i].break_after = false;
+      before.break_after = true;
+      nodes_.insert(nodes_.begin() + span + 1, before);
+      ++i;
+    }
+    if (has_after) ++i;
+  }
+}
+
 void CurveFitter::fit(const Box3 *box) {
   release_fit();
   nodes_.clear();
@@ -235,13 +285,27 @@ void CurveFitter::fit(const Box3 *box) {
       settled.push_back(settled.front());
     }
   }
+  double dropped_low = 0.0, dropped_high = 0.0;
   bool broken = false;
   for (std::size_t i = 0; i < given.size(); ++i) {
     if (!settled[i]) {
+      if (!broken) dropped_low = given[i].t;
+      dropped_high = given[i].t;
       broken = true;
       continue;
     }
-    if (broken && !nodes_.empty()) nodes_.back().break_after = true;
+    if (!nodes_.empty()) {
+      Node &last = nodes_.back();
+      if (broken) {
+        last.break_after = true;
+        last.break_low = dropped_low;
+        last.break_high = dropped_high;
+      } else if (last.reversed != given[i].reversed) {
+        last.break_after = true;
+        last.break_low = given[i].t;
+        last.break_high = last.t;
+      }
+    }
     broken = false;
     nodes_.push_back(given[i]);
   }
@@ -249,6 +313,7 @@ void CurveFitter::fit(const Box3 *box) {
     nodes_.clear();
     return;
   }
+  close_in_on_breaks();
 
   // Each span's refined midpoint is compared with the fit, and added where the fit strays.
   for (;;) {
@@ -265,7 +330,7 @@ void CurveFitter::fit(const Box3 *box) {
       const Point3 fitted = mid.point.position;
       Param2 fitted_uv[CURVE_FITTER_MAX_SURFACES];
       std::copy(mid.uv, mid.uv + CURVE_FITTER_MAX_SURFACES, fitted_uv);
-      if (!refine(&mid, travel)) {
+      if (!refine(&mid, travel) || mid.reversed != left.reversed) {
         left.break_after = true;
         inserted = true;  // the spans beside a new break take other speeds
         continue;

@@ -7,7 +7,8 @@
 //
 // The fit is a C1 cubic through the refined samples and their directions, and the
 // parameter-space cubics lie on the same knots. A sample that does not settle is dropped and the
-// curve breaks there: piece_interval lists the usable runs between breaks.
+// curve breaks there, as it does where the sense of the refined directions turns; the runs on
+// either side are extended by halving toward the break. piece_interval lists the usable runs.
 
 #include <vector>
 
@@ -78,7 +79,10 @@ class CurveFitter {
   double tolerance() const { return tolerance_; }
 
   // Moves the sample onto the exact curve (point record and parameter records); 0 when it does
-  // not settle. The sample's direction may come out either way along the curve.
+  // not settle. The sample's direction may come out either way along the curve, but its sense
+  // must be continuous: where it turns between neighbours the curve's direction is undefined
+  // (the tangent of a meeting line of two surfaces vanishes where they touch), and the curve
+  // breaks there.
   virtual int refine_sample(double tolerance, CurveFitSample *sample) = 0;
   // A new implementation from the fit (taking the fitted splines); null when out of memory.
   virtual SplineCurveImpl *make_impl() = 0;
@@ -94,11 +98,17 @@ class CurveFitter {
     Vector3 derivative;
     ParamVec2 uv_derivative[CURVE_FITTER_MAX_SURFACES];
     bool break_after;  // the span to the next node is not usable
+    // Where the curve is unusable within a break span: from break_low on seen from this node,
+    // up to break_high seen from the next.
+    double break_low, break_high;
+    bool reversed;     // the refinement's direction was turned to follow the travel
     bool checked;      // the span to the next node was measured with the present derivatives
     double deviation;  // what that measurement found
   };
 
   bool refine(Node *node, const Vector3 &travel);
+  bool close_in(int span, double target, bool forward, Node *found);
+  void close_in_on_breaks();
   void unwrap(int surface, Param2 *uv, const Param2 &near) const;
   void set_derivatives();
   void hermite(int span, double t, Point3 *point, Vector3 *d1, Param2 *uv) const;

@@ -179,45 +179,63 @@ TEST(IntersectionCurveFitter, PiecesAreClippedToTheBox) {
 
 TEST(IntersectionCurveFitter, CrossingCylindersBreakAtTheSingularPoints) {
   // x^2 + y^2 = 1 and y^2 + z^2 = 1 meet in two ellipses crossing at (0, +-1, 0), where the
-  // normals are parallel; the samples run along the ellipse x = z through both.
+  // normals are parallel; the samples run along the ellipse x = z, once with two of them on the
+  // singular points, once with the singular points between samples.
   const ConeDef about_z =
       spline_fixture::cylinder(Point3(0, 0, 0), UnitVector3(0, 0, 1), Vector3(1, 0, 0));
   const ConeDef about_x =
       spline_fixture::cylinder(Point3(0, 0, 0), UnitVector3(1, 0, 0), Vector3(0, 1, 0));
   const int count = 24;
-  Samples s = sample(
-      count + 1, 0.0, 2 * k_pi,
-      [](double a) { return Point3(std::sin(a), std::cos(a), std::sin(a)); },
-      [](double a) { return Vector3(std::cos(a), -std::sin(a), std::cos(a)); });
-  IntersectionCurveFitter fitter(&about_z, &about_x, -(count + 1), s.points.data(),
-                                 s.directions.data(), 1e-4, nullptr, nullptr);
-  SplineCurveDef def = SplineCurveDef::from_source(&fitter, nullptr);
-  ASSERT_NE(def.implementation(), nullptr);
   const Point3 singular[] = {{0, 1, 0}, {0, -1, 0}};
   const double spacing = 2 * k_pi / count;
-  int pieces = 0;
-  for (const Interval *piece = fitter.piece_interval(0); piece != nullptr;
-       piece = fitter.piece_interval(++pieces)) {
-    SCOPED_TRACE(pieces);
-    for (int i = 0; i <= 200; ++i) {
-      const double t = piece->interpolate(i / 200.0);
-      Point3 p, q;
-      def.point_at(&q, t, 0, 1);
-      ASSERT_TRUE(std::isfinite(q.x + q.y + q.z));
-      // A piece runs up to the singular points, never through them.
-      double nearest = 10.0;
-      for (const Point3 &x : singular) nearest = std::min(nearest, distance(q, x));
-      EXPECT_GT(nearest, 0.5 * spacing);
-      if (i == 0 || i == 200) {
-        EXPECT_LT(nearest, 1.5 * spacing);
-        continue;
+  struct CrossingCase {
+    const char *name;
+    double start;
+    int pieces;
+  };
+  const CrossingCase cases[] = {
+      {"samples on the singular points", 0.0, 2},
+      {"singular points between samples", 0.1, 3},
+  };
+  for (const CrossingCase &c : cases) {
+    SCOPED_TRACE(c.name);
+    Samples s = sample(
+        count + 1, c.start, c.start + 2 * k_pi,
+        [](double a) { return Point3(std::sin(a), std::cos(a), std::sin(a)); },
+        [](double a) { return Vector3(std::cos(a), -std::sin(a), std::cos(a)); });
+    IntersectionCurveFitter fitter(&about_z, &about_x, -(count + 1), s.points.data(),
+                                   s.directions.data(), 1e-4, nullptr, nullptr);
+    SplineCurveDef def = SplineCurveDef::from_source(&fitter, nullptr);
+    ASSERT_NE(def.implementation(), nullptr);
+    Interval r;
+    def.param_range(&r, nullptr);
+    int pieces = 0;
+    for (const Interval *piece = fitter.piece_interval(0); piece != nullptr;
+         piece = fitter.piece_interval(++pieces)) {
+      SCOPED_TRACE(pieces);
+      for (int i = 0; i <= 200; ++i) {
+        const double t = piece->interpolate(i / 200.0);
+        Point3 p, q;
+        def.point_at(&q, t, 0, 1);
+        ASSERT_TRUE(std::isfinite(q.x + q.y + q.z));
+        double nearest = 10.0;
+        for (const Point3 &x : singular) nearest = std::min(nearest, distance(q, x));
+        if ((i == 0 || i == 200) && t != r.low && t != r.high) {
+          // A piece runs up to a singular point.
+          EXPECT_LT(nearest, 1e-3);
+          continue;
+        }
+        if (i == 0 || i == 200) continue;
+        // Never through one, and away from them the exact points are on both surfaces.
+        EXPECT_GT(nearest, 1e-5);
+        if (nearest < 0.1 * spacing) continue;
+        def.point_at(&p, t, 0, 0);
+        EXPECT_LE(std::fabs(std::hypot(p.x, p.y) - 1.0), g_resolution);
+        EXPECT_LE(std::fabs(std::hypot(p.y, p.z) - 1.0), g_resolution);
       }
-      def.point_at(&p, t, 0, 0);
-      EXPECT_LE(std::fabs(std::hypot(p.x, p.y) - 1.0), g_resolution);
-      EXPECT_LE(std::fabs(std::hypot(p.y, p.z) - 1.0), g_resolution);
     }
+    EXPECT_EQ(pieces, c.pieces);
   }
-  EXPECT_EQ(pieces, 2);
 }
 
 TEST(IntersectionCurveFitter, ListsThatFitNothingGiveNoCurve) {
