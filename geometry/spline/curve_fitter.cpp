@@ -11,8 +11,8 @@
 
 namespace {
 
-// Samples are refined this much finer than the fit tolerance, so that their own error does not
-// use up the fit's.
+// Samples are refined to this fraction of g_resolution: they become points of the curve, its ends
+// among them.
 constexpr double CURVE_FITTER_REFINE_FRACTION = 0.01;
 // Halvings of a span that locate where the curve crosses the box.
 constexpr int CURVE_FITTER_BOX_HALVINGS = 60;
@@ -95,9 +95,7 @@ bool CurveFitter::refine(Node *node, const Vector3 &travel) {
   sample.point = &node->point;
   sample.param_count = surface_count_;
   for (int s = 0; s < surface_count_; ++s) sample.params[s] = node->uv[s];
-  const double refine_tolerance =
-      std::max(asked_tolerance_ * CURVE_FITTER_REFINE_FRACTION, g_numeric_tolerance);
-  if (refine_sample(refine_tolerance, &sample) == 0) return false;
+  if (refine_sample(g_resolution * CURVE_FITTER_REFINE_FRACTION, &sample) == 0) return false;
   const UnitVector3 &direction = node->point.direction;
   if (!is_finite(node->point.position) || vec3_length(direction) == 0.0) return false;
   // The refinement gives the line of the curve; the travel keeps the samples' sense.
@@ -343,7 +341,8 @@ void CurveFitter::fit(const Box3 *box) {
         surface->point_at_param(&image, &fitted_uv[s]);
         deviation = std::max(deviation, distance(image, mid.point.position));
       }
-      if (deviation > asked_tolerance_ &&
+      // No fit is asked finer than g_resolution.
+      if (deviation > std::max(asked_tolerance_, g_resolution) &&
           static_cast<int>(nodes_.size()) < CURVE_FITTER_MAX_SAMPLES) {
         nodes_.insert(nodes_.begin() + static_cast<std::ptrdiff_t>(i) + 1, mid);
         ++i;

@@ -221,7 +221,7 @@ void ProjectedCurveImpl::split(double t, const Point3 *point, SplineCurveImplPai
   const double at = driving_param_at_plane(&x, &normal, t);
   std::unique_ptr<ProjectedCurveImpl> other(new ProjectedCurveImpl);
   if (split_into(t, point, other.get(), pair) == 0) return;
-  other->driving_curve = driving_curve->clone();
+  other->driving_curve = driving_curve != nullptr ? driving_curve->clone() : nullptr;
   other->side = side;
   other->driving_range = Interval(at, driving_range.high);
   driving_range = Interval(driving_range.low, at);
@@ -240,6 +240,7 @@ double ProjectedCurveImpl::driving_param_at_plane(const Point3 *point, const Vec
   Interval range;
   SplineCurveData::param_range(range, spline);
   double u = driving_range.interpolate((t - range.low) / (range.high - range.low));
+  if (driving_curve == nullptr) return u;
   // An approximate driving curve is followed on its spline first, which is cheaper, then exactly.
   int approximate = driving_curve->fit_tolerance() != 0.0 ? 1 : 0;
   for (int step = 0;;) {
@@ -264,7 +265,9 @@ void ProjectedCurveImpl::evaluate(double t, Point3 *pos, Vector3 *d1, Vector3 *d
   Interval range;
   SplineCurveData::param_range(range, spline);
   const bool outside = SplineCurveData::is_periodic(spline) == 0 && range.contains_value(t) == 0;
-  if (approximate != 0 || fit_tolerance == 0.0 || outside) {
+  // Without a surface or a driving curve (a damaged record) the spline is the curve.
+  if (approximate != 0 || fit_tolerance == 0.0 || outside || surface() == nullptr ||
+      driving_curve == nullptr) {
     SplineCurveData::evaluate(t, spline, pos, d1, d2);
     return;
   }

@@ -98,12 +98,13 @@ TEST(IntersectionCurveFitter, PlaneAndCylinderFitWithinTheTolerance) {
         EXPECT_LT(std::fabs(uv.u - previous_uv.u), 0.1);
       }
       previous_uv = uv;
+      // The ends are the spline's, and exact points too.
       if (i == 0 || i == 1000) {
-        EXPECT_NEAR3(p, q, 0.0);  // the ends are the spline's
-        continue;
+        EXPECT_NEAR3(p, q, 0.0);
       }
       EXPECT_LE(std::fabs(p.z), g_resolution);
       EXPECT_LE(std::fabs(std::hypot(p.x, p.y) - 1.0), g_resolution);
+      if (i == 0 || i == 1000) continue;
       UnitVector3 n1, n2, tangent, expected, along;
       plane.normal_at_point(&n1, &p, nullptr);
       cylinder.normal_at_point(&n2, &p, nullptr);

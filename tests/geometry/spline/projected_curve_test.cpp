@@ -229,6 +229,42 @@ TEST(ProjectedCurve, AnApproximateDrivingCurveIsFollowedExactlyAtTheEnd) {
   EXPECT_GT(std::fabs(approximate.x - 0.9), 10 * g_resolution);
 }
 
+TEST(ProjectedCurve, WithoutSurfaceOrDrivingCurveTheSplineIsTheCurve) {
+  // As a damaged record restores: a fit tolerance, but nothing to project.
+  const Interval range(0.0, 1.0);
+  SplineCurveDef def(new ProjectedCurveImpl(nullptr, &range, spline_fixture::open_cubic(), 1e-3,
+                                            nullptr, nullptr, 1, nullptr, nullptr));
+  Point3 exact, spline;
+  def.point_at(&exact, 0.4, 0, 0);
+  def.point_at(&spline, 0.4, 0, 1);
+  EXPECT_NEAR3(exact, spline, 0.0);
+  std::unique_ptr<CurveDef> before(def.split_at(0.4, nullptr));
+  ASSERT_NE(before, nullptr);
+  EXPECT_NEAR(projected(before.get())->driving_range.high, 0.4, 1e-12);
+  EXPECT_NEAR(projected(&def)->driving_range.low, 0.4, 1e-12);
+}
+
+TEST(ProjectedCurve, TheOtherSurfaceGoesIntoTheSlotThatIsNotTheSide) {
+  const Point3 origin(0, 0, 0);
+  const SphereDef sphere(&origin, 2.0);
+  const PlaneDef plane = spline_fixture::plane_z0();
+  const Interval range(0.0, 1.0);
+  for (int side : {1, 0}) {
+    SCOPED_TRACE(side);
+    ProjectedCurveImpl impl(nullptr, &range, spline_fixture::open_cubic(), 1e-3,
+                            side == 1 ? &sphere : nullptr, side == 0 ? &sphere : nullptr, side,
+                            nullptr, nullptr);
+    impl.set_other_surface(&plane, nullptr);
+    impl.set_other_surface(&plane, nullptr);  // the first one is destroyed, not leaked
+    const SurfaceDef *own = side == 1 ? impl.surface1 : impl.surface2;
+    const SurfaceDef *other = side == 1 ? impl.surface2 : impl.surface1;
+    ASSERT_NE(own, nullptr);
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(own->equals(&sphere), 1);
+    EXPECT_EQ(other->equals(&plane), 1);
+  }
+}
+
 class ProjectedCurveSaveTest : public entity_save_test::EntitySaveTest {};
 
 TEST_P(ProjectedCurveSaveTest, RestoresEqualFrom103AndAsASurfaceCurveBefore) {
