@@ -229,6 +229,51 @@ TEST(ProjectedCurve, AnApproximateDrivingCurveIsFollowedExactlyAtTheEnd) {
   EXPECT_GT(std::fabs(approximate.x - 0.9), 10 * g_resolution);
 }
 
+TEST(ProjectedCurveFitter, AClosedCurveOnACylinderGetsAParameterCurveWithoutAJump) {
+  // Seven samples of a circle lying on the cylinder, the last repeating the first, with their
+  // (u, v) as the cylinder inverts them (jumping by a period at its seam).
+  const ConeDef cylinder =
+      spline_fixture::cylinder(Point3(0, 0, 0), UnitVector3(0, 0, 1), Vector3(1, 0, 0));
+  const Point3 centre(0, 0, 0.5);
+  const UnitVector3 normal(0, 0, 1);
+  const Vector3 major(1, 0, 0);
+  const EllipseDef circle(&centre, &normal, &major, 1.0);
+  Interval range;
+  circle.param_range(&range, nullptr);
+  const int count = 7;
+  std::vector<Point3> points(count);
+  std::vector<Vector3> directions(count);
+  std::vector<Param2> uv(count);
+  for (int i = 0; i < count; ++i) {
+    circle.evaluate(range.interpolate(i / (count - 1.0)), &points[i], &directions[i], nullptr, 0, 0);
+    cylinder.param_of_point(&uv[i], &points[i], nullptr);
+  }
+  for (double tolerance : {1e-3, 1e-6}) {
+    SCOPED_TRACE(tolerance);
+    ProjectedCurveFitter fitter(&circle, &range, &cylinder, nullptr, 1, -count, points.data(),
+                                directions.data(), uv.data(), nullptr, tolerance);
+    fitter.fit(nullptr);
+    std::unique_ptr<ParamCurveData, void (*)(ParamCurveData *)> curve(
+        fitter.fitted_param_curve(0), [](ParamCurveData *c) { ParamCurveData::destroy(&c); });
+    ASSERT_NE(curve, nullptr);
+    EXPECT_EQ(fitter.fitted_param_curve(0), nullptr);  // handed over once
+    Interval r;
+    ParamCurveData::param_range(r, curve.get());
+    Param2 previous;
+    ParamCurveData::point_at(previous, r.low, curve.get());
+    for (int i = 1; i <= 2000; ++i) {
+      Param2 at;
+      ParamCurveData::point_at(at, r.interpolate(i / 2000.0), curve.get());
+      EXPECT_LT(std::fabs(at.u - previous.u), 0.01);
+      previous = at;
+      Point3 image;
+      cylinder.point_at_param(&image, &at);
+      EXPECT_LE(std::fabs(std::hypot(image.x, image.y) - 1.0), g_resolution);
+      EXPECT_LE(std::fabs(image.z - 0.5), tolerance);
+    }
+  }
+}
+
 TEST(ProjectedCurve, WithoutSurfaceOrDrivingCurveTheSplineIsTheCurve) {
   // As a damaged record restores: a fit tolerance, but nothing to project.
   const Interval range(0.0, 1.0);
