@@ -9,56 +9,15 @@
 #include "geometry/spline/exact_spline_curve_impl.h"
 #include "geometry/spline/intersection_curve_impl.h"
 #include "geometry/spline/surface_curve_impl.h"
-#include "model/objects/model_class.h"
 #include "runtime/error.h"
 #include "runtime/message_codes.h"
 #include "tests/geometry/curves/curve_test_support.h"
 #include "tests/geometry/entities/entity_save_test_support.h"
 #include "tests/geometry/journal_file.h"
 #include "tests/geometry/spline/spline_curve_fixtures.h"
+#include "tests/geometry/spline/spline_curve_pair_holder.h"
 
-extern int g_type_spline_curve_pair_holder;
 int g_type_spline_curve_pair_holder = TYPE_CODE_UNREGISTERED;
-
-// A test-only model object with two curve definition fields.
-struct SplineCurvePairHolderFields {
-  CurveDef *first;   // owned; may be null
-  CurveDef *second;  // owned; may be null
-};
-
-class SplineCurvePairHolder final
-    : public ModelClass<SplineCurvePairHolder, ModelObject, SplineCurvePairHolderFields> {
-  MODEL_CLASS_STATICS(SplineCurvePairHolder, "SplineCurvePairHolderTest",
-                      g_type_spline_curve_pair_holder);
-
- public:
-  SplineCurvePairHolder() = default;
-  ~SplineCurvePairHolder() override {
-    on_destroy();
-    delete first;
-    delete second;
-  }
-  void debug_print(FILE *stream) const override { ModelObject::debug_print(stream); }
-  void collect_references(ObjectList *list) const override { ModelObject::collect_references(list); }
-  void save_data(ObjectList *saved) const {
-    ms_write_name(s_class_name);
-    ModelObject::save_data(saved);
-    curve_def_save(first);
-    curve_def_save(second);
-  }
-  void restore_data() {
-    ModelObject::restore_data();
-    first = curve_def_restore();
-    second = curve_def_restore();
-  }
-  void copy_data(ObjectList *index, const SplineCurvePairHolder &source) {
-    ModelObject::copy_data(index, source);
-    first = source.first == nullptr ? nullptr : source.first->clone();
-    second = source.second == nullptr ? nullptr : source.second->clone();
-  }
-  void fix_pointers_data(ModelObject **table) { ModelObject::fix_pointers_data(table); }
-};
-
 MODEL_CLASS_DEFINE(SplineCurvePairHolder);
 
 namespace {
