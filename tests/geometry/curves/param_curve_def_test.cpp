@@ -14,7 +14,9 @@
 #include "runtime/error.h"
 #include "runtime/interval.h"
 #include "runtime/message_codes.h"
+#include "runtime/named_option.h"
 #include "tests/geometry/curves/param_curve_fixtures.h"
+#include "tests/runtime/output_capture.h"
 
 namespace {
 
@@ -298,6 +300,42 @@ TEST(ParamCurveDef, SurfaceParamOfPointStartsFromTheCurve) {
   Param2 uv;
   def.surface_param_of_point(&uv, &p, 0.6);
   EXPECT_LT(uv_distance(uv, Param2(0.5, 0.2)), 1e-12);
+}
+
+}  // namespace
+
+namespace {
+
+std::string debug_text(const ParamCurveDef &def) {
+  FILE *file = std::tmpfile();
+  param_curve_ref_debug_print(&def, "pc: ", file);
+  std::string text = test_stream_contents(file);
+  std::fclose(file);
+  return text;
+}
+
+// The brief print names the surface; the full one prints it. The spline curve of the handle kind
+// is printed either way.
+TEST(ParamCurveDef, DebugPrintOfBothKinds) {
+  ParamCurveDef spline_kind(param_curve_fixture::open_cubic(), 1e-3, &k_cylinder);
+  spline_kind.reverse();
+  SplineCurveDef curve(spline_fixture::open_cubic(), 1e-3, &k_cylinder, nullptr,
+                       param_curve_fixture::open_cubic(), nullptr);
+  const ParamCurveDef handle_kind(&curve, 1);
+  for (int brief : {1, 0}) {
+    SCOPED_TRACE(brief);
+    opt_param_curve_brief_print.set_int(brief);
+    const std::string text = debug_text(spline_kind);
+    EXPECT_NE(text.find(SPLINE_PARAM_CURVE_CLASS_NAME), std::string::npos);
+    EXPECT_NE(text.find("reversed"), std::string::npos);
+    EXPECT_NE(text.find("fit tolerance 0.001"), std::string::npos);
+    EXPECT_EQ(text.find("pc: .cone\n") != std::string::npos, brief == 1);
+    const std::string handle_text = debug_text(handle_kind);
+    EXPECT_NE(handle_text.find(HANDLE_PARAM_CURVE_CLASS_NAME), std::string::npos);
+    EXPECT_NE(handle_text.find("surface 1"), std::string::npos);
+  }
+  opt_param_curve_brief_print.set_int(1);
+  EXPECT_NE(debug_text(ParamCurveDef()).find("no implementation"), std::string::npos);
 }
 
 }  // namespace
