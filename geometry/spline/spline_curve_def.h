@@ -58,6 +58,10 @@ class SplineCurveDef final : public CurveDef {
   int equals(const CurveDef *other) const override;
   void transform(const Transform *t) override;
   int has_param_curve(int n) const override;
+  // A new spline parameter curve from a copy of the implementation's first (n = +-1) or second
+  // (n = +-2) parameter curve, with the fit tolerance and that surface; reversed when (n < 0)
+  // differs from this handle's sense. Null for any other n or without such a curve.
+  ParamCurveDef *param_curve(int n) const override;
   void reverse() override { reversed ^= 1; }
   CurveDef *split_at(double s, const Point3 *point) override;
   Box3 *box_within(Box3 *out, const Box3 *limit, const Transform *t) const override;
