@@ -16,6 +16,7 @@ struct Interval;
 struct ParamCurveData;
 struct Point3;
 struct Transform;
+class CurveDef;
 class ParamCurveImpl;
 class SplineCurveDef;
 class SurfaceDef;
@@ -51,6 +52,11 @@ class ParamCurveDef {
 
   // Takes a use of the source's implementation first, so assigning a handle to itself is safe.
   ParamCurveDef &assign(const ParamCurveDef &other);
+
+  // Makes this the parameter-space image on surface of curve, which lies on it, fitted within
+  // tolerance; the handle's sense and offset are kept. 18008 when no image could be fitted.
+  // Defined with the projected-curve fitter it uses (geometry/spline/).
+  void from_projection(const CurveDef *curve, const SurfaceDef *surface, double tolerance);
 
   ParamCurveImpl *implementation() const { return impl; }
   bool is_reversed() const { return reversed != 0; }
