@@ -83,7 +83,7 @@ void BM_KernelCurveIntersect(benchmark::State &state) {
   }
   state.counters["crossings"] = found;
 }
-BENCHMARK(BM_KernelCurveIntersect)->Arg(2)->Arg(6)->Arg(11)->Arg(21)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_KernelCurveIntersect)->Name("spl/crossings")->Arg(2)->Arg(6)->Arg(11)->Arg(21)->Unit(benchmark::kMicrosecond);
 
 #ifdef BENCH_WITH_OCCT
 // The distinct knots with their multiplicities, the ends at full multiplicity.
@@ -146,7 +146,7 @@ void BM_OcctExtremaCurveCurve(benchmark::State &state) {
   for (auto _ : state) benchmark::DoNotOptimize(extrema_count(a, b));
   state.counters["crossings"] = ours;
 }
-BENCHMARK(BM_OcctExtremaCurveCurve)->Arg(2)->Arg(6)->Arg(11)->Arg(21)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OcctExtremaCurveCurve)->Name("occt_extrema/crossings")->Arg(2)->Arg(6)->Arg(11)->Arg(21)->Unit(benchmark::kMicrosecond);
 
 void BM_OcctInterCurveCurve2d(benchmark::State &state) {
   Pair pair(static_cast<int>(state.range(0)));
@@ -160,7 +160,7 @@ void BM_OcctInterCurveCurve2d(benchmark::State &state) {
   for (auto _ : state) benchmark::DoNotOptimize(inter_count(a, b));
   state.counters["crossings"] = ours;
 }
-BENCHMARK(BM_OcctInterCurveCurve2d)->Arg(2)->Arg(6)->Arg(11)->Arg(21)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OcctInterCurveCurve2d)->Name("occt_2d/crossings")->Arg(2)->Arg(6)->Arg(11)->Arg(21)->Unit(benchmark::kMicrosecond);
 #endif
 
 }  // namespace

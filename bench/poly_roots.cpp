@@ -132,10 +132,10 @@ void kernel_roots(benchmark::State &state, const std::vector<std::vector<double>
 }
 
 void BM_KernelQuartic(benchmark::State &state) { kernel_roots(state, product_polynomials(4, 4)); }
-BENCHMARK(BM_KernelQuartic)->Name("kernel/poly_real_roots_quartic");
+BENCHMARK(BM_KernelQuartic)->Name("spl/quartic_roots");
 
 void BM_KernelDegree8(benchmark::State &state) { kernel_roots(state, product_polynomials(8, 8)); }
-BENCHMARK(BM_KernelDegree8)->Name("kernel/poly_real_roots_degree_8_product");
+BENCHMARK(BM_KernelDegree8)->Name("spl/degree_8_product_roots");
 
 void BM_KernelLineTorus(benchmark::State &state) {
   const Point3 centre(0, 0, 0);
@@ -153,7 +153,7 @@ void BM_KernelLineTorus(benchmark::State &state) {
   }
   report_allocations(state, before);
 }
-BENCHMARK(BM_KernelLineTorus)->Name("kernel/csi_algebraic_torus_line");
+BENCHMARK(BM_KernelLineTorus)->Name("spl/line_torus");
 
 #ifdef BENCH_WITH_OCCT
 
@@ -285,7 +285,7 @@ void BM_OcctQuartic(benchmark::State &state) {
   }
   report_allocations(state, before);
 }
-BENCHMARK(BM_OcctQuartic)->Name("occt/math_DirectPolynomialRoots_quartic");
+BENCHMARK(BM_OcctQuartic)->Name("occt/quartic_roots");
 
 void BM_OcctLineTorus(benchmark::State &state) {
   if (!peer_agrees(state)) return;
@@ -301,7 +301,7 @@ void BM_OcctLineTorus(benchmark::State &state) {
   }
   report_allocations(state, before);
 }
-BENCHMARK(BM_OcctLineTorus)->Name("occt/IntAna_IntLinTorus");
+BENCHMARK(BM_OcctLineTorus)->Name("occt/line_torus");
 
 #endif
 

@@ -66,7 +66,7 @@ void BM_KernelSkinCurves(benchmark::State &state) {
     spl_surf_destroy(&s);
   }
 }
-BENCHMARK(BM_KernelSkinCurves)->Arg(4)->Arg(8)->Arg(16)->Arg(32)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_KernelSkinCurves)->Name("spl/skin_sections")->Arg(4)->Arg(8)->Arg(16)->Arg(32)->Unit(benchmark::kMicrosecond);
 
 #ifdef BENCH_WITH_OCCT
 Handle(Geom_BSplineCurve) occt_curve(SplCurve *c) {
@@ -103,7 +103,7 @@ void BM_OcctGeomFillAppSurf(benchmark::State &state) {
   }
   for (auto _ : state) benchmark::DoNotOptimize(occt_skin(curves));
 }
-BENCHMARK(BM_OcctGeomFillAppSurf)->Arg(4)->Arg(8)->Arg(16)->Arg(32)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OcctGeomFillAppSurf)->Name("occt/skin_sections")->Arg(4)->Arg(8)->Arg(16)->Arg(32)->Unit(benchmark::kMicrosecond);
 #endif
 
 }  // namespace

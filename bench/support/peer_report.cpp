@@ -25,7 +25,9 @@ void PeerReporter::ReportRuns(const std::vector<Run> &runs) {
     double ns = run.real_accumulated_time * 1e9 / static_cast<double>(run.iterations);
     const double rate = counter(run, "items_per_second");
     if (rate > 0.0) ns = 1e9 / rate;
-    const std::string key = name.substr(slash + 1);
+    // Runs of one case with other arguments are other cases.
+    const std::string &args = run.run_name.args;
+    const std::string key = name.substr(slash + 1) + (args.empty() ? "" : "/" + args);
     const std::string library = name.substr(0, slash);
     if (cases_.find(key) == cases_.end()) order_.push_back(key);
     std::vector<Entry> &entries = cases_[key];
