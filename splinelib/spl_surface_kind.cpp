@@ -104,5 +104,6 @@ int spl_surf_kind(const SplSurface *s, SplSurfKind *record) {
   std::memset(k, 0, sizeof(SplSurfKind));
   if (classify_planar(s, k)) return SPL_KIND_PLANAR;
   if (is_bilinear_patch(s)) return k->kind = SPL_KIND_BILINEAR;
+  if (classify_revolved(s, k)) return k->kind;
   return k->kind = SPL_KIND_GENERAL;
 }

@@ -9,7 +9,6 @@
 enum SplSurfKindCode {
   SPL_KIND_GENERAL = 0,        // no closed form: the subdivision search serves
   SPL_KIND_PLANAR = 1,         // parallelogram, parameters affine in the plane
-  SPL_KIND_EXTRUDED = 2,       // conic chain moved along a direction normal to its plane
   SPL_KIND_CONICAL = 3,        // line segment revolved about the axis (cone or cylinder)
   SPL_KIND_REVOLVED_FULL = 4,  // conic chain revolved a full turn
   SPL_KIND_REVOLVED = 5,       // conic chain revolved less than a full turn
@@ -40,15 +39,14 @@ struct SplSurfKind {
   int kind;
   int direction;
   double origin[3];
-  // Kind 1: the u axis, the v axis (the whole ranges) and the unit normal. Kinds 2 to 5: two
-  // unit vectors of the base (circle) plane and its unit normal, the extrusion or the axis.
+  // Kind 1: the u axis, the v axis (the whole ranges) and the unit normal. Kinds 3 to 5: two
+  // unit vectors of the circle plane (the first towards the seam) and the unit axis.
   double axis[3][3];
   double gram[3];       // kind 1: a.a, a.b, b.b of the two axes
-  double length;        // kind 2: extrusion length along axis[2]
   double radius[2];     // kind 3: radii at the two ends of the line
   double height[2];     // kind 3: axial coordinates of the two ends
   double seam;          // kinds 3 to 5: the angular parameter at the start of the circle
-  SplConicChain chain;  // kind 2: base curve in (axis[0], axis[1]); 4, 5: profile (radius, height)
+  SplConicChain chain;  // kinds 4, 5: profile as (radius, height)
   SplConicChain circle; // kinds 3 to 5: the circle direction at unit radius in (axis[0], axis[1])
 };
 
@@ -59,8 +57,6 @@ int spl_surf_kind(const SplSurface *surface, SplSurfKind *record);
 // parameter range, with (u, v) of that foot; 0 otherwise or for a surface of another kind.
 int spl_surf_project_planar(SplSurface *surface, const double *point, double *u, double *v,
                             double tolerance, int *status);
-int spl_surf_project_extruded(SplSurface *surface, const double *point, double *u, double *v,
-                              double tolerance, int *status);
 int spl_surf_project_conical(SplSurface *surface, const double *point, double *u, double *v,
                              double tolerance, int *status);
 // Kinds 4 and 5.

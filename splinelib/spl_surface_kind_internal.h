@@ -16,4 +16,9 @@ double kind_tolerance(double scale);
 int kind_project(SplSurface *s, const SplSurfKind &record, const double *p, double *u,
                  double *v, double tolerance);
 
+// Kinds 3 to 5: recognised from the net (false leaves the record unspecified), and projected.
+bool classify_revolved(const SplSurface *s, SplSurfKind *k);
+int project_revolved_kind(SplSurface *s, const SplSurfKind &k, const double *p, double *u,
+                          double *v, double tolerance);
+
 }  // namespace spl_detail

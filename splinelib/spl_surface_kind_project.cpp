@@ -155,6 +155,9 @@ int kind_project(SplSurface *s, const SplSurfKind &k, const double *p, double *u
   switch (k.kind) {
     case SPL_KIND_PLANAR: return project_planar(s, k, p, u, v, tolerance);
     case SPL_KIND_BILINEAR: return project_bilinear(s, p, u, v, tolerance);
+    case SPL_KIND_CONICAL:
+    case SPL_KIND_REVOLVED_FULL:
+    case SPL_KIND_REVOLVED: return project_revolved_kind(s, k, p, u, v, tolerance);
     default: return 0;
   }
 }
@@ -171,4 +174,21 @@ int spl_surf_project_bilinear(SplSurface *s, const double *p, double *u, double 
                               double tolerance, int *status) {
   (void)status;
   return project_of_kind(s, SPL_KIND_BILINEAR, p, u, v, tolerance);
+}
+
+int spl_surf_project_conical(SplSurface *s, const double *p, double *u, double *v,
+                             double tolerance, int *status) {
+  (void)status;
+  return project_of_kind(s, SPL_KIND_CONICAL, p, u, v, tolerance);
+}
+
+int spl_surf_project_revolved(SplSurface *s, const double *p, double *u, double *v,
+                              double tolerance, int *status) {
+  (void)status;
+  SplSurfKind k;
+  const int kind = spl_surf_kind(s, &k);
+  if (p == nullptr || u == nullptr || v == nullptr ||
+      (kind != SPL_KIND_REVOLVED_FULL && kind != SPL_KIND_REVOLVED))
+    return 0;
+  return kind_project(s, k, p, u, v, tolerance);
 }
