@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "splinelib/spl_surface_internal.h"
+#include "splinelib/spl_surface_kind_internal.h"
 
 using namespace spl_detail;
 
@@ -60,6 +60,30 @@ double span_box_distance(const SplSurface *s, SplNetNode *k, const double *p) {
     d += g * g;
   }
   return d;
+}
+
+// The closed form of a recognised kind. Only the planar form is exact for points off the
+// surface; the others place a point within the tolerance, so Newton's method finishes at the
+// true foot from there, which must lie within the tolerance too. False leaves the point to the
+// search.
+bool surf_kind_foot(SplSurface *s, const SplSurfKind &kind, const double *p, double *u,
+                    double *v, double tolerance) {
+  double uu, vv;
+  if (kind_project(s, kind, p, &uu, &vv, tolerance) == 0) return false;
+  if (kind.kind != SPL_KIND_PLANAR) {
+    const double lo[2] = {u_start(s), v_start(s)}, hi[2] = {u_end(s), v_end(s)};
+    double nu = uu, nv = vv, d = 0.0;
+    if (surf_newton_box(s, p, &nu, &nv, lo, hi, false, nullptr, &d)) {
+      uu = nu;
+      vv = nv;
+    }
+    double x[3];
+    spl_surf_eval_point(uu, vv, s, x);
+    if (spl_vec_distance(x, p, 3) > tolerance) return false;
+  }
+  *u = uu;
+  *v = vv;
+  return true;
 }
 
 }  // namespace
@@ -165,6 +189,13 @@ int spl_surf_project_point(SplSurface *s, const double *p, double *u, double *v,
                            int *status) {
   if (s == nullptr || p == nullptr) return 0;
   double uv[2], best = -1.0;
+  SplSurfKind kind;
+  if (spl_surf_kind(s, &kind) != SPL_KIND_GENERAL &&
+      surf_kind_foot(s, kind, p, &uv[0], &uv[1], tolerance)) {
+    if (u != nullptr) *u = uv[0];
+    if (v != nullptr) *v = uv[1];
+    return 1;
+  }
   if (spl_surf_project_driver(s, spl_surf_patch_search, 0, p, uv, &best, status) == 0) return 0;
   if (u != nullptr) *u = uv[0];
   if (v != nullptr) *v = uv[1];

@@ -1,0 +1,121 @@
+// Closed-form projections onto surfaces of revolution (cones, revolved lines and revolved
+// rational arcs) against the subdivision search.
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <vector>
+
+#include "splinelib/spl_surface_kind.h"
+#include "surface_test_util.h"
+
+using namespace spltest;
+
+namespace {
+
+struct Owned {
+  SplSurface *s = nullptr;
+  explicit Owned(SplSurface *x) : s(x) {}
+  ~Owned() { spl_surf_destroy(&s); }
+};
+
+// Profile points (radius, height, weight) of degree dp revolved by `quarters` quarter turns
+// about z: u runs along the profile, v around the circle.
+SplSurface *revolve(const std::vector<std::array<double, 3>> &profile, int dp, int quarters) {
+  const double h = std::sqrt(0.5);
+  std::vector<std::array<double, 3>> ring;  // (x, y, weight) at unit radius
+  for (int q = 0; q < quarters; ++q) {
+    const double a0 = q * M_PI / 2, a1 = a0 + M_PI / 2;
+    if (q == 0) ring.push_back({std::cos(a0), std::sin(a0), 1.0});
+    ring.push_back({std::cos(a0) + std::cos(a1), std::sin(a0) + std::sin(a1), h});
+    ring.push_back({std::cos(a1), std::sin(a1), 1.0});
+  }
+  std::vector<double> pts;
+  for (const auto &p : profile)
+    for (const auto &r : ring) {
+      pts.insert(pts.end(), {p[0] * r[0], p[0] * r[1], p[1], p[2] * r[2]});
+    }
+  std::vector<double> uk, vk;
+  const int pieces = dp == 1 ? 1 : (static_cast<int>(profile.size()) - 1) / 2;
+  for (int i = 1; i < pieces; ++i) uk.push_back(i), uk.push_back(i);
+  for (int q = 1; q < quarters; ++q) vk.push_back(q), vk.push_back(q);
+  std::vector<double> U(dp, 0.0), V(2, 0.0);
+  U.insert(U.end(), uk.begin(), uk.end());
+  V.insert(V.end(), vk.begin(), vk.end());
+  for (int i = 0; i < dp; ++i) U.push_back(pieces);
+  for (int i = 0; i < 2; ++i) V.push_back(quarters);
+  const int nu = static_cast<int>(U.size()) - 2 * dp + 1, nv = static_cast<int>(V.size()) - 3;
+  return spl_surf_from_arrays(3, 0, dp, 2, nu, nv, 0, 0, 1, 1, pts.data(), U.data(), V.data());
+}
+
+TEST(SurfaceKindRevolved, ClassifierAndAgreementWithTheSearch) {
+  const double h = std::sqrt(0.5);
+  struct Case {
+    const char *name;
+    SplSurface *s;
+    int kind;
+    bool closed_form;  // a straight degree-2 profile has a flat control triangle: the search serves
+  } cases[] = {
+      {"cone", revolve({{{1.0, 0.0, 1.0}}, {{0.3, 2.0, 1.0}}}, 1, 4), SPL_KIND_CONICAL, true},
+      {"half cylinder", revolve({{{1.5, -1.0, 1.0}}, {{1.5, 1.0, 1.0}}}, 1, 2), SPL_KIND_CONICAL, true},
+      {"revolved line", revolve({{{1.0, 0.0, 1.0}}, {{2.0, 0.5, 1.0}}, {{3.0, 1.0, 1.0}}}, 2, 4),
+       SPL_KIND_REVOLVED_FULL, false},
+      {"revolved arc, full", revolve({{{2.0, -1.0, 1.0}}, {{3.0, -1.0, h}}, {{3.0, 0.0, 1.0}},
+                                      {{3.0, 1.0, h}}, {{2.0, 1.0, 1.0}}}, 2, 4),
+       SPL_KIND_REVOLVED_FULL, true},
+      {"revolved arc, three quarters",
+       revolve({{{0.0, 1.0, 1.0}}, {{1.0, 1.0, h}}, {{1.0, 0.0, 1.0}}}, 2, 3), SPL_KIND_REVOLVED, true},
+  };
+  for (auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    Owned own(c.s);
+    SplSurfKind k;
+    ASSERT_EQ(spl_surf_kind(c.s, &k), c.kind);
+    const double ue = *c.s->last_corner->u_knot, ve = *c.s->last_corner->v_knot;
+    for (double tol : {1e-9, 1e-6, 1e-3}) {
+      SCOPED_TRACE(tol);
+      for (int i = 0; i <= 4; ++i)
+        for (int j = 0; j <= 5; ++j) {
+          const double u = ue * i / 4.0, v = ve * (j + 0.3) / 5.6;
+          std::vector<double> x = point(c.s, u, v);
+          double pu = -1, pv = -1;
+          ASSERT_EQ(spl_surf_project_point(c.s, x.data(), &pu, &pv, tol, nullptr), 1);
+          EXPECT_LT(dist(point(c.s, pu, pv), x), 1e-10) << u << " " << v;
+          EXPECT_NEAR(pu, u, 1e-8);
+          // The closed form itself places the point, but for the pole of a partial turn.
+          const bool pole = c.kind == SPL_KIND_REVOLVED && std::hypot(x[0], x[1]) < 1e-12;
+          const int closed = c.kind == SPL_KIND_CONICAL
+                                 ? spl_surf_project_conical(c.s, x.data(), &pu, &pv, tol, nullptr)
+                                 : spl_surf_project_revolved(c.s, x.data(), &pu, &pv, tol, nullptr);
+          EXPECT_EQ(closed, c.closed_form && !pole ? 1 : 0);
+          if (closed == 1) {
+            EXPECT_LT(dist(point(c.s, pu, pv), x), 1e-9);
+          }
+          for (double off : {0.5 * tol, 3.0 * tol, 0.3}) {
+            std::vector<double> q = {x[0] + off * 0.3, x[1] - off * 0.5, x[2] + off * 0.8};
+            double su, sv, uv[2];
+            const int r = spl_surf_project_point(c.s, q.data(), &su, &sv, tol, nullptr);
+            ASSERT_EQ(spl_surf_project_point_search(c.s, q.data(), uv, nullptr), 1);
+            const double d = dist(point(c.s, su, sv), q), ds = dist(point(c.s, uv[0], uv[1]), q);
+            EXPECT_NEAR(d, ds, 1e-9) << off;
+            EXPECT_EQ(r, ds <= tol ? 1 : 0) << off;
+          }
+        }
+    }
+  }
+}
+
+TEST(SurfaceKindRevolved, PointOnTheAxisTakesTheSeam) {
+  const double h = std::sqrt(0.5);
+  // A hemisphere closed over its pole, revolved a full turn.
+  Owned dome(revolve({{{1.0, 0.0, 1.0}}, {{1.0, 1.0, h}}, {{0.0, 1.0, 1.0}}}, 2, 4));
+  ASSERT_EQ(spl_surf_kind(dome.s, nullptr), SPL_KIND_REVOLVED_FULL);
+  const double pole[3] = {0.0, 0.0, 1.0};
+  double u = -1, v = -1;
+  ASSERT_EQ(spl_surf_project_revolved(dome.s, pole, &u, &v, 1e-9, nullptr), 1);
+  EXPECT_EQ(u, 1.0);
+  EXPECT_EQ(v, 0.0);
+}
+
+}  // namespace
