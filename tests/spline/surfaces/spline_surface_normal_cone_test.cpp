@@ -114,17 +114,48 @@ TEST(SplineSurfaceNormalCone, PlaneIsFlatWithNoSplit) {
   SplineSurfaceData::destroy(&h);
 }
 
-TEST(SplineSurfaceNormalCone, RationalSurfaceIsBoundedByTheSphere) {
-  SplineSurfaceData *h = splgeom::sphere_holder();
-  ASSERT_NE(h, nullptr);
-  UnitVector3 axis;
-  double half_angle = -1.0;
-  int split = -1;
-  SplineSurfaceData::normal_cone(h, 1, &axis, &half_angle, &split);
-  EXPECT_DOUBLE_EQ(half_angle, std::numbers::pi);
-  EXPECT_NEAR(vec3_length(axis), 1.0, 1e-14);
-  EXPECT_EQ(split, 0);
-  SplineSurfaceData::destroy(&h);
+// A piece of the sphere of radius 1.5 about the origin: the profile arc from polar angle
+// first through profile_angle, revolved about z through turn (rational both ways).
+SplineSurfaceData *sphere_piece(double first, double profile_angle, double turn) {
+  const double c[3] = {0, 0, 0};
+  const double a[3] = {0, 0, 1.5};
+  const double b[3] = {1.5, 0, 0};
+  int status = 0;
+  SplCurve *profile = spl_ellipse_arc(c, a, b, first, first + profile_angle, 3, &status);
+  const double axis_point[3] = {0, 0, 0};
+  const double axis[3] = {0, 0, 1};
+  SplSurface *s = spl_surf_make_revolved(profile, axis_point, axis, 0.0, turn, 0, 0.0, &status);
+  spl_curve_destroy(&profile);
+  return SplineSurfaceData::make(s, CLOSURE_OPEN, CLOSURE_OPEN);
+}
+
+TEST(SplineSurfaceNormalCone, RationalSurfaceConesHoldEverySampledNormal) {
+  struct RationalCase {
+    const char *name;
+    double first, profile_angle, turn;
+    double widest;  // the cone stays below this
+  };
+  const RationalCase cases[] = {
+      {"band piece", 0.4, 0.8, 0.6, 1.2},
+      {"small band piece", 0.6, 0.3, 0.2, 0.5},
+      {"whole sphere", 0.0, std::numbers::pi, 2.0 * std::numbers::pi, std::numbers::pi + 1e-12},
+  };
+  for (const RationalCase &c : cases) {
+    SCOPED_TRACE(c.name);
+    SplineSurfaceData *h = sphere_piece(c.first, c.profile_angle, c.turn);
+    ASSERT_NE(h, nullptr);
+    for (int tag : {1, 0}) {
+      SCOPED_TRACE(tag);
+      UnitVector3 axis;
+      double half_angle = -1.0;
+      int split = -1;
+      SplineSurfaceData::normal_cone(h, tag, &axis, &half_angle, &split);
+      EXPECT_NEAR(vec3_length(axis), 1.0, 1e-14);
+      EXPECT_LT(half_angle, c.widest);
+      EXPECT_LE(widest_sampled_normal(h, axis), half_angle + 1e-12);
+    }
+    SplineSurfaceData::destroy(&h);
+  }
 }
 
 }  // namespace
