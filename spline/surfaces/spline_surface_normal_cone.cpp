@@ -21,6 +21,9 @@
 namespace {
 
 constexpr double k_full_sphere = std::numbers::pi;
+// Directions whose sum is shorter than this fraction of their count nearly cancel: their mean
+// says little, and the first direction serves as the axis instead.
+constexpr double k_cancelled_mean = 1e-3;
 
 // The Bezier points of one span (or of a piece of one), point (a, b) at a * (e + 1) + b.
 // A rational net holds homogeneous points (w x, w y, w z) and their weights; a polynomial one
@@ -58,8 +61,9 @@ UnitVector3 direction_of(const Vector3 &v) {
 UnitVector3 mean_axis(const std::vector<UnitVector3> &directions) {
   Vector3 sum(0.0, 0.0, 0.0);
   for (const UnitVector3 &n : directions) vec3_add_in_place(sum, n);
-  return vec3_length(sum) > 1e-3 * static_cast<double>(directions.size()) ? direction_of(sum)
-                                                                          : directions.front();
+  return vec3_length(sum) > k_cancelled_mean * static_cast<double>(directions.size())
+             ? direction_of(sum)
+             : directions.front();
 }
 
 // The two halves of a net at the middle of u (in_v false) or of v, by de Casteljau's steps.
