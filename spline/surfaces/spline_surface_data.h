@@ -233,6 +233,14 @@ struct SplineSurfaceData {
                                      SplineSurfaceData *holder);
   static ParamDir2 &param_direction(ParamDir2 &out, const Vector3 &V, const Param2 &uv,
                                     SplineSurfaceData *holder);
+
+  // --- Normal cone (spline_surface_normal_cone.cpp) ---
+  // A cone holding every unit normal (of Su x Sv) of the surface: its unit axis, its half angle
+  // (radians; pi where no narrower cone is proven, as for a weight not above 0) and the direction
+  // whose halving narrows it most (1 u, 2 v, 0 neither). Tag 1 bounds the spans' Bezier nets as
+  // they are; tag 0 halves every span both ways first, for a tighter cone.
+  static void normal_cone(SplineSurfaceData *holder, int tag, UnitVector3 *axis,
+                          double *half_angle, int *split);
 };
 
 // A library point list of dimension 3 holding copies of count points.

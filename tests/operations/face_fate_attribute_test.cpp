@@ -9,7 +9,7 @@
 #include "model/topology/face.h"
 #include "model/topology/region.h"
 #include "model/topology/shell.h"
-#include "operations/object_backup_checked.h"
+#include "model/objects/object_backup_checked.h"
 #include "runtime/message_codes.h"
 #include "tests/geometry/entities/entity_save_test_support.h"
 #include "tests/model/objects/model_step_fixture.h"

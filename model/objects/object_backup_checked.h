@@ -1,5 +1,5 @@
 #pragma once
-// The logged-change entry of the modelling operations: the object's backup (ModelObject::backup),
+// The logged-change entry of model changes: the object's backup (ModelObject::backup),
 // 8010 for a null object.
 
 class ModelObject;

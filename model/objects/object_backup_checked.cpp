@@ -1,4 +1,4 @@
-#include "operations/object_backup_checked.h"
+#include "model/objects/object_backup_checked.h"
 
 #include "model/objects/model_object.h"
 #include "runtime/error.h"

@@ -1,0 +1,306 @@
+// The normal cone of a spline surface from its spans' Bezier nets. For a polynomial span,
+// Su and Sv are Bernstein combinations of the net's u and v differences with non-negative
+// weights, so Su x Sv is a non-negative combination of the pairwise cross products of those
+// differences: a cone holding the cross products holds every normal of the span. For a
+// rational span S = X / w with w > 0, Su x Sv runs along the polynomial
+//   N = w (Xu x Xv) + wv (X x Xu) + wu (Xv x X),
+// whose Bernstein coefficients (of degrees 3d - 1 and 3e - 1) play the same part.
+
+#include <cmath>
+#include <functional>
+#include <numbers>
+#include <vector>
+
+#include "runtime/error.h"
+#include "runtime/message_codes.h"
+#include "runtime/tolerance.h"
+#include "runtime/vector_types.h"
+#include "spline/surfaces/spline_surface_data.h"
+#include "splinelib/spline_library.h"
+
+namespace {
+
+constexpr double k_full_sphere = std::numbers::pi;
+// Directions whose sum is shorter than this fraction of their count nearly cancel: their mean
+// says little, and the first direction serves as the axis instead.
+constexpr double k_cancelled_mean = 1e-3;
+
+// The Bezier points of one span (or of a piece of one), point (a, b) at a * (e + 1) + b.
+// A rational net holds homogeneous points (w x, w y, w z) and their weights; a polynomial one
+// holds no weights.
+struct BezierNet {
+  int d = 0, e = 0;
+  std::vector<Vector3> points;
+  std::vector<double> weights;
+  double &weight(int a, int b) { return weights[static_cast<size_t>(a * (e + 1) + b)]; }
+  double weight(int a, int b) const { return weights[static_cast<size_t>(a * (e + 1) + b)]; }
+  Vector3 &at(int a, int b) { return points[static_cast<size_t>(a * (e + 1) + b)]; }
+  const Vector3 &at(int a, int b) const { return points[static_cast<size_t>(a * (e + 1) + b)]; }
+};
+
+// A cone of directions; empty holds nothing (no net with a normal at all).
+struct Cone {
+  UnitVector3 axis;
+  double half_angle = 0.0;
+  bool empty = true;
+};
+
+double angle_between(const Vector3 &a, const Vector3 &b) {
+  Vector3 c;
+  vec3_cross(c, a, b);
+  return std::atan2(vec3_length(c), vec3_dot(a, b));
+}
+
+// The direction of a non-zero vector however short: a small net has small differences.
+UnitVector3 direction_of(const Vector3 &v) {
+  const double length = vec3_length(v);
+  return UnitVector3::from_unit_components(v.x / length, v.y / length, v.z / length);
+}
+
+// The axis of a set of directions: their mean, or the first where they cancel.
+UnitVector3 mean_axis(const std::vector<UnitVector3> &directions) {
+  Vector3 sum(0.0, 0.0, 0.0);
+  for (const UnitVector3 &n : directions) vec3_add_in_place(sum, n);
+  return vec3_length(sum) > k_cancelled_mean * static_cast<double>(directions.size())
+             ? direction_of(sum)
+             : directions.front();
+}
+
+// The two halves of a net at the middle of u (in_v false) or of v, by de Casteljau's steps.
+void halve(const BezierNet &net, bool in_v, BezierNet *low, BezierNet *high) {
+  *low = net;
+  *high = net;
+  const int n = in_v ? net.e : net.d;
+  const int rows = in_v ? net.d : net.e;
+  const bool rational = !net.weights.empty();
+  std::vector<Vector3> work(static_cast<size_t>(n + 1));
+  std::vector<double> work_w(static_cast<size_t>(n + 1), 1.0);
+  for (int r = 0; r <= rows; ++r) {
+    for (int k = 0; k <= n; ++k) {
+      work[k] = in_v ? net.at(r, k) : net.at(k, r);
+      if (rational) work_w[k] = in_v ? net.weight(r, k) : net.weight(k, r);
+    }
+    for (int level = 0; level <= n; ++level) {
+      // After `level` steps, work[0] and work[n - level] are the level-th points of each half.
+      const int a_low = in_v ? r : level, b_low = in_v ? level : r;
+      const int a_high = in_v ? r : n - level, b_high = in_v ? n - level : r;
+      low->at(a_low, b_low) = work[0];
+      high->at(a_high, b_high) = work[n - level];
+      if (rational) {
+        low->weight(a_low, b_low) = work_w[0];
+        high->weight(a_high, b_high) = work_w[n - level];
+      }
+      for (int k = 0; k < n - level; ++k) {
+        Vector3 sum;
+        vec3_add(sum, work[k], work[k + 1]);
+        vec3_scale(work[k], 0.5, sum);
+        work_w[k] = 0.5 * (work_w[k] + work_w[k + 1]);
+      }
+    }
+  }
+}
+
+double binomial(int n, int k) {
+  double b = 1.0;
+  for (int i = 1; i <= k; ++i) b = b * (n - k + i) / i;
+  return b;
+}
+
+// One Bernstein factor of a product term: its degrees and the value at an index pair.
+struct Factor {
+  int du, dv;
+  std::function<Vector3(int, int)> vector;  // null for a scalar factor
+  std::function<double(int, int)> scalar;
+};
+
+// Adds scalar x (first x second) of three Bernstein factors, raised to degrees (M, Nv), into
+// the coefficients: B_i B_j B_k = C(i) C(j) C(k) / C(i + j + k) B_(i+j+k) in each direction.
+void add_product(const Factor &s, const Factor &f1, const Factor &f2, int M, int Nv,
+                 std::vector<Vector3> *coef) {
+  for (int a1 = 0; a1 <= s.du; ++a1)
+    for (int b1 = 0; b1 <= s.dv; ++b1) {
+      const double w = s.scalar(a1, b1) * binomial(s.du, a1) * binomial(s.dv, b1);
+      if (w == 0.0) continue;
+      for (int a2 = 0; a2 <= f1.du; ++a2)
+        for (int b2 = 0; b2 <= f1.dv; ++b2) {
+          const Vector3 x = f1.vector(a2, b2);
+          const double w2 = w * binomial(f1.du, a2) * binomial(f1.dv, b2);
+          for (int a3 = 0; a3 <= f2.du; ++a3)
+            for (int b3 = 0; b3 <= f2.dv; ++b3) {
+              const int I = a1 + a2 + a3, J = b1 + b2 + b3;
+              const double factor = w2 * binomial(f2.du, a3) * binomial(f2.dv, b3) /
+                                    (binomial(M, I) * binomial(Nv, J));
+              Vector3 n, scaled;
+              vec3_cross(n, x, f2.vector(a3, b3));
+              vec3_scale(scaled, factor, n);
+              vec3_add_in_place((*coef)[static_cast<size_t>(I * (Nv + 1) + J)], scaled);
+            }
+        }
+    }
+}
+
+// The directions whose non-negative combinations hold the span's normals; pointed is false
+// when they spread over a half-space or more, so that their combinations may point anywhere,
+// or when a weight is not positive.
+void net_generators(const BezierNet &net, std::vector<UnitVector3> *out, bool *pointed) {
+  std::vector<UnitVector3> own;
+  auto add = [&own](const Vector3 &v) {
+    if (vec3_length(v) > 0.0) own.push_back(direction_of(v));
+  };
+  const int d = net.d, e = net.e;
+  if (d == 0 || e == 0) return;
+  auto du = [&net](int a, int b) { Vector3 r; return vec3_sub(r, net.at(a + 1, b), net.at(a, b)); };
+  auto dv = [&net](int a, int b) { Vector3 r; return vec3_sub(r, net.at(a, b + 1), net.at(a, b)); };
+  if (net.weights.empty()) {
+    for (int a = 0; a < d; ++a)
+      for (int b = 0; b <= e; ++b)
+        for (int c = 0; c <= d; ++c)
+          for (int g = 0; g < e; ++g) {
+            Vector3 n;
+            add(vec3_cross(n, du(a, b), dv(c, g)));
+          }
+  } else {
+    for (double w : net.weights)
+      if (!(w > 0.0)) {
+        *pointed = false;
+        return;
+      }
+    const int M = 3 * d - 1, Nv = 3 * e - 1;
+    std::vector<Vector3> coef(static_cast<size_t>((M + 1) * (Nv + 1)), Vector3(0.0, 0.0, 0.0));
+    const Factor x{d, e, [&net](int a, int b) { return net.at(a, b); }, nullptr};
+    const Factor xu{d - 1, e, du, nullptr};
+    const Factor xv{d, e - 1, dv, nullptr};
+    const Factor w{d, e, nullptr, [&net](int a, int b) { return net.weight(a, b); }};
+    const Factor wu{d - 1, e, nullptr,
+                    [&net](int a, int b) { return net.weight(a + 1, b) - net.weight(a, b); }};
+    const Factor wv{d, e - 1, nullptr,
+                    [&net](int a, int b) { return net.weight(a, b + 1) - net.weight(a, b); }};
+    add_product(w, xu, xv, M, Nv, &coef);
+    add_product(wv, x, xu, M, Nv, &coef);
+    add_product(wu, xv, x, M, Nv, &coef);
+    for (const Vector3 &c : coef) add(c);
+  }
+  if (own.empty()) return;
+  const UnitVector3 axis = mean_axis(own);
+  for (const UnitVector3 &g : own)
+    if (angle_between(axis, g) >= 0.5 * std::numbers::pi) *pointed = false;
+  out->insert(out->end(), own.begin(), own.end());
+}
+
+// Every net's generators within a cap narrower than a half-space: the cap is convex, so it
+// holds their non-negative combinations, the normals. Anything wider is the whole sphere.
+Cone cone_of_nets(const std::vector<BezierNet> &nets) {
+  std::vector<UnitVector3> generators;
+  bool pointed = true;
+  for (const BezierNet &net : nets) net_generators(net, &generators, &pointed);
+  Cone cone;
+  if (generators.empty()) return cone;
+  cone.empty = false;
+  cone.axis = mean_axis(generators);
+  for (const UnitVector3 &n : generators)
+    cone.half_angle = std::fmax(cone.half_angle, angle_between(cone.axis, n));
+  if (!pointed || cone.half_angle >= 0.5 * std::numbers::pi)
+    cone.half_angle = k_full_sphere;
+  return cone;
+}
+
+// The spans' nets, (i, j) at i * nv + j.
+struct NetGrid {
+  int nu = 0, nv = 0;
+  std::vector<BezierNet> nets;
+};
+
+// Every net halved in one direction, the grid keeping its order.
+NetGrid halved_grid(const NetGrid &grid, bool in_v) {
+  NetGrid out;
+  out.nu = in_v ? grid.nu : 2 * grid.nu;
+  out.nv = in_v ? 2 * grid.nv : grid.nv;
+  out.nets.resize(grid.nets.size() * 2);
+  for (int i = 0; i < grid.nu; ++i)
+    for (int j = 0; j < grid.nv; ++j) {
+      const BezierNet &net = grid.nets[static_cast<size_t>(i * grid.nv + j)];
+      const int i0 = in_v ? i : 2 * i, j0 = in_v ? 2 * j : j;
+      BezierNet *low = &out.nets[static_cast<size_t>(i0 * out.nv + j0)];
+      BezierNet *high = &out.nets[static_cast<size_t>((in_v ? i0 : i0 + 1) * out.nv +
+                                                      (in_v ? j0 + 1 : j0))];
+      halve(net, in_v, low, high);
+    }
+  return out;
+}
+
+// The wider of the cones of the grid's two halves across the middle of u or v (by span count;
+// an odd count is first made even by halving every span).
+double halves_angle(const NetGrid &grid, bool in_v) {
+  const int count = in_v ? grid.nv : grid.nu;
+  const NetGrid even = count % 2 == 0 ? grid : halved_grid(grid, in_v);
+  const int middle = (in_v ? even.nv : even.nu) / 2;
+  std::vector<BezierNet> low, high;
+  for (int i = 0; i < even.nu; ++i)
+    for (int j = 0; j < even.nv; ++j)
+      ((in_v ? j : i) < middle ? low : high)
+          .push_back(even.nets[static_cast<size_t>(i * even.nv + j)]);
+  return std::fmax(cone_of_nets(low).half_angle, cone_of_nets(high).half_angle);
+}
+
+// The span patch record, destroyed on every exit.
+struct PatchHolder {
+  SplSurface *patch = nullptr;
+  ~PatchHolder() { spl_surf_destroy(&patch); }
+};
+
+NetGrid span_nets(SplSurface *s) {
+  NetGrid grid;
+  PatchHolder holder;
+  const bool rational = s->rational_u != 0 || s->rational_v != 0;
+  // The library marks a homogeneous net by a rational flag of -1.
+  const bool homogeneous = s->rational_u == -1 || s->rational_v == -1;
+  while (spl_surf_set_cursor(grid.nu, 0, s) != 0) ++grid.nu;
+  while (spl_surf_set_cursor(0, grid.nv, s) != 0) ++grid.nv;
+  for (int i = 0; i < grid.nu; ++i)
+    for (int j = 0; j < grid.nv; ++j) {
+      spl_surf_set_cursor(i, j, s);
+      int status = 0;
+      SplSurface *patch = spl_surf_extract_span(s, holder.patch, &status);
+      if (patch == nullptr || status != 0) raise_error(MSG_SPLINE_SURFACE_EVALUATION_FAILED);
+      holder.patch = patch;
+      BezierNet net;
+      net.d = patch->degree_u;
+      net.e = patch->degree_v;
+      net.points.resize(static_cast<size_t>((net.d + 1) * (net.e + 1)));
+      if (rational) net.weights.resize(net.points.size());
+      const SplNetNode *column = patch->first_corner;
+      for (int a = 0; a <= net.d && column != nullptr; ++a, column = column->next_u) {
+        const SplNetNode *node = column;
+        for (int b = 0; b <= net.e && node != nullptr; ++b, node = node->next_v) {
+          const double *p = node->point;
+          net.at(a, b) = Vector3(p[0], p[1], p[2]);
+          if (rational) {
+            // Points stored plain are made homogeneous.
+            net.weight(a, b) = p[3];
+            if (!homogeneous) vec3_scale_in_place(net.at(a, b), p[3]);
+          }
+        }
+      }
+      grid.nets.push_back(std::move(net));
+    }
+  return grid;
+}
+
+}  // namespace
+
+void SplineSurfaceData::normal_cone(SplineSurfaceData *holder, int tag, UnitVector3 *axis,
+                                    double *half_angle, int *split) {
+  NetGrid grid = span_nets(holder->surface);
+  if (tag == 0) grid = halved_grid(halved_grid(grid, false), true);
+  const Cone whole = cone_of_nets(grid.nets);
+  int direction = 0;
+  // A cone within the direction tolerance is flat: halving it could only trade round-off.
+  if (whole.half_angle >= g_direction_tolerance) {
+    const double in_u = halves_angle(grid, false);
+    const double in_v = halves_angle(grid, true);
+    if (std::fmin(in_u, in_v) < whole.half_angle) direction = in_u <= in_v ? 1 : 2;
+  }
+  if (axis != nullptr) *axis = whole.empty ? UnitVector3(1.0, 0.0, 0.0) : whole.axis;
+  if (half_angle != nullptr) *half_angle = whole.empty ? k_full_sphere : whole.half_angle;
+  if (split != nullptr) *split = direction;
+}
