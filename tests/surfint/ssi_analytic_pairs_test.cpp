@@ -185,6 +185,32 @@ TEST(SsiIntersect, CoincidenceAndUnsupportedKinds) {
   set_checkpoint_callback(previous);
 }
 
+TEST(SsiTangentDirection, CrossOfTheNormalsOrNullWhenParallel) {
+  PlaneDef z0 = plane({0, 0, 0}, {0, 0, 1});
+  PlaneDef x0 = plane({0, 0, 0}, {1, 0, 0});
+  SphereDef unit = sphere({0, 0, 0}, -2);  // inward normals
+  struct Case {
+    const char *name;
+    const SurfaceDef *a, *b;
+    Point3 at;
+    Vector3 expected;
+  };
+  const Case cases[] = {
+      {"two planes", &z0, &x0, {0, 5, 0}, {0, 1, 0}},
+      {"exchanged", &x0, &z0, {0, 5, 0}, {0, -1, 0}},
+      {"plane and inward sphere", &z0, &unit, {2, 0, 0}, {0, -1, 0}},
+      {"parallel", &z0, &z0, {0, 0, 0}, {0, 0, 0}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    UnitVector3 t;
+    ssi_tangent_direction(&t, &c.at, c.a, c.b, 0, 0);
+    EXPECT_NEAR(t.x, c.expected.x, 1e-15);
+    EXPECT_NEAR(t.y, c.expected.y, 1e-15);
+    EXPECT_NEAR(t.z, c.expected.z, 1e-15);
+  }
+}
+
 // --- plane-plane ----------------------------------------------------------------------------
 
 TEST(SsiPlanePlane, CrossingLineThroughTheMidpointFoot) {
