@@ -2,8 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
+#include "geometry/surfaces/surface_intersection_record.h"
 #include "model/objects/change_record.h"
 #include "model/objects/change_step.h"
 #include "model/topology/face.h"
@@ -13,18 +12,17 @@ namespace {
 
 class IntersectionCurveAttributeTest : public ModelTest {};
 
-// A record as the surface intersection layer links them: through its first field.
-SurfaceIntersection *fake_record(SurfaceIntersection *next) {
-  auto **record = static_cast<SurfaceIntersection **>(std::malloc(sizeof(SurfaceIntersection *)));
-  *record = next;
-  return reinterpret_cast<SurfaceIntersection *>(record);
+// A point record, whose shared end point the attribute must release with the record.
+SurfaceIntersection *point_record(SurfaceIntersection *next) {
+  const Point3 at(1, 2, 3);
+  return new SurfaceIntersection(&at, next);
 }
 
 TEST_F(IntersectionCurveAttributeTest, BackupHoldsNoCurvesAndTheAttributeFreesItsOwn) {
   change_step_begin(0);
   Face *face = new Face();
   Face *partner = new Face();
-  SurfaceIntersection *curves = fake_record(fake_record(nullptr));
+  SurfaceIntersection *curves = point_record(point_record(nullptr));
   auto *attribute = new IntersectionCurveAttribute(face, partner, curves);
   change_step_end(1, 0);
   change_step_begin(0);

@@ -1,0 +1,160 @@
+// Closed-form surface intersections through ssi_intersect: a plane against a unit sphere at
+// heights that cut, and a unit sphere against a second sphere at distances that cut. Where
+// OpenCASCADE is installed the same pairs run through GeomAPI_IntSS; before timing, each of its
+// answers must cover the same points as ours: every sample of ours within the resolution of one of
+// its curves (GeomAPI_ProjectPointOnCurve) and every sample of its curves within the resolution of
+// ours, which the counter "agree" reports. Counts are not compared: the peer cuts a circle on two
+// spheres at their seams into two arcs, where ours is one closed circle.
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <vector>
+
+#include "geometry/curves/curve_def.h"
+#include "geometry/surfaces/plane_def.h"
+#include "geometry/surfaces/sphere_def.h"
+#include "runtime/tolerance.h"
+#include "surfint/ssi_intersect.h"
+
+#if defined(KERNEL_BENCH_OCCT_INTSS) && __has_include(<GeomAPI_IntSS.hxx>)
+#include <GeomAPI_IntSS.hxx>
+#include <GeomAPI_ProjectPointOnCurve.hxx>
+#include <Geom_Curve.hxx>
+#include <Geom_Plane.hxx>
+#include <Geom_SphericalSurface.hxx>
+#include <gp_Ax3.hxx>
+#define BENCH_WITH_OCCT 1
+#endif
+
+namespace {
+
+constexpr int CASES = 16;  // a power of two: the loops pick cases by masking
+constexpr int SAMPLES = 32;
+
+double height(int i) { return -0.9 + 1.8 * i / (CASES - 1); }   // plane z = height
+double distance(int i) { return 0.1 + 1.8 * i / (CASES - 1); }  // second centre on x
+
+struct Pairs {
+  std::vector<PlaneDef> planes;
+  std::vector<SphereDef> others;
+  SphereDef unit;
+  Pairs() {
+    const Point3 origin(0, 0, 0);
+    unit = SphereDef(&origin, 1.0);
+    const Vector3 up(0, 0, 1);
+    for (int i = 0; i < CASES; ++i) {
+      const Point3 root(0.2, -0.1, height(i));
+      planes.emplace_back(&root, &up);
+      const Point3 centre(distance(i), 0, 0);
+      others.emplace_back(&centre, 1.0);
+    }
+  }
+};
+
+SurfaceIntersection *kernel_case(Pairs &pairs, bool spheres, int i) {
+  SurfaceDef *b = spheres ? static_cast<SurfaceDef *>(&pairs.others[i]) : &pairs.planes[i];
+  return ssi_intersect(&pairs.unit, nullptr, nullptr, b, nullptr, nullptr, nullptr);
+}
+
+void run_kernel(benchmark::State &state, bool spheres) {
+  Pairs pairs;
+  int i = 0;
+  for (auto _ : state) {
+    SurfaceIntersection *list = kernel_case(pairs, spheres, i++ & (CASES - 1));
+    benchmark::DoNotOptimize(list);
+    lib_free_surface_intersections(&list);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+void BM_KernelPlaneSphere(benchmark::State &state) { run_kernel(state, false); }
+void BM_KernelSphereSphere(benchmark::State &state) { run_kernel(state, true); }
+BENCHMARK(BM_KernelPlaneSphere)->Name("spl/plane_sphere");
+BENCHMARK(BM_KernelSphereSphere)->Name("spl/sphere_sphere");
+
+#ifdef BENCH_WITH_OCCT
+
+Handle(Geom_Surface) occt_unit() { return new Geom_SphericalSurface(gp_Ax3(gp_Pnt(0, 0, 0), gp_Dir(0, 0, 1)), 1.0); }
+Handle(Geom_Surface) occt_other(bool spheres, int i) {
+  if (spheres) return new Geom_SphericalSurface(gp_Ax3(gp_Pnt(distance(i), 0, 0), gp_Dir(0, 0, 1)), 1.0);
+  return new Geom_Plane(gp_Pnt(0.2, -0.1, height(i)), gp_Dir(0, 0, 1));
+}
+
+// The distance from x to the nearest of the peer's curves.
+double peer_distance(const GeomAPI_IntSS &peer, const Point3 &x) {
+  double nearest = 1e300;
+  for (int c = 1; c <= peer.NbLines(); ++c) {
+    GeomAPI_ProjectPointOnCurve projection(gp_Pnt(x.x, x.y, x.z), peer.Line(c));
+    if (projection.NbPoints() > 0) nearest = std::fmin(nearest, projection.LowerDistance());
+  }
+  return nearest;
+}
+
+// The distance from x to the nearest of our curves.
+double kernel_distance(const SurfaceIntersection *list, const Point3 &x) {
+  double nearest = 1e300;
+  for (const SurfaceIntersection *r = list; r != nullptr; r = r->next) {
+    Point3 foot;
+    r->curve->project_point(&x, &foot, nullptr, nullptr, nullptr, nullptr);
+    Vector3 d;
+    nearest = std::fmin(nearest, vec3_length(point3_diff(d, x, foot)));
+  }
+  return nearest;
+}
+
+// The share of cases where both answers lie within the resolution of each other.
+double agreement(bool spheres) {
+  Pairs pairs;
+  int agreeing = 0;
+  for (int i = 0; i < CASES; ++i) {
+    SurfaceIntersection *list = kernel_case(pairs, spheres, i);
+    GeomAPI_IntSS peer(occt_unit(), occt_other(spheres, i), g_resolution);
+    bool close = peer.IsDone() && (list == nullptr) == (peer.NbLines() == 0);
+    for (const SurfaceIntersection *r = list; r != nullptr && close; r = r->next) {
+      Interval range;
+      r->curve->param_range(&range, nullptr);
+      for (int k = 0; k < SAMPLES && close; ++k) {
+        Point3 x;
+        r->curve->point_at(&x, range.low + range.length() * k / SAMPLES, 0, 0);
+        close = peer_distance(peer, x) < g_resolution;
+      }
+    }
+    for (int c = 1; close && c <= peer.NbLines(); ++c) {
+      const Handle(Geom_Curve) curve = peer.Line(c);
+      for (int k = 0; k <= SAMPLES && close; ++k) {
+        const double t = curve->FirstParameter() + (curve->LastParameter() - curve->FirstParameter()) * k / SAMPLES;
+        const gp_Pnt p = curve->Value(t);
+        close = kernel_distance(list, Point3(p.X(), p.Y(), p.Z())) < g_resolution;
+      }
+    }
+    if (close) ++agreeing;
+    lib_free_surface_intersections(&list);
+  }
+  return static_cast<double>(agreeing) / CASES;
+}
+
+void run_occt(benchmark::State &state, bool spheres) {
+  const double agree = agreement(spheres);
+  if (agree < 1.0) {
+    state.SkipWithError("the peer's curves differ from ours");
+    return;
+  }
+  std::vector<Handle(Geom_Surface)> others;
+  for (int i = 0; i < CASES; ++i) others.push_back(occt_other(spheres, i));
+  const Handle(Geom_Surface) unit = occt_unit();
+  int i = 0;
+  for (auto _ : state) {
+    GeomAPI_IntSS peer(unit, others[i++ & (CASES - 1)], g_resolution);
+    benchmark::DoNotOptimize(peer.NbLines());
+  }
+  state.SetItemsProcessed(state.iterations());
+  state.counters["agree"] = agree;
+}
+void BM_OcctPlaneSphere(benchmark::State &state) { run_occt(state, false); }
+void BM_OcctSphereSphere(benchmark::State &state) { run_occt(state, true); }
+BENCHMARK(BM_OcctPlaneSphere)->Name("occt/plane_sphere");
+BENCHMARK(BM_OcctSphereSphere)->Name("occt/sphere_sphere");
+
+#endif
+
+}  // namespace
