@@ -9,6 +9,7 @@
 #include "geometry/curves/curve_def.h"
 #include "geometry/curves/ellipse_def.h"
 #include "geometry/curves/line_def.h"
+#include "geometry/surfaces/cone_def.h"
 #include "geometry/surfaces/plane_def.h"
 #include "geometry/surfaces/sphere_def.h"
 #include "runtime/error.h"
@@ -20,6 +21,7 @@
 #include "surfint/ssi_intersect.h"
 #include "surfint/ssi_pair_routines.h"
 #include "surfint/ssi_trim_results.h"
+#include "tests/support/raised_code.h"
 
 namespace {
 
@@ -183,6 +185,17 @@ TEST(SsiIntersect, CoincidenceAndUnsupportedKinds) {
   }
   clear_warnings();
   set_checkpoint_callback(previous);
+}
+
+// A pair whose routine is not built yet says so instead of answering that the surfaces miss.
+TEST(SsiIntersect, APairNotBuiltYetRaises2001) {
+  PlaneDef z0 = plane({0, 0, 0}, {0, 0, 1});
+  const Point3 origin(0, 0, 0);
+  const UnitVector3 axis(0, 0, 1);
+  const Vector3 major(1, 0, 0);
+  ConeDef cylinder(&origin, &axis, &major, 1.0, ELLIPSE_DEF_DEFAULT_RESERVED_SCALE, 0.0, 1.0);
+  EXPECT_EQ(raised_code([&] { ssi_intersect(&z0, nullptr, nullptr, &cylinder, nullptr, nullptr, nullptr); }),
+            MSG_OPERATION_FAILED);
 }
 
 TEST(SsiTangentDirection, CrossOfTheNormalsOrNullWhenParallel) {
