@@ -6,7 +6,17 @@
 #include "geometry/surfaces/sphere_def.h"
 #include "geometry/surfaces/surface_def.h"
 #include "geometry/surfaces/torus_def.h"
+#include "model/objects/class_type_codes.h"
+#include "model/objects/object_list.h"
+#include "model/topology/half_edge.h"
+#include "model/topology/point_entity.h"
+#include "model/topology/vertex.h"
+#include "operations/edge_split.h"
+#include "operations/face_boundary_locate.h"
+#include "runtime/debug_print.h"
 #include "runtime/tolerance.h"
+#include "runtime/trace_option.h"
+#include "runtime/transform.h"
 #include "runtime/vector_types.h"
 
 // Where the two radii of a torus agree within g_resolution its tube touches the axis over a
@@ -57,4 +67,26 @@ bool surface_is_singular_point(Point3 point, const SurfaceDef *surface) {
     if (vec3_length(point3_diff(gap, point, singular[i])) < g_resolution) return true;
   }
   return false;
+}
+
+bool face_split_edges_at_singular_points(const SurfaceDef *surface, Face *face, const Transform *placement) {
+  Point3 singular[2];
+  const int count = surface_singular_points(surface, singular);
+  Transform to_face;
+  if (placement != nullptr) transform_inverse(placement, to_face);
+  bool split_any = false;
+  for (int i = 0; i < count; ++i) {
+    Point3 point = singular[i];
+    if (placement != nullptr) point3_transform_in_place(point, &to_face);
+    ModelObject *found = nullptr;
+    // A point already on a vertex needs nothing.
+    if (!face_boundary_locate(point, face, &found) || found->type_code(0) != g_type_code_half_edge) continue;
+    if (trace_edge_split.at(30))
+      std::fprintf(g_debug_file, "singular point %g %g %g inside a boundary edge\n", point.x, point.y, point.z);
+    ObjectList new_half_edges;
+    edge_split_at_vertex_listing(static_cast<HalfEdge *>(found)->edge, new Vertex(new PointEntity(point)),
+                                 &new_half_edges);
+    split_any = true;
+  }
+  return split_any;
 }

@@ -4,9 +4,21 @@
 
 #include <cmath>
 #include <memory>
+#include <numbers>
 #include <vector>
 
 #include "geometry/surfaces/cone_def.h"
+#include "model/objects/class_type_codes.h"
+#include "model/topology/edge.h"
+#include "model/topology/face.h"
+#include "model/topology/half_edge.h"
+#include "model/topology/loop.h"
+#include "model/topology/point_entity.h"
+#include "model/topology/vertex.h"
+#include "operations/edge_makers.h"
+#include "operations/face_boundary_locate.h"
+#include "runtime/transform.h"
+#include "tests/model/objects/model_step_fixture.h"
 #include "geometry/surfaces/plane_def.h"
 #include "geometry/surfaces/sphere_def.h"
 #include "geometry/surfaces/torus_def.h"
@@ -77,6 +89,79 @@ TEST(SingularPoints, ATorusWithRadiiEqualWithinTheResolutionTouchesItsAxisNearTh
     EXPECT_GT(height, 0.0);
     EXPECT_NEAR(height, std::sqrt(2.0 * radius * g_resolution), 1e-12 * scale);
   }
+}
+
+}  // namespace
+
+namespace {
+
+using SingularEdgeSplitTest = RolledBackStepTest;
+
+int ring_length(const Loop *loop) {
+  int length = 0;
+  const HalfEdge *member = loop->first_half_edge;
+  do {
+    ++length;
+    if (member->next->previous != member || member->end_vertex() != member->next->start_vertex()) return -1;
+    member = member->next;
+  } while (member != loop->first_half_edge && length < 100);
+  return length;
+}
+
+// A sphere face bounded by a full meridian circle: its one edge passes through both poles.
+TEST_F(SingularEdgeSplitTest, ABoundaryEdgeThroughThePolesGetsVerticesThereOnce) {
+  const Point3 centre(0, 0, 0);
+  const SphereDef sphere(&centre, 1.0);
+  const Vector3 normal(0, 1, 0), major(1, 0, 0);
+  for (bool placed : {false, true}) {
+    SCOPED_TRACE(placed ? "placed" : "unplaced");
+    Edge *meridian = make_ellipse_edge(&centre, &normal, &major, 1.0, 0.0, 2 * std::numbers::pi);
+    ASSERT_EQ(meridian->start_vertex, meridian->end_vertex);
+    auto *use = new HalfEdge(meridian, 0, nullptr, nullptr);
+    use->set_next(use);
+    use->set_previous(use);
+    auto *loop = new Loop(use, nullptr);
+    Face *face = new Face(loop, nullptr, nullptr, 0);
+    // A placement moves the sphere's poles into the world; the face's frame is the body's.
+    Transform shift;
+    transform_make_translation(shift, Vector3(0, 0, 5));
+    SphereDef world_sphere = sphere;
+    world_sphere.centre = Point3(0, 0, 5);
+    const SurfaceDef *surface = placed ? &world_sphere : &sphere;
+    const Transform *placement = placed ? &shift : nullptr;
+    EXPECT_TRUE(face_split_edges_at_singular_points(surface, face, placement));
+    EXPECT_EQ(ring_length(loop), 3);
+    ModelObject *found = nullptr;
+    for (const Point3 &pole : {Point3(0, 0, 1), Point3(0, 0, -1)}) {
+      ASSERT_TRUE(face_boundary_locate(pole, face, &found));
+      EXPECT_EQ(found->type_code(0), g_type_code_vertex);
+    }
+    EXPECT_FALSE(face_split_edges_at_singular_points(surface, face, placement)) << "a second run changes nothing";
+    EXPECT_EQ(ring_length(loop), 3);
+  }
+}
+
+TEST_F(SingularEdgeSplitTest, BoundaryLocationFindsVerticesAndHalfEdgesAndMissesOtherPoints) {
+  CubeModel cube = cube_build(true);
+  Face *face = cube.faces[0];
+  ModelObject *found = nullptr;
+  const HalfEdge *first = face->first_loop->first_half_edge;
+  const Point3 corner = first->start_vertex()->point->position;
+  ASSERT_TRUE(face_boundary_locate(corner, face, &found));
+  EXPECT_EQ(found, first->start_vertex());
+  const Point3 &a = first->start_vertex()->point->position, &b = first->end_vertex()->point->position;
+  const Point3 middle((a.x + b.x) / 2, (a.y + b.y) / 2, (a.z + b.z) / 2);
+  ASSERT_TRUE(face_boundary_locate(middle, face, &found));
+  EXPECT_EQ(found, first);
+  // On the line of the edge but beyond its end.
+  const Point3 beyond(2 * b.x - a.x, 2 * b.y - a.y, 2 * b.z - a.z);
+  ModelObject *beyond_hit = nullptr;
+  const bool beyond_found = face_boundary_locate(beyond, face, &beyond_hit);
+  EXPECT_TRUE(!beyond_found || beyond_hit != first) << "outside the edge's range";
+  found = nullptr;
+  const Point3 inside(0.5, 0.5, 0.5);
+  EXPECT_FALSE(face_boundary_locate(inside, face, &found));
+  EXPECT_EQ(found, nullptr) << "untouched";
 }
 
 }  // namespace
