@@ -21,7 +21,7 @@ struct OperationWorkers {
   void (*face_iso_curves_u)(double u, Face *face, Transform *transform, ObjectList *edges);
   void (*face_iso_curves_v)(double v, Face *face, Transform *transform, ObjectList *edges);
   // Adds every edge meeting at the vertex.
-  void (*vertex_collect_edges)(Vertex *vertex, ObjectList *edges);
+  void (*vertex_edges)(Vertex *vertex, ObjectList *edges);
   // Applies the body's transform entity to it, then reverses each of its wires.
   void (*body_reverse_wires)(Body *body);
   // The face moved into a new single-face body; null when no body results.

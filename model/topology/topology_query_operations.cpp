@@ -98,8 +98,8 @@ class VertexEdgesCall final : public OperationCall {
   }
   void check_arguments() const override { check_vertex_arg(vertex_); }
   int run() override {
-    if (g_operation_workers.vertex_collect_edges == nullptr) return OP_WORKER_FAILED;
-    g_operation_workers.vertex_collect_edges(as_class<Vertex>(vertex_), edges_);
+    if (g_operation_workers.vertex_edges == nullptr) return OP_WORKER_FAILED;
+    g_operation_workers.vertex_edges(as_class<Vertex>(vertex_), edges_);
     return OP_SUCCESS;
   }
 

@@ -169,7 +169,7 @@ TEST_F(OutsideOperationsTest, AnInstalledWorkerRunsAndItsAbsenceGives2001) {
   s_collected = 0;
   const OperationWorkers saved = g_operation_workers;
   g_operation_workers.face_extract_to_body = [](Face *) { return s_made; };
-  g_operation_workers.vertex_collect_edges = [](Vertex *, ObjectList *) { ++s_collected; };
+  g_operation_workers.vertex_edges = [](Vertex *, ObjectList *) { ++s_collected; };
   OpResult result;
   Body *new_body = nullptr;
   EXPECT_EQ(op_face_to_body(&result, cube.faces[0], &new_body)->code, 0);
@@ -177,8 +177,9 @@ TEST_F(OutsideOperationsTest, AnInstalledWorkerRunsAndItsAbsenceGives2001) {
   ObjectList edges;
   EXPECT_EQ(op_vertex_edges(&result, cube.vertices[0], &edges)->code, 0);
   EXPECT_EQ(s_collected, 1);
-  g_operation_workers = saved;
+  g_operation_workers.vertex_edges = nullptr;
   EXPECT_EQ(op_vertex_edges(&result, cube.vertices[0], &edges)->code, OP_WORKER_FAILED);
+  g_operation_workers = saved;
   EXPECT_EQ(s_collected, 1);
 }
 
