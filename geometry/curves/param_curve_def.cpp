@@ -6,6 +6,7 @@
 #include "geometry/curves/curve_def.h"
 #include "geometry/curves/spline_param_curve_impl.h"
 #include "geometry/spline/handle_param_curve_impl.h"
+#include "geometry/spline/shared_impl.h"
 #include "geometry/surfaces/surface_def.h"
 #include "geometry/surfaces/surface_kind_node.h"
 #include "model/files/model_file_version.h"
@@ -57,12 +58,7 @@ ParamCurveDef &ParamCurveDef::assign(const ParamCurveDef &other) {
 
 ParamCurveDef::~ParamCurveDef() { shared_def_release(impl); }
 
-void ParamCurveDef::set_impl(ParamCurveImpl *new_impl) {
-  shared_def_retain(new_impl);
-  ParamCurveImpl *old = impl;
-  impl = new_impl;
-  shared_def_release(old);
-}
+void ParamCurveDef::set_impl(ParamCurveImpl *new_impl) { shared_impl_assign(&impl, new_impl); }
 
 const ParamCurveData *ParamCurveDef::spline() const {
   return impl != nullptr ? impl->spline() : nullptr;
@@ -142,23 +138,9 @@ ParamCurveDef *param_curve_def_transformed(ParamCurveDef *out, const ParamCurveD
   return out;
 }
 
-void ParamCurveDef::make_unique() {
-  if (impl == nullptr) return;
-  if (impl->reference_count > 1) {
-    set_impl(impl->clone());
-  } else {
-    impl->clear_cache();
-  }
-}
+void ParamCurveDef::make_unique() { shared_impl_make_unique(&impl); }
 
-void ParamCurveDef::map_range(double a, double b) {
-  make_unique();
-  if (impl == nullptr) return;
-  if (reversed != 0)
-    impl->map_range(-b, -a);
-  else
-    impl->map_range(a, b);
-}
+void ParamCurveDef::map_range(double a, double b) { shared_impl_map_range(&impl, reversed, a, b); }
 
 ParamCurveDef *ParamCurveDef::split_at(double s, const Param2 *uv) {
   if (impl == nullptr) return nullptr;

@@ -44,3 +44,39 @@ class SharedImpl : public SharedDef {
 // Replaces *handle_impl by its transformed implementation and moves the handle's use with it.
 // Nothing for a null transform or implementation.
 void shared_impl_transform_handle(SharedImpl **handle_impl, const Transform *t);
+
+// The handle operations every kind of handle over an implementation shares. Impl derives from
+// SharedImpl, with clone answering an Impl and map_range (a, b) re-parameterising linearly.
+
+// Points *slot at impl, taking the new use before giving up the old, so a handle assigned its own
+// implementation keeps it.
+template <class Impl>
+void shared_impl_assign(Impl **slot, Impl *impl) {
+  shared_def_retain(impl);
+  Impl *old = *slot;
+  *slot = impl;
+  shared_def_release(old);
+}
+
+// Copy on write: a shared implementation is replaced by its clone; a private one drops its cached
+// copies, which a change in place would make stale.
+template <class Impl>
+void shared_impl_make_unique(Impl **slot) {
+  if (*slot == nullptr) return;
+  if ((*slot)->reference_count > 1) {
+    shared_impl_assign(slot, (*slot)->clone());
+  } else {
+    (*slot)->clear_cache();
+  }
+}
+
+// Maps the handle's parameter onto [a, b]; a reversed handle runs against its implementation.
+template <class Impl>
+void shared_impl_map_range(Impl **slot, int reversed, double a, double b) {
+  shared_impl_make_unique(slot);
+  if (*slot == nullptr) return;
+  if (reversed != 0)
+    (*slot)->map_range(-b, -a);
+  else
+    (*slot)->map_range(a, b);
+}

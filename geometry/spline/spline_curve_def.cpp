@@ -6,6 +6,7 @@
 
 #include "geometry/spline/exact_spline_curve_impl.h"
 #include "geometry/spline/intersection_curve_impl.h"
+#include "geometry/spline/shared_impl.h"
 #include "geometry/spline/surface_curve_impl.h"
 #include "model/files/model_file_version.h"
 #include "model/files/model_stream_facade.h"
@@ -86,12 +87,7 @@ SplineCurveDef &SplineCurveDef::operator=(const SplineCurveDef &other) {
 
 SplineCurveDef::~SplineCurveDef() { shared_def_release(impl); }
 
-void SplineCurveDef::set_impl(SplineCurveImpl *new_impl) {
-  shared_def_retain(new_impl);
-  SplineCurveImpl *old = impl;
-  impl = new_impl;
-  shared_def_release(old);
-}
+void SplineCurveDef::set_impl(SplineCurveImpl *new_impl) { shared_impl_assign(&impl, new_impl); }
 
 const SplineCurveData *SplineCurveDef::spline() const {
   return impl != nullptr ? impl->spline : nullptr;
@@ -109,23 +105,9 @@ const ParamCurveData *SplineCurveDef::param_spline2() const {
   return impl != nullptr ? impl->second_param_curve() : nullptr;
 }
 
-void SplineCurveDef::make_unique() {
-  if (impl == nullptr) return;
-  if (impl->reference_count > 1) {
-    set_impl(impl->clone());
-  } else {
-    impl->clear_cache();
-  }
-}
+void SplineCurveDef::make_unique() { shared_impl_make_unique(&impl); }
 
-void SplineCurveDef::map_range(double a, double b) {
-  make_unique();
-  if (impl == nullptr) return;
-  if (reversed != 0)
-    impl->map_range(-b, -a);
-  else
-    impl->map_range(a, b);
-}
+void SplineCurveDef::map_range(double a, double b) { shared_impl_map_range(&impl, reversed, a, b); }
 
 SplineCurveDef *SplineCurveDef::reversed_copy(SplineCurveDef *out) const {
   *out = *this;
