@@ -1,9 +1,8 @@
 // Closed-form surface intersections through ssi_intersect: a plane against a unit sphere at
 // heights that cut, and a unit sphere against a second sphere at distances that cut. Where
 // OpenCASCADE is installed the same pairs run through GeomAPI_IntSS; before timing, each of its
-// answers must cover the same points as ours: every sample of ours within the resolution of one of
-// its curves (GeomAPI_ProjectPointOnCurve) and every sample of its curves within the resolution of
-// ours, which the counter "agree" reports. Counts are not compared: the peer cuts a circle on two
+// answers must cover the same points as ours, both ways within the resolution, which the counter
+// "agree" reports. Counts are not compared: the peer cuts a circle on two
 // spheres at their seams into two arcs, where ours is one closed circle.
 
 #include <benchmark/benchmark.h>
@@ -18,12 +17,11 @@
 #include "surfint/ssi_intersect.h"
 
 #if defined(KERNEL_BENCH_OCCT_INTSS) && __has_include(<GeomAPI_IntSS.hxx>)
-#include <GeomAPI_IntSS.hxx>
-#include <GeomAPI_ProjectPointOnCurve.hxx>
-#include <Geom_Curve.hxx>
 #include <Geom_Plane.hxx>
 #include <Geom_SphericalSurface.hxx>
 #include <gp_Ax3.hxx>
+
+#include "tests/support/ssi_peer_agreement.h"
 #define BENCH_WITH_OCCT 1
 #endif
 
@@ -80,28 +78,6 @@ Handle(Geom_Surface) occt_other(bool spheres, int i) {
   return new Geom_Plane(gp_Pnt(0.2, -0.1, height(i)), gp_Dir(0, 0, 1));
 }
 
-// The distance from x to the nearest of the peer's curves.
-double peer_distance(const GeomAPI_IntSS &peer, const Point3 &x) {
-  double nearest = 1e300;
-  for (int c = 1; c <= peer.NbLines(); ++c) {
-    GeomAPI_ProjectPointOnCurve projection(gp_Pnt(x.x, x.y, x.z), peer.Line(c));
-    if (projection.NbPoints() > 0) nearest = std::fmin(nearest, projection.LowerDistance());
-  }
-  return nearest;
-}
-
-// The distance from x to the nearest of our curves.
-double kernel_distance(const SurfaceIntersection *list, const Point3 &x) {
-  double nearest = 1e300;
-  for (const SurfaceIntersection *r = list; r != nullptr; r = r->next) {
-    Point3 foot;
-    r->curve->project_point(&x, &foot, nullptr, nullptr, nullptr, nullptr);
-    Vector3 d;
-    nearest = std::fmin(nearest, vec3_length(point3_diff(d, x, foot)));
-  }
-  return nearest;
-}
-
 // The share of cases where both answers lie within the resolution of each other.
 double agreement(bool spheres) {
   Pairs pairs;
@@ -109,24 +85,8 @@ double agreement(bool spheres) {
   for (int i = 0; i < CASES; ++i) {
     SurfaceIntersection *list = kernel_case(pairs, spheres, i);
     GeomAPI_IntSS peer(occt_unit(), occt_other(spheres, i), g_resolution);
-    bool close = peer.IsDone() && (list == nullptr) == (peer.NbLines() == 0);
-    for (const SurfaceIntersection *r = list; r != nullptr && close; r = r->next) {
-      Interval range;
-      r->curve->param_range(&range, nullptr);
-      for (int k = 0; k < SAMPLES && close; ++k) {
-        Point3 x;
-        r->curve->point_at(&x, range.low + range.length() * k / SAMPLES, 0, 0);
-        close = peer_distance(peer, x) < g_resolution;
-      }
-    }
-    for (int c = 1; close && c <= peer.NbLines(); ++c) {
-      const Handle(Geom_Curve) curve = peer.Line(c);
-      for (int k = 0; k <= SAMPLES && close; ++k) {
-        const double t = curve->FirstParameter() + (curve->LastParameter() - curve->FirstParameter()) * k / SAMPLES;
-        const gp_Pnt p = curve->Value(t);
-        close = kernel_distance(list, Point3(p.X(), p.Y(), p.Z())) < g_resolution;
-      }
-    }
+    const bool close = peer.IsDone() && (list == nullptr) == (peer.NbLines() == 0) &&
+                       ssi_peer::hausdorff_distance(list, peer, SAMPLES) < g_resolution;
     if (close) ++agreeing;
     lib_free_surface_intersections(&list);
   }
