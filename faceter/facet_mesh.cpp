@@ -155,14 +155,15 @@ void unmark_before_abort(FacetPolygon *polygon) {
   g_fct_share_on_merge = share_on_merge;
 }
 
-// Undoes the copy marks of one export node's vertices, whatever the merge mode.
+// Undoes the copy marks of one export node's vertices, whatever the merge mode: the nodes are
+// not the source's only holders, so the sharing test does not apply.
 void unmark_export_node(FacetExportPolygon *node) {
+  const int share_on_merge = g_fct_share_on_merge;
+  g_fct_share_on_merge = 0;
   for_each_export_vertex(node, [](FacetExportVertex *vertex_node) {
-    FacetVertex *vertex = vertex_node->vertex;
-    if (vertex == nullptr || !(vertex->marks & FACET_MARK_COPIED)) return;
-    vertex->projected[0] = fct_vertex_mark_word(vertex)->projected[0];
-    vertex->marks &= ~FACET_MARK_COPIED;
+    if (vertex_node->vertex != nullptr) fct_vertex_unmark_copy(vertex_node->vertex);
   });
+  g_fct_share_on_merge = share_on_merge;
 }
 
 }  // namespace
@@ -422,7 +423,8 @@ FacetExportPolygon *fct_mesh_handle_copy_polygons(FacetPolygon *polygon, const F
   // Unmark while the copies are still alive (the mark words point at them), then give them back.
   unmark_before_abort(polygon);
   for_each_export_vertex(node, [&](FacetExportVertex *vertex_node) {
-    if (fct_vertex_count_lower(vertex_node->vertex) == 0) fct_pool_free(target_layout->vertex_pool, vertex_node->vertex);
+    FacetVertex *copy = vertex_node->vertex;
+    if (fct_vertex_count_lower(copy) == 0) fct_pool_free(target_layout->vertex_pool, copy);
     std::free(vertex_node);
   });
   std::free(node);
@@ -440,7 +442,7 @@ FacetPolygon *fct_polygon_from_export(FacetExportPolygon *node, const FacetLayou
   if (node == nullptr || target_layout == nullptr) return nullptr;
   // A node the host left with an empty vertex node makes no polygon.
   bool whole = true;
-  for_each_export_vertex(node, [&](FacetExportVertex *vertex_node) { whole = whole && vertex_node->vertex != nullptr; });
+  for_each_export_vertex(node, [&](FacetExportVertex *vertex_node) { whole &= vertex_node->vertex != nullptr; });
   if (!whole) return nullptr;
   // The plane is judged on the node's own positions first: a polygon given up after its vertices
   // were copied could free a copy that a later node's marked vertex still points at.

@@ -145,7 +145,8 @@ void ExportVertex::set_field(ExportVertex *node, const VertexLayoutObject *layou
   }
   const FacetLayoutEntry *entry = VertexLayoutObject::find_field(layout_object, id);
   if (entry == nullptr) return;
-  std::memcpy(fct_vertex_bytes(node->vertex, entry->offset), data, static_cast<size_t>(fct_field_size(entry->field)));
+  std::memcpy(fct_vertex_bytes(node->vertex, entry->offset), data,
+              static_cast<size_t>(fct_field_size(entry->field)));
 }
 
 int ExportVertex::get_field(const ExportVertex *node, const VertexLayoutObject *layout_object, int32_t id,
@@ -157,7 +158,8 @@ int ExportVertex::get_field(const ExportVertex *node, const VertexLayoutObject *
   }
   const FacetLayoutEntry *entry = VertexLayoutObject::find_field(layout_object, id);
   if (entry == nullptr) return 0;
-  std::memcpy(*data, fct_vertex_bytes(node->vertex, entry->offset), static_cast<size_t>(fct_field_size(entry->field)));
+  std::memcpy(*data, fct_vertex_bytes(node->vertex, entry->offset),
+              static_cast<size_t>(fct_field_size(entry->field)));
   return 1;
 }
 

@@ -103,11 +103,11 @@ MeshHandle *MeshHandle::from_export(ExportPolygonList *list) {
   MeshHandle *handle = create(nullptr);
   if (handle == nullptr || list == nullptr) return handle;
   ExportPolygon *first = list->first_polygon();
-  const FacetLayout *layout = first != nullptr && first->layout() != nullptr ? first->layout()->layout : nullptr;
+  FacetLayout *layout = first != nullptr && first->layout() != nullptr ? first->layout()->layout : nullptr;
   if (layout == nullptr) return handle;
   FacetMesh *mesh = fct_mesh_new();
   if (mesh == nullptr) return handle;
-  mesh->layout = const_cast<FacetLayout *>(layout);
+  mesh->layout = layout;
   int32_t left = list->polygons.count;
   for (ExportPolygon *node = first; node != nullptr && left-- > 0; node = node->next_node()) {
     // Each node's vertices are read in its own layout and copied into the mesh's, fields by id.

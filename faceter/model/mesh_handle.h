@@ -34,7 +34,8 @@ constexpr int32_t FACET_MESH_KIND_CURVED = 1;
 
 // Bits of MeshHandle::flags.
 constexpr int32_t FACET_HANDLE_REVERSED = 1;        // turn the polygons over when reading them
-constexpr int32_t FACET_HANDLE_SHARED_BOUNDARY = 2;  // two boundary points share a vertex, or the box was degenerate
+// Two boundary points of the face share one vertex, or its parameter box was degenerate.
+constexpr int32_t FACET_HANDLE_SHARED_BOUNDARY = 2;
 constexpr int32_t FACET_HANDLE_DEGENERATE_BOX = 4;  // the face's parameter box was degenerate
 
 class MeshHandle {
