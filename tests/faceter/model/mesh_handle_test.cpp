@@ -4,8 +4,10 @@
 
 #include <cstdlib>
 #include <set>
+#include <string>
 #include <vector>
 
+#include "faceter/facet_mesh_print.h"
 #include "faceter/host/vertex_layout_object.h"
 #include "faceter/model/export_lists.h"
 #include "faceter/model/faceter_record_release.h"
@@ -407,6 +409,44 @@ TEST_F(MeshHandleTest, ReferencesWalkTheMeshAndGuardTheFaceterFields) {
   lib_free_faceter_record(nullptr);
   MeshHandle::release(&handle);
   EXPECT_EQ(layout->vertex_pool->in_use, 0);
+}
+
+// What print writes to a memory stream.
+template <class Print>
+std::string printed(Print print) {
+  char *text = nullptr;
+  size_t size = 0;
+  FILE *stream = open_memstream(&text, &size);
+  print(stream);
+  std::fclose(stream);
+  std::string result(text, size);
+  std::free(text);
+  return result;
+}
+
+TEST_F(MeshHandleTest, PrintsShowTheMeshAndNothingForNull) {
+  FacetLayout *layout = layout_of({0, 1});
+  VertexLayoutObject *object = new VertexLayoutObject(layout);
+  MeshHandle handle(square(layout));
+  MeshHandle empty;
+  PolygonRef *polygon = MeshHandle::first_polygon(&handle);
+  VertexRef *vertex = PolygonRef::first_vertex(polygon);
+  // Past the header line, which numbers every print.
+  auto body = [](const std::string &text) { return text.substr(text.find('\n')); };
+  EXPECT_EQ(body(printed([&](FILE *f) { MeshHandle::print(&handle, f); })),
+            body(printed([&](FILE *f) { fct_print_mesh(f, handle.mesh); })));
+  EXPECT_EQ(body(printed([&](FILE *f) { PolygonRef::print(polygon, object, f); })),
+            body(printed([&](FILE *f) { fct_print_polygon(f, polygon->polygon, layout); })));
+  EXPECT_EQ(printed([&](FILE *f) { EXPECT_EQ(VertexRef::print(vertex, object, f), 1); }),
+            printed([&](FILE *f) { fct_print_vertex(f, layout, vertex->use->vertex); }));
+  EXPECT_NE(printed([&](FILE *f) { MeshHandle::print(&handle, f); }), "");
+  EXPECT_EQ(printed([&](FILE *f) { MeshHandle::print(&empty, f); }), "");
+  EXPECT_EQ(printed([&](FILE *f) { MeshHandle::print(nullptr, f); }), "");
+  EXPECT_EQ(printed([&](FILE *f) { PolygonRef::print(nullptr, object, f); }), "");
+  EXPECT_EQ(printed([&](FILE *f) { EXPECT_EQ(VertexRef::print(nullptr, object, f), 0); }), "");
+  std::free(vertex);
+  std::free(polygon);
+  MeshHandle::release(&handle);
 }
 
 TEST_F(MeshHandleTest, HostReleaseOfAStoredHandleLeavesTheRegistry) {
