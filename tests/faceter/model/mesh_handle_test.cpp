@@ -282,6 +282,44 @@ TEST_F(MeshHandleTest, ExportThenFromExportGivesTheSamePolygonsEachSharedVertexO
   EXPECT_EQ(layout->vertex_pool->in_use, 0);
 }
 
+TEST_F(MeshHandleTest, AnExportThatRunsOutOfVerticesGivesEverythingBack) {
+  FacetLayout *layout = layout_of({0, 1});
+  MeshHandle handle(square(layout));
+  FacetPool *pool = layout->vertex_pool;
+  // The mark word is the first projected coordinate: each vertex gets its own value back.
+  double mark = 1.0;
+  for (FacetVertex *vertex : vertices_of(handle.mesh)) vertex->projected[0] = mark++;
+  struct Case {
+    const char *name;
+    int room;  // vertex records left in the pool's only block
+  };
+  // No room fails the first polygon; room for three fails the second, once the first has marked
+  // the two corners it shares with it.
+  const Case cases[] = {{"first polygon", 0}, {"second polygon", 3}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<FacetVertex *> fillers;
+    while (pool->in_use < pool->per_block - c.room) fillers.push_back(fct_vertex_alloc(layout));
+    const int in_use = pool->in_use;
+    fct_mem_set_gate(refusing_gate);
+    g_refuse_heap = true;
+    EXPECT_EQ(MeshHandle::export_polygons(&handle), nullptr);
+    g_refuse_heap = false;
+    fct_mem_set_gate(nullptr);
+    EXPECT_EQ(pool->in_use, in_use) << "every copy went back";
+    std::set<double> marks;
+    for (FacetVertex *vertex : vertices_of(handle.mesh)) {
+      EXPECT_EQ(vertex->marks & FACET_MARK_COPIED, 0u);
+      marks.insert(vertex->projected[0]);
+      EXPECT_GT(vertex->count, 0);
+    }
+    EXPECT_EQ(marks, (std::set<double>{1.0, 2.0, 3.0, 4.0}));
+    for (FacetVertex *filler : fillers) fct_pool_free(pool, filler);
+  }
+  MeshHandle::release(&handle);
+  EXPECT_EQ(pool->in_use, 0);
+}
+
 TEST_F(MeshHandleTest, FromExportReadsEachNodeInItsOwnLayout) {
   FacetLayout *layout = layout_of({0, 1});
   FacetLayout *wider = layout_of({0, 2, 1});
