@@ -320,6 +320,37 @@ TEST_F(MeshHandleTest, AnExportThatRunsOutOfVerticesGivesEverythingBack) {
   EXPECT_EQ(pool->in_use, 0);
 }
 
+TEST_F(MeshHandleTest, FromExportSkipsAPolygonItRunsOutOfVerticesFor) {
+  FacetLayout *layout = layout_of({0, 1});
+  MeshHandle handle(square(layout));
+  ExportPolygonList *list = MeshHandle::export_polygons(&handle);
+  ASSERT_NE(list, nullptr);
+  FacetPool *pool = layout->vertex_pool;
+  // Room for the first triangle's three corners only: the second fails at its own corner, after
+  // reusing the two the first has marked.
+  std::vector<FacetVertex *> fillers;
+  while (pool->in_use < pool->per_block - 3) fillers.push_back(fct_vertex_alloc(layout));
+  const int in_use = pool->in_use;
+  fct_mem_set_gate(refusing_gate);
+  g_refuse_heap = true;
+  MeshHandle *back = MeshHandle::from_export(list);
+  g_refuse_heap = false;
+  fct_mem_set_gate(nullptr);
+  ASSERT_NE(back, nullptr);
+  ASSERT_EQ(MeshHandle::polygon_count(back), 1);
+  for (FacetVertex *vertex : vertices_of(back->mesh)) EXPECT_EQ(vertex->count, 1);
+  for (ExportPolygon *node = list->first_polygon(); node != nullptr; node = node->next_node())
+    for (ExportVertex *v = node->first_vertex(); v != nullptr; v = v->next_node())
+      EXPECT_EQ(v->vertex->marks & FACET_MARK_COPIED, 0u);
+  MeshHandle::discard(back);
+  EXPECT_EQ(pool->in_use, in_use);
+  for (FacetVertex *filler : fillers) fct_pool_free(pool, filler);
+  ExportPolygonList::destroy(list);
+  std::free(list);
+  MeshHandle::release(&handle);
+  EXPECT_EQ(pool->in_use, 0);
+}
+
 TEST_F(MeshHandleTest, FromExportReadsEachNodeInItsOwnLayout) {
   FacetLayout *layout = layout_of({0, 1});
   FacetLayout *wider = layout_of({0, 2, 1});
