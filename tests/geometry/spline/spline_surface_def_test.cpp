@@ -399,3 +399,106 @@ TEST(SplineSurfaceDef, KindNameFitsItsThirtyByteBuffer) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SplineSurfaceDef, SafeNormalWithoutAGuessFindsThePoleFromThePoint) {
+  const SplineSurfaceDef s = spline_surface_fixture::sphere(true);
+  const Point3 north(0.0, 0.0, SPHERE_RADIUS);
+  UnitVector3 n;
+  s.safe_normal_at_point(&n, &north, nullptr);
+  expect_vector_near(n, Vector3(0, 0, 1), 1e-4);
+}
+
+TEST(SplineSurfaceDef, AHandleWithoutSurfaceAnswersItsQueriesEmpty) {
+  const SplineSurfaceDef empty;
+  EXPECT_EQ(empty.spline(), nullptr);
+  EXPECT_EQ(empty.fit_tolerance(), SPLINE_SURFACE_DEFAULT_TOLERANCE);
+  EXPECT_EQ(empty.is_periodic_u(), 0);
+  EXPECT_EQ(empty.period_v(), 0.0);
+  Box3 box;
+  empty.box_within(&box, nullptr, nullptr);
+  EXPECT_TRUE(box.x.is_empty());
+  NormalCone cone;
+  empty.normal_cone(&cone, nullptr, 1, nullptr);
+  EXPECT_EQ(cone.half_angle, SPLINE_SURFACE_DEFAULT_TOLERANCE);
+  EXPECT_EQ(empty.equals(&empty), 1);
+  const SplineSurfaceDef saddle = spline_surface_fixture::saddle();
+  EXPECT_EQ(empty.equals(&saddle), 0);
+  EXPECT_EQ(saddle.equals(&empty), 0);
+}
+
+TEST(ExactSplineSurfaceImpl, CloneCarriesTheKindsToleranceAgain) {
+  auto *impl = new ExactSplineSurfaceImpl(splgeom::saddle_holder());
+  const SplineSurfaceDef s(impl);
+  impl->fit_tolerance = 1e-4;  // as a restore from a file may have set it
+  std::unique_ptr<SplineSurfaceImpl> copy(impl->clone());
+  EXPECT_EQ(copy->fit_tolerance, EXACT_SPLINE_SURFACE_TOLERANCE);
+  EXPECT_EQ(SplineSurfaceData::equals(copy->spline, impl->spline, 0.0), 1);
+  EXPECT_EQ(copy->reference_count, 0);
+  EXPECT_EQ(copy->cache, nullptr);
+}
+
+TEST(ExactSplineSurfaceImpl, FootIsTheSplinesOwnInversion) {
+  const SplineSurfaceDef s = spline_surface_fixture::sphere();
+  const Param2 guess(0.9, 2.1);
+  for (const Param2 *start : {static_cast<const Param2 *>(nullptr), &guess}) {
+    SCOPED_TRACE(start != nullptr);
+    const Point3 p(0.7, 1.1, 0.9);
+    Point3 foot, spline_foot;
+    UnitVector3 n, spline_n;
+    Param2 uv, spline_uv;
+    CurvatureRecord k;
+    s.project_point(&p, &foot, &n, &k, start, &uv);
+    SplineSurfaceData::invert_point(p, s.spline(), &spline_foot, &spline_n, start, &spline_uv);
+    EXPECT_EQ(uv.u, spline_uv.u);
+    EXPECT_EQ(uv.v, spline_uv.v);
+    expect_point_near(foot, spline_foot, 0.0);
+    expect_vector_near(n, spline_n, 0.0);
+    EXPECT_NEAR(k.k1, 1.0 / SPHERE_RADIUS, 1e-9);
+    // The foot of a sphere lies on the ray from the centre.
+    const double scale = SPHERE_RADIUS / vec3_length(Vector3(p.x, p.y, p.z));
+    expect_point_near(foot, Point3(p.x * scale, p.y * scale, p.z * scale), 1e-9);
+  }
+}
+
+TEST(ExactSplineSurfaceImpl, SplitOutsideTheRangeKeepsOneWholePiece) {
+  struct Case {
+    bool in_v;
+    double at;
+    bool whole_before;
+  } cases[] = {{false, -0.5, false}, {false, 1.5, true}, {true, -1.0, false}, {true, 3.0, true}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << c.in_v << " at " << c.at);
+    const SplineSurfaceDef s = spline_surface_fixture::saddle();
+    SplineSurfaceImpl *impl = s.implementation();
+    SplineSurfaceData *whole = SplineSurfaceData::copy(impl->spline);
+    SplineSurfaceImplPair pair;
+    const int both = c.in_v ? impl->split_v(c.at, &pair) : impl->split_u(c.at, &pair);
+    EXPECT_EQ(both, 0);
+    EXPECT_EQ(c.whole_before ? pair.before : pair.after, impl);
+    EXPECT_EQ(c.whole_before ? pair.after : pair.before, nullptr);
+    EXPECT_EQ(SplineSurfaceData::equals(impl->spline, whole, 0.0), 1);
+    SplineSurfaceData::destroy(&whole);
+  }
+}
+
+TEST(ExactSplineSurfaceImpl, AnInteriorSplitGivesTwoPiecesWithTheTolerance) {
+  const SplineSurfaceDef s = spline_surface_fixture::saddle();
+  SplineSurfaceImpl *impl = s.implementation();
+  impl->fit_tolerance = 2e-5;
+  SplineSurfaceImplPair pair;
+  ASSERT_EQ(impl->split_u(0.3, &pair), 1);
+  EXPECT_EQ(pair.before, impl);
+  ASSERT_NE(pair.after, nullptr);
+  EXPECT_STREQ(pair.after->class_name(), EXACT_SPLINE_SURFACE_CLASS_NAME);
+  EXPECT_EQ(pair.after->fit_tolerance, 2e-5);
+  Interval before, after;
+  SplineSurfaceData::u_range(before, pair.before->spline);
+  SplineSurfaceData::u_range(after, pair.after->spline);
+  EXPECT_NEAR(before.high, 0.3, 1e-12);
+  EXPECT_NEAR(after.low, 0.3, 1e-12);
+  const SplineSurfaceDef keeper(pair.after);
+}
+
+}  // namespace
