@@ -11,6 +11,8 @@
 
 #include "geometry/spline/exact_spline_surface_impl.h"
 #include "geometry/spline/spline_surface_def.h"
+#include "runtime/debug_print.h"
+#include "runtime/trace_option.h"
 #include "runtime/transform.h"
 #include "tests/geometry/spline/spline_surface_fixtures.h"
 
@@ -357,7 +359,19 @@ TEST(SplineSurfaceDef, AnIterationThatDoesNotSettleReturnsItsBestIterate) {
   Point3 foot;
   Param2 found;
   UnitVector3 n;
+  // The trace reports the miss.
+  FILE *const kept_debug_file = g_debug_file;
+  FILE *trace = std::tmpfile();
+  g_debug_file = trace;
+  trace_spline_surfaces.level = SPLINE_SURFACE_TRACE_FOOT;
   s.project_point(&p, &foot, &n, nullptr, nullptr, &found);
+  trace_spline_surfaces.level = 0;
+  g_debug_file = kept_debug_file;
+  std::rewind(trace);
+  std::string text;
+  for (int ch = std::fgetc(trace); ch != EOF; ch = std::fgetc(trace)) text.push_back(static_cast<char>(ch));
+  std::fclose(trace);
+  EXPECT_NE(text.find("no convergence"), std::string::npos) << text;
   ASSERT_TRUE(std::isfinite(found.u) && std::isfinite(found.v));
   auto off_normal = [&](const Param2 &uv) {
     Point3 q;
