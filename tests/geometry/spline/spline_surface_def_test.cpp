@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <numbers>
 #include <string>
@@ -75,6 +76,9 @@ TEST(SplineSurfaceDef, ReversalNegatesNormalAndCurvaturesKeepingARightHandedFram
         EXPECT_NEAR(k.k2, b.k2, 1e-7);
         EXPECT_NEAR(backward.curvature_across_at_param(&uv, &f.dir1),
                     -forward.curvature_across_at_param(&uv, &f.dir1), 1e-12);
+        // Across a principal direction: the other principal curvature.
+        EXPECT_NEAR(forward.curvature_across_at_param(&uv, &f.dir1), f.k2, 1e-9);
+        EXPECT_NEAR(forward.curvature_across_at_param(&uv, &f.dir2), f.k1, 1e-9);
       }
     }
   }
@@ -513,6 +517,31 @@ TEST(ExactSplineSurfaceImpl, AnInteriorSplitGivesTwoPiecesWithTheTolerance) {
   EXPECT_NEAR(before.high, 0.3, 1e-12);
   EXPECT_NEAR(after.low, 0.3, 1e-12);
   const SplineSurfaceDef keeper(pair.after);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SplineSurfaceDef, CountedOperationsStepTheSharedEvaluationCounter) {
+  const SplineSurfaceDef s = spline_surface_fixture::saddle();
+  const Param2 uv(0.5, 1.0);
+  const Point3 p = at(s, uv.u, uv.v);
+  struct Case {
+    const char *name;
+    std::function<void()> call;
+  } cases[] = {
+      {"evaluate", [&] { s.evaluate(&uv, nullptr, nullptr, nullptr); }},
+      {"param of point", [&] { Param2 out; s.param_of_point(&out, &p, &uv); }},
+      {"normal cone", [&] { NormalCone cone; s.normal_cone(&cone, nullptr, 1, nullptr); }},
+      {"curvature across", [&] { s.curvature_across_at_param(&uv, &g_x_axis); }},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    g_surface_eval_count = 0;
+    c.call();
+    EXPECT_GE(g_surface_eval_count, 1);
+  }
 }
 
 }  // namespace
