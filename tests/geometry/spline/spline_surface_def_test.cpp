@@ -211,6 +211,18 @@ TEST(SplineSurfaceDef, RestrictionBoxesAndConesOverRegions) {
   ring->u_range(&ru, nullptr);
   EXPECT_NEAR(ru.low, 0.5, 1e-12);
   EXPECT_NEAR(ru.high, 1.0, 1e-12);
+  // A region across the seam of the periodic direction: one open piece over it.
+  const ParamBox seam(Interval(0.5, 1.0), Interval(-1.0, 1.0));
+  std::unique_ptr<SplineSurfaceDef> patch(sphere.restrict_to(&seam));
+  ASSERT_NE(patch, nullptr);
+  ASSERT_NE(patch->implementation(), nullptr);
+  EXPECT_EQ(patch->is_periodic_v(), 0);
+  patch->v_range(&rv, nullptr);
+  EXPECT_NEAR(rv.low, -1.0, 1e-12);
+  EXPECT_NEAR(rv.high, 1.0, 1e-12);
+  for (double v : {-1.0, -0.3, 0.0, 0.8})
+    expect_point_near(at(*patch, 0.7, v), at(sphere, 0.7, v < 0.0 ? v + 2.0 * std::numbers::pi : v),
+                      1e-12);
 }
 
 TEST(SplineSurfaceDef, TransformsGoThroughTheCacheAndReflectionsToggleTheSense) {
