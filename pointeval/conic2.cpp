@@ -298,7 +298,7 @@ double Conic2::curvature_at_origin() const {
 
 int points_match(const Conic2 *conic, const Param2 &p) {
   const double a = p.u - conic->origin.u, b = p.v - conic->origin.v;
-  if (std::fabs(a) > 0.5 || std::fabs(b) > 0.5) return 0;
+  if (std::fabs(a) > NORMALISED_HALF_PERIOD || std::fabs(b) > NORMALISED_HALF_PERIOD) return 0;
   const double lin = conic->c0 + conic->c1 * a + conic->c2 * b;
   if (std::fabs(lin) > g_resolution) return 0;
   const double full = lin + conic->c3 * a * a + 2.0 * conic->c4 * a * b + conic->c5 * b * b;

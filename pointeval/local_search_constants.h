@@ -6,6 +6,10 @@
 
 // --- conics in a parameter plane -------------------------------------------------------------
 
+// Half the period of a normalised parameter: a point farther than this from a conic's origin in
+// u or v is nearer another copy of it, and never lies on that conic.
+constexpr double NORMALISED_HALF_PERIOD = 0.5;
+
 // g_conic_tolerance = g_direction_tolerance to this power: the extent of a conic without a usable
 // second-order part, a parameter distance far above the direction tolerance itself.
 constexpr double CONIC_TOLERANCE_POWER = 0.5;

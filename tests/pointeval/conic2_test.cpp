@@ -139,7 +139,7 @@ TEST(Conic2Test, NearPointLiesOnTheConic) {
   std::uniform_real_distribution<double> coefficient(-3.0, 3.0), magnitude(0.2, 3.0);
   const char *names[] = {"ellipse", "hyperbola", "parabola"};
   for (int shape = 0; shape < 3; ++shape) {
-    for (int trial = 0; trial < 40; ++trial) {
+    for (int trial = 0; trial < 100; ++trial) {
       SCOPED_TRACE(names[shape]);
       SCOPED_TRACE(trial);
       DiagonalConic2 f{};
@@ -154,7 +154,7 @@ TEST(Conic2Test, NearPointLiesOnTheConic) {
       const double scale = std::max({std::fabs(f.A), std::fabs(f.C), std::fabs(f.D), std::fabs(f.E), std::fabs(f.F)});
       const Param2 p = f.near_point();
       ASSERT_TRUE(finite(p));
-      EXPECT_LT(std::fabs(frame_value(f, p)), 1e-12 * scale * std::max(1.0, p.u * p.u + p.v * p.v));
+      EXPECT_LT(std::fabs(frame_value(f, p)), 1e-12 * scale);
     }
   }
 }

@@ -159,6 +159,17 @@ TEST(FoundPointSetTest, BoxContainsWrapsPeriodicCoordinates) {
   EXPECT_EQ(plain.box_contains(&edge, &box), 1);
 }
 
+TEST(FoundPointSetTest, SamePointComparesOriginsStrictly) {
+  const double tol = g_direction_tolerance;
+  ListOnlySet set;
+  const Conic2 a = flat_at(0.5, 0.5), near = flat_at(0.5 + tol / 2, 0.5 - tol / 2), at_tol = flat_at(0.5, 0.5 + tol),
+               apart = flat_at(0.5 + 2 * tol, 0.5);
+  EXPECT_EQ(set.same_point(&a, &a), 1);
+  EXPECT_EQ(set.same_point(&a, &near), 1);
+  EXPECT_EQ(set.same_point(&a, &at_tol), 0);
+  EXPECT_EQ(set.same_point(&apart, &a), 0);
+}
+
 TEST(FoundPointSetTest, WrapNormalisedParam) {
   const struct {
     double t, low, high;
@@ -190,6 +201,17 @@ TEST(FoundPointSetTest, ListEditingAndClearing) {
   set.delete_after(set.isolated_points, nullptr);
   ASSERT_EQ(length(set.isolated_points), 1);
   EXPECT_NEAR(set.isolated_points->point->origin.u, 0.1, 1e-15);
+
+  // Arcs are unlinked in the same way.
+  for (double u : {0.1, 0.5, 0.9}) {
+    Conic2 arc_point(0, 0, 0, 1, 0, -1, Param2(u, 0.2), CONIC_KIND_UNCLASSIFIED);
+    ASSERT_NE(set.add_conic(&arc_point, g_unset_double), nullptr);
+  }
+  set.delete_arc_after(set.arcs);  // the second of the three
+  set.delete_arc_after(nullptr);   // the first
+  ASSERT_NE(set.arcs, nullptr);
+  EXPECT_EQ(set.arcs->next, nullptr);
+  EXPECT_EQ(set.arcs->point->origin.u, 0.9);
 
   Conic2 start = flat_at(0.9, 0.9);
   set.add_point(&start, g_unset_double);
