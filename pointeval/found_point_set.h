@@ -136,7 +136,7 @@ class FoundPointSet {
 
   Conic2 *find_singular_point(Conic2 *p, const ParamBox *box);
   Conic2 *find_turning_point(Conic2 *p, const ParamDir2 &d, const ParamBox *box);
-  // A curve point where the gradient's cross product with the unit gradient's d is the target.
+  // A curve point where the cross product of the unit gradient with d is the target.
   Conic2 *find_line_point(Conic2 *p, const ParamVec2 &d, double target, const ParamBox *box);
   Conic2 *find_curve_point(Conic2 *p, const ParamBox *box);
   // The curve point across the curve from p along its gradient.

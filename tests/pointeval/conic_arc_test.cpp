@@ -74,6 +74,35 @@ TEST(ConicArcTest, NearPointLikePointsMergeIntoOneArc) {
   EXPECT_EQ(arc_count(set), 2);
 }
 
+TEST(ConicArcTest, CrossingsAtALargeAngleLookBetweenThem) {
+  // Two coinciding crossings whose branches meet at more than 60 degrees: the point between them
+  // decides. A point-like middle makes one point-like arc there; a regular one, two arcs.
+  for (const bool flat_middle : {true, false}) {
+    SCOPED_TRACE(flat_middle ? "point-like middle" : "regular middle");
+    AnalyticOwner owner([flat_middle](double, double) {
+      return flat_middle ? AnalyticDerivatives{0, 0, 0, 0, 0, 0} : AnalyticDerivatives{0, 0, 0, 1, 0, -1};
+    });
+    Conic2 first = crossing(0.5, 0.5, 4, 0);  // branches at about 27 degrees from u
+    ConicArc *arc = owner.add_conic(&first, g_unset_double);
+    ASSERT_NE(arc, nullptr);
+    Conic2 second(0, 0, 0, 0, 1, 0, Param2(0.5 + 1e-5, 0.5), CONIC_KIND_UNCLASSIFIED);  // branches along the axes
+    ConicArc *filed = owner.add_conic(&second, g_unset_double);
+    if (flat_middle) {
+      EXPECT_EQ(filed, arc);
+      EXPECT_EQ(arc->kind, ARC_KIND_POINT_LIKE);
+      EXPECT_TRUE(arc->point->is_point_like());
+      EXPECT_NEAR(arc->point->origin.u, 0.5 + 0.5e-5, 1e-15);
+      EXPECT_EQ(arc_count(owner), 1);
+    } else {
+      EXPECT_NE(filed, arc);
+      EXPECT_EQ(arc->kind, ARC_KIND_CROSSING);
+      EXPECT_EQ(second.c4, 1.0);  // given back its own values
+      EXPECT_EQ(second.origin.u, 0.5 + 1e-5);
+      EXPECT_EQ(arc_count(owner), 2);
+    }
+  }
+}
+
 TEST(ConicArcTest, MovingAttachmentsFollowsTheDirections) {
   MarchedChain a, b, c;
   const struct {
@@ -235,6 +264,29 @@ TEST(ConicArcTest, MergeArcsFindsTheCommonSingularPoint) {
   bool holds = false;
   for (MarchedChain *s : merged->slots) holds |= s == &leaving;
   EXPECT_TRUE(holds);
+  // A crossing between them (f = (u - 1/2)(v - 1/2)): filed as a third arc, which takes both.
+  AnalyticOwner lines([](double u, double v) { return AnalyticDerivatives{(u - 0.5) * (v - 0.5), v - 0.5, u - 0.5, 0, 1, 0}; });
+  Conic2 *low = lines.point_at(Param2(0.46, 0.46))->clone();
+  Conic2 *high = lines.point_at(Param2(0.54, 0.54))->clone();
+  ConicArc *e = lines.add_conic(low, g_unset_double), *f = lines.add_conic(high, g_unset_double);
+  delete low;
+  delete high;
+  MarchedChain arriving;
+  f->set_slot(1, &arriving);
+  ConicArc *centre = lines.merge_arcs(e, f);
+  ASSERT_NE(centre, nullptr);
+  EXPECT_NE(centre, e);
+  EXPECT_NE(centre, f);
+  EXPECT_EQ(arc_count(lines), 3);
+  EXPECT_EQ(centre->kind, ARC_KIND_CROSSING);
+  EXPECT_NEAR(centre->point->origin.u, 0.5, 1e-12);
+  EXPECT_NEAR(centre->point->origin.v, 0.5, 1e-12);
+  EXPECT_EQ(e->kind, ARC_KIND_FINISHED);
+  EXPECT_EQ(f->kind, ARC_KIND_FINISHED);
+  bool arrived = false;
+  for (MarchedChain *slot : centre->slots) arrived |= slot == &arriving;
+  EXPECT_TRUE(arrived);
+
   // An arc with a merge radius takes the other's attachments without a search.
   Conic2 p = crossing(0.2, 0.2, 1, 0), q = crossing(0.25, 0.2, 1, 0);
   ConicArc *c = owner.add_conic(&p, 0.01), *d = owner.add_conic(&q, g_unset_double);
