@@ -58,11 +58,12 @@ void HermiteSegment::prepare() {
   Vector3 d;
   vec3_sub(d, T0, T1);
   if (length_squared(d) <= res2) vec3_add(d, T0, T1);
-  // The part of d across the chord; a zero chord gives the zero normal.
+  // The part of d across the chord; when there is none, any direction across the chord (and for
+  // a zero chord the zero normal).
   Vector3 bulge;
   vec3_sub(bulge, scaled(vec3_dot(C, C), d), scaled(vec3_dot(C, d), C));
-  if (length_squared(bulge) <= res2) bulge = vec3_any_perpendicular(C);
   vec3_normalise(n, bulge);
+  if (length_squared(n) <= res2) vec3_normalise(n, vec3_any_perpendicular(C));
   Vector3 cross;
   vec3_cross(cross, T0, T1);
   parallel = length_squared(cross) < g_direction_tolerance * g_direction_tolerance ? 1 : 0;

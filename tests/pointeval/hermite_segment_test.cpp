@@ -82,10 +82,13 @@ class OffsetSegment : public HermiteSegment {
 const Vector3 X(1, 0, 0), Y(0, 1, 0), ZERO(0, 0, 0);
 
 TEST(HermiteSegmentTest, QuarterCircleMatchesWithEqualMagnitudes) {
-  for (const double r : {0.5, 1.0, 40.0}) {
+  for (const double r : {1e-5, 0.5, 1.0, 40.0}) {
     SCOPED_TRACE(r);
     CircleSegment seg(r, 0, 90 * DEG, 1e-3 * r);
     EXPECT_EQ(seg.parallel, 0);
+    // The arc bulges away from the centre, at every scale.
+    EXPECT_NEAR(seg.n.x, std::sqrt(0.5), 1e-15);
+    EXPECT_NEAR(seg.n.y, std::sqrt(0.5), 1e-15);
     EXPECT_NEAR(length(seg.M0), length(seg.C), 1e-12 * r);  // prepared: chord-length magnitudes
     seg.match_curvatures();
     const double expected = (std::sqrt(7.0) - 1.0) * r;
