@@ -7,6 +7,7 @@
 
 #include "faceter/facet_context.h"
 #include "faceter/facet_pool.h"
+#include "faceter/model/mesh_handle.h"
 #include "runtime/tolerance.h"
 
 double g_fct_merge_tol = 0.0;
@@ -177,8 +178,9 @@ FacetVertex *fct_vertex_mark_merge(FacetLoopNode *a, FacetLoopNode *b) {
   return vb;
 }
 
-void fct_mesh_apply_merges(FacetMesh *mesh) {
-  if (mesh == nullptr) return;
+void fct_mesh_apply_merges(MeshHandle *handle) {
+  if (handle == nullptr || handle->mesh == nullptr) return;
+  FacetMesh *mesh = handle->mesh;
   std::vector<FacetVertex *> merged;
   auto for_each_use = [mesh](auto visit) {
     auto *polygon = static_cast<FacetPolygon *>(mesh->polygons.head);
@@ -312,10 +314,15 @@ FacetLoopNode *fct_boundary_step(FacetLoopNode *first, FacetLoopNode **continuat
   return next;
 }
 
-FacetLoopNode *fct_merge_boundary_points(FacetMesh *mesh, int fan_mode, int reversed, FacetLoopNode *continuation,
-                                         FacetLoopNode *start, FacetLoopNode *end, FacetLoop *polyline) {
+FacetLoopNode *fct_merge_boundary_points(MeshHandle *handle, FacetLoopNode *continuation, FacetLoopNode *start,
+                                         FacetLoopNode *end, FacetLoop *polyline) {
   fct_merge_tol_set();
-  if (mesh == nullptr || start == nullptr || polyline == nullptr || polyline->first == nullptr) return start;
+  if (handle == nullptr || handle->mesh == nullptr || start == nullptr || polyline == nullptr ||
+      polyline->first == nullptr)
+    return start;
+  FacetMesh *mesh = handle->mesh;
+  const int fan_mode = handle->kind != FACET_MESH_KIND_FLAT ? 1 : 0;
+  const int reversed = (handle->flags & FACET_HANDLE_REVERSED) != 0 ? 1 : 0;
   FacetLoopNode *first_point = polyline->first;
   FacetLoopNode *last_point = fct_loop_last_of(polyline);
   if (first_point == last_point) {

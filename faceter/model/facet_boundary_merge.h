@@ -11,6 +11,8 @@
 #include "faceter/facet_loop.h"
 #include "faceter/facet_mesh.h"
 
+class MeshHandle;
+
 // The merge tolerance, set at the start of each boundary segment's merge: two positions coincide
 // when every coordinate differs by less than it.
 extern double g_fct_merge_tol;
@@ -20,10 +22,10 @@ void fct_merge_tol_set();
 // and a's is not yet marked or marked with a smaller one; so every group of merged vertices ends
 // on its greatest vertex. Returns b's vertex.
 FacetVertex *fct_vertex_mark_merge(FacetLoopNode *a, FacetLoopNode *b);
-// Every use of a vertex marked to merge takes the end of its replacement chain: the old vertex's
-// count moves one step towards zero (back to the layout's pool at zero), the replacement's is
-// raised. The marks of the replaced vertices that stay alive are cleared.
-void fct_mesh_apply_merges(FacetMesh *mesh);
+// Every use of a vertex of the handle's mesh marked to merge takes the end of its replacement
+// chain: the old vertex's count moves one step towards zero (back to the layout's pool at zero),
+// the replacement's is raised. The marks of the replaced vertices that stay alive are cleared.
+void fct_mesh_apply_merges(MeshHandle *handle);
 
 // 1 when a polygon has consecutive uses (the last and the first count as consecutive) of a's
 // vertex then b's (b's then a's when reversed); *out_use holds the edge's first vertex and
@@ -63,8 +65,9 @@ FacetLoopNode *fct_boundary_next_vertex(FacetLoopNode *node, FacetLoopNode *stop
 // cleared), or null.
 FacetLoopNode *fct_boundary_step(FacetLoopNode *first, FacetLoopNode **continuation, FacetLoopNode *node);
 
-// Makes the border of the mesh between the boundary nodes start and end follow the polyline
-// (nodes from polyline->first). Fan mode splits triangles rather than inserting uses; reversed:
-// the face's polygons run against the boundary. Returns the last boundary node handled.
-FacetLoopNode *fct_merge_boundary_points(FacetMesh *mesh, int fan_mode, int reversed, FacetLoopNode *continuation,
-                                         FacetLoopNode *start, FacetLoopNode *end, FacetLoop *polyline);
+// Makes the border of the handle's mesh between the boundary nodes start and end follow the
+// polyline (nodes from polyline->first). A handle of a curved kind splits triangles into fans
+// rather than inserting uses; a reversed handle's polygons run against the boundary. Returns the
+// last boundary node handled.
+FacetLoopNode *fct_merge_boundary_points(MeshHandle *handle, FacetLoopNode *continuation, FacetLoopNode *start,
+                                         FacetLoopNode *end, FacetLoop *polyline);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "faceter/facet_context.h"
+#include "faceter/model/mesh_handle.h"
 #include "runtime/tolerance.h"
 #include "tests/faceter/faceter_fixture.h"
 
@@ -35,6 +36,13 @@ class FacetBoundaryMergeTest : public FaceterCoreTest {
     FacetLoopNode *node = nodes.back().get();
     *node = {0.0, 0.0, samples.back().get(), nullptr};
     return node;
+  }
+  // A handle over the mesh in the mode and orientation asked for; the test destroys the mesh.
+  static MeshHandle handle_of(FacetMesh *mesh, int fan, int reversed) {
+    MeshHandle handle(mesh);
+    handle.kind = fan ? FACET_MESH_KIND_CURVED : FACET_MESH_KIND_FLAT;
+    handle.flags = reversed ? FACET_HANDLE_REVERSED : 0;
+    return handle;
   }
   static FacetVertex *vertex(const FacetLoopNode *node) { return static_cast<FacetSample *>(node->data)->vertex; }
   static void chain(std::initializer_list<FacetLoopNode *> list) {
@@ -121,14 +129,15 @@ TEST_F(FacetBoundaryMergeTest, TwoInnerPolylinePointsSplitATriangleBorder) {
     chain({p1, p2, p3, p4});
     FacetLoop polyline{0, p1, p4, nullptr};
 
-    EXPECT_EQ(fct_merge_boundary_points(mesh, c.fan, c.reversed, nullptr, start, end, &polyline), end);
+    MeshHandle handle = handle_of(mesh, c.fan, c.reversed);
+    EXPECT_EQ(fct_merge_boundary_points(&handle, nullptr, start, end, &polyline), end);
     EXPECT_EQ(outlines(mesh), rotated(c.expected));
     for (auto *p = static_cast<FacetPolygon *>(mesh->polygons.head); p != nullptr; p = p->next) {
       for (int k = 0; k < 3; ++k) EXPECT_EQ(p->normal[k], original->normal[k]);
       EXPECT_EQ(p->offset, original->offset);
     }
 
-    fct_mesh_apply_merges(mesh);
+    fct_mesh_apply_merges(&handle);
     EXPECT_EQ(outlines(mesh), rotated(c.expected));
     // The ends of the border and of the polyline are one vertex each, the greater of the pair.
     std::map<Xyz, FacetVertex *> at;
@@ -163,8 +172,9 @@ TEST_F(FacetBoundaryMergeTest, APointWithinTheMergeToleranceMergesInsteadOfBeing
     FacetLoopNode *p4 = node_at(B);
     chain({p1, close, p3, p4});
     FacetLoop polyline{0, p1, p4, nullptr};
-    fct_merge_boundary_points(mesh, fan, 0, nullptr, start, end, &polyline);
-    fct_mesh_apply_merges(mesh);
+    MeshHandle handle = handle_of(mesh, fan, 0);
+    fct_merge_boundary_points(&handle, nullptr, start, end, &polyline);
+    fct_mesh_apply_merges(&handle);
     const std::vector<Outline> expected = fan ? std::vector<Outline>{{C, A, P3}, {C, P3, B}}
                                               : std::vector<Outline>{{A, P3, B, C}};
     EXPECT_EQ(outlines(mesh), rotated(expected));
@@ -211,7 +221,8 @@ TEST_F(FacetBoundaryMergeTest, MarksFollowTheGreaterVertexAndChainsEndOnTheGreat
   }
   FacetMesh *mesh = build_mesh(layout, {{vertex(n[0]), vertex(n[1]), vertex(n[2]), vertex(n[3])}});
   ASSERT_EQ(mesh->polygons.count, 1);
-  fct_mesh_apply_merges(mesh);
+  MeshHandle handle = handle_of(mesh, 0, 0);
+  fct_mesh_apply_merges(&handle);
   for (auto *u = static_cast<FacetVertexUse *>(static_cast<FacetPolygon *>(mesh->polygons.head)->uses.head);
        u != nullptr; u = u->next)
     EXPECT_EQ(u->vertex, vertex(n[3]));
@@ -235,9 +246,10 @@ TEST_F(FacetBoundaryMergeTest, AOnePointPolylineCollapsesItsRun) {
                                : build_mesh(layout, {{vertex(b0), vertex(b1), ve, vf}, {vertex(b1), vertex(b2), ve}});
     FacetLoopNode *point = node_at({1, 0, 0});
     FacetLoop polyline{0, point, point, nullptr};
-    EXPECT_EQ(fct_merge_boundary_points(mesh, 0, reversed, nullptr, b0, b2, &polyline), b2);
+    MeshHandle handle = handle_of(mesh, 0, reversed);
+    EXPECT_EQ(fct_merge_boundary_points(&handle, nullptr, b0, b2, &polyline), b2);
     ASSERT_EQ(mesh->polygons.count, 1);
-    fct_mesh_apply_merges(mesh);
+    fct_mesh_apply_merges(&handle);
     FacetVertex *merged = std::max({vertex(b0), vertex(b1), vertex(b2), vertex(point)});
     auto *quad = static_cast<FacetPolygon *>(mesh->polygons.head);
     ASSERT_EQ(quad->uses.count, 3);
