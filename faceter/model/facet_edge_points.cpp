@@ -36,6 +36,8 @@ const double k_facet_ellipse_min_density = 8.0;
 const double k_facet_straight_abs = 1.0e-12;
 const double k_facet_straight_tol = 1.0e-9;
 
+int g_facet_print_loop_nodes = 0;
+
 namespace {
 
 // The sampler's levels: at least two bisections, at most sixteen; a curved spline at least three.
@@ -114,6 +116,19 @@ double into_period(double p, double period) {
   if (p > period) p -= std::ceil((p - period) / period) * period;
   if (p < 0.0) p += std::ceil(-p / period) * period;
   return std::clamp(p, 0.0, period);
+}
+
+// One mark per boundary point of the ring, then a newline.
+void print_marks(PtrRing *points, int flag, char mark) {
+  if (points != nullptr) {
+    for (int i = 0; i <= points->count; ++i) {
+      const auto *point = static_cast<const FacetBoundaryPoint *>(points->at(i));
+      if (point == nullptr) break;
+      std::putchar((point->flags & flag) != 0 ? mark : '.');
+    }
+    points->cursor = nullptr;
+  }
+  std::putchar('\n');
 }
 
 bool at_value(double a, double b) {
@@ -307,6 +322,14 @@ void facet_ring_link_edge_points(PtrRing *edge_points, PtrRing *points) {
     point->flags |= FACET_BOUNDARY_POINT_EDGE_POINT;
     point->edge_point = static_cast<FacetEdgePoint *>(edge_points->at(i));
   }
+}
+
+void facet_ring_print_edge_points(PtrRing *points) { print_marks(points, FACET_BOUNDARY_POINT_EDGE_POINT, 'e'); }
+
+void facet_ring_print_loop_nodes(PtrRing *points) {
+  if (!g_facet_print_loop_nodes) return;
+  g_facet_print_loop_nodes = 0;
+  print_marks(points, FACET_BOUNDARY_POINT_NODE, 'n');
 }
 
 void facet_seam_end_fix(const SurfaceDef *surface, double u_period, double v_period, FacetBoundaryPoint *point,

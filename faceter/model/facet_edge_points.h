@@ -65,6 +65,14 @@ void facet_ring_uvbox(PtrRing *points, FacetUVBox *box);
 // The i-th boundary point gets the i-th edge point (and flag 8), for every edge point.
 void facet_ring_link_edge_points(PtrRing *edge_points, PtrRing *points);
 
+// Diagnostic lines on standard output: one mark per boundary point, 'e' for a point made from an
+// edge point and '.' for one made in the parameter plane; and, only while
+// g_facet_print_loop_nodes is set (the print clears it, so it prints once), 'n' for a point with
+// a loop node and '.' without.
+extern int g_facet_print_loop_nodes;
+void facet_ring_print_edge_points(PtrRing *points);
+void facet_ring_print_loop_nodes(PtrRing *points);
+
 // A new boundary point ring of the edge points in the surface's parameters (a periodic direction
 // brought into [0, period] of the domain's range after its offset), box grown by them; the ends
 // of a ring of more than two points corrected at the seam.

@@ -29,6 +29,7 @@
 #include "model/topology/vertex.h"
 #include "spline/curves/spline_curve_data.h"
 #include "tests/model/objects/model_step_fixture.h"
+#include "tests/runtime/output_capture.h"
 
 namespace {
 
@@ -360,6 +361,33 @@ TEST_F(FacetEdgePointsTest, ParametersFarOutsideThePeriodComeBackInOneStepAndAZe
     edge_points->delete_all();
     delete edge_points;
   }
+}
+
+TEST_F(FacetEdgePointsTest, AnEdgeWithoutACurveGivesOnePointAtItsStartVertex) {
+  Vertex *v = vertex_at(Point3(1, 2, 3));
+  Edge *edge = new Edge(v, v, nullptr, 0);
+  PtrRing *ring = nullptr;
+  ASSERT_EQ(facet_edge_points(edge, nullptr, model_limit(1e-3f), &ring), 1);
+  const auto points = points_of(ring);
+  EXPECT_EQ(points[0]->flags, FACET_EDGE_POINT_POSITION);
+  EXPECT_EQ(points[0]->vertex, v);
+  expect_same(points[0]->position, Point3(1, 2, 3));
+}
+
+TEST_F(FacetEdgePointsTest, RingPrintsMarkEdgePointsAndLoopNodesTheLatterOnce) {
+  PtrRing ring(&k_ptr_ring_plain);
+  FacetBoundaryPoint made{}, sampled{};
+  sampled.flags = FACET_BOUNDARY_POINT_EDGE_POINT | FACET_BOUNDARY_POINT_NODE;
+  ring.append(&sampled);
+  ring.append(&made);
+  CapturedStdout out;
+  facet_ring_print_edge_points(&ring);
+  facet_ring_print_loop_nodes(&ring);  // the flag is not set
+  g_facet_print_loop_nodes = 1;
+  facet_ring_print_loop_nodes(&ring);
+  facet_ring_print_loop_nodes(&ring);
+  EXPECT_EQ(out.text(), "e.\nn.\n");
+  EXPECT_EQ(g_facet_print_loop_nodes, 0);
 }
 
 }  // namespace
