@@ -84,10 +84,6 @@ void for_each_export_vertex(const FacetExportPolygon *node, Visit visit) {
   }
 }
 
-void set_mark_word(FacetVertex *vertex, FacetVertex *copy) {
-  std::memcpy(&vertex->projected[0], &copy, sizeof copy);
-}
-
 // Copies the layout fields of one vertex into a record of another layout, matching the k-th
 // entry of an id in the target with the k-th entry of that id in the source.
 void copy_fields_by_id(const FacetVertex *source, const FacetLayout *source_layout, FacetVertex *target,
@@ -182,6 +178,10 @@ void fct_core_init() {
 void fct_core_term() { g_fct_core_started = false; }
 
 void fct_vertex_clear_mark_word(FacetVertex *vertex) { vertex->projected[0] = 0.0; }
+
+void fct_vertex_set_mark_word(FacetVertex *vertex, FacetVertex *other) {
+  std::memcpy(&vertex->projected[0], &other, sizeof other);
+}
 
 FacetMesh *fct_mesh_alloc() { return static_cast<FacetMesh *>(fct_pool_alloc(g_fct_mesh_pool)); }
 FacetPolygon *fct_polygon_alloc() { return static_cast<FacetPolygon *>(fct_pool_alloc(g_fct_polygon_pool)); }
@@ -281,7 +281,7 @@ FacetVertex *fct_vertex_copy_once(FacetVertex *vertex, const FacetLayout *source
   if (vertex->count > 1 || vertex->count < -1) {
     // Met again later in this pass: the copy starts with this use and gains one per later use.
     vertex->marks |= FACET_MARK_COPIED;
-    set_mark_word(vertex, copy);
+    fct_vertex_set_mark_word(vertex, copy);
     copy->count = vertex->count < 0 ? -1 : 1;
   }
   return copy;

@@ -21,8 +21,9 @@ struct FacetVertex {
   // progress is never confused with a vertex whose data are not yet filled.
   uint32_t marks;
   double position[3];  // byte 8
-  // Homogeneous position under the view transform, a refinement work value. While a copy is
-  // marked, the bytes of its first double hold the copy's address (the mark word).
+  // Homogeneous position under the view transform, a refinement work value. While a vertex is
+  // marked (copy or merge), the bytes of its first double hold the other vertex's address (the
+  // mark word).
   double projected[4];  // byte 32
 };
 static_assert(offsetof(FacetVertex, position) == 8, "position at byte 8");
@@ -32,6 +33,7 @@ static_assert(sizeof(FacetVertex) == 64, "layout fields from byte 64");
 // Bits of FacetVertex::marks.
 constexpr uint32_t FACET_MARK_COPIED = 1u;   // the mark word holds this vertex's copy
 constexpr uint32_t FACET_MARK_COUNTED = 2u;  // already summed by fct_mesh_byte_size
+constexpr uint32_t FACET_MARK_MERGE = 4u;    // the mark word holds the vertex this one merges into
 constexpr int FACET_MARK_NUMBER_SHIFT = 8;   // the mesh print's vertex numbers, above the flags
 
 struct FacetVertexUse {
@@ -103,6 +105,7 @@ inline FacetVertex *fct_vertex_mark_word(const FacetVertex *vertex) {
   return copy;
 }
 void fct_vertex_clear_mark_word(FacetVertex *vertex);
+void fct_vertex_set_mark_word(FacetVertex *vertex, FacetVertex *other);
 
 // Records; each is one pool call. The alloc forms leave the record uninitialised.
 FacetMesh *fct_mesh_alloc();
