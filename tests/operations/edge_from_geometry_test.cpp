@@ -146,6 +146,25 @@ TEST_F(EdgeFromGeometryTest, JoiningTheOuterLoopToAHoleMakesOneLoop) {
   EXPECT_EQ(result->partner->loop(), joined);
 }
 
+TEST_F(EdgeFromGeometryTest, JoiningLoopsOfTwoFacesLeavesNoFaceWithoutLoops) {
+  CubeModel cube = cube_build();
+  HalfEdge *first = cube.loops[0]->first_half_edge;
+  Face *second_face = cube.faces[1];
+  // Faces 0 and 1 are the cube's bottom and top, so no vertex is shared.
+  HalfEdge *second = cube.loops[1]->first_half_edge;
+  HalfEdge *result = join_half_edges(first, second, nullptr, nullptr, nullptr, nullptr, 1);
+  const BodyCounts counts = count_body(cube.body);
+  EXPECT_EQ(counts.faces, 5);
+  EXPECT_EQ(counts.edges.size(), 13u);
+  EXPECT_TRUE(std::find(counts.face_list.begin(), counts.face_list.end(), second_face) == counts.face_list.end());
+  for (Face *face : counts.face_list) EXPECT_NE(face->first_loop, nullptr);
+  Loop *joined = cube.loops[0];
+  EXPECT_EQ(ring_of(joined->first_half_edge).size(), 10u);
+  EXPECT_TRUE(ring_is_closed(joined->first_half_edge));
+  for (HalfEdge *member : ring_of(joined->first_half_edge)) EXPECT_EQ(member->loop(), joined);
+  EXPECT_EQ(result->partner->loop(), joined);
+}
+
 TEST_F(EdgeFromGeometryTest, ASpurInsideALoopIsUsedBothWaysByTheLoop) {
   Body *body = sheet_through(SQUARE);
   Loop *loop = count_body(body).loop_list[0];

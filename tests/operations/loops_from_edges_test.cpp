@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "curveint/point_containment.h"
+#include "model/attributes/pair_attribute.h"
 #include "model/objects/object_list.h"
 #include "model/topology/wire.h"
 #include "tests/model/objects/model_step_fixture.h"
@@ -128,6 +129,32 @@ TEST_F(LoopsFromEdgesTest, CoveringCopiesSidesOnlyOntoTheFacesItMakes) {
   EXPECT_EQ(back->side_state(), 0);
   EXPECT_EQ(listed_before->sidedness(), 0);
   EXPECT_EQ(listed_before->side_state(), 1);
+}
+
+TEST_F(LoopsFromEdgesTest, AWireWithAMarkedSideBecomesASheetAndLosesItsMarks) {
+  Body *body = polyline_body(SQUARE, true);
+  Wire *wire = body->first_wire;
+  std::vector<HalfEdge *> ring = ring_of(wire->first_half_edge);
+  ASSERT_EQ(ring.size(), 4u);
+  for (HalfEdge *member : ring) {
+    new PairAttribute(member, nullptr, 1, nullptr, PAIR_MODE_WITHOUT_OTHER_ENTITY);
+    EXPECT_TRUE(half_edge_is_marked(member));
+  }
+  ObjectList faces;
+  sheet_from_marked_wires(body, nullptr, &faces);
+  EXPECT_EQ(body->first_wire, nullptr);
+  const BodyCounts counts = count_body(body);
+  EXPECT_EQ(counts.regions, 1);
+  EXPECT_EQ(counts.faces, 1);
+  ASSERT_EQ(counts.loops, 1);
+  EXPECT_EQ(counts.half_edges, 4);
+  EXPECT_EQ(faces.count(), 1);
+  for (HalfEdge *member : ring) {
+    EXPECT_EQ(member->loop(), counts.loop_list[0]);
+    EXPECT_FALSE(half_edge_is_marked(member));
+    EXPECT_EQ(member->edge->half_edge, member);
+  }
+  EXPECT_TRUE(ring_is_closed(counts.loop_list[0]->first_half_edge));
 }
 
 TEST_F(LoopsFromEdgesTest, AlternatingWireHalfEdgesAreTurnedToRunOneWay) {
