@@ -46,7 +46,7 @@ void finish_edge(Edge *edge, int no_align) {
   }
   if (FILE *out = trace_at(40)) {
     Interval range;
-    edge->param_range(&range);
+    edge->compute_param_range(&range);
     std::fprintf(out, "edge_from_geometry: edge %p curve %p range %g %g\n", address(edge), address(edge->curve),
                  range.low, range.high);
   }
