@@ -168,6 +168,17 @@ void lose_body_wires(Body *body) {
   body->set_first_wire(nullptr);
 }
 
+// The sidedness and side state of the face on the other side of the face's first half-edge.
+void copy_sides_from_across(Face *face) {
+  const Loop *loop = face->first_loop;
+  const HalfEdge *across = loop != nullptr && loop->first_half_edge != nullptr ? loop->first_half_edge->partner : nullptr;
+  const Loop *other_loop = across != nullptr ? across->loop() : nullptr;
+  const Face *other = other_loop != nullptr ? other_loop->face : nullptr;
+  if (other == nullptr) return;
+  face->set_sidedness(other->sidedness());
+  face->set_side_state(other->side_state());
+}
+
 }  // namespace
 
 void detach_wire_half_edge(HalfEdge *half_edge, Vertex *vertex, int keep) {
@@ -382,17 +393,12 @@ void cover_free_boundaries(Body *body, const SurfaceDef *surface, ObjectList *fa
     put_face_at_head(face, region->first_shell);
     const int listed_before = faces != nullptr ? faces->count() : 0;
     face_assign_surface(face, surface, faces);
-    if (faces == nullptr) continue;
     // Only the faces this call made take their sides from the face across their boundary.
-    for (int i = listed_before; i < faces->count(); ++i) {
-      auto *made = static_cast<Face *>(faces->get(i));
-      const HalfEdge *across = made->first_loop->first_half_edge->partner;
-      const Loop *other_loop = across != nullptr ? across->loop() : nullptr;
-      const Face *other = other_loop != nullptr ? other_loop->face : nullptr;
-      if (other == nullptr) continue;
-      made->set_sidedness(other->sidedness());
-      made->set_side_state(other->side_state());
+    if (faces == nullptr) {
+      copy_sides_from_across(face);
+      continue;
     }
+    for (int i = listed_before; i < faces->count(); ++i) copy_sides_from_across(static_cast<Face *>(faces->get(i)));
   }
 }
 
