@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "geometry/entities/definition_entity_factory.h"
 #include "model/attributes/attribute.h"
 #include "model/attributes/pair_attribute.h"
 #include "model/attributes/system_attribute.h"

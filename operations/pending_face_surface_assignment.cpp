@@ -1,14 +1,10 @@
-// Stand-ins, replaced by the face restructuring operations (face_assign_surface,
-// edge_align_param_curves) and the geometry entity factory (surface_def_make_entity) when they
-// land; each is weak so that the real one wins at link time.
+// Stand-ins, replaced by the face restructuring operations when they land; each is weak so that
+// the real one wins at link time.
 //
 // face_assign_surface fits nothing: with a definition the face keeps its surface entity or gets
 // one of it, with sense 0; without one the face is only listed. edge_align_param_curves only
 // drops the edge's cached parameter range by setting its vertices again.
-#include "geometry/entities/cone_surface.h"
-#include "geometry/entities/plane_surface.h"
-#include "geometry/entities/sphere_surface.h"
-#include "geometry/entities/torus_surface.h"
+#include "geometry/entities/definition_entity_factory.h"
 #include "model/objects/object_list.h"
 #include "model/topology/edge.h"
 #include "model/topology/face.h"
@@ -28,19 +24,4 @@ __attribute__((weak)) int face_assign_surface(Face *face, const SurfaceDef *surf
 __attribute__((weak)) void edge_align_param_curves(Edge *edge) {
   edge->set_start_vertex(edge->start_vertex);
   edge->set_end_vertex(edge->end_vertex);
-}
-
-__attribute__((weak)) SurfaceEntity *surface_def_make_entity(const SurfaceDef *definition) {
-  switch (definition->kind()) {
-    case SURF_PLANE:
-      return new PlaneSurface(static_cast<const PlaneDef *>(definition));
-    case SURF_CONE:
-      return new ConeSurface(static_cast<const ConeDef *>(definition));
-    case SURF_SPHERE:
-      return new SphereSurface(static_cast<const SphereDef *>(definition));
-    case SURF_TORUS:
-      return new TorusSurface(static_cast<const TorusDef *>(definition));
-    default:
-      return nullptr;
-  }
 }
