@@ -12,6 +12,7 @@
 #include "model/objects/object_list.h"
 #include "model/topology/wire.h"
 #include "operations/edge_from_geometry.h"
+#include "operations/edge_makers.h"
 #include "operations/loops_from_edges.h"
 #include "runtime/message_codes.h"
 #include "tests/model/objects/test_widget.h"
@@ -135,6 +136,12 @@ const BadInput BAD_INPUTS[] = {
        join_half_edges(first, second, nullptr, nullptr, nullptr, nullptr, 1);
      },
      MSG_JOIN_SAME_HALF_EDGE},
+    {"fewer than two distinct points to interpolate", square_wire,
+     [](Body *) {
+       const Point3 points[] = {{0, 0, 0}, {0, 0, 0}};
+       make_interpolated_edge(2, points, nullptr, nullptr, 0.0);
+     },
+     MSG_SPLINE_CURVE_TOO_FEW_POINTS},
     {"losing an object twice", square_wire,
      [](Body *body) {
        Wire *wire = body->first_wire;
