@@ -99,6 +99,15 @@ const BadInput BAD_INPUTS[] = {
      [](Body *body) { cover_free_boundaries(body, nullptr, nullptr); }, MSG_LOOP_BOUNDARY_NOT_FREE},
     {"an open wire is not a closed chain", [] { return polyline_body({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}}, false); },
      [](Body *body) { sheet_from_wire_loops(body, nullptr, nullptr); }, MSG_LOOP_WIRE_NOT_SINGLE_LOOP},
+    {"a point wire is not a closed chain",
+     [] {
+       auto *body = new Body();
+       Wire *wire = wire_from_point(new PointEntity(Point3(0, 0, 0)));
+       body->set_first_wire(wire);
+       wire->set_body(body);
+       return body;
+     },
+     [](Body *body) { sheet_from_wire_loops(body, nullptr, nullptr); }, MSG_LOOP_WIRE_NOT_SINGLE_LOOP},
     {"two closed chains through one vertex branch",
      [] {
        Body *body = square_wire();
