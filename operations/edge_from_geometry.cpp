@@ -287,13 +287,14 @@ HalfEdge *join_half_edges(HalfEdge *first, HalfEdge *second, CurveEntity *curve,
   // walk that gives the joined loop its half-edges would not end.
   if (same_vertex && !same_loop) raise_error(MSG_JOIN_SAME_HALF_EDGE);
   bool merge = false;
-  if (!same_vertex) {
+  if (!same_vertex && from->point != nullptr && to->point != nullptr) {
     Vector3 gap;
     point3_diff(gap, from->point->position, to->point->position);
     merge = vec3_length(gap) < g_resolution;
   }
   HalfEdge *after_first = same_vertex ? nullptr : first->next;
   HalfEdge *before_second = same_vertex ? nullptr : second->previous;
+  if (!same_vertex && (after_first == nullptr || before_second == nullptr)) raise_error(MSG_TOPOLOGY_RING_BROKEN);
 
   HalfEdge *result;
   HalfEdge *back;
