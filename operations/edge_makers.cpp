@@ -4,10 +4,14 @@
 
 #include "geometry/entities/ellipse_curve.h"
 #include "geometry/entities/line_curve.h"
+#include "geometry/entities/spline_curve.h"
+#include "geometry/spline/spline_curve_def.h"
 #include "model/topology/edge.h"
 #include "model/topology/point_entity.h"
 #include "model/topology/vertex.h"
+#include "runtime/interval.h"
 #include "runtime/tolerance.h"
+#include "spline/curves/spline_curve_data.h"
 #include "runtime/vector_types.h"
 
 static Vertex *vertex_at(const Point3 &position) { return new Vertex(new PointEntity(position)); }
@@ -53,4 +57,37 @@ Edge *make_ellipse_edge(const Point3 *centre, const Vector3 *normal, const Vecto
   Vertex *end_vertex =
       vec3_length(point3_diff(gap, end_point, start_point)) < g_resolution ? start_vertex : vertex_at(end_point);
   return new Edge(start_vertex, end_vertex, ellipse, 0);
+}
+
+Edge *make_spline_edge(SplineCurveData *data, const Point3 *start, const Point3 *end) {
+  // A zero fit tolerance and no surfaces choose the exact spline implementation.
+  const SplineCurveDef definition(data, 0.0, nullptr, nullptr, nullptr, nullptr);
+  auto *curve = new SplineCurve(&definition);
+  Interval range;
+  SplineCurveData::param_range(range, definition.spline());
+  Point3 start_point, end_point;
+  if (start != nullptr)
+    start_point = *start;
+  else
+    definition.point_at(&start_point, range.low, 0, 0);
+  if (end != nullptr)
+    end_point = *end;
+  else
+    definition.point_at(&end_point, range.high, 0, 0);
+  Vertex *start_vertex = vertex_at(start_point);
+  Vector3 gap;
+  Vertex *end_vertex =
+      vec3_length(point3_diff(gap, end_point, start_point)) < g_resolution ? start_vertex : vertex_at(end_point);
+  return new Edge(start_vertex, end_vertex, curve, 0);
+}
+
+Edge *make_spline_edge_copy(const SplineCurveData *data, const Point3 *start, const Point3 *end) {
+  return make_spline_edge(SplineCurveData::copy(data), start, end);
+}
+
+Edge *make_interpolated_edge(int count, const Point3 points[], const Vector3 *start_tangent,
+                             const Vector3 *end_tangent, double fit_tolerance) {
+  SplineCurveData *data =
+      SplineCurveData::interpolate(count, points, start_tangent, end_tangent, fit_tolerance, nullptr);
+  return make_spline_edge(data, &points[0], &points[count - 1]);
 }

@@ -8,8 +8,10 @@
 #include "geometry/surfaces/torus_def.h"
 #include "model/objects/class_type_codes.h"
 #include "model/objects/object_list.h"
+#include "model/topology/face.h"
 #include "model/topology/half_edge.h"
 #include "model/topology/point_entity.h"
+#include "model/topology/surface_entity.h"
 #include "model/topology/vertex.h"
 #include "operations/edge_split.h"
 #include "operations/face_boundary_locate.h"
@@ -89,4 +91,15 @@ bool face_split_edges_at_singular_points(const SurfaceDef *surface, Face *face, 
     split_any = true;
   }
   return split_any;
+}
+
+TraceOption trace_singular_points("singular_points");
+
+SurfaceDef *face_surface_evaluator(const Face *face, const Transform *placement) {
+  if (face == nullptr || face->surface == nullptr) return nullptr;
+  SurfaceDef *evaluator = face->surface->transformed_definition(placement, face->sense() == 1 ? 1 : 0);
+  if (trace_singular_points.at(30))
+    std::fprintf(g_debug_file, "singular_points: evaluator of face %p, sense %d\n", static_cast<const void *>(face),
+                 face->sense());
+  return evaluator;
 }

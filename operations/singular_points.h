@@ -15,3 +15,13 @@ bool surface_is_singular_point(Point3 point, const SurfaceDef *surface);
 // points taken into the face's frame by the inverse of placement, when given), so that each
 // becomes a vertex; true when some edge was split.
 bool face_split_edges_at_singular_points(const SurfaceDef *surface, Face *face, const Transform *placement);
+
+class TraceOption;
+
+// Level 30: each evaluator made.
+extern TraceOption trace_singular_points;
+
+// The face's surface as it is used: a new heap definition of its surface entity moved by placement
+// (null: none) and reversed when the face's sense is 1; the caller deletes it. Null for a null
+// face or a face without surface.
+SurfaceDef *face_surface_evaluator(const Face *face, const Transform *placement);

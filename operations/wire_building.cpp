@@ -235,7 +235,9 @@ bool wire_is_single_loop(const Wire *wire) {
   const HalfEdge *member = first;
   for (;;) {
     walk.step();
-    if (member->next == member || member->previous == member) {
+    // A missing link (a point wire not linked yet) ends the chain as an open end does.
+    if (member->next == nullptr || member->previous == nullptr || member->next == member ||
+        member->previous == member) {
       trace_verdict("single loop: an open end", false);
       return false;
     }

@@ -4,7 +4,9 @@
 // definition is a value class with virtual operations, so the entity keeps it in raw storage of
 // its size. This is sound for the same reason the exchange of whole objects is: the object and its
 // backup are of one class, so the table pointer inside the bytes is the same in both, and the
-// analytic definitions own nothing outside their bytes.
+// analytic definitions own nothing outside their bytes. A handle over a shared implementation
+// owns one use of it: its entity's fields take a use for the backup (prepare_backup), so that
+// object and backup each give back their own.
 //
 // The entity constructs the definition in its constructors (construct) and destroys it in its
 // destructor (destruct).

@@ -2,6 +2,7 @@
 
 #include "model/files/model_stream_facade.h"
 #include "model/files/recount_uses.h"
+#include "model/objects/object_backup_checked.h"
 #include "runtime/debug_print.h"
 
 int g_type_curve_entity = TYPE_CODE_UNREGISTERED;
@@ -26,12 +27,12 @@ Box3 *CurveEntity::box(Box3 *out, const Point3 *start, const Point3 *end, const 
 }
 
 void CurveEntity::add_use() {
-  backup();
+  object_backup_checked(this);
   ++use_count;
 }
 
 void CurveEntity::release() {
-  backup();
+  object_backup_checked(this);
   if (--use_count == 0) lose();
 }
 

@@ -9,6 +9,7 @@
 #include "runtime/message_codes.h"
 
 TopologyCurveQueries g_topology_curve_queries = {};
+TopologyParamCurveOps g_topology_param_curve_ops = {};
 
 void topology_add_use(SurfaceEntity *surface) {
   if (surface != nullptr) surface->add_use();
@@ -26,16 +27,33 @@ void topology_lose(TransformEntity *transform) {
   if (transform != nullptr) transform->lose();
 }
 
-// Parameter-curve entities belong to the spline geometry, which has none to offer yet: no
-// half-edge can hold one, and a table that names any object as one names the wrong class.
-void topology_add_use(ParamCurveEntity *) {}
-void topology_release(ParamCurveEntity *) {}
-int topology_use_count(ParamCurveEntity *) { return 0; }
-ParamCurveEntity *topology_unshared_copy(ParamCurveEntity *param_curve) { return param_curve; }
-void topology_reverse(ParamCurveEntity *) {}
-Interval *topology_param_curve_range(ParamCurveEntity *, Interval *out) {
-  *out = Interval();
-  return out;
+namespace {
+
+const TopologyParamCurveOps &param_curve_ops() {
+  if (g_topology_param_curve_ops.as_object == nullptr) raise_error(MSG_OPERATION_FAILED);
+  return g_topology_param_curve_ops;
+}
+
+}  // namespace
+
+void topology_add_use(ParamCurveEntity *param_curve) {
+  if (param_curve != nullptr) param_curve_ops().add_use(param_curve);
+}
+void topology_release(ParamCurveEntity *param_curve) {
+  if (param_curve != nullptr) param_curve_ops().release(param_curve);
+}
+int topology_use_count(ParamCurveEntity *param_curve) {
+  return param_curve == nullptr ? 0 : param_curve_ops().use_count(param_curve);
+}
+ParamCurveEntity *topology_unshared_copy(ParamCurveEntity *param_curve) {
+  return param_curve == nullptr ? nullptr : param_curve_ops().unshared_copy(param_curve);
+}
+void topology_reverse(ParamCurveEntity *param_curve) {
+  if (param_curve != nullptr) param_curve_ops().reverse(param_curve);
+}
+Interval *topology_param_curve_range(ParamCurveEntity *param_curve, Interval *out) {
+  if (param_curve == nullptr) return &(*out = Interval());
+  return param_curve_ops().param_range(param_curve, out);
 }
 
 template <class Entity>
@@ -51,14 +69,18 @@ TransformEntity *topology_as_transform(ModelObject *object) {
   return topology_entity_of_class<TransformEntity>(object);
 }
 ParamCurveEntity *topology_as_param_curve(ModelObject *object) {
-  if (object != nullptr) raise_error(MSG_MODEL_FILE_BAD_INDEX);
-  return nullptr;
+  if (object == nullptr) return nullptr;
+  ParamCurveEntity *entity = param_curve_ops().as_entity(object);
+  if (entity == nullptr) raise_error(MSG_MODEL_FILE_BAD_INDEX);
+  return entity;
 }
 
 ModelObject *topology_object(SurfaceEntity *surface) { return surface; }
 ModelObject *topology_object(CurveEntity *curve) { return curve; }
 ModelObject *topology_object(TransformEntity *transform) { return transform; }
-ModelObject *topology_object(ParamCurveEntity *) { return nullptr; }
+ModelObject *topology_object(ParamCurveEntity *param_curve) {
+  return param_curve == nullptr ? nullptr : param_curve_ops().as_object(param_curve);
+}
 
 namespace {
 

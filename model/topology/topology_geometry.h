@@ -34,7 +34,7 @@ ModelObject *topology_object(ParamCurveEntity *param_curve);
 ModelObject *topology_object(TransformEntity *transform);
 
 // The reversed-use and sharing operations a half-edge needs of its parameter curve.
-// The use count of the entity.
+// The use count of the entity (0 for null).
 int topology_use_count(ParamCurveEntity *param_curve);
 // A new entity (use count 0) holding the effective definition of param_curve.
 ParamCurveEntity *topology_unshared_copy(ParamCurveEntity *param_curve);
@@ -60,3 +60,20 @@ struct TopologyCurveQueries {
   int (*is_periodic_ellipse)(const CurveEntity *curve, double *period);
 };
 extern TopologyCurveQueries g_topology_curve_queries;
+
+// What a half-edge needs of its parameter-curve entity, whose class lives with the curves and
+// surfaces; that layer installs the operations here at load
+// (geometry/entities/topology_param_curve_ops.cpp). Every operation takes a non-null entity;
+// as_entity answers null for an object of another class. A call while nothing is installed
+// raises 2001.
+struct TopologyParamCurveOps {
+  ModelObject *(*as_object)(ParamCurveEntity *param_curve);
+  ParamCurveEntity *(*as_entity)(ModelObject *object);
+  void (*add_use)(ParamCurveEntity *param_curve);
+  void (*release)(ParamCurveEntity *param_curve);
+  int (*use_count)(const ParamCurveEntity *param_curve);
+  ParamCurveEntity *(*unshared_copy)(const ParamCurveEntity *param_curve);
+  void (*reverse)(ParamCurveEntity *param_curve);
+  Interval *(*param_range)(const ParamCurveEntity *param_curve, Interval *out);
+};
+extern TopologyParamCurveOps g_topology_param_curve_ops;

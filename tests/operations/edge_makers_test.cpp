@@ -10,6 +10,8 @@
 #include "geometry/curves/line_def.h"
 #include "geometry/entities/ellipse_curve.h"
 #include "geometry/entities/line_curve.h"
+#include "geometry/entities/spline_curve.h"
+#include "geometry/spline/spline_curve_def.h"
 #include "model/objects/change_log.h"
 #include "model/objects/change_step.h"
 #include "model/files/text_writer.h"
@@ -23,6 +25,8 @@
 #include "operations/straight_edge_operation.h"
 #include "runtime/message_codes.h"
 #include "runtime/tolerance.h"
+#include "spline/curves/spl_host.h"
+#include "spline/curves/spline_curve_data.h"
 #include "tests/model/objects/model_step_fixture.h"
 #include "tests/support/test_temp_path.h"
 
@@ -104,6 +108,48 @@ TEST_F(EdgeMakersTest, EllipseEdgeAtAngleZeroStartsAtTheMajorAxisAndAFullTurnIsC
   EXPECT_EQ(edge->start_vertex, edge->end_vertex) << "a full turn has one vertex";
   EXPECT_LT(distance(edge->start_vertex->point->position, Point3(3, 0, 0)), 1e-15);
   EXPECT_EQ(edge->start_vertex->single_edge, edge);
+}
+
+const SplineCurveDef &spline_of(const Edge *edge) {
+  return *static_cast<const SplineCurve *>(edge->curve)->spline_definition();
+}
+
+TEST_F(EdgeMakersTest, SplineEdgeOnClosedDataWithNullEndsHasOneVertex) {
+  const Point3 square[] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 0, 0}};
+  SplineCurveData *data = SplineCurveData::interpolate(5, square, nullptr, nullptr, 0.0, nullptr);
+  Edge *edge = make_spline_edge(data, nullptr, nullptr);
+  EXPECT_EQ(edge->start_vertex, edge->end_vertex);
+  EXPECT_EQ(edge->half_edge, nullptr);
+  EXPECT_EQ(edge->sense, 0);
+  EXPECT_LT(distance(edge->start_vertex->point->position, square[0]), 1e-9);
+}
+
+TEST_F(EdgeMakersTest, SplineEdgeWithOnlyItsStartGivenEndsAtTheCurvesEndOfRange) {
+  const Point3 points[] = {{0, 0, 0}, {1, 1, 0}, {2, 0, 1}};
+  SplineCurveData *data = SplineCurveData::interpolate(3, points, nullptr, nullptr, 0.0, nullptr);
+  const Point3 start(-0.5, 0, 0);  // taken as given, off the curve
+  Edge *edge = make_spline_edge_copy(data, &start, nullptr);
+  EXPECT_EQ(edge->start_vertex->point->position.x, start.x);
+  EXPECT_LT(distance(edge->end_vertex->point->position, points[2]), 1e-9);
+  EXPECT_NE(spline_of(edge).spline(), data) << "the copy is the edge's; the caller keeps its data";
+  spl_host_curve_holder_destroy(&data);
+}
+
+TEST_F(EdgeMakersTest, InterpolatedEdgePassesThroughItsPoints) {
+  const Point3 points[] = {{0, 0, 0}, {1, 2, 0}, {3, 2, 1}, {4, 0, 1}, {6, 1, 0}};
+  const Vector3 start_tangent(1, 1, 0);
+  for (double tolerance : {0.0, 1e-3}) {
+    SCOPED_TRACE(tolerance);
+    Edge *edge = make_interpolated_edge(5, points, tolerance == 0.0 ? nullptr : &start_tangent, nullptr, tolerance);
+    EXPECT_LT(distance(edge->start_vertex->point->position, points[0]), 1e-12);
+    EXPECT_LT(distance(edge->end_vertex->point->position, points[4]), 1e-12);
+    const SplineCurveDef &curve = spline_of(edge);
+    for (const Point3 &p : points) {
+      Point3 foot;
+      curve.point_at(&foot, curve.param_of_point(&p, nullptr), 0, 0);
+      EXPECT_LT(distance(foot, p), tolerance + 1e-9);
+    }
+  }
 }
 
 TEST_F(EdgeMakersTest, EllipseEdgeRefusesAMajorAxisNotPerpendicularToTheNormal) {

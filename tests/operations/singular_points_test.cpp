@@ -7,6 +7,7 @@
 #include <numbers>
 #include <vector>
 
+#include "geometry/entities/sphere_surface.h"
 #include "geometry/surfaces/cone_def.h"
 #include "model/objects/class_type_codes.h"
 #include "model/topology/edge.h"
@@ -162,6 +163,38 @@ TEST_F(SingularEdgeSplitTest, BoundaryLocationFindsVerticesAndHalfEdgesAndMisses
   const Point3 inside(0.5, 0.5, 0.5);
   EXPECT_FALSE(face_boundary_locate(inside, face, &found));
   EXPECT_EQ(found, nullptr) << "untouched";
+}
+
+}  // namespace
+
+namespace {
+
+using FaceSurfaceEvaluatorTest = RolledBackStepTest;
+
+TEST_F(FaceSurfaceEvaluatorTest, TheEvaluatorIsTheFacesSurfaceMovedAndTurnedByItsSense) {
+  EXPECT_EQ(face_surface_evaluator(nullptr, nullptr), nullptr);
+  const Point3 centre(0, 0, 0);
+  auto *sphere = new SphereSurface(&centre, 2.0);
+  const Vector3 shift(1, 2, 3);
+  Transform placement;
+  transform_make_translation(placement, shift);
+  const Point3 p(2, 0, 0);
+  for (int sense : {0, 1}) {
+    SCOPED_TRACE(sense);
+    auto *face = new Face(nullptr, nullptr, sphere, sense);
+    for (const Transform *t : {static_cast<const Transform *>(nullptr), static_cast<const Transform *>(&placement)}) {
+      std::unique_ptr<SurfaceDef> evaluator(face_surface_evaluator(face, t));
+      ASSERT_NE(evaluator, nullptr);
+      Point3 moved = p;
+      if (t != nullptr) point3_add_vec_in_place(moved, shift);
+      UnitVector3 normal;
+      evaluator->normal_at_point(&normal, &moved, nullptr);
+      EXPECT_NEAR(normal.x, sense == 1 ? -1.0 : 1.0, 1e-12);
+      EXPECT_NEAR(normal.y, 0.0, 1e-12);
+      EXPECT_NEAR(normal.z, 0.0, 1e-12);
+    }
+  }
+  EXPECT_EQ(face_surface_evaluator(new Face(nullptr, nullptr, nullptr, 0), nullptr), nullptr);
 }
 
 }  // namespace
