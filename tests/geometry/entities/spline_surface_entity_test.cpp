@@ -88,6 +88,10 @@ TEST_F(SplineSurfaceEntityTest, BoxIgnoresTheLoops) {
     EXPECT_EQ(box->z.low, expected.z.low);
     EXPECT_EQ(box->z.high, expected.z.high);
   }
+  FILE *file = std::tmpfile();
+  surface->debug_print(file);
+  EXPECT_NE(test_stream_contents(file).find("spline surface"), std::string::npos);
+  std::fclose(file);
   discard(surface);
 }
 
