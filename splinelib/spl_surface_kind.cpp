@@ -105,5 +105,6 @@ int spl_surf_kind(const SplSurface *s, SplSurfKind *record) {
   if (classify_planar(s, k)) return SPL_KIND_PLANAR;
   if (is_bilinear_patch(s)) return k->kind = SPL_KIND_BILINEAR;
   if (classify_revolved(s, k)) return k->kind;
+  if (classify_extruded(s, k)) return k->kind;
   return k->kind = SPL_KIND_GENERAL;
 }
