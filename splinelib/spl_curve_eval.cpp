@@ -190,35 +190,33 @@ __attribute__((always_inline)) inline int finish_rows(int n, int rat, Pair (*R)[
   if (n < 0 || n > FAST_MAX_ORDER) __builtin_unreachable();
   if constexpr (HW >= 2) {
    if (rat != 0) {
-    double V[FAST_MAX_ORDER + 1][2 * NP];
-    for (int o = 0; o <= n; ++o)
-      for (int q = 0; q < NP; ++q) {
-        V[o][2 * q] = R[o][q][0];
-        V[o][2 * q + 1] = R[o][q][1];
-      }
     const int dim = HW - 1;
-    const double w0 = V[0][dim];
+    auto weight = [&](int o) { return R[o][dim / 2][dim % 2]; };
+    const double w0 = weight(0);
     if (w0 == 0.0) return -1;
     const double inv = 1.0 / w0;
-    // The quotient rule with the binomials of rows up to 3 written out.
-    for (int i = 0; i < HW - 1; ++i) V[0][i] *= inv;
+    const Pair inv2 = Pair{inv, inv};
+    // The quotient rule with the binomials of rows up to 3 written out, a pair at a time (the
+    // weight's lane is left with what it gets).
+    Pair V[FAST_MAX_ORDER + 1][NP];
+    for (int q = 0; q < NP; ++q) V[0][q] = R[0][q] * inv2;
     if (n >= 1) {
-      const double w1 = V[1][dim];
-      for (int i = 0; i < HW - 1; ++i) V[1][i] = (V[1][i] - w1 * V[0][i]) * inv;
+      const double w1 = weight(1);
+      for (int q = 0; q < NP; ++q) V[1][q] = (R[1][q] - w1 * V[0][q]) * inv2;
       if (n >= 2) {
-        const double w2 = V[2][dim];
-        for (int i = 0; i < HW - 1; ++i)
-          V[2][i] = (V[2][i] - 2.0 * w1 * V[1][i] - w2 * V[0][i]) * inv;
+        const double w2 = weight(2);
+        for (int q = 0; q < NP; ++q)
+          V[2][q] = (R[2][q] - 2.0 * w1 * V[1][q] - w2 * V[0][q]) * inv2;
         if (n >= 3) {
-          const double w3 = V[3][dim];
-          for (int i = 0; i < HW - 1; ++i)
-            V[3][i] = (V[3][i] - 3.0 * w1 * V[2][i] - 3.0 * w2 * V[1][i] - w3 * V[0][i]) * inv;
+          const double w3 = weight(3);
+          for (int q = 0; q < NP; ++q)
+            V[3][q] = (R[3][q] - 3.0 * w1 * V[2][q] - 3.0 * w2 * V[1][q] - w3 * V[0][q]) * inv2;
         }
       }
     }
     for (int o = 0; o <= n; ++o)
       if (out[o] != nullptr)
-        for (int i = 0; i < HW - 1; ++i) out[o][i] = V[o][i];
+        for (int i = 0; i < dim; ++i) out[o][i] = V[o][i / 2][i % 2];
     return 0;
    }
   }
@@ -434,8 +432,9 @@ int spl_rational_derivs(int n, double **rows, int dimension) {
 namespace {
 
 // The evaluator behind spl_curve_eval, internal so that the checked entries of this file call
-// it directly rather than through the library's exported symbol.
-int eval_core(double t, int n, SplCurve *curve, double **out) {
+// it directly rather than through the library's exported symbol, inline in them.
+__attribute__((always_inline)) inline int eval_core(double t, int n, SplCurve *curve,
+                                                    double **out) {
   if (special(curve)) return -3;
   if (n < 0) n = 0;
   const int p = curve->degree;
