@@ -61,8 +61,12 @@ bool spl_detail::surf_newton_box(SplSurface *s, const double *p, double *u, doub
   };
   *u = std::clamp(*u, lo[0], hi[0]);
   *v = std::clamp(*v, lo[1], hi[1]);
+  // evaluated: the rows hold the derivatives at (u, v). A step's trial point is evaluated to
+  // second order, so that once taken it starts the next step without another evaluation.
+  bool evaluated = false;
   for (int it = 0; it < NEWTON_STEPS; ++it) {
-    eval(*u, *v, 2, out);
+    if (!evaluated) eval(*u, *v, 2, out);
+    evaluated = true;
     spl_vec_sub(P, p, r, dim);
     const double gu = spl_vec_dot(r, Su, dim), gv = spl_vec_dot(r, Sv, dim);
     const double E = spl_vec_dot(Su, Su, dim), F = spl_vec_dot(Su, Sv, dim),
@@ -108,6 +112,7 @@ bool spl_detail::surf_newton_box(SplSurface *s, const double *p, double *u, doub
     const double step = std::sqrt(du * du * E + 2 * du * dv * F + dv * dv * G);
     if (!(step == step)) break;
     if (step <= step_tol) {
+      evaluated = nu == *u && nv == *v;
       *u = nu;
       *v = nv;
       converged = true;
@@ -120,11 +125,11 @@ bool spl_detail::surf_newton_box(SplSurface *s, const double *p, double *u, doub
     // within the rounding still improves the foot.
     const double f0 = spl_vec_length_sq(r, dim);
     const double f_accept = f0 * (1.0 + ROUNDING_SLACK * DBL_EPSILON);
-    double *pt[1] = {P};
     bool descended = false;
     double shrink = 1.0;
+    evaluated = false;
     for (int half = 0; half < NEWTON_HALVINGS && step * shrink > step_tol; ++half) {
-      eval(nu, nv, 0, pt);
+      eval(nu, nv, 2, out);
       if (spl_vec_distance_sq(P, p, dim) <= f_accept) {
         descended = true;
         break;
@@ -139,9 +144,12 @@ bool spl_detail::surf_newton_box(SplSurface *s, const double *p, double *u, doub
     }
     *u = nu;
     *v = nv;
+    evaluated = true;
   }
-  double *pt[1] = {P};
-  eval(*u, *v, 0, pt);
+  if (!evaluated) {
+    double *pt[1] = {P};
+    eval(*u, *v, 0, pt);
+  }
   if (foot != nullptr) std::memcpy(foot, P, sizeof(double) * dim);
   if (dist != nullptr) *dist = spl_vec_distance_sq(P, p, dim);
   return converged;
