@@ -695,7 +695,9 @@ inline int checked_eval(double t, int n, SplCurve *c, double **out) {
     const double tk = *k->knot;
     const double ms = *c->first_node->knot;
     const double me = *c->end_node->knot;
-    fast = tk <= t && t <= *kn->knot && ms <= tk && tk < me && ms <= t && t <= me;
+    // One branch on all the comparisons: at random parameters the first alone would be
+    // mispredicted half the time.
+    fast = (tk <= t) & (t <= *kn->knot) & (ms <= tk) & (tk < me) & (ms <= t) & (t <= me);
   }
   if (!fast) {
     // The locate of a one-member composite: wrap on closed curves, then the span.

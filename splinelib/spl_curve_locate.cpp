@@ -39,8 +39,10 @@ void spl_detail::curve_locate_span(SplCurve *c, double t) {
   if (c->span_count >= spl_detail::INDEX_MIN_SPANS) {
     // In order, the next span; else the bisection, which also serves both ends.
     SplCurveNode *k = c->cursor;
+    // The two comparisons of t make one branch: at random parameters each alone would be a
+    // coin toss for the branch predictor.
     if (k != nullptr && k->next != nullptr && k->next->next != nullptr &&
-        node_holds(k->next, t) && k->next != c->end_node) {
+        k->next != c->end_node && ((*k->next->knot <= t) & (t < *k->next->next->knot))) {
       c->cursor = k->next;
       return;
     }
