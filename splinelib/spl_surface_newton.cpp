@@ -67,13 +67,21 @@ bool spl_detail::surf_newton_box(SplSurface *s, const double *p, double *u, doub
   for (int it = 0; it < NEWTON_STEPS; ++it) {
     if (!evaluated) eval(*u, *v, 2, out);
     evaluated = true;
-    spl_vec_sub(P, p, r, dim);
-    const double gu = spl_vec_dot(r, Su, dim), gv = spl_vec_dot(r, Sv, dim);
-    const double E = spl_vec_dot(Su, Su, dim), F = spl_vec_dot(Su, Sv, dim),
-                 G = spl_vec_dot(Sv, Sv, dim);
-    // The exact Hessian of half the squared distance.
-    const double a = E + spl_vec_dot(r, Suu, dim), b = F + spl_vec_dot(r, Suv, dim),
-                 c = G + spl_vec_dot(r, Svv, dim);
+    // The gradient, the first fundamental form and the exact Hessian of half the squared
+    // distance, every product in one pass over the coordinates.
+    double gu = 0.0, gv = 0.0, E = 0.0, F = 0.0, G = 0.0, ru = 0.0, rv = 0.0, rw = 0.0;
+    for (int k = 0; k < dim; ++k) {
+      r[k] = P[k] - p[k];
+      gu += r[k] * Su[k];
+      gv += r[k] * Sv[k];
+      E += Su[k] * Su[k];
+      F += Su[k] * Sv[k];
+      G += Sv[k] * Sv[k];
+      ru += r[k] * Suu[k];
+      rv += r[k] * Suv[k];
+      rw += r[k] * Svv[k];
+    }
+    const double a = E + ru, b = F + rv, c = G + rw;
     // Active set: a parameter on a bound whose gradient points out of the box stays there.
     const bool fix_u = lo[0] == hi[0] || (*u <= lo[0] && gu > 0.0) || (*u >= hi[0] && gu < 0.0);
     const bool fix_v = lo[1] == hi[1] || (*v <= lo[1] && gv > 0.0) || (*v >= hi[1] && gv < 0.0);

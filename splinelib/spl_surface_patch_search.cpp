@@ -208,39 +208,54 @@ bool SpanSearch<DU, DV, DIM>::bound(const double *net, double *lower, Iv *box, I
   return true;
 }
 
-// Halves at 1/2 by de Casteljau's steps along u (left: the lower half).
+// Halves at 1/2 by de Casteljau's steps along u (left: the lower half). Each point is carried
+// whole, its coordinates innermost, so that the steps run on all of them at once.
 template <int DU, int DV, int DIM>
 void SpanSearch<DU, DV, DIM>::split_u(const double *net, double *left, double *right) const {
-  const int n = dv() + 1;
-  double tmp[(SEARCH_MAX_DEGREE + 1) * SEARCH_MAX_WIDTH];
-  for (int b = 0; b <= dv(); ++b)
-    for (int c = 0; c < W(); ++c) {
-      for (int a = 0; a <= du(); ++a) tmp[a] = net[(a * n + b) * W() + c];
-      left[b * W() + c] = tmp[0];
-      right[(du() * n + b) * W() + c] = tmp[du()];
-      for (int r = 1; r <= du(); ++r) {
-        for (int a = 0; a <= du() - r; ++a) tmp[a] = 0.5 * (tmp[a] + tmp[a + 1]);
-        left[(r * n + b) * W() + c] = tmp[0];
-        right[((du() - r) * n + b) * W() + c] = tmp[du() - r];
+  const int n = dv() + 1, w = W(), stride = n * w;
+  double tmp[SEARCH_MAX_DEGREE + 1][SEARCH_MAX_WIDTH];
+  for (int b = 0; b <= dv(); ++b) {
+    const double *line = net + b * w;
+    double *l = left + b * w, *r = right + b * w;
+    for (int a = 0; a <= du(); ++a)
+      for (int c = 0; c < w; ++c) tmp[a][c] = line[a * stride + c];
+    for (int c = 0; c < w; ++c) {
+      l[c] = tmp[0][c];
+      r[du() * stride + c] = tmp[du()][c];
+    }
+    for (int k = 1; k <= du(); ++k) {
+      for (int a = 0; a <= du() - k; ++a)
+        for (int c = 0; c < w; ++c) tmp[a][c] = 0.5 * (tmp[a][c] + tmp[a + 1][c]);
+      for (int c = 0; c < w; ++c) {
+        l[k * stride + c] = tmp[0][c];
+        r[(du() - k) * stride + c] = tmp[du() - k][c];
       }
     }
+  }
 }
 
 template <int DU, int DV, int DIM>
 void SpanSearch<DU, DV, DIM>::split_v(const double *net, double *left, double *right) const {
-  const int n = dv() + 1;
-  double tmp[(SEARCH_MAX_DEGREE + 1) * SEARCH_MAX_WIDTH];
-  for (int a = 0; a <= du(); ++a)
-    for (int c = 0; c < W(); ++c) {
-      for (int b = 0; b <= dv(); ++b) tmp[b] = net[(a * n + b) * W() + c];
-      left[(a * n) * W() + c] = tmp[0];
-      right[(a * n + dv()) * W() + c] = tmp[dv()];
-      for (int r = 1; r <= dv(); ++r) {
-        for (int b = 0; b <= dv() - r; ++b) tmp[b] = 0.5 * (tmp[b] + tmp[b + 1]);
-        left[(a * n + r) * W() + c] = tmp[0];
-        right[(a * n + dv() - r) * W() + c] = tmp[dv() - r];
+  const int n = dv() + 1, w = W();
+  double tmp[SEARCH_MAX_DEGREE + 1][SEARCH_MAX_WIDTH];
+  for (int a = 0; a <= du(); ++a) {
+    const double *line = net + a * n * w;
+    double *l = left + a * n * w, *r = right + a * n * w;
+    for (int b = 0; b <= dv(); ++b)
+      for (int c = 0; c < w; ++c) tmp[b][c] = line[b * w + c];
+    for (int c = 0; c < w; ++c) {
+      l[c] = tmp[0][c];
+      r[dv() * w + c] = tmp[dv()][c];
+    }
+    for (int k = 1; k <= dv(); ++k) {
+      for (int b = 0; b <= dv() - k; ++b)
+        for (int c = 0; c < w; ++c) tmp[b][c] = 0.5 * (tmp[b][c] + tmp[b + 1][c]);
+      for (int c = 0; c < w; ++c) {
+        l[k * w + c] = tmp[0][c];
+        r[(dv() - k) * w + c] = tmp[dv() - k][c];
       }
     }
+  }
 }
 
 template <int DU, int DV, int DIM>
