@@ -693,11 +693,15 @@ inline int checked_eval(double t, int n, SplCurve *c, double **out) {
   bool fast = false;
   if (kn != nullptr && k->knot != kn->knot && c->end_node != nullptr) {
     const double tk = *k->knot;
+    const double tn = *kn->knot;
     const double ms = *c->first_node->knot;
     const double me = *c->end_node->knot;
-    // One branch on all the comparisons: at random parameters the first alone would be
-    // mispredicted half the time.
-    fast = (tk <= t) & (t <= *kn->knot) & (ms <= tk) & (tk < me) & (ms <= t) & (t <= me);
+    // One branch on all the comparisons, every value loaded first: at random parameters a
+    // branch on the first alone would be mispredicted half the time.
+    const int inside = static_cast<int>(tk <= t) + static_cast<int>(t <= tn) +
+                       static_cast<int>(ms <= tk) + static_cast<int>(tk < me) +
+                       static_cast<int>(ms <= t) + static_cast<int>(t <= me);
+    fast = inside == 6;
   }
   if (!fast) {
     // The locate of a one-member composite: wrap on closed curves, then the span.
