@@ -169,9 +169,18 @@ void deboor_rows(double t, int n, int p, const double *W, Pair (*R)[NP]) {
   }
 }
 
-inline uint64_t bits(double x) {
-  uint64_t b;
+typedef long long Bits __attribute__((vector_size(16)));
+
+inline Bits load_bits(Pair x) {
+  Bits b;
   std::memcpy(&b, &x, sizeof b);
+  return b;
+}
+
+// The bits of two doubles at p, which need not be aligned.
+inline Bits load_bits(const double *p) {
+  Bits b;
+  std::memcpy(&b, p, sizeof b);
   return b;
 }
 
@@ -179,44 +188,69 @@ inline uint64_t bits(double x) {
 template <int HW, int NP>
 __attribute__((always_inline)) inline int finish_rows(int n, int rat, Pair (*R)[NP], double **out) {
   if (n < 0 || n > FAST_MAX_ORDER) __builtin_unreachable();
-  double V[FAST_MAX_ORDER + 1][2 * NP];
-  for (int o = 0; o <= n; ++o)
-    for (int q = 0; q < NP; ++q) {
-      V[o][2 * q] = R[o][q][0];
-      V[o][2 * q + 1] = R[o][q][1];
-    }
   if constexpr (HW >= 2) {
    if (rat != 0) {
     const int dim = HW - 1;
-    const double w0 = V[0][dim];
+    auto weight = [&](int o) { return R[o][dim / 2][dim % 2]; };
+    const double w0 = weight(0);
     if (w0 == 0.0) return -1;
     const double inv = 1.0 / w0;
-    // The quotient rule with the binomials of rows up to 3 written out.
-    for (int i = 0; i < HW - 1; ++i) V[0][i] *= inv;
+    const Pair inv2 = Pair{inv, inv};
+    // The quotient rule with the binomials of rows up to 3 written out, a pair at a time (the
+    // weight's lane is left with what it gets).
+    Pair V[FAST_MAX_ORDER + 1][NP];
+    for (int q = 0; q < NP; ++q) V[0][q] = R[0][q] * inv2;
     if (n >= 1) {
-      const double w1 = V[1][dim];
-      for (int i = 0; i < HW - 1; ++i) V[1][i] = (V[1][i] - w1 * V[0][i]) * inv;
+      const double w1 = weight(1);
+      for (int q = 0; q < NP; ++q) V[1][q] = (R[1][q] - w1 * V[0][q]) * inv2;
       if (n >= 2) {
-        const double w2 = V[2][dim];
-        for (int i = 0; i < HW - 1; ++i)
-          V[2][i] = (V[2][i] - 2.0 * w1 * V[1][i] - w2 * V[0][i]) * inv;
+        const double w2 = weight(2);
+        for (int q = 0; q < NP; ++q)
+          V[2][q] = (R[2][q] - 2.0 * w1 * V[1][q] - w2 * V[0][q]) * inv2;
         if (n >= 3) {
-          const double w3 = V[3][dim];
-          for (int i = 0; i < HW - 1; ++i)
-            V[3][i] = (V[3][i] - 3.0 * w1 * V[2][i] - 3.0 * w2 * V[1][i] - w3 * V[0][i]) * inv;
+          const double w3 = weight(3);
+          for (int q = 0; q < NP; ++q)
+            V[3][q] = (R[3][q] - 3.0 * w1 * V[2][q] - 3.0 * w2 * V[1][q] - w3 * V[0][q]) * inv2;
         }
       }
     }
     for (int o = 0; o <= n; ++o)
       if (out[o] != nullptr)
-        for (int i = 0; i < HW - 1; ++i) out[o][i] = V[o][i];
+        for (int i = 0; i < dim; ++i) out[o][i] = V[o][i / 2][i % 2];
     return 0;
    }
   }
+  // Plain rows leave their pairs directly.
   for (int o = 0; o <= n; ++o)
     if (out[o] != nullptr)
-      for (int i = 0; i < HW; ++i) out[o][i] = V[o][i];
+      for (int i = 0; i < HW; ++i) out[o][i] = R[o][i / 2][i % 2];
   return 0;
+}
+
+// Rows 0..N at s of the Taylor polynomial with coefficients C(0) .. C(p) (NP pairs each): one
+// Horner pass carries the value and its first N derivatives divided by their factorials.
+template <int PC, int NP, int N>
+__attribute__((always_inline)) inline void taylor_rows(int p, const Pair *coef, double s,
+                                                       Pair (*R)[NP]) {
+  if (p < 1 || p > TAYLOR_MAX_DEGREE) __builtin_unreachable();
+  const Pair s2 = Pair{s, s};
+  Pair acc[N + 1][NP];
+  for (int q = 0; q < NP; ++q) {
+    acc[0][q] = coef[p * NP + q];
+    for (int d = 1; d <= N; ++d) acc[d][q] = Pair{0.0, 0.0};
+  }
+#pragma GCC unroll 8
+  for (int i = p - 1; i >= 0; --i)
+    for (int q = 0; q < NP; ++q) {
+      for (int d = N; d >= 1; --d) acc[d][q] = acc[d][q] * s2 + acc[d - 1][q];
+      acc[0][q] = acc[0][q] * s2 + coef[i * NP + q];
+    }
+  double factorial = 1.0;
+  for (int d = 0; d <= N; ++d) {
+    if (d > 1) factorial *= d;
+    const Pair f2 = Pair{factorial, factorial};
+    for (int q = 0; q < NP; ++q) R[d][q] = d > 1 ? acc[d][q] * f2 : acc[d][q];
+  }
 }
 
 template <int HW, int NP>
@@ -231,6 +265,30 @@ __attribute__((always_inline)) inline void load_row(int rat, const double *pt, P
   }
   if (2 * NP > HW) v[2 * NP - 1] = 0.0;
   for (int q = 0; q < NP; ++q) row[q] = Pair{v[2 * q], v[2 * q + 1]};
+}
+
+// Makes the span's cache entry afresh: the copies of its knots (kp) and points (pp) at cache,
+// and its Taylor coefficients about mid at coef.
+template <int PC, int HW, int NP>
+__attribute__((noinline)) void taylor_refill(int p, int rat, double mid, double *const *kp,
+                                             double *const *pp, double *cache, Pair *coef) {
+  if (p < 1 || p > TAYLOR_MAX_DEGREE) __builtin_unreachable();
+  double window[2 * FAST_MAX_DEGREE];
+  double *W = window + (p - 1);
+  Pair R[FAST_MAX_DEGREE + 1][NP];
+  for (int m = 1 - p; m <= p; ++m) W[m] = *kp[m];
+  for (int m = 0; m <= p; ++m) load_row<HW, NP>(rat, pp[m], R[m]);
+  deboor_rows<PC, NP>(mid, p, p, W, R);
+  double inv_fact = 1.0;
+  for (int i = 0; i <= p; ++i) {
+    if (i > 1) inv_fact /= i;
+    const Pair f2 = Pair{inv_fact, inv_fact};
+    for (int q = 0; q < NP; ++q) coef[i * NP + q] = R[i][q] * f2;
+  }
+  for (int m = 1 - p; m <= p; ++m) cache[m + p - 1] = W[m];
+  double *cpts = cache + 2 * p;
+  for (int m = 0; m <= p; ++m)
+    for (int i = 0; i < HW; ++i) cpts[m * HW + i] = pp[m][i];
 }
 
 template <int PC, int HW>
@@ -257,50 +315,34 @@ int eval_fast(double t, int n, const SplCurve *c, double **out, spl_detail::Span
     double *cache = flat->span_cache + static_cast<size_t>(pos) * flat->cache_stride;
     double *const *kp = flat->knots + pos;
     double *const *pp = flat->points + pos;
-    // Bit patterns: the copies are exact, and the comparisons do not wait on each other.
-    uint64_t differ = 0;
-#pragma GCC unroll 16
-    for (int m = 1 - p; m <= p; ++m) {
-      W[m] = *kp[m];
-      differ |= bits(cache[m + p - 1]) ^ bits(W[m]);
-    }
+    // Bit patterns, two at a time: the copies are exact, and the comparisons do not wait on
+    // each other.
+    Bits differ = Bits{0, 0};
+#pragma GCC unroll 8
+    for (int m = 1 - p; m <= p; m += 2)
+      differ |= load_bits(Pair{*kp[m], *kp[m + 1]}) ^ load_bits(cache + m + p - 1);
     double *cpts = cache + 2 * p;
 #pragma GCC unroll 8
-    for (int m = 0; m <= p; ++m)
+    for (int m = 0; m <= p; ++m) {
 #pragma GCC unroll 4
-      for (int i = 0; i < HW; ++i) differ |= bits(cpts[m * HW + i]) ^ bits(pp[m][i]);
-    const bool same = differ == 0;
+      for (int i = 0; i < HW - 1; i += 2)
+        differ |= load_bits(pp[m] + i) ^ load_bits(cpts + m * HW + i);
+      // An odd width compares its last pair overlapping the one before; a single value alone.
+      if constexpr (HW == 1)
+        differ |= load_bits(Pair{pp[m][0], 0.0}) ^ load_bits(Pair{cpts[m], 0.0});
+      else if constexpr (HW % 2 == 1)
+        differ |= load_bits(pp[m] + HW - 2) ^ load_bits(cpts + m * HW + HW - 2);
+    }
+    const bool same = (differ[0] | differ[1]) == 0;
     Pair *coef = reinterpret_cast<Pair *>(cache + flat->cache_coef_offset);
     const double mid = 0.5 * (u + v);
-    if (!same) {
-      for (int m = 0; m <= p; ++m) load_row<HW, NP>(rat, pp[m], R[m]);
-      deboor_rows<PC, NP>(mid, p, p, W, R);
-      double inv_fact = 1.0;
-      for (int i = 0; i <= p; ++i) {
-        if (i > 1) inv_fact /= i;
-        const Pair f2 = Pair{inv_fact, inv_fact};
-        for (int q = 0; q < NP; ++q) coef[i * NP + q] = R[i][q] * f2;
-      }
-      for (int m = 1 - p; m <= p; ++m) cache[m + p - 1] = W[m];
-      for (int m = 0; m <= p; ++m)
-        for (int i = 0; i < HW; ++i) cpts[m * HW + i] = pp[m][i];
-    }
-    // Horner for the value and each derivative: row d = sum over i >= d of
-    // i!/(i - d)! C(i) s^(i - d).
+    if (!same) taylor_refill<PC, HW, NP>(p, rat, mid, kp, pp, cache, coef);
     const double s = t - mid;
-    const Pair s2 = Pair{s, s};
-#pragma GCC unroll 4
-    for (int d = 0; d <= n; ++d) {
-      Pair acc[NP];
-      for (int q = 0; q < NP; ++q) acc[q] = Pair{0.0, 0.0};
-#pragma GCC unroll 8
-      for (int i = p; i >= d; --i) {
-        double f = 1.0;
-        for (int x = 0; x < d; ++x) f *= i - x;
-        const Pair f2 = Pair{f, f};
-        for (int q = 0; q < NP; ++q) acc[q] = acc[q] * s2 + coef[i * NP + q] * f2;
-      }
-      for (int q = 0; q < NP; ++q) R[d][q] = acc[q];
+    switch (n) {
+      case 0: taylor_rows<PC, NP, 0>(p, coef, s, R); break;
+      case 1: taylor_rows<PC, NP, 1>(p, coef, s, R); break;
+      case 2: taylor_rows<PC, NP, 2>(p, coef, s, R); break;
+      default: taylor_rows<PC, NP, FAST_MAX_ORDER>(p, coef, s, R); break;
     }
     return finish_rows<HW, NP>(n, rat, R, out);
   }
@@ -390,8 +432,9 @@ int spl_rational_derivs(int n, double **rows, int dimension) {
 namespace {
 
 // The evaluator behind spl_curve_eval, internal so that the checked entries of this file call
-// it directly rather than through the library's exported symbol.
-int eval_core(double t, int n, SplCurve *curve, double **out) {
+// it directly rather than through the library's exported symbol, inline in them.
+__attribute__((always_inline)) inline int eval_core(double t, int n, SplCurve *curve,
+                                                    double **out) {
   if (special(curve)) return -3;
   if (n < 0) n = 0;
   const int p = curve->degree;
@@ -650,9 +693,15 @@ inline int checked_eval(double t, int n, SplCurve *c, double **out) {
   bool fast = false;
   if (kn != nullptr && k->knot != kn->knot && c->end_node != nullptr) {
     const double tk = *k->knot;
+    const double tn = *kn->knot;
     const double ms = *c->first_node->knot;
     const double me = *c->end_node->knot;
-    fast = tk <= t && t <= *kn->knot && ms <= tk && tk < me && ms <= t && t <= me;
+    // One branch on all the comparisons, every value loaded first: at random parameters a
+    // branch on the first alone would be mispredicted half the time.
+    const int inside = static_cast<int>(tk <= t) + static_cast<int>(t <= tn) +
+                       static_cast<int>(ms <= tk) + static_cast<int>(tk < me) +
+                       static_cast<int>(ms <= t) + static_cast<int>(t <= me);
+    fast = inside == 6;
   }
   if (!fast) {
     // The locate of a one-member composite: wrap on closed curves, then the span.

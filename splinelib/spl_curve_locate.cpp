@@ -39,10 +39,14 @@ void spl_detail::curve_locate_span(SplCurve *c, double t) {
   if (c->span_count >= spl_detail::INDEX_MIN_SPANS) {
     // In order, the next span; else the bisection, which also serves both ends.
     SplCurveNode *k = c->cursor;
-    if (k != nullptr && k->next != nullptr && k->next->next != nullptr &&
-        node_holds(k->next, t) && k->next != c->end_node) {
-      c->cursor = k->next;
-      return;
+    if (k != nullptr && k->next != nullptr && k->next->next != nullptr && k->next != c->end_node) {
+      // The two comparisons of t make one branch, both knots loaded first: at random
+      // parameters a branch on each would be a coin toss for the predictor.
+      const double lo = *k->next->knot, hi = *k->next->next->knot;
+      if (static_cast<int>(lo <= t) + static_cast<int>(t < hi) == 2) {
+        c->cursor = k->next;
+        return;
+      }
     }
     SplCurveNode *found = spl_detail::span_index_find(c, t);
     if (found != nullptr) {

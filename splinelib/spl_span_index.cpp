@@ -127,9 +127,10 @@ int span_index_search(SpanIndex *x, const SplCurveNode *node) {
 }
 
 SplCurveNode *span_index_find(SplCurve *c, double t) {
-  if (span_index_existing(c) == nullptr) return nullptr;
+  SpanIndex *x = span_index_existing(c);
   for (int attempt = 0; attempt < 2; ++attempt) {
-    SpanIndex *x = span_index(c);
+    // The first attempt takes the index found valid above; the second one built afresh.
+    if (attempt > 0) x = span_index(c);
     if (x == nullptr || x->entries == 0) return nullptr;
     // The last entry whose key is at most t: first a guess from the knots' spread (exact for
     // evenly spaced knots, close for most), a few steps from there, else a bisection.

@@ -3,7 +3,6 @@
 // costs a few points.
 
 #include <cmath>
-#include <cstring>
 
 #include "splinelib/spl_surface_kind_internal.h"
 
@@ -101,9 +100,18 @@ int spl_surf_kind(const SplSurface *s, SplSurfKind *record) {
     return SPL_KIND_GENERAL;
   SplSurfKind local;
   SplSurfKind *k = record != nullptr ? record : &local;
-  std::memset(k, 0, sizeof(SplSurfKind));
+  // The header only: the classifiers write every field their kind reads, and the whole record
+  // (some kilobytes) would cost more than classifying a general surface.
+  k->kind = SPL_KIND_GENERAL;
+  k->direction = 0;
+  k->full_turn = 0;
+  k->chain.count = 0;
+  k->circle.count = 0;
+  k->profile_count = 0;
+  k->profile = nullptr;
   if (classify_planar(s, k)) return SPL_KIND_PLANAR;
   if (is_bilinear_patch(s)) return k->kind = SPL_KIND_BILINEAR;
   if (classify_revolved(s, k)) return k->kind;
+  if (classify_extruded(s, k)) return k->kind;
   return k->kind = SPL_KIND_GENERAL;
 }

@@ -158,6 +158,16 @@ int kind_project(SplSurface *s, const SplSurfKind &k, const double *p, double *u
     case SPL_KIND_CONICAL:
     case SPL_KIND_REVOLVED_FULL:
     case SPL_KIND_REVOLVED: return project_revolved_kind(s, k, p, u, v, tolerance);
+    case SPL_KIND_EXTRUDED: return project_extruded_kind(s, k, p, u, v);
+    case SPL_KIND_REVOLVED_CONVERTED: {
+      // The conversion's curve goes with the holder, whatever ends the projection.
+      struct Converted {
+        SplSurfKind record;
+        ~Converted() { spl_surf_kind_free(&record); }
+      } converted{k};
+      if (spl_surf_kind_convert(s, &converted.record, nullptr) == 0) return 0;
+      return spl_surf_project_revolved_c(s, p, u, v, tolerance, nullptr, &converted.record);
+    }
     default: return 0;
   }
 }
@@ -168,6 +178,12 @@ int spl_surf_project_planar(SplSurface *s, const double *p, double *u, double *v
                             double tolerance, int *status) {
   (void)status;
   return project_of_kind(s, SPL_KIND_PLANAR, p, u, v, tolerance);
+}
+
+int spl_surf_project_extruded(SplSurface *s, const double *p, double *u, double *v,
+                              double tolerance, int *status) {
+  (void)status;
+  return project_of_kind(s, SPL_KIND_EXTRUDED, p, u, v, tolerance);
 }
 
 int spl_surf_project_bilinear(SplSurface *s, const double *p, double *u, double *v,

@@ -10,71 +10,38 @@ using namespace spl_detail;
 
 namespace {
 
-constexpr int MAX_POINTS = 2 * SPL_CONIC_MAX_PIECES + 1;
 constexpr double FULL_TURN = 2.0 * M_PI;
 
 // Plain control points with their weights, indexed along the circle direction (i) and the
 // profile direction (j).
 struct Grid {
   int circle = 0, profile = 0;
-  double p[MAX_POINTS][MAX_POINTS][4];
+  double p[SPL_KIND_MAX_POINTS][SPL_KIND_MAX_POINTS][4];
 };
-
-// Stored knots of a direction in which every distinct value appears exactly twice: the spans
-// are Bezier pieces of degree 2. Returns the piece count (0 when the test fails) and writes the
-// piece boundaries.
-int bezier_pieces(const SplSurface *s, bool along_u, double *bounds) {
-  SplNetNode *n = s->first_corner;
-  while ((along_u ? n->prev_u : n->prev_v) != nullptr) n = along_u ? n->prev_u : n->prev_v;
-  int pieces = -1;
-  while (n != nullptr) {
-    SplNetNode *m = along_u ? n->next_u : n->next_v;
-    const double *k = along_u ? n->u_knot : n->v_knot;
-    if (m == nullptr || (along_u ? m->u_knot : m->v_knot) != k) return 0;
-    if (pieces >= 0 && !(*k > bounds[pieces])) return 0;
-    if (++pieces > SPL_CONIC_MAX_PIECES) return 0;
-    bounds[pieces] = *k;
-    n = along_u ? m->next_u : m->next_v;
-  }
-  return pieces;
-}
-
-void set_piece(SplConicPiece *c, const double a[2], const double b[2], const double e[2],
-               const double w[3], double r, double s) {
-  for (int i = 0; i < 2; ++i) {
-    c->a[i] = a[i];
-    c->b[i] = b[i];
-    c->c[i] = e[i];
-  }
-  for (int i = 0; i < 3; ++i) c->w[i] = w[i];
-  c->k = w[0] * w[2] / (4.0 * w[1] * w[1]);
-  const double size = std::fabs(a[0] - e[0]) + std::fabs(a[1] - e[1]) + std::fabs(b[0] - a[0]) +
-                      std::fabs(b[1] - a[1]);
-  c->tol = size > 0.0 ? g_spl_tol_point_scaled / size : 0.0;
-  c->r = r;
-  c->s = s;
-}
 
 bool classify_in(const SplSurface *s, bool circle_u, SplSurfKind *k) {
   const int dc = circle_u ? s->degree_u : s->degree_v, dp = circle_u ? s->degree_v : s->degree_u;
   if (dc != 2 || !surf_rational(s)) return false;
   double cb[SPL_CONIC_MAX_PIECES + 1], pb[SPL_CONIC_MAX_PIECES + 1];
-  const int cp = bezier_pieces(s, circle_u, cb);
+  const int cp = kind_bezier_pieces(s, circle_u, cb);
   if (cp == 0) return false;
+  // A profile that is one straight span or a chain of conic pieces has a closed form (kinds 3
+  // to 5); any other is projected on its converted record (kind 6).
   int pp = 0;
-  if (dp == 1) {
-    if ((circle_u ? s->span_count_v : s->span_count_u) != 1) return false;
+  bool conic_profile = false;
+  if (dp < 1) return false;
+  if (dp == 1 && (circle_u ? s->span_count_v : s->span_count_u) == 1) {
+    conic_profile = true;
     pb[0] = circle_u ? v_start(s) : u_start(s);
     pb[1] = circle_u ? v_end(s) : u_end(s);
   } else if (dp == 2) {
-    pp = bezier_pieces(s, !circle_u, pb);
-    if (pp == 0) return false;
-  } else {
-    return false;
+    pp = kind_bezier_pieces(s, !circle_u, pb);
+    conic_profile = pp != 0;
   }
   Grid g;
   g.circle = 2 * cp + 1;
-  g.profile = dp == 1 ? 2 : 2 * pp + 1;
+  g.profile = circle_u ? surf_rows(s) : surf_columns(s);
+  if (g.profile > SPL_KIND_MAX_POINTS) return false;
   double scale = 0.0;
   SplNetNode *line = s->first_corner;
   for (int j = 0; j < g.profile; ++j, line = circle_u ? line->next_v : line->next_u) {
@@ -114,7 +81,7 @@ bool classify_in(const SplSurface *s, bool circle_u, SplSurfKind *k) {
   spl_vec_scale(1.0 / rho_r, r0, e1, 3);
   spl_vec_cross3(axis, e1, e2);
   // Cylindrical coordinates of every point: (x, y) in the circle plane, h along the axis.
-  double cyl[MAX_POINTS][MAX_POINTS][3];
+  double cyl[SPL_KIND_MAX_POINTS][SPL_KIND_MAX_POINTS][3];
   for (int i = 0; i < g.circle; ++i)
     for (int j = 0; j < g.profile; ++j) {
       double q[3];
@@ -124,7 +91,7 @@ bool classify_in(const SplSurface *s, bool circle_u, SplSurfKind *k) {
       cyl[i][j][2] = spl_vec_dot(q, axis, 3);
     }
   // The reference row: circular arcs of radius rho_r turning about the axis.
-  double unit[MAX_POINTS][2], ratio[MAX_POINTS], turn = 0.0;
+  double unit[SPL_KIND_MAX_POINTS][2], ratio[SPL_KIND_MAX_POINTS], turn = 0.0;
   for (int i = 0; i < g.circle; ++i) {
     unit[i][0] = cyl[i][jr][0] / rho_r;
     unit[i][1] = cyl[i][jr][1] / rho_r;
@@ -167,10 +134,24 @@ bool classify_in(const SplSurface *s, bool circle_u, SplSurfKind *k) {
   k->seam = cb[0];
   k->circle.count = cp;
   for (int piece = 0; piece < cp; ++piece)
-    set_piece(&k->circle.piece[piece], unit[2 * piece], unit[2 * piece + 1], unit[2 * piece + 2],
+    kind_set_piece(&k->circle.piece[piece], unit[2 * piece], unit[2 * piece + 1], unit[2 * piece + 2],
               &ratio[2 * piece], cb[piece], cb[piece + 1]);
+  // The profile as it stands at the seam, for the converted record.
+  auto converted = [&]() {
+    k->kind = SPL_KIND_REVOLVED_CONVERTED;
+    k->full_turn = closed ? 1 : 0;
+    k->profile_count = g.profile;
+    for (int j = 0; j < g.profile; ++j) {
+      k->profile_points[j][0] = cyl[0][j][0];
+      k->profile_points[j][1] = cyl[0][j][2];
+      k->profile_points[j][2] = g.p[0][j][3];
+    }
+    return true;
+  };
+  if (!conic_profile) return converted();
   if (dp == 1) {
-    if (!(std::fabs(cyl[0][1][2] - cyl[0][0][2]) > tol)) return false;
+    // A line square to the axis (an annulus) has no axial parameter.
+    if (!(std::fabs(cyl[0][1][2] - cyl[0][0][2]) > tol)) return converted();
     k->kind = SPL_KIND_CONICAL;
     for (int e = 0; e < 2; ++e) {
       k->radius[e] = cyl[0][e][0];
@@ -187,21 +168,59 @@ bool classify_in(const SplSurface *s, bool circle_u, SplSurfKind *k) {
       pts[c][1] = cyl[0][2 * piece + c][2];
       w[c] = g.p[0][2 * piece + c][3];
     }
-    set_piece(&k->chain.piece[piece], pts[0], pts[1], pts[2], w, pb[piece], pb[piece + 1]);
+    // A flat control triangle (a straight piece) has no implicit form.
+    const double e1p[2] = {pts[0][0] - pts[1][0], pts[0][1] - pts[1][1]};
+    const double e2p[2] = {pts[2][0] - pts[1][0], pts[2][1] - pts[1][1]};
+    if (std::fabs(e1p[0] * e2p[1] - e1p[1] * e2p[0]) <=
+        tol * (std::hypot(e1p[0], e1p[1]) + std::hypot(e2p[0], e2p[1])))
+      return converted();
+    kind_set_piece(&k->chain.piece[piece], pts[0], pts[1], pts[2], w, pb[piece], pb[piece + 1]);
   }
   return true;
-}
-
-bool snap_into(double *x, double lo, double hi) {
-  const double snap = g_spl_tol_param * (hi - lo);
-  if (std::fabs(*x - lo) <= snap) *x = lo;
-  if (std::fabs(*x - hi) <= snap) *x = hi;
-  return *x >= lo && *x <= hi;
 }
 
 }  // namespace
 
 namespace spl_detail {
+
+int kind_bezier_pieces(const SplSurface *s, bool along_u, double *bounds) {
+  SplNetNode *n = s->first_corner;
+  while ((along_u ? n->prev_u : n->prev_v) != nullptr) n = along_u ? n->prev_u : n->prev_v;
+  int pieces = -1;
+  while (n != nullptr) {
+    SplNetNode *m = along_u ? n->next_u : n->next_v;
+    const double *k = along_u ? n->u_knot : n->v_knot;
+    if (m == nullptr || (along_u ? m->u_knot : m->v_knot) != k) return 0;
+    if (pieces >= 0 && !(*k > bounds[pieces])) return 0;
+    if (++pieces > SPL_CONIC_MAX_PIECES) return 0;
+    bounds[pieces] = *k;
+    n = along_u ? m->next_u : m->next_v;
+  }
+  return pieces;
+}
+
+void kind_set_piece(SplConicPiece *c, const double a[2], const double b[2], const double e[2],
+                    const double w[3], double r, double s) {
+  for (int i = 0; i < 2; ++i) {
+    c->a[i] = a[i];
+    c->b[i] = b[i];
+    c->c[i] = e[i];
+  }
+  for (int i = 0; i < 3; ++i) c->w[i] = w[i];
+  c->k = w[0] * w[2] / (4.0 * w[1] * w[1]);
+  const double size = std::fabs(a[0] - e[0]) + std::fabs(a[1] - e[1]) + std::fabs(b[0] - a[0]) +
+                      std::fabs(b[1] - a[1]);
+  c->tol = size > 0.0 ? g_spl_tol_point_scaled / size : 0.0;
+  c->r = r;
+  c->s = s;
+}
+
+bool kind_snap_into_range(double *x, double lo, double hi) {
+  const double snap = g_spl_tol_param * (hi - lo);
+  if (std::fabs(*x - lo) <= snap) *x = lo;
+  if (std::fabs(*x - hi) <= snap) *x = hi;
+  return *x >= lo && *x <= hi;
+}
 
 bool classify_revolved(const SplSurface *s, SplSurfKind *k) {
   return classify_in(s, true, k) || classify_in(s, false, k);
@@ -228,15 +247,21 @@ int project_revolved_kind(SplSurface *s, const SplSurfKind &k, const double *p, 
     if (rho <= g_spl_tol_angle && radius > g_spl_tol_angle) return 0;
   } else {
     const double plane[2] = {rho, h};
-    if (spl_conic_chain_project(&k.chain, plane, &tp) == 0) return 0;
-    if (rho <= g_spl_tol_angle && k.kind != SPL_KIND_REVOLVED_FULL) return 0;
+    if (k.kind == SPL_KIND_REVOLVED_CONVERTED) {
+      if (!kind_profile_param(k, plane, tolerance, &tp)) return 0;
+    } else if (spl_conic_chain_project(&k.chain, plane, &tp) == 0) {
+      return 0;
+    }
+    const bool full = k.kind == SPL_KIND_REVOLVED_FULL ||
+                      (k.kind == SPL_KIND_REVOLVED_CONVERTED && k.full_turn != 0);
+    if (rho <= g_spl_tol_angle && !full) return 0;
   }
   if (rho > g_spl_tol_angle) {
     const double dir[2] = {x / rho, y / rho};
     if (spl_conic_chain_project(&k.circle, dir, &tc) == 0) return 0;
   }
   const double cs = profile_u ? v_start(s) : u_start(s), ce = profile_u ? v_end(s) : u_end(s);
-  if (!snap_into(&tp, ps, pe) || !snap_into(&tc, cs, ce)) return 0;
+  if (!kind_snap_into_range(&tp, ps, pe) || !kind_snap_into_range(&tc, cs, ce)) return 0;
   *u = profile_u ? tp : tc;
   *v = profile_u ? tc : tp;
   return 1;

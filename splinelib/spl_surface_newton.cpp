@@ -61,15 +61,27 @@ bool spl_detail::surf_newton_box(SplSurface *s, const double *p, double *u, doub
   };
   *u = std::clamp(*u, lo[0], hi[0]);
   *v = std::clamp(*v, lo[1], hi[1]);
+  // evaluated: the rows hold the derivatives at (u, v). A step's trial point is evaluated to
+  // second order, so that once taken it starts the next step without another evaluation.
+  bool evaluated = false;
   for (int it = 0; it < NEWTON_STEPS; ++it) {
-    eval(*u, *v, 2, out);
-    spl_vec_sub(P, p, r, dim);
-    const double gu = spl_vec_dot(r, Su, dim), gv = spl_vec_dot(r, Sv, dim);
-    const double E = spl_vec_dot(Su, Su, dim), F = spl_vec_dot(Su, Sv, dim),
-                 G = spl_vec_dot(Sv, Sv, dim);
-    // The exact Hessian of half the squared distance.
-    const double a = E + spl_vec_dot(r, Suu, dim), b = F + spl_vec_dot(r, Suv, dim),
-                 c = G + spl_vec_dot(r, Svv, dim);
+    if (!evaluated) eval(*u, *v, 2, out);
+    evaluated = true;
+    // The gradient, the first fundamental form and the exact Hessian of half the squared
+    // distance, every product in one pass over the coordinates.
+    double gu = 0.0, gv = 0.0, E = 0.0, F = 0.0, G = 0.0, ru = 0.0, rv = 0.0, rw = 0.0;
+    for (int k = 0; k < dim; ++k) {
+      r[k] = P[k] - p[k];
+      gu += r[k] * Su[k];
+      gv += r[k] * Sv[k];
+      E += Su[k] * Su[k];
+      F += Su[k] * Sv[k];
+      G += Sv[k] * Sv[k];
+      ru += r[k] * Suu[k];
+      rv += r[k] * Suv[k];
+      rw += r[k] * Svv[k];
+    }
+    const double a = E + ru, b = F + rv, c = G + rw;
     // Active set: a parameter on a bound whose gradient points out of the box stays there.
     const bool fix_u = lo[0] == hi[0] || (*u <= lo[0] && gu > 0.0) || (*u >= hi[0] && gu < 0.0);
     const bool fix_v = lo[1] == hi[1] || (*v <= lo[1] && gv > 0.0) || (*v >= hi[1] && gv < 0.0);
@@ -108,6 +120,7 @@ bool spl_detail::surf_newton_box(SplSurface *s, const double *p, double *u, doub
     const double step = std::sqrt(du * du * E + 2 * du * dv * F + dv * dv * G);
     if (!(step == step)) break;
     if (step <= step_tol) {
+      evaluated = nu == *u && nv == *v;
       *u = nu;
       *v = nv;
       converged = true;
@@ -120,11 +133,11 @@ bool spl_detail::surf_newton_box(SplSurface *s, const double *p, double *u, doub
     // within the rounding still improves the foot.
     const double f0 = spl_vec_length_sq(r, dim);
     const double f_accept = f0 * (1.0 + ROUNDING_SLACK * DBL_EPSILON);
-    double *pt[1] = {P};
     bool descended = false;
     double shrink = 1.0;
+    evaluated = false;
     for (int half = 0; half < NEWTON_HALVINGS && step * shrink > step_tol; ++half) {
-      eval(nu, nv, 0, pt);
+      eval(nu, nv, 2, out);
       if (spl_vec_distance_sq(P, p, dim) <= f_accept) {
         descended = true;
         break;
@@ -139,9 +152,12 @@ bool spl_detail::surf_newton_box(SplSurface *s, const double *p, double *u, doub
     }
     *u = nu;
     *v = nv;
+    evaluated = true;
   }
-  double *pt[1] = {P};
-  eval(*u, *v, 0, pt);
+  if (!evaluated) {
+    double *pt[1] = {P};
+    eval(*u, *v, 0, pt);
+  }
   if (foot != nullptr) std::memcpy(foot, P, sizeof(double) * dim);
   if (dist != nullptr) *dist = spl_vec_distance_sq(P, p, dim);
   return converged;

@@ -46,11 +46,12 @@ Iv square(Iv a) {
   return {0.0, std::max(a.lo * a.lo, a.hi * a.hi)};
 }
 
+template <int DU, int DV, int DIM>
 class SpanSearch {
  public:
   SpanSearch(SplSurface *s, const double *p, double bound)
-      : s_(s), p_(p), dim_(s->dimension), W_(s->dimension + 1), du_(s->degree_u),
-        dv_(s->degree_v), rational_(surf_rational(s)), best_(bound), found_(false) {
+      : s_(s), p_(p), dim_rt_(s->dimension), du_rt_(s->degree_u), dv_rt_(s->degree_v),
+        rational_(surf_rational(s)), best_(bound), found_(false) {
     SplNetNode *k = s->cursor;
     lo_[0] = *k->u_knot;
     lo_[1] = *k->v_knot;
@@ -59,8 +60,8 @@ class SpanSearch {
   }
 
   bool supported() const {
-    return du_ >= 1 && dv_ >= 1 && du_ <= SEARCH_MAX_DEGREE && dv_ <= SEARCH_MAX_DEGREE &&
-           W_ <= SEARCH_MAX_WIDTH;
+    return du() >= 1 && dv() >= 1 && du() <= SEARCH_MAX_DEGREE && dv() <= SEARCH_MAX_DEGREE &&
+           W() <= SEARCH_MAX_WIDTH;
   }
 
   // The span's Bezier net with a weight on every point (1 for a plain surface), from the
@@ -81,10 +82,10 @@ class SpanSearch {
     } else {
       span_bezier_table(s_, k, table);
     }
-    const int count = (du_ + 1) * (dv_ + 1);
+    const int count = (du() + 1) * (dv() + 1);
     for (int i = count - 1; i >= 0; --i) {
-      for (int c = 0; c < w; ++c) net[i * W_ + c] = source[i * w + c];
-      if (w == dim_) net[i * W_ + dim_] = 1.0;
+      for (int c = 0; c < w; ++c) net[i * W() + c] = source[i * w + c];
+      if (w == dim()) net[i * W() + dim()] = 1.0;
     }
   }
 
@@ -142,9 +143,16 @@ class SpanSearch {
   void split_u(const double *net, double *left, double *right) const;
   void split_v(const double *net, double *left, double *right) const;
 
+  // The shape, fixed at compile time for the common ones (a template value above 0) so that
+  // the loops over the net unroll.
+  int dim() const { return DIM > 0 ? DIM : dim_rt_; }
+  int W() const { return dim() + 1; }
+  int du() const { return DU > 0 ? DU : du_rt_; }
+  int dv() const { return DV > 0 ? DV : dv_rt_; }
+
   SplSurface *s_;
   const double *p_;
-  int dim_, W_, du_, dv_;
+  int dim_rt_, du_rt_, dv_rt_;
   // A plain surface has weight 1 everywhere: its quotient-rule terms vanish.
   bool rational_;
   double lo_[2], hi_[2];
@@ -156,72 +164,102 @@ class SpanSearch {
   bool stationary_ = false;
 };
 
-bool SpanSearch::bound(const double *net, double *lower, Iv *box, Iv *weight,
-                       int *nearest) const {
-  const int count = (du_ + 1) * (dv_ + 1);
-  double near = -1.0;
+template <int DU, int DV, int DIM>
+bool SpanSearch<DU, DV, DIM>::bound(const double *net, double *lower, Iv *box, Iv *weight,
+                                    int *nearest) const {
+  const int count = (du() + 1) * (dv() + 1);
+  // A plain surface's net carries weight 1 throughout, halves included.
+  if (rational_) {
+    double wlo = net[dim()], whi = wlo;
+    for (int i = 0; i < count; ++i) {
+      const double w = net[i * W() + dim()];
+      if (!(w > 0.0)) return false;
+      wlo = std::min(wlo, w);
+      whi = std::max(whi, w);
+    }
+    *weight = Iv{wlo, whi};
+  } else {
+    *weight = Iv{1.0, 1.0};
+  }
+  // Without branches on the data: the box by minima and maxima, the nearest point by selects.
+  for (int c = 0; c < dim(); ++c) box[c] = Iv{HUGE_VAL, -HUGE_VAL};
+  double near = HUGE_VAL;
+  int nearest_index = 0;
   for (int i = 0; i < count; ++i) {
-    const double *q = net + i * W_;
-    const double w = q[dim_];
-    if (!(w > 0.0)) return false;
+    const double *q = net + i * W();
+    const double inv = rational_ ? 1.0 / q[dim()] : 1.0;
     double d = 0.0;
-    const double inv = rational_ ? 1.0 / w : 1.0;
-    for (int c = 0; c < dim_; ++c) {
+    for (int c = 0; c < dim(); ++c) {
       const double x = q[c] * inv;
-      if (i == 0 || x < box[c].lo) box[c].lo = x;
-      if (i == 0 || x > box[c].hi) box[c].hi = x;
+      box[c].lo = std::min(box[c].lo, x);
+      box[c].hi = std::max(box[c].hi, x);
       d += (x - p_[c]) * (x - p_[c]);
     }
-    if (i == 0 || w < weight->lo) weight->lo = w;
-    if (i == 0 || w > weight->hi) weight->hi = w;
-    if (near < 0.0 || d < near) {
-      near = d;
-      *nearest = i;
-    }
+    nearest_index = d < near ? i : nearest_index;
+    near = std::min(near, d);
   }
+  *nearest = nearest_index;
   double d = 0.0;
-  for (int c = 0; c < dim_; ++c) {
-    const double g = p_[c] < box[c].lo ? box[c].lo - p_[c] : (p_[c] > box[c].hi ? p_[c] - box[c].hi : 0.0);
+  for (int c = 0; c < dim(); ++c) {
+    const double g = std::max(std::max(box[c].lo - p_[c], p_[c] - box[c].hi), 0.0);
     d += g * g;
   }
   *lower = d;
   return true;
 }
 
-// Halves at 1/2 by de Casteljau's steps along u (left: the lower half).
-void SpanSearch::split_u(const double *net, double *left, double *right) const {
-  const int n = dv_ + 1;
-  double tmp[(SEARCH_MAX_DEGREE + 1) * SEARCH_MAX_WIDTH];
-  for (int b = 0; b <= dv_; ++b)
-    for (int c = 0; c < W_; ++c) {
-      for (int a = 0; a <= du_; ++a) tmp[a] = net[(a * n + b) * W_ + c];
-      left[b * W_ + c] = tmp[0];
-      right[(du_ * n + b) * W_ + c] = tmp[du_];
-      for (int r = 1; r <= du_; ++r) {
-        for (int a = 0; a <= du_ - r; ++a) tmp[a] = 0.5 * (tmp[a] + tmp[a + 1]);
-        left[(r * n + b) * W_ + c] = tmp[0];
-        right[((du_ - r) * n + b) * W_ + c] = tmp[du_ - r];
+// Halves at 1/2 by de Casteljau's steps along u (left: the lower half). Each point is carried
+// whole, its coordinates innermost, so that the steps run on all of them at once.
+template <int DU, int DV, int DIM>
+void SpanSearch<DU, DV, DIM>::split_u(const double *net, double *left, double *right) const {
+  const int n = dv() + 1, w = W(), stride = n * w;
+  double tmp[SEARCH_MAX_DEGREE + 1][SEARCH_MAX_WIDTH];
+  for (int b = 0; b <= dv(); ++b) {
+    const double *line = net + b * w;
+    double *l = left + b * w, *r = right + b * w;
+    for (int a = 0; a <= du(); ++a)
+      for (int c = 0; c < w; ++c) tmp[a][c] = line[a * stride + c];
+    for (int c = 0; c < w; ++c) {
+      l[c] = tmp[0][c];
+      r[du() * stride + c] = tmp[du()][c];
+    }
+    for (int k = 1; k <= du(); ++k) {
+      for (int a = 0; a <= du() - k; ++a)
+        for (int c = 0; c < w; ++c) tmp[a][c] = 0.5 * (tmp[a][c] + tmp[a + 1][c]);
+      for (int c = 0; c < w; ++c) {
+        l[k * stride + c] = tmp[0][c];
+        r[(du() - k) * stride + c] = tmp[du() - k][c];
       }
     }
+  }
 }
 
-void SpanSearch::split_v(const double *net, double *left, double *right) const {
-  const int n = dv_ + 1;
-  double tmp[(SEARCH_MAX_DEGREE + 1) * SEARCH_MAX_WIDTH];
-  for (int a = 0; a <= du_; ++a)
-    for (int c = 0; c < W_; ++c) {
-      for (int b = 0; b <= dv_; ++b) tmp[b] = net[(a * n + b) * W_ + c];
-      left[(a * n) * W_ + c] = tmp[0];
-      right[(a * n + dv_) * W_ + c] = tmp[dv_];
-      for (int r = 1; r <= dv_; ++r) {
-        for (int b = 0; b <= dv_ - r; ++b) tmp[b] = 0.5 * (tmp[b] + tmp[b + 1]);
-        left[(a * n + r) * W_ + c] = tmp[0];
-        right[(a * n + dv_ - r) * W_ + c] = tmp[dv_ - r];
+template <int DU, int DV, int DIM>
+void SpanSearch<DU, DV, DIM>::split_v(const double *net, double *left, double *right) const {
+  const int n = dv() + 1, w = W();
+  double tmp[SEARCH_MAX_DEGREE + 1][SEARCH_MAX_WIDTH];
+  for (int a = 0; a <= du(); ++a) {
+    const double *line = net + a * n * w;
+    double *l = left + a * n * w, *r = right + a * n * w;
+    for (int b = 0; b <= dv(); ++b)
+      for (int c = 0; c < w; ++c) tmp[b][c] = line[b * w + c];
+    for (int c = 0; c < w; ++c) {
+      l[c] = tmp[0][c];
+      r[dv() * w + c] = tmp[dv()][c];
+    }
+    for (int k = 1; k <= dv(); ++k) {
+      for (int b = 0; b <= dv() - k; ++b)
+        for (int c = 0; c < w; ++c) tmp[b][c] = 0.5 * (tmp[b][c] + tmp[b + 1][c]);
+      for (int c = 0; c < w; ++c) {
+        l[k * w + c] = tmp[0][c];
+        r[(dv() - k) * w + c] = tmp[dv() - k][c];
       }
     }
+  }
 }
 
-void SpanSearch::visit(const double *net, const Bounds &bd, double u0, double u1, double v0,
+template <int DU, int DV, int DIM>
+void SpanSearch<DU, DV, DIM>::visit(const double *net, const Bounds &bd, double u0, double u1, double v0,
                        double v1, int depth) {
   const double lower = bd.lower;
   const Iv *box = bd.box;
@@ -234,21 +272,21 @@ void SpanSearch::visit(const double *net, const Bounds &bd, double u0, double u1
     return;
   }
   if (has_bound() && lower >= best_) return;
-  const int n = dv_ + 1;
-  const double su = u0 + (u1 - u0) * (nearest / n) / du_;
-  const double sv = v0 + (v1 - v0) * (nearest % n) / dv_;
+  const int n = dv() + 1;
+  const double su = u0 + (u1 - u0) * (nearest / n) / du();
+  const double sv = v0 + (v1 - v0) * (nearest % n) / dv();
   double lo[2] = {u0, v0}, hi[2] = {u1, v1};
 
   // Hodograph bounds over the piece in its own parameters [0, 1]^2 (the proofs below do not
   // depend on the scale of the parameters).
   Iv xu[SEARCH_MAX_WIDTH], xv[SEARCH_MAX_WIDTH], xuu[SEARCH_MAX_WIDTH], xuv[SEARCH_MAX_WIDTH],
       xvv[SEARCH_MAX_WIDTH];
-  auto at = [&](int a, int b, int c) { return net[(a * n + b) * W_ + c]; };
+  auto at = [&](int a, int b, int c) { return net[(a * n + b) * W() + c]; };
   // Bounds of k times a difference stencil over the net, kept in registers.
   auto hull = [&](int c, int da, int db, double k, auto stencil) {
     double lo = stencil(0, 0, c), hi = lo;
-    for (int a = 0; a + da <= du_; ++a)
-      for (int b = 0; b + db <= dv_; ++b) {
+    for (int a = 0; a + da <= du(); ++a)
+      for (int b = 0; b + db <= dv(); ++b) {
         const double x = stencil(a, b, c);
         lo = std::min(lo, x);
         hi = std::max(hi, x);
@@ -256,18 +294,18 @@ void SpanSearch::visit(const double *net, const Bounds &bd, double u0, double u1
     return k >= 0.0 ? Iv{k * lo, k * hi} : Iv{k * hi, k * lo};
   };
   // A plain surface's weight is 1: its derivatives are zero and are not bounded.
-  const int bounded = rational_ ? W_ : dim_;
-  for (int c = bounded; c < W_; ++c) xu[c] = xv[c] = xuu[c] = xuv[c] = xvv[c] = Iv{0.0, 0.0};
+  const int bounded = rational_ ? W() : dim();
+  for (int c = bounded; c < W(); ++c) xu[c] = xv[c] = xuu[c] = xuv[c] = xvv[c] = Iv{0.0, 0.0};
   for (int c = 0; c < bounded; ++c) {
-    xu[c] = hull(c, 1, 0, du_, [&](int a, int b, int q) { return at(a + 1, b, q) - at(a, b, q); });
-    xv[c] = hull(c, 0, 1, dv_, [&](int a, int b, int q) { return at(a, b + 1, q) - at(a, b, q); });
+    xu[c] = hull(c, 1, 0, du(), [&](int a, int b, int q) { return at(a + 1, b, q) - at(a, b, q); });
+    xv[c] = hull(c, 0, 1, dv(), [&](int a, int b, int q) { return at(a, b + 1, q) - at(a, b, q); });
   }
   // Derivatives of the dehomogenised surface R = X / w by the quotient rule, then the gradient
   // of half the squared distance.
-  const Iv wu = xu[dim_], wv = xv[dim_];
+  const Iv wu = xu[dim()], wv = xv[dim()];
   Iv ru[SEARCH_MAX_WIDTH], rv[SEARCH_MAX_WIDTH], dist[SEARCH_MAX_WIDTH];
   Iv fu{0, 0}, fv{0, 0};
-  for (int c = 0; c < dim_; ++c) {
+  for (int c = 0; c < dim(); ++c) {
     ru[c] = rational_ ? over(xu[c] - box[c] * wu, weight) : xu[c];
     rv[c] = rational_ ? over(xv[c] - box[c] * wv, weight) : xv[c];
     dist[c] = box[c] - Iv{p_[c], p_[c]};
@@ -284,21 +322,21 @@ void SpanSearch::visit(const double *net, const Bounds &bd, double u0, double u1
     return;
   // The second derivatives and the Hessian, needed only now.
   for (int c = 0; c < bounded; ++c) {
-    xuu[c] = du_ < 2 ? Iv{0.0, 0.0}
-                     : hull(c, 2, 0, du_ * (du_ - 1), [&](int a, int b, int q) {
+    xuu[c] = du() < 2 ? Iv{0.0, 0.0}
+                     : hull(c, 2, 0, du() * (du() - 1), [&](int a, int b, int q) {
                          return at(a + 2, b, q) - 2 * at(a + 1, b, q) + at(a, b, q);
                        });
-    xuv[c] = hull(c, 1, 1, du_ * dv_, [&](int a, int b, int q) {
+    xuv[c] = hull(c, 1, 1, du() * dv(), [&](int a, int b, int q) {
       return at(a + 1, b + 1, q) - at(a + 1, b, q) - at(a, b + 1, q) + at(a, b, q);
     });
-    xvv[c] = dv_ < 2 ? Iv{0.0, 0.0}
-                     : hull(c, 0, 2, dv_ * (dv_ - 1), [&](int a, int b, int q) {
+    xvv[c] = dv() < 2 ? Iv{0.0, 0.0}
+                     : hull(c, 0, 2, dv() * (dv() - 1), [&](int a, int b, int q) {
                          return at(a, b + 2, q) - 2 * at(a, b + 1, q) + at(a, b, q);
                        });
   }
-  const Iv wuu = xuu[dim_], wuv = xuv[dim_], wvv = xvv[dim_];
+  const Iv wuu = xuu[dim()], wuv = xuv[dim()], wvv = xvv[dim()];
   Iv huu{0, 0}, huv{0, 0}, hvv{0, 0};
-  for (int c = 0; c < dim_; ++c) {
+  for (int c = 0; c < dim(); ++c) {
     const Iv r = box[c];
     Iv ruu = xuu[c], ruv = xuv[c], rvv = xvv[c];
     if (rational_) {
@@ -345,7 +383,7 @@ void SpanSearch::visit(const double *net, const Bounds &bd, double u0, double u1
     if (lower >= best_) return;
   }
   // Halve in both directions and visit the quarters nearest first.
-  const int size = (du_ + 1) * (dv_ + 1) * W_;
+  const int size = (du() + 1) * (dv() + 1) * W();
   double halves[2 * MAX_NET], quarters[4 * MAX_NET];
   split_u(net, halves, halves + size);
   split_v(halves, quarters, quarters + size);
@@ -366,8 +404,9 @@ void SpanSearch::visit(const double *net, const Bounds &bd, double u0, double u1
   }
 }
 
-void SpanSearch::sampled() {
-  const int mu = std::max(du_, SAMPLES_MIN), mv = std::max(dv_, SAMPLES_MIN);
+template <int DU, int DV, int DIM>
+void SpanSearch<DU, DV, DIM>::sampled() {
+  const int mu = std::max(du(), SAMPLES_MIN), mv = std::max(dv(), SAMPLES_MIN);
   double P[PROJECT_MAX_DIM];
   double *out[1] = {P};
   double near = -1.0, bu = lo_[0], bv = lo_[1];
@@ -376,7 +415,7 @@ void SpanSearch::sampled() {
       const double u = lo_[0] + (hi_[0] - lo_[0]) * i / (mu - 1);
       const double v = lo_[1] + (hi_[1] - lo_[1]) * j / (mv - 1);
       spl_surf_eval_derivs(u, v, 0, 0, s_, out);
-      const double d = spl_vec_distance_sq(P, p_, dim_);
+      const double d = spl_vec_distance_sq(P, p_, dim());
       if (near < 0.0 || d < near) {
         near = d;
         bu = u;
@@ -389,11 +428,11 @@ void SpanSearch::sampled() {
 
 }  // namespace
 
-int spl_surf_patch_search(SplSurface *s, int, const double *p, double *uv, double *dist) {
-  if (s == nullptr || s->cursor == nullptr || p == nullptr || uv == nullptr || dist == nullptr ||
-      s->dimension > PROJECT_MAX_DIM)
-    return 0;
-  SpanSearch search(s, p, *dist);
+namespace {
+
+template <int DU, int DV, int DIM>
+int patch_search(SplSurface *s, const double *p, double *uv, double *dist) {
+  SpanSearch<DU, DV, DIM> search(s, p, *dist);
   if (search.supported()) {
     double net[MAX_NET];
     search.span_net(net);
@@ -408,4 +447,16 @@ int spl_surf_patch_search(SplSurface *s, int, const double *p, double *uv, doubl
   uv[1] = search.uv()[1];
   *dist = search.best();
   return 1;
+}
+
+}  // namespace
+
+int spl_surf_patch_search(SplSurface *s, int, const double *p, double *uv, double *dist) {
+  if (s == nullptr || s->cursor == nullptr || p == nullptr || uv == nullptr || dist == nullptr ||
+      s->dimension > PROJECT_MAX_DIM)
+    return 0;
+  // Bicubic patches in space, the common case, with their shape fixed at compile time.
+  if (s->degree_u == 3 && s->degree_v == 3 && s->dimension == 3)
+    return patch_search<3, 3, 3>(s, p, uv, dist);
+  return patch_search<0, 0, 0>(s, p, uv, dist);
 }

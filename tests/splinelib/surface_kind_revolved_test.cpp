@@ -55,12 +55,13 @@ TEST(SurfaceKindRevolved, ClassifierAndAgreementWithTheSearch) {
     const char *name;
     SplSurface *s;
     int kind;
-    bool closed_form;  // a straight degree-2 profile has a flat control triangle: the search serves
+    bool closed_form;  // by the routine of kinds 4 and 5
   } cases[] = {
       {"cone", revolve({{{1.0, 0.0, 1.0}}, {{0.3, 2.0, 1.0}}}, 1, 4), SPL_KIND_CONICAL, true},
       {"half cylinder", revolve({{{1.5, -1.0, 1.0}}, {{1.5, 1.0, 1.0}}}, 1, 2), SPL_KIND_CONICAL, true},
+      // A straight degree-2 profile has a flat control triangle: it goes to the converted record.
       {"revolved line", revolve({{{1.0, 0.0, 1.0}}, {{2.0, 0.5, 1.0}}, {{3.0, 1.0, 1.0}}}, 2, 4),
-       SPL_KIND_REVOLVED_FULL, false},
+       SPL_KIND_REVOLVED_CONVERTED, false},
       {"revolved arc, full", revolve({{{2.0, -1.0, 1.0}}, {{3.0, -1.0, h}}, {{3.0, 0.0, 1.0}},
                                       {{3.0, 1.0, h}}, {{2.0, 1.0, 1.0}}}, 2, 4),
        SPL_KIND_REVOLVED_FULL, true},
