@@ -11,6 +11,7 @@
 #include "runtime/debug_print.h"
 #include "runtime/trace_option.h"
 #include "spline/curves/param_curve_data.h"
+#include "splinelib/spline_library.h"
 
 PointArrayCurveFitter::PointArrayCurveFitter(const ParamCurveDef *curve, int n,
                                              const Interval *range, double tolerance, int side)
@@ -71,9 +72,17 @@ int PointArrayCurveFitter::refine_sample(double tolerance, CurveFitSample *sampl
 }
 
 SplineCurveImpl *PointArrayCurveFitter::make_impl() {
-  std::unique_ptr<IsoParamCurveImpl> impl(new IsoParamCurveImpl(
-      nullptr, tolerance(), param_curve_->surface(), ParamCurveData::copy(param_curve_->spline()),
-      side_));
+  // The samples ran along the handle: its sense and offset go into the copy of its spline, so
+  // that the implementation's parameter curve runs with the fitted spline.
+  ParamCurveData *curve = ParamCurveData::copy(param_curve_->spline());
+  if (param_curve_->is_reversed()) ParamCurveData::reverse(curve);
+  const ParamVec2 &offset = param_curve_->offset();
+  if (curve != nullptr && (offset.du != 0.0 || offset.dv != 0.0)) {
+    const double by[2] = {offset.du, offset.dv};
+    spl_curve_translate(curve->curve, by);
+  }
+  std::unique_ptr<IsoParamCurveImpl> impl(
+      new IsoParamCurveImpl(nullptr, tolerance(), param_curve_->surface(), curve, side_));
   impl->spline = fitted_spline();
   return impl.release();
 }

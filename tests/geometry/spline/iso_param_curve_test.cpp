@@ -234,6 +234,32 @@ TEST(PointArrayCurveFitter, FitOfAParameterCircleKeepsItsTolerance) {
   }
 }
 
+TEST(PointArrayCurveFitter, ReversedAndShiftedCurveRunsWithTheFit) {
+  const SplineSurfaceDef surface = bicubic();
+  const ParamCurveDef circle(param_circle(), 0.0, &surface);
+  ParamCurveDef moved;
+  const ParamVec2 by(0.1, -0.05);
+  circle.shifted(&moved, &by);
+  moved.reverse();
+  Interval range;
+  moved.param_range(&range);
+  PointArrayCurveFitter fitter(&moved, 9, &range, 1e-5, 1);
+  const SplineCurveDef fitted = SplineCurveDef::from_source(&fitter, nullptr);
+  ASSERT_NE(fitted.implementation(), nullptr);
+  const auto *impl = static_cast<const IsoParamCurveImpl *>(fitted.implementation());
+  for (int i = 0; i <= 20; ++i) {
+    const double t = range.interpolate(i / 20.0);
+    Param2 expected_uv, uv;
+    moved.evaluate(t, &expected_uv, nullptr, nullptr);
+    ParamCurveData::evaluate(t, impl->param_curve1, &uv, nullptr, nullptr);
+    EXPECT_NEAR(uv.u, expected_uv.u, 1e-12);
+    EXPECT_NEAR(uv.v, expected_uv.v, 1e-12);
+    Point3 x;
+    impl->evaluate(t, &x, nullptr, nullptr, 1);
+    EXPECT_LE(distance_to_image(surface, impl->param_curve1, x, t), impl->fit_tolerance) << t;
+  }
+}
+
 TEST(PointArrayCurveFitter, FewerThanTwoSamplesFitNothing) {
   const SplineSurfaceDef surface = bicubic();
   const ParamCurveDef circle(param_circle(), 0.0, &surface);

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <memory>
+#include <numbers>
 #include <string>
 
 #include "geometry/curves/line_def.h"
@@ -145,6 +146,56 @@ TEST(TranslationalSurface, SplitInsideTheProfileRange) {
   surface.point_at_param(&p, &uv);
   swept_fixture::swept_circle().point_at_param(&q, &uv);
   EXPECT_LT(distance(p, q), 1e-14);
+}
+
+TEST(TranslationalSurface, PeriodicSplitReassemblesOnePeriod) {
+  // A full circle moved along a parabola: periodic in u.
+  const EllipseDef profile =
+      swept_fixture::circle(Point3(0, 0, 0), UnitVector3(0, 1, 0), Vector3(1, 0, 0));
+  const SplineCurveDef path = swept_fixture::parabola_y();
+  SplineSurfaceDef surface(new TranslationalSplineSurfaceImpl(&profile, &path, nullptr, nullptr, nullptr));
+  ASSERT_EQ(surface.is_periodic_u(), 1);
+  const SplineSurfaceDef whole = surface;
+  std::unique_ptr<SplineSurfaceDef> piece(surface.split_u(1.0));
+  ASSERT_NE(piece, nullptr);
+  EXPECT_EQ(piece->implementation(), nullptr);
+  const auto *impl = translational(surface);
+  EXPECT_NEAR(impl->profile_range.low, 1.0, 1e-12);
+  EXPECT_NEAR(impl->profile_range.high, 1.0 + 2 * std::numbers::pi, 1e-12);
+  for (double u : {1.5, 4.0, 7.0}) {
+    const Param2 uv(u, 0.3);
+    Point3 p, q;
+    surface.point_at_param(&p, &uv);
+    whole.point_at_param(&q, &uv);
+    EXPECT_LT(distance(p, q), 1e-12);
+  }
+}
+
+TEST(TranslationalSurface, PointTestAndDebugPrint) {
+  const SplineSurfaceDef surface = swept_fixture::swept_circle();
+  const Param2 at(0.9, 0.5);
+  Point3 on;
+  UnitVector3 n;
+  surface.point_at_param(&on, &at);
+  surface.normal_at_param(&n, &at);
+  Param2 uv;
+  EXPECT_EQ(surface.contains_point(&on, 0.0, nullptr, &uv), 1);
+  EXPECT_NEAR(uv.u, at.u, 1e-7);
+  EXPECT_NEAR(uv.v, at.v, 1e-7);
+  const Point3 off(on.x + 1e-4 * n.x, on.y + 1e-4 * n.y, on.z + 1e-4 * n.z);
+  EXPECT_EQ(surface.contains_point(&off, 1e-6, nullptr, nullptr), 0);
+  EXPECT_EQ(surface.contains_point(&off, 1e-3, nullptr, nullptr), 1);
+  for (int brief : {0, 1}) {
+    char *text = nullptr;
+    size_t size = 0;
+    FILE *stream = open_memstream(&text, &size);
+    surface.implementation()->debug_print("s ", brief, stream);
+    std::fclose(stream);
+    const std::string printed(text, size);
+    std::free(text);
+    EXPECT_NE(printed.find(TRANSLATIONAL_SPLINE_SURFACE_CLASS_NAME), std::string::npos);
+    EXPECT_NE(printed.find("path range"), std::string::npos);
+  }
 }
 
 TEST(TranslationalSurface, EqualityToleratesAnchorsWithinResolution) {
