@@ -181,6 +181,7 @@ SplineSurfaceDef *SplineSurfaceDef::restrict_to(const ParamBox *region) const {
 // --- boxes and cones ----------------------------------------------------------------------------
 
 Box3 *SplineSurfaceDef::box_within(Box3 *out, const Box3 *limit, const Transform *t) const {
+  if (impl == nullptr) return &(*out = Box3());
   Box3 box;
   impl->box(&box);
   box3_transform(box, box, t);
@@ -200,6 +201,7 @@ std::unique_ptr<SplineSurfaceDef> restricted(const SplineSurfaceDef &def, const 
 }  // namespace
 
 Box3 *SplineSurfaceDef::box_over(Box3 *out, const ParamBox *region, const Transform *t) const {
+  if (impl == nullptr) return &(*out = Box3());
   if (region == nullptr) {
     impl->box(out);
     return &box3_transform(*out, *out, t);
@@ -219,17 +221,18 @@ NormalCone *SplineSurfaceDef::normal_cone(NormalCone *out, const ParamBox *regio
   surface_eval_count_step("SplineSurfaceDef::normal_cone");
   const SplineSurfaceImpl *over = impl;
   std::unique_ptr<SplineSurfaceDef> copy;
-  if (region != nullptr) {
+  if (region != nullptr && impl != nullptr) {
     copy = restricted(*this, region);
-    if (copy == nullptr) {
-      out->axis = g_x_axis;
-      out->half_angle = SPLINE_SURFACE_DEFAULT_TOLERANCE;
-      out->split_direction = 0;
-      out->tag = 0;
-      out->reserved = 0;
-      return out;
-    }
-    over = copy->impl;
+    over = copy != nullptr ? copy->impl : nullptr;
+  }
+  if (over == nullptr) {
+    // Nothing left of the surface: the default cone, neither reversed nor moved.
+    out->axis = g_x_axis;
+    out->half_angle = SPLINE_SURFACE_DEFAULT_TOLERANCE;
+    out->split_direction = 0;
+    out->tag = 0;
+    out->reserved = 0;
+    return out;
   }
   over->normal_cone(out, tag);
   if (reversed != 0) unit3_neg(out->axis, out->axis);
@@ -277,6 +280,9 @@ UnitVector3 *SplineSurfaceDef::safe_normal_at_point(UnitVector3 *out, const Poin
   surface_eval_count_step("SplineSurfaceDef::safe_normal_at_point");
   normal_at_point(out, p, guess);
   if (!out->is_null()) return out;
+  // Callers that hold no parameter of p pass none: the degenerate boundary is found from p's.
+  Param2 found;
+  if (guess == nullptr) guess = param_of_point(&found, p, nullptr);
   Interval u_whole, v_whole;
   u_range(&u_whole, nullptr);
   v_range(&v_whole, nullptr);
@@ -409,7 +415,7 @@ int SplineSurfaceDef::contains_point(const Point3 *p, double tol, const Param2 *
 
 const char *SplineSurfaceDef::kind_name() const {
   static char buffer[SPLINE_SURFACE_KIND_NAME_BUFFER];
-  const char *impl_name = impl->class_name();
+  const char *impl_name = impl != nullptr ? impl->class_name() : "";
   // At most one character less than the buffer, and the terminator.
   std::snprintf(buffer, sizeof buffer, "%s", impl_name);
   const std::size_t total = std::strlen(impl_name) + std::strlen(SPLINE_SURFACE_DEF_KIND_NAME) + 2;

@@ -66,8 +66,8 @@ class SplineSurfaceDef final : public SurfaceDef {
   int needs_param_curves() const override { return 1; }
   UnitVector3 *normal_at_point(UnitVector3 *out, const Point3 *p,
                                const Param2 *guess) const override;
-  // Where the normal vanishes (a pole), the unit mean of the normals of five samples nearby;
-  // the guess must be given.
+  // Where the normal vanishes (a pole), the unit mean of the normals of five samples nearby; the
+  // pole is found from the guess, or from p's parameter without one.
   UnitVector3 *safe_normal_at_point(UnitVector3 *out, const Point3 *p,
                                     const Param2 *guess) const override;
   void curvatures_at_point(const Point3 *p, UnitVector3 *dir1, double *k1, UnitVector3 *dir2,

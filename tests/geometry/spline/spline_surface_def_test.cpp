@@ -5,12 +5,15 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <numbers>
 #include <string>
 
 #include "geometry/spline/exact_spline_surface_impl.h"
 #include "geometry/spline/spline_surface_def.h"
+#include "runtime/debug_print.h"
+#include "runtime/trace_option.h"
 #include "runtime/transform.h"
 #include "tests/geometry/spline/spline_surface_fixtures.h"
 
@@ -73,6 +76,9 @@ TEST(SplineSurfaceDef, ReversalNegatesNormalAndCurvaturesKeepingARightHandedFram
         EXPECT_NEAR(k.k2, b.k2, 1e-7);
         EXPECT_NEAR(backward.curvature_across_at_param(&uv, &f.dir1),
                     -forward.curvature_across_at_param(&uv, &f.dir1), 1e-12);
+        // Across a principal direction: the other principal curvature.
+        EXPECT_NEAR(forward.curvature_across_at_param(&uv, &f.dir1), f.k2, 1e-9);
+        EXPECT_NEAR(forward.curvature_across_at_param(&uv, &f.dir2), f.k1, 1e-9);
       }
     }
   }
@@ -205,6 +211,18 @@ TEST(SplineSurfaceDef, RestrictionBoxesAndConesOverRegions) {
   ring->u_range(&ru, nullptr);
   EXPECT_NEAR(ru.low, 0.5, 1e-12);
   EXPECT_NEAR(ru.high, 1.0, 1e-12);
+  // A region across the seam of the periodic direction: one open piece over it.
+  const ParamBox seam(Interval(0.5, 1.0), Interval(-1.0, 1.0));
+  std::unique_ptr<SplineSurfaceDef> patch(sphere.restrict_to(&seam));
+  ASSERT_NE(patch, nullptr);
+  ASSERT_NE(patch->implementation(), nullptr);
+  EXPECT_EQ(patch->is_periodic_v(), 0);
+  patch->v_range(&rv, nullptr);
+  EXPECT_NEAR(rv.low, -1.0, 1e-12);
+  EXPECT_NEAR(rv.high, 1.0, 1e-12);
+  for (double v : {-1.0, -0.3, 0.0, 0.8})
+    expect_point_near(at(*patch, 0.7, v), at(sphere, 0.7, v < 0.0 ? v + 2.0 * std::numbers::pi : v),
+                      1e-12);
 }
 
 TEST(SplineSurfaceDef, TransformsGoThroughTheCacheAndReflectionsToggleTheSense) {
@@ -357,7 +375,19 @@ TEST(SplineSurfaceDef, AnIterationThatDoesNotSettleReturnsItsBestIterate) {
   Point3 foot;
   Param2 found;
   UnitVector3 n;
+  // The trace reports the miss.
+  FILE *const kept_debug_file = g_debug_file;
+  FILE *trace = std::tmpfile();
+  g_debug_file = trace;
+  trace_spline_surfaces.level = SPLINE_SURFACE_TRACE_FOOT;
   s.project_point(&p, &foot, &n, nullptr, nullptr, &found);
+  trace_spline_surfaces.level = 0;
+  g_debug_file = kept_debug_file;
+  std::rewind(trace);
+  std::string text;
+  for (int ch = std::fgetc(trace); ch != EOF; ch = std::fgetc(trace)) text.push_back(static_cast<char>(ch));
+  std::fclose(trace);
+  EXPECT_NE(text.find("no convergence"), std::string::npos) << text;
   ASSERT_TRUE(std::isfinite(found.u) && std::isfinite(found.v));
   auto off_normal = [&](const Param2 &uv) {
     Point3 q;
@@ -395,6 +425,134 @@ TEST(SplineSurfaceDef, KindNameFitsItsThirtyByteBuffer) {
     const char *name = s.kind_name();
     EXPECT_EQ(std::string(name), c.expected);
     EXPECT_LT(std::strlen(name), static_cast<std::size_t>(SPLINE_SURFACE_KIND_NAME_BUFFER));
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SplineSurfaceDef, SafeNormalWithoutAGuessFindsThePoleFromThePoint) {
+  const SplineSurfaceDef s = spline_surface_fixture::sphere(true);
+  const Point3 north(0.0, 0.0, SPHERE_RADIUS);
+  UnitVector3 n;
+  s.safe_normal_at_point(&n, &north, nullptr);
+  expect_vector_near(n, Vector3(0, 0, 1), 1e-4);
+}
+
+TEST(SplineSurfaceDef, AHandleWithoutSurfaceAnswersItsQueriesEmpty) {
+  const SplineSurfaceDef empty;
+  EXPECT_EQ(empty.spline(), nullptr);
+  EXPECT_EQ(empty.fit_tolerance(), SPLINE_SURFACE_DEFAULT_TOLERANCE);
+  EXPECT_EQ(empty.is_periodic_u(), 0);
+  EXPECT_EQ(empty.period_v(), 0.0);
+  Box3 box;
+  empty.box_within(&box, nullptr, nullptr);
+  EXPECT_TRUE(box.x.is_empty());
+  NormalCone cone;
+  empty.normal_cone(&cone, nullptr, 1, nullptr);
+  EXPECT_EQ(cone.half_angle, SPLINE_SURFACE_DEFAULT_TOLERANCE);
+  EXPECT_EQ(empty.equals(&empty), 1);
+  const SplineSurfaceDef saddle = spline_surface_fixture::saddle();
+  EXPECT_EQ(empty.equals(&saddle), 0);
+  EXPECT_EQ(saddle.equals(&empty), 0);
+}
+
+TEST(ExactSplineSurfaceImpl, CloneCarriesTheKindsToleranceAgain) {
+  auto *impl = new ExactSplineSurfaceImpl(splgeom::saddle_holder());
+  const SplineSurfaceDef s(impl);
+  impl->fit_tolerance = 1e-4;  // as a restore from a file may have set it
+  std::unique_ptr<SplineSurfaceImpl> copy(impl->clone());
+  EXPECT_EQ(copy->fit_tolerance, EXACT_SPLINE_SURFACE_TOLERANCE);
+  EXPECT_EQ(SplineSurfaceData::equals(copy->spline, impl->spline, 0.0), 1);
+  EXPECT_EQ(copy->reference_count, 0);
+  EXPECT_EQ(copy->cache, nullptr);
+}
+
+TEST(ExactSplineSurfaceImpl, FootIsTheSplinesOwnInversion) {
+  const SplineSurfaceDef s = spline_surface_fixture::sphere();
+  const Param2 guess(0.9, 2.1);
+  for (const Param2 *start : {static_cast<const Param2 *>(nullptr), &guess}) {
+    SCOPED_TRACE(start != nullptr);
+    const Point3 p(0.7, 1.1, 0.9);
+    Point3 foot, spline_foot;
+    UnitVector3 n, spline_n;
+    Param2 uv, spline_uv;
+    CurvatureRecord k;
+    s.project_point(&p, &foot, &n, &k, start, &uv);
+    SplineSurfaceData::invert_point(p, s.spline(), &spline_foot, &spline_n, start, &spline_uv);
+    EXPECT_EQ(uv.u, spline_uv.u);
+    EXPECT_EQ(uv.v, spline_uv.v);
+    expect_point_near(foot, spline_foot, 0.0);
+    expect_vector_near(n, spline_n, 0.0);
+    EXPECT_NEAR(k.k1, 1.0 / SPHERE_RADIUS, 1e-9);
+    // The foot of a sphere lies on the ray from the centre.
+    const double scale = SPHERE_RADIUS / vec3_length(Vector3(p.x, p.y, p.z));
+    expect_point_near(foot, Point3(p.x * scale, p.y * scale, p.z * scale), 1e-9);
+  }
+}
+
+TEST(ExactSplineSurfaceImpl, SplitOutsideTheRangeKeepsOneWholePiece) {
+  struct Case {
+    bool in_v;
+    double at;
+    bool whole_before;
+  } cases[] = {{false, -0.5, false}, {false, 1.5, true}, {true, -1.0, false}, {true, 3.0, true}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << c.in_v << " at " << c.at);
+    const SplineSurfaceDef s = spline_surface_fixture::saddle();
+    SplineSurfaceImpl *impl = s.implementation();
+    SplineSurfaceData *whole = SplineSurfaceData::copy(impl->spline);
+    SplineSurfaceImplPair pair;
+    const int both = c.in_v ? impl->split_v(c.at, &pair) : impl->split_u(c.at, &pair);
+    EXPECT_EQ(both, 0);
+    EXPECT_EQ(c.whole_before ? pair.before : pair.after, impl);
+    EXPECT_EQ(c.whole_before ? pair.after : pair.before, nullptr);
+    EXPECT_EQ(SplineSurfaceData::equals(impl->spline, whole, 0.0), 1);
+    SplineSurfaceData::destroy(&whole);
+  }
+}
+
+TEST(ExactSplineSurfaceImpl, AnInteriorSplitGivesTwoPiecesWithTheTolerance) {
+  const SplineSurfaceDef s = spline_surface_fixture::saddle();
+  SplineSurfaceImpl *impl = s.implementation();
+  impl->fit_tolerance = 2e-5;
+  SplineSurfaceImplPair pair;
+  ASSERT_EQ(impl->split_u(0.3, &pair), 1);
+  EXPECT_EQ(pair.before, impl);
+  ASSERT_NE(pair.after, nullptr);
+  EXPECT_STREQ(pair.after->class_name(), EXACT_SPLINE_SURFACE_CLASS_NAME);
+  EXPECT_EQ(pair.after->fit_tolerance, 2e-5);
+  Interval before, after;
+  SplineSurfaceData::u_range(before, pair.before->spline);
+  SplineSurfaceData::u_range(after, pair.after->spline);
+  EXPECT_NEAR(before.high, 0.3, 1e-12);
+  EXPECT_NEAR(after.low, 0.3, 1e-12);
+  const SplineSurfaceDef keeper(pair.after);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SplineSurfaceDef, CountedOperationsStepTheSharedEvaluationCounter) {
+  const SplineSurfaceDef s = spline_surface_fixture::saddle();
+  const Param2 uv(0.5, 1.0);
+  const Point3 p = at(s, uv.u, uv.v);
+  struct Case {
+    const char *name;
+    std::function<void()> call;
+  } cases[] = {
+      {"evaluate", [&] { s.evaluate(&uv, nullptr, nullptr, nullptr); }},
+      {"param of point", [&] { Param2 out; s.param_of_point(&out, &p, &uv); }},
+      {"normal cone", [&] { NormalCone cone; s.normal_cone(&cone, nullptr, 1, nullptr); }},
+      {"curvature across", [&] { s.curvature_across_at_param(&uv, &g_x_axis); }},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    g_surface_eval_count = 0;
+    c.call();
+    EXPECT_GE(g_surface_eval_count, 1);
   }
 }
 
