@@ -271,3 +271,33 @@ TEST(RevolvedSurface, JournalReadsBackEqual) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RevolvedSurface, DamagedJournalRecordsAreRefused) {
+  // Records whose restore cannot rebuild a spline: no profile, a null axis.
+  const SplineCurveDef profile = swept_fixture::revolved_profile();
+  struct Damage {
+    const char *name;
+    bool with_profile;
+    UnitVector3 axis;
+    int code;
+  } cases[] = {{"no profile", false, UnitVector3(0, 0, 1), MSG_PROC_SURFACE_NO_PROFILE},
+               {"null axis", true, UnitVector3(), MSG_PROC_SURFACE_ZERO_AXIS}};
+  for (const Damage &c : cases) {
+    SCOPED_TRACE(c.name);
+    auto *impl = new RevolvedSplineSurfaceImpl;
+    impl->profile = c.with_profile ? profile.clone() : nullptr;
+    impl->axis_direction = c.axis;
+    impl->profile_range = Interval(0, 1);
+    impl->angle_range = Interval(0, 1);
+    const SplineSurfaceDef damaged(impl);
+    JournalFile file;
+    surface_def_journal_write(file.writer(), &damaged);
+    SurfaceDef *read = nullptr;
+    EXPECT_EQ(raised_code([&] { surface_def_restore_text(file.reader(), &read); }), c.code);
+    delete read;
+  }
+}
+
+}  // namespace
