@@ -34,7 +34,8 @@ constexpr int PROJECTIONS = 20000;
 constexpr int POLES = 5;
 // The clamped cubic's knots: one inner knot at 0.5.
 const double k_knots[] = {0, 0, 0, 0, 0.5, 1, 1, 1, 1};
-const Point3 k_poles[POLES] = {{1, 0, 0}, {1.6, 0, 0.4}, {0.8, 0, 1.0}, {1.4, 0, 1.6}, {1.0, 0, 2.0}};
+const Point3 k_poles[POLES] = {
+    {1, 0, 0}, {1.6, 0, 0.4}, {0.8, 0, 1.0}, {1.4, 0, 1.6}, {1.0, 0, 2.0}};
 const Point3 k_axis_point(0, 0, 0);
 const UnitVector3 k_axis_direction(0, 0, 1);
 
@@ -85,12 +86,15 @@ void BM_KernelRevolvedProjection(benchmark::State &state) {
   }
   state.SetItemsProcessed(state.iterations() * PROJECTIONS);
 }
-BENCHMARK(BM_KernelRevolvedProjection)->Name("spl/project_point_revolved_cubic")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KernelRevolvedProjection)
+    ->Name("spl/project_point_revolved_cubic")
+    ->Unit(benchmark::kMillisecond);
 
 #ifdef BENCH_WITH_OCCT
 Handle(Geom_SurfaceOfRevolution) occt_surface() {
   TColgp_Array1OfPnt poles(1, POLES);
-  for (int i = 0; i < POLES; ++i) poles.SetValue(i + 1, gp_Pnt(k_poles[i].x, k_poles[i].y, k_poles[i].z));
+  for (int i = 0; i < POLES; ++i)
+    poles.SetValue(i + 1, gp_Pnt(k_poles[i].x, k_poles[i].y, k_poles[i].z));
   TColStd_Array1OfReal knots(1, 3);
   TColStd_Array1OfInteger mults(1, 3);
   knots.SetValue(1, 0.0);
@@ -117,9 +121,12 @@ void BM_OcctRevolvedProjection(benchmark::State &state) {
       GeomAPI_ProjectPointOnSurf projector(gp_Pnt(p.x, p.y, p.z), surface);
       if (projector.NbPoints() == 0) continue;
       const double peer = projector.LowerDistance(), kernel = kernel_distance(mine, p);
-      if (std::fabs(peer - kernel) <= 1e-9) ++agreed;
-      else if (peer > kernel) ++farther;
-      else ++worse;
+      if (std::fabs(peer - kernel) <= 1e-9)
+        ++agreed;
+      else if (peer > kernel)
+        ++farther;
+      else
+        ++worse;
     }
     state.counters["agree"] = static_cast<double>(agreed) / PROJECTIONS;
     state.counters["peer_farther"] = static_cast<double>(farther) / PROJECTIONS;
@@ -136,7 +143,9 @@ void BM_OcctRevolvedProjection(benchmark::State &state) {
   }
   state.SetItemsProcessed(state.iterations() * PROJECTIONS);
 }
-BENCHMARK(BM_OcctRevolvedProjection)->Name("occt/project_point_revolved_cubic")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OcctRevolvedProjection)
+    ->Name("occt/project_point_revolved_cubic")
+    ->Unit(benchmark::kMillisecond);
 #endif
 
 }  // namespace

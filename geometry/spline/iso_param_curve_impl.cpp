@@ -160,7 +160,8 @@ void IsoParamCurveImpl::evaluate(double t, Point3 *pos, Vector3 *d1, Vector3 *d2
   Param2 uv;
   ParamVec2 c1, c2;
   const bool derivatives = d1 != nullptr || d2 != nullptr;
-  ParamCurveData::evaluate(t, curve, &uv, derivatives ? &c1 : nullptr, d2 != nullptr ? &c2 : nullptr);
+  ParamCurveData::evaluate(t, curve, &uv, derivatives ? &c1 : nullptr,
+                           d2 != nullptr ? &c2 : nullptr);
   Vector3 s1[2], s2[3];
   on->evaluate(&uv, pos, derivatives ? s1 : nullptr, d2 != nullptr ? s2 : nullptr);
   if (d1 != nullptr)

@@ -27,10 +27,11 @@ PointArrayCurveFitter::PointArrayCurveFitter(const ParamCurveDef *curve, int n,
     Param2 uv;
     image_at(params_[i], &points_[i], &directions_[i], &uv);
     if (trace_curve_defs.at(30) && g_debug_file != nullptr)
-      std::fprintf(g_debug_file, "point array sample %d: t %.17g point (%.17g, %.17g, %.17g) direction (%.17g, "
-                  "%.17g, %.17g)\n",
-                  i, params_[i], points_[i].x, points_[i].y, points_[i].z, directions_[i].x,
-                  directions_[i].y, directions_[i].z);
+      std::fprintf(g_debug_file,
+                   "point array sample %d: t %.17g point (%.17g, %.17g, %.17g) direction (%.17g, "
+                   "%.17g, %.17g)\n",
+                   i, params_[i], points_[i].x, points_[i].y, points_[i].z, directions_[i].x,
+                   directions_[i].y, directions_[i].z);
   }
   set_samples(params_.data(), points_.data(), directions_.data());
 }
@@ -48,8 +49,8 @@ void PointArrayCurveFitter::image_at(double t, Point3 *point, Vector3 *derivativ
 int PointArrayCurveFitter::refine_sample(double tolerance, CurveFitSample *sample) {
   const Point3 p = sample->point->position;
   if (trace_curve_defs.at(35) && g_debug_file != nullptr)
-    std::fprintf(g_debug_file, "point array refine: (%.17g, %.17g, %.17g) tolerance %.17g\n", p.x, p.y, p.z,
-                tolerance);
+    std::fprintf(g_debug_file, "point array refine: (%.17g, %.17g, %.17g) tolerance %.17g\n", p.x,
+                 p.y, p.z, tolerance);
   double t = sample->t;
   Point3 q;
   Vector3 d;
@@ -67,7 +68,8 @@ int PointArrayCurveFitter::refine_sample(double tolerance, CurveFitSample *sampl
   vec3_normalise(sample->point->direction, d);
   sample->point->weight = POINT_ARRAY_SAMPLE_WEIGHT;
   if (trace_curve_defs.at(35) && g_debug_file != nullptr)
-    std::fprintf(g_debug_file, "point array refined: (%.17g, %.17g, %.17g) at %.17g\n", q.x, q.y, q.z, t);
+    std::fprintf(g_debug_file, "point array refined: (%.17g, %.17g, %.17g) at %.17g\n", q.x, q.y,
+                 q.z, t);
   return 1;
 }
 

@@ -90,18 +90,15 @@ RevolvedSplineSurfaceImpl::RevolvedSplineSurfaceImpl(const CurveDef *profile_,
   profile = profile_->clone();
   profile_range = profile_range_ != nullptr ? *profile_range_ : swept_surface_curve_range(profile);
   angle_range = angle_range_ != nullptr ? *angle_range_ : Interval(0.0, REVOLVED_DEFAULT_END_ANGLE);
-  spline = build_spline(profile, axis_point, axis_direction, profile_range, angle_range,
-                        &fit_tolerance);
+  spline =
+      build_spline(profile, axis_point, axis_direction, profile_range, angle_range, &fit_tolerance);
 }
 
 RevolvedSplineSurfaceImpl::~RevolvedSplineSurfaceImpl() { delete profile; }
 
-SplineSurfaceData *RevolvedSplineSurfaceImpl::build_spline(const CurveDef *profile,
-                                                           const Point3 &axis_point,
-                                                           const UnitVector3 &axis_direction,
-                                                           const Interval &profile_range,
-                                                           const Interval &angle_range,
-                                                           double *fit_tolerance) {
+SplineSurfaceData *RevolvedSplineSurfaceImpl::build_spline(
+    const CurveDef *profile, const Point3 &axis_point, const UnitVector3 &axis_direction,
+    const Interval &profile_range, const Interval &angle_range, double *fit_tolerance) {
   double e1 = 0.0, e2 = 0.0;
   // A curve known only at its ends has no approximation to revolve.
   SplineCurveData *c = curve_def_approximate(profile, profile_range, g_fit_tolerance, &e1);
@@ -117,8 +114,8 @@ SplineSurfaceData *RevolvedSplineSurfaceImpl::build_spline(const CurveDef *profi
 void RevolvedSplineSurfaceImpl::rebuild_spline() {
   if (profile == nullptr) raise_error(MSG_PROC_SURFACE_NO_PROFILE);
   if (axis_direction.is_null()) raise_error(MSG_PROC_SURFACE_ZERO_AXIS);
-  spline = build_spline(profile, axis_point, axis_direction, profile_range, angle_range,
-                        &fit_tolerance);
+  spline =
+      build_spline(profile, axis_point, axis_direction, profile_range, angle_range, &fit_tolerance);
 }
 
 int RevolvedSplineSurfaceImpl::equals(const SharedDef *other_def) const {
@@ -160,8 +157,7 @@ void RevolvedSplineSurfaceImpl::save() const {
   ms_write_double(angle_range.high);
 }
 
-void RevolvedSplineSurfaceImpl::debug_print_body(const char *label, int brief,
-                                                 FILE *stream) const {
+void RevolvedSplineSurfaceImpl::debug_print_body(const char *label, int brief, FILE *stream) const {
   if (stream == nullptr) return;
   debug_print_fields(label, brief, stream);
   char label2[256];
@@ -264,7 +260,8 @@ void RevolvedSplineSurfaceImpl::evaluate(const Param2 *uv, Point3 *point, Vector
                                          Vector3 *d2) const {
   count_evaluation("RevolvedSplineSurfaceImpl::evaluate");
   const bool trace = trace_spline_surfaces.at(SPLINE_SURFACE_TRACE_FOOT) && g_debug_file != nullptr;
-  if (trace) std::fprintf(g_debug_file, "revolved surface evaluation at (%.17g, %.17g)\n", uv->u, uv->v);
+  if (trace)
+    std::fprintf(g_debug_file, "revolved surface evaluation at (%.17g, %.17g)\n", uv->u, uv->v);
   Point3 p, s;
   Vector3 p1(0.0, 0.0, 0.0), p2(0.0, 0.0, 0.0);
   const bool derivatives = d1 != nullptr || d2 != nullptr;
@@ -285,9 +282,8 @@ void RevolvedSplineSurfaceImpl::evaluate(const Param2 *uv, Point3 *point, Vector
   std::fprintf(g_debug_file, "\n");
 }
 
-void RevolvedSplineSurfaceImpl::curvatures_at_param(const Param2 *uv, UnitVector3 *dir1,
-                                                    double *k1, UnitVector3 *dir2,
-                                                    double *k2) const {
+void RevolvedSplineSurfaceImpl::curvatures_at_param(const Param2 *uv, UnitVector3 *dir1, double *k1,
+                                                    UnitVector3 *dir2, double *k2) const {
   count_evaluation("RevolvedSplineSurfaceImpl::curvatures_at_param");
   Point3 p;
   Vector3 p1, k;

@@ -30,8 +30,8 @@ class RevolvedSplineSurfaceImpl final : public SplineSurfaceImpl {
   // the surface is never taken for its spline.
   static SplineSurfaceData *build_spline(const CurveDef *profile, const Point3 &axis_point,
                                          const UnitVector3 &axis_direction,
-                                         const Interval &profile_range,
-                                         const Interval &angle_range, double *fit_tolerance);
+                                         const Interval &profile_range, const Interval &angle_range,
+                                         double *fit_tolerance);
 
   const char *class_name() const override { return REVOLVED_SPLINE_SURFACE_CLASS_NAME; }
   // The profiles, the axis points (within g_resolution), the axis directions (within

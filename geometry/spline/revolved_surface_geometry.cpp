@@ -60,9 +60,9 @@ void revolved_evaluate(const Point3 &a, const UnitVector3 &d, double v, const Po
   d2[2] = Vector3(-cv * r.x - sv * b.x, -cv * r.y - sv * b.y, -cv * r.z - sv * b.z);
 }
 
-void revolved_principal_curvatures(const Point3 &a, const UnitVector3 &d, double v,
-                                   const Point3 &p, const Vector3 &p1, const Vector3 &kv,
-                                   UnitVector3 *dir1, double *k1, UnitVector3 *dir2, double *k2) {
+void revolved_principal_curvatures(const Point3 &a, const UnitVector3 &d, double v, const Point3 &p,
+                                   const Vector3 &p1, const Vector3 &kv, UnitVector3 *dir1,
+                                   double *k1, UnitVector3 *dir2, double *k2) {
   const double sv = std::sin(v), cv = std::cos(v);
   UnitVector3 t;
   vec3_normalise(t, p1);

@@ -150,7 +150,8 @@ SplineSurfaceData *TranslationalSplineSurfaceImpl::build_spline(
     Vector3 by;
     Transform t;
     path->point_at(&start, path_range.low, 0, 0);
-    SplineSurfaceData::transform(s, &transform_make_translation(t, point3_diff(by, start, *anchor)));
+    SplineSurfaceData::transform(s,
+                                 &transform_make_translation(t, point3_diff(by, start, *anchor)));
   }
   *fit_tolerance = e1 + e2 + e3;
   return s;
@@ -170,7 +171,8 @@ int TranslationalSplineSurfaceImpl::equals(const SharedDef *other_def) const {
                  vec3_length(point3_diff(gap, anchor, other->anchor)) <= g_resolution &&
                  profile_range.low == other->profile_range.low &&
                  profile_range.high == other->profile_range.high &&
-                 path_range.low == other->path_range.low && path_range.high == other->path_range.high
+                 path_range.low == other->path_range.low &&
+                 path_range.high == other->path_range.high
              ? 1
              : 0;
 }

@@ -25,9 +25,8 @@ class TranslationalSplineSurfaceImpl final : public SplineSurfaceImpl {
   // the sum of the three approximation errors. The spline is moved to the anchor when one is
   // given.
   static SplineSurfaceData *build_spline(const CurveDef *profile, const CurveDef *path,
-                                         const Interval &profile_range,
-                                         const Interval &path_range, const Point3 *anchor,
-                                         double *fit_tolerance);
+                                         const Interval &profile_range, const Interval &path_range,
+                                         const Point3 *anchor, double *fit_tolerance);
 
   const char *class_name() const override { return TRANSLATIONAL_SPLINE_SURFACE_CLASS_NAME; }
   // The curves, the anchors (within g_resolution) and the interval ends (exactly); the spline

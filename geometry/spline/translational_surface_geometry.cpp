@@ -56,7 +56,8 @@ void translational_principal_curvatures(const UnitVector3 &t1, const Vector3 &k1
   double r = std::sqrt(std::fabs(disc));
   if (r < g_direction_tolerance) disc = r = 0.0;
   if (disc < 0.0) {
-    if (-disc > TRANSLATIONAL_DISCRIMINANT_ROUNDOFF * DBL_EPSILON * (b * b + 4.0 * std::fabs(a * e)))
+    if (-disc >
+        TRANSLATIONAL_DISCRIMINANT_ROUNDOFF * DBL_EPSILON * (b * b + 4.0 * std::fabs(a * e)))
       raise_error(MSG_PROC_SURFACE_NEGATIVE_DISCRIMINANT);
     disc = r = 0.0;
   }

@@ -38,7 +38,8 @@ ParamCurveData *param_circle() {
   const UnitVector3 normal(0, 0, 1);
   const Vector3 major(0.3, 0, 0);
   const EllipseDef circle(&centre, &normal, &major, 1.0);
-  SplineCurveData *curve = curve_def_approximate(&circle, Interval(0, 2 * std::numbers::pi), 0.0, nullptr);
+  SplineCurveData *curve =
+      curve_def_approximate(&circle, Interval(0, 2 * std::numbers::pi), 0.0, nullptr);
   ParamCurveData *plane = ParamCurveData::from_spline_curve(curve);
   spl_host_curve_holder_destroy(&curve);
   return plane;
@@ -48,12 +49,13 @@ ParamCurveData *param_circle() {
 ParamCurveData *param_diagonal() {
   const Point3 ends[2] = {{0.1, 0.2, 0}, {0.9, 0.7, 0}};
   const double knots[4] = {0, 0, 1, 1};
-  return ParamCurveData::from_arrays(1, 0, 0, 0, 2, ends, nullptr, 0.0, 4, knots, g_direction_tolerance);
+  return ParamCurveData::from_arrays(1, 0, 0, 0, 2, ends, nullptr, 0.0, 4, knots,
+                                     g_direction_tolerance);
 }
 
 // The image of the parameter curve on the surface and its first two derivatives at t.
-void image(const SurfaceDef &surface, const ParamCurveData *curve, double t, Point3 *p,
-           Vector3 *d1, Vector3 *d2) {
+void image(const SurfaceDef &surface, const ParamCurveData *curve, double t, Point3 *p, Vector3 *d1,
+           Vector3 *d2) {
   Param2 uv;
   ParamVec2 c1, c2;
   ParamCurveData::evaluate(t, curve, &uv, &c1, &c2);
@@ -150,8 +152,8 @@ TEST_P(IsoParamCurveSaveTest, BothSidesAtEveryVersion) {
                          : version < 105 && side == 0 ? MSG_PROC_CURVE_ISO_SIDES_EXCHANGED
                                                       : 0;
     EXPECT_EQ(count > 0 ? codes[0] : 0, expected);
-    const auto *back = static_cast<SplineCurvePairHolder *>(
-        entity_save_test::restore_one(bytes, GetParam().text));
+    const auto *back =
+        static_cast<SplineCurvePairHolder *>(entity_save_test::restore_one(bytes, GetParam().text));
     ASSERT_NE(back, nullptr);
     const auto *restored = static_cast<const SplineCurveDef *>(back->first);
     ASSERT_NE(restored->implementation(), nullptr);

@@ -10,10 +10,10 @@
 #include "geometry/curves/line_def.h"
 #include "geometry/spline/exact_spline_surface_impl.h"
 #include "geometry/spline/spline_curve_impl.h"
-#include "spline/surfaces/spline_surface_data.h"
 #include "geometry/surfaces/surface_kind_node.h"
 #include "runtime/error.h"
 #include "runtime/message_codes.h"
+#include "spline/surfaces/spline_surface_data.h"
 #include "tests/geometry/entities/entity_save_test_support.h"
 #include "tests/geometry/journal_file.h"
 #include "tests/geometry/spline/spline_curve_fixtures.h"
@@ -122,7 +122,8 @@ TEST(RevolvedSurface, PointOnTheAxis) {
   const Interval range(0, 1);
   const Point3 origin(0, 0, 0);
   const UnitVector3 z(0, 0, 1);
-  const SplineSurfaceDef surface(new RevolvedSplineSurfaceImpl(&line, &origin, &z, &range, nullptr));
+  const SplineSurfaceDef surface(
+      new RevolvedSplineSurfaceImpl(&line, &origin, &z, &range, nullptr));
   const Param2 pole(0.0, 0.7);
   Vector3 d1[2];
   Point3 p;
@@ -181,12 +182,15 @@ TEST(RevolvedSurface, BadInputs) {
   const UnitVector3 z(0, 0, 1), none;
   const UnitVector3 x(1, 0, 0);
   const LineDef unbounded(&origin, &x, 1.0);
-  EXPECT_EQ(raised_code([&] { RevolvedSplineSurfaceImpl s(&profile, &origin, &none, nullptr, nullptr); }),
-            MSG_PROC_SURFACE_ZERO_AXIS);
-  EXPECT_EQ(raised_code([&] { RevolvedSplineSurfaceImpl s(&unbounded, &origin, &z, nullptr, nullptr); }),
-            MSG_PROC_SURFACE_EMPTY_RANGE);
-  EXPECT_EQ(raised_code([&] { RevolvedSplineSurfaceImpl s(nullptr, &origin, &z, nullptr, nullptr); }),
-            MSG_PROC_SURFACE_NO_PROFILE);
+  EXPECT_EQ(
+      raised_code([&] { RevolvedSplineSurfaceImpl s(&profile, &origin, &none, nullptr, nullptr); }),
+      MSG_PROC_SURFACE_ZERO_AXIS);
+  EXPECT_EQ(
+      raised_code([&] { RevolvedSplineSurfaceImpl s(&unbounded, &origin, &z, nullptr, nullptr); }),
+      MSG_PROC_SURFACE_EMPTY_RANGE);
+  EXPECT_EQ(
+      raised_code([&] { RevolvedSplineSurfaceImpl s(nullptr, &origin, &z, nullptr, nullptr); }),
+      MSG_PROC_SURFACE_NO_PROFILE);
 }
 
 TEST(RevolvedSurface, SplitInAngle) {
@@ -209,7 +213,8 @@ TEST(RevolvedSurface, SplitInAngle) {
 
 SplineCurvePairHolder *holder_of(const SplineSurfaceDef &surface) {
   auto *holder = new SplineCurvePairHolder;
-  holder->first = new SplineCurveDef(spline_fixture::open_cubic(), 0.0, &surface, nullptr, nullptr, nullptr);
+  holder->first =
+      new SplineCurveDef(spline_fixture::open_cubic(), 0.0, &surface, nullptr, nullptr, nullptr);
   return holder;
 }
 

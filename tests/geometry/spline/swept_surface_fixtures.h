@@ -19,9 +19,9 @@ namespace swept_fixture {
 inline SplineCurveDef quadratic(const Point3 &a, const Point3 &b, const Point3 &c) {
   const Point3 points[3] = {a, b, c};
   const double knots[6] = {-1, -1, -1, 1, 1, 1};
-  return SplineCurveDef(
-      SplineCurveData::from_arrays(2, 0, 0, 0, 3, points, nullptr, 0.0, 6, knots, g_direction_tolerance, nullptr),
-      0.0, nullptr, nullptr, nullptr, nullptr);
+  return SplineCurveDef(SplineCurveData::from_arrays(2, 0, 0, 0, 3, points, nullptr, 0.0, 6, knots,
+                                                     g_direction_tolerance, nullptr),
+                        0.0, nullptr, nullptr, nullptr, nullptr);
 }
 
 // (u, 0, u^2) and (0, v, v^2) over [-1, 1].
@@ -31,9 +31,9 @@ inline SplineCurveDef parabola_y() { return quadratic({0, -1, 1}, {0, 0, -1}, {0
 // A clamped cubic over [0, 1] through five control points.
 inline SplineCurveDef cubic(const Point3 (&points)[5]) {
   const double knots[9] = {0, 0, 0, 0, 0.5, 1, 1, 1, 1};
-  return SplineCurveDef(
-      SplineCurveData::from_arrays(3, 0, 0, 0, 5, points, nullptr, 0.0, 9, knots, g_direction_tolerance, nullptr),
-      0.0, nullptr, nullptr, nullptr, nullptr);
+  return SplineCurveDef(SplineCurveData::from_arrays(3, 0, 0, 0, 5, points, nullptr, 0.0, 9, knots,
+                                                     g_direction_tolerance, nullptr),
+                        0.0, nullptr, nullptr, nullptr, nullptr);
 }
 
 // A wavy profile in the x-z plane, away from the z axis.
@@ -61,7 +61,8 @@ inline SplineSurfaceDef swept_circle() {
   const SplineCurveDef path =
       cubic({{0, 0, 0}, {0.3, 1, 0.2}, {-0.2, 2, 0.5}, {0.4, 3, 0.3}, {0, 4, 0}});
   const Interval arc(0.0, 2.0);
-  return SplineSurfaceDef(new TranslationalSplineSurfaceImpl(&profile, &path, &arc, nullptr, nullptr));
+  return SplineSurfaceDef(
+      new TranslationalSplineSurfaceImpl(&profile, &path, &arc, nullptr, nullptr));
 }
 
 inline SplineSurfaceDef revolved(const CurveDef &profile, const Interval *angles = nullptr) {

@@ -13,7 +13,9 @@ struct FootCase {
   SplineSurfaceDef (*make)();
 };
 
-SplineSurfaceDef revolved_cubic() { return swept_fixture::revolved(swept_fixture::revolved_profile()); }
+SplineSurfaceDef revolved_cubic() {
+  return swept_fixture::revolved(swept_fixture::revolved_profile());
+}
 
 TEST(SweptSurfaceFootPoint, FeetAreNormalFeetUnlessOnTheBoundary) {
   const FootCase cases[] = {{"paraboloid", swept_fixture::paraboloid},
@@ -39,14 +41,16 @@ TEST(SweptSurfaceFootPoint, FeetAreNormalFeetUnlessOnTheBoundary) {
         UnitVector3 n;
         surface.point_at_param(&on, &at);
         surface.normal_at_param(&n, &at);
-        const Point3 p(on.x + distance_off * n.x, on.y + distance_off * n.y, on.z + distance_off * n.z);
+        const Point3 p(on.x + distance_off * n.x, on.y + distance_off * n.y,
+                       on.z + distance_off * n.z);
         Point3 foot;
         Param2 uv;
         surface.project_point(&p, &foot, nullptr, nullptr, nullptr, &uv);
-        const bool boundary = (surface.is_periodic_u() == 0 &&
-                               (std::fabs(uv.u - ur.low) < 1e-9 || std::fabs(uv.u - ur.high) < 1e-9)) ||
-                              (surface.is_periodic_v() == 0 &&
-                               (std::fabs(uv.v - vr.low) < 1e-9 || std::fabs(uv.v - vr.high) < 1e-9));
+        const bool boundary =
+            (surface.is_periodic_u() == 0 &&
+             (std::fabs(uv.u - ur.low) < 1e-9 || std::fabs(uv.u - ur.high) < 1e-9)) ||
+            (surface.is_periodic_v() == 0 &&
+             (std::fabs(uv.v - vr.low) < 1e-9 || std::fabs(uv.v - vr.high) < 1e-9));
         if (boundary) continue;
         ++interior;
         Point3 q;

@@ -30,7 +30,8 @@ CurveSample skew_cubic(double v) {
   return {{0.3 * v, v, 0.5 * v * v * v - v * v}, {0.3, 1, 1.5 * v * v - 2 * v}, {0, 0, 3 * v - 2}};
 }
 CurveSample helix(double t) {
-  return {{std::cos(t), std::sin(t), 0.4 * t}, {-std::sin(t), std::cos(t), 0.4},
+  return {{std::cos(t), std::sin(t), 0.4 * t},
+          {-std::sin(t), std::cos(t), 0.4},
           {-std::cos(t), -std::sin(t), 0}};
 }
 
@@ -141,7 +142,8 @@ Point3 revolved_point(const Axis &axis, CurveFormula profile, double u, double v
 
 CurveSample meridian_circle(double u) {
   // Centre (3, 0, 0), radius 1, in the x-z plane.
-  return {{3 + std::cos(u), 0, std::sin(u)}, {-std::sin(u), 0, std::cos(u)},
+  return {{3 + std::cos(u), 0, std::sin(u)},
+          {-std::sin(u), 0, std::cos(u)},
           {-std::cos(u), 0, -std::sin(u)}};
 }
 CurveSample parallel_line(double u) { return {{2, 0, u}, {0, 0, 1}, {0, 0, 0}}; }
@@ -221,7 +223,8 @@ TEST(RevolvedSurfaceGeometry, TorusAndCylinderClosedForms) {
   const CurveSample s = parallel_line(0.5);
   UnitVector3 dir1, dir2;
   double k1 = 1, k2 = 1;
-  revolved_principal_curvatures(origin, z, 1.0, s.p, s.d1, Vector3(0, 0, 0), &dir1, &k1, &dir2, &k2);
+  revolved_principal_curvatures(origin, z, 1.0, s.p, s.d1, Vector3(0, 0, 0), &dir1, &k1, &dir2,
+                                &k2);
   EXPECT_NEAR(k1, -0.5, 1e-15);
   EXPECT_EQ(k2, 0.0);
 }
@@ -240,7 +243,8 @@ TEST(RevolvedSurfaceGeometry, PointOnTheAxisGivesZeroCurvatures) {
     SCOPED_TRACE(c.name);
     UnitVector3 dir1, dir2;
     double k1 = 1, k2 = 1;
-    revolved_principal_curvatures(origin, z, 0.3, c.p, c.d1, Vector3(0, 0, 1), &dir1, &k1, &dir2, &k2);
+    revolved_principal_curvatures(origin, z, 0.3, c.p, c.d1, Vector3(0, 0, 1), &dir1, &k1, &dir2,
+                                  &k2);
     EXPECT_EQ(k1, 0.0);
     EXPECT_EQ(k2, 0.0);
     EXPECT_TRUE(std::isfinite(dir1.x) && std::isfinite(dir1.y) && std::isfinite(dir1.z));

@@ -11,10 +11,10 @@
 #include "geometry/spline/exact_spline_curve_impl.h"
 #include "geometry/spline/exact_spline_surface_impl.h"
 #include "geometry/spline/spline_curve_impl.h"
-#include "spline/surfaces/spline_surface_data.h"
 #include "geometry/surfaces/surface_kind_node.h"
 #include "runtime/error.h"
 #include "runtime/message_codes.h"
+#include "spline/surfaces/spline_surface_data.h"
 #include "tests/geometry/entities/entity_save_test_support.h"
 #include "tests/geometry/journal_file.h"
 #include "tests/geometry/spline/spline_curve_fixtures.h"
@@ -69,7 +69,8 @@ TEST(TranslationalSurface, ParaboloidPointsAndCurvatures) {
 TEST(TranslationalSurface, ParallelTangentsGiveZeroCurvatures) {
   // A parabola swept along itself: Su and Sv are parallel everywhere.
   const SplineCurveDef curve = swept_fixture::parabola_x();
-  const SplineSurfaceDef surface(new TranslationalSplineSurfaceImpl(&curve, &curve, nullptr, nullptr, nullptr));
+  const SplineSurfaceDef surface(
+      new TranslationalSplineSurfaceImpl(&curve, &curve, nullptr, nullptr, nullptr));
   const Param2 uv(0.3, 0.3);
   UnitVector3 dir1, dir2;
   double k1 = 1, k2 = 1;
@@ -114,7 +115,9 @@ TEST(TranslationalSurface, ApproximatedSurfaceFollowsItsCurves) {
       surface.evaluate(&uv, &p, d1, d2);
       impl->profile->evaluate(u, &a, &e1, &e2, 0, 0);
       impl->path->evaluate(v, &b, &f1, &f2, 0, 0);
-      EXPECT_LT(distance(p, Point3(a.x + b.x - anchor.x, a.y + b.y - anchor.y, a.z + b.z - anchor.z)), 1e-14);
+      EXPECT_LT(
+          distance(p, Point3(a.x + b.x - anchor.x, a.y + b.y - anchor.y, a.z + b.z - anchor.z)),
+          1e-14);
       EXPECT_LT(distance(d1[0], e1), 1e-14);
       EXPECT_LT(distance(d1[1], f1), 1e-14);
       EXPECT_LT(distance(d2[0], e2), 1e-14);
@@ -153,7 +156,8 @@ TEST(TranslationalSurface, PeriodicSplitReassemblesOnePeriod) {
   const EllipseDef profile =
       swept_fixture::circle(Point3(0, 0, 0), UnitVector3(0, 1, 0), Vector3(1, 0, 0));
   const SplineCurveDef path = swept_fixture::parabola_y();
-  SplineSurfaceDef surface(new TranslationalSplineSurfaceImpl(&profile, &path, nullptr, nullptr, nullptr));
+  SplineSurfaceDef surface(
+      new TranslationalSplineSurfaceImpl(&profile, &path, nullptr, nullptr, nullptr));
   ASSERT_EQ(surface.is_periodic_u(), 1);
   const SplineSurfaceDef whole = surface;
   std::unique_ptr<SplineSurfaceDef> piece(surface.split_u(1.0));
@@ -201,9 +205,12 @@ TEST(TranslationalSurface, PointTestAndDebugPrint) {
 TEST(TranslationalSurface, EqualityToleratesAnchorsWithinResolution) {
   const SplineCurveDef profile = swept_fixture::parabola_x(), path = swept_fixture::parabola_y();
   const Point3 a(0, 0, 0), b(0.5 * g_resolution, 0, 0), c(3 * g_resolution, 0, 0);
-  const SplineSurfaceDef sa(new TranslationalSplineSurfaceImpl(&profile, &path, nullptr, nullptr, &a));
-  const SplineSurfaceDef sb(new TranslationalSplineSurfaceImpl(&profile, &path, nullptr, nullptr, &b));
-  const SplineSurfaceDef sc(new TranslationalSplineSurfaceImpl(&profile, &path, nullptr, nullptr, &c));
+  const SplineSurfaceDef sa(
+      new TranslationalSplineSurfaceImpl(&profile, &path, nullptr, nullptr, &a));
+  const SplineSurfaceDef sb(
+      new TranslationalSplineSurfaceImpl(&profile, &path, nullptr, nullptr, &b));
+  const SplineSurfaceDef sc(
+      new TranslationalSplineSurfaceImpl(&profile, &path, nullptr, nullptr, &c));
   EXPECT_EQ(sa.equals(&sb), 1);
   EXPECT_EQ(sa.equals(&sc), 0);
 }
@@ -227,20 +234,29 @@ TEST(TranslationalSurface, BadInputs) {
   const Point3 root(0, 0, 0);
   const UnitVector3 x(1, 0, 0);
   const LineDef unbounded(&root, &x, 1.0);
-  EXPECT_EQ(raised_code([&] { TranslationalSplineSurfaceImpl s(&unbounded, &parabola, nullptr, nullptr, nullptr); }),
+  EXPECT_EQ(raised_code([&] {
+              TranslationalSplineSurfaceImpl s(&unbounded, &parabola, nullptr, nullptr, nullptr);
+            }),
             MSG_PROC_SURFACE_EMPTY_RANGE);
-  EXPECT_EQ(raised_code([&] { TranslationalSplineSurfaceImpl s(&parabola, &unbounded, nullptr, nullptr, nullptr); }),
+  EXPECT_EQ(raised_code([&] {
+              TranslationalSplineSurfaceImpl s(&parabola, &unbounded, nullptr, nullptr, nullptr);
+            }),
             MSG_PROC_SURFACE_EMPTY_RANGE);
-  EXPECT_EQ(raised_code([&] { TranslationalSplineSurfaceImpl s(nullptr, &parabola, nullptr, nullptr, nullptr); }),
+  EXPECT_EQ(raised_code([&] {
+              TranslationalSplineSurfaceImpl s(nullptr, &parabola, nullptr, nullptr, nullptr);
+            }),
             MSG_PROC_SURFACE_NO_PROFILE);
-  EXPECT_EQ(raised_code([&] { TranslationalSplineSurfaceImpl s(&parabola, nullptr, nullptr, nullptr, nullptr); }),
+  EXPECT_EQ(raised_code([&] {
+              TranslationalSplineSurfaceImpl s(&parabola, nullptr, nullptr, nullptr, nullptr);
+            }),
             MSG_PROC_SURFACE_NO_PATH);
 }
 
 // A curve on the surface carries the surface into the model file.
 SplineCurvePairHolder *holder_of(const SplineSurfaceDef &surface) {
   auto *holder = new SplineCurvePairHolder;
-  holder->first = new SplineCurveDef(spline_fixture::open_cubic(), 0.0, &surface, nullptr, nullptr, nullptr);
+  holder->first =
+      new SplineCurveDef(spline_fixture::open_cubic(), 0.0, &surface, nullptr, nullptr, nullptr);
   return holder;
 }
 
