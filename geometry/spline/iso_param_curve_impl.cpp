@@ -148,6 +148,11 @@ double IsoParamCurveImpl::param_of_point(const Point3 *p, const double *hint) co
   return t;
 }
 
+Vector3 *IsoParamCurveImpl::curvature_at_point(Vector3 *out, const Point3 *p,
+                                              const double *hint) const {
+  return curvature_at(out, SplineCurveImpl::param_of_point(p, hint), 0);
+}
+
 void IsoParamCurveImpl::evaluate(double t, Point3 *pos, Vector3 *d1, Vector3 *d2,
                                  int approximate) const {
   count_evaluation();

@@ -41,7 +41,11 @@ class IsoParamCurveImpl final : public SplineCurveImpl {
   void debug_print_body(const char *label, int brief, FILE *stream) const override;
   IsoParamCurveImpl *clone() const override;
   void split(double t, const Point3 *point, SplineCurveImplPair *pair) override;
+  // The parameter of the foot on the exact curve.
   double param_of_point(const Point3 *p, const double *hint) const override;
+  // The curvature at the spline's parameter of p: the foot iteration behind param_of_point asks
+  // for it at every step, so it must not iterate itself.
+  Vector3 *curvature_at_point(Vector3 *out, const Point3 *p, const double *hint) const override;
   // The surface at the parameter curve's point, with the chain rule for the derivatives; the
   // spline's values when approximate is set, the fit tolerance is 0, or the side has no surface
   // or parameter curve.

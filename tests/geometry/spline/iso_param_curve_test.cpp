@@ -262,6 +262,26 @@ TEST(PointArrayCurveFitter, ReversedAndShiftedCurveRunsWithTheFit) {
   }
 }
 
+TEST(PointArrayCurveFitter, ParameterOfAPointIsItsFootOnTheExactCurve) {
+  const SplineSurfaceDef surface = bicubic();
+  const ParamCurveDef circle(param_circle(), 0.0, &surface);
+  const Interval range(0, 2 * std::numbers::pi);
+  PointArrayCurveFitter fitter(&circle, 9, &range, 1e-5, 1);
+  const SplineCurveDef fitted = SplineCurveDef::from_source(&fitter, nullptr);
+  ASSERT_NE(fitted.implementation(), nullptr);
+  for (double t : {0.4, 2.0, 5.5}) {
+    Point3 on;
+    fitted.point_at(&on, t, 0, 0);
+    const Point3 p(on.x, on.y, on.z + 1e-3);
+    const double found = fitted.param_of_point(&p, nullptr);
+    Point3 foot;
+    Vector3 d1, offset;
+    fitted.evaluate(found, &foot, &d1, nullptr, 0, 0);
+    EXPECT_LT(std::fabs(vec3_dot(point3_diff(offset, p, foot), d1)) / vec3_length(d1), 1e-9);
+    EXPECT_NEAR(found, t, 1e-2);
+  }
+}
+
 TEST(PointArrayCurveFitter, FewerThanTwoSamplesFitNothing) {
   const SplineSurfaceDef surface = bicubic();
   const ParamCurveDef circle(param_circle(), 0.0, &surface);
