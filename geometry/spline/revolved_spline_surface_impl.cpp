@@ -87,11 +87,13 @@ RevolvedSplineSurfaceImpl::RevolvedSplineSurfaceImpl(const CurveDef *profile_,
     : axis_point(*axis_point_), axis_direction(*axis_direction_) {
   if (profile_ == nullptr) raise_error(MSG_PROC_SURFACE_NO_PROFILE);
   if (axis_direction.is_null()) raise_error(MSG_PROC_SURFACE_ZERO_AXIS);
-  profile = profile_->clone();
-  profile_range = profile_range_ != nullptr ? *profile_range_ : swept_surface_curve_range(profile);
+  // Everything that can fail runs on the given profile before the clone is made, so that an
+  // error strands nothing.
+  profile_range = profile_range_ != nullptr ? *profile_range_ : swept_surface_curve_range(profile_);
   angle_range = angle_range_ != nullptr ? *angle_range_ : Interval(0.0, REVOLVED_DEFAULT_END_ANGLE);
-  spline =
-      build_spline(profile, axis_point, axis_direction, profile_range, angle_range, &fit_tolerance);
+  spline = build_spline(profile_, axis_point, axis_direction, profile_range, angle_range,
+                        &fit_tolerance);
+  profile = profile_->clone();
 }
 
 RevolvedSplineSurfaceImpl::~RevolvedSplineSurfaceImpl() { delete profile; }
@@ -101,11 +103,10 @@ SplineSurfaceData *RevolvedSplineSurfaceImpl::build_spline(
     const Interval &profile_range, const Interval &angle_range, double *fit_tolerance) {
   double e1 = 0.0, e2 = 0.0;
   // A curve known only at its ends has no approximation to revolve.
-  SplineCurveData *c = curve_def_approximate(profile, profile_range, g_fit_tolerance, &e1);
-  if (c == nullptr) raise_error(MSG_PROC_SURFACE_NO_PROFILE);
-  SplineSurfaceData *s = SplineSurfaceData::make_revolved(c, axis_point, axis_direction,
+  SplineCurveHolderOwner c(curve_def_approximate(profile, profile_range, g_fit_tolerance, &e1));
+  if (c.holder == nullptr) raise_error(MSG_PROC_SURFACE_NO_PROFILE);
+  SplineSurfaceData *s = SplineSurfaceData::make_revolved(c.holder, axis_point, axis_direction,
                                                           angle_range.low, angle_range.high, &e2);
-  spl_host_curve_holder_destroy(&c);
   *fit_tolerance = e1 + e2;
   if (*fit_tolerance == 0.0) *fit_tolerance = g_resolution;
   return s;

@@ -99,6 +99,8 @@ bool same_curve(const CurveDef *a, const CurveDef *b) {
 
 }  // namespace
 
+SplineCurveHolderOwner::~SplineCurveHolderOwner() { spl_host_curve_holder_destroy(&holder); }
+
 Interval swept_surface_curve_range(const CurveDef *curve) {
   Interval range;
   curve->param_range(&range, nullptr);
@@ -113,15 +115,17 @@ TranslationalSplineSurfaceImpl::TranslationalSplineSurfaceImpl(const CurveDef *p
                                                                const Point3 *anchor_) {
   if (profile_ == nullptr) raise_error(MSG_PROC_SURFACE_NO_PROFILE);
   if (path_ == nullptr) raise_error(MSG_PROC_SURFACE_NO_PATH);
-  profile = profile_->clone();
-  path = path_->clone();
-  profile_range = profile_range_ != nullptr ? *profile_range_ : swept_surface_curve_range(profile);
-  path_range = path_range_ != nullptr ? *path_range_ : swept_surface_curve_range(path);
+  // Everything that can fail runs on the given curves before the clones are made, so that an
+  // error strands nothing.
+  profile_range = profile_range_ != nullptr ? *profile_range_ : swept_surface_curve_range(profile_);
+  path_range = path_range_ != nullptr ? *path_range_ : swept_surface_curve_range(path_);
   if (anchor_ != nullptr)
     anchor = *anchor_;
   else
-    path->point_at(&anchor, path_range.low, 0, 0);
-  spline = build_spline(profile, path, profile_range, path_range, anchor_, &fit_tolerance);
+    path_->point_at(&anchor, path_range.low, 0, 0);
+  spline = build_spline(profile_, path_, profile_range, path_range, anchor_, &fit_tolerance);
+  profile = profile_->clone();
+  path = path_->clone();
 }
 
 TranslationalSplineSurfaceImpl::~TranslationalSplineSurfaceImpl() {
@@ -134,16 +138,11 @@ SplineSurfaceData *TranslationalSplineSurfaceImpl::build_spline(
     const Interval &path_range, const Point3 *anchor, double *fit_tolerance) {
   double e1 = 0.0, e2 = 0.0, e3 = 0.0;
   // A curve known only at its ends has no approximation to sweep.
-  SplineCurveData *a = approximate_with_error(profile, profile_range, &e1);
-  if (a == nullptr) raise_error(MSG_PROC_SURFACE_NO_PROFILE);
-  SplineCurveData *b = approximate_with_error(path, path_range, &e2);
-  if (b == nullptr) {
-    spl_host_curve_holder_destroy(&a);
-    raise_error(MSG_PROC_SURFACE_NO_PATH);
-  }
-  SplineSurfaceData *s = SplineSurfaceData::make_translational(a, b, 0.0, &e3);
-  spl_host_curve_holder_destroy(&a);
-  spl_host_curve_holder_destroy(&b);
+  SplineCurveHolderOwner a(approximate_with_error(profile, profile_range, &e1));
+  if (a.holder == nullptr) raise_error(MSG_PROC_SURFACE_NO_PROFILE);
+  SplineCurveHolderOwner b(approximate_with_error(path, path_range, &e2));
+  if (b.holder == nullptr) raise_error(MSG_PROC_SURFACE_NO_PATH);
+  SplineSurfaceData *s = SplineSurfaceData::make_translational(a.holder, b.holder, 0.0, &e3);
   if (anchor != nullptr && s != nullptr) {
     // The spline subtracts the path's start point instead of the anchor.
     Point3 start;
