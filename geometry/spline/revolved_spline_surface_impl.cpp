@@ -309,8 +309,8 @@ CurveDef *RevolvedSplineSurfaceImpl::iso_curve_at_u(double u, const SplineSurfac
   Point3 centre;
   vec3_scale(axial, vec3_dot(point3_diff(offset, p, axis_point), axis_direction), axis_direction);
   point3_add_vec(centre, axis_point, axial);
-  // A circle: unit ratio, no reserved scale.
-  return new EllipseDef(&centre, &axis_direction, &r, 1.0, 0.0);
+  return new EllipseDef(&centre, &axis_direction, &r, REVOLVED_CIRCLE_RATIO,
+                        REVOLVED_CIRCLE_RESERVED_SCALE);
 }
 
 TextWriter *RevolvedSplineSurfaceImpl::journal_write(TextWriter *writer) const {

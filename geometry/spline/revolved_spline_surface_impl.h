@@ -12,6 +12,9 @@ extern const char *const REVOLVED_SPLINE_SURFACE_CLASS_NAME;
 
 // The angle range of a full turn when none is given.
 constexpr double REVOLVED_DEFAULT_END_ANGLE = 6.283185307179586476925286766559;
+// The ratio and reserved scale of the ellipse that is a parallel circle.
+constexpr double REVOLVED_CIRCLE_RATIO = 1.0;
+constexpr double REVOLVED_CIRCLE_RESERVED_SCALE = 0.0;
 
 class RevolvedSplineSurfaceImpl final : public SplineSurfaceImpl {
  public:
