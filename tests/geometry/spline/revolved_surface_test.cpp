@@ -211,6 +211,41 @@ TEST(RevolvedSurface, SplitInAngle) {
   EXPECT_LT(distance(p, q), 1e-13);
 }
 
+TEST(RevolvedSurface, SplitsKeepTheOtherRangeAndEveryPoint) {
+  // An open quarter turn, so that both directions split into two pieces.
+  const Interval quarter(0.0, 0.5 * std::numbers::pi);
+  const SplineCurveDef profile = swept_fixture::revolved_profile();
+  for (bool in_v : {false, true}) {
+    SCOPED_TRACE(in_v ? "in v" : "in u");
+    SplineSurfaceDef surface = swept_fixture::revolved(profile, &quarter);
+    const SplineSurfaceDef whole = swept_fixture::revolved(profile, &quarter);
+    const double at = in_v ? 0.6 : 0.4;
+    std::unique_ptr<SplineSurfaceDef> before(in_v ? surface.split_v(at) : surface.split_u(at));
+    ASSERT_NE(before, nullptr);
+    ASSERT_NE(before->implementation(), nullptr);
+    const auto *a = revolved(*before), *b = revolved(surface);
+    const Interval &a_split = in_v ? a->angle_range : a->profile_range;
+    const Interval &b_split = in_v ? b->angle_range : b->profile_range;
+    const Interval &a_kept = in_v ? a->profile_range : a->angle_range;
+    const Interval &b_kept = in_v ? b->profile_range : b->angle_range;
+    EXPECT_EQ(a_split.high, at);
+    EXPECT_EQ(b_split.low, at);
+    EXPECT_EQ(a_kept.low, b_kept.low);
+    EXPECT_EQ(a_kept.high, b_kept.high);
+    for (const SplineSurfaceDef *piece : {before.get(), &surface}) {
+      Param2 mid;
+      Interval ur, vr;
+      piece->u_range(&ur, nullptr);
+      piece->v_range(&vr, nullptr);
+      mid = Param2(ur.interpolate(0.3), vr.interpolate(0.7));
+      Point3 p, q;
+      piece->point_at_param(&p, &mid);
+      whole.point_at_param(&q, &mid);
+      EXPECT_LT(distance(p, q), 1e-13);
+    }
+  }
+}
+
 SplineCurvePairHolder *holder_of(const SplineSurfaceDef &surface) {
   auto *holder = new SplineCurvePairHolder;
   holder->first =
