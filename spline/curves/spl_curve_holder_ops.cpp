@@ -2,8 +2,10 @@
 
 #include "spline/curves/spl_curve_holder_ops.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 #include "runtime/tolerance.h"
 #include "runtime/vector_types.h"
@@ -127,6 +129,10 @@ bool spl_holder_evaluate(SplCurve *curve, int closure, double t, int order,
     }
     if (!(t >= t0 && t <= t1)) return false;
   }
+  const double rounding =
+      SPL_HOLDER_END_ROUNDING_ULPS * std::numeric_limits<double>::epsilon() * std::max({1.0, std::fabs(t0), std::fabs(t1)});
+  if (t > t1 && t - t1 <= rounding) t = t1;
+  if (t < t0 && t0 - t <= rounding) t = t0;
   double *values[3] = {out.values[0], out.values[1], out.values[2]};
   // The library would wrap a closed curve's parameter itself; the holder has done so by its own
   // closure already.

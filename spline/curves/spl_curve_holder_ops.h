@@ -13,6 +13,9 @@ struct Point3;
 // Bound on the whole periods a parameter is moved by: beyond it the parameter is not a number
 // or so far away that the period is lost in its rounding.
 constexpr int SPL_HOLDER_MAX_PERIOD_STEPS = 1 << 20;
+// A parameter this many units in the last place of the range's size beyond an end is that end:
+// low + length * k / n at k = n can round past the high end.
+constexpr double SPL_HOLDER_END_ROUNDING_ULPS = 16.0;
 
 // Sets the library closure for the scope and puts it back when the scope unwinds.
 struct SplLibraryClosureScope {
@@ -78,8 +81,9 @@ void spl_holder_refresh(SplCurve *curve);
 // Moves the parameters by delta (nothing for a curve without nodes).
 void spl_holder_shift_params(SplCurve *curve, double delta);
 // Position and derivatives up to order (0..2) at t, read with the library closure open. A
-// periodic closure first brings t into the range by whole periods. false when the curve has no
-// range or t cannot be brought into it; out.located then is not set.
+// periodic closure first brings t into the range by whole periods; a parameter beyond an end by
+// rounding only is taken as that end. false when the curve has no range or t cannot be brought
+// into it; out.located then is not set.
 bool spl_holder_evaluate(SplCurve *curve, int closure, double t, int order,
                          SplHolderEvaluation &out);
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "runtime/interval.h"
 #include "runtime/message_codes.h"
 #include "runtime/param2.h"
@@ -33,6 +35,22 @@ TEST(SplineCurveData, OpenHolderRefusesParametersOutsideItsRange) {
   EXPECT_EQ(raised_code([&] { at(h, 3.5); }), MSG_SPLINE_CURVE_EVALUATION_FAILED);
   EXPECT_EQ(raised_code([&] { at(nullptr, 0.0); }), MSG_SPLINE_CURVE_EVALUATION_FAILED);
   EXPECT_EQ(raised_code([&] { at(h, 3.0); }), 0);
+  spl_host_curve_holder_destroy(&h);
+}
+
+// A parameter that lands past an end by rounding (low + length k / n at k = n) is that end; one
+// a little farther out is still refused.
+TEST(SplineCurveData, OpenHolderTakesAnEndMissedByRoundingAsTheEnd) {
+  SplineCurveData *h = cubic_holder();
+  Interval r;
+  SplineCurveData::param_range(r, h);
+  for (double end : {r.low, r.high}) {
+    SCOPED_TRACE(end);
+    const double outward = end == r.low ? -1.0 : 1.0;
+    const double rounded = std::nextafter(std::nextafter(end, end + outward), end + outward);
+    EXPECT_EQ(raised_code([&] { EXPECT_LT(distance(at(h, rounded), at(h, end)), 1e-15); }), 0);
+    EXPECT_EQ(raised_code([&] { at(h, end + outward * 1e-9); }), MSG_SPLINE_CURVE_EVALUATION_FAILED);
+  }
   spl_host_curve_holder_destroy(&h);
 }
 
