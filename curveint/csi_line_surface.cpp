@@ -61,11 +61,12 @@ void spread(IntersectionPoint *r, const LineDef *line, double half_width) {
   r->range_high = r->parameter + dt;
 }
 
-// The pair of crossings at f -+ w d, in and then out of the solid.
-IntersectionPoint *crossing_pair(IntersectionPoint *next, const LineDef *line, const Point3 &f, double w, int entering,
-                                 int leaving) {
-  IntersectionPoint *second = hit(next, line, along(f, w, line->direction), entering, leaving);
-  return hit(second, line, along(f, -w, line->direction), leaving, entering);
+// The pair of crossings at f -+ w d, into and then out of the solid: {outside, inside} at the
+// first, {inside, outside} at the second.
+IntersectionPoint *crossing_pair(IntersectionPoint *next, const LineDef *line, const Point3 &f, double w, int outside,
+                                 int inside) {
+  IntersectionPoint *second = hit(next, line, along(f, w, line->direction), inside, outside);
+  return hit(second, line, along(f, -w, line->direction), outside, inside);
 }
 
 IntersectionPoint *clip(IntersectionPoint *list, CurveBounds *bounds, const Box3 *box) {
