@@ -191,9 +191,10 @@ Interval csi_search_interval(IntersectionPoint *record, const CurveDef *curve, c
   const double dt = h / speed;
   Interval bracket(t - dt, t + dt);
   if (curve->is_periodic() == 0) {
+    // An unbounded curve (a line) answers an empty range: nothing to keep the bracket within.
     Interval range;
     curve->param_range(&range, nullptr);
-    bracket = Interval(std::max(bracket.low, range.low), std::min(bracket.high, range.high));
+    if (!range.is_empty()) bracket = Interval(std::max(bracket.low, range.low), std::min(bracket.high, range.high));
   }
   return bracket;
 }
