@@ -75,9 +75,12 @@ CircleMeet meet_circles(const Point3 &c, double a, const UnitVector3 &ne, const 
   const auto contact_width = [&](double curvature_gap) {
     return b > g && curvature_gap > 0.0 ? std::sqrt(g * CSI_CHORD_FACTOR / curvature_gap) : 0.0;
   };
+  // A contact point is taken on the ellipse's circle, towards or away from the other centre:
+  // C + delta a / (a -+ b) lies off it by a e / |a -+ b| when the circles miss each other by e,
+  // without bound as the radii of an inner contact approach each other.
   if (d > a + b - g) {
     out.kind = CIRCLES_OUTER_CONTACT;
-    out.points[0] = offset_point(c, a / (a + b), delta);
+    out.points[0] = offset_point(c, a / d, delta);
     out.half_width = contact_width(std::fabs(1.0 / a + 1.0 / b));
     return out;
   }
@@ -88,7 +91,7 @@ CircleMeet meet_circles(const Point3 &c, double a, const UnitVector3 &ne, const 
     }
     if (std::fabs(a - b) - g >= d) return out;  // one strictly inside the other
     out.kind = CIRCLES_INNER_CONTACT;
-    out.points[0] = offset_point(c, a / (a - b), delta);
+    out.points[0] = offset_point(c, a > b ? a / d : -a / d, delta);
     out.half_width = contact_width(std::fabs(1.0 / a - 1.0 / b));
     return out;
   }

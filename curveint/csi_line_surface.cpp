@@ -120,19 +120,10 @@ IntersectionPoint *line_cone_off_apex(const LineDef *line, const ConeDef *cone, 
       crossing_states(cone, x, line->direction, &before, &after);
     }
     list.head = hit(list.head, line, x, before, after);
-    if (e->range_flag != 0) {
-      // Each end of the contact on the base maps through its generator onto the line.
-      double ends[2] = {list.head->parameter, list.head->parameter};
-      const double base_ends[2] = {e->range_low, e->range_high};
-      for (int i = 0; i < 2; ++i) {
-        Point3 b, y;
-        base.point_at(&b, base_ends[i], 0, 0);
-        if (generator_meeting(line, cone, m, b, &y)) ends[i] = line->param_of_point(&y, nullptr);
-      }
-      list.head->range_flag = 1;
-      list.head->range_low = std::min(ends[0], ends[1]);
-      list.head->range_high = std::max(ends[0], ends[1]);
-    }
+    // The contact's range from the line's own bending against the cone's: the base contact's
+    // range mapped along the generators is wider than that where the line touches farther from
+    // the apex than the base.
+    if (touching) csi_tangent_range(list.head, line, cone);
   }
   return list.release();
 }

@@ -94,6 +94,48 @@ struct Random {
   bool chance(double p) { return uniform(0, 1) < p; }
 };
 
+// A point of the surface and the direction in which its zero-set function grows there.
+void random_surface_point(Random &rng, const Truth &s, Point3 *x, UnitVector3 *n) {
+  const UnitVector3 &axis = s.frame.axis;
+  const UnitVector3 e = rng.across(axis);
+  Vector3 v1, v2, sum;
+  switch (s.kind) {
+    case 0: {
+      *x = s.frame.origin;
+      point3_add_vec_in_place(*x, vec3_scale(v1, rng.uniform(0, 1.5), e));
+      *n = axis;
+      return;
+    }
+    case 1: {
+      *n = rng.direction();
+      point3_add_vec(*x, s.frame.origin, vec3_scale(v1, s.a, *n));
+      return;
+    }
+    case 2: {
+      *n = e;
+      point3_add_vec(*x, s.frame.origin, vec3_add(sum, vec3_scale(v1, s.a, e), vec3_scale(v2, rng.uniform(-1, 1), axis)));
+      return;
+    }
+    case 3: {
+      const double h = rng.uniform(0.3, 2.0);
+      point3_add_vec(*x, s.frame.origin, vec3_add(sum, vec3_scale(v1, h * std::tan(s.b), e), vec3_scale(v2, h, axis)));
+      *n = UnitVector3(vec3_sub(sum, vec3_scale(v1, std::cos(s.b), e), vec3_scale(v2, std::sin(s.b), axis)));
+      return;
+    }
+    default: {
+      // On a spindle torus only the outer part, where the tube stays off the far side of the axis.
+      const double least = s.a < s.b ? -s.a / s.b + 0.05 : -1.0;
+      double u;
+      do u = rng.uniform(-PI_, PI_);
+      while (std::cos(u) < least);
+      *n = UnitVector3(vec3_add(sum, vec3_scale(v1, std::cos(u), e), vec3_scale(v2, std::sin(u), axis)));
+      Vector3 spine;
+      point3_add_vec(*x, s.frame.origin, vec3_add(sum, vec3_scale(spine, s.a, e), vec3_scale(v1, s.b, *n)));
+      return;
+    }
+  }
+}
+
 Truth random_surface(Random &rng, int kind, bool reversed) {
   Truth t;
   t.kind = kind;
@@ -206,7 +248,9 @@ int state_sign(int state) {
 }
 
 // Checks one answer against the truth.
-void check_answer(const CurveDef &curve, const Truth &s, const Piece &piece, const std::vector<IntersectionPoint> &got) {
+// focus: parameters about which the curve is sampled finely too (where it grazes the surface).
+void check_answer(const CurveDef &curve, const Truth &s, const Piece &piece, const std::vector<IntersectionPoint> &got,
+                  const std::vector<double> &focus = {}) {
   const double res = g_resolution;
   for (const IntersectionPoint &r : got) {
     SCOPED_TRACE(testing::Message() << "record at " << r.parameter << " states " << r.relation_before << ","
@@ -220,12 +264,15 @@ void check_answer(const CurveDef &curve, const Truth &s, const Piece &piece, con
       EXPECT_GE(r.parameter, piece.low - 1e-9);
       EXPECT_LE(r.parameter, piece.high + 1e-9);
     }
-    // Inside a tangent range the curve stays within the resolution.
+    // Inside a tangent range the curve stays within the resolution of where it is at the
+    // contact: the range is as wide as for a curve touching exactly, and from the curvatures at
+    // the contact alone (hence the margin).
     if (r.range_flag != 0) {
+      const double at_contact = s.distance(on_curve);
       for (int i = 0; i <= 10; ++i) {
         Point3 x;
         curve.point_at(&x, r.range_low + (r.range_high - r.range_low) * i / 10, 0, 0);
-        EXPECT_LT(s.distance(x), res * 1.05) << "at " << i << " of the range";
+        EXPECT_LT(s.distance(x), res * 1.1 + at_contact) << "at " << i << " of the range";
       }
     }
   }
@@ -256,12 +303,21 @@ void check_answer(const CurveDef &curve, const Truth &s, const Piece &piece, con
   // The crossings are exactly the sign changes of the zero-set function along the piece, away
   // from the ranges of touching records.
   constexpr int SAMPLES = 20000;
+  std::vector<double> ts;
+  for (int i = 0; i <= SAMPLES; ++i) ts.push_back(piece.low + (piece.high - piece.low) * i / SAMPLES);
+  for (double f : focus) {
+    const double reach = 1e-2 / curve.speed_at(f, 0, 0);
+    for (int i = -SAMPLES; i <= SAMPLES; ++i) {
+      const double t = f + reach * i / SAMPLES;
+      if (t > piece.low && t < piece.high) ts.push_back(t);
+    }
+  }
+  std::sort(ts.begin(), ts.end());
   std::vector<double> changes;
   Point3 x;
   curve.point_at(&x, piece.low, 0, 0);
   double previous = s.zero_set(x), previous_t = piece.low;
-  for (int i = 1; i <= SAMPLES; ++i) {
-    const double t = piece.low + (piece.high - piece.low) * i / SAMPLES;
+  for (double t : ts) {
     curve.point_at(&x, t, 0, 0);
     const double value = s.zero_set(x);
     if ((value > 0) != (previous > 0) && value != 0 && previous != 0) {
@@ -276,9 +332,24 @@ void check_answer(const CurveDef &curve, const Truth &s, const Piece &piece, con
     }
     previous = value, previous_t = t;
   }
+  // Whether the curve stays within the resolution of the surface from t0 to t1: where it grazes
+  // the surface, where exactly it crosses is decided only to that accuracy.
+  const auto grazing_between = [&](double t0, double t1) {
+    for (int i = 0; i <= 50; ++i) {
+      Point3 y;
+      curve.point_at(&y, t0 + (t1 - t0) * i / 50, 0, 0);
+      if (s.distance(y) > res) return false;
+    }
+    return true;
+  };
+  // A sign change within a touching record's range, or beside it where the curve still grazes
+  // the surface, belongs to that record.
   const auto in_touch = [&](double t) {
-    for (const IntersectionPoint &r : got)
-      if (!is_crossing(r) && r.range_low - 1e-7 <= t && t <= r.range_high + 1e-7) return true;
+    for (const IntersectionPoint &r : got) {
+      if (is_crossing(r)) continue;
+      if (r.range_low - 1e-7 <= t && t <= r.range_high + 1e-7) return true;
+      if (std::fabs(t - r.parameter) < 1e-2 && grazing_between(r.parameter, t)) return true;
+    }
     return false;
   };
   std::vector<double> crossings, wanted;
@@ -287,13 +358,18 @@ void check_answer(const CurveDef &curve, const Truth &s, const Piece &piece, con
     if (is_crossing(r) && r.parameter >= piece.low && r.parameter <= piece.high) crossings.push_back(r.parameter);
   for (double t : changes)
     if (!in_touch(t)) wanted.push_back(t);
-  ASSERT_EQ(crossings.size(), wanted.size()) << "crossings found against sign changes of the surface's function";
+  ASSERT_EQ(crossings.size(), wanted.size()) << "crossings found against sign changes of the surface's function"
+                                             << testing::PrintToString(crossings) << " against "
+                                             << testing::PrintToString(wanted) << " all changes "
+                                             << testing::PrintToString(changes);
   for (size_t i = 0; i < wanted.size(); ++i) {
     Point3 a, b;
     curve.point_at(&a, crossings[i], 0, 0);
     curve.point_at(&b, wanted[i], 0, 0);
     Vector3 gap;
-    EXPECT_LT(vec3_length(point3_diff(gap, a, b)), 1e-6) << "crossing " << i;
+    if (vec3_length(point3_diff(gap, a, b)) < 1e-6) continue;
+    EXPECT_TRUE(grazing_between(crossings[i], wanted[i])) << "crossing " << i << " at " << crossings[i]
+                                                          << " for the sign change at " << wanted[i];
   }
 }
 
@@ -339,6 +415,61 @@ TEST(CsiRandom, AnswersAgreeWithTheSurfacesFormulas) {
   }
   // Many random pairs meet: the checks were not vacuous.
   EXPECT_GT(with_hits, checked / 3);
+}
+
+TEST(CsiRandom, CurvesGrazingTheSurfaceAgreeWithItsFormulas) {
+  Random rng(4242);
+  const double res = g_resolution;
+  const double offsets[] = {-3 * res, -0.5 * res, 0.0, 0.5 * res, 3 * res, -1e-6, 1e-6};
+  int ranges = 0, crossings = 0;
+  for (int surface_kind = 0; surface_kind <= 5; ++surface_kind) {
+    for (int trial = 0; trial < 70; ++trial) {
+      const Truth s = random_surface(rng, surface_kind, trial % 2 == 1);
+      Point3 x;
+      UnitVector3 n;
+      random_surface_point(rng, s, &x, &n);
+      const double offset = offsets[trial % 7];
+      const UnitVector3 t = rng.across(n);
+      Point3 touch;
+      Vector3 lift;
+      point3_add_vec(touch, x, vec3_scale(lift, offset, n));
+      std::unique_ptr<CurveDef> curve;
+      std::string name;
+      // Lines along the tangent plane, or circles in the normal plane bending either way.
+      if (surface_kind != 0 && trial % 3 == 0) {
+        curve = std::make_unique<LineDef>(&touch, &t, 1.0);
+        name = "line";
+      } else {
+        const double radius = rng.uniform(0.3, 3.0) * (rng.chance(0.5) ? 1 : -1);
+        Vector3 across;
+        const UnitVector3 normal(vec3_cross(across, t, n));
+        Point3 centre;
+        point3_add_vec(centre, touch, vec3_scale(lift, -radius, n));
+        Vector3 major;
+        vec3_scale(major, radius, n);
+        if (radius < 0) {
+          const UnitVector3 flipped(-normal.x, -normal.y, -normal.z);
+          curve = std::make_unique<EllipseDef>(&centre, &flipped, &major, 1.0);
+        } else {
+          curve = std::make_unique<EllipseDef>(&centre, &normal, &major, 1.0);
+        }
+        name = radius > 0 ? "circle bending away from the normal" : "circle bending along the normal";
+      }
+      const double at = curve->param_of_point(&touch, nullptr);
+      const bool line = curve->kind() == CURVE_LINE;
+      const Piece piece = line ? Piece{-12, 12, false} : Piece{-PI_, PI_, false};
+      CurveBounds bounds(curve.get(), nullptr, nullptr);
+      SCOPED_TRACE(testing::Message() << s.name << " against a " << name << " offset " << offset << ", trial "
+                                      << trial);
+      const std::vector<IntersectionPoint> got =
+          records(csi_intersect(curve.get(), s.surface.get(), &bounds, nullptr));
+      check_answer(*curve, s, piece, got, {at});
+      for (const IntersectionPoint &r : got) (r.range_flag != 0 ? ranges : crossings)++;
+    }
+  }
+  // Both kinds of answer were met.
+  EXPECT_GT(ranges, 20);
+  EXPECT_GT(crossings, 20);
 }
 
 // --- refinement -------------------------------------------------------------------------------
