@@ -102,7 +102,7 @@ struct Curves {
 
 IntersectionPoint *kernel_case(const Curves &curves, const Surfaces &surfaces, Pair pair, int i) {
   const CurveDef *curve = curves.at(i);
-  CurveBounds bounds(curve, nullptr, nullptr);
+  CurveBounds bounds(nullptr, 0.0, nullptr, 0.0);  // the whole curve: both ends open
   return csi_intersect(curve, surfaces.of(pair), &bounds, nullptr);
 }
 

@@ -102,7 +102,7 @@ bool generator_meeting(const LineDef *line, const ConeDef *cone, const UnitVecto
 IntersectionPoint *line_cone_off_apex(const LineDef *line, const ConeDef *cone, const Vector3 &n) {
   const UnitVector3 normal(n);
   EllipseDef base = cone->base;
-  CurveBounds whole(&base, nullptr, nullptr);
+  CurveBounds whole(nullptr, 0.0, nullptr, 0.0);  // the whole base: both ends open
   const Vector3 cut_normal = normal;
   PlaneDef cut(&line->root, &cut_normal);
   HitList meetings(csi_ellipse_plane(&base, &cut, &whole, nullptr));
