@@ -209,7 +209,9 @@ IntersectionPoint *csi_refine_crossing(IntersectionPoint *record, const CurveDef
     s = sample(curve, surface, t, record);
     const double height = s.height();
     const double slope = vec3_dot(s.tangent, s.normal);
-    const double advance = slope != 0.0 ? -height / slope : 0.0;
+    // A curve running parallel to the surface off it takes an unbounded step, to the bracket's
+    // end: it has not converged.
+    const double advance = height != 0.0 ? -height / slope : 0.0;
     if (std::fabs(advance) < g_resolution * CSI_CONVERGENCE_FACTOR) {
       settle_between(record, s);
       return record->next;

@@ -655,6 +655,40 @@ TEST(CsiEdgeCases, RefinementNormalisesStatesAndTolZeroMovesNothing) {
   EXPECT_NEAR(refined[0].t, 3.0, res);
 }
 
+TEST(CsiEdgeCases, RefinedCoincidentPiecesMustBeginAndEndOnTheSurface) {
+  const PlaneDef p = plane({0, 0, 0}, {0, 0, 1});
+  struct Case {
+    std::string name;
+    Point3 root;
+    Vector3 direction;
+    bool with_end;
+    std::vector<Want> want;
+    std::vector<double> ts;
+  } cases[] = {
+      {"both ends on", {0, 0, 0}, {1, 0, 0}, true, {st(2, 5), st(5, 1)}, {0.0, 1.0}},
+      // What is left of a piece is refined again under its new states: here, as a crossing.
+      {"the end off", {0, 0, 0}, {1, 0, 1e-6}, true, {st(2, 1)}, {0.0}},
+      {"the start off", {0, 0, 1e-6}, {1, 0, -1e-6}, true, {st(2, 1)}, {1.0}},
+      // A touch {4, 3} between, refined as a crossing of a curve running parallel to the
+      // surface 100 res away: it never reaches the surface and goes.
+      {"both off", {0, 0, 1e-6}, {1, 0, 0}, true, {}, {}},
+      {"a lone start off", {0, 0, 1e-6}, {1, 0, 0}, false, {}, {}},
+      {"a lone start on", {0, 0, 0}, {1, 0, 0}, false, {st(2, 5)}, {0.0}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const LineDef l = line(c.root, c.direction);
+    Point3 a, b;
+    l.point_at(&a, 0.0, 0, 0);
+    l.point_at(&b, 1.0, 0, 0);
+    IntersectionPoint *list = c.with_end ? new IntersectionPoint(nullptr, b, 1.0, 5, 1) : nullptr;
+    list = new IntersectionPoint(list, a, 0.0, 2, 5);
+    const std::vector<Hit> got = take(csi_spline_curve_core(list, &l, &p, 1e-5));
+    expect_hits(got, c.want);
+    for (size_t i = 0; i < got.size() && i < c.ts.size(); ++i) EXPECT_NEAR(got[i].t, c.ts[i], 1e-9);
+  }
+}
+
 TEST(CsiEdgeCases, TangentRangesMergeAcrossACirclesSeam) {
   // The circle of radius 2 about (1, 0, 0) touches the sphere of radius 3 from within at
   // (3, 0, 0)... placed at the seam of the circle's parameter (t = -+pi).
