@@ -249,8 +249,9 @@ int state_sign(int state) {
 
 // Checks one answer against the truth.
 // focus: parameters about which the curve is sampled finely too (where it grazes the surface).
+// box: the box of interest (null: everywhere); only what lies in it is answered.
 void check_answer(const CurveDef &curve, const Truth &s, const Piece &piece, const std::vector<IntersectionPoint> &got,
-                  const std::vector<double> &focus = {}) {
+                  const std::vector<double> &focus = {}, const Box3 *box = nullptr) {
   const double res = g_resolution;
   for (const IntersectionPoint &r : got) {
     SCOPED_TRACE(testing::Message() << "record at " << r.parameter << " states " << r.relation_before << ","
@@ -260,6 +261,9 @@ void check_answer(const CurveDef &curve, const Truth &s, const Piece &piece, con
     Vector3 gap;
     EXPECT_LT(vec3_length(point3_diff(gap, on_curve, r.position)), res);
     EXPECT_LT(s.distance(r.position), res);
+    if (r.relation_before != CS_ON_BEYOND_BOX && r.relation_after != CS_ON_BEYOND_BOX) {
+      EXPECT_TRUE(Box3::contains_point(box, r.position));
+    }
     if (piece.bounded) {
       EXPECT_GE(r.parameter, piece.low - 1e-9);
       EXPECT_LE(r.parameter, piece.high + 1e-9);
@@ -356,8 +360,13 @@ void check_answer(const CurveDef &curve, const Truth &s, const Piece &piece, con
   // An open line may meet a cone or a plane beyond the stretch sampled.
   for (const IntersectionPoint &r : got)
     if (is_crossing(r) && r.parameter >= piece.low && r.parameter <= piece.high) crossings.push_back(r.parameter);
+  const auto in_box = [&](double t) {
+    Point3 y;
+    curve.point_at(&y, t, 0, 0);
+    return Box3::contains_point(box, y) != 0;
+  };
   for (double t : changes)
-    if (!in_touch(t)) wanted.push_back(t);
+    if (!in_touch(t) && in_box(t)) wanted.push_back(t);
   ASSERT_EQ(crossings.size(), wanted.size()) << "crossings found against sign changes of the surface's function"
                                              << testing::PrintToString(crossings) << " against "
                                              << testing::PrintToString(wanted) << " all changes "
@@ -406,15 +415,23 @@ TEST(CsiRandom, AnswersAgreeWithTheSurfacesFormulas) {
         }
         SCOPED_TRACE(testing::Message() << s.name << " against " << curve_name << (bounded ? " bounded" : " open")
                                         << ", trial " << trial << " (" << curve_kinds[curve_kind] << ")");
-        const std::vector<IntersectionPoint> got = records(csi_intersect(curve.get(), s.surface.get(), bounds.get(), nullptr));
-        check_answer(*curve, s, piece, got);
+        // A third of the cases ask only about a box about the surface's middle.
+        const bool boxed = trial % 3 == 2;
+        const Vector3 corner = rng.offset(1.5);
+        const Point3 &o = s.frame.origin;
+        const Box3 box(Interval(o.x - std::fabs(corner.x) - 0.1, o.x + 0.5), Interval(o.y - 0.5, o.y + std::fabs(corner.y) + 0.1),
+                       Interval(o.z - std::fabs(corner.z) - 0.1, o.z + std::fabs(corner.z) + 0.1));
+        const Box3 *limit = boxed ? &box : nullptr;
+        const std::vector<IntersectionPoint> got =
+            records(csi_intersect(curve.get(), s.surface.get(), bounds.get(), limit));
+        check_answer(*curve, s, piece, got, {}, limit);
         ++checked;
         if (!got.empty()) ++with_hits;
       }
     }
   }
   // Many random pairs meet: the checks were not vacuous.
-  EXPECT_GT(with_hits, checked / 3);
+  EXPECT_GT(with_hits, checked / 4);
 }
 
 TEST(CsiRandom, CurvesGrazingTheSurfaceAgreeWithItsFormulas) {
@@ -470,6 +487,62 @@ TEST(CsiRandom, CurvesGrazingTheSurfaceAgreeWithItsFormulas) {
   // Both kinds of answer were met.
   EXPECT_GT(ranges, 20);
   EXPECT_GT(crossings, 20);
+}
+
+// A piece that starts or ends where the curve crosses the surface has its record exactly at that
+// end, with the crossing's states, and between its ends the records of the whole curve.
+TEST(CsiRandom, PiecesEndingOnTheSurfaceHaveTheirRecordThere) {
+  Random rng(515);
+  int checked = 0;
+  for (int surface_kind = 0; surface_kind <= 5; ++surface_kind) {
+    for (int curve_kind = 0; curve_kind < 3; ++curve_kind) {
+      for (int trial = 0; trial < 30; ++trial) {
+        const Truth s = random_surface(rng, surface_kind, trial % 2 == 1);
+        std::string name;
+        const std::unique_ptr<CurveDef> curve = random_curve(rng, s, curve_kind, &name);
+        CurveBounds open(curve.get(), nullptr, nullptr);
+        const std::vector<IntersectionPoint> whole = records(csi_intersect(curve.get(), s.surface.get(), &open, nullptr));
+        const IntersectionPoint *cross = nullptr;
+        for (const IntersectionPoint &r : whole)
+          if (is_crossing(r) && cross == nullptr) cross = &r;
+        if (cross == nullptr || whole.size() != 2 * (whole.size() / 2)) continue;
+        const bool periodic = curve->is_periodic() != 0;
+        const double length = periodic ? 1.0 : 2.0 / curve->speed_at(0, 0, 0);
+        for (bool at_start : {true, false}) {
+          SCOPED_TRACE(testing::Message() << s.name << " against " << name << ", trial " << trial
+                                          << (at_start ? ", starting" : ", ending") << " at a crossing");
+          const double t0 = at_start ? cross->parameter : cross->parameter - length;
+          const double t1 = t0 + length;
+          Point3 p0, p1;
+          curve->point_at(&p0, t0, 0, 0);
+          curve->point_at(&p1, t1, 0, 0);
+          CurveBounds bounds(&p0, t0, &p1, t1);
+          const std::vector<IntersectionPoint> got = records(csi_intersect(curve.get(), s.surface.get(), &bounds, nullptr));
+          ASSERT_FALSE(got.empty());
+          const IntersectionPoint &end = at_start ? got.front() : got.back();
+          EXPECT_EQ(end.parameter, at_start ? t0 : t1);
+          EXPECT_EQ(end.position.x, at_start ? p0.x : p1.x);
+          // The side beyond the bounds may be left undecided.
+          const int inner = at_start ? end.relation_after : end.relation_before;
+          const int outer = at_start ? end.relation_before : end.relation_after;
+          EXPECT_EQ(inner, at_start ? cross->relation_after : cross->relation_before);
+          if (outer != CS_UNDECIDED) {
+            EXPECT_EQ(outer, at_start ? cross->relation_before : cross->relation_after);
+          }
+          // The records of the whole curve strictly inside the piece, a period on where needed.
+          size_t inside = 0;
+          for (const IntersectionPoint &r : whole) {
+            double t = r.parameter;
+            if (periodic) t += std::ceil((t0 - t) / (2 * PI_)) * 2 * PI_;
+            if (t > t0 + 1e-6 && t < t1 - 1e-6) ++inside;
+          }
+          EXPECT_EQ(got.size(), inside + 1);
+          ++checked;
+        }
+      }
+    }
+  }
+  EXPECT_GT(checked, 100);
 }
 
 // --- refinement -------------------------------------------------------------------------------
