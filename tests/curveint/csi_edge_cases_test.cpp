@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "curveint/csi_pair_routines.h"
 #include "curveint/csi_refine_hits.h"
 #include "curveint/csi_tangent_ranges.h"
+#include "curveint/csi_trace.h"
 #include "geometry/curves/curve_bounds.h"
 #include "geometry/curves/ellipse_def.h"
 #include "geometry/curves/end_data_curve_def.h"
@@ -18,6 +20,7 @@
 #include "geometry/surfaces/plane_def.h"
 #include "geometry/surfaces/sphere_def.h"
 #include "geometry/surfaces/torus_def.h"
+#include "runtime/debug_print.h"
 #include "runtime/message_codes.h"
 #include "runtime/tolerance.h"
 #include "tests/support/raised_code.h"
@@ -507,6 +510,31 @@ TEST(CsiEdgeCases, BadInputs) {
   EXPECT_TRUE(take(csi_intersect(&l, nullptr, &bounds, nullptr)).empty());
   CurveBounds circle_bounds = open_bounds(c);
   EXPECT_TRUE(take(csi_intersect(&c, nullptr, &circle_bounds, nullptr)).empty());
+}
+
+TEST(CsiEdgeCases, TracingPrintsEveryStage) {
+  FILE *stream = std::tmpfile();
+  ASSERT_NE(stream, nullptr);
+  FILE *saved = g_debug_file;
+  g_debug_file = stream;
+  trace_curve_surface_intersection.level = 40;
+  const LineDef l = line({-6, 0.3, 0.2}, {1, 0.1, 0.05});
+  const EllipseDef tilted = circle({3, 0, 0}, {1, 0, 1}, {0, 1, 0}, 0.7);
+  const TorusDef t = torus(3, 1);
+  const PlaneDef p = plane({0, 0, 0}, {1, 0, 0});
+  const Point3 a(0, 0, 0), b(1, 0, 0);
+  const UnitVector3 x(1, 0, 0);
+  const Vector3 k(0, 0, 1);
+  const EndDataCurveDef ends(&a, &x, &k, &b, &x, &k);
+  const size_t counts[] = {run(l, t, open_bounds(l)).size(), run(tilted, t, open_bounds(tilted)).size(),
+                           run(tilted, p, given(tilted, {3, 0, 0}, {3, 0.7, 0})).size(),
+                           run(ends, p, CurveBounds(&ends, nullptr, nullptr)).size(),
+                           take(csi_intersect(nullptr, &p, nullptr, nullptr)).size()};
+  trace_curve_surface_intersection.level = 0;
+  g_debug_file = saved;
+  EXPECT_EQ(counts[0], 4u);
+  EXPECT_GT(std::ftell(stream), 0);
+  std::fclose(stream);
 }
 
 // --- list operations ---------------------------------------------------------------------------
