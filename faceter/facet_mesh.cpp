@@ -1,6 +1,7 @@
 #include "faceter/facet_mesh.h"
 
 #include <cmath>
+#include <cstdlib>
 
 #include "faceter/facet_pool.h"
 #include "faceter/facet_vector.h"
@@ -20,6 +21,9 @@ constexpr uint32_t k_vertex_use_pool_tag = 0x46555345;  // "FUSE"
 
 bool g_fct_core_started = false;
 
+// Bound of a walk along a chain of export polygon nodes, which the host may have edited.
+constexpr int32_t k_max_export_polygons = 1 << 26;
+
 // Walks a use list, bounded by its count so that a corrupt list ends the walk.
 template <typename Visit>
 void for_each_use(const FacetList &uses, Visit visit) {
@@ -38,6 +42,45 @@ void for_each_polygon(const FacetMesh *mesh, Visit visit) {
     FacetPolygon *next = polygon->next;
     visit(polygon);
     polygon = next;
+  }
+}
+
+// Newell's plane of the positions of a next-linked chain of vertex holders (uses or export
+// nodes), count of them, the last closing back to the first; false (nothing written) when the
+// normal is not longer than g_fct_plane_min_normal.
+template <typename Holder>
+bool newell_plane(Holder *first, int32_t count, double normal_out[3], double *offset_out) {
+  if (first == nullptr) return false;
+  const double *p0 = first->vertex->position;
+  double nx = 0.0, ny = 0.0, nz = 0.0;
+  Holder *holder = first;
+  for (int32_t i = 0; i < count && holder != nullptr; ++i) {
+    const double *pi = holder->vertex->position;
+    Holder *next = holder->next;
+    // The last pair closes the polygon back to its first position.
+    const double *pj = (next == nullptr || i + 1 == count) ? p0 : next->vertex->position;
+    nx += (pi[1] - pj[1]) * (pi[2] + pj[2]);
+    ny += (pi[2] - pj[2]) * (pi[0] + pj[0]);
+    nz += (pi[0] - pj[0]) * (pi[1] + pj[1]);
+    holder = next;
+  }
+  const Vector3 area_normal(nx, ny, nz);
+  const double length = vec3_length(area_normal);
+  if (!(length > g_fct_plane_min_normal)) return false;
+  Vector3 normal;
+  fct_store3(normal_out, vec3_div(normal, area_normal, length));
+  *offset_out = -vec3_dot(normal, fct_vec3(p0));
+  return true;
+}
+
+// Walks the vertex nodes of an export polygon, bounded by its count.
+template <typename Visit>
+void for_each_export_vertex(const FacetExportPolygon *node, Visit visit) {
+  auto *vertex_node = static_cast<FacetExportVertex *>(node->vertices.head);
+  for (int32_t i = 0; i < node->vertices.count && vertex_node != nullptr; ++i) {
+    FacetExportVertex *next = vertex_node->next;
+    visit(vertex_node);
+    vertex_node = next;
   }
 }
 
@@ -109,6 +152,17 @@ void unmark_before_abort(FacetPolygon *polygon) {
   int share_on_merge = g_fct_share_on_merge;
   g_fct_share_on_merge = 0;
   fct_polygon_unmark_copies(polygon);
+  g_fct_share_on_merge = share_on_merge;
+}
+
+// Undoes the copy marks of one export node's vertices, whatever the merge mode: the nodes are
+// not the source's only holders, so the sharing test does not apply.
+void unmark_export_node(FacetExportPolygon *node) {
+  const int share_on_merge = g_fct_share_on_merge;
+  g_fct_share_on_merge = 0;
+  for_each_export_vertex(node, [](FacetExportVertex *vertex_node) {
+    if (vertex_node->vertex != nullptr) fct_vertex_unmark_copy(vertex_node->vertex);
+  });
   g_fct_share_on_merge = share_on_merge;
 }
 
@@ -296,28 +350,11 @@ void fct_mesh_unmark_copies(FacetMesh *mesh) {
 }
 
 int fct_polygon_plane(FacetPolygon *polygon) {
-  if (polygon == nullptr || polygon->uses.head == nullptr) return 0;
-  auto *first = static_cast<FacetVertexUse *>(polygon->uses.head);
-  const double *p0 = first->vertex->position;
-  double nx = 0.0, ny = 0.0, nz = 0.0;
-  FacetVertexUse *use = first;
-  for (int32_t i = 0; i < polygon->uses.count && use != nullptr; ++i) {
-    const double *pi = use->vertex->position;
-    FacetVertexUse *next = use->next;
-    // The last pair closes the polygon back to its first position.
-    const double *pj = (next == nullptr || i + 1 == polygon->uses.count) ? p0 : next->vertex->position;
-    nx += (pi[1] - pj[1]) * (pi[2] + pj[2]);
-    ny += (pi[2] - pj[2]) * (pi[0] + pj[0]);
-    nz += (pi[0] - pj[0]) * (pi[1] + pj[1]);
-    use = next;
-  }
-  const Vector3 area_normal(nx, ny, nz);
-  const double length = vec3_length(area_normal);
-  if (!(length > g_fct_plane_min_normal)) return 0;
-  Vector3 normal;
-  fct_store3(polygon->normal, vec3_div(normal, area_normal, length));
-  polygon->offset = -vec3_dot(normal, fct_vec3(p0));
-  return 1;
+  if (polygon == nullptr) return 0;
+  return newell_plane(static_cast<FacetVertexUse *>(polygon->uses.head), polygon->uses.count, polygon->normal,
+                      &polygon->offset)
+             ? 1
+             : 0;
 }
 
 int fct_mesh_vertex_bytes(const FacetLayout *layout) {
@@ -344,4 +381,99 @@ long long fct_mesh_byte_size(FacetMesh *mesh) {
     for_each_use(polygon->uses, [](FacetVertexUse *use) { use->vertex->marks &= ~FACET_MARK_COUNTED; });
   });
   return total;
+}
+
+FacetExportVertex *fct_export_vertex_new(FacetVertex *vertex) {
+  auto *node = static_cast<FacetExportVertex *>(std::malloc(sizeof(FacetExportVertex)));
+  if (node == nullptr) return nullptr;
+  node->next = nullptr;
+  node->vertex = vertex;
+  return node;
+}
+
+FacetExportPolygon *fct_export_polygon_new(void *layout_object) {
+  auto *node = static_cast<FacetExportPolygon *>(std::malloc(sizeof(FacetExportPolygon)));
+  if (node == nullptr) return nullptr;
+  node->next = nullptr;
+  fct_list_clear(&node->vertices);
+  node->layout_object = layout_object;
+  return node;
+}
+
+FacetExportPolygon *fct_mesh_handle_copy_polygons(FacetPolygon *polygon, const FacetLayout *source_layout,
+                                                  FacetLayout *target_layout, void *layout_object) {
+  if (polygon == nullptr || target_layout == nullptr) return nullptr;
+  FacetExportPolygon *node = fct_export_polygon_new(layout_object);
+  if (node == nullptr) return nullptr;
+  bool ok = true;
+  for_each_use(polygon->uses, [&](FacetVertexUse *use) {
+    if (!ok) return;
+    FacetExportVertex *vertex_node = fct_export_vertex_new(nullptr);
+    FacetVertex *copy = vertex_node != nullptr ? fct_vertex_copy_once(use->vertex, source_layout, target_layout)
+                                               : nullptr;
+    if (copy == nullptr) {
+      std::free(vertex_node);
+      ok = false;
+      return;
+    }
+    vertex_node->vertex = copy;
+    fct_list_push_back(&node->vertices, vertex_node);
+  });
+  if (ok) return node;
+  // Unmark while the copies are still alive (the mark words point at them), then give them back.
+  unmark_before_abort(polygon);
+  for_each_export_vertex(node, [&](FacetExportVertex *vertex_node) {
+    FacetVertex *copy = vertex_node->vertex;
+    if (fct_vertex_count_lower(copy) == 0) fct_pool_free(target_layout->vertex_pool, copy);
+    std::free(vertex_node);
+  });
+  std::free(node);
+  return nullptr;
+}
+
+void fct_mesh_list_unmark_copies(FacetExportPolygon *first) {
+  int32_t bound = k_max_export_polygons;
+  for (FacetExportPolygon *node = first; node != nullptr && bound-- > 0; node = node->next)
+    unmark_export_node(node);
+}
+
+FacetPolygon *fct_polygon_from_export(FacetExportPolygon *node, const FacetLayout *source_layout,
+                                      FacetLayout *target_layout) {
+  if (node == nullptr || target_layout == nullptr) return nullptr;
+  // A node the host left with an empty vertex node makes no polygon.
+  bool whole = true;
+  for_each_export_vertex(node, [&](FacetExportVertex *vertex_node) { whole &= vertex_node->vertex != nullptr; });
+  if (!whole) return nullptr;
+  // The plane is judged on the node's own positions first: a polygon given up after its vertices
+  // were copied could free a copy that a later node's marked vertex still points at.
+  double normal[3];
+  double offset = 0.0;
+  if (!newell_plane(static_cast<FacetExportVertex *>(node->vertices.head), node->vertices.count, normal, &offset))
+    return nullptr;
+  FacetPolygon *polygon = fct_polygon_new(nullptr);
+  if (polygon == nullptr) return nullptr;
+  bool ok = true;
+  for_each_export_vertex(node, [&](FacetExportVertex *vertex_node) {
+    if (!ok) return;
+    FacetVertexUse *use = fct_vertex_use_alloc();
+    FacetVertex *copy = use != nullptr ? fct_vertex_copy_once(vertex_node->vertex, source_layout, target_layout)
+                                       : nullptr;
+    if (copy == nullptr) {
+      if (use != nullptr) fct_vertex_use_free(use);
+      ok = false;
+      return;
+    }
+    use->vertex = copy;
+    fct_list_push_back(&polygon->uses, use);
+  });
+  if (!ok) {
+    // Unmarked while the copies are alive, as for an aborted mesh copy.
+    unmark_export_node(node);
+    FacetMesh holder{target_layout, {}};
+    fct_polygon_destroy(polygon, &holder);
+    return nullptr;
+  }
+  fct_store3(polygon->normal, fct_vec3(normal));
+  polygon->offset = offset;
+  return polygon;
 }

@@ -53,6 +53,20 @@ struct FacetMesh {
   FacetList polygons;   // FacetPolygon
 };
 
+// The exported form of a polygon that the host receives and may edit: vertex nodes over
+// FacetVertex records (each node one holder of its vertex's count) of the layout that the node's
+// layout object stands for. The layout object is the holder's counted reference; the core only
+// carries it. Nodes come from the runtime's heap (the host frees them through the library).
+struct FacetExportVertex {
+  FacetExportVertex *next;
+  FacetVertex *vertex;
+};
+struct FacetExportPolygon {
+  FacetExportPolygon *next;
+  FacetList vertices;  // FacetExportVertex
+  void *layout_object;
+};
+
 extern FacetPool *g_fct_polygon_pool;
 extern FacetPool *g_fct_mesh_pool;
 extern FacetPool *g_fct_vertex_use_pool;
@@ -129,6 +143,22 @@ void fct_mesh_unmark_copies(FacetMesh *mesh);
 void fct_polygon_unmark_copies(FacetPolygon *polygon);
 // Undoes one vertex's copy mark (with g_fct_share_on_merge only once its copy has every use).
 void fct_vertex_unmark_copy(FacetVertex *vertex);
+
+// Export nodes from the runtime's heap, unlinked; null when the heap refuses.
+FacetExportVertex *fct_export_vertex_new(FacetVertex *vertex);
+FacetExportPolygon *fct_export_polygon_new(void *layout_object);
+// The exported form of the polygon: a node carrying layout_object (the caller takes the counted
+// reference) and one vertex node per use, in order, holding the vertex copied once into the
+// target layout. The source vertices stay marked until fct_mesh_unmark_copies. Null for a null
+// polygon or when the heap or a pool refuses (the node's vertices are then given back).
+FacetExportPolygon *fct_mesh_handle_copy_polygons(FacetPolygon *polygon, const FacetLayout *source_layout,
+                                                  FacetLayout *target_layout, void *layout_object);
+// Undoes the copy marks on the vertices that the nodes of the chain from first point at.
+void fct_mesh_list_unmark_copies(FacetExportPolygon *first);
+// A polygon with a null tag whose uses hold the node's vertices copied once into the target
+// layout, in order; null when it has no plane, for a null node, or when a pool refuses.
+FacetPolygon *fct_polygon_from_export(FacetExportPolygon *node, const FacetLayout *source_layout,
+                                      FacetLayout *target_layout);
 
 // 1 with the polygon's plane set by Newell's method, or 0 (nothing written).
 int fct_polygon_plane(FacetPolygon *polygon);
