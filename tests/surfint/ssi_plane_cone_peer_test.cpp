@@ -1,0 +1,89 @@
+// Our plane-cone and plane-cylinder sections beside OpenCASCADE's GeomAPI_IntSS on 50 seeded
+// pairs: the same number of curves, each within the resolution of the other answer. Built in only
+// where OpenCASCADE is installed; skipped otherwise. The peer's cones have both nappes, so the
+// pairs are oblique cuts that close on the nappe our cone has.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+#include "geometry/surfaces/cone_def.h"
+#include "geometry/surfaces/plane_def.h"
+#include "runtime/tolerance.h"
+#include "surfint/ssi_intersect.h"
+
+#if defined(KERNEL_TEST_OCCT_INTSS) && __has_include(<GeomAPI_IntSS.hxx>)
+#include <Geom_ConicalSurface.hxx>
+#include <Geom_CylindricalSurface.hxx>
+#include <Geom_Plane.hxx>
+#include <gp_Ax3.hxx>
+
+#include "tests/support/ssi_peer_agreement.h"
+#define TEST_WITH_OCCT 1
+#endif
+
+namespace {
+
+#ifdef TEST_WITH_OCCT
+
+constexpr int PAIRS = 50;
+constexpr int SAMPLES = 64;
+constexpr double PI = 3.14159265358979323846;
+
+int count(const SurfaceIntersection *list) {
+  int n = 0;
+  for (; list != nullptr; list = list->next) ++n;
+  return n;
+}
+
+TEST(SsiPeer, PlaneConeAndCylinderAgreeWithThePeer) {
+  std::mt19937 rng(4612);
+  std::uniform_real_distribution<double> unit(-1.0, 1.0), positive(0.0, 1.0);
+  for (int pair = 0; pair < PAIRS; ++pair) {
+    SCOPED_TRACE(pair);
+    const bool cylinder = pair % 2 == 0;
+    const Point3 centre(unit(rng), unit(rng), unit(rng));
+    const UnitVector3 a(unit(rng), unit(rng), unit(rng) + 2.0);
+    Vector3 seed(1, 0, 0), across, major;
+    UnitVector3 m;
+    vec3_normalise(m, vec3_cross(across, seed, a));
+    const double r = 0.5 + positive(rng);
+    const double half_angle = cylinder ? 0.0 : 0.1 + 0.9 * positive(rng);
+    vec3_scale(major, r, m);
+    ConeDef cone(&centre, &a, &major, 1.0, 1.0, std::sin(half_angle), std::cos(half_angle));
+    const gp_Ax3 frame(gp_Pnt(centre.x, centre.y, centre.z), gp_Dir(a.x, a.y, a.z), gp_Dir(m.x, m.y, m.z));
+    const Handle(Geom_Surface) peer_cone = cylinder ? Handle(Geom_Surface)(new Geom_CylindricalSurface(frame, r))
+                                                    : Handle(Geom_Surface)(new Geom_ConicalSurface(frame, half_angle, r));
+    // Tilted by less than the rulings' angle to the base, through the axis above the apex.
+    const double tilt = (0.5 * PI - half_angle) * 0.8 * positive(rng);
+    Vector3 side, normal, offset;
+    UnitVector3 w;
+    vec3_normalise(w, vec3_cross(side, a, Vector3(unit(rng), unit(rng), unit(rng))));
+    vec3_add(normal, vec3_scale(normal, std::cos(tilt), a), vec3_scale(side, std::sin(tilt), w));
+    Point3 root;
+    const double above_apex = cylinder ? -2.0 : -r / std::tan(half_angle) + 0.1;
+    point3_add_vec(root, centre, vec3_scale(offset, above_apex + 4.0 * positive(rng), a));
+    const UnitVector3 n(normal);
+    const Vector3 unit_normal = n;
+    PlaneDef plane(&root, &unit_normal);
+    const Handle(Geom_Surface) peer_plane = new Geom_Plane(gp_Pnt(root.x, root.y, root.z), gp_Dir(n.x, n.y, n.z));
+    for (int order = 0; order < 2; ++order) {
+      SurfaceIntersection *ours = order == 0 ? ssi_intersect(&plane, nullptr, nullptr, &cone, nullptr, nullptr, nullptr)
+                                             : ssi_intersect(&cone, nullptr, nullptr, &plane, nullptr, nullptr, nullptr);
+      GeomAPI_IntSS peer(order == 0 ? peer_plane : peer_cone, order == 0 ? peer_cone : peer_plane, g_resolution);
+      ASSERT_TRUE(peer.IsDone());
+      EXPECT_EQ(count(ours), 1);
+      EXPECT_EQ(count(ours), ssi_peer::joined_curve_count(peer, g_resolution));
+      EXPECT_LT(ssi_peer::hausdorff_distance(ours, peer, SAMPLES), g_resolution);
+      lib_free_surface_intersections(&ours);
+    }
+  }
+}
+
+#else
+
+TEST(SsiPeer, PlaneConeAndCylinderAgreeWithThePeer) { GTEST_SKIP() << "OpenCASCADE is not installed"; }
+
+#endif
+
+}  // namespace
