@@ -13,7 +13,10 @@
 #include "geometry/curves/line_def.h"
 #include "geometry/surfaces/cone_def.h"
 #include "geometry/surfaces/plane_def.h"
+#include "runtime/message_codes.h"
 #include "runtime/tolerance.h"
+#include "spline/curves/spl_host.h"
+#include "spline/curves/spline_curve_data.h"
 #include "runtime/debug_print.h"
 #include "runtime/trace_option.h"
 #include "surfint/ssi_cone_sections.h"
@@ -656,6 +659,28 @@ TEST(SsiPlaneCone, FlatConesAreBoundedByTheirEnclosingSection) {
   Point3 on;
   circle.point_at(&on, 1.0, 0, 0);
   EXPECT_LT(std::fabs(signed_distance(cone, on)), 1e-12);
+}
+
+}  // namespace
+
+namespace {
+
+// Points whose chord line towards the tangents' meeting point misses the cone: 20007 for a cone
+// that is not flat, the parabola's shoulder for a flat one; a straight pair gives no arc.
+TEST(SsiConeSectionArc, ChordLineMissingTheCone) {
+  ConeDef cone = circular_cone({0, 0, 0}, {0, 0, 1}, 1.0, PI / 6);
+  const Point3 p0(10, 0, 1), p1(10, 4, 1);
+  const UnitVector3 t0(0, 1, 1), t1(0, 1, -1);
+  EXPECT_EQ(raised_code([&] { ssi_cone_section_arc(&p0, &t0, &p1, &t1, &cone); }), MSG_SSI_CHORD_MISSES_CONE);
+  ConeDef flat = circular_cone({0, 0, 0}, {0, 0, 1}, 1.0, std::acos(5e-4));
+  SplineCurveData *arc = ssi_cone_section_arc(&p0, &t0, &p1, &t1, &flat);
+  ASSERT_NE(arc, nullptr);
+  Point3 mid;
+  SplineCurveData::mid_point(mid, arc);
+  EXPECT_NEAR(mid.z, 2.0, 1e-12);  // half way from the chord to the tangents' meeting point
+  spl_host_curve_holder_destroy(&arc);
+  const UnitVector3 along(0, 1, 0);
+  EXPECT_EQ(ssi_cone_section_arc(&p0, &along, &p1, &along, &cone), nullptr);
 }
 
 }  // namespace
