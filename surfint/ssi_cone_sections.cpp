@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr unsigned TRACE_CASES = 30;
 constexpr unsigned TRACE_DETAIL = 35;
 
 // The projected quarter arc is an ellipse only for a shape value above one quarter. So near it the
@@ -171,7 +170,6 @@ EllipseDef *ssi_cone_section_ellipse(const ConeDef *cone, const PlaneDef *plane)
     vec3_scale_in_place(major, A1 / vec3_length(major));
     ratio = A2 / A1;
   }
-  if (tracing(TRACE_CASES)) std::fprintf(g_debug_file, "closed section of a cone\n");
   return new_ellipse(centre, n, major, ratio);
 }
 
