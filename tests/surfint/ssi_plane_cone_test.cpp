@@ -684,3 +684,40 @@ TEST(SsiConeSectionArc, ChordLineMissingTheCone) {
 }
 
 }  // namespace
+
+namespace {
+
+// An elliptic cone's sections parallel to a plane through its apex and its base's major axis,
+// tilted so that the cone meets it where a sphere does, are circles: ratio 1, the major axis
+// towards the image of the base's major point.
+TEST(SsiConeSectionEllipse, CircularSectionsOfAnEllipticCone) {
+  const double slope = 0.5, ratio = 0.8;
+  const Point3 origin(0, 0, 0);
+  const UnitVector3 a(0, 0, 1);
+  const Vector3 major(1, 0, 0);
+  ConeDef cone(&origin, &a, &major, ratio, 1.0, slope / std::hypot(1.0, slope), 1.0 / std::hypot(1.0, slope));
+  const double A = slope, B = ratio * slope;
+  for (double sign : {1.0, -1.0}) {
+    SCOPED_TRACE(sign);
+    PlaneDef p = plane({0, 0, 0.7}, {0, sign * std::sqrt(1 / (B * B) - 1 / (A * A)), -std::sqrt(1 + 1 / (A * A))});
+    EllipseDef *e = ssi_cone_section_ellipse(&cone, &p);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->ratio, 1.0);
+    const double radius = vec3_length(e->major_axis);
+    for (int i = 0; i < 100; ++i) {
+      Point3 x;
+      e->point_at(&x, 2 * PI * i / 100, 0, 0);
+      EXPECT_LT(std::fabs(signed_distance(cone, x)), 1e-10) << i;
+    }
+    Point3 PM, QM;
+    point3_add_vec(PM, cone.base.centre, cone.base.major_axis);
+    ssi_cone_project_along_generator(&QM, &PM, &cone, &p, nullptr);
+    EXPECT_NEAR(vec3_length(diff(QM, e->centre)), radius, 1e-10);
+    Vector3 cross;
+    EXPECT_LT(vec3_length(vec3_cross(cross, diff(QM, e->centre), e->major_axis)), 1e-10);
+    EXPECT_GT(vec3_dot(diff(QM, e->centre), e->major_axis), 0.0);
+    delete e;
+  }
+}
+
+}  // namespace
