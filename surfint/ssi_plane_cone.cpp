@@ -216,8 +216,8 @@ SurfaceIntersection *between_end_sections(const PlaneDef *plane, const ConeDef *
     SplineCurveData *first = arc1_first ? arc1.release() : arc2.release();
     SplineCurveData *second = arc1_first ? arc2.release() : arc1.release();
     Arc joined(SplineCurveData::append(first, second));
-    if (joined.data == nullptr) return nullptr;
-    records.push(new SurfaceIntersection(arc_curve(joined, pA.at, pB.at), nullptr, nullptr, nullptr));
+    const Point3 &from = arc1_first ? pA.at : qA.at, &to = arc1_first ? qB.at : pB.at;
+    records.push(new SurfaceIntersection(arc_curve(joined, from, to), nullptr, nullptr, nullptr));
     return records.release();
   }
   records.push(new SurfaceIntersection(arc_curve(arc2, qA.at, qB.at), nullptr, nullptr, nullptr));
