@@ -176,6 +176,22 @@ std::vector<int> check_both_orders(PlaneDef &p, ConeDef &cone, const Box3 *box, 
   return kinds;
 }
 
+// The trace of one call at the cases level.
+std::string traced(const std::function<void()> &call) {
+  char *text = nullptr;
+  size_t size = 0;
+  FILE *saved = g_debug_file;
+  g_debug_file = open_memstream(&text, &size);
+  trace_surface_intersection.level = 30;
+  call();
+  trace_surface_intersection.level = 0;
+  std::fclose(g_debug_file);
+  g_debug_file = saved;
+  const std::string trace(text, size);
+  std::free(text);
+  return trace;
+}
+
 // --- closed sections -----------------------------------------------------------------------------
 
 TEST(SsiConeSectionEllipse, CrossSectionsOfACircularCone) {
@@ -534,7 +550,9 @@ TEST(SsiPlaneCone, BranchTouchingTheLowerSection) {
   const double vertex = -(0.5 + std::sqrt(3.0) * slope) / (2 * slope);
   const Box3 box(Point3(-10, -10, vertex), Point3(10, 10, 3));
   EXPECT_EQ(check_both_orders(p, cone, &box), std::vector<int>{CURVE_SPLINE});
-  SurfaceIntersection *list = ssi_plane_cone(&p, &cone, 0, &box);
+  SurfaceIntersection *list = nullptr;
+  const std::string trace = traced([&] { list = ssi_plane_cone(&p, &cone, 0, &box); });
+  EXPECT_NE(trace.find("across both end sections"), std::string::npos) << trace;
   check_within_slab(list, cone, box);
   // The curve passes through the vertex.
   Point3 foot;
@@ -572,22 +590,6 @@ TEST(SsiPlaneCone, OpenSectionsOfRandomEllipticCones) {
     lib_free_surface_intersections(&list);
   }
   EXPECT_GT(curves, 30);
-}
-
-// The trace of one call at the cases level.
-std::string traced(const std::function<void()> &call) {
-  char *text = nullptr;
-  size_t size = 0;
-  FILE *saved = g_debug_file;
-  g_debug_file = open_memstream(&text, &size);
-  trace_surface_intersection.level = 30;
-  call();
-  trace_surface_intersection.level = 0;
-  std::fclose(g_debug_file);
-  g_debug_file = saved;
-  const std::string trace(text, size);
-  std::free(text);
-  return trace;
 }
 
 // Thin elliptic cones cut so that the branch bulges past its end points before it turns back: one
