@@ -382,8 +382,20 @@ TEST(SsiPlaneCone, PlaneThroughTheApexCutsTwoRulings) {
   ConeDef cone = circular_cone({0, 0, 0}, {0, 0, 1}, 1.0, PI / 6);  // apex at z = -sqrt(3)
   Point3 apex;
   cone.apex(&apex);
-  for (const Vector3 &n : {Vector3(1, 0, 0), Vector3(0.3, 1, 0.2)}) {
-    PlaneDef p = plane(apex, n);
+  struct Case {
+    Vector3 normal;
+    double offset;  // of the plane from the apex, along its normal
+    double tol;
+  };
+  const Case cases[] = {{{1, 0, 0}, 0.0, 1e-10},
+                        {{0.3, 1, 0.2}, 0.0, 1e-10},
+                        {{0.3, 1, 0.2}, 0.4 * g_resolution, g_resolution},
+                        {{1, 0, 0}, -0.4 * g_resolution, g_resolution}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.offset);
+    PlaneDef p = plane(apex, c.normal);
+    Vector3 shift;
+    point3_add_vec_in_place(p.root, vec3_scale(shift, c.offset, p.normal));
     for (int swapped = 0; swapped < 2; ++swapped) {
       SurfaceIntersection *list = ssi_plane_cone(&p, &cone, swapped, nullptr);
       const auto rs = records(list);
@@ -396,9 +408,9 @@ TEST(SsiPlaneCone, PlaneThroughTheApexCutsTwoRulings) {
         EXPECT_TRUE((r->start == shared) != (r->end == shared));
         EXPECT_EQ(r->curve->kind(), CURVE_LINE);
         if (swapped)
-          check_curve_record(r, cone, p, 1e-10);
+          check_curve_record(r, cone, p, c.tol);
         else
-          check_curve_record(r, p, cone, 1e-10);
+          check_curve_record(r, p, cone, c.tol);
       }
       lib_free_surface_intersections(&list);
     }
