@@ -1,5 +1,6 @@
-// Our plane-cone and plane-cylinder sections beside OpenCASCADE's GeomAPI_IntSS on 50 seeded
-// pairs: the same number of curves, each within the resolution of the other answer. Built in only
+// Our plane-cone and plane-cylinder sections beside OpenCASCADE's GeomAPI_IntSS: on 50 seeded
+// closed pairs the same number of curves, each within the resolution of the other answer; on open
+// pairs the same curves inside a box. Built in only
 // where OpenCASCADE is installed; skipped otherwise. The peer's cones have both nappes, so the
 // pairs are oblique cuts that close on the nappe our cone has.
 #include <gtest/gtest.h>
@@ -80,9 +81,66 @@ TEST(SsiPeer, PlaneConeAndCylinderAgreeWithThePeer) {
   }
 }
 
+// Open sections inside a box: the peer's curves are unbounded and run over both nappes, so only
+// their points inside the box and on our nappe are compared, and our arcs against them.
+TEST(SsiPeer, OpenPlaneConeSectionsAgreeWithThePeerInsideTheBox) {
+  std::mt19937 rng(4613);
+  std::uniform_real_distribution<double> unit(-1.0, 1.0), positive(0.0, 1.0);
+  const Box3 box(Point3(-3, -3, -1), Point3(3, 3, 2));
+  constexpr int PEER_SAMPLES = 4000;
+  for (int pair = 0; pair < 20; ++pair) {
+    SCOPED_TRACE(pair);
+    const Point3 centre(0.2 * unit(rng), 0.2 * unit(rng), 0.0);
+    const UnitVector3 a(0, 0, 1);
+    const Vector3 major(1, 0, 0);
+    const double half_angle = 0.3 + 0.6 * positive(rng);
+    ConeDef cone(&centre, &a, &major, 1.0, 1.0, std::sin(half_angle), std::cos(half_angle));
+    const Handle(Geom_Surface) peer_cone =
+        new Geom_ConicalSurface(gp_Ax3(gp_Pnt(centre.x, centre.y, centre.z), gp_Dir(0, 0, 1), gp_Dir(1, 0, 0)),
+                                half_angle, 1.0);
+    // Steeper than the rulings: a parabola or hyperbola.
+    const double tilt = 0.5 * PI - half_angle * positive(rng), turn = PI * unit(rng);
+    const Point3 root(0.5 * unit(rng), 0.5 * unit(rng), 0.5 * unit(rng));
+    const Vector3 n(std::sin(tilt) * std::cos(turn), std::sin(tilt) * std::sin(turn), std::cos(tilt));
+    PlaneDef plane(&root, &n);
+    const Handle(Geom_Surface) peer_plane = new Geom_Plane(gp_Pnt(root.x, root.y, root.z), gp_Dir(n.x, n.y, n.z));
+    SurfaceIntersection *ours = ssi_intersect(&plane, nullptr, nullptr, &cone, nullptr, nullptr, const_cast<Box3 *>(&box));
+    GeomAPI_IntSS peer(peer_plane, peer_cone, g_resolution);
+    ASSERT_TRUE(peer.IsDone());
+    const double apex_height = centre.z - 1.0 / std::tan(half_angle);
+    int inside = 0;
+    for (int c = 1; c <= peer.NbLines(); ++c) {
+      const Handle(Geom_Curve) curve = peer.Line(c);
+      const double low = ssi_peer::clamp_reach(curve->FirstParameter());
+      const double high = ssi_peer::clamp_reach(curve->LastParameter());
+      for (int k = 0; k <= PEER_SAMPLES; ++k) {
+        const gp_Pnt q = curve->Value(low + (high - low) * k / PEER_SAMPLES);
+        const Point3 x(q.X(), q.Y(), q.Z());
+        if (!Box3::contains_point(&box, x) || x.z < apex_height) continue;
+        ++inside;
+        EXPECT_LT(ssi_peer::kernel_distance(ours, x), g_resolution);
+      }
+    }
+    for (const SurfaceIntersection *rec = ours; rec != nullptr; rec = rec->next) {
+      Interval range;
+      rec->curve->param_range(&range, nullptr);
+      for (int k = 1; k < SAMPLES; ++k) {
+        Point3 x;
+        rec->curve->point_at(&x, range.low + range.length() * k / SAMPLES, 0, 0);
+        if (Box3::contains_point(&box, x)) {
+          EXPECT_LT(ssi_peer::peer_distance(peer, x), g_resolution);
+        }
+      }
+    }
+    EXPECT_EQ(ours == nullptr, inside == 0);
+    lib_free_surface_intersections(&ours);
+  }
+}
+
 #else
 
 TEST(SsiPeer, PlaneConeAndCylinderAgreeWithThePeer) { GTEST_SKIP() << "OpenCASCADE is not installed"; }
+TEST(SsiPeer, OpenPlaneConeSectionsAgreeWithThePeerInsideTheBox) { GTEST_SKIP() << "OpenCASCADE is not installed"; }
 
 #endif
 
