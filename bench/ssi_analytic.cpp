@@ -1,5 +1,6 @@
 // Closed-form surface intersections through ssi_intersect: a plane against a unit sphere at
-// heights that cut, and a unit sphere against a second sphere at distances that cut. Where
+// heights that cut, a unit sphere against a second sphere at distances that cut, and oblique
+// planes across a unit cylinder. Where
 // OpenCASCADE is installed the same pairs run through GeomAPI_IntSS; before timing, each of its
 // answers must cover the same points as ours, both ways within the resolution, which the counter
 // "agree" reports. Counts are not compared: the peer cuts a circle on two
@@ -11,12 +12,14 @@
 #include <vector>
 
 #include "geometry/curves/curve_def.h"
+#include "geometry/surfaces/cone_def.h"
 #include "geometry/surfaces/plane_def.h"
 #include "geometry/surfaces/sphere_def.h"
 #include "runtime/tolerance.h"
 #include "surfint/ssi_intersect.h"
 
 #if defined(KERNEL_BENCH_OCCT_INTSS) && __has_include(<GeomAPI_IntSS.hxx>)
+#include <Geom_CylindricalSurface.hxx>
 #include <Geom_Plane.hxx>
 #include <Geom_SphericalSurface.hxx>
 #include <gp_Ax3.hxx>
@@ -70,6 +73,44 @@ void BM_KernelSphereSphere(benchmark::State &state) { run_kernel(state, true); }
 BENCHMARK(BM_KernelPlaneSphere)->Name("spl/plane_sphere");
 BENCHMARK(BM_KernelSphereSphere)->Name("spl/sphere_sphere");
 
+// The unit cylinder about the z axis, cut by planes through (0.1, 0.2, 0) tilted from the axis by
+// up to about 60 degrees, turning about it: every section an ellipse.
+Vector3 cylinder_plane_normal(int i) {
+  const double tilt = 0.1 + 1.0 * i / (CASES - 1), turn = 0.7 * i;
+  return Vector3(std::sin(tilt) * std::cos(turn), std::sin(tilt) * std::sin(turn), std::cos(tilt));
+}
+const Point3 CYLINDER_PLANE_ROOT(0.1, 0.2, 0.0);
+
+struct CylinderPairs {
+  std::vector<PlaneDef> planes;
+  ConeDef cylinder;
+  CylinderPairs() {
+    const Point3 origin(0, 0, 0);
+    const UnitVector3 axis(0, 0, 1);
+    const Vector3 major(1, 0, 0);
+    cylinder = ConeDef(&origin, &axis, &major, 1.0, 1.0, 0.0, 1.0);
+    for (int i = 0; i < CASES; ++i) {
+      const Vector3 n = cylinder_plane_normal(i);
+      planes.emplace_back(&CYLINDER_PLANE_ROOT, &n);
+    }
+  }
+  SurfaceIntersection *intersect(int i) {
+    return ssi_intersect(&planes[i], nullptr, nullptr, &cylinder, nullptr, nullptr, nullptr);
+  }
+};
+
+void BM_KernelPlaneCylinder(benchmark::State &state) {
+  CylinderPairs pairs;
+  int i = 0;
+  for (auto _ : state) {
+    SurfaceIntersection *list = pairs.intersect(i++ & (CASES - 1));
+    benchmark::DoNotOptimize(list);
+    lib_free_surface_intersections(&list);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_KernelPlaneCylinder)->Name("spl/plane_cylinder");
+
 #ifdef BENCH_WITH_OCCT
 
 Handle(Geom_Surface) occt_unit() { return new Geom_SphericalSurface(gp_Ax3(gp_Pnt(0, 0, 0), gp_Dir(0, 0, 1)), 1.0); }
@@ -114,6 +155,42 @@ void BM_OcctPlaneSphere(benchmark::State &state) { run_occt(state, false); }
 void BM_OcctSphereSphere(benchmark::State &state) { run_occt(state, true); }
 BENCHMARK(BM_OcctPlaneSphere)->Name("occt/plane_sphere");
 BENCHMARK(BM_OcctSphereSphere)->Name("occt/sphere_sphere");
+
+Handle(Geom_Surface) occt_cylinder_plane(int i) {
+  const Vector3 n = cylinder_plane_normal(i);
+  return new Geom_Plane(gp_Pnt(CYLINDER_PLANE_ROOT.x, CYLINDER_PLANE_ROOT.y, CYLINDER_PLANE_ROOT.z),
+                        gp_Dir(n.x, n.y, n.z));
+}
+
+// Before timing: each of the peer's answers is one ellipse within the resolution of ours.
+void BM_OcctPlaneCylinder(benchmark::State &state) {
+  CylinderPairs pairs;
+  const Handle(Geom_Surface) cylinder =
+      new Geom_CylindricalSurface(gp_Ax3(gp_Pnt(0, 0, 0), gp_Dir(0, 0, 1), gp_Dir(1, 0, 0)), 1.0);
+  std::vector<Handle(Geom_Surface)> planes;
+  int agreeing = 0;
+  for (int i = 0; i < CASES; ++i) {
+    planes.push_back(occt_cylinder_plane(i));
+    SurfaceIntersection *list = pairs.intersect(i);
+    GeomAPI_IntSS peer(planes.back(), cylinder, g_resolution);
+    if (peer.IsDone() && list != nullptr && list->next == nullptr && ssi_peer::joined_curve_count(peer, g_resolution) == 1 &&
+        ssi_peer::hausdorff_distance(list, peer, SAMPLES) < g_resolution)
+      ++agreeing;
+    lib_free_surface_intersections(&list);
+  }
+  if (agreeing < CASES) {
+    state.SkipWithError("the peer's curves differ from ours");
+    return;
+  }
+  int i = 0;
+  for (auto _ : state) {
+    GeomAPI_IntSS peer(planes[i++ & (CASES - 1)], cylinder, g_resolution);
+    benchmark::DoNotOptimize(peer.NbLines());
+  }
+  state.SetItemsProcessed(state.iterations());
+  state.counters["agree"] = 1.0;
+}
+BENCHMARK(BM_OcctPlaneCylinder)->Name("occt/plane_cylinder");
 
 #endif
 

@@ -12,6 +12,7 @@
 #include "geometry/surfaces/cone_def.h"
 #include "geometry/surfaces/plane_def.h"
 #include "geometry/surfaces/sphere_def.h"
+#include "geometry/surfaces/torus_def.h"
 #include "runtime/error.h"
 #include "runtime/message_codes.h"
 #include "runtime/messages.h"
@@ -191,10 +192,9 @@ TEST(SsiIntersect, CoincidenceAndUnsupportedKinds) {
 TEST(SsiIntersect, APairNotBuiltYetRaises2001) {
   PlaneDef z0 = plane({0, 0, 0}, {0, 0, 1});
   const Point3 origin(0, 0, 0);
-  const UnitVector3 axis(0, 0, 1);
-  const Vector3 major(1, 0, 0);
-  ConeDef cylinder(&origin, &axis, &major, 1.0, ELLIPSE_DEF_DEFAULT_RESERVED_SCALE, 0.0, 1.0);
-  EXPECT_EQ(raised_code([&] { ssi_intersect(&z0, nullptr, nullptr, &cylinder, nullptr, nullptr, nullptr); }),
+  const Vector3 axis(0, 0, 1);
+  TorusDef torus(&origin, &axis, 3.0, 1.0);
+  EXPECT_EQ(raised_code([&] { ssi_intersect(&z0, nullptr, nullptr, &torus, nullptr, nullptr, nullptr); }),
             MSG_OPERATION_FAILED);
 }
 
