@@ -129,6 +129,19 @@ TEST_F(FaceFitSurfaceTest, ALoopAcrossTheSeamBecomesContinuousAndTheSurfaceShrin
   }
 }
 
+// A triangle from the north pole (u = 0): parameter values at the pole are ambiguous, so the jump
+// in v where the loop passes through it is left alone.
+TEST_F(FaceFitSurfaceTest, NothingMovesAtAPole) {
+  const SplineSurfaceDef def = spline_surface_fixture::sphere();
+  SurfaceEntity *sphere = new SplineSurface(&def);
+  SplineFace face = spline_face(sphere, {{1, 0.5}, {1, 1.5}, {0, 1.5}},
+                                {{{1, 0.5}, {1, 1.5}}, {{1, 1.5}, {0, 1.5}}, {{0, 0.5}, {1, 0.5}}});
+  face_fit_surface(face.face);
+  const Param2 start = start_of(face.uses[2]);
+  EXPECT_NEAR(start.u, 0.0, 1e-9);
+  EXPECT_NEAR(start.v, 0.5, 1e-9) << "the curve from the pole keeps its place";
+}
+
 TEST_F(FaceFitSurfaceTest, ASharedParameterCurveIsCopiedBeforeItMoves) {
   SeamBand band;
   ParamCurveEntity *shared = band.face.uses[1]->param_curve;

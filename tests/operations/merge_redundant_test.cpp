@@ -216,6 +216,42 @@ TEST_F(MergeRedundantTest, ABridgeSplitsItsLoopInTwo) {
   EXPECT_TRUE(listed(vertices, m.vertices[4]));
 }
 
+// A closed bridge: the loop of a square runs from corner 0 round a closed edge E, round a second
+// closed edge G, and back along E. Removing E leaves the square's ring and G's ring, each in a
+// loop of the face.
+TEST_F(MergeRedundantTest, AClosedBridgeGivesItsSecondRingALoopOfTheFace) {
+  Model m = build({{0, 0, 0}, {3, 0, 0}, {3, 3, 0}, {0, 3, 0}}, {{0, 1, 2, 3}});
+  Vertex *corner = m.vertices[0];
+  const Point3 centre(1, 1, 0), inner_centre(1, 1.2, 0);
+  const UnitVector3 up(0, 0, 1);
+  const Vector3 to_corner(-1, -1, 0), to_inner(-1, -1.2, 0);
+  Edge *bridge = new Edge(corner, corner, new EllipseCurve(&centre, &up, &to_corner, 1.0), 0);
+  Edge *inner = new Edge(corner, corner, new EllipseCurve(&inner_centre, &up, &to_inner, 1.0), 0);
+  HalfEdge *h = new HalfEdge(bridge, 0, nullptr, nullptr);
+  HalfEdge *p = new HalfEdge(bridge, 1, nullptr, nullptr);
+  HalfEdge *g = new HalfEdge(inner, 0, nullptr, nullptr);
+  HalfEdge *before = m.uses[0][3], *after = m.uses[0][0];  // 3 -> 0 and 0 -> 1
+  const std::vector<HalfEdge *> chain = {before, h, g, p, after};
+  for (std::size_t i = 0; i + 1 < chain.size(); ++i) {
+    chain[i]->set_next(chain[i + 1]);
+    chain[i + 1]->set_previous(chain[i]);
+  }
+  Loop *loop = m.faces[0]->first_loop;
+  for (HalfEdge *member : {h, g, p}) member->set_loop(loop);
+  ObjectList vertices;
+  ASSERT_EQ(merge_edge(bridge, &vertices, nullptr), 1);
+  const BodyCounts counts = count_body(m.body);
+  ASSERT_EQ(counts.loops, 2);
+  for (Loop *each : counts.loop_list) {
+    EXPECT_TRUE(ring_is_closed(each->first_half_edge));
+    for (HalfEdge *member : ring_of(each->first_half_edge)) EXPECT_EQ(member->loop(), each);
+  }
+  EXPECT_EQ(g->next, g);
+  EXPECT_EQ(g->loop()->face, m.faces[0]);
+  EXPECT_EQ(ring_of(after).size(), 4u);
+  EXPECT_TRUE(listed(vertices, corner));
+}
+
 // A triangle on a cone of half-angle 45 degrees with its apex at the origin, and a spur from a
 // base corner to the apex: the tip is a singular point, so it stays as a point loop.
 TEST_F(MergeRedundantTest, ASpurTipAtAConeApexStays) {
