@@ -13,6 +13,7 @@
 #include "geometry/entities/ellipse_curve.h"
 #include "geometry/entities/line_curve.h"
 #include "geometry/entities/plane_surface.h"
+#include "geometry/entities/spline_surface.h"
 #include "geometry/entities/sphere_surface.h"
 #include "geometry/entities/torus_surface.h"
 #include "geometry/surfaces/cone_def.h"
@@ -20,6 +21,7 @@
 #include "geometry/surfaces/torus_def.h"
 #include "model/topology/surface_entity.h"
 #include "runtime/tolerance.h"
+#include "tests/geometry/spline/spline_surface_fixtures.h"
 #include "tests/model/objects/model_step_fixture.h"
 
 namespace {
@@ -175,6 +177,21 @@ TEST_F(SameGeometryTest, OnlyTheAnalyticKindsAreNotFreeForm) {
   EXPECT_EQ(surface_is_free_form(torus(k_origin, z, 3.0, 1.0)), 0);
   EXPECT_EQ(surface_is_free_form(cone(0, k_up, 1.0, 0.6, 0.8)), 0);
   EXPECT_EQ(surface_is_free_form(new SurfaceEntity()), 1) << "an entity of no analytic kind";
+  const SplineSurfaceDef saddle = spline_surface_fixture::saddle();
+  EXPECT_EQ(surface_is_free_form(new SplineSurface(&saddle)), 1);
+}
+
+// Spline surfaces compare by their definitions: one implementation shared, each sense.
+TEST_F(SameGeometryTest, SplineSurfacesCompareByDefinition) {
+  const SplineSurfaceDef saddle = spline_surface_fixture::saddle();
+  const SplineSurfaceDef sphere = spline_surface_fixture::sphere();
+  SurfaceEntity *a = new SplineSurface(&saddle);
+  SurfaceEntity *b = new SplineSurface(&saddle);
+  EXPECT_EQ(same_geometry(a, 0, b, 0), 1);
+  EXPECT_EQ(same_geometry(a, 1, b, 1), 1);
+  EXPECT_EQ(same_geometry(a, 1, b, 0), 0);
+  EXPECT_EQ(same_geometry(a, 0, new SplineSurface(&sphere), 0), 0);
+  EXPECT_EQ(same_geometry(a, 0, plane(k_origin, k_up), 0), 0);
 }
 
 }  // namespace
