@@ -4,7 +4,7 @@
 class ModelObject;
 
 // Called after the fix-up of a file older than the kernel's version with the restore table and its
-// extent: the topology layer brings the parameter curves of restored edges up to date.
+// extent: the operations layer puts the partner ring of every restored edge into radial order.
 using RestoreFixupHook = void (*)(ModelObject **table, int count);
 extern RestoreFixupHook g_restore_old_version_hook;
 // Called after the fix-up of every file, before its objects are handed out: the topology layer
