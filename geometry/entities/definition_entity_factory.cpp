@@ -7,6 +7,7 @@
 #include "geometry/entities/plane_surface.h"
 #include "geometry/entities/sphere_surface.h"
 #include "geometry/entities/spline_curve.h"
+#include "geometry/entities/spline_surface.h"
 #include "geometry/entities/torus_surface.h"
 
 CurveEntity *curve_def_make_entity(const CurveDef *def) {
@@ -33,11 +34,10 @@ SurfaceEntity *surface_def_make_entity(const SurfaceDef *def) {
       return new SphereSurface(static_cast<const SphereDef *>(def));
     case SURF_TORUS:
       return new TorusSurface(static_cast<const TorusDef *>(def));
+    case SURF_SPLINE:
+      return new SplineSurface(static_cast<const SplineSurfaceDef *>(def));
     // Surfaces ruled by normals are never attached to faces.
     case SURF_NORMAL_RULED:
-      break;
-    // No entity class yet: the spline surface entity brings this row.
-    case SURF_SPLINE:
       break;
   }
   return nullptr;

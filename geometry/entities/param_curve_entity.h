@@ -57,7 +57,8 @@ class ParamCurveEntity final
   // displaced by the reference offset; the empty definition when the curve keeps no such curve.
   ParamCurveDef *definition(ParamCurveDef *out) const;
   // A new heap copy of the effective definition transformed by t, then reversed when reversed is
-  // non-zero; the caller deletes it. The entity is not changed.
+  // non-zero; the caller deletes it. Null when the referenced curve keeps no such parameter
+  // curve. The entity is not changed.
   ParamCurveDef *transformed_definition(const Transform *t, int reversed) const;
 
   // Logged: owns a copy of definition from now on; a referenced curve is released.

@@ -1,7 +1,5 @@
 // What a half-edge asks of its parameter-curve entity, answered here and installed in the
 // topology at load.
-#include <memory>
-
 #include "geometry/entities/param_curve_entity.h"
 #include "model/topology/topology_geometry.h"
 #include "model/topology/topology_refs.h"

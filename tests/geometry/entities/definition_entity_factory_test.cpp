@@ -16,12 +16,14 @@
 #include "geometry/entities/plane_surface.h"
 #include "geometry/entities/sphere_surface.h"
 #include "geometry/entities/spline_curve.h"
+#include "geometry/entities/spline_surface.h"
 #include "geometry/entities/torus_surface.h"
 #include "geometry/surfaces/cone_def.h"
 #include "geometry/surfaces/sphere_def.h"
 #include "geometry/surfaces/torus_def.h"
 #include "tests/geometry/entities/entity_step_test_support.h"
 #include "tests/geometry/entities/spline_entity_fixtures.h"
+#include "tests/geometry/spline/spline_surface_fixtures.h"
 
 namespace {
 
@@ -104,6 +106,7 @@ TEST_F(DefinitionEntityFactory, EachSurfaceKindMakesItsEntity) {
   const ConeDef cone(&root, &up, &major, 1.0, ELLIPSE_DEF_DEFAULT_RESERVED_SCALE, 3.0, 4.0);
   const SphereDef sphere(&root, 2.0);
   const TorusDef torus(&root, &normal, 3.0, 1.0);
+  const SplineSurfaceDef saddle = spline_surface_fixture::saddle();
   const struct {
     const char *name;
     const SurfaceDef *def;
@@ -111,7 +114,8 @@ TEST_F(DefinitionEntityFactory, EachSurfaceKindMakesItsEntity) {
   } cases[] = {{"plane", &plane, &g_type_code_plane_surface},
                {"cone", &cone, &g_type_cone_surface},
                {"sphere", &sphere, &g_type_sphere_surface},
-               {"torus", &torus, &g_type_torus_surface}};
+               {"torus", &torus, &g_type_torus_surface},
+               {"spline", &saddle, &g_type_spline_surface}};
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
     change_step_begin(0);

@@ -237,6 +237,32 @@ TEST_F(ParamCurveEntityTest, ReversingAHalfEdgeUnsharesItsParameterCurve) {
   discard(curve);
 }
 
+// The debug print names what the entity holds: the curve it refers to with its index, or its own
+// definition.
+TEST_F(ParamCurveEntityTest, DebugPrintShowsTheReferenceOrTheOwnDefinition) {
+  SplineCurve *curve = two_surface_curve();
+  change_step_begin(0);
+  auto *referring = new ParamCurveEntity(curve, 2, 1, nullptr);
+  const ParamCurveDef image = param_curve_of(curve, 1);
+  auto *owning = new ParamCurveEntity(&image);
+  change_step_end(1, 0);
+  const struct {
+    ModelObject *object;
+    const char *text;
+  } cases[] = {{referring, "index -2"}, {owning, "owns"}, {curve, "spline curve"}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.text);
+    FILE *file = std::tmpfile();
+    c.object->debug_print(file);
+    c.object->debug_print(nullptr);
+    EXPECT_NE(test_stream_contents(file).find(c.text), std::string::npos);
+    std::fclose(file);
+  }
+  discard(referring);
+  discard(owning);
+  discard(curve);
+}
+
 using entity_save_test::encoding_test_name;
 using entity_save_test::k_encodings;
 

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "geometry/entities/spline_curve.h"
+#include "model/attributes/attribute.h"
 #include "model/files/model_file.h"
 #include "model/objects/change_step.h"
 #include "tests/geometry/curves/curve_test_support.h"
@@ -114,18 +115,21 @@ using entity_save_test::save_one;
 
 class SplineCurveEntitySave : public entity_save_test::EntitySaveTest {};
 
-TEST_P(SplineCurveEntitySave, RestoresUseCountAndDefinition) {
+TEST_P(SplineCurveEntitySave, RestoresUseCountAttributeAndDefinition) {
   const SplineCurveDef line = edge_curve(Point3(0, 1, 0), Point3(3, 2, 0), true);
   auto *curve = new SplineCurve(&line);
   curve->definition_for_update()->reverse();
   curve->add_use();
   curve->add_use();
+  new Attribute(curve);
   const std::string first = save_one(curve, GetParam().text);
   ModelObject *restored = restore_one(first, GetParam().text);
   ASSERT_NE(restored, nullptr);
   ASSERT_EQ(restored->type_code(0), g_type_spline_curve);
   auto *back = static_cast<SplineCurve *>(restored);
   EXPECT_EQ(back->uses(), 2);
+  ASSERT_NE(back->first_attribute, nullptr);
+  EXPECT_EQ(static_cast<Attribute *>(back->first_attribute)->owner, back);
   EXPECT_TRUE(back->spline_definition()->is_reversed());
   for (double s : {-1.0, -0.5, 0.0}) {
     Point3 p, q;

@@ -16,6 +16,19 @@ namespace spline_entity_fixture {
 
 inline PlaneDef plane(const Point3 &root, const Vector3 &normal) { return PlaneDef(&root, &normal); }
 
+// The straight spline from a to b over [0, 1], exact, on surface with the parameter segment from
+// uv0 to uv1 as its first parameter curve. The files and the entities do not ask whether the
+// curve lies on the surface.
+inline SplineCurveDef edge_curve_on(const SurfaceDef &surface, const Point3 &a, const Point3 &b,
+                                    const Param2 &uv0, const Param2 &uv1) {
+  LineDef line;
+  line.set_from_velocity(a, Vector3(b.x - a.x, b.y - a.y, b.z - a.z));
+  SplineCurveData *spline = curve_def_approximate(&line, Interval(0.0, 1.0), 0.0, nullptr);
+  return SplineCurveDef(spline, 0.0, &surface, nullptr,
+                        param_curve_fixture::segment(uv0.u, uv0.v, uv1.u, uv1.v, 0.0, 1.0),
+                        nullptr);
+}
+
 // The straight spline from a to b over [0, 1], exact, on the plane z = 0 with the parameter
 // segment (a.x, a.y) to (b.x, b.y) as its first parameter curve; with second set also on the
 // plane x = a.x with the segment (a.y, a.z) to (b.y, b.z) as its second.

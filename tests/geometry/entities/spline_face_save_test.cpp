@@ -1,5 +1,5 @@
-// A sheet body of one face whose half-edges carry parameter curves, most of them referring to
-// their edge's spline curve, saved and restored in every encoding of the files that carry
+// A sheet body of one spline face whose half-edges carry parameter curves, most of them
+// referring to their edge's spline curve, saved and restored in every encoding of the files that carry
 // shared definitions, with the use counts travelling and rebuilt.
 
 #include <memory>
@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "geometry/entities/param_curve_entity.h"
-#include "geometry/entities/plane_surface.h"
 #include "geometry/entities/spline_curve.h"
+#include "geometry/entities/spline_surface.h"
 #include "model/files/model_file.h"
 #include "model/objects/object_list.h"
 #include "model/topology/body.h"
@@ -24,28 +24,36 @@
 #include "model/topology/vertex.h"
 #include "tests/geometry/entities/entity_save_test_support.h"
 #include "tests/geometry/entities/spline_entity_fixtures.h"
+#include "tests/geometry/spline/spline_surface_fixtures.h"
 #include "tests/model/topology/cube_fixture.h"
 
 namespace {
 
 using entity_save_test::Encoding;
-using spline_entity_fixture::edge_curve;
+using spline_entity_fixture::edge_curve_on;
 using spline_entity_fixture::expect_same_param_curve;
 
 constexpr int SIDES = 4;
 
-// The unit square in z = 0 on a plane face; edge k runs from corner k to corner k + 1 on a
-// spline with the plane's parameter segment, and half-edge k refers to it with an offset of its
-// own, except the last, which owns a shifted copy.
-Body *square_sheet() {
-  const Point3 corners[SIDES] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+// A face on the bicubic saddle bounded by the images of its parameter rectangle's sides: edge k
+// runs from corner k to corner k + 1 on a spline (the chord) that keeps the side as its parameter
+// curve on the saddle, and half-edge k refers to it with an offset of its own, except the last,
+// which owns a shifted copy.
+Body *saddle_sheet() {
+  const SplineSurfaceDef saddle = spline_surface_fixture::saddle();
+  const Param2 uv[SIDES] = {{0, 0}, {1, 0}, {1, 2}, {0, 2}};
+  Point3 corners[SIDES];
   Vertex *vertices[SIDES];
-  for (int k = 0; k < SIDES; ++k) vertices[k] = new Vertex(new PointEntity(corners[k]));
+  for (int k = 0; k < SIDES; ++k) {
+    saddle.point_at_param(&corners[k], &uv[k]);
+    vertices[k] = new Vertex(new PointEntity(corners[k]));
+  }
   HalfEdge *first = nullptr;
   HalfEdge *last = nullptr;
   for (int k = 0; k < SIDES; ++k) {
     const int next = (k + 1) % SIDES;
-    const SplineCurveDef def = edge_curve(corners[k], corners[next]);
+    const SplineCurveDef def =
+        edge_curve_on(saddle, corners[k], corners[next], uv[k], uv[next]);
     auto *curve = new SplineCurve(&def);
     auto *edge = new Edge(vertices[k], vertices[next], curve, 0);
     vertices[k]->add_edge(edge);
@@ -63,9 +71,7 @@ Body *square_sheet() {
   }
   last->set_next(first);
   first->set_previous(last);
-  const Point3 origin(0, 0, 0);
-  const UnitVector3 up(0, 0, 1);
-  auto *face = new Face(new Loop(first, nullptr), nullptr, new PlaneSurface(&origin, &up), 0);
+  auto *face = new Face(new Loop(first, nullptr), nullptr, new SplineSurface(&saddle), 0);
   return new Body(new Region(new Shell(face, nullptr, nullptr), nullptr));
 }
 
@@ -150,7 +156,7 @@ TEST_P(SplineFaceSave, UseCountsDefinitionsAndOffsetsComeBack) {
   for (int recount : {0, 1}) {
     SCOPED_TRACE(recount == 0 ? "counts saved" : "counts rebuilt");
     g_recount_uses = recount;
-    Body *body = square_sheet();
+    Body *body = saddle_sheet();
     const std::string bytes = entity_save_test::save_one(body, GetParam().text);
     ModelObject *restored = entity_save_test::restore_one(bytes, GetParam().text);
     ASSERT_NE(restored, nullptr);
@@ -165,7 +171,7 @@ TEST(SplineFaceCopy, UseCountsDefinitionsAndOffsetsAreCopied) {
     change_abort_open_steps();
     g_recount_uses = recount;
     change_step_begin(0);
-    Body *body = square_sheet();
+    Body *body = saddle_sheet();
     expect_same_graph(body, copy_object_graph(body), true);
     change_step_end(0, 1);
     g_recount_uses = 0;
