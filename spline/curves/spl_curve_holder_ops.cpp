@@ -127,7 +127,7 @@ bool spl_holder_evaluate(SplCurve *curve, int closure, double t, int order,
     }
     if (!(t >= t0 && t <= t1)) return false;
   }
-  double *values[3] = {out.values[0], out.values[1], out.values[2]};
+  double *values[4] = {out.values[0], out.values[1], out.values[2], out.values[3]};
   // The library would wrap a closed curve's parameter itself; the holder has done so by its own
   // closure already.
   SplLibraryClosureScope scope(curve, 0);
