@@ -8,10 +8,12 @@
 
 #include "geometry/curves/curve_def.h"
 #include "geometry/spline/spline_curve_def.h"
+#include "pointeval/curve_split_node.h"
 #include "pointeval/geometry_kind_tests.h"
 #include "pointeval/spline_third_derivatives.h"
 #include "pointeval/unset_value.h"
 #include "runtime/tolerance.h"
+#include "spline/curves/spline_curve_data.h"
 
 namespace {
 
@@ -88,9 +90,30 @@ CurveAdaptor::CurveAdaptor(const CurveDef *curve_, double low, double high)
     : curve(curve_), range(low, high) {}
 
 CurveAdaptor &CurveAdaptor::operator=(const CurveAdaptor &other) {
+  if (this == &other) return *this;
+  delete tree;
+  tree = nullptr;
   curve = other.curve;
   range = other.range;
   return *this;
+}
+
+CurveAdaptor::~CurveAdaptor() { delete tree; }
+
+CurveSplitNode *CurveAdaptor::split_tree() {
+  if (tree != nullptr || curve == nullptr || curve_is_spline(curve) == 0) return tree;
+  const SplineCurveDef *spline_curve = static_cast<const SplineCurveDef *>(curve);
+  const SplineCurveData *spline = spline_curve->spline();
+  if (spline == nullptr) return nullptr;
+  // The range is the definition's; a reversed definition runs its spline backwards.
+  const bool reversed = spline_curve->is_reversed();
+  const Interval spline_range = reversed ? Interval(-range.high, -range.low) : range;
+  double fit_error = 0.0;
+  SplineCurveData *piece = SplineCurveData::subcurve(spline, &spline_range, 0.0, &fit_error);
+  if (piece == nullptr) piece = SplineCurveData::copy(spline);
+  if (reversed) SplineCurveData::reverse(piece);
+  tree = new CurveSplitNode(piece);
+  return tree;
 }
 
 CurvePoint *CurveAdaptor::sample_by_turning(int *count) {

@@ -8,6 +8,7 @@
 
 class CurveDef;
 class CurveAdaptor;
+class CurveSplitNode;
 
 class CurvePoint {
  public:
@@ -38,7 +39,13 @@ class CurveAdaptor {
   CurveAdaptor() = default;
   CurveAdaptor(const CurveDef *curve, double low, double high);
   CurveAdaptor(const CurveAdaptor &) = delete;
+  // Takes curve and range; the split tree is dropped, never shared.
   CurveAdaptor &operator=(const CurveAdaptor &other);
+  ~CurveAdaptor();
+
+  // The root of the tree of spline pieces over the range, built on first use; null for a curve
+  // that is not a spline or has no spline data.
+  CurveSplitNode *split_tree();
 
   // Points from range.low to range.high whose unit tangents turn by a bounded angle between
   // neighbours, a spline curve's inner knots among them: a heap array of count points that the
@@ -47,4 +54,5 @@ class CurveAdaptor {
 
   const CurveDef *curve = nullptr;
   Interval range = Interval(0.0, 1.0);
+  CurveSplitNode *tree = nullptr;  // owned
 };
