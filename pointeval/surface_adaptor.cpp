@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "geometry/surfaces/surface_def.h"
+#include "pointeval/surface_split_node.h"
 #include "pointeval/unset_value.h"
 #include "runtime/tolerance.h"
 
@@ -50,13 +51,18 @@ SurfaceAdaptor &SurfaceAdaptor::operator=(const SurfaceAdaptor &other) {
   surface = other.surface;
   box = other.box;
   periodic_flags = other.periodic_flags;
+  delete split_tree;
+  split_tree = nullptr;
   delete degenerate_sides;
   degenerate_sides = nullptr;
   sides_collected = 0;
   return *this;
 }
 
-SurfaceAdaptor::~SurfaceAdaptor() { delete degenerate_sides; }
+SurfaceAdaptor::~SurfaceAdaptor() {
+  delete split_tree;
+  delete degenerate_sides;
+}
 
 int SurfaceAdaptor::u_low_degenerate() const { return surface->is_degenerate_at_u(box.u.low); }
 int SurfaceAdaptor::u_high_degenerate() const { return surface->is_degenerate_at_u(box.u.high); }

@@ -10,7 +10,9 @@
 
 class SurfaceDef;
 class SurfacePoint;
+class SurfaceSplitNode;
 class LinearParamMap;
+struct Box3;
 
 // Kinds of collapsed sides; the same numbers as the SurfacePoint status of a point on them.
 constexpr int DEGENERATE_U_LOW = 2;
@@ -51,10 +53,14 @@ class SurfaceAdaptor {
   // adaptor only when the box spans one whole period (within g_resolution).
   SurfaceAdaptor(const SurfaceDef *surface, const ParamBox *box);
   SurfaceAdaptor(const SurfaceAdaptor &) = delete;
-  // Takes surface and box; the side list is dropped, to be collected again on demand.
+  // Takes surface and box; the split tree and the side list are dropped, to be made again on
+  // demand.
   SurfaceAdaptor &operator=(const SurfaceAdaptor &other);
   virtual ~SurfaceAdaptor();
 
+  // Makes and stores the root of the split tree over the part of the domain inside region
+  // (null: no region); null when the surface cannot have one.
+  virtual SurfaceSplitNode *build_split_tree(const Box3 *region) = 0;
   // Boundary sides of the domain and side i as a curve in the parameter plane (null: none).
   virtual int boundary_count() const = 0;
   virtual LinearParamMap *boundary(int i) = 0;
@@ -75,6 +81,7 @@ class SurfaceAdaptor {
   int v_high_degenerate() const;
 
   const SurfaceDef *surface = nullptr;
+  SurfaceSplitNode *split_tree = nullptr;  // owned
   ParamBox box;
   int sides_collected = 0;
   DegenerateSideList *degenerate_sides = nullptr;
@@ -88,6 +95,9 @@ class AnalyticSurfaceAdaptor final : public SurfaceAdaptor {
   using SurfaceAdaptor::SurfaceAdaptor;
   using SurfaceAdaptor::operator=;
 
+  // The interpolating bicubic over the region is not built yet: an analytic surface has no
+  // tree, and its points find their feet in closed form instead.
+  SurfaceSplitNode *build_split_tree(const Box3 *) override { return nullptr; }
   int boundary_count() const override { return 0; }
   LinearParamMap *boundary(int) override { return nullptr; }
   void boundary_offsets(ParamVec2 *to_v_side, ParamVec2 *to_u_side, SurfacePoint *) override;

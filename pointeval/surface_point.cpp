@@ -36,13 +36,6 @@ Vector3 across_over(const Vector3 &a, const Vector3 &n, double length) {
   vec3_sub(out, a, scaled(vec3_dot(n, a), n));
   return vec3_scale(out, 1.0 / length, out);
 }
-bool is_finite(const Point3 &p) {
-  return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
-}
-double squared_distance(const Point3 &a, const Point3 &b) {
-  const double dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
-  return dx * dx + dy * dy + dz * dz;
-}
 
 // The derivative of the quotient n / d from those of numerator and denominator.
 double quotient_derivative(double n, double dn, double d, double dd) {
@@ -378,16 +371,4 @@ Param2 &SurfacePoint::param_in_range(Param2 &out) {
   if (surface->is_periodic_u() != 0) out.u = into_period(out.u, adaptor->box.u, surface->period_u());
   if (surface->is_periodic_v() != 0) out.v = into_period(out.v, adaptor->box.v, surface->period_v());
   return out;
-}
-
-int SurfacePoint::locate(const Point3 &p) {
-  if (!is_finite(p)) return 0;
-  // A point of a parametric surface is found by the split-tree search of the foot-point
-  // projection, which is not here yet: such a point stays where it is.
-  if (is_parametric()) return 0;
-  adaptor->surface->param_of_point(&uv, &p, nullptr);
-  status = SURFACE_POINT_UNCLASSIFIED;
-  if (uv.u == g_unset_double) return 0;
-  evaluate(0);
-  return squared_distance(position, p) <= g_resolution * g_resolution ? 1 : 0;
 }

@@ -10,6 +10,7 @@
 #include "runtime/vector_types.h"
 
 class SurfaceAdaptor;
+class SurfaceSplitNode;
 
 // Classification of a point (SurfacePoint::status).
 constexpr int SURFACE_POINT_UNCLASSIFIED = 0;
@@ -43,9 +44,21 @@ class SurfacePoint {
   void evaluate(int level);
   // The classification, computed on first use after a move.
   int classify();
-  // 1 when the point now lies at p within g_resolution. A point of a non-parametric surface
-  // takes the parameters of p.
+  // 1 when the point now lies at p within g_resolution: a point of a non-parametric surface
+  // takes the parameters of p, one of a parametric surface searches the adaptor's split tree.
   int locate(const Point3 &p);
+  // 1 when a start inside the node's subtree reaches p.
+  int locate_in_tree(const Point3 &p, SurfaceSplitNode *node);
+  // Moves the point to the foot of the perpendicular from p: in closed form on an analytic
+  // surface, else by Newton iteration from the current parameters, falling back to the method
+  // on the tangent frame. 0 when neither converged (the point stays where the last stopped).
+  int foot_point_newton(const Point3 &p);
+  // The Newton iteration on the residuals against the tangent frame, which exists at collapsed
+  // sides too; 1 when the squared residual ends below g_resolution squared.
+  int foot_point_frame_newton(const Point3 &p);
+  // The foot point from the current parameters, or from the split tree's start for a point
+  // without parameters; a failed search leaves the point at the tree's start for the next try.
+  int relax_to(const Point3 &p);
 
   // The unit normal, or the zero vector where there is none.
   Vector3 &normal(Vector3 &out);
@@ -88,4 +101,6 @@ class SurfacePoint {
   double normal_sign() const;
   void ensure(int wanted);
   void ensure_param();
+  int locate_in_tree_at(const Point3 &p, SurfaceSplitNode *node, int depth);
+  SurfaceSplitNode *tree_root();
 };
