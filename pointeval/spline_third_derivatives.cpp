@@ -17,10 +17,11 @@
 
 namespace {
 
-// The derivative grid of the surface evaluations grows on demand and lives as long as the
-// library. Registered after the spline library's own shut-down, it runs before it at detach,
-// while the library can still free the grid and its pool of span patches.
+// The library's evaluation work area and the holders' shared derivative grid grow on demand
+// and live as long as the library. Registered after the spline library's own shut-down, this
+// runs before it at detach, while the library can still free them and its pool of span patches.
 int surface_work_release() {
+  spl_surf_work_free();
   if (g_surface_eval_grid != nullptr) spl_grid_free_nodes(&g_surface_eval_grid, 3);
   g_surface_eval_grid_order = -1;
   return spl_surf_pool_flush();
@@ -32,13 +33,50 @@ struct SurfaceWorkModule {
 
 Vector3 vector_of(const double v[3]) { return Vector3(v[0], v[1], v[2]); }
 
+// Partial derivatives of order up to three: 4 + 3 + 2 + 1.
+constexpr int SURFACE_DERIVATIVES_TO_THIRD = 10;
+
 }  // namespace
 
 void spline_surface_third_derivatives(const Param2 &uv, SplineSurfaceData *surface,
                                       Point3 *position, Vector3 first[2], Vector3 second[3],
                                       Vector3 third[4]) {
-  // The evaluation wraps periodic directions and reuses the cached span patch.
-  SplineSurfaceData::evaluate(uv, surface, position, first, second, third);
+  if (surface == nullptr || surface->surface == nullptr)
+    raise_error(MSG_SPLINE_SURFACE_EVALUATION_FAILED);
+  const int order = third != nullptr ? 3 : second != nullptr ? 2 : first != nullptr ? 1 : 0;
+  const Param2 w = spline_surface_wrap_param(uv, surface);
+  // Straight from the basis functions of the span: a point layer that moves across spans at
+  // every step would otherwise rebuild the span patch at each evaluation.
+  spl_surf_locate(w.u, w.v, surface->surface);
+  double values[SURFACE_DERIVATIVES_TO_THIRD][3];
+  double *out[SURFACE_DERIVATIVES_TO_THIRD];
+  for (int k = 0; k < SURFACE_DERIVATIVES_TO_THIRD; ++k) out[k] = values[k];
+  int status = 0;
+  if (spl_surf_eval_derivs_checked(w.u, w.v, order, order, surface->surface, out, &status) == 0 ||
+      status != 0)
+    raise_error(MSG_SPLINE_SURFACE_EVALUATION_FAILED);
+  // The set runs j-major: D(i, j) for i + j <= order, i fastest.
+  auto at = [&](int i, int j) {
+    int index = 0;
+    for (int jj = 0; jj < j; ++jj) index += order - jj + 1;
+    return vector_of(values[index + i]);
+  };
+  if (position != nullptr) *position = Point3(values[0][0], values[0][1], values[0][2]);
+  if (first != nullptr) {
+    first[0] = at(1, 0);
+    first[1] = at(0, 1);
+  }
+  if (second != nullptr) {
+    second[0] = at(2, 0);
+    second[1] = at(1, 1);
+    second[2] = at(0, 2);
+  }
+  if (third != nullptr) {
+    third[0] = at(3, 0);
+    third[1] = at(2, 1);
+    third[2] = at(1, 2);
+    third[3] = at(0, 3);
+  }
 }
 
 void spline_curve_derivatives(double t, const SplineCurveData *spline, Point3 *position,

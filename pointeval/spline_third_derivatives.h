@@ -12,8 +12,8 @@ struct SplineCurveData;
 class SplineCurveDef;
 
 // S, (Su, Sv), (Suu, Suv, Svv) and (Suuu, Suuv, Suvv, Svvv) at uv, periodic directions wrapped
-// into range. The span patch of the last evaluation stays cached in the surface data; the
-// derivative grid is shared by every spline surface evaluation.
+// into range, from the spline library's basis functions of the span (its work area is shared
+// by every evaluation). 103002 for a holder without surface.
 void spline_surface_third_derivatives(const Param2 &uv, SplineSurfaceData *surface,
                                       Point3 *position, Vector3 first[2], Vector3 second[3],
                                       Vector3 third[4]);

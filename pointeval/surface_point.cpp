@@ -131,15 +131,16 @@ void SurfacePoint::evaluate(int wanted) {
   const SurfaceDef *surface = adaptor->surface;
   Vector3 d1[2];
   Vector3 d2[3];
-  if (wanted >= 3) {
-    if (third == nullptr) third = new Vector3[THIRD_COUNT];
-    if (surface_is_spline(surface) != 0) {
-      SplineSurfaceData *spline = static_cast<const SplineSurfaceDef *>(surface)->spline();
-      spline_surface_third_derivatives(uv, spline, &position, d1, d2, third);
-    } else {
-      surface->evaluate(&uv, &position, d1, d2);
-      for (int k = 0; k < THIRD_COUNT; ++k) third[k] = g_zero_vector;
-    }
+  if (wanted >= 3 && third == nullptr) third = new Vector3[THIRD_COUNT];
+  // An exact spline is its spline: evaluated straight from it at every level. Other spline
+  // kinds answer third derivatives from their approximating spline.
+  if (surface_is_exact_spline(surface) != 0 || (wanted >= 3 && surface_is_spline(surface) != 0)) {
+    SplineSurfaceData *spline = static_cast<const SplineSurfaceDef *>(surface)->spline();
+    spline_surface_third_derivatives(uv, spline, &position, wanted >= 1 ? d1 : nullptr,
+                                     wanted >= 2 ? d2 : nullptr, wanted >= 3 ? third : nullptr);
+  } else if (wanted >= 3) {
+    surface->evaluate(&uv, &position, d1, d2);
+    for (int k = 0; k < THIRD_COUNT; ++k) third[k] = g_zero_vector;
   } else {
     surface->evaluate(&uv, &position, wanted >= 1 ? d1 : nullptr, wanted >= 2 ? d2 : nullptr);
   }

@@ -58,16 +58,6 @@ std::vector<double> span_boundaries(const SplineSurfaceData *piece, bool in_u) {
   return knots;
 }
 
-// The Greville abscissa of control point index i of a direction of the given degree.
-double greville(const SplineSurfaceData *piece, bool in_u, int i, int degree) {
-  if (degree <= 0) return in_u ? SplineSurfaceData::u_knot_at(piece, i, 0)
-                               : SplineSurfaceData::v_knot_at(piece, 0, i);
-  double sum = 0.0;
-  for (int k = i - degree + 1; k <= i; ++k)
-    sum += in_u ? SplineSurfaceData::u_knot_at(piece, k, 0) : SplineSurfaceData::v_knot_at(piece, 0, k);
-  return sum / degree;
-}
-
 }  // namespace
 
 int spline_surface_hull_planes(SplineSurfaceData *piece, HullPlane planes[6]) {
@@ -123,24 +113,35 @@ int SplitNodeHull::contains(const Point3 *p, double tol) const {
 }
 
 Param2 *spline_surface_start_param(Param2 *out, const SplineSurfaceData *piece, const Point3 *p) {
-  const int nu = SplineSurfaceData::u_point_count(piece);
-  const int nv = SplineSurfaceData::v_point_count(piece);
-  int best_i = 0, best_j = 0;
-  double best = g_unset_double;
-  for (int i = 0; i < nu; ++i)
-    for (int j = 0; j < nv; ++j) {
-      const Vector3 d = minus(control_point(piece, i, j), *p);
-      const double dd = vec3_dot(d, d);
-      if (dd < best) {
-        best = dd;
-        best_i = i;
-        best_j = j;
+  // The net is walked by its links: a start is asked for at every cold projection.
+  const SplSurface *surface = piece->surface;
+  const SplNetNode *best = surface->first_corner;
+  double best_distance = g_unset_double;
+  for (const SplNetNode *row = surface->first_corner; row != nullptr; row = row->next_v)
+    for (const SplNetNode *n = row; n != nullptr; n = n->next_u) {
+      if (n->point == nullptr) continue;
+      const double dx = n->point[0] - p->x, dy = n->point[1] - p->y, dz = n->point[2] - p->z;
+      const double d = dx * dx + dy * dy + dz * dz;
+      if (d < best_distance) {
+        best_distance = d;
+        best = n;
       }
     }
+  // The Greville abscissa of control point i of degree q averages the knots t(i - q + 1) .. t(i),
+  // which the nodes i - q + 1 .. i carry (phantoms before the first).
+  auto greville = [](const SplNetNode *node, bool in_u, int degree) {
+    if (degree <= 0) return *(in_u ? node->u_knot : node->v_knot);
+    double sum = 0.0;
+    int count = 0;
+    for (const SplNetNode *n = node; n != nullptr && count < degree;
+         n = in_u ? n->prev_u : n->prev_v, ++count)
+      sum += *(in_u ? n->u_knot : n->v_knot);
+    return sum / count;
+  };
   ParamBox box;
   SplineSurfaceData::param_box(box, piece);
-  const double u = greville(piece, true, best_i, SplineSurfaceData::degree_u(piece));
-  const double v = greville(piece, false, best_j, SplineSurfaceData::degree_v(piece));
+  const double u = greville(best, true, surface->degree_u);
+  const double v = greville(best, false, surface->degree_v);
   // A periodic net's outer abscissae may lie a little outside the range.
   *out = Param2(std::fmin(std::fmax(u, box.u.low), box.u.high),
                 std::fmin(std::fmax(v, box.v.low), box.v.high));

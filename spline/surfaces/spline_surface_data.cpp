@@ -272,8 +272,8 @@ Param2 &SplineSurfaceData::wrap_params(Param2 &out, const Param2 &uv, const Spli
 }
 
 void SplineSurfaceData::evaluate(const Param2 &uv, SplineSurfaceData *h, Point3 *point, Vector3 *d1,
-                                 Vector3 *d2, Vector3 *d3) {
-  const int order = d3 != nullptr ? 3 : d2 != nullptr ? 2 : (d1 != nullptr ? 1 : 0);
+                                 Vector3 *d2) {
+  const int order = d2 != nullptr ? 2 : (d1 != nullptr ? 1 : 0);
   if (g_surface_eval_grid_order < order) {
     if (g_surface_eval_grid != nullptr) spl_grid_free_nodes(&g_surface_eval_grid, DIMENSION);
     g_surface_eval_grid_order = -1;
@@ -304,12 +304,6 @@ void SplineSurfaceData::evaluate(const Param2 &uv, SplineSurfaceData *h, Point3 
     d2[0] = grid_vector(c->right->right);
     d2[1] = grid_vector(c->right->up);
     d2[2] = grid_vector(c->up->up);
-  }
-  if (d3 != nullptr) {
-    d3[0] = grid_vector(c->right->right->right);
-    d3[1] = grid_vector(c->right->right->up);
-    d3[2] = grid_vector(c->right->up->up);
-    d3[3] = grid_vector(c->up->up->up);
   }
 }
 

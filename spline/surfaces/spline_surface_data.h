@@ -75,10 +75,10 @@ struct SplineSurfaceData {
 
   // Periodic coordinates brought into [first knot, last knot).
   static Param2 &wrap_params(Param2 &out, const Param2 &uv, const SplineSurfaceData *holder);
-  // Position, (Su, Sv), (Suu, Suv, Svv) and (Suuu, Suuv, Suvv, Svvv); only the outputs given
-  // are written. 103002 when the span patch cannot be made (nothing is cached then).
+  // Position, (Su, Sv) and (Suu, Suv, Svv); only the outputs given are written. 103002 when
+  // the span patch cannot be made (nothing is cached then).
   static void evaluate(const Param2 &uv, SplineSurfaceData *holder, Point3 *point, Vector3 *d1,
-                       Vector3 *d2, Vector3 *d3 = nullptr);
+                       Vector3 *d2);
   static Point3 &point_at(Point3 &out, const Param2 &uv, SplineSurfaceData *holder);
   static UnitVector3 &normal_at(UnitVector3 &out, const Param2 &uv, SplineSurfaceData *holder);
   // Principal directions (unit tangents) and curvatures at uv, measured against Su x Sv
