@@ -15,3 +15,9 @@ constexpr int SPLIT_NODE_MAX_RUN = 4;
 constexpr int SPLIT_NODE_HULL_PLANES = 6;
 // The deepest nesting of the clipping of a segment's parts.
 constexpr int SPLIT_NODE_CLIP_DEPTH = 64;
+// The bicubic standing for an analytic surface in its split tree: cells per side of the first
+// interpolation grid, the most cells per side the grid is doubled to, and the distance, as a
+// share of the sampled points' box diagonal, within which the cell middles must lie.
+constexpr int ANALYTIC_TREE_FIRST_CELLS = 4;
+constexpr int ANALYTIC_TREE_MAX_CELLS = 64;
+constexpr double ANALYTIC_TREE_TOLERANCE_SHARE = 1e-4;

@@ -4,11 +4,15 @@
 #include "pointeval/surface_adaptor.h"
 
 #include <cmath>
+#include <vector>
 
 #include "geometry/surfaces/surface_def.h"
+#include "pointeval/split_tree_constants.h"
 #include "pointeval/surface_split_node.h"
 #include "pointeval/unset_value.h"
+#include "runtime/box3.h"
 #include "runtime/tolerance.h"
+#include "spline/surfaces/spline_surface_data.h"
 
 DegenerateSideList::~DegenerateSideList() {
   while (first != nullptr) {
@@ -105,4 +109,69 @@ int AnalyticSurfaceAdaptor::boundary_of_point(int *first, int *second, SurfacePo
   *first = -1;
   *second = -1;
   return 0;
+}
+
+namespace {
+
+double distance_between(const Point3 &a, const Point3 &b) {
+  const double dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
+  return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
+bool bounded(const Interval &range) {
+  return range.high > range.low && range.low > SURFACE_NO_RANGE_LOW &&
+         range.high < SURFACE_NO_RANGE_HIGH && std::isfinite(range.low) &&
+         std::isfinite(range.high);
+}
+
+}  // namespace
+
+SurfaceSplitNode *AnalyticSurfaceAdaptor::build_split_tree(const Box3 *region) {
+  ParamBox domain;
+  surface->param_box(&domain, region);
+  if (!bounded(domain.u) || !bounded(domain.v)) return nullptr;
+  auto at = [&](double su, double sv) {
+    const Param2 uv(domain.u.low + su * domain.u.length(), domain.v.low + sv * domain.v.length());
+    Point3 p;
+    surface->evaluate(&uv, &p, nullptr, nullptr);
+    return p;
+  };
+  for (int cells = ANALYTIC_TREE_FIRST_CELLS;; cells *= 2) {
+    const int n = cells + 1;
+    std::vector<Point3> grid(static_cast<size_t>(n * n));
+    Box3 spread;
+    for (int r = 0; r < n; ++r)
+      for (int c = 0; c < n; ++c) {
+        const Point3 p = at(static_cast<double>(r) / cells, static_cast<double>(c) / cells);
+        grid[static_cast<size_t>(c * n + r)] = p;
+        spread.unite(Box3(p));
+      }
+    SplineSurfaceData *piece =
+        SplineSurfaceData::interpolate_grid(n, n, grid.data(), nullptr, nullptr, nullptr, nullptr);
+    if (piece == nullptr) return nullptr;
+    // The grid's indices are its parameters: map them onto the surface's.
+    SplineSurfaceData::map_u_range(domain.u.low, domain.u.high, piece);
+    SplineSurfaceData::map_v_range(domain.v.low, domain.v.high, piece);
+    double deviation = 0.0;
+    for (int r = 0; r < cells; ++r)
+      for (int c = 0; c < cells; ++c) {
+        const double su = (r + 0.5) / cells, sv = (c + 0.5) / cells;
+        Point3 fitted;
+        SplineSurfaceData::point_at(
+            fitted,
+            Param2(domain.u.low + su * domain.u.length(), domain.v.low + sv * domain.v.length()),
+            piece);
+        deviation = std::fmax(deviation, distance_between(fitted, at(su, sv)));
+      }
+    Point3 low, high;
+    const double tolerance =
+        ANALYTIC_TREE_TOLERANCE_SHARE * distance_between(spread.low_corner(low), spread.high_corner(high));
+    if (deviation <= tolerance || cells * 2 > ANALYTIC_TREE_MAX_CELLS) {
+      delete split_tree;
+      split_tree = new SurfaceSplitNode(piece);
+      split_tree->margin = deviation;
+      return split_tree;
+    }
+    SplineSurfaceData::destroy(&piece);
+  }
 }

@@ -95,9 +95,10 @@ class AnalyticSurfaceAdaptor final : public SurfaceAdaptor {
   using SurfaceAdaptor::SurfaceAdaptor;
   using SurfaceAdaptor::operator=;
 
-  // The interpolating bicubic over the region is not built yet: an analytic surface has no
-  // tree, and its points find their feet in closed form instead.
-  SurfaceSplitNode *build_split_tree(const Box3 *) override { return nullptr; }
+  // A tree over a bicubic interpolating the surface across its parameter box inside region,
+  // its boxes grown by the interpolation's deviation; none for an unbounded surface without a
+  // region that bounds it.
+  SurfaceSplitNode *build_split_tree(const Box3 *region) override;
   int boundary_count() const override { return 0; }
   LinearParamMap *boundary(int) override { return nullptr; }
   void boundary_offsets(ParamVec2 *to_v_side, ParamVec2 *to_u_side, SurfacePoint *) override;

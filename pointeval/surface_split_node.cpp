@@ -196,6 +196,11 @@ Interval *SurfaceSplitNode::v_range(Interval *out) {
 
 Box3 *SurfaceSplitNode::box(Box3 *out) {
   SplineSurfaceData::box(*out, piece);
+  if (margin > 0.0) {
+    out->x = Interval(out->x.low - margin, out->x.high + margin);
+    out->y = Interval(out->y.low - margin, out->y.high + margin);
+    out->z = Interval(out->z.low - margin, out->z.high + margin);
+  }
   return out;
 }
 
@@ -285,6 +290,8 @@ int SurfaceSplitNode::split() {
   child2 = new SurfaceSplitNode(before);
   child1->depth = child_depth;
   child2->depth = child_depth;
+  child1->margin = margin;
+  child2->margin = margin;
   return 1;
 }
 
@@ -298,7 +305,7 @@ int SurfaceSplitNode::contains_point(const Point3 *p, double tol) {
   box(&b);
   if (box3_contains_point_within(&b, p, tol) == 0) return 0;
   const SplitNodeHull *h = ensure_hull();
-  return h == nullptr || h->contains(p, tol) != 0 ? 1 : 0;
+  return h == nullptr || h->contains(p, tol + margin) != 0 ? 1 : 0;
 }
 
 int SurfaceSplitNode::clip_segment(CurveSegment *segment, double tol) {

@@ -72,6 +72,9 @@ class SurfaceSplitNode {
   double u_extent;
   double v_extent;
   SplitNodeHull *hull = nullptr;
+  // How far the surface the piece stands for may lie from it: the box and the containment test
+  // are grown by this much; the children inherit it.
+  double margin = 0.0;
 
  private:
   void release();

@@ -11,6 +11,7 @@
 #include "geometry/surfaces/sphere_def.h"
 #include "pointeval/geometry_kind_tests.h"
 #include "pointeval/surface_point.h"
+#include "pointeval/surface_split_node.h"
 #include "pointeval/unset_value.h"
 #include "tests/geometry/geometry_test_support.h"
 #include "tests/geometry/spline/spline_curve_fixtures.h"
@@ -147,6 +148,47 @@ TEST(SurfaceAdaptor, KindTests) {
     EXPECT_EQ(curve_is_spline(c.curve), c.spline);
     EXPECT_EQ(curve_is_exact_spline(c.curve), c.exact);
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SurfaceAdaptor, AnalyticTreesStandInWithABicubic) {
+  const Point3 centre(1, -2, 0.5);
+  const SphereDef sphere(&centre, 2.0);
+  AnalyticSurfaceAdaptor round(&sphere, nullptr);
+  SurfaceSplitNode *root = round.build_split_tree(nullptr);
+  ASSERT_NE(root, nullptr);
+  EXPECT_EQ(round.split_tree, root);
+  EXPECT_GT(root->margin, 0.0);
+  EXPECT_LT(root->margin, 1e-2);
+  // Every point of the sphere lies in the tree's root, and the start parameter of a point leads
+  // near it on the sphere.
+  const ParamBox box = round.box;
+  for (int i = 0; i <= 10; ++i)
+    for (int j = 0; j <= 10; ++j) {
+      const Param2 uv(box.u.low + box.u.length() * i / 10, box.v.low + box.v.length() * j / 10);
+      Point3 p;
+      sphere.point_at_param(&p, &uv);
+      EXPECT_EQ(root->contains_point(&p, g_resolution), 1);
+      Param2 start;
+      root->start_param(&start, &p);
+      Point3 q;
+      sphere.point_at_param(&q, &start);
+      EXPECT_LT(distance(p, q), 2.0);
+    }
+  // A cone runs on without end: a tree only over a region that bounds it.
+  const Point3 origin(0, 0, 0);
+  const UnitVector3 z(0, 0, 1);
+  const Vector3 x(1, 0, 0);
+  const ConeDef cylinder = spline_fixture::cylinder(origin, z, x);
+  AnalyticSurfaceAdaptor tube(&cylinder, nullptr);
+  EXPECT_EQ(tube.build_split_tree(nullptr), nullptr);
+  const Box3 region(Point3(-2, -2, -1), Point3(2, 2, 3));
+  ASSERT_NE(tube.build_split_tree(&region), nullptr);
+  Point3 on_tube(1, 0, 2);
+  EXPECT_EQ(tube.split_tree->contains_point(&on_tube, g_resolution), 1);
 }
 
 }  // namespace
