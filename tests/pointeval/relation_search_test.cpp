@@ -150,8 +150,9 @@ TEST(RelationSearch, WalkAlongAPieceAndMergeIntoIt) {
   EXPECT_GT(left->t, 0.6);
   EXPECT_FALSE(left->in_band(relation.tolerance));
   // Two point solutions on the same piece become the piece.
-  relation.search_interval(a, relation.sample(0.45));
-  relation.search_interval(relation.sample(0.45), b);
+  PointRecord *middle = relation.sample(0.45);
+  relation.search_interval(a, middle);
+  relation.search_interval(middle, b);
   relation.finish_solutions();
   const std::vector<Found> found = solutions_of(relation);
   ASSERT_EQ(found.size(), 1u);
@@ -160,6 +161,7 @@ TEST(RelationSearch, WalkAlongAPieceAndMergeIntoIt) {
   delete a;
   delete b;
   delete beyond;
+  delete middle;
 }
 
 TEST(RelationSubsearch, OneStepModels) {
