@@ -6,6 +6,7 @@
 // parameter direction of a space vector. The surface is reached through a SurfaceAdaptor, which
 // the point does not own.
 
+#include "pointeval/unset_value.h"
 #include "runtime/param2.h"
 #include "runtime/vector_types.h"
 
@@ -90,7 +91,7 @@ class SurfacePoint {
   Vector3 *third = nullptr;  // Suuu, Suuv, Suvv, Svvv once level 3 is reached; owned
   double cross_length = 0.0;
   Vector3 cross;  // the normal direction the classification chose, unnormalised
-  Param2 uv;
+  Param2 uv = g_unset_param2;
   Point3 position;
   Vector3 Su, Sv;
   Vector3 Suu, Suv, Svv;
