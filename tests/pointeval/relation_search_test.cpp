@@ -235,3 +235,52 @@ TEST(RelationSearch, AnAbortStopsTheSearch) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RelationSearch, WalksToATargetAndMarchesAway) {
+  auto f = [](double t, double *v, double *d1, double *d2) {
+    const double x = t < 0.3 ? t - 0.3 : t > 0.6 ? t - 0.6 : 0.0;
+    *v = x * x * x;
+    *d1 = 3 * x * x;
+    *d2 = 6 * x;
+  };
+  FunctionRelation piece(f);
+  PointRecord *r = piece.sample(0.4);
+  struct Case {
+    double target;
+    double low, high;  // where the answer lies
+    bool at_target;
+  };
+  const Case cases[] = {{0.9, 0.6, 0.9, false}, {0.0, 0.0, 0.3, false}, {0.5, 0.5, 0.5, true}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.target);
+    const PointRecord *out = piece.walk_root_to(r, c.target);
+    ASSERT_NE(out, nullptr);
+    EXPECT_GE(out->t, c.low);
+    EXPECT_LE(out->t, c.high);
+    EXPECT_EQ(out->in_band(piece.tolerance), c.at_target);
+    if (!c.at_target) {
+      EXPECT_LE(std::fabs(out->value), RELATION_EXIT_BAND_FACTOR * piece.tolerance);
+    }
+  }
+  EXPECT_EQ(piece.walk_root_to(r, 0.4), r);
+  delete r;
+
+  // Away from a while |f| grows: up to the level, or to where it stops growing.
+  FunctionRelation rising(polynomial_with_roots({0.0}));
+  PointRecord *a = rising.sample(0.0);
+  PointRecord *b = rising.sample(0.1);
+  const PointRecord *x = rising.march_while_growing(a, b, 1.0, U);
+  ASSERT_NE(x, nullptr);
+  EXPECT_GE(x->value, 1.0);
+  FunctionRelation turning(polynomial_with_roots({0.3, 0.3}, -1.0));
+  PointRecord *c = turning.sample(0.0);
+  PointRecord *d = turning.sample(0.1);
+  const PointRecord *y = turning.march_while_growing(c, d, 10.0, U);
+  ASSERT_NE(y, nullptr);
+  EXPECT_LE(std::fabs(y->value), std::fabs(d->value));
+  for (PointRecord *s : {a, b, c, d}) delete s;
+}
+
+}  // namespace
