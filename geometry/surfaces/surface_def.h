@@ -106,6 +106,10 @@ class SurfaceDef {
                                   const Transform *t) const;
   // 1 for free-form kinds whose edges carry parameter curves; 0 for the analytic kinds.
   virtual int needs_param_curves() const;
+  // 1 when a point of the surface is known only through its parameters (the spline kind, which
+  // the n-sided patch is one of); 0 for the analytic kinds and the normal-ruled kind, whose
+  // points find their parameters from their positions.
+  int is_parametric() const { return kind() == SURF_SPLINE ? 1 : 0; }
 
   // The surface normal at the point of the surface nearest p; the null vector where undefined.
   virtual UnitVector3 *normal_at_point(UnitVector3 *out, const Point3 *p,

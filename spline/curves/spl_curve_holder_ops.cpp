@@ -133,7 +133,7 @@ bool spl_holder_evaluate(SplCurve *curve, int closure, double t, int order,
       SPL_HOLDER_END_ROUNDING_ULPS * std::numeric_limits<double>::epsilon() * std::max({1.0, std::fabs(t0), std::fabs(t1)});
   if (t > t1 && t - t1 <= rounding) t = t1;
   if (t < t0 && t0 - t <= rounding) t = t0;
-  double *values[3] = {out.values[0], out.values[1], out.values[2]};
+  double *values[4] = {out.values[0], out.values[1], out.values[2], out.values[3]};
   // The library would wrap a closed curve's parameter itself; the holder has done so by its own
   // closure already.
   SplLibraryClosureScope scope(curve, 0);

@@ -31,7 +31,7 @@ struct SplLibraryClosureScope {
 // derivative; periods is the signed count of whole periods taken off the parameter; located is
 // the library's result.
 struct SplHolderEvaluation {
-  double values[3][3];
+  double values[4][3];
   int periods;
   int located;
 };
