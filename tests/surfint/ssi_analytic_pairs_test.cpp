@@ -22,6 +22,7 @@
 #include "surfint/ssi_intersect.h"
 #include "surfint/ssi_pair_routines.h"
 #include "surfint/ssi_trim_results.h"
+#include "tests/geometry/surfaces/bare_surface_def.h"
 #include "tests/support/raised_code.h"
 
 namespace {
@@ -97,24 +98,6 @@ void check_curve_record(const SurfaceIntersection *r, const SurfaceDef &a, const
 
 // --- dispatcher -----------------------------------------------------------------------------
 
-// A surface of the kind no routine takes.
-class RuledStandIn final : public SurfaceDef {
- public:
-  SurfaceDef *clone() const override { return new RuledStandIn(*this); }
-  SurfaceDef *transform(const Transform *) override { return this; }
-  SurfaceDef *reverse() override { return this; }
-  UnitVector3 *normal_at_point(UnitVector3 *out, const Point3 *, const Param2 *) const override { return out; }
-  void curvatures_at_point(const Point3 *, UnitVector3 *, double *, UnitVector3 *, double *,
-                           const Param2 *) const override {}
-  void project_point(const Point3 *, Point3 *, UnitVector3 *, CurvatureRecord *, const Param2 *,
-                     Param2 *) const override {}
-  int contains_point(const Point3 *, double, const Param2 *, Param2 *) const override { return 0; }
-  SurfaceKind kind() const override { return SURF_NORMAL_RULED; }
-  const char *kind_name() const override { return "ruled stand-in"; }
-  TextWriter *journal_write(TextWriter *writer) const override { return writer; }
-  void debug_print(const char *label, FILE *stream) const override { std::fprintf(stream, "%s: ruled\n", label); }
-};
-
 int g_checkpoints = 0;
 int count_checkpoint() {
   ++g_checkpoints;
@@ -126,7 +109,7 @@ TEST(SsiIntersect, CoincidenceAndUnsupportedKinds) {
   PlaneDef z0_again = plane({0, 0, 0}, {0, 0, 1});
   PlaneDef z0_down;
   z0.reversed_copy(&z0_down);
-  RuledStandIn ruled;
+  BareSurfaceDef ruled;
   const CheckpointCallback previous = set_checkpoint_callback(count_checkpoint);
   struct Case {
     const char *name;
