@@ -24,17 +24,14 @@
 #include "surfint/ssi_trim_results.h"
 #include "tests/geometry/surfaces/bare_surface_def.h"
 #include "tests/support/raised_code.h"
+#include "tests/surfint/ssi_record_checks.h"
 
 namespace {
 
+using ssi_test::records;
+
 PlaneDef plane(Point3 root, Vector3 normal) { return PlaneDef(&root, &normal); }
 SphereDef sphere(Point3 centre, double radius) { return SphereDef(&centre, radius); }
-
-std::vector<SurfaceIntersection *> records(SurfaceIntersection *list) {
-  std::vector<SurfaceIntersection *> out;
-  for (SurfaceIntersection *r = list; r != nullptr; r = r->next) out.push_back(r);
-  return out;
-}
 
 void expect_codes(const SurfaceIntersection *r, int a_left, int a_right, int b_left, int b_right) {
   EXPECT_EQ(r->relation[0][0], a_left);
@@ -69,7 +66,6 @@ void check_curve_record(const SurfaceIntersection *r, const SurfaceDef &a, const
   Interval range;
   r->curve->param_range(&range, nullptr);
   if (!(range.length() > 0)) range = Interval(-10, 10);  // a line: a stretch of it
-  const SurfaceDef *surfaces[] = {&a, &b};
   constexpr double EPS = 1e-3;
   for (int i = 0; i < 200; ++i) {
     SCOPED_TRACE(i);
@@ -79,20 +75,7 @@ void check_curve_record(const SurfaceIntersection *r, const SurfaceDef &a, const
     r->curve->evaluate(t, &x, &d1, &d2, 0, 0);
     EXPECT_LT(std::fabs(signed_distance(a, x)), g_resolution);
     EXPECT_LT(std::fabs(signed_distance(b, x)), g_resolution);
-    Vector3 na = normal_at(a, x), nb = normal_at(b, x), m;
-    EXPECT_GT(vec3_dot(d1, vec3_cross(m, na, nb)), 0.0);
-    for (int s = 0; s < 2; ++s) {
-      const SurfaceDef &other = *surfaces[1 - s];
-      Vector3 ns = normal_at(*surfaces[s], x), side;
-      vec3_cross(side, ns, d1);
-      vec3_scale_in_place(side, EPS / vec3_length(side));
-      Point3 left, right;
-      point3_add_vec(left, x, side);
-      point3_sub_vec(right, x, side);
-      const auto code = [&](const Point3 &q) { return signed_distance(other, q) > 0 ? REL_IN_FRONT : REL_BEHIND; };
-      EXPECT_EQ(r->relation[0][s], code(left));
-      EXPECT_EQ(r->relation[1][s], code(right));
-    }
+    ssi_test::expect_tangent_and_side_codes(r, a, b, x, d1, EPS, signed_distance, normal_at);
   }
 }
 
