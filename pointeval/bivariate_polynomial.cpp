@@ -67,13 +67,7 @@ BivariatePolynomial::BivariatePolynomial(double c)
   }
 }
 
-BivariatePolynomial::BivariatePolynomial(BivariatePolyCoefficients *storage) : storage_(storage) {
-  ++storage_->reference_count;
-}
-
-BivariatePolynomial::BivariatePolynomial(const BivariatePolynomial &source) : storage_(source.storage_) {
-  ++storage_->reference_count;
-}
+BivariatePolynomial::BivariatePolynomial(BivariatePolyCoefficients *storage) : CountedStorageHandle(storage) {}
 
 BivariatePolynomial BivariatePolynomial::from_values(int n, int k, const double *x) {
   auto *storage = new BivariatePolyCoefficients(n - 1);
@@ -81,35 +75,6 @@ BivariatePolynomial BivariatePolynomial::from_values(int n, int k, const double 
   storage->degree = n - 1;
   bipoly_trim(storage);
   return BivariatePolynomial(storage);
-}
-
-void BivariatePolynomial::release() {
-  if (--storage_->reference_count <= 0) delete storage_;
-}
-
-BivariatePolynomial &BivariatePolynomial::assign(const BivariatePolynomial &source) {
-  ++source.storage_->reference_count;
-  release();
-  storage_ = source.storage_;
-  return *this;
-}
-
-void BivariatePolynomial::unshare() {
-  if (storage_->reference_count < 2) return;
-  auto *copy = new BivariatePolyCoefficients(*storage_, -1);
-  release();
-  storage_ = copy;
-  ++storage_->reference_count;
-}
-
-BivariatePolyCoefficients *BivariatePolynomial::writable(int minimum_capacity) {
-  if (storage_->reference_count >= 2 || storage_->capacity < minimum_capacity) {
-    auto *copy = new BivariatePolyCoefficients(*storage_, minimum_capacity);
-    release();
-    storage_ = copy;
-    ++storage_->reference_count;
-  }
-  return storage_;
 }
 
 Polynomial BivariatePolynomial::coefficient(int i) const {
