@@ -86,6 +86,8 @@ class BivariatePolynomial : public CountedStorageHandle<BivariatePolyCoefficient
 
  private:
   friend class BivariateCoefficientRef;
+  // In place, this + b or this - b coefficient-wise, trimmed.
+  BivariatePolynomial &combine_assign(const BivariatePolynomial &b, bool subtract);
 };
 
 // A proxy for c_i, or for the double coefficient of s^i t^j, of a polynomial; it goes through the
