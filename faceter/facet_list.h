@@ -19,6 +19,18 @@ inline void *fct_link_get(const void *element) {
 }
 inline void fct_link_set(void *element, void *next) { std::memcpy(element, &next, sizeof next); }
 
+// Visits each element as a Node (a record whose `next` is its link), at most count of them; the
+// link is read before the visit, so the visit may unlink or free the element.
+template <typename Node, typename Visit>
+void fct_list_for_each(const FacetList &list, Visit visit) {
+  auto *node = static_cast<Node *>(list.head);
+  for (int32_t i = 0; i < list.count && node != nullptr; ++i) {
+    Node *next = node->next;
+    visit(node);
+    node = next;
+  }
+}
+
 void fct_list_clear(FacetList *list);
 void fct_list_push_front(FacetList *list, void *element);
 // Clears the element's link and makes it the tail.

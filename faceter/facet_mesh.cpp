@@ -24,27 +24,6 @@ bool g_fct_core_started = false;
 // Bound of a walk along a chain of export polygon nodes, which the host may have edited.
 constexpr int32_t k_max_export_polygons = 1 << 26;
 
-// Walks a use list, bounded by its count so that a corrupt list ends the walk.
-template <typename Visit>
-void for_each_use(const FacetList &uses, Visit visit) {
-  auto *use = static_cast<FacetVertexUse *>(uses.head);
-  for (int32_t i = 0; i < uses.count && use != nullptr; ++i) {
-    FacetVertexUse *next = use->next;
-    visit(use);
-    use = next;
-  }
-}
-
-template <typename Visit>
-void for_each_polygon(const FacetMesh *mesh, Visit visit) {
-  auto *polygon = static_cast<FacetPolygon *>(mesh->polygons.head);
-  for (int32_t i = 0; i < mesh->polygons.count && polygon != nullptr; ++i) {
-    FacetPolygon *next = polygon->next;
-    visit(polygon);
-    polygon = next;
-  }
-}
-
 // Newell's plane of the positions of a next-linked chain of vertex holders (uses or export
 // nodes), count of them, the last closing back to the first; false (nothing written) when the
 // normal is not longer than g_fct_plane_min_normal.
@@ -71,17 +50,6 @@ bool newell_plane(Holder *first, int32_t count, double normal_out[3], double *of
   fct_store3(normal_out, vec3_div(normal, area_normal, length));
   *offset_out = -vec3_dot(normal, fct_vec3(p0));
   return true;
-}
-
-// Walks the vertex nodes of an export polygon, bounded by its count.
-template <typename Visit>
-void for_each_export_vertex(const FacetExportPolygon *node, Visit visit) {
-  auto *vertex_node = static_cast<FacetExportVertex *>(node->vertices.head);
-  for (int32_t i = 0; i < node->vertices.count && vertex_node != nullptr; ++i) {
-    FacetExportVertex *next = vertex_node->next;
-    visit(vertex_node);
-    vertex_node = next;
-  }
 }
 
 // Copies the layout fields of one vertex into a record of another layout, matching the k-th
@@ -117,7 +85,7 @@ void copy_fields_by_id(const FacetVertex *source, const FacetLayout *source_layo
 bool copy_uses(FacetPolygon *polygon, const FacetLayout *source_layout, FacetLayout *target_layout, int share,
                FacetPolygon *copy) {
   bool ok = true;
-  for_each_use(polygon->uses, [&](FacetVertexUse *use) {
+  fct_list_for_each<FacetVertexUse>(polygon->uses, [&](FacetVertexUse *use) {
     if (!ok) return;
     FacetVertexUse *fresh = fct_vertex_use_alloc();
     if (fresh == nullptr) {
@@ -156,7 +124,7 @@ void unmark_before_abort(FacetPolygon *polygon) {
 void unmark_export_node(FacetExportPolygon *node) {
   const int share_on_merge = g_fct_share_on_merge;
   g_fct_share_on_merge = 0;
-  for_each_export_vertex(node, [](FacetExportVertex *vertex_node) {
+  fct_list_for_each<FacetExportVertex>(node->vertices, [](FacetExportVertex *vertex_node) {
     if (vertex_node->vertex != nullptr) fct_vertex_unmark_copy(vertex_node->vertex);
   });
   g_fct_share_on_merge = share_on_merge;
@@ -313,7 +281,7 @@ FacetMesh *fct_mesh_copy(FacetMesh *mesh, int share) {
   if (copy == nullptr) return nullptr;
   copy->layout = mesh->layout;
   bool ok = true;
-  for_each_polygon(mesh, [&](FacetPolygon *polygon) {
+  fct_list_for_each<FacetPolygon>(mesh->polygons, [&](FacetPolygon *polygon) {
     if (!ok) return;
     FacetPolygon *fresh = fct_polygon_copy(polygon, mesh->layout, mesh->layout, share);
     if (fresh == nullptr) {
@@ -323,7 +291,7 @@ FacetMesh *fct_mesh_copy(FacetMesh *mesh, int share) {
     fct_list_push_back(&copy->polygons, fresh);
   });
   if (!ok) {
-    if (!share) for_each_polygon(mesh, unmark_before_abort);
+    if (!share) fct_list_for_each<FacetPolygon>(mesh->polygons, unmark_before_abort);
     fct_mesh_destroy(copy);
     return nullptr;
   }
@@ -341,12 +309,14 @@ void fct_vertex_unmark_copy(FacetVertex *vertex) {
 
 void fct_polygon_unmark_copies(FacetPolygon *polygon) {
   if (polygon == nullptr) return;
-  for_each_use(polygon->uses, [](FacetVertexUse *use) { fct_vertex_unmark_copy(use->vertex); });
+  fct_list_for_each<FacetVertexUse>(polygon->uses,
+                                    [](FacetVertexUse *use) { fct_vertex_unmark_copy(use->vertex); });
 }
 
 void fct_mesh_unmark_copies(FacetMesh *mesh) {
   if (mesh == nullptr) return;
-  for_each_polygon(mesh, [](FacetPolygon *polygon) { fct_polygon_unmark_copies(polygon); });
+  fct_list_for_each<FacetPolygon>(mesh->polygons,
+                                  [](FacetPolygon *polygon) { fct_polygon_unmark_copies(polygon); });
 }
 
 int fct_polygon_plane(FacetPolygon *polygon) {
@@ -368,17 +338,18 @@ long long fct_mesh_byte_size(FacetMesh *mesh) {
   if (mesh == nullptr) return 0;
   const long long vertex_bytes = fct_mesh_vertex_bytes(mesh->layout);
   long long total = sizeof(FacetMesh);
-  for_each_polygon(mesh, [&](FacetPolygon *polygon) {
+  fct_list_for_each<FacetPolygon>(mesh->polygons, [&](FacetPolygon *polygon) {
     total += static_cast<long long>(sizeof(FacetPolygon)) +
              static_cast<long long>(sizeof(FacetVertexUse)) * polygon->uses.count;
-    for_each_use(polygon->uses, [&](FacetVertexUse *use) {
+    fct_list_for_each<FacetVertexUse>(polygon->uses, [&](FacetVertexUse *use) {
       if (use->vertex->marks & FACET_MARK_COUNTED) return;
       use->vertex->marks |= FACET_MARK_COUNTED;
       total += vertex_bytes;
     });
   });
-  for_each_polygon(mesh, [](FacetPolygon *polygon) {
-    for_each_use(polygon->uses, [](FacetVertexUse *use) { use->vertex->marks &= ~FACET_MARK_COUNTED; });
+  fct_list_for_each<FacetPolygon>(mesh->polygons, [](FacetPolygon *polygon) {
+    fct_list_for_each<FacetVertexUse>(polygon->uses,
+                                      [](FacetVertexUse *use) { use->vertex->marks &= ~FACET_MARK_COUNTED; });
   });
   return total;
 }
@@ -406,7 +377,7 @@ FacetExportPolygon *fct_mesh_handle_copy_polygons(FacetPolygon *polygon, const F
   FacetExportPolygon *node = fct_export_polygon_new(layout_object);
   if (node == nullptr) return nullptr;
   bool ok = true;
-  for_each_use(polygon->uses, [&](FacetVertexUse *use) {
+  fct_list_for_each<FacetVertexUse>(polygon->uses, [&](FacetVertexUse *use) {
     if (!ok) return;
     FacetExportVertex *vertex_node = fct_export_vertex_new(nullptr);
     FacetVertex *copy = vertex_node != nullptr ? fct_vertex_copy_once(use->vertex, source_layout, target_layout)
@@ -422,7 +393,7 @@ FacetExportPolygon *fct_mesh_handle_copy_polygons(FacetPolygon *polygon, const F
   if (ok) return node;
   // Unmark while the copies are still alive (the mark words point at them), then give them back.
   unmark_before_abort(polygon);
-  for_each_export_vertex(node, [&](FacetExportVertex *vertex_node) {
+  fct_list_for_each<FacetExportVertex>(node->vertices, [&](FacetExportVertex *vertex_node) {
     FacetVertex *copy = vertex_node->vertex;
     if (fct_vertex_count_lower(copy) == 0) fct_pool_free(target_layout->vertex_pool, copy);
     std::free(vertex_node);
@@ -442,7 +413,8 @@ FacetPolygon *fct_polygon_from_export(FacetExportPolygon *node, const FacetLayou
   if (node == nullptr || target_layout == nullptr) return nullptr;
   // A node the host left with an empty vertex node makes no polygon.
   bool whole = true;
-  for_each_export_vertex(node, [&](FacetExportVertex *vertex_node) { whole &= vertex_node->vertex != nullptr; });
+  fct_list_for_each<FacetExportVertex>(node->vertices,
+                                       [&](FacetExportVertex *vertex_node) { whole &= vertex_node->vertex != nullptr; });
   if (!whole) return nullptr;
   // The plane is judged on the node's own positions first: a polygon given up after its vertices
   // were copied could free a copy that a later node's marked vertex still points at.
@@ -453,7 +425,7 @@ FacetPolygon *fct_polygon_from_export(FacetExportPolygon *node, const FacetLayou
   FacetPolygon *polygon = fct_polygon_new(nullptr);
   if (polygon == nullptr) return nullptr;
   bool ok = true;
-  for_each_export_vertex(node, [&](FacetExportVertex *vertex_node) {
+  fct_list_for_each<FacetExportVertex>(node->vertices, [&](FacetExportVertex *vertex_node) {
     if (!ok) return;
     FacetVertexUse *use = fct_vertex_use_alloc();
     FacetVertex *copy = use != nullptr ? fct_vertex_copy_once(vertex_node->vertex, source_layout, target_layout)

@@ -101,25 +101,6 @@ void put_face_at_head(Face *face, Shell *shell) {
   face->set_shell(shell);
 }
 
-// Takes the wire out of its body's wire list and loses it.
-void wire_take_out_and_lose(Wire *wire) {
-  if (Body *body = wire->body) {
-    TopologyWalk walk(Wire::s_pool, MSG_TOPOLOGY_LIST_TOO_LONG);
-    if (body->first_wire == wire) {
-      body->set_first_wire(wire->next);
-    } else {
-      for (Wire *before = body->first_wire; before != nullptr; before = before->next) {
-        walk.step();
-        if (before->next == wire) {
-          before->set_next(wire->next);
-          break;
-        }
-      }
-    }
-  }
-  wire->lose();
-}
-
 // Every half-edge reachable from the starts through ring, partner and vertex wire links that a
 // wire owns passes to the shell.
 void wire_half_edges_to_shell(const std::vector<HalfEdge *> &starts, Shell *shell) {

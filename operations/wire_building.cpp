@@ -53,9 +53,20 @@ void link_to_itself(HalfEdge *half_edge) {
   half_edge->set_previous(half_edge);
 }
 
-// Loses a wire that has no half-edge left, taking it out of its body's list first.
-void wire_lose_emptied(Wire *wire) {
-  if (wire == nullptr) return;
+// Loses a point wire's half-edge, edge, vertex and Wire.
+void point_wire_lose(Vertex *vertex) {
+  Edge *edge = vertex->single_edge;
+  HalfEdge *half_edge = edge->half_edge;
+  Wire *wire = half_edge->wire();
+  half_edge->lose();
+  edge->lose();
+  vertex->lose();
+  if (wire != nullptr) wire_take_out_and_lose(wire);
+}
+
+}  // namespace
+
+void wire_take_out_and_lose(Wire *wire) {
   if (Body *body = wire->body) {
     TopologyWalk walk(Wire::s_pool, MSG_TOPOLOGY_LIST_TOO_LONG);
     if (body->first_wire == wire) {
@@ -72,19 +83,6 @@ void wire_lose_emptied(Wire *wire) {
   }
   wire->lose();
 }
-
-// Loses a point wire's half-edge, edge, vertex and Wire.
-void point_wire_lose(Vertex *vertex) {
-  Edge *edge = vertex->single_edge;
-  HalfEdge *half_edge = edge->half_edge;
-  Wire *wire = half_edge->wire();
-  half_edge->lose();
-  edge->lose();
-  vertex->lose();
-  wire_lose_emptied(wire);
-}
-
-}  // namespace
 
 Wire *wire_from_point(PointEntity *point) {
   Vertex *vertex = new_vertex(point);

@@ -28,6 +28,8 @@ int wire_merge_vertices(Vertex *from, Vertex *into);
 // A wire through count points on count - 1 curves (count when closed), at the head of body's wire
 // list (a new body when null); returns the body.
 Body *make_wire_body(Body *body, int closed, int count, PointEntity *points[], CurveEntity *curves[]);
+// Takes the wire out of its body's wire list (when it has a body) and loses it.
+void wire_take_out_and_lose(Wire *wire);
 
 bool vertex_is_point_wire(const Vertex *vertex);
 bool vertex_is_wire_end(const Vertex *vertex);

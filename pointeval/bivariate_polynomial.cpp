@@ -67,13 +67,7 @@ BivariatePolynomial::BivariatePolynomial(double c)
   }
 }
 
-BivariatePolynomial::BivariatePolynomial(BivariatePolyCoefficients *storage) : storage_(storage) {
-  ++storage_->reference_count;
-}
-
-BivariatePolynomial::BivariatePolynomial(const BivariatePolynomial &source) : storage_(source.storage_) {
-  ++storage_->reference_count;
-}
+BivariatePolynomial::BivariatePolynomial(BivariatePolyCoefficients *storage) : CountedStorageHandle(storage) {}
 
 BivariatePolynomial BivariatePolynomial::from_values(int n, int k, const double *x) {
   auto *storage = new BivariatePolyCoefficients(n - 1);
@@ -81,35 +75,6 @@ BivariatePolynomial BivariatePolynomial::from_values(int n, int k, const double 
   storage->degree = n - 1;
   bipoly_trim(storage);
   return BivariatePolynomial(storage);
-}
-
-void BivariatePolynomial::release() {
-  if (--storage_->reference_count <= 0) delete storage_;
-}
-
-BivariatePolynomial &BivariatePolynomial::assign(const BivariatePolynomial &source) {
-  ++source.storage_->reference_count;
-  release();
-  storage_ = source.storage_;
-  return *this;
-}
-
-void BivariatePolynomial::unshare() {
-  if (storage_->reference_count < 2) return;
-  auto *copy = new BivariatePolyCoefficients(*storage_, -1);
-  release();
-  storage_ = copy;
-  ++storage_->reference_count;
-}
-
-BivariatePolyCoefficients *BivariatePolynomial::writable(int minimum_capacity) {
-  if (storage_->reference_count >= 2 || storage_->capacity < minimum_capacity) {
-    auto *copy = new BivariatePolyCoefficients(*storage_, minimum_capacity);
-    release();
-    storage_ = copy;
-    ++storage_->reference_count;
-  }
-  return storage_;
 }
 
 Polynomial BivariatePolynomial::coefficient(int i) const {
@@ -201,7 +166,7 @@ BivariatePolynomial &BivariatePolynomial::integral_t(BivariatePolynomial &out) c
   return out.assign(BivariatePolynomial(storage));
 }
 
-BivariatePolynomial &BivariatePolynomial::add_assign(const BivariatePolynomial &b) {
+BivariatePolynomial &BivariatePolynomial::combine_assign(const BivariatePolynomial &b, bool subtract) {
   // b's coefficients are read through b's storage, which stays alive while the held copy does, even
   // when b is this very handle and its storage is replaced.
   const BivariatePolynomial operand(b);
@@ -209,30 +174,24 @@ BivariatePolynomial &BivariatePolynomial::add_assign(const BivariatePolynomial &
   const int n = max_int(storage_->degree, db);
   BivariatePolyCoefficients *storage = writable(n);
   for (int i = 0; i <= db; ++i) {
-    if (i <= storage->degree)
-      storage->slots[i].add_assign(slot(operand, i));
+    if (i > storage->degree)
+      storage->slots[i] = subtract ? poly_negate(slot(operand, i)) : slot(operand, i);
+    else if (subtract)
+      storage->slots[i].subtract_assign(slot(operand, i));
     else
-      storage->slots[i] = slot(operand, i);
+      storage->slots[i].add_assign(slot(operand, i));
   }
   storage->degree = n;
   bipoly_trim(storage);
   return *this;
 }
 
+BivariatePolynomial &BivariatePolynomial::add_assign(const BivariatePolynomial &b) {
+  return combine_assign(b, false);
+}
+
 BivariatePolynomial &BivariatePolynomial::subtract_assign(const BivariatePolynomial &b) {
-  const BivariatePolynomial operand(b);
-  const int db = raw_degree(operand);
-  const int n = max_int(storage_->degree, db);
-  BivariatePolyCoefficients *storage = writable(n);
-  for (int i = 0; i <= db; ++i) {
-    if (i <= storage->degree)
-      storage->slots[i].subtract_assign(slot(operand, i));
-    else
-      storage->slots[i] = poly_negate(slot(operand, i));
-  }
-  storage->degree = n;
-  bipoly_trim(storage);
-  return *this;
+  return combine_assign(b, true);
 }
 
 BivariatePolynomial &BivariatePolynomial::multiply_assign(const BivariatePolynomial &b) {

@@ -8,6 +8,7 @@
 
 #include <cstdio>
 
+#include "runtime/counted_storage_handle.h"
 #include "runtime/polynomial.h"
 
 class TraceOption;
@@ -33,25 +34,25 @@ struct BivariatePolyCoefficients {
   Polynomial *slots;     // c_0 .. c_capacity, lowest degree in s first
 };
 
-class BivariatePolynomial {
+class BivariatePolynomial : public CountedStorageHandle<BivariatePolyCoefficients> {
  public:
   BivariatePolynomial();  // a private zero polynomial
   // c == 0.0 gives the zero polynomial.
   explicit BivariatePolynomial(double c);
   // Takes a use of storage.
   explicit BivariatePolynomial(BivariatePolyCoefficients *storage);
-  BivariatePolynomial(const BivariatePolynomial &source);  // shares
+  BivariatePolynomial(const BivariatePolynomial &source) = default;  // shares
   BivariatePolynomial &operator=(const BivariatePolynomial &source) { return assign(source); }
-  ~BivariatePolynomial() { release(); }
 
   // n coefficient polynomials of k values each, x holding c_0's values (lowest degree in t first),
   // then c_1's, and so on; trailing zero coefficients dropped.
   static BivariatePolynomial from_values(int n, int k, const double *x);
 
   // Shares source's storage; safe for self-assignment.
-  BivariatePolynomial &assign(const BivariatePolynomial &source);
-  // Gives this handle a private copy when the storage is shared.
-  void unshare();
+  BivariatePolynomial &assign(const BivariatePolynomial &source) {
+    share(source);
+    return *this;
+  }
 
   // c_i; the zero polynomial outside 0 .. degree.
   Polynomial coefficient(int i) const;
@@ -68,8 +69,6 @@ class BivariatePolynomial {
   Polynomial &substitute_t(Polynomial &out, double t) const;
   // One line per coefficient, each indented by indent spaces. Nothing for a null stream.
   void print(int indent, FILE *stream) const;
-  // The storage, for callers that check sharing.
-  const BivariatePolyCoefficients *storage() const { return storage_; }
 
   // Into out (which may be this polynomial). The derivative in s lowers the degree by one, the
   // integral in s raises it by one with c_0 = 0; those in t act on every coefficient.
@@ -87,11 +86,8 @@ class BivariatePolynomial {
 
  private:
   friend class BivariateCoefficientRef;
-  // Storage of this handle alone with room for minimum_capacity, copied when shared or too small.
-  BivariatePolyCoefficients *writable(int minimum_capacity);
-  void release();
-
-  BivariatePolyCoefficients *storage_;
+  // In place, this + b or this - b coefficient-wise, trimmed.
+  BivariatePolynomial &combine_assign(const BivariatePolynomial &b, bool subtract);
 };
 
 // A proxy for c_i, or for the double coefficient of s^i t^j, of a polynomial; it goes through the

@@ -6,27 +6,16 @@
 #include "pointeval/hermite_segment.h"
 #include "pointeval/local_search_constants.h"
 #include "pointeval/unset_value.h"
+#include "pointeval/vector_values.h"
 
 namespace {
 
 const Vector3 ZERO(0.0, 0.0, 0.0);
 
-Vector3 scaled(double s, const Vector3 &v) {
-  Vector3 out;
-  return vec3_scale(out, s, v);
-}
-
-Vector3 sum(const Vector3 &a, const Vector3 &b) {
-  Vector3 out;
-  return vec3_add(out, a, b);
-}
-
-Vector3 difference(const Vector3 &a, const Vector3 &b) {
-  Vector3 out;
-  return vec3_sub(out, a, b);
-}
-
-Vector3 across(const Vector3 &x, const Vector3 &y) { return difference(x, scaled(vec3_dot(x, y), y)); }
+using vector_values::across;
+using vector_values::difference;
+using vector_values::scaled;
+using vector_values::sum;
 
 // The second derivative of the deviation at an end, where the cubic matches the curve's point
 // and tangent: from the segment's own data, without a curve sample.

@@ -5,24 +5,13 @@
 
 #include "pointeval/local_search_constants.h"
 #include "pointeval/unset_value.h"
+#include "pointeval/vector_values.h"
 
 namespace {
 
-Vector3 scaled(double s, const Vector3 &v) {
-  Vector3 out;
-  return vec3_scale(out, s, v);
-}
-
-Vector3 sum(const Vector3 &a, const Vector3 &b) {
-  Vector3 out;
-  return vec3_add(out, a, b);
-}
-
-// The part of x perpendicular to the unit vector y.
-Vector3 across(const Vector3 &x, const Vector3 &y) {
-  Vector3 out;
-  return vec3_sub(out, x, scaled(vec3_dot(x, y), y));
-}
+using vector_values::across;
+using vector_values::scaled;
+using vector_values::sum;
 
 double length_squared(const Vector3 &v) { return vec3_dot(v, v); }
 

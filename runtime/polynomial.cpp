@@ -13,6 +13,13 @@ void poly_trim(PolyCoefficients *storage) {
   while (storage->degree >= 0 && storage->coefficients[storage->degree] == 0.0) --storage->degree;
 }
 
+// The index of the last of count values that is not exactly 0.0; -1 when none is.
+int trimmed_last(int count, const double *values) {
+  int last = count - 1;
+  while (last >= 0 && values[last] == 0.0) --last;
+  return last;
+}
+
 // The raw degree: -1 for the zero polynomial.
 int raw_degree(const Polynomial &p) { return p.storage()->degree; }
 
@@ -79,49 +86,14 @@ Polynomial::Polynomial(double c0, double c1, double c2) : Polynomial(new PolyCoe
   poly_trim(storage_);
 }
 
-Polynomial::Polynomial(int count, const double *values) : storage_(nullptr) {
-  int last = count - 1;
-  while (last >= 0 && values[last] == 0.0) --last;
-  storage_ = new PolyCoefficients(last);
-  ++storage_->reference_count;
-  copy_doubles(storage_->coefficients, values, last + 1);
-  storage_->degree = last;
+Polynomial::Polynomial(int count, const double *values)
+    : Polynomial(new PolyCoefficients(trimmed_last(count, values))) {
+  // The storage has room for exactly the values kept.
+  copy_doubles(storage_->coefficients, values, storage_->capacity + 1);
+  storage_->degree = storage_->capacity;
 }
 
-Polynomial::Polynomial(PolyCoefficients *storage) : storage_(storage) { ++storage_->reference_count; }
-
-Polynomial::Polynomial(const Polynomial &source) : storage_(source.storage_) { ++storage_->reference_count; }
-
-Polynomial::~Polynomial() { release(); }
-
-void Polynomial::release() {
-  if (--storage_->reference_count <= 0) delete storage_;
-}
-
-Polynomial &Polynomial::assign(const Polynomial &source) {
-  ++source.storage_->reference_count;
-  release();
-  storage_ = source.storage_;
-  return *this;
-}
-
-void Polynomial::unshare() {
-  if (storage_->reference_count < 2) return;
-  auto *copy = new PolyCoefficients(*storage_, -1);
-  release();
-  storage_ = copy;
-  ++storage_->reference_count;
-}
-
-PolyCoefficients *Polynomial::writable(int minimum_capacity) {
-  if (storage_->reference_count >= 2 || storage_->capacity < minimum_capacity) {
-    auto *copy = new PolyCoefficients(*storage_, minimum_capacity);
-    release();
-    storage_ = copy;
-    ++storage_->reference_count;
-  }
-  return storage_;
-}
+Polynomial::Polynomial(PolyCoefficients *storage) : CountedStorageHandle(storage) {}
 
 int Polynomial::degree() const { return storage_->degree < 0 ? 0 : storage_->degree; }
 

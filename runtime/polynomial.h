@@ -7,6 +7,8 @@
 
 #include <cstdio>
 
+#include "runtime/counted_storage_handle.h"
+
 class TraceOption;
 
 // The trace option of the polynomial module; only the root finders print under it.
@@ -30,7 +32,7 @@ struct PolyCoefficients {
   double *coefficients;  // lowest degree first
 };
 
-class Polynomial {
+class Polynomial : public CountedStorageHandle<PolyCoefficients> {
  public:
   Polynomial();  // a private zero polynomial
   // c == 0.0 gives the zero polynomial.
@@ -41,14 +43,14 @@ class Polynomial {
   Polynomial(int count, const double *values);
   // Takes a use of storage: the way every operation hands out fresh storage.
   explicit Polynomial(PolyCoefficients *storage);
-  Polynomial(const Polynomial &source);  // shares
+  Polynomial(const Polynomial &source) = default;  // shares
   Polynomial &operator=(const Polynomial &source) { return assign(source); }
-  ~Polynomial();
 
   // Shares source's storage; safe for self-assignment.
-  Polynomial &assign(const Polynomial &source);
-  // Gives this handle a private copy when the storage is shared.
-  void unshare();
+  Polynomial &assign(const Polynomial &source) {
+    share(source);
+    return *this;
+  }
 
   // The degree, and 0 for the zero polynomial: equals_constant(0.0) tells the two apart.
   int degree() const;
@@ -60,8 +62,6 @@ class Polynomial {
   double evaluate(double t) const;
   // "[c0, c1, ..., cn]"; "[0]" for the zero polynomial. Nothing for a null stream.
   void print(FILE *stream) const;
-  // The storage, for callers that check sharing.
-  const PolyCoefficients *storage() const { return storage_; }
 
   // Into out (which may be this polynomial); the derivative of a constant is the zero
   // polynomial, the integral has a zero constant term.
@@ -78,11 +78,6 @@ class Polynomial {
 
  private:
   friend class PolyCoefficientRef;
-  // Storage of this handle alone with room for minimum_capacity, copied when shared or too small.
-  PolyCoefficients *writable(int minimum_capacity);
-  void release();
-
-  PolyCoefficients *storage_;
 };
 
 // A proxy for coefficient index of a polynomial; it goes through the handle, so it stays valid

@@ -29,20 +29,10 @@ Record *heap_new(Args... args) {
   return memory != nullptr ? new (memory) Record(args...) : nullptr;
 }
 
-template <typename Visit>
-void for_each_polygon(const FacetMesh *mesh, Visit visit) {
-  auto *polygon = static_cast<FacetPolygon *>(mesh->polygons.head);
-  for (int32_t i = 0; i < mesh->polygons.count && polygon != nullptr; ++i) {
-    FacetPolygon *next = polygon->next;
-    visit(polygon);
-    polygon = next;
-  }
-}
-
 // Copies of the other mesh's polygons in the target mesh's layout, fields by id, appended to it.
 // Vertices are copied once each, so those shared in the source stay shared in the target.
 void append_polygons_in_layout(FacetMesh *target, FacetMesh *source) {
-  for_each_polygon(source, [&](FacetPolygon *polygon) {
+  fct_list_for_each<FacetPolygon>(source->polygons, [&](FacetPolygon *polygon) {
     FacetPolygon *copy = fct_polygon_copy(polygon, source->layout, target->layout, 0);
     if (copy != nullptr) fct_list_push_back(&target->polygons, copy);
   });
@@ -215,7 +205,7 @@ ExportPolygonList *MeshHandle::export_polygons(const MeshHandle *handle) {
   if (list == nullptr) return nullptr;
   VertexLayoutObject *layout_object = MeshHandle::layout_object(handle);
   bool ok = true;
-  for_each_polygon(handle->mesh, [&](FacetPolygon *polygon) {
+  fct_list_for_each<FacetPolygon>(handle->mesh->polygons, [&](FacetPolygon *polygon) {
     if (!ok) return;
     ExportPolygon *node = export_polygon_of(polygon, layout_object);
     ok = node != nullptr;

@@ -15,30 +15,16 @@
 #include "model/topology/wire.h"
 #include "runtime/message_codes.h"
 #include "tests/model/objects/model_step_fixture.h"
+#include "tests/operations/topology_construction_support.h"
 #include "tests/support/raised_code.h"
 
 namespace {
 
 using WireBuildingTest = RolledBackStepTest;
 
-CurveEntity *line_between(const Point3 &a, const Point3 &b) {
-  const UnitVector3 direction(Vector3(b.x - a.x, b.y - a.y, b.z - a.z));
-  return new LineCurve(&a, &direction);
-}
-
-// A wire body through the points, with lines between consecutive points (and back to the first).
-Body *polyline_body(const std::vector<Point3> &corners, bool closed) {
-  std::vector<PointEntity *> points;
-  std::vector<CurveEntity *> curves;
-  const int count = static_cast<int>(corners.size());
-  for (int i = 0; i < count; ++i) {
-    points.push_back(new PointEntity(corners[i]));
-    if (i + 1 < count || closed) curves.push_back(line_between(corners[i], corners[(i + 1) % count]));
-  }
-  return make_wire_body(nullptr, closed ? 1 : 0, count, points.data(), curves.data());
-}
-
-const std::vector<Point3> SQUARE = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+using topology_construction::line_between;
+using topology_construction::polyline_body;
+using topology_construction::SQUARE;
 
 int wire_edge_count(const Wire *wire) {
   // Every wire edge has one half-edge, and every half-edge of a closed chain is reached by next.

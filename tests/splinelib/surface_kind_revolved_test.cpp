@@ -8,45 +8,20 @@
 #include <vector>
 
 #include "splinelib/spl_surface_kind.h"
-#include "surface_test_util.h"
+#include "surface_kind_test_util.h"
 
 using namespace spltest;
 
 namespace {
 
-struct Owned {
-  SplSurface *s = nullptr;
-  explicit Owned(SplSurface *x) : s(x) {}
-  ~Owned() { spl_surf_destroy(&s); }
-};
-
 // Profile points (radius, height, weight) of degree dp revolved by `quarters` quarter turns
-// about z: u runs along the profile, v around the circle.
+// about z, in pieces of two spans (one for a line) with doubled knots between them.
 SplSurface *revolve(const std::vector<std::array<double, 3>> &profile, int dp, int quarters) {
-  const double h = std::sqrt(0.5);
-  std::vector<std::array<double, 3>> ring;  // (x, y, weight) at unit radius
-  for (int q = 0; q < quarters; ++q) {
-    const double a0 = q * M_PI / 2, a1 = a0 + M_PI / 2;
-    if (q == 0) ring.push_back({std::cos(a0), std::sin(a0), 1.0});
-    ring.push_back({std::cos(a0) + std::cos(a1), std::sin(a0) + std::sin(a1), h});
-    ring.push_back({std::cos(a1), std::sin(a1), 1.0});
-  }
-  std::vector<double> pts;
-  for (const auto &p : profile)
-    for (const auto &r : ring) {
-      pts.insert(pts.end(), {p[0] * r[0], p[0] * r[1], p[1], p[2] * r[2]});
-    }
-  std::vector<double> uk, vk;
   const int pieces = dp == 1 ? 1 : (static_cast<int>(profile.size()) - 1) / 2;
-  for (int i = 1; i < pieces; ++i) uk.push_back(i), uk.push_back(i);
-  for (int q = 1; q < quarters; ++q) vk.push_back(q), vk.push_back(q);
-  std::vector<double> U(dp, 0.0), V(2, 0.0);
-  U.insert(U.end(), uk.begin(), uk.end());
-  V.insert(V.end(), vk.begin(), vk.end());
+  std::vector<double> U(dp, 0.0);
+  for (int i = 1; i < pieces; ++i) U.push_back(i), U.push_back(i);
   for (int i = 0; i < dp; ++i) U.push_back(pieces);
-  for (int i = 0; i < 2; ++i) V.push_back(quarters);
-  const int nu = static_cast<int>(U.size()) - 2 * dp + 1, nv = static_cast<int>(V.size()) - 3;
-  return spl_surf_from_arrays(3, 0, dp, 2, nu, nv, 0, 0, 1, 1, pts.data(), U.data(), V.data());
+  return spltest::revolve(profile, dp, U, quarters);
 }
 
 TEST(SurfaceKindRevolved, ClassifierAndAgreementWithTheSearch) {
@@ -93,15 +68,7 @@ TEST(SurfaceKindRevolved, ClassifierAndAgreementWithTheSearch) {
           if (closed == 1) {
             EXPECT_LT(dist(point(c.s, pu, pv), x), 1e-9);
           }
-          for (double off : {0.5 * tol, 3.0 * tol, 0.3}) {
-            std::vector<double> q = {x[0] + off * 0.3, x[1] - off * 0.5, x[2] + off * 0.8};
-            double su, sv, uv[2];
-            const int r = spl_surf_project_point(c.s, q.data(), &su, &sv, tol, nullptr);
-            ASSERT_EQ(spl_surf_project_point_search(c.s, q.data(), uv, nullptr), 1);
-            const double d = dist(point(c.s, su, sv), q), ds = dist(point(c.s, uv[0], uv[1]), q);
-            EXPECT_NEAR(d, ds, 1e-9) << off;
-            EXPECT_EQ(r, ds <= tol ? 1 : 0) << off;
-          }
+          expect_off_surface_agrees_with_search(c.s, x, tol, 0.3);
         }
     }
   }

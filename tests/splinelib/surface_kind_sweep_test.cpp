@@ -8,17 +8,11 @@
 #include <vector>
 
 #include "splinelib/spl_surface_kind.h"
-#include "surface_test_util.h"
+#include "surface_kind_test_util.h"
 
 using namespace spltest;
 
 namespace {
-
-struct Owned {
-  SplSurface *s = nullptr;
-  explicit Owned(SplSurface *x) : s(x) {}
-  ~Owned() { spl_surf_destroy(&s); }
-};
 
 // Plane control points (x, y, weight) of a chain of degree-2 pieces placed at origin + x e1 +
 // y e2 and extruded by d; the chain runs in u when chain_u, else in v.
@@ -45,29 +39,6 @@ SplSurface *extrude(const std::vector<std::array<double, 3>> &chain, const doubl
     for (const auto &c : chain) emit(pts, c, f);
   return spl_surf_from_arrays(3, 0, 1, 2, 1, spans, 0, 0, rational, rational, pts.data(),
                               lk.data(), ck.data());
-}
-
-// Profile points (radius, height, weight) of degree dp over the stored knots U, revolved by
-// `quarters` quarter turns about z: u runs along the profile, v around the circle.
-SplSurface *revolve(const std::vector<std::array<double, 3>> &profile, int dp,
-                    const std::vector<double> &U, int quarters) {
-  const double h = std::sqrt(0.5);
-  std::vector<std::array<double, 3>> ring;  // (x, y, weight) at unit radius
-  for (int q = 0; q < quarters; ++q) {
-    const double a0 = q * M_PI / 2, a1 = a0 + M_PI / 2;
-    if (q == 0) ring.push_back({std::cos(a0), std::sin(a0), 1.0});
-    ring.push_back({std::cos(a0) + std::cos(a1), std::sin(a0) + std::sin(a1), h});
-    ring.push_back({std::cos(a1), std::sin(a1), 1.0});
-  }
-  std::vector<double> pts;
-  for (const auto &p : profile)
-    for (const auto &r : ring) pts.insert(pts.end(), {p[0] * r[0], p[0] * r[1], p[1], p[2] * r[2]});
-  std::vector<double> V(2, 0.0);
-  for (int q = 1; q < quarters; ++q) V.push_back(q), V.push_back(q);
-  V.push_back(quarters), V.push_back(quarters);
-  const int nu = static_cast<int>(U.size()) - 2 * dp + 1, nv = static_cast<int>(V.size()) - 3;
-  return spl_surf_from_arrays(3, 0, dp, 2, nu, nv, 0, 0, 1, 1, pts.data(), U.data(),
-                              V.data());
 }
 
 // The kind routine on its own: 1 when it places the point.
@@ -139,15 +110,7 @@ TEST(SurfaceKindSweep, ClassifierAndAgreementWithTheSearch) {
           EXPECT_NEAR(pv, v, 1e-8);
           ASSERT_EQ(closed_form(c.s, c.kind, x.data(), &pu, &pv, tol), 1) << u << " " << v;
           EXPECT_LT(dist(point(c.s, pu, pv), x), 1e-9);
-          for (double off : {0.5 * tol, 3.0 * tol, 0.3}) {
-            std::vector<double> q = {x[0] + off * 0.3, x[1] - off * 0.5, x[2] + off * 0.8};
-            double su, sv, uv[2];
-            const int r = spl_surf_project_point(c.s, q.data(), &su, &sv, tol, nullptr);
-            ASSERT_EQ(spl_surf_project_point_search(c.s, q.data(), uv, nullptr), 1);
-            const double d = dist(point(c.s, su, sv), q), ds = dist(point(c.s, uv[0], uv[1]), q);
-            EXPECT_NEAR(d, ds, 1e-9) << off;
-            EXPECT_EQ(r, ds <= tol ? 1 : 0) << off;
-          }
+          expect_off_surface_agrees_with_search(c.s, x, tol, 0.3);
         }
     }
   }

@@ -7,17 +7,11 @@
 #include <vector>
 
 #include "splinelib/spl_surface_kind.h"
-#include "surface_test_util.h"
+#include "surface_kind_test_util.h"
 
 using namespace spltest;
 
 namespace {
-
-struct Owned {
-  SplSurface *s = nullptr;
-  explicit Owned(SplSurface *x) : s(x) {}
-  ~Owned() { spl_surf_destroy(&s); }
-};
 
 // A bilinear patch over [us, ue] x [vs, ve] from its four corners (rational with weight w when
 // w is positive).
@@ -51,16 +45,7 @@ void check_against_search(SplSurface *s, const char *name, int grid = 6) {
         double pu = -1, pv = -1;
         ASSERT_EQ(spl_surf_project_point(s, x.data(), &pu, &pv, tol, nullptr), 1) << u << " " << v;
         EXPECT_LT(dist(point(s, pu, pv), x), 1e-12);
-        // Off the surface: a fixed offset in each coordinate, near and far.
-        for (double off : {0.5 * tol, 3.0 * tol, 0.4}) {
-          std::vector<double> q = {x[0] + off * 0.3, x[1] - off * 0.5, x[2] + off * 0.8};
-          double su, sv, uv[2];
-          const int r = spl_surf_project_point(s, q.data(), &su, &sv, tol, nullptr);
-          ASSERT_EQ(spl_surf_project_point_search(s, q.data(), uv, nullptr), 1);
-          const double d = dist(point(s, su, sv), q), ds = dist(point(s, uv[0], uv[1]), q);
-          EXPECT_NEAR(d, ds, 1e-9) << off;
-          EXPECT_EQ(r, ds <= tol ? 1 : 0) << off << " " << ds;
-        }
+        expect_off_surface_agrees_with_search(s, x, tol, 0.4);
       }
   }
 }

@@ -22,18 +22,16 @@
 #include "surfint/ssi_intersect.h"
 #include "surfint/ssi_pair_routines.h"
 #include "surfint/ssi_trim_results.h"
+#include "tests/geometry/surfaces/bare_surface_def.h"
 #include "tests/support/raised_code.h"
+#include "tests/surfint/ssi_record_checks.h"
 
 namespace {
 
+using ssi_test::records;
+
 PlaneDef plane(Point3 root, Vector3 normal) { return PlaneDef(&root, &normal); }
 SphereDef sphere(Point3 centre, double radius) { return SphereDef(&centre, radius); }
-
-std::vector<SurfaceIntersection *> records(SurfaceIntersection *list) {
-  std::vector<SurfaceIntersection *> out;
-  for (SurfaceIntersection *r = list; r != nullptr; r = r->next) out.push_back(r);
-  return out;
-}
 
 void expect_codes(const SurfaceIntersection *r, int a_left, int a_right, int b_left, int b_right) {
   EXPECT_EQ(r->relation[0][0], a_left);
@@ -68,7 +66,6 @@ void check_curve_record(const SurfaceIntersection *r, const SurfaceDef &a, const
   Interval range;
   r->curve->param_range(&range, nullptr);
   if (!(range.length() > 0)) range = Interval(-10, 10);  // a line: a stretch of it
-  const SurfaceDef *surfaces[] = {&a, &b};
   constexpr double EPS = 1e-3;
   for (int i = 0; i < 200; ++i) {
     SCOPED_TRACE(i);
@@ -78,42 +75,11 @@ void check_curve_record(const SurfaceIntersection *r, const SurfaceDef &a, const
     r->curve->evaluate(t, &x, &d1, &d2, 0, 0);
     EXPECT_LT(std::fabs(signed_distance(a, x)), g_resolution);
     EXPECT_LT(std::fabs(signed_distance(b, x)), g_resolution);
-    Vector3 na = normal_at(a, x), nb = normal_at(b, x), m;
-    EXPECT_GT(vec3_dot(d1, vec3_cross(m, na, nb)), 0.0);
-    for (int s = 0; s < 2; ++s) {
-      const SurfaceDef &other = *surfaces[1 - s];
-      Vector3 ns = normal_at(*surfaces[s], x), side;
-      vec3_cross(side, ns, d1);
-      vec3_scale_in_place(side, EPS / vec3_length(side));
-      Point3 left, right;
-      point3_add_vec(left, x, side);
-      point3_sub_vec(right, x, side);
-      const auto code = [&](const Point3 &q) { return signed_distance(other, q) > 0 ? REL_IN_FRONT : REL_BEHIND; };
-      EXPECT_EQ(r->relation[0][s], code(left));
-      EXPECT_EQ(r->relation[1][s], code(right));
-    }
+    ssi_test::expect_tangent_and_side_codes(r, a, b, x, d1, EPS, signed_distance, normal_at);
   }
 }
 
 // --- dispatcher -----------------------------------------------------------------------------
-
-// A surface of the kind no routine takes.
-class RuledStandIn final : public SurfaceDef {
- public:
-  SurfaceDef *clone() const override { return new RuledStandIn(*this); }
-  SurfaceDef *transform(const Transform *) override { return this; }
-  SurfaceDef *reverse() override { return this; }
-  UnitVector3 *normal_at_point(UnitVector3 *out, const Point3 *, const Param2 *) const override { return out; }
-  void curvatures_at_point(const Point3 *, UnitVector3 *, double *, UnitVector3 *, double *,
-                           const Param2 *) const override {}
-  void project_point(const Point3 *, Point3 *, UnitVector3 *, CurvatureRecord *, const Param2 *,
-                     Param2 *) const override {}
-  int contains_point(const Point3 *, double, const Param2 *, Param2 *) const override { return 0; }
-  SurfaceKind kind() const override { return SURF_NORMAL_RULED; }
-  const char *kind_name() const override { return "ruled stand-in"; }
-  TextWriter *journal_write(TextWriter *writer) const override { return writer; }
-  void debug_print(const char *label, FILE *stream) const override { std::fprintf(stream, "%s: ruled\n", label); }
-};
 
 int g_checkpoints = 0;
 int count_checkpoint() {
@@ -126,7 +92,7 @@ TEST(SsiIntersect, CoincidenceAndUnsupportedKinds) {
   PlaneDef z0_again = plane({0, 0, 0}, {0, 0, 1});
   PlaneDef z0_down;
   z0.reversed_copy(&z0_down);
-  RuledStandIn ruled;
+  BareSurfaceDef ruled;
   const CheckpointCallback previous = set_checkpoint_callback(count_checkpoint);
   struct Case {
     const char *name;

@@ -23,8 +23,11 @@
 #include "surfint/ssi_intersect.h"
 #include "surfint/ssi_pair_routines.h"
 #include "tests/support/raised_code.h"
+#include "tests/surfint/ssi_record_checks.h"
 
 namespace {
+
+using ssi_test::records;
 
 constexpr double PI = 3.14159265358979323846;
 
@@ -46,12 +49,6 @@ ConeDef circular_cone(Point3 centre, Vector3 axis, double r, double half_angle, 
   const double sign = reversed ? -1.0 : 1.0;
   return ConeDef(&centre, &a, &major, 1.0, ELLIPSE_DEF_DEFAULT_RESERVED_SCALE, sign * std::sin(half_angle),
                  sign * std::cos(half_angle));
-}
-
-std::vector<SurfaceIntersection *> records(SurfaceIntersection *list) {
-  std::vector<SurfaceIntersection *> out;
-  for (SurfaceIntersection *r = list; r != nullptr; r = r->next) out.push_back(r);
-  return out;
 }
 
 Vector3 diff(const Point3 &p, const Point3 &q) {
@@ -125,7 +122,6 @@ Interval sample_range(const SurfaceIntersection *r) {
 void check_curve_record(const SurfaceIntersection *r, const SurfaceDef &a, const SurfaceDef &b, double tol) {
   ASSERT_NE(r->curve, nullptr);
   const Interval range = sample_range(r);
-  const SurfaceDef *surfaces[] = {&a, &b};
   constexpr double EPS = 1e-4;
   constexpr int SAMPLES = 200;
   for (int i = 0; i < SAMPLES; ++i) {
@@ -137,20 +133,7 @@ void check_curve_record(const SurfaceIntersection *r, const SurfaceDef &a, const
     ASSERT_LT(std::fabs(signed_distance(a, x)), tol);
     ASSERT_LT(std::fabs(signed_distance(b, x)), tol);
     if (r->kind != SSI_ORDINARY) continue;
-    Vector3 na = normal_at(a, x), nb = normal_at(b, x), m;
-    EXPECT_GT(vec3_dot(d1, vec3_cross(m, na, nb)), 0.0);
-    for (int s = 0; s < 2; ++s) {
-      const SurfaceDef &other = *surfaces[1 - s];
-      Vector3 ns = normal_at(*surfaces[s], x), side;
-      vec3_cross(side, ns, d1);
-      vec3_scale_in_place(side, EPS / vec3_length(side));
-      Point3 left, right;
-      point3_add_vec(left, x, side);
-      point3_sub_vec(right, x, side);
-      const auto code = [&](const Point3 &q) { return signed_distance(other, q) > 0 ? REL_IN_FRONT : REL_BEHIND; };
-      EXPECT_EQ(r->relation[0][s], code(left));
-      EXPECT_EQ(r->relation[1][s], code(right));
-    }
+    ssi_test::expect_tangent_and_side_codes(r, a, b, x, d1, EPS, signed_distance, normal_at);
   }
 }
 

@@ -12,10 +12,10 @@
 #include "geometry/curves/spline_param_curve_impl.h"
 #include "geometry/spline/handle_param_curve_impl.h"
 #include "model/files/shared_def.h"
-#include "model/objects/model_class.h"
 #include "runtime/error.h"
 #include "runtime/message_codes.h"
 #include "tests/geometry/curves/param_curve_fixtures.h"
+#include "tests/geometry/def_pair_holder.h"
 #include "tests/geometry/entities/entity_save_test_support.h"
 #include "tests/geometry/journal_file.h"
 
@@ -36,45 +36,20 @@ ParamCurveDef *read_param_curve_field() {
 }  // namespace
 
 // A test-only model object with two parameter-curve fields.
-struct ParamCurvePairHolderFields {
-  ParamCurveDef *first;   // owned; may be null
-  ParamCurveDef *second;  // owned; may be null
+struct ParamCurvePairTraits {
+  using Def = ParamCurveDef;
+  static constexpr const char *k_class_name = "ParamCurvePairHolderTest";
+  static constexpr int *k_type_code = &g_type_param_curve_pair_holder;
+  static void save(const ParamCurveDef *def) { param_curve_def_save(def); }
+  static ParamCurveDef *restore() { return read_param_curve_field(); }
+  static ParamCurveDef *clone(const ParamCurveDef *def) {
+    return def == nullptr ? nullptr : new ParamCurveDef(*def);
+  }
 };
 
-class ParamCurvePairHolder final
-    : public ModelClass<ParamCurvePairHolder, ModelObject, ParamCurvePairHolderFields> {
-  MODEL_CLASS_STATICS(ParamCurvePairHolder, "ParamCurvePairHolderTest",
-                      g_type_param_curve_pair_holder);
+using ParamCurvePairHolder = DefPairHolder<ParamCurvePairTraits>;
 
- public:
-  ParamCurvePairHolder() = default;
-  ~ParamCurvePairHolder() override {
-    on_destroy();
-    delete first;
-    delete second;
-  }
-  void debug_print(FILE *stream) const override { ModelObject::debug_print(stream); }
-  void collect_references(ObjectList *list) const override { ModelObject::collect_references(list); }
-  void save_data(ObjectList *saved) const {
-    ms_write_name(s_class_name);
-    ModelObject::save_data(saved);
-    param_curve_def_save(first);
-    param_curve_def_save(second);
-  }
-  void restore_data() {
-    ModelObject::restore_data();
-    first = read_param_curve_field();
-    second = read_param_curve_field();
-  }
-  void copy_data(ObjectList *index, const ParamCurvePairHolder &source) {
-    ModelObject::copy_data(index, source);
-    first = source.first == nullptr ? nullptr : new ParamCurveDef(*source.first);
-    second = source.second == nullptr ? nullptr : new ParamCurveDef(*source.second);
-  }
-  void fix_pointers_data(ModelObject **table) { ModelObject::fix_pointers_data(table); }
-};
-
-MODEL_CLASS_DEFINE(ParamCurvePairHolder);
+DEF_PAIR_HOLDER_DEFINE(ParamCurvePairHolder);
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "tests/geometry/spline/spline_curve_pair_holder.h"
 
 int g_type_spline_curve_pair_holder = TYPE_CODE_UNREGISTERED;
-MODEL_CLASS_DEFINE(SplineCurvePairHolder);
+DEF_PAIR_HOLDER_DEFINE(SplineCurvePairHolder);
 
 namespace {
 

@@ -8,56 +8,29 @@
 #include "geometry/spline/exact_spline_surface_impl.h"
 #include "geometry/spline/spline_surface_def.h"
 #include "geometry/surfaces/surface_kind_node.h"
-#include "model/objects/model_class.h"
 #include "runtime/error.h"
 #include "runtime/message_codes.h"
 #include "spline/surfaces/spline_surface_data.h"
+#include "tests/geometry/def_pair_holder.h"
 #include "tests/geometry/entities/entity_save_test_support.h"
 #include "tests/geometry/journal_file.h"
 #include "tests/geometry/spline/spline_surface_fixtures.h"
 
 int g_type_spline_surface_pair_holder = TYPE_CODE_UNREGISTERED;
 
-struct SplineSurfacePairHolderFields {
-  SurfaceDef *first;   // owned; may be null
-  SurfaceDef *second;  // owned; may be null
-};
-
 // A test-only model object with two surface definition fields.
-class SplineSurfacePairHolder final
-    : public ModelClass<SplineSurfacePairHolder, ModelObject, SplineSurfacePairHolderFields> {
-  MODEL_CLASS_STATICS(SplineSurfacePairHolder, "SplineSurfacePairHolderTest",
-                      g_type_spline_surface_pair_holder);
-
- public:
-  SplineSurfacePairHolder() = default;
-  ~SplineSurfacePairHolder() override {
-    on_destroy();
-    delete first;
-    delete second;
-  }
-  void debug_print(FILE *stream) const override { ModelObject::debug_print(stream); }
-  void collect_references(ObjectList *list) const override { ModelObject::collect_references(list); }
-  void save_data(ObjectList *saved) const {
-    ms_write_name(s_class_name);
-    ModelObject::save_data(saved);
-    surface_def_save(first);
-    surface_def_save(second);
-  }
-  void restore_data() {
-    ModelObject::restore_data();
-    first = surface_def_restore();
-    second = surface_def_restore();
-  }
-  void copy_data(ObjectList *index, const SplineSurfacePairHolder &source) {
-    ModelObject::copy_data(index, source);
-    first = surface_def_clone(source.first);
-    second = surface_def_clone(source.second);
-  }
-  void fix_pointers_data(ModelObject **table) { ModelObject::fix_pointers_data(table); }
+struct SplineSurfacePairTraits {
+  using Def = SurfaceDef;
+  static constexpr const char *k_class_name = "SplineSurfacePairHolderTest";
+  static constexpr int *k_type_code = &g_type_spline_surface_pair_holder;
+  static void save(const SurfaceDef *def) { surface_def_save(def); }
+  static SurfaceDef *restore() { return surface_def_restore(); }
+  static SurfaceDef *clone(const SurfaceDef *def) { return surface_def_clone(def); }
 };
 
-MODEL_CLASS_DEFINE(SplineSurfacePairHolder);
+using SplineSurfacePairHolder = DefPairHolder<SplineSurfacePairTraits>;
+
+DEF_PAIR_HOLDER_DEFINE(SplineSurfacePairHolder);
 
 namespace {
 

@@ -20,6 +20,7 @@
 #include "tests/geometry/spline/spline_curve_fixtures.h"
 #include "tests/geometry/spline/spline_curve_pair_holder.h"
 #include "tests/geometry/spline/swept_surface_fixtures.h"
+#include "tests/geometry/spline/swept_surface_save_support.h"
 
 namespace {
 
@@ -252,58 +253,15 @@ TEST(TranslationalSurface, BadInputs) {
             MSG_PROC_SURFACE_NO_PATH);
 }
 
-// A curve on the surface carries the surface into the model file.
-SplineCurvePairHolder *holder_of(const SplineSurfaceDef &surface) {
-  auto *holder = new SplineCurvePairHolder;
-  holder->first =
-      new SplineCurveDef(spline_fixture::open_cubic(), 0.0, &surface, nullptr, nullptr, nullptr);
-  return holder;
-}
-
-const SplineSurfaceDef *restored_surface(const SplineCurvePairHolder *holder) {
-  const auto *curve = static_cast<const SplineCurveDef *>(holder->first);
-  return static_cast<const SplineSurfaceDef *>(curve->implementation()->surface1);
-}
-
-void expect_same_spline(SplineSurfaceData *a, SplineSurfaceData *b) {
-  Interval ur, vr;
-  SplineSurfaceData::u_range(ur, b);
-  SplineSurfaceData::v_range(vr, b);
-  for (int i = 0; i <= 10; ++i)
-    for (int j = 0; j <= 10; ++j) {
-      const Param2 uv(ur.interpolate(i / 10.0), vr.interpolate(j / 10.0));
-      Point3 p, q;
-      SplineSurfaceData::point_at(p, uv, a);
-      SplineSurfaceData::point_at(q, uv, b);
-      EXPECT_LT(distance(p, q), 1e-14);
-    }
-}
-
 class TranslationalSurfaceSaveTest : public entity_save_test::EntitySaveTest {};
 
 TEST_P(TranslationalSurfaceSaveTest, RestoresEqualFrom103AndAsItsSplineBefore) {
-  const int version = 100 + GetParam().minor;
   const SplineSurfaceDef surface = swept_fixture::swept_circle();
-  clear_warnings();
-  const std::string bytes = entity_save_test::save_one(holder_of(surface), GetParam().text);
-  int *codes = nullptr;
-  const int count = get_warnings(&codes);
-  EXPECT_EQ(count > 0 ? codes[0] : 0, version < 103 ? MSG_PROC_SURFACE_SWEPT_EXACT_OLD : 0);
-  const auto *back =
-      static_cast<SplineCurvePairHolder *>(entity_save_test::restore_one(bytes, GetParam().text));
-  ASSERT_NE(back, nullptr);
-  const SplineSurfaceDef *restored = restored_surface(back);
-  ASSERT_NE(restored, nullptr);
-  ASSERT_NE(restored->implementation(), nullptr);
-  if (version >= 103) {
-    EXPECT_STREQ(restored->implementation()->class_name(), TRANSLATIONAL_SPLINE_SURFACE_CLASS_NAME);
-    EXPECT_EQ(restored->equals(&surface), 1);
+  const SplineSurfaceDef *restored = nullptr;
+  swept_save::expect_round_trip(surface, GetParam(), MSG_PROC_SURFACE_SWEPT_EXACT_OLD,
+                                TRANSLATIONAL_SPLINE_SURFACE_CLASS_NAME, &restored);
+  if (restored != nullptr && GetParam().minor >= 3) {
     EXPECT_EQ(restored->fit_tolerance(), surface.fit_tolerance());
-  } else {
-    // The spline alone, point for point (the record does not keep which direction is
-    // rational, only the weights).
-    EXPECT_STREQ(restored->implementation()->class_name(), EXACT_SPLINE_SURFACE_CLASS_NAME);
-    expect_same_spline(restored->spline(), surface.spline());
   }
 }
 
@@ -312,14 +270,7 @@ INSTANTIATE_TEST_SUITE_P(EveryEncodingAndVersion, TranslationalSurfaceSaveTest,
                          entity_save_test::encoding_test_name);
 
 TEST(TranslationalSurface, JournalReadsBackEqual) {
-  const SplineSurfaceDef surface = swept_fixture::swept_circle();
-  JournalFile file;
-  surface_def_journal_write(file.writer(), &surface);
-  SurfaceDef *read = nullptr;
-  surface_def_restore_text(file.reader(), &read);
-  std::unique_ptr<SurfaceDef> restored(read);
-  ASSERT_NE(restored, nullptr);
-  EXPECT_EQ(restored->equals(&surface), 1);
+  swept_save::expect_journal_reads_back_equal(swept_fixture::swept_circle());
 }
 
 }  // namespace
