@@ -7,6 +7,7 @@
 #include <map>
 #include <vector>
 
+#include "faceter/facet_face.h"
 #include "faceter/facet_mesh.h"
 #include "faceter/facet_pool.h"
 #include "faceter/host/facet_attributes.h"
@@ -38,6 +39,7 @@ class FacetModelFaceTest : public RolledBackStepTest {
   }
   void TearDown() override {
     RolledBackStepTest::TearDown();
+    facet_face_module_term();  // the first faceted face started it
     facet_library_shutdown();
     fct_pool_release_all();
     facet_library_init();
