@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <numbers>
 
+#include "faceter/facet_face.h"
 #include "faceter/host/facet_attributes.h"
 #include "faceter/host/facet_discard.h"
 #include "faceter/host/facet_settings.h"
@@ -173,6 +174,8 @@ int facet_face_orientation(const Face *face, const SurfaceDef *surface, const Ha
 void facet_face(Face *face, const Transform *transform, const FacetSettings *settings,
                 VertexLayoutObject *layout_object) {
   if (face == nullptr) return;
+  // The edge sampling below runs on the core's curve sampler, which the face module starts.
+  facet_face_module_init();
   FacetFaceAttribute *attribute = facet_face_attribute(face);
   if (attribute != nullptr && attribute->mesh != nullptr) {
     MeshHandle *old = attribute->mesh;

@@ -5,18 +5,31 @@
 #include <array>
 #include <cmath>
 #include <map>
+#include <set>
 #include <vector>
 
 #include "faceter/facet_face.h"
 #include "faceter/facet_mesh.h"
 #include "faceter/facet_pool.h"
 #include "faceter/host/facet_attributes.h"
+#include "faceter/host/facet_discard.h"
 #include "faceter/host/facet_library.h"
+#include "faceter/model/facet_edge_points.h"
+#include "faceter/model/facet_face_records.h"
 #include "faceter/host/facet_settings.h"
 #include "faceter/host/vertex_layout_object.h"
 #include "faceter/model/mesh_handle.h"
 #include "faceter/model/mesh_registry.h"
+#include "geometry/entities/cone_surface.h"
+#include "geometry/entities/ellipse_curve.h"
+#include "geometry/entities/line_curve.h"
+#include "geometry/entities/plane_surface.h"
 #include "geometry/surfaces/surface_def.h"
+#include "model/topology/edge.h"
+#include "model/topology/half_edge.h"
+#include "model/topology/loop.h"
+#include "model/topology/point_entity.h"
+#include "model/topology/vertex.h"
 #include "model/attributes/attribute.h"
 #include "model/topology/face.h"
 #include "model/topology/surface_entity.h"
@@ -54,7 +67,8 @@ class FacetModelFaceTest : public RolledBackStepTest {
     return attribute != nullptr ? attribute->mesh : nullptr;
   }
 
-  // The polygons of the face's mesh as position rings, turned over where the handle says so.
+  // The polygons of the face's mesh as position rings. They come out facing along the face's
+  // normal; the handle's reversed bit says that they run against the face's loops.
   static std::vector<std::vector<Position>> polygons_of(const Face *face) {
     std::vector<std::vector<Position>> out;
     const MeshHandle *handle = handle_of(face);
@@ -64,7 +78,6 @@ class FacetModelFaceTest : public RolledBackStepTest {
       std::vector<Position> ring;
       for (auto *use = static_cast<FacetVertexUse *>(polygon->uses.head); use != nullptr; use = use->next)
         ring.push_back({use->vertex->position[0], use->vertex->position[1], use->vertex->position[2]});
-      if ((handle->flags & FACET_HANDLE_REVERSED) != 0) ring = std::vector<Position>(ring.rbegin(), ring.rend());
       out.push_back(ring);
     }
     return out;
@@ -101,7 +114,6 @@ void expect_closed_by_positions(const std::vector<Face *> &faces) {
       std::vector<Position> ring;
       for (auto *use = static_cast<FacetVertexUse *>(polygon->uses.head); use != nullptr; use = use->next)
         ring.push_back({use->vertex->position[0], use->vertex->position[1], use->vertex->position[2]});
-      if ((handle->flags & FACET_HANDLE_REVERSED) != 0) ring = std::vector<Position>(ring.rbegin(), ring.rend());
       for (size_t i = 0; i < ring.size(); ++i) ++directed[{ring[i], ring[(i + 1) % ring.size()]}];
       ++polygons;
     }
@@ -113,6 +125,140 @@ void expect_closed_by_positions(const std::vector<Face *> &faces) {
     if (count != 1 || back == directed.end() || back->second != 1) ++bad;
   }
   EXPECT_EQ(bad, 0) << "edges not used once each way, of " << directed.size();
+}
+
+// Every sampled point of every edge of the faces is a mesh vertex, at exactly its position, of
+// every face around the edge: neighbouring meshes meet on the shared edge points.
+void expect_edge_points_shared(const std::vector<Face *> &faces) {
+  for (Face *face : faces) {
+    std::set<Position> positions;
+    const MeshHandle *handle = facet_face_attribute(face)->mesh;
+    ASSERT_NE(handle, nullptr);
+    ASSERT_NE(handle->mesh, nullptr);
+    for (auto *polygon = static_cast<FacetPolygon *>(handle->mesh->polygons.head); polygon != nullptr;
+         polygon = polygon->next)
+      for (auto *use = static_cast<FacetVertexUse *>(polygon->uses.head); use != nullptr; use = use->next)
+        positions.insert({use->vertex->position[0], use->vertex->position[1], use->vertex->position[2]});
+    for (Loop *loop = face->first_loop; loop != nullptr; loop = loop->next) {
+      HalfEdge *half_edge = loop->first_half_edge;
+      do {
+        PtrRing *ring = facet_edge_ring(half_edge->edge);
+        ASSERT_NE(ring, nullptr);
+        for (int i = 0; i <= ring->count; ++i) {
+          const auto *point = static_cast<FacetEdgePoint *>(ring->at(i));
+          EXPECT_EQ(positions.count({point->position.x, point->position.y, point->position.z}), 1u)
+              << point->position.x << " " << point->position.y << " " << point->position.z;
+        }
+        half_edge = half_edge->next;
+      } while (half_edge != loop->first_half_edge);
+    }
+  }
+}
+
+// The volume the faces' polygons enclose, by the divergence theorem over fans.
+double enclosed_volume(const std::vector<Face *> &faces) {
+  double volume = 0.0;
+  for (Face *face : faces) {
+    const MeshHandle *handle = facet_face_attribute(face)->mesh;
+    for (auto *polygon = static_cast<FacetPolygon *>(handle->mesh->polygons.head); polygon != nullptr;
+         polygon = polygon->next) {
+      std::vector<const double *> ring;
+      for (auto *use = static_cast<FacetVertexUse *>(polygon->uses.head); use != nullptr; use = use->next)
+        ring.push_back(use->vertex->position);
+      for (size_t i = 1; i + 1 < ring.size(); ++i) {
+        const double *a = ring[0], *b = ring[i], *c = ring[i + 1];
+        volume += (a[0] * (b[1] * c[2] - b[2] * c[1]) - a[1] * (b[0] * c[2] - b[2] * c[0]) +
+                   a[2] * (b[0] * c[1] - b[1] * c[0])) /
+                  6.0;
+      }
+    }
+  }
+  return volume;
+}
+
+// The largest distance of the faces' mesh vertices from their surfaces.
+double vertex_distance(const std::vector<Face *> &faces) {
+  double worst = 0.0;
+  for (Face *face : faces) {
+    SurfaceDef *surface = face->surface->transformed_definition(nullptr, 0);
+    const MeshHandle *handle = facet_face_attribute(face)->mesh;
+    for (auto *polygon = static_cast<FacetPolygon *>(handle->mesh->polygons.head); polygon != nullptr;
+         polygon = polygon->next)
+      for (auto *use = static_cast<FacetVertexUse *>(polygon->uses.head); use != nullptr; use = use->next) {
+        const Point3 q(use->vertex->position[0], use->vertex->position[1], use->vertex->position[2]);
+        Param2 uv;
+        Point3 on;
+        surface->param_of_point(&uv, &q, nullptr);
+        surface->point_at_param(&on, &uv);
+        worst = std::fmax(worst, std::hypot(on.x - q.x, on.y - q.y, on.z - q.z));
+      }
+    delete surface;
+  }
+  return worst;
+}
+
+// A cylinder of radius r from z = 0 to z = h: a side face with its seam line and two caps, one
+// vertex on each circle. Faces face outwards.
+std::vector<Face *> cylinder_build(double r, double h) {
+  Vertex *bottom = new Vertex(new PointEntity(r, 0, 0));
+  Vertex *top = new Vertex(new PointEntity(r, 0, h));
+  const Point3 origin(0, 0, 0), lid(0, 0, h);
+  const UnitVector3 up(0, 0, 1), down(0, 0, -1);
+  const Vector3 major(r, 0, 0);
+  Edge *low = new Edge(bottom, bottom, new EllipseCurve(&origin, &up, &major, 1.0), 0);
+  Edge *high = new Edge(top, top, new EllipseCurve(&lid, &up, &major, 1.0), 0);
+  const Point3 seam_start(r, 0, 0);
+  Edge *seam = new Edge(bottom, top, new LineCurve(&seam_start, &up), 0);
+  bottom->add_edge(low);
+  bottom->add_edge(seam);
+  top->add_edge(high);
+  top->add_edge(seam);
+  auto ring = [](std::vector<std::pair<Edge *, int>> uses) {
+    HalfEdge *first = nullptr, *last = nullptr;
+    for (auto [edge, sense] : uses) {
+      last = new HalfEdge(edge, sense, last, nullptr);
+      if (first == nullptr) first = last;
+    }
+    last->set_next(first);
+    first->set_previous(last);
+    return new Loop(first, nullptr);
+  };
+  auto *side_surface = new ConeSurface(&origin, &up, &major, 1.0, 0.0, 1.0);
+  // The face's sense follows the surface's normal at the seam, which must point out.
+  const Param2 at(0.0, 0.0);
+  Point3 p;
+  UnitVector3 n;
+  side_surface->definition()->point_at_param(&p, &at);
+  side_surface->definition()->normal_at_param(&n, &at);
+  const int side_sense = n.x * p.x + n.y * p.y > 0.0 ? 0 : 1;
+  Face *side = new Face(ring({{low, 0}, {seam, 0}, {high, 1}, {seam, 1}}), nullptr, side_surface, side_sense);
+  Face *floor = new Face(ring({{low, 1}}), nullptr, new PlaneSurface(&origin, &down), 0);
+  Face *roof = new Face(ring({{high, 0}}), nullptr, new PlaneSurface(&lid, &up), 0);
+  return {side, floor, roof};
+}
+
+TEST_F(FacetModelFaceTest, CylinderWithItsSeamIsClosedAndItsVolumeConverges) {
+  const double r = 2.0, h = 3.0;
+  std::vector<Face *> faces = cylinder_build(r, h);
+  const double exact = M_PI * r * r * h;
+  double previous_error = 0.0;
+  // Bisection halves the chord deviation in steps of four: the limits are a factor four apart.
+  for (float deviation : {0.02f, 0.005f, 0.00125f}) {
+    SCOPED_TRACE(deviation);
+    FacetSettings *settings = triangles(deviation * static_cast<float>(r));
+    // Edges keep their points while a face around them holds facets: all go, for the new limit.
+    for (Face *face : faces) facet_discard_face(face);
+    for (Face *face : faces) facet_face(face, nullptr, settings, layout);
+    expect_edge_points_shared(faces);
+    EXPECT_LT(vertex_distance(faces), 1e-9);
+    const double error = exact - enclosed_volume(faces);
+    EXPECT_GT(error, 0.0) << "chords lie inside the cylinder";
+    if (previous_error > 0.0) {
+      EXPECT_LT(error, 0.5 * previous_error);
+    }
+    previous_error = error;
+    settings->lose();
+  }
 }
 
 TEST_F(FacetModelFaceTest, CubeFacesMeetExactlyOnTheirSharedEdges) {
