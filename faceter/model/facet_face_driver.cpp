@@ -75,13 +75,14 @@ void facet_eval_partials(void *user, double u, double v, double *point, double *
   dv[0] = d[1].x, dv[1] = d[1].y, dv[2] = d[1].z;
 }
 
+// One direction of the box grown to contain [low, high]; the other is left alone, clear or not.
 void widen_u(FacetUVBox *box, double low, double high) {
-  box->add_point(low, box->v_min);
-  box->add_point(high, box->v_min);
+  box->u_min = std::fmin(box->u_min, low);
+  box->u_max = std::fmax(box->u_max, high);
 }
 void widen_v(FacetUVBox *box, double low, double high) {
-  box->add_point(box->u_min, low);
-  box->add_point(box->u_min, high);
+  box->v_min = std::fmin(box->v_min, low);
+  box->v_max = std::fmax(box->v_max, high);
 }
 
 // The earlier boundary point of the same model vertex, or null with the point remembered.

@@ -24,6 +24,8 @@
 #include "geometry/entities/ellipse_curve.h"
 #include "geometry/entities/line_curve.h"
 #include "geometry/entities/plane_surface.h"
+#include "geometry/entities/sphere_surface.h"
+#include "geometry/entities/torus_surface.h"
 #include "geometry/surfaces/surface_def.h"
 #include "model/topology/edge.h"
 #include "model/topology/half_edge.h"
@@ -258,6 +260,45 @@ TEST_F(FacetModelFaceTest, CylinderWithItsSeamIsClosedAndItsVolumeConverges) {
     }
     previous_error = error;
     settings->lose();
+  }
+}
+
+// Closed surfaces faceted as one face without loops: the mesh covers the whole parameter box.
+TEST_F(FacetModelFaceTest, LooplessSphereAndTorusConvergeToTheirVolumes) {
+  const Point3 centre(0, 0, 0);
+  const Vector3 axis(0, 0, 1);
+  struct Case {
+    const char *name;
+    SurfaceEntity *surface;
+    double volume;
+  };
+  const double r = 2.0, major = 5.0;
+  const Case cases[] = {
+      {"sphere", new SphereSurface(&centre, r), 4.0 / 3.0 * M_PI * r * r * r},
+      {"torus", new TorusSurface(&centre, &axis, major, r), 2.0 * M_PI * M_PI * major * r * r},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Face *face = new Face(nullptr, nullptr, c.surface, 0);
+    const std::vector<Face *> faces = {face};
+    double previous_error = 0.0;
+    for (float deviation : {0.02f, 0.005f, 0.00125f}) {
+      SCOPED_TRACE(deviation);
+      FacetSettings *settings = triangles(deviation * static_cast<float>(r));
+      facet_face(face, nullptr, settings, layout);
+      ASSERT_NE(handle_of(face), nullptr);
+      ASSERT_NE(handle_of(face)->mesh, nullptr);
+      EXPECT_LT(vertex_distance(faces), 1e-9);
+      const double error = std::fabs(c.volume - enclosed_volume(faces));
+      EXPECT_LT(error, 0.05 * c.volume);
+      if (previous_error > 0.0) {
+        EXPECT_LT(error, 0.5 * previous_error);
+      }
+      previous_error = error;
+      EXPECT_EQ(face_attributes(face), 1);
+      EXPECT_EQ(registered_handles(face), 1);
+      settings->lose();
+    }
   }
 }
 
