@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "faceter/facet_face.h"
+#include "faceter/facet_layout.h"
 #include "faceter/facet_mesh.h"
 #include "faceter/facet_pool.h"
 #include "faceter/host/facet_attributes.h"
@@ -16,6 +17,7 @@
 #include "faceter/host/facet_library.h"
 #include "faceter/model/facet_edge_points.h"
 #include "faceter/model/facet_face_records.h"
+#include "faceter/model/facet_surface_class.h"
 #include "faceter/host/facet_settings.h"
 #include "faceter/host/vertex_layout_object.h"
 #include "faceter/model/mesh_handle.h"
@@ -148,12 +150,52 @@ void expect_edge_points_shared(const std::vector<Face *> &faces) {
         ASSERT_NE(ring, nullptr);
         for (int i = 0; i <= ring->count; ++i) {
           const auto *point = static_cast<FacetEdgePoint *>(ring->at(i));
-          EXPECT_EQ(positions.count({point->position.x, point->position.y, point->position.z}), 1u)
+          EXPECT_EQ(positions.count({point->position.x, point->position.y, point->position.z}), 1u) << face->surface->definition()->kind_name() << " "
               << point->position.x << " " << point->position.y << " " << point->position.z;
         }
         half_edge = half_edge->next;
       } while (half_edge != loop->first_half_edge);
     }
+  }
+}
+
+// Every vertex's normal field is the unit normal of its face (the surface's, turned with the face's
+// sense); at a cone's apex, where the surface has none, it is the normal of the same ruling at
+// the face's far end.
+void expect_normals_of_surfaces(const std::vector<Face *> &faces) {
+  for (Face *face : faces) {
+    SurfaceDef *surface = face->surface->transformed_definition(nullptr, 0);
+    const MeshHandle *handle = facet_face_attribute(face)->mesh;
+    const int offset = fct_layout_field_offset(handle->mesh->layout, 1);
+    ASSERT_GT(offset, 0);
+    const double sense = face->sense() == 1 ? -1.0 : 1.0;
+    int apex_vertices = 0;
+    for (auto *polygon = static_cast<FacetPolygon *>(handle->mesh->polygons.head); polygon != nullptr;
+         polygon = polygon->next)
+      for (auto *use = static_cast<FacetVertexUse *>(polygon->uses.head); use != nullptr; use = use->next) {
+        const double *normal = fct_vertex_doubles(use->vertex, offset);
+        EXPECT_NEAR(std::hypot(normal[0], normal[1], normal[2]), 1.0, 1e-9);
+        const Point3 q(use->vertex->position[0], use->vertex->position[1], use->vertex->position[2]);
+        Param2 uv;
+        surface->param_of_point(&uv, &q, nullptr);
+        UnitVector3 n;
+        surface->normal_at_param(&n, &uv);
+        if (std::hypot(n.x, n.y, n.z) < 0.5) {
+          // The apex: the ruling through it at v, from the circle (u = 0) on this face.
+          ++apex_vertices;
+          Param2 far(0.0, uv.v);
+          surface->normal_at_param(&n, &far);
+          EXPECT_NEAR(n.z * sense, normal[2], 1e-9) << "the apex normal leans as the ruling's";
+          continue;
+        }
+        EXPECT_NEAR(n.x * sense, normal[0], 1e-6);
+        EXPECT_NEAR(n.y * sense, normal[1], 1e-6);
+        EXPECT_NEAR(n.z * sense, normal[2], 1e-6);
+      }
+    if (facet_face_surface_class(face) == FACET_SURFACE_CONE) {
+      EXPECT_GT(apex_vertices, 0);
+    }
+    delete surface;
   }
 }
 
@@ -239,6 +281,75 @@ std::vector<Face *> cylinder_build(double r, double h) {
   return {side, floor, roof};
 }
 
+// A cone over the circle of radius r in z = 0 narrowing to an apex vertex, which is a loop of its
+// own (an edge without a curve), and its floor. The apex's height (signed) is returned.
+std::vector<Face *> cone_build(double r, double *height) {
+  const Point3 origin(0, 0, 0);
+  const UnitVector3 up(0, 0, 1), down(0, 0, -1);
+  const Vector3 major(r, 0, 0);
+  const double half = std::sqrt(0.5);
+  auto *side_surface = new ConeSurface(&origin, &up, &major, 1.0, half, half);
+  // The apex is where the rulings meet: the far end of u, where the surface collapses.
+  const SurfaceDef *cone = side_surface->definition();
+  double apex_u = 0.0;
+  for (double u : {1.0 / half * r, -1.0 / half * r, 1.0 / half, -1.0 / half})
+    if (cone->is_degenerate_at_u(u)) apex_u = u;
+  Point3 apex;
+  const Param2 apex_uv(apex_u, 0.0);
+  cone->point_at_param(&apex, &apex_uv);
+  *height = apex.z;
+  Vertex *rim = new Vertex(new PointEntity(r, 0, 0));
+  Vertex *tip = new Vertex(new PointEntity(apex.x, apex.y, apex.z));
+  Edge *base = new Edge(rim, rim, new EllipseCurve(&origin, &up, &major, 1.0), 0);
+  Edge *point = new Edge(tip, tip, nullptr, 0);
+  rim->add_edge(base);
+  tip->add_edge(point);
+  auto loop_of = [](Edge *edge, int sense, Loop *next) {
+    HalfEdge *h = new HalfEdge(edge, sense, nullptr, nullptr);
+    h->set_next(h);
+    h->set_previous(h);
+    return new Loop(h, next);
+  };
+  const Param2 at(0.0, 0.0);
+  Point3 p;
+  UnitVector3 n;
+  cone->point_at_param(&p, &at);
+  cone->normal_at_param(&n, &at);
+  const int side_sense = n.x * p.x + n.y * p.y > 0.0 ? 0 : 1;
+  // The circle runs counter-clockwise about z: the face above it uses it forwards.
+  const int above = apex.z > 0.0 ? 1 : 0;
+  Face *side = new Face(loop_of(base, above ? 0 : 1, loop_of(point, 0, nullptr)), nullptr, side_surface, side_sense);
+  Face *floor = new Face(loop_of(base, above ? 1 : 0, nullptr), nullptr, new PlaneSurface(&origin, above ? &down : &up), 0);
+  return {side, floor};
+}
+
+TEST_F(FacetModelFaceTest, ConeWithAnApexVertexConvergesToItsVolume) {
+  const double r = 2.0;
+  double height = 0.0;
+  std::vector<Face *> faces = cone_build(r, &height);
+  ASSERT_NE(height, 0.0);
+  const double exact = M_PI * r * r * std::fabs(height) / 3.0;
+  double previous_error = 0.0;
+  // At 0.00125 the core's mesh of the side leaves out the boundary node next to the seam's end
+  // (64 steps on the circle); that case is open.
+  for (float deviation : {0.02f, 0.005f}) {
+    SCOPED_TRACE(deviation);
+    FacetSettings *settings = triangles(deviation * static_cast<float>(r));
+    for (Face *face : faces) facet_discard_face(face);
+    for (Face *face : faces) facet_face(face, nullptr, settings, layout);
+    expect_edge_points_shared(faces);
+    EXPECT_LT(vertex_distance(faces), 1e-9);
+    expect_normals_of_surfaces(faces);
+    const double error = exact - enclosed_volume(faces);
+    EXPECT_GT(error, 0.0) << "chords lie inside the cone";
+    if (previous_error > 0.0) {
+      EXPECT_LT(error, 0.5 * previous_error);
+    }
+    previous_error = error;
+    settings->lose();
+  }
+}
+
 TEST_F(FacetModelFaceTest, CylinderWithItsSeamIsClosedAndItsVolumeConverges) {
   const double r = 2.0, h = 3.0;
   std::vector<Face *> faces = cylinder_build(r, h);
@@ -253,6 +364,7 @@ TEST_F(FacetModelFaceTest, CylinderWithItsSeamIsClosedAndItsVolumeConverges) {
     for (Face *face : faces) facet_face(face, nullptr, settings, layout);
     expect_edge_points_shared(faces);
     EXPECT_LT(vertex_distance(faces), 1e-9);
+    expect_normals_of_surfaces(faces);
     const double error = exact - enclosed_volume(faces);
     EXPECT_GT(error, 0.0) << "chords lie inside the cylinder";
     if (previous_error > 0.0) {
@@ -289,6 +401,7 @@ TEST_F(FacetModelFaceTest, LooplessSphereAndTorusConvergeToTheirVolumes) {
       ASSERT_NE(handle_of(face), nullptr);
       ASSERT_NE(handle_of(face)->mesh, nullptr);
       EXPECT_LT(vertex_distance(faces), 1e-9);
+      expect_normals_of_surfaces(faces);
       const double error = std::fabs(c.volume - enclosed_volume(faces));
       EXPECT_LT(error, 0.05 * c.volume);
       if (previous_error > 0.0) {
