@@ -243,7 +243,8 @@ double vertex_distance(const std::vector<Face *> &faces) {
 
 // A cylinder of radius r from z = 0 to z = h: a side face with its seam line and two caps, one
 // vertex on each circle. Faces face outwards.
-std::vector<Face *> cylinder_build(double r, double h) {
+// With axis_down the side's surface runs its axis downwards, the other way round to the face.
+std::vector<Face *> cylinder_build(double r, double h, bool axis_down = false) {
   Vertex *bottom = new Vertex(new PointEntity(r, 0, 0));
   Vertex *top = new Vertex(new PointEntity(r, 0, h));
   const Point3 origin(0, 0, 0), lid(0, 0, h);
@@ -267,7 +268,7 @@ std::vector<Face *> cylinder_build(double r, double h) {
     first->set_previous(last);
     return new Loop(first, nullptr);
   };
-  auto *side_surface = new ConeSurface(&origin, &up, &major, 1.0, 0.0, 1.0);
+  auto *side_surface = new ConeSurface(&origin, axis_down ? &down : &up, &major, 1.0, 0.0, 1.0);
   // The face's sense follows the surface's normal at the seam, which must point out.
   const Param2 at(0.0, 0.0);
   Point3 p;
@@ -350,9 +351,17 @@ TEST_F(FacetModelFaceTest, ConeWithAnApexVertexConvergesToItsVolume) {
   }
 }
 
-TEST_F(FacetModelFaceTest, CylinderWithItsSeamIsClosedAndItsVolumeConverges) {
+class FacetCylinderTest : public FacetModelFaceTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(FacetCylinderTest, CylinderWithItsSeamMeetsItsCapsAndItsVolumeConverges) {
   const double r = 2.0, h = 3.0;
-  std::vector<Face *> faces = cylinder_build(r, h);
+  std::vector<Face *> faces = cylinder_build(r, h, GetParam());
+  {
+    SurfaceDef *side = faces[0]->surface->transformed_definition(nullptr, 0);
+    const bool walked_back = (faces[0]->sense() == 1) != (side->is_left_handed() != 0);
+    EXPECT_EQ(walked_back, !GetParam()) << "one of the two cases walks its loops backwards";
+    delete side;
+  }
   const double exact = M_PI * r * r * h;
   double previous_error = 0.0;
   // Bisection halves the chord deviation in steps of four: the limits are a factor four apart.
@@ -376,6 +385,9 @@ TEST_F(FacetModelFaceTest, CylinderWithItsSeamIsClosedAndItsVolumeConverges) {
 }
 
 // Closed surfaces faceted as one face without loops: the mesh covers the whole parameter box.
+// Axis up (the surface runs against the face, whose loops are walked backwards) and axis down.
+INSTANTIATE_TEST_SUITE_P(Axis, FacetCylinderTest, testing::Bool());
+
 TEST_F(FacetModelFaceTest, LooplessSphereAndTorusConvergeToTheirVolumes) {
   const Point3 centre(0, 0, 0);
   const Vector3 axis(0, 0, 1);
@@ -417,6 +429,9 @@ TEST_F(FacetModelFaceTest, LooplessSphereAndTorusConvergeToTheirVolumes) {
 
 TEST_F(FacetModelFaceTest, CubeFacesMeetExactlyOnTheirSharedEdges) {
   CubeModel cube = cube_build(true);
+  // Without settings the built-in ones are used.
+  for (Face *face : cube.faces) facet_face(face, nullptr, nullptr, layout);
+  expect_closed_by_positions(std::vector<Face *>(cube.faces, cube.faces + CubeModel::FACE_COUNT));
   for (float deviation : {0.1f, 0.01f}) {
     SCOPED_TRACE(deviation);
     FacetSettings *settings = triangles(deviation);
