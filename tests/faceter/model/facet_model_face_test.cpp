@@ -243,8 +243,8 @@ double vertex_distance(const std::vector<Face *> &faces) {
 
 // A cylinder of radius r from z = 0 to z = h: a side face with its seam line and two caps, one
 // vertex on each circle. Faces face outwards.
-// With axis_down the side's surface runs its axis downwards, the other way round to the face.
-std::vector<Face *> cylinder_build(double r, double h, bool axis_down = false) {
+// With inward the side's surface has its normal inwards, so that the face uses it reversed.
+std::vector<Face *> cylinder_build(double r, double h, bool inward = false) {
   Vertex *bottom = new Vertex(new PointEntity(r, 0, 0));
   Vertex *top = new Vertex(new PointEntity(r, 0, h));
   const Point3 origin(0, 0, 0), lid(0, 0, h);
@@ -268,7 +268,7 @@ std::vector<Face *> cylinder_build(double r, double h, bool axis_down = false) {
     first->set_previous(last);
     return new Loop(first, nullptr);
   };
-  auto *side_surface = new ConeSurface(&origin, axis_down ? &down : &up, &major, 1.0, 0.0, 1.0);
+  auto *side_surface = new ConeSurface(&origin, &up, &major, 1.0, 0.0, inward ? -1.0 : 1.0);
   // The face's sense follows the surface's normal at the seam, which must point out.
   const Param2 at(0.0, 0.0);
   Point3 p;
@@ -359,7 +359,10 @@ TEST_P(FacetCylinderTest, CylinderWithItsSeamMeetsItsCapsAndItsVolumeConverges) 
   {
     SurfaceDef *side = faces[0]->surface->transformed_definition(nullptr, 0);
     const bool walked_back = (faces[0]->sense() == 1) != (side->is_left_handed() != 0);
-    EXPECT_EQ(walked_back, !GetParam()) << "one of the two cases walks its loops backwards";
+    EXPECT_EQ(faces[0]->sense(), GetParam() ? 1 : 0);
+    // u along the axis and v about it make Su x Sv point inwards: either way the loops, counter-
+    // clockwise seen from outside, are walked backwards.
+    EXPECT_TRUE(walked_back);
     delete side;
   }
   const double exact = M_PI * r * r * h;
@@ -385,8 +388,8 @@ TEST_P(FacetCylinderTest, CylinderWithItsSeamMeetsItsCapsAndItsVolumeConverges) 
 }
 
 // Closed surfaces faceted as one face without loops: the mesh covers the whole parameter box.
-// Axis up (the surface runs against the face, whose loops are walked backwards) and axis down.
-INSTANTIATE_TEST_SUITE_P(Axis, FacetCylinderTest, testing::Bool());
+// The surface's normal outwards, and inwards with the face reversed against its surface.
+INSTANTIATE_TEST_SUITE_P(Inward, FacetCylinderTest, testing::Bool());
 
 TEST_F(FacetModelFaceTest, LooplessSphereAndTorusConvergeToTheirVolumes) {
   const Point3 centre(0, 0, 0);
