@@ -16,6 +16,7 @@
 #include "faceter/host/facet_discard.h"
 #include "faceter/host/facet_library.h"
 #include "faceter/model/facet_edge_points.h"
+#include "faceter/model/facet_face_driver.h"
 #include "faceter/model/facet_face_records.h"
 #include "faceter/model/facet_surface_class.h"
 #include "faceter/host/facet_settings.h"
@@ -29,6 +30,7 @@
 #include "geometry/entities/sphere_surface.h"
 #include "geometry/entities/torus_surface.h"
 #include "geometry/surfaces/surface_def.h"
+#include "geometry/surfaces/torus_def.h"
 #include "model/topology/edge.h"
 #include "model/topology/half_edge.h"
 #include "model/topology/loop.h"
@@ -457,6 +459,44 @@ TEST_F(FacetModelFaceTest, CubeFacesMeetExactlyOnTheirSharedEdges) {
       EXPECT_EQ(registered_handles(face), 1);
     }
     settings->lose();
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(FacetTorusApexRange, SpindleTorusIsLimitedToItsAxisPointsAndOthersKeepTheirRange) {
+  const Point3 centre(0, 0, 0);
+  const Vector3 axis(0, 0, 1);
+  struct Case {
+    double major, minor;
+    bool meets_axis;
+  };
+  // A negative major radius with a narrower tube keeps clear of the axis: no square root of a
+  // negative number, the surface's own range.
+  const Case cases[] = {{1.0, 2.0, true}, {0.5, 3.0, true}, {5.0, 2.0, false}, {-3.0, 2.0, false}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << c.major << " " << c.minor);
+    const TorusDef torus(&centre, &axis, c.major, c.minor);
+    Interval range;
+    facet_torus_apex_range(&torus, &range);
+    ASSERT_FALSE(std::isnan(range.low) || std::isnan(range.high));
+    EXPECT_EQ(range.low, -range.high);
+    if (!c.meets_axis) {
+      Interval own;
+      torus.u_range(&own, nullptr);
+      EXPECT_EQ(range.high, own.high);
+      continue;
+    }
+    // The ends of the range are the two points where the tube meets the axis.
+    for (double u : {range.low, range.high}) {
+      Point3 p;
+      const Param2 uv(u, 0.3);
+      torus.point_at_param(&p, &uv);
+      EXPECT_NEAR(std::hypot(p.x, p.y), 0.0, 1e-9);
+      EXPECT_NEAR(std::fabs(p.z), std::sqrt(c.minor * c.minor - c.major * c.major), 1e-9);
+    }
   }
 }
 
