@@ -59,7 +59,8 @@ void facet_eval_cone_normal(void *user, double u, double v, double *out) {
   surface_of(user)->normal_at_param(&n, &uv);
   if (std::fabs(n.x) < k_facet_rel_tol && std::fabs(n.y) < k_facet_rel_tol && std::fabs(n.z) < k_facet_rel_tol) {
     const double high = g_face_param_box.umax;
-    uv.u = std::fabs(high - u) >= (std::fabs(high) + std::fabs(u) + 1.0) * k_facet_rel_tol ? high : g_face_param_box.umin;
+    uv.u =
+        std::fabs(high - u) >= (std::fabs(high) + std::fabs(u) + 1.0) * k_facet_rel_tol ? high : g_face_param_box.umin;
     surface_of(user)->normal_at_param(&n, &uv);
   }
   store_normal(n, out);

@@ -152,8 +152,9 @@ void expect_edge_points_shared(const std::vector<Face *> &faces) {
         ASSERT_NE(ring, nullptr);
         for (int i = 0; i <= ring->count; ++i) {
           const auto *point = static_cast<FacetEdgePoint *>(ring->at(i));
-          EXPECT_EQ(positions.count({point->position.x, point->position.y, point->position.z}), 1u) << face->surface->definition()->kind_name() << " "
-              << point->position.x << " " << point->position.y << " " << point->position.z;
+          EXPECT_EQ(positions.count({point->position.x, point->position.y, point->position.z}), 1u)
+              << face->surface->definition()->kind_name() << " " << point->position.x << " " << point->position.y << " "
+              << point->position.z;
         }
         half_edge = half_edge->next;
       } while (half_edge != loop->first_half_edge);
@@ -322,7 +323,8 @@ std::vector<Face *> cone_build(double r, double *height) {
   // The circle runs counter-clockwise about z: the face above it uses it forwards.
   const int above = apex.z > 0.0 ? 1 : 0;
   Face *side = new Face(loop_of(base, above ? 0 : 1, loop_of(point, 0, nullptr)), nullptr, side_surface, side_sense);
-  Face *floor = new Face(loop_of(base, above ? 1 : 0, nullptr), nullptr, new PlaneSurface(&origin, above ? &down : &up), 0);
+  Face *floor =
+      new Face(loop_of(base, above ? 1 : 0, nullptr), nullptr, new PlaneSurface(&origin, above ? &down : &up), 0);
   return {side, floor};
 }
 

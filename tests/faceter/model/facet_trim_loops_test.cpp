@@ -99,8 +99,9 @@ class FacetTrimLoopsTest : public FaceterCoreTest {
   }
 
   // The area the loops enclose, an open loop closed along the border of [u0, u1] x [v0, v1]
-  // (through the corner between its ends when they lie on two sides).
-  double enclosed_area(double u0, double u1, double v0, double v1) const {
+  // (through the corner between its ends when they lie on two sides; the v sides need not be
+  // named).
+  double enclosed_area(double u0, double u1, double, double) const {
     double area = 0.0;
     for (FacetLoop *loop : fct_bounded(loops)) {
       std::vector<Param2> ring;
@@ -113,15 +114,14 @@ class FacetTrimLoopsTest : public FaceterCoreTest {
       if ((loop->flags & FACET_LOOP_OPEN) != 0) {
         const Param2 end = ring.back(), start = ring.front();
         auto on_u_side = [&](const Param2 &p) { return std::fabs(p.u - u0) < 1e-9 || std::fabs(p.u - u1) < 1e-9; };
-        if (on_u_side(end) != on_u_side(start)) ring.push_back(on_u_side(end) ? Param2(end.u, start.v) : Param2(start.u, end.v));
+        if (on_u_side(end) != on_u_side(start))
+          ring.push_back(on_u_side(end) ? Param2(end.u, start.v) : Param2(start.u, end.v));
       }
       for (size_t i = 0; i < ring.size(); ++i) {
         const Param2 &a = ring[i], &b = ring[(i + 1) % ring.size()];
         area += 0.5 * (a.u * b.v - b.u * a.v);
       }
     }
-    (void)v0;
-    (void)v1;
     return std::fabs(area);
   }
 
