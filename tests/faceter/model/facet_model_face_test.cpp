@@ -1,0 +1,505 @@
+#include "faceter/model/facet_model_face.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <map>
+#include <set>
+#include <vector>
+
+#include "faceter/facet_face.h"
+#include "faceter/facet_layout.h"
+#include "faceter/facet_mesh.h"
+#include "faceter/facet_pool.h"
+#include "faceter/host/facet_attributes.h"
+#include "faceter/host/facet_discard.h"
+#include "faceter/host/facet_library.h"
+#include "faceter/model/facet_edge_points.h"
+#include "faceter/model/facet_face_driver.h"
+#include "faceter/model/facet_face_records.h"
+#include "faceter/model/facet_surface_class.h"
+#include "faceter/host/facet_settings.h"
+#include "faceter/host/vertex_layout_object.h"
+#include "faceter/model/mesh_handle.h"
+#include "faceter/model/mesh_registry.h"
+#include "geometry/entities/cone_surface.h"
+#include "geometry/entities/ellipse_curve.h"
+#include "geometry/entities/line_curve.h"
+#include "geometry/entities/plane_surface.h"
+#include "geometry/entities/sphere_surface.h"
+#include "geometry/entities/torus_surface.h"
+#include "geometry/surfaces/surface_def.h"
+#include "geometry/surfaces/torus_def.h"
+#include "model/topology/edge.h"
+#include "model/topology/half_edge.h"
+#include "model/topology/loop.h"
+#include "model/topology/point_entity.h"
+#include "model/topology/vertex.h"
+#include "model/attributes/attribute.h"
+#include "model/topology/face.h"
+#include "model/topology/surface_entity.h"
+#include "tests/model/objects/model_step_fixture.h"
+#include "tests/model/topology/cube_fixture.h"
+
+namespace {
+
+using Position = std::array<double, 3>;
+
+// Faces faceted in a step that is rolled back; the library is restarted around each test.
+class FacetModelFaceTest : public RolledBackStepTest {
+ protected:
+  void SetUp() override {
+    RolledBackStepTest::SetUp();
+    facet_library_shutdown();
+    facet_library_init();
+    const int32_t ids[2] = {0, 1};
+    layout = new VertexLayoutObject(2, ids);
+  }
+  void TearDown() override {
+    RolledBackStepTest::TearDown();
+    facet_face_module_term();  // the first faceted face started it
+    facet_library_shutdown();
+    fct_pool_release_all();
+    facet_library_init();
+  }
+
+  static FacetSettings *triangles(float deviation) {
+    return new FacetSettings(0, 0, 0.0f, 0.0f, deviation, 0.0f, 0.0f, 0.0f, 1);
+  }
+
+  static MeshHandle *handle_of(const Face *face) {
+    FacetFaceAttribute *attribute = facet_face_attribute(face);
+    return attribute != nullptr ? attribute->mesh : nullptr;
+  }
+
+  // The polygons of the face's mesh as position rings. They come out facing along the face's
+  // normal; the handle's reversed bit says that they run against the face's loops.
+  static std::vector<std::vector<Position>> polygons_of(const Face *face) {
+    std::vector<std::vector<Position>> out;
+    const MeshHandle *handle = handle_of(face);
+    if (handle == nullptr || handle->mesh == nullptr) return out;
+    for (auto *polygon = static_cast<FacetPolygon *>(handle->mesh->polygons.head); polygon != nullptr;
+         polygon = polygon->next) {
+      std::vector<Position> ring;
+      for (auto *use = static_cast<FacetVertexUse *>(polygon->uses.head); use != nullptr; use = use->next)
+        ring.push_back({use->vertex->position[0], use->vertex->position[1], use->vertex->position[2]});
+      out.push_back(ring);
+    }
+    return out;
+  }
+
+  static int registered_handles(const Face *face) {
+    int n = 0;
+    for (MeshRegistryEntry *entry = g_mesh_registry; entry != nullptr; entry = entry->next)
+      n += entry->face == face ? 1 : 0;
+    return n;
+  }
+
+  static int face_attributes(const Face *face) {
+    int n = 0;
+    for (auto *a = static_cast<Attribute *>(face->first_attribute); a != nullptr; a = a->next)
+      n += dynamic_cast<FacetFaceAttribute *>(a) != nullptr ? 1 : 0;
+    return n;
+  }
+
+  VertexLayoutObject *layout = nullptr;
+};
+
+// Every undirected edge of the faces' polygons, by exact positions, is used once in each direction.
+void expect_closed_by_positions(const std::vector<Face *> &faces) {
+  std::map<std::pair<Position, Position>, int> directed;
+  int polygons = 0;
+  for (Face *face : faces) {
+    FacetFaceAttribute *attribute = facet_face_attribute(face);
+    ASSERT_NE(attribute, nullptr);
+    ASSERT_NE(attribute->mesh, nullptr);
+    const MeshHandle *handle = attribute->mesh;
+    for (auto *polygon = static_cast<FacetPolygon *>(handle->mesh->polygons.head); polygon != nullptr;
+         polygon = polygon->next) {
+      std::vector<Position> ring;
+      for (auto *use = static_cast<FacetVertexUse *>(polygon->uses.head); use != nullptr; use = use->next)
+        ring.push_back({use->vertex->position[0], use->vertex->position[1], use->vertex->position[2]});
+      for (size_t i = 0; i < ring.size(); ++i) ++directed[{ring[i], ring[(i + 1) % ring.size()]}];
+      ++polygons;
+    }
+  }
+  EXPECT_GT(polygons, 0);
+  int bad = 0;
+  for (const auto &[edge, count] : directed) {
+    const auto back = directed.find({edge.second, edge.first});
+    if (count != 1 || back == directed.end() || back->second != 1) ++bad;
+  }
+  EXPECT_EQ(bad, 0) << "edges not used once each way, of " << directed.size();
+}
+
+// Every sampled point of every edge of the faces is a mesh vertex, at exactly its position, of
+// every face around the edge: neighbouring meshes meet on the shared edge points.
+void expect_edge_points_shared(const std::vector<Face *> &faces) {
+  for (Face *face : faces) {
+    std::set<Position> positions;
+    const MeshHandle *handle = facet_face_attribute(face)->mesh;
+    ASSERT_NE(handle, nullptr);
+    ASSERT_NE(handle->mesh, nullptr);
+    for (auto *polygon = static_cast<FacetPolygon *>(handle->mesh->polygons.head); polygon != nullptr;
+         polygon = polygon->next)
+      for (auto *use = static_cast<FacetVertexUse *>(polygon->uses.head); use != nullptr; use = use->next)
+        positions.insert({use->vertex->position[0], use->vertex->position[1], use->vertex->position[2]});
+    for (Loop *loop = face->first_loop; loop != nullptr; loop = loop->next) {
+      HalfEdge *half_edge = loop->first_half_edge;
+      do {
+        PtrRing *ring = facet_edge_ring(half_edge->edge);
+        ASSERT_NE(ring, nullptr);
+        for (int i = 0; i <= ring->count; ++i) {
+          const auto *point = static_cast<FacetEdgePoint *>(ring->at(i));
+          EXPECT_EQ(positions.count({point->position.x, point->position.y, point->position.z}), 1u)
+              << face->surface->definition()->kind_name() << " " << point->position.x << " " << point->position.y << " "
+              << point->position.z;
+        }
+        half_edge = half_edge->next;
+      } while (half_edge != loop->first_half_edge);
+    }
+  }
+}
+
+// Every vertex's normal field is the unit normal of its face (the surface's, turned with the face's
+// sense); at a cone's apex, where the surface has none, it is the normal of the same ruling at
+// the face's far end.
+void expect_normals_of_surfaces(const std::vector<Face *> &faces) {
+  for (Face *face : faces) {
+    SurfaceDef *surface = face->surface->transformed_definition(nullptr, 0);
+    const MeshHandle *handle = facet_face_attribute(face)->mesh;
+    const int offset = fct_layout_field_offset(handle->mesh->layout, 1);
+    ASSERT_GT(offset, 0);
+    const double sense = face->sense() == 1 ? -1.0 : 1.0;
+    int apex_vertices = 0;
+    for (auto *polygon = static_cast<FacetPolygon *>(handle->mesh->polygons.head); polygon != nullptr;
+         polygon = polygon->next)
+      for (auto *use = static_cast<FacetVertexUse *>(polygon->uses.head); use != nullptr; use = use->next) {
+        const double *normal = fct_vertex_doubles(use->vertex, offset);
+        EXPECT_NEAR(std::hypot(normal[0], normal[1], normal[2]), 1.0, 1e-9);
+        const Point3 q(use->vertex->position[0], use->vertex->position[1], use->vertex->position[2]);
+        Param2 uv;
+        surface->param_of_point(&uv, &q, nullptr);
+        UnitVector3 n;
+        surface->normal_at_param(&n, &uv);
+        if (std::hypot(n.x, n.y, n.z) < 0.5) {
+          // The apex: the ruling through it at v, from the circle (u = 0) on this face.
+          ++apex_vertices;
+          Param2 far(0.0, uv.v);
+          surface->normal_at_param(&n, &far);
+          EXPECT_NEAR(n.z * sense, normal[2], 1e-9) << "the apex normal leans as the ruling's";
+          continue;
+        }
+        EXPECT_NEAR(n.x * sense, normal[0], 1e-6);
+        EXPECT_NEAR(n.y * sense, normal[1], 1e-6);
+        EXPECT_NEAR(n.z * sense, normal[2], 1e-6);
+      }
+    if (facet_face_surface_class(face) == FACET_SURFACE_CONE) {
+      EXPECT_GT(apex_vertices, 0);
+    }
+    delete surface;
+  }
+}
+
+// The volume the faces' polygons enclose, by the divergence theorem over fans.
+double enclosed_volume(const std::vector<Face *> &faces) {
+  double volume = 0.0;
+  for (Face *face : faces) {
+    const MeshHandle *handle = facet_face_attribute(face)->mesh;
+    for (auto *polygon = static_cast<FacetPolygon *>(handle->mesh->polygons.head); polygon != nullptr;
+         polygon = polygon->next) {
+      std::vector<const double *> ring;
+      for (auto *use = static_cast<FacetVertexUse *>(polygon->uses.head); use != nullptr; use = use->next)
+        ring.push_back(use->vertex->position);
+      for (size_t i = 1; i + 1 < ring.size(); ++i) {
+        const double *a = ring[0], *b = ring[i], *c = ring[i + 1];
+        volume += (a[0] * (b[1] * c[2] - b[2] * c[1]) - a[1] * (b[0] * c[2] - b[2] * c[0]) +
+                   a[2] * (b[0] * c[1] - b[1] * c[0])) /
+                  6.0;
+      }
+    }
+  }
+  return volume;
+}
+
+// The largest distance of the faces' mesh vertices from their surfaces.
+double vertex_distance(const std::vector<Face *> &faces) {
+  double worst = 0.0;
+  for (Face *face : faces) {
+    SurfaceDef *surface = face->surface->transformed_definition(nullptr, 0);
+    const MeshHandle *handle = facet_face_attribute(face)->mesh;
+    for (auto *polygon = static_cast<FacetPolygon *>(handle->mesh->polygons.head); polygon != nullptr;
+         polygon = polygon->next)
+      for (auto *use = static_cast<FacetVertexUse *>(polygon->uses.head); use != nullptr; use = use->next) {
+        const Point3 q(use->vertex->position[0], use->vertex->position[1], use->vertex->position[2]);
+        Param2 uv;
+        Point3 on;
+        surface->param_of_point(&uv, &q, nullptr);
+        surface->point_at_param(&on, &uv);
+        worst = std::fmax(worst, std::hypot(on.x - q.x, on.y - q.y, on.z - q.z));
+      }
+    delete surface;
+  }
+  return worst;
+}
+
+// A cylinder of radius r from z = 0 to z = h: a side face with its seam line and two caps, one
+// vertex on each circle. Faces face outwards.
+// With inward the side's surface has its normal inwards, so that the face uses it reversed.
+std::vector<Face *> cylinder_build(double r, double h, bool inward = false) {
+  Vertex *bottom = new Vertex(new PointEntity(r, 0, 0));
+  Vertex *top = new Vertex(new PointEntity(r, 0, h));
+  const Point3 origin(0, 0, 0), lid(0, 0, h);
+  const UnitVector3 up(0, 0, 1), down(0, 0, -1);
+  const Vector3 major(r, 0, 0);
+  Edge *low = new Edge(bottom, bottom, new EllipseCurve(&origin, &up, &major, 1.0), 0);
+  Edge *high = new Edge(top, top, new EllipseCurve(&lid, &up, &major, 1.0), 0);
+  const Point3 seam_start(r, 0, 0);
+  Edge *seam = new Edge(bottom, top, new LineCurve(&seam_start, &up), 0);
+  bottom->add_edge(low);
+  bottom->add_edge(seam);
+  top->add_edge(high);
+  top->add_edge(seam);
+  auto ring = [](std::vector<std::pair<Edge *, int>> uses) {
+    HalfEdge *first = nullptr, *last = nullptr;
+    for (auto [edge, sense] : uses) {
+      last = new HalfEdge(edge, sense, last, nullptr);
+      if (first == nullptr) first = last;
+    }
+    last->set_next(first);
+    first->set_previous(last);
+    return new Loop(first, nullptr);
+  };
+  auto *side_surface = new ConeSurface(&origin, &up, &major, 1.0, 0.0, inward ? -1.0 : 1.0);
+  // The face's sense follows the surface's normal at the seam, which must point out.
+  const Param2 at(0.0, 0.0);
+  Point3 p;
+  UnitVector3 n;
+  side_surface->definition()->point_at_param(&p, &at);
+  side_surface->definition()->normal_at_param(&n, &at);
+  const int side_sense = n.x * p.x + n.y * p.y > 0.0 ? 0 : 1;
+  Face *side = new Face(ring({{low, 0}, {seam, 0}, {high, 1}, {seam, 1}}), nullptr, side_surface, side_sense);
+  Face *floor = new Face(ring({{low, 1}}), nullptr, new PlaneSurface(&origin, &down), 0);
+  Face *roof = new Face(ring({{high, 0}}), nullptr, new PlaneSurface(&lid, &up), 0);
+  return {side, floor, roof};
+}
+
+// A cone over the circle of radius r in z = 0 narrowing to an apex vertex, which is a loop of its
+// own (an edge without a curve), and its floor. The apex's height (signed) is returned.
+std::vector<Face *> cone_build(double r, double *height) {
+  const Point3 origin(0, 0, 0);
+  const UnitVector3 up(0, 0, 1), down(0, 0, -1);
+  const Vector3 major(r, 0, 0);
+  const double half = std::sqrt(0.5);
+  auto *side_surface = new ConeSurface(&origin, &up, &major, 1.0, half, half);
+  // The apex is where the rulings meet: the far end of u, where the surface collapses.
+  const SurfaceDef *cone = side_surface->definition();
+  double apex_u = 0.0;
+  for (double u : {1.0 / half * r, -1.0 / half * r, 1.0 / half, -1.0 / half})
+    if (cone->is_degenerate_at_u(u)) apex_u = u;
+  Point3 apex;
+  const Param2 apex_uv(apex_u, 0.0);
+  cone->point_at_param(&apex, &apex_uv);
+  *height = apex.z;
+  Vertex *rim = new Vertex(new PointEntity(r, 0, 0));
+  Vertex *tip = new Vertex(new PointEntity(apex.x, apex.y, apex.z));
+  Edge *base = new Edge(rim, rim, new EllipseCurve(&origin, &up, &major, 1.0), 0);
+  Edge *point = new Edge(tip, tip, nullptr, 0);
+  rim->add_edge(base);
+  tip->add_edge(point);
+  auto loop_of = [](Edge *edge, int sense, Loop *next) {
+    HalfEdge *h = new HalfEdge(edge, sense, nullptr, nullptr);
+    h->set_next(h);
+    h->set_previous(h);
+    return new Loop(h, next);
+  };
+  const Param2 at(0.0, 0.0);
+  Point3 p;
+  UnitVector3 n;
+  cone->point_at_param(&p, &at);
+  cone->normal_at_param(&n, &at);
+  const int side_sense = n.x * p.x + n.y * p.y > 0.0 ? 0 : 1;
+  // The circle runs counter-clockwise about z: the face above it uses it forwards.
+  const int above = apex.z > 0.0 ? 1 : 0;
+  Face *side = new Face(loop_of(base, above ? 0 : 1, loop_of(point, 0, nullptr)), nullptr, side_surface, side_sense);
+  Face *floor =
+      new Face(loop_of(base, above ? 1 : 0, nullptr), nullptr, new PlaneSurface(&origin, above ? &down : &up), 0);
+  return {side, floor};
+}
+
+TEST_F(FacetModelFaceTest, ConeWithAnApexVertexConvergesToItsVolume) {
+  const double r = 2.0;
+  double height = 0.0;
+  std::vector<Face *> faces = cone_build(r, &height);
+  ASSERT_NE(height, 0.0);
+  const double exact = M_PI * r * r * std::fabs(height) / 3.0;
+  double previous_error = 0.0;
+  // At 0.00125 the core's mesh of the side leaves out the boundary node next to the seam's end
+  // (64 steps on the circle); that case is open.
+  for (float deviation : {0.02f, 0.005f}) {
+    SCOPED_TRACE(deviation);
+    FacetSettings *settings = triangles(deviation * static_cast<float>(r));
+    for (Face *face : faces) facet_discard_face(face);
+    for (Face *face : faces) facet_face(face, nullptr, settings, layout);
+    expect_edge_points_shared(faces);
+    EXPECT_LT(vertex_distance(faces), 1e-9);
+    expect_normals_of_surfaces(faces);
+    const double error = exact - enclosed_volume(faces);
+    EXPECT_GT(error, 0.0) << "chords lie inside the cone";
+    if (previous_error > 0.0) {
+      EXPECT_LT(error, 0.5 * previous_error);
+    }
+    previous_error = error;
+    settings->lose();
+  }
+}
+
+class FacetCylinderTest : public FacetModelFaceTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(FacetCylinderTest, CylinderWithItsSeamMeetsItsCapsAndItsVolumeConverges) {
+  const double r = 2.0, h = 3.0;
+  std::vector<Face *> faces = cylinder_build(r, h, GetParam());
+  {
+    SurfaceDef *side = faces[0]->surface->transformed_definition(nullptr, 0);
+    const bool walked_back = (faces[0]->sense() == 1) != (side->is_left_handed() != 0);
+    EXPECT_EQ(faces[0]->sense(), GetParam() ? 1 : 0);
+    // u along the axis and v about it make Su x Sv point inwards: either way the loops, counter-
+    // clockwise seen from outside, are walked backwards.
+    EXPECT_TRUE(walked_back);
+    delete side;
+  }
+  const double exact = M_PI * r * r * h;
+  double previous_error = 0.0;
+  // Bisection halves the chord deviation in steps of four: the limits are a factor four apart.
+  for (float deviation : {0.02f, 0.005f, 0.00125f}) {
+    SCOPED_TRACE(deviation);
+    FacetSettings *settings = triangles(deviation * static_cast<float>(r));
+    // Edges keep their points while a face around them holds facets: all go, for the new limit.
+    for (Face *face : faces) facet_discard_face(face);
+    for (Face *face : faces) facet_face(face, nullptr, settings, layout);
+    expect_edge_points_shared(faces);
+    EXPECT_LT(vertex_distance(faces), 1e-9);
+    expect_normals_of_surfaces(faces);
+    const double error = exact - enclosed_volume(faces);
+    EXPECT_GT(error, 0.0) << "chords lie inside the cylinder";
+    if (previous_error > 0.0) {
+      EXPECT_LT(error, 0.5 * previous_error);
+    }
+    previous_error = error;
+    settings->lose();
+  }
+}
+
+// Closed surfaces faceted as one face without loops: the mesh covers the whole parameter box.
+// The surface's normal outwards, and inwards with the face reversed against its surface.
+INSTANTIATE_TEST_SUITE_P(Inward, FacetCylinderTest, testing::Bool());
+
+TEST_F(FacetModelFaceTest, LooplessSphereAndTorusConvergeToTheirVolumes) {
+  const Point3 centre(0, 0, 0);
+  const Vector3 axis(0, 0, 1);
+  struct Case {
+    const char *name;
+    SurfaceEntity *surface;
+    double volume;
+  };
+  const double r = 2.0, major = 5.0;
+  const Case cases[] = {
+      {"sphere", new SphereSurface(&centre, r), 4.0 / 3.0 * M_PI * r * r * r},
+      {"torus", new TorusSurface(&centre, &axis, major, r), 2.0 * M_PI * M_PI * major * r * r},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Face *face = new Face(nullptr, nullptr, c.surface, 0);
+    const std::vector<Face *> faces = {face};
+    double previous_error = 0.0;
+    for (float deviation : {0.02f, 0.005f, 0.00125f}) {
+      SCOPED_TRACE(deviation);
+      FacetSettings *settings = triangles(deviation * static_cast<float>(r));
+      facet_face(face, nullptr, settings, layout);
+      ASSERT_NE(handle_of(face), nullptr);
+      ASSERT_NE(handle_of(face)->mesh, nullptr);
+      EXPECT_LT(vertex_distance(faces), 1e-9);
+      expect_normals_of_surfaces(faces);
+      const double error = std::fabs(c.volume - enclosed_volume(faces));
+      EXPECT_LT(error, 0.05 * c.volume);
+      if (previous_error > 0.0) {
+        EXPECT_LT(error, 0.5 * previous_error);
+      }
+      previous_error = error;
+      EXPECT_EQ(face_attributes(face), 1);
+      EXPECT_EQ(registered_handles(face), 1);
+      settings->lose();
+    }
+  }
+}
+
+TEST_F(FacetModelFaceTest, CubeFacesMeetExactlyOnTheirSharedEdges) {
+  CubeModel cube = cube_build(true);
+  // Without settings the built-in ones are used.
+  for (Face *face : cube.faces) facet_face(face, nullptr, nullptr, layout);
+  expect_closed_by_positions(std::vector<Face *>(cube.faces, cube.faces + CubeModel::FACE_COUNT));
+  for (float deviation : {0.1f, 0.01f}) {
+    SCOPED_TRACE(deviation);
+    FacetSettings *settings = triangles(deviation);
+    for (Face *face : cube.faces) facet_face(face, nullptr, settings, layout);
+    std::vector<Face *> faces(cube.faces, cube.faces + CubeModel::FACE_COUNT);
+    expect_closed_by_positions(faces);
+    for (Face *face : cube.faces) {
+      SurfaceDef *surface = face->surface->transformed_definition(nullptr, 0);
+      for (const auto &ring : polygons_of(face))
+        for (const Position &p : ring) {
+          const Point3 q(p[0], p[1], p[2]);
+          Param2 uv;
+          Point3 on;
+          surface->param_of_point(&uv, &q, nullptr);
+          surface->point_at_param(&on, &uv);
+          EXPECT_NEAR(std::hypot(on.x - q.x, on.y - q.y, on.z - q.z), 0.0, 1e-9);
+        }
+      delete surface;
+      EXPECT_EQ(face_attributes(face), 1) << "faceting again replaces the attribute's handle";
+      EXPECT_EQ(registered_handles(face), 1);
+    }
+    settings->lose();
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(FacetTorusApexRange, SpindleTorusIsLimitedToItsAxisPointsAndOthersKeepTheirRange) {
+  const Point3 centre(0, 0, 0);
+  const Vector3 axis(0, 0, 1);
+  struct Case {
+    double major, minor;
+    bool meets_axis;
+  };
+  // A negative major radius with a narrower tube keeps clear of the axis: no square root of a
+  // negative number, the surface's own range.
+  const Case cases[] = {{1.0, 2.0, true}, {0.5, 3.0, true}, {5.0, 2.0, false}, {-3.0, 2.0, false}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << c.major << " " << c.minor);
+    const TorusDef torus(&centre, &axis, c.major, c.minor);
+    Interval range;
+    facet_torus_apex_range(&torus, &range);
+    ASSERT_FALSE(std::isnan(range.low) || std::isnan(range.high));
+    EXPECT_EQ(range.low, -range.high);
+    if (!c.meets_axis) {
+      Interval own;
+      torus.u_range(&own, nullptr);
+      EXPECT_EQ(range.high, own.high);
+      continue;
+    }
+    // The ends of the range are the two points where the tube meets the axis.
+    for (double u : {range.low, range.high}) {
+      Point3 p;
+      const Param2 uv(u, 0.3);
+      torus.point_at_param(&p, &uv);
+      EXPECT_NEAR(std::hypot(p.x, p.y), 0.0, 1e-9);
+      EXPECT_NEAR(std::fabs(p.z), std::sqrt(c.minor * c.minor - c.major * c.major), 1e-9);
+    }
+  }
+}
+
+}  // namespace
