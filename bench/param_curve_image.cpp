@@ -1,5 +1,6 @@
 // The parameter-plane image of a 30-span cubic lying on a bicubic patch: the kernel's sampled
-// image beside OpenCASCADE's GeomProjLib::Curve2d, each checked against the true image first.
+// image beside OpenCASCADE's GeomProjLib::Curve2d, each checked against the true image first,
+// and the two images against each other as curves.
 
 #include <benchmark/benchmark.h>
 
@@ -15,6 +16,7 @@
 #include "spline/curves/spline_curve_data.h"
 #include "spline/surfaces/spline_surface_data.h"
 #include "splinelib/spline_library.h"
+#include "tests/support/plane_curve_distance.h"
 
 #if defined(KERNEL_BENCH_OCCT_PROJLIB) && __has_include(<GeomProjLib.hxx>)
 #include <Geom2d_Curve.hxx>
@@ -33,6 +35,8 @@ namespace {
 constexpr int SPANS = 30;
 constexpr int POLES = SPANS + 3;
 constexpr int CHECKS = 1000;
+// Samples of each image for the two-way distance between the images.
+constexpr int CURVE_CHECKS = 10000;
 // z = f(u) + C4 v over the unit square, x = u, y = v: f = c0 + c1 u + c2 u^2 + c3 u^3.
 constexpr double F[4] = {0.1, 0.3, -0.6, 0.8};
 constexpr double C4 = 0.45;
@@ -169,6 +173,23 @@ void BM_OcctCurve2d(benchmark::State &state) {
     });
     state.counters["gap"] = gap;
     state.counters["agree"] = gap <= g_fit_tolerance ? 1.0 : 0.0;
+    // Both images as curves, whatever their parameterisations: the two-way distance.
+    ParamCurveData *ours = param_curve_of_spline_curve(in.curve, 0.0, 1.0, in.surface, 0, 0);
+    const plane_curve::Curve kernel_image{0.0, 1.0, [&](double t, Param2 &p, ParamVec2 &dp) {
+                                            ParamCurveData::point_at(p, t, ours);
+                                            ParamCurveData::derivative_at(dp, t, ours);
+                                          }};
+    const plane_curve::Curve peer_image{0.0, 1.0, [&](double t, Param2 &p, ParamVec2 &dp) {
+                                          gp_Pnt2d q;
+                                          gp_Vec2d dq;
+                                          image->D1(t, q, dq);
+                                          p = Param2(q.X(), q.Y());
+                                          dp = ParamVec2(dq.X(), dq.Y());
+                                        }};
+    state.counters["kernel_two_way"] =
+        image.IsNull() ? 1e300
+                       : plane_curve::two_way_distance(kernel_image, peer_image, CURVE_CHECKS);
+    ParamCurveData::destroy(&ours);
   }
   for (auto _ : state) {
     double tolerance = g_fit_tolerance;

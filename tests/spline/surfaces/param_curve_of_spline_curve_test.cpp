@@ -16,6 +16,7 @@
 #include "spline/curves/spline_curve_data.h"
 #include "spline/surfaces/spline_surface_data.h"
 #include "splinelib/spline_library.h"
+#include "tests/support/plane_curve_distance.h"
 #include "tests/support/point_distance.h"
 
 namespace {
@@ -252,5 +253,39 @@ TEST(ParamCurveOfSplineCurve, ManySpanCurveIsSampledDensely) {
     EXPECT_LT(std::fabs(uv.v - on_graph.y) / std::hypot(1.0, slope.y / slope.x), g_fit_tolerance)
         << t;
     EXPECT_LT(std::hypot(uv.u - at_t.x, uv.v - at_t.y), 1e-4) << t;
+  }
+}
+
+// As curves, whatever their parameterisations, the image and the true image (s, w(s)) lie within
+// the fit tolerance of each other both ways, at each tolerance the image is fitted to.
+TEST(ParamCurveOfSplineCurve, ManySpanImageKeepsToTheTrueImageBothWays) {
+  // Restored however the test ends, so the tests after it fit at the usual tolerance.
+  struct FitToleranceRestorer {
+    double saved = g_fit_tolerance;
+    ~FitToleranceRestorer() { g_fit_tolerance = saved; }
+  } restorer;
+  for (double tolerance : {1e-2, 1e-3, 1e-4, 1e-6}) {
+    SCOPED_TRACE(tolerance);
+    g_fit_tolerance = tolerance;
+    Owned o;
+    o.surface = SplineSurfaceData::from_param_lists(Interval(0, 1), Interval(0, 1), HEIGHT);
+    ASSERT_NE(o.surface, nullptr);
+    o.curve = many_span_curve();
+    o.image = param_curve_of_spline_curve(o.curve, 0.0, 1.0, o.surface, 0, 0);
+    ASSERT_NE(o.image, nullptr);
+    const plane_curve::Curve image{0.0, 1.0, [&](double t, Param2 &p, ParamVec2 &d) {
+                                     ParamCurveData::point_at(p, t, o.image);
+                                     ParamCurveData::derivative_at(d, t, o.image);
+                                   }};
+    const plane_curve::Curve truth{0.0, 1.0, [&](double t, Param2 &p, ParamVec2 &d) {
+                                     Point3 c;
+                                     Vector3 dc;
+                                     SplineCurveData::point_at(c, t, o.curve);
+                                     SplineCurveData::derivative_at(dc, t, o.curve);
+                                     p = Param2(c.x, c.y);
+                                     d = ParamVec2(dc.x, dc.y);
+                                   }};
+    const double distance = plane_curve::two_way_distance(image, truth, 10000);
+    EXPECT_LT(distance, tolerance);
   }
 }
