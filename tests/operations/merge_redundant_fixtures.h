@@ -1,14 +1,17 @@
 #pragma once
-// Plane-faced sheets and a box for the tests of merging redundant edges and vertices, built from
+// Plane-faced sheets, a cone triangle and a box for the tests of merging redundant edges and vertices, built from
 // corner points and faces given as corner indices.
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <utility>
 #include <vector>
 
+#include "geometry/entities/cone_surface.h"
 #include "geometry/entities/ellipse_curve.h"
 #include "geometry/entities/plane_surface.h"
+#include "geometry/surfaces/cone_def.h"
 #include "model/topology/body.h"
 #include "model/topology/edge.h"
 #include "model/topology/face.h"
@@ -134,6 +137,19 @@ inline ClosedBridge closed_bridge() {
   Loop *loop = m.faces[0]->first_loop;
   for (HalfEdge *member : {h, result.inner, p}) member->set_loop(loop);
   return result;
+}
+
+// A triangle on a cone of half-angle 45 degrees with its apex at the origin (corner 2), and a spur
+// from base corner 0 to the apex.
+inline Model spur_to_cone_apex() {
+  const double half = std::sqrt(0.5);
+  const Point3 base_centre(0, 0, 1);
+  const UnitVector3 up(0, 0, 1);
+  const Vector3 major(1, 0, 0);
+  const ConeDef cone_def(&base_centre, &up, &major, 1.0, 1.0, half, half);
+  Model m = build({{1, 0, 1}, {0, 1, 1}, {0, 0, 0}}, {{0, 1, 0, 2}});
+  m.faces[0]->set_surface(new ConeSurface(&cone_def));
+  return m;
 }
 
 // A 2 x 1 x 1 box whose four long sides are each two unit squares; corner index x + 3 y + 6 z for

@@ -3,18 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
-#include <map>
 #include <string>
-#include <utility>
 #include <vector>
 
-#include "geometry/entities/cone_surface.h"
 #include "geometry/entities/ellipse_curve.h"
 #include "geometry/entities/line_curve.h"
 #include "geometry/entities/param_curve_entity.h"
-#include "geometry/entities/plane_surface.h"
-#include "geometry/surfaces/cone_def.h"
 #include "model/objects/change_step.h"
 #include "model/objects/object_list.h"
 #include "model/topology/body.h"
@@ -182,13 +176,7 @@ TEST_F(MergeRedundantTest, AClosedBridgeGivesItsSecondRingALoopOfTheFace) {
 // A triangle on a cone of half-angle 45 degrees with its apex at the origin, and a spur from a
 // base corner to the apex: the tip is a singular point, so it stays as a point loop.
 TEST_F(MergeRedundantTest, ASpurTipAtAConeApexStays) {
-  const double half = std::sqrt(0.5);
-  const Point3 base_centre(0, 0, 1);
-  const UnitVector3 up(0, 0, 1);
-  const Vector3 major(1, 0, 0);
-  const ConeDef cone_def(&base_centre, &up, &major, 1.0, 1.0, half, half);
-  Model m = build({{1, 0, 1}, {0, 1, 1}, {0, 0, 0}}, {{0, 1, 0, 2}});
-  m.faces[0]->set_surface(new ConeSurface(&cone_def));
+  Model m = spur_to_cone_apex();
   const long vertices = topology_pool_live_count(Vertex::s_pool);
   ASSERT_EQ(merge_edge(m.edge(0, 2), nullptr, nullptr), 1);
   EXPECT_EQ(topology_pool_live_count(Vertex::s_pool), vertices);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "model/objects/change_step.h"
@@ -27,6 +28,7 @@
 #include "operations/merge_redundant.h"
 #include "operations/radial_order.h"
 #include "operations/topology_containers.h"
+#include "runtime/named_option.h"
 #include "runtime/transform.h"
 #include "tests/model/objects/test_widget.h"
 #include "tests/model/topology/cube_fixture.h"
@@ -203,6 +205,14 @@ const Row ROWS[] = {
      }},
     {"the own placement with reverse",
      [] { return cube_subject([](Body *body) { body_set_transform_entity(body, body->transform, 1); }); }},
+    {"a reflecting placement on the cube",
+     [] {
+       return cube_subject([](Body *body) {
+         Transform mirror;
+         transform_make_reflection(mirror, Vector3(0, 0, 1));
+         body_set_transform_entity(body, new TransformEntity(&mirror), 0);
+       });
+     }},
     {"a placement moving a shell-owned wire edge",
      [] {
        const CubeModel cube = cube_build(true);
@@ -224,6 +234,11 @@ const Row ROWS[] = {
                         body_set_transform_entity(body, new TransformEntity(&mirror), 0);
                       }};
      }},
+    {"the own placement with reverse on three faces about an edge",
+     [] {
+       Body *body = body_transform_fixture::three_planes_about_an_edge().body;
+       return Subject{{body}, faces_of(body), [body] { body_set_transform_entity(body, body->transform, 1); }};
+     }},
     {"a body with a wire merged into another",
      [] {
        Body *into = cube_build(true).body;
@@ -231,12 +246,20 @@ const Row ROWS[] = {
        face_container_fixture::add_wire(from);
        return Subject{{into, from}, faces_of(into), [into, from] { body_merge_into(into, from); }, true};
      }},
-    {"a region merged into another",
+    {"a region merged out of a body that keeps its wire",
      [] {
        const CubeModel into = cube_build(true), from = cube_build(true);
+       face_container_fixture::add_wire(from.body);
        Region *into_region = into.region, *from_region = from.region;
        return Subject{{into.body, from.body}, faces_of(into.body),
                       [into_region, from_region] { region_merge_into(into_region, from_region); }, true};
+     }},
+    {"the last region of a body with a wire unlinked",
+     [] {
+       const CubeModel cube = cube_build(true);
+       face_container_fixture::add_wire(cube.body);
+       Region *region = cube.region;
+       return Subject{{cube.body}, faces_of(cube.body), [region] { region_unlink(region); }, true};
      }},
     {"an edge between coplanar faces",
      [] {
@@ -244,6 +267,24 @@ const Row ROWS[] = {
        const Model m = build(TWO_SQUARES, TWO_SQUARE_FACES);
        Edge *shared = m.edge(1, 4);
        return merge_subject(m, [shared] { merge_edge(shared, nullptr, nullptr); });
+     }},
+    {"an edge between coplanar faces, the second face kept",
+     [] {
+       using namespace merge_redundant_fixture;
+       const Model m = build(TWO_SQUARES, TWO_SQUARE_FACES);
+       Edge *shared = m.edge(1, 4);
+       return merge_subject(m, [shared] {
+         opt_merge_keep_second_face.set_int(1);
+         merge_edge(shared, nullptr, nullptr);
+         opt_merge_keep_second_face.set_int(0);
+       });
+     }},
+    {"merging in at an edge between coplanar faces",
+     [] {
+       using namespace merge_redundant_fixture;
+       const Model m = build(TWO_SQUARES, TWO_SQUARE_FACES);
+       Edge *shared = m.edge(1, 4);
+       return merge_subject(m, [shared] { merge_in_object(shared, nullptr, nullptr); });
      }},
     {"an edge between faces on opposite planes",
      [] {
@@ -268,6 +309,12 @@ const Row ROWS[] = {
        tip->add_edge(new Edge(tip, new Vertex(new PointEntity(outside)),
                               topology_construction::line_between(m.points[4], outside), 0));
        Edge *spur = m.edge(2, 4);
+       return merge_subject(m, [spur] { merge_edge(spur, nullptr, nullptr); });
+     }},
+    {"a spur to a cone apex",
+     [] {
+       const merge_redundant_fixture::Model m = merge_redundant_fixture::spur_to_cone_apex();
+       Edge *spur = m.edge(0, 2);
        return merge_subject(m, [spur] { merge_edge(spur, nullptr, nullptr); });
      }},
     {"a bridge to a hole",
@@ -304,6 +351,17 @@ const Row ROWS[] = {
        const Model m = build(SPLIT_SIDE, SPLIT_SIDE_FACES);
        Vertex *middle = m.vertices[1];
        return merge_subject(m, [middle] { merge_vertex(middle, nullptr); });
+     }},
+    {"a vertex between collinear edges, the second edge kept",
+     [] {
+       using namespace merge_redundant_fixture;
+       const Model m = build(SPLIT_SIDE, SPLIT_SIDE_FACES);
+       Vertex *middle = m.vertices[1];
+       return merge_subject(m, [middle] {
+         opt_merge_keep_second_edge.set_int(1);
+         merge_vertex(middle, nullptr);
+         opt_merge_keep_second_edge.set_int(0);
+       });
      }},
     {"merging in a box of split sides",
      [] {
