@@ -4,12 +4,9 @@
 
 #include <vector>
 
-#include "geometry/curves/line_def.h"
 #include "geometry/curves/param_curve_def.h"
 #include "geometry/entities/param_curve_entity.h"
-#include "geometry/entities/plane_surface.h"
 #include "geometry/entities/spline_curve.h"
-#include "geometry/spline/curve_def_approximate.h"
 #include "geometry/spline/spline_curve_def.h"
 #include "model/topology/edge.h"
 #include "model/topology/face.h"
@@ -18,7 +15,6 @@
 #include "model/topology/point_entity.h"
 #include "model/topology/vertex.h"
 #include "runtime/interval.h"
-#include "tests/geometry/curves/param_curve_fixtures.h"
 #include "tests/model/objects/model_step_fixture.h"
 #include "tests/operations/edge_binding_fixtures.h"
 

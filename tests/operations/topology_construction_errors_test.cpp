@@ -2,7 +2,6 @@
 // step back leaves a model that saves to the same file as before the step.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <functional>
 #include <string>
 

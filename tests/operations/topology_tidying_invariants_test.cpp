@@ -374,6 +374,15 @@ const Row ROWS[] = {
        Face *face = face_fit_fixture::SeamBand().face.face;
        return Subject{{face}, [face] { return std::vector<Face *>{face}; }, [face] { face_fit_surface(face); }};
      }},
+    {"a spline face fitted across its seam, a parameter curve shared outside it",
+     [] {
+       const face_fit_fixture::SeamBand band;
+       HalfEdge *inside = band.face.uses[1];
+       HalfEdge *elsewhere = new HalfEdge(inside->edge, 1, nullptr, nullptr);
+       elsewhere->set_param_curve(inside->param_curve);
+       Face *face = band.face.face;
+       return Subject{{face}, [face] { return std::vector<Face *>{face}; }, [face] { face_fit_surface(face); }};
+     }},
     {"a body's spline faces fitted",
      [] {
        Body *body = face_container_fixture::one_shell_body(face_fit_fixture::SeamBand().face.face);
