@@ -22,8 +22,11 @@
 #include "runtime/transform.h"
 #include "tests/model/objects/model_step_fixture.h"
 #include "tests/model/topology/cube_fixture.h"
+#include "tests/operations/body_transform_fixtures.h"
 
 namespace {
+
+using namespace body_transform_fixture;
 
 class BodyTransformTest : public RolledBackStepTest {
  protected:
@@ -154,14 +157,10 @@ TEST_F(BodyTransformTest, SharedGeometryMovesOnce) {
 // An edge whose half-edge the shell owns, hanging off the cube's corner (1, 1, 1).
 TEST_F(BodyTransformTest, AShellOwnedWireEdgeMovesWithTheBody) {
   const Point3 tip(2.0, 2.0, 2.0);
-  Vertex *tip_vertex = new Vertex(new PointEntity(tip));
   Vertex *corner = cube.vertices[7];
-  const UnitVector3 direction(Vector3(1.0, 1.0, 1.0));
   const Point3 corner_point = corner->point->position;
-  Edge *wire_edge = new Edge(corner, tip_vertex, new LineCurve(&corner_point, &direction), 0);
-  corner->add_edge(wire_edge);
-  HalfEdge *half_edge = new HalfEdge(wire_edge, 0, nullptr, nullptr);
-  half_edge->set_shell(cube.shell);
+  Edge *wire_edge = shell_wire_edge(cube.shell, corner, tip);
+  Vertex *tip_vertex = wire_edge->end_vertex;
   const Transform shift = translation(k_shift);
   TransformEntity *placement = new TransformEntity(&shift);
   body_set_transform_entity(cube.body, placement, 0);
@@ -173,25 +172,9 @@ TEST_F(BodyTransformTest, AShellOwnedWireEdgeMovesWithTheBody) {
 
 // Three planes about the x axis in one shell; a mirror runs the edge's partner ring the other way.
 TEST_F(BodyTransformTest, AReflectingPlacementReversesAThreeFacePartnerRing) {
-  const Point3 start(0, 0, 0), end(1, 0, 0);
-  const UnitVector3 along(1, 0, 0);
-  Edge *edge = new Edge(new Vertex(new PointEntity(start)), new Vertex(new PointEntity(end)),
-                        new LineCurve(&start, &along), 0);
-  std::vector<HalfEdge *> uses;
-  Face *faces = nullptr;
-  for (const UnitVector3 normal : {UnitVector3(0, 0, 1), UnitVector3(0, 1, 1), UnitVector3(0, 1, -1)}) {
-    HalfEdge *use = new HalfEdge(edge, 0, nullptr, nullptr);
-    use->set_next(use);
-    use->set_previous(use);
-    faces = new Face(new Loop(use, nullptr), faces, new PlaneSurface(&start, &normal), 0);
-    uses.push_back(use);
-  }
-  edge->set_half_edge(uses[0]);
-  for (int i = 0; i < 3; ++i) uses[i]->set_partner(uses[(i + 1) % 3]);
-  Body *body = new Body();
-  Region *region = new Region(new Shell(faces, nullptr, nullptr), nullptr);
-  body->set_first_region(region);
-  region->set_body(body);
+  const ThreePlanes planes = three_planes_about_an_edge();
+  Body *body = planes.body;
+  const std::vector<HalfEdge *> &uses = planes.uses;
 
   Transform mirror;
   transform_make_reflection(mirror, Vector3(0, 0, 1));

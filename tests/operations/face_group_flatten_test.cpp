@@ -11,12 +11,12 @@
 #include "model/topology/shell.h"
 #include "model/topology/topology_walk.h"
 #include "tests/model/objects/model_step_fixture.h"
+#include "tests/operations/face_container_fixtures.h"
 
 namespace {
 
+using namespace face_container_fixture;
 using FaceGroupFlattenTest = RolledBackStepTest;
-
-Face *bare_face(Face *next = nullptr) { return new Face(nullptr, next, nullptr, 0); }
 
 std::vector<Face *> shell_order(const Shell *shell) {
   std::vector<Face *> faces;
@@ -32,34 +32,14 @@ std::vector<Face *> own_list(const Shell *shell) {
   return faces;
 }
 
-// Groups three deep below the first top-level group, a second top-level group beside it, and two
-// faces of the shell's own.
 TEST_F(FaceGroupFlattenTest, NestedGroupsFlattenDepthFirstAfterTheShellsOwnFaces) {
-  Face *own_second = bare_face();
-  Face *own_first = bare_face(own_second);
-  Face *deepest = bare_face();
-  Face *middle = bare_face();
-  Face *top_second = bare_face();
-  Face *top_first = bare_face(top_second);
-  Face *beside = bare_face();
-  Face *middle_sibling = bare_face();
-  FaceGroup *third = new FaceGroup(deepest, nullptr, nullptr);
-  FaceGroup *second_sibling = new FaceGroup(middle_sibling, nullptr, nullptr);
-  FaceGroup *second = new FaceGroup(middle, third, second_sibling);
-  FaceGroup *beside_group = new FaceGroup(beside, nullptr, nullptr);
-  FaceGroup *top = new FaceGroup(top_first, second, beside_group);
-  Shell *shell = new Shell(own_first, top, nullptr);
-  Body *body = new Body();
-  Region *region = new Region();
-  body->set_first_region(region);
-  region->set_first_shell(shell);
-  shell->set_region(region);
-  const std::vector<Face *> expected = {own_first, own_second, top_first,
-                                        top_second, middle, deepest, middle_sibling, beside};
+  const NestedGroups groups = nested_groups();
+  Shell *shell = groups.shell;
+  const std::vector<Face *> &expected = groups.depth_first;
   ASSERT_EQ(shell_order(shell), expected) << "shell order is depth first to begin with";
 
   const long groups_before = topology_pool_live_count(FaceGroup::s_pool);
-  body_flatten_groups(body);
+  body_flatten_groups(groups.body);
   EXPECT_EQ(shell->first_group, nullptr);
   EXPECT_EQ(own_list(shell), expected);
   for (Face *face : expected) {

@@ -3,18 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
-#include <map>
 #include <string>
-#include <utility>
 #include <vector>
 
-#include "geometry/entities/cone_surface.h"
 #include "geometry/entities/ellipse_curve.h"
 #include "geometry/entities/line_curve.h"
 #include "geometry/entities/param_curve_entity.h"
-#include "geometry/entities/plane_surface.h"
-#include "geometry/surfaces/cone_def.h"
 #include "model/objects/change_step.h"
 #include "model/objects/object_list.h"
 #include "model/topology/body.h"
@@ -31,73 +25,14 @@
 #include "runtime/named_option.h"
 #include "tests/model/objects/model_step_fixture.h"
 #include "tests/model/topology/cube_fixture.h"
+#include "tests/operations/merge_redundant_fixtures.h"
 #include "tests/operations/topology_construction_support.h"
 
 namespace {
 
+using namespace merge_redundant_fixture;
 using namespace topology_construction;
 using MergeRedundantTest = RolledBackStepTest;
-
-// Faces given as corner indices in loop order; each face on the plane through its first three
-// corners with the normal their turn gives (flipped on request), sense 0. Edges are lines from the
-// lower to the higher corner index, made in the order the faces meet them, so a vertex lists the
-// first edge made at it.
-struct Model {
-  std::vector<Point3> points;
-  std::vector<Vertex *> vertices;
-  std::map<std::pair<int, int>, Edge *> edges;
-  std::vector<Face *> faces;
-  std::vector<std::vector<HalfEdge *>> uses;  // per face, in loop order
-  Body *body = nullptr;
-  Shell *shell = nullptr;
-
-  Edge *edge(int a, int b) const { return edges.at({std::min(a, b), std::max(a, b)}); }
-};
-
-Model build(const std::vector<Point3> &points, const std::vector<std::vector<int>> &faces,
-            const std::vector<bool> &flip_normal = {}) {
-  Model m;
-  m.points = points;
-  for (const Point3 &p : points) m.vertices.push_back(new Vertex(new PointEntity(p)));
-  Face *face_list = nullptr;
-  for (std::size_t f = 0; f < faces.size(); ++f) {
-    const std::vector<int> &corners = faces[f];
-    std::vector<HalfEdge *> ring;
-    for (std::size_t i = 0; i < corners.size(); ++i) {
-      const int a = corners[i], b = corners[(i + 1) % corners.size()];
-      const std::pair<int, int> key{std::min(a, b), std::max(a, b)};
-      if (m.edges.count(key) == 0)
-        m.edges[key] = new Edge(m.vertices[key.first], m.vertices[key.second],
-                                line_between(points[key.first], points[key.second]), 0);
-      ring.push_back(new HalfEdge(m.edges[key], a < b ? 0 : 1, nullptr, nullptr));
-    }
-    for (std::size_t i = 0; i < ring.size(); ++i) {
-      ring[i]->set_next(ring[(i + 1) % ring.size()]);
-      ring[(i + 1) % ring.size()]->set_previous(ring[i]);
-    }
-    const Point3 &p0 = points[corners[0]], &p1 = points[corners[1]], &p2 = points[corners[2]];
-    Vector3 u, v, n;
-    vec3_cross(n, point3_diff(u, p1, p0), point3_diff(v, p2, p0));
-    if (f < flip_normal.size() && flip_normal[f]) vec3_neg(n, n);
-    const UnitVector3 normal(n);
-    face_list = new Face(new Loop(ring[0], nullptr), face_list, new PlaneSurface(&p0, &normal), 0);
-    m.faces.push_back(face_list);
-    m.uses.push_back(ring);
-  }
-  m.shell = new Shell(face_list, nullptr, nullptr);
-  Region *region = new Region(m.shell, nullptr);
-  m.body = new Body();
-  m.body->set_first_region(region);
-  region->set_body(m.body);
-  return m;
-}
-
-// Two unit squares side by side in z = 0, sharing the edge from corner 1 to corner 4.
-//   3---4---5
-//   | A | B |
-//   0---1---2
-const std::vector<Point3> TWO_SQUARES = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {0, 1, 0}, {1, 1, 0}, {2, 1, 0}};
-const std::vector<std::vector<int>> TWO_SQUARE_FACES = {{0, 1, 4, 3}, {1, 2, 5, 4}};
 
 bool listed(ObjectList &list, ModelObject *object) { return list.index_of(object) >= 0; }
 
@@ -167,7 +102,7 @@ TEST_F(MergeRedundantTest, FacesOnOppositePlanesStay) {
 TEST_F(MergeRedundantTest, ASpurGoesWithItsTipOrLeavesAPointLoop) {
   for (const bool tip_has_other_edge : {false, true}) {
     SCOPED_TRACE(tip_has_other_edge ? "tip with another edge" : "bare tip");
-    Model m = build({{0, 0, 0}, {2, 0, 0}, {2, 2, 0}, {0, 2, 0}, {1, 1, 0}}, {{0, 1, 2, 4, 2, 3}});
+    Model m = build(SPUR_SQUARE, SPUR_SQUARE_FACES);
     Vertex *tip = m.vertices[4];
     if (tip_has_other_edge) {
       const Point3 outside(1, 1, 5);
@@ -200,8 +135,7 @@ TEST_F(MergeRedundantTest, ASpurGoesWithItsTipOrLeavesAPointLoop) {
 // A square ring 0-1-2-3 around a square hole 4-5-6-7 bounded by one loop through the bridge 0-4:
 // removing the bridge leaves the face with an outer and an inner loop.
 TEST_F(MergeRedundantTest, ABridgeSplitsItsLoopInTwo) {
-  Model m = build({{0, 0, 0}, {3, 0, 0}, {3, 3, 0}, {0, 3, 0}, {1, 1, 0}, {2, 1, 0}, {2, 2, 0}, {1, 2, 0}},
-                  {{0, 1, 2, 3, 0, 4, 7, 6, 5, 4}});
+  Model m = build(BRIDGED_RING, BRIDGED_RING_FACES);
   ObjectList vertices;
   ASSERT_EQ(merge_edge(m.edge(0, 4), &vertices, nullptr), 1);
   const BodyCounts counts = count_body(m.body);
@@ -220,24 +154,11 @@ TEST_F(MergeRedundantTest, ABridgeSplitsItsLoopInTwo) {
 // closed edge G, and back along E. Removing E leaves the square's ring and G's ring, each in a
 // loop of the face.
 TEST_F(MergeRedundantTest, AClosedBridgeGivesItsSecondRingALoopOfTheFace) {
-  Model m = build({{0, 0, 0}, {3, 0, 0}, {3, 3, 0}, {0, 3, 0}}, {{0, 1, 2, 3}});
+  ClosedBridge fixture = closed_bridge();
+  Model &m = fixture.model;
   Vertex *corner = m.vertices[0];
-  const Point3 centre(1, 1, 0), inner_centre(1, 1.2, 0);
-  const UnitVector3 up(0, 0, 1);
-  const Vector3 to_corner(-1, -1, 0), to_inner(-1, -1.2, 0);
-  Edge *bridge = new Edge(corner, corner, new EllipseCurve(&centre, &up, &to_corner, 1.0), 0);
-  Edge *inner = new Edge(corner, corner, new EllipseCurve(&inner_centre, &up, &to_inner, 1.0), 0);
-  HalfEdge *h = new HalfEdge(bridge, 0, nullptr, nullptr);
-  HalfEdge *p = new HalfEdge(bridge, 1, nullptr, nullptr);
-  HalfEdge *g = new HalfEdge(inner, 0, nullptr, nullptr);
-  HalfEdge *before = m.uses[0][3], *after = m.uses[0][0];  // 3 -> 0 and 0 -> 1
-  const std::vector<HalfEdge *> chain = {before, h, g, p, after};
-  for (std::size_t i = 0; i + 1 < chain.size(); ++i) {
-    chain[i]->set_next(chain[i + 1]);
-    chain[i + 1]->set_previous(chain[i]);
-  }
-  Loop *loop = m.faces[0]->first_loop;
-  for (HalfEdge *member : {h, g, p}) member->set_loop(loop);
+  Edge *bridge = fixture.bridge;
+  HalfEdge *g = fixture.inner, *after = fixture.after;
   ObjectList vertices;
   ASSERT_EQ(merge_edge(bridge, &vertices, nullptr), 1);
   const BodyCounts counts = count_body(m.body);
@@ -255,13 +176,7 @@ TEST_F(MergeRedundantTest, AClosedBridgeGivesItsSecondRingALoopOfTheFace) {
 // A triangle on a cone of half-angle 45 degrees with its apex at the origin, and a spur from a
 // base corner to the apex: the tip is a singular point, so it stays as a point loop.
 TEST_F(MergeRedundantTest, ASpurTipAtAConeApexStays) {
-  const double half = std::sqrt(0.5);
-  const Point3 base_centre(0, 0, 1);
-  const UnitVector3 up(0, 0, 1);
-  const Vector3 major(1, 0, 0);
-  const ConeDef cone_def(&base_centre, &up, &major, 1.0, 1.0, half, half);
-  Model m = build({{1, 0, 1}, {0, 1, 1}, {0, 0, 0}}, {{0, 1, 0, 2}});
-  m.faces[0]->set_surface(new ConeSurface(&cone_def));
+  Model m = spur_to_cone_apex();
   const long vertices = topology_pool_live_count(Vertex::s_pool);
   ASSERT_EQ(merge_edge(m.edge(0, 2), nullptr, nullptr), 1);
   EXPECT_EQ(topology_pool_live_count(Vertex::s_pool), vertices);
@@ -285,15 +200,6 @@ TEST_F(MergeRedundantTest, APointLoopOnAPlaneGoes) {
   EXPECT_EQ(topology_pool_live_count(Vertex::s_pool), vertices - 1);
   EXPECT_FALSE(listed(list, lone));
 }
-
-// Two faces sharing the collinear edges 0-1 and 1-2 along y = 0.
-//   3-------4
-//   |   A   |
-//   0---1---2
-//   |   B   |
-//   5-------6
-const std::vector<Point3> SPLIT_SIDE = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {0, 1, 0}, {2, 1, 0}, {0, -1, 0}, {2, -1, 0}};
-const std::vector<std::vector<int>> SPLIT_SIDE_FACES = {{0, 1, 2, 4, 3}, {0, 5, 6, 2, 1}};
 
 TEST_F(MergeRedundantTest, AVertexBetweenCollinearEdgesFusesThem) {
   for (const int keep_second : {0, 1}) {
@@ -347,23 +253,7 @@ TEST_F(MergeRedundantTest, VerticesThatJoinUnlikeEdgesStay) {
 
 // A 2 x 1 x 1 box whose four long sides are each two unit squares.
 TEST_F(MergeRedundantTest, MergingInABoxLeavesSixFaces) {
-  // Corner index x + 3 y + 6 z for x in 0..2, y, z in 0..1.
-  std::vector<Point3> corners;
-  for (int z = 0; z < 2; ++z)
-    for (int y = 0; y < 2; ++y)
-      for (int x = 0; x < 3; ++x) corners.emplace_back(x, y, z);
-  auto c = [](int x, int y, int z) { return x + 3 * y + 6 * z; };
-  std::vector<std::vector<int>> faces = {
-      {c(0, 0, 0), c(0, 0, 1), c(0, 1, 1), c(0, 1, 0)},  // x = 0
-      {c(2, 0, 0), c(2, 1, 0), c(2, 1, 1), c(2, 0, 1)},  // x = 2
-  };
-  for (int x = 0; x < 2; ++x) {
-    faces.push_back({c(x, 0, 0), c(x + 1, 0, 0), c(x + 1, 0, 1), c(x, 0, 1)});  // y = 0
-    faces.push_back({c(x, 1, 0), c(x, 1, 1), c(x + 1, 1, 1), c(x + 1, 1, 0)});  // y = 1
-    faces.push_back({c(x, 0, 0), c(x, 1, 0), c(x + 1, 1, 0), c(x + 1, 0, 0)});  // z = 0
-    faces.push_back({c(x, 0, 1), c(x + 1, 0, 1), c(x + 1, 1, 1), c(x, 1, 1)});  // z = 1
-  }
-  Model m = build(corners, faces);
+  Model m = long_box();
   expect_sound(m.body);
   change_step_end(1, 0);
   const std::vector<std::string> before = topology_dump(m.body);

@@ -22,40 +22,16 @@
 #include "runtime/message_codes.h"
 #include "runtime/tolerance.h"
 #include "tests/model/objects/model_step_fixture.h"
+#include "tests/operations/radial_order_fixtures.h"
 #include "tests/support/raised_code.h"
 
 namespace {
 
+using namespace radial_order_fixture;
 using RadialOrderTest = RolledBackStepTest;
 
 constexpr double PI = 3.14159265358979323846;
 constexpr double DEGREE = PI / 180.0;
-
-// An edge along the x axis from -1 to 1, so that its middle is the origin.
-Edge *x_axis_edge() {
-  const Point3 start(-1.0, 0.0, 0.0), end(1.0, 0.0, 0.0);
-  const UnitVector3 along(1.0, 0.0, 0.0);
-  return new Edge(new Vertex(new PointEntity(start)), new Vertex(new PointEntity(end)), new LineCurve(&start, &along),
-                  0);
-}
-
-// A face on the surface holding one half-edge of the edge, in a loop of its own.
-HalfEdge *face_use(Edge *edge, int sense, SurfaceEntity *surface, int face_sense) {
-  HalfEdge *half_edge = new HalfEdge(edge, sense, nullptr, nullptr);
-  half_edge->set_next(half_edge);
-  half_edge->set_previous(half_edge);
-  new Face(new Loop(half_edge, nullptr), nullptr, surface, face_sense);
-  return half_edge;
-}
-
-// A plane through the x axis whose face leaves the edge towards (0, cos a, sin a) for a use with
-// these senses: the side direction is the sign-corrected normal cross the x axis.
-HalfEdge *plane_use_at(Edge *edge, double angle, int sense, int face_sense) {
-  const double sign = (sense == 1) != (face_sense == 1) ? -1.0 : 1.0;
-  const Point3 origin(0.0, 0.0, 0.0);
-  const UnitVector3 normal(0.0, -sign * std::sin(angle), sign * std::cos(angle));
-  return face_use(edge, sense, new PlaneSurface(&origin, &normal), face_sense);
-}
 
 // The face's angle about the x axis read back from its plane and the use's senses.
 double plane_angle(const HalfEdge *half_edge) {
@@ -65,23 +41,6 @@ double plane_angle(const HalfEdge *half_edge) {
   double angle = std::atan2(-sign * normal->y, sign * normal->z);
   if (angle < -1e-9) angle += 2.0 * PI;
   return angle;
-}
-
-// Links the uses into the edge's partner ring in the order given, the first as the edge's own.
-void link_ring(Edge *edge, const std::vector<HalfEdge *> &uses) {
-  edge->set_half_edge(uses[0]);
-  for (std::size_t i = 0; i < uses.size(); ++i) uses[i]->set_partner(uses.size() > 1 ? uses[(i + 1) % uses.size()] : nullptr);
-}
-
-std::vector<HalfEdge *> ring_from_edge(const Edge *edge) {
-  std::vector<HalfEdge *> ring;
-  HalfEdge *member = edge->half_edge;
-  while (member != nullptr && ring.size() < 16) {
-    ring.push_back(member);
-    member = member->partner;
-    if (member == edge->half_edge) break;
-  }
-  return ring;
 }
 
 struct PlaneUse {

@@ -2,12 +2,10 @@
 // step back leaves a model that saves to the same file as before the step.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <functional>
 #include <string>
 
 #include "model/attributes/pair_attribute.h"
-#include "model/files/model_file.h"
 #include "model/objects/change_step.h"
 #include "model/objects/object_list.h"
 #include "model/topology/wire.h"
@@ -16,23 +14,13 @@
 #include "operations/loops_from_edges.h"
 #include "runtime/message_codes.h"
 #include "tests/model/objects/test_widget.h"
+#include "tests/operations/saved_model_text.h"
 #include "tests/operations/topology_construction_support.h"
-#include "tests/runtime/output_capture.h"
 #include "tests/support/raised_code.h"
 
 namespace {
 
 using namespace topology_construction;
-
-std::string saved_text(ModelObject *object) {
-  change_step_begin(0);
-  FILE *file = std::tmpfile();
-  EXPECT_EQ(save_object(file, 1, object), 1);
-  std::string bytes = test_stream_contents(file);
-  std::fclose(file);
-  change_step_end(1, 0);
-  return bytes;
-}
 
 Body *square_wire() { return polyline_body(SQUARE, true); }
 

@@ -19,21 +19,12 @@
 #include "model/topology/wire.h"
 #include "tests/model/objects/model_step_fixture.h"
 #include "tests/model/topology/cube_fixture.h"
+#include "tests/operations/face_container_fixtures.h"
 
 namespace {
 
+using namespace face_container_fixture;
 using TopologyContainersTest = RolledBackStepTest;
-
-Face *bare_face(Face *next = nullptr) { return new Face(nullptr, next, nullptr, 0); }
-
-// A body holding one region holding one shell of the given faces.
-Body *one_shell_body(Face *faces, FaceGroup *groups = nullptr) {
-  Body *body = new Body();
-  Region *region = new Region(new Shell(faces, groups, nullptr), nullptr);
-  body->set_first_region(region);
-  region->set_body(body);
-  return body;
-}
 
 Shell *shell_of(Body *body) { return body->first_region->first_shell; }
 
@@ -42,13 +33,6 @@ std::vector<Face *> ungrouped(const Shell *shell) {
   for (Face *face = shell->first_ungrouped_face; face != nullptr && faces.size() < 32; face = face->next)
     faces.push_back(face);
   return faces;
-}
-
-Wire *add_wire(Body *body) {
-  Wire *wire = new Wire(nullptr, body->first_wire);
-  wire->set_body(body);
-  body->set_first_wire(wire);
-  return wire;
 }
 
 TEST(PointWithin, ComparesEachCoordinateThenTheDistance) {
