@@ -122,11 +122,8 @@ void RevolvedSplineSurfaceImpl::rebuild_spline() {
 int RevolvedSplineSurfaceImpl::equals(const SharedDef *other_def) const {
   if (std::strcmp(class_name(), other_def->class_name()) != 0) return 0;
   const auto *other = static_cast<const RevolvedSplineSurfaceImpl *>(other_def);
-  const bool same_profile = profile == nullptr || other->profile == nullptr
-                                ? profile == other->profile
-                                : profile->equals(other->profile) != 0;
   Vector3 gap;
-  return same_profile &&
+  return swept_surface_same_curve(profile, other->profile) &&
                  vec3_length(point3_diff(gap, axis_point, other->axis_point)) <= g_resolution &&
                  vec3_length(vec3_sub(gap, axis_direction, other->axis_direction)) <=
                      g_direction_tolerance &&
@@ -163,14 +160,7 @@ void RevolvedSplineSurfaceImpl::debug_print_body(const char *label, int brief, F
   debug_print_fields(label, brief, stream);
   char label2[256];
   std::snprintf(label2, sizeof label2, "%s.", label);
-  if (profile == nullptr) {
-    std::fprintf(stream, "%sprofile: none\n", label);
-  } else if (brief != 0) {
-    std::fprintf(stream, "%sprofile: %s\n", label, profile->kind_name());
-  } else {
-    std::fprintf(stream, "%sprofile:\n", label);
-    profile->debug_print(label2, stream);
-  }
+  swept_surface_debug_print_curve(label, label2, "profile", profile, brief, stream);
   std::fprintf(stream, "%saxis point ", label);
   point3_debug_print(axis_point, stream);
   std::fprintf(stream, "\n%saxis direction ", label);

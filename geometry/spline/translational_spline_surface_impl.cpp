@@ -81,8 +81,19 @@ CurveDef *moved_clone(const CurveDef *curve, const Vector3 &by) {
   return moved;
 }
 
-void debug_print_curve(const char *label, const char *label2, const char *name,
-                       const CurveDef *curve, int brief, FILE *stream) {
+}  // namespace
+
+SplineCurveHolderOwner::~SplineCurveHolderOwner() { spl_host_curve_holder_destroy(&holder); }
+
+Interval swept_surface_curve_range(const CurveDef *curve) {
+  Interval range;
+  curve->param_range(&range, nullptr);
+  if (!(range.high - range.low >= 0.0)) raise_error(MSG_PROC_SURFACE_EMPTY_RANGE);
+  return range;
+}
+
+void swept_surface_debug_print_curve(const char *label, const char *label2, const char *name,
+                                     const CurveDef *curve, int brief, FILE *stream) {
   if (curve == nullptr)
     std::fprintf(stream, "%s%s: none\n", label, name);
   else if (brief != 0)
@@ -93,19 +104,8 @@ void debug_print_curve(const char *label, const char *label2, const char *name,
   }
 }
 
-bool same_curve(const CurveDef *a, const CurveDef *b) {
+bool swept_surface_same_curve(const CurveDef *a, const CurveDef *b) {
   return a == nullptr || b == nullptr ? a == b : a->equals(b) != 0;
-}
-
-}  // namespace
-
-SplineCurveHolderOwner::~SplineCurveHolderOwner() { spl_host_curve_holder_destroy(&holder); }
-
-Interval swept_surface_curve_range(const CurveDef *curve) {
-  Interval range;
-  curve->param_range(&range, nullptr);
-  if (!(range.high - range.low >= 0.0)) raise_error(MSG_PROC_SURFACE_EMPTY_RANGE);
-  return range;
 }
 
 TranslationalSplineSurfaceImpl::TranslationalSplineSurfaceImpl(const CurveDef *profile_,
@@ -166,7 +166,8 @@ int TranslationalSplineSurfaceImpl::equals(const SharedDef *other_def) const {
   if (std::strcmp(class_name(), other_def->class_name()) != 0) return 0;
   const auto *other = static_cast<const TranslationalSplineSurfaceImpl *>(other_def);
   Vector3 gap;
-  return same_curve(profile, other->profile) && same_curve(path, other->path) &&
+  return swept_surface_same_curve(profile, other->profile) &&
+                 swept_surface_same_curve(path, other->path) &&
                  vec3_length(point3_diff(gap, anchor, other->anchor)) <= g_resolution &&
                  profile_range.low == other->profile_range.low &&
                  profile_range.high == other->profile_range.high &&
@@ -202,8 +203,8 @@ void TranslationalSplineSurfaceImpl::debug_print_body(const char *label, int bri
   debug_print_fields(label, brief, stream);
   char label2[256];
   std::snprintf(label2, sizeof label2, "%s.", label);
-  debug_print_curve(label, label2, "profile", profile, brief, stream);
-  debug_print_curve(label, label2, "path", path, brief, stream);
+  swept_surface_debug_print_curve(label, label2, "profile", profile, brief, stream);
+  swept_surface_debug_print_curve(label, label2, "path", path, brief, stream);
   std::fprintf(stream, "%sanchor ", label);
   point3_debug_print(anchor, stream);
   std::fprintf(stream, "\n%sprofile range ", label);
