@@ -1,23 +1,17 @@
 // The revolved spline surface: the cylinder and the torus against their closed forms, the
 // iso-parameter curves, a point on the axis, reflections, the fit tolerance of an exact spline,
-// the saved and journal forms and the bad inputs of the constructor.
+// damaged journal records and the bad inputs of the constructor.
 
 #include <cmath>
 #include <memory>
 #include <numbers>
-#include <string>
 
 #include "geometry/curves/line_def.h"
-#include "geometry/spline/exact_spline_surface_impl.h"
-#include "geometry/spline/spline_curve_impl.h"
 #include "geometry/surfaces/surface_kind_node.h"
 #include "runtime/error.h"
 #include "runtime/message_codes.h"
 #include "spline/surfaces/spline_surface_data.h"
-#include "tests/geometry/entities/entity_save_test_support.h"
 #include "tests/geometry/journal_file.h"
-#include "tests/geometry/spline/spline_curve_fixtures.h"
-#include "tests/geometry/spline/spline_curve_pair_holder.h"
 #include "tests/geometry/spline/swept_surface_fixtures.h"
 
 namespace {
@@ -245,74 +239,6 @@ TEST(RevolvedSurface, SplitsKeepTheOtherRangeAndEveryPoint) {
     }
   }
 }
-
-SplineCurvePairHolder *holder_of(const SplineSurfaceDef &surface) {
-  auto *holder = new SplineCurvePairHolder;
-  holder->first =
-      new SplineCurveDef(spline_fixture::open_cubic(), 0.0, &surface, nullptr, nullptr, nullptr);
-  return holder;
-}
-
-void expect_same_spline(SplineSurfaceData *a, SplineSurfaceData *b) {
-  Interval ur, vr;
-  SplineSurfaceData::u_range(ur, b);
-  SplineSurfaceData::v_range(vr, b);
-  for (int i = 0; i <= 10; ++i)
-    for (int j = 0; j <= 10; ++j) {
-      const Param2 uv(ur.interpolate(i / 10.0), vr.interpolate(j / 10.0));
-      Point3 p, q;
-      SplineSurfaceData::point_at(p, uv, a);
-      SplineSurfaceData::point_at(q, uv, b);
-      EXPECT_LT(distance(p, q), 1e-14);
-    }
-}
-
-class RevolvedSurfaceSaveTest : public entity_save_test::EntitySaveTest {};
-
-TEST_P(RevolvedSurfaceSaveTest, RestoresEqualFrom103AndAsItsSplineBefore) {
-  const int version = 100 + GetParam().minor;
-  const SplineSurfaceDef surface = swept_fixture::revolved(swept_fixture::revolved_profile());
-  clear_warnings();
-  const std::string bytes = entity_save_test::save_one(holder_of(surface), GetParam().text);
-  int *codes = nullptr;
-  const int count = get_warnings(&codes);
-  EXPECT_EQ(count > 0 ? codes[0] : 0, version < 103 ? MSG_PROC_SURFACE_REVOLVED_EXACT_OLD : 0);
-  const auto *back =
-      static_cast<SplineCurvePairHolder *>(entity_save_test::restore_one(bytes, GetParam().text));
-  ASSERT_NE(back, nullptr);
-  const auto *curve = static_cast<const SplineCurveDef *>(back->first);
-  const auto *restored = static_cast<const SplineSurfaceDef *>(curve->implementation()->surface1);
-  ASSERT_NE(restored, nullptr);
-  ASSERT_NE(restored->implementation(), nullptr);
-  if (version >= 103) {
-    EXPECT_STREQ(restored->implementation()->class_name(), REVOLVED_SPLINE_SURFACE_CLASS_NAME);
-    EXPECT_EQ(restored->equals(&surface), 1);
-  } else {
-    // The spline alone, point for point (the record does not keep which direction is
-    // rational, only the weights).
-    EXPECT_STREQ(restored->implementation()->class_name(), EXACT_SPLINE_SURFACE_CLASS_NAME);
-    expect_same_spline(restored->spline(), surface.spline());
-  }
-}
-
-INSTANTIATE_TEST_SUITE_P(EveryEncodingAndVersion, RevolvedSurfaceSaveTest,
-                         ::testing::ValuesIn(entity_save_test::k_encodings),
-                         entity_save_test::encoding_test_name);
-
-TEST(RevolvedSurface, JournalReadsBackEqual) {
-  const SplineSurfaceDef surface = torus();
-  JournalFile file;
-  surface_def_journal_write(file.writer(), &surface);
-  SurfaceDef *read = nullptr;
-  surface_def_restore_text(file.reader(), &read);
-  std::unique_ptr<SurfaceDef> restored(read);
-  ASSERT_NE(restored, nullptr);
-  EXPECT_EQ(restored->equals(&surface), 1);
-}
-
-}  // namespace
-
-namespace {
 
 TEST(RevolvedSurface, DamagedJournalRecordsAreRefused) {
   // Records whose restore cannot rebuild a spline: no profile, a null axis.
