@@ -126,9 +126,7 @@ ParamCurveDef *ParamCurveDef::shifted_back(ParamCurveDef *out, const ParamVec2 *
 }
 
 void ParamCurveDef::transform(const Transform *t) {
-  SharedImpl *shared = impl;
-  shared_impl_transform_handle(&shared, t);
-  impl = static_cast<ParamCurveImpl *>(shared);
+  shared_impl_transform_handle(&impl, t);
 }
 
 ParamCurveDef *param_curve_def_transformed(ParamCurveDef *out, const ParamCurveDef *in,

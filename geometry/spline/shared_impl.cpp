@@ -97,3 +97,10 @@ const char *shared_impl_kind_name(char *buffer, std::size_t size, std::size_t ro
   }
   return buffer;
 }
+
+int shared_impl_handles_equal(int reversed, const SharedDef *impl, int other_reversed,
+                              const SharedDef *other_impl) {
+  if (other_reversed != reversed) return 0;
+  if (impl == other_impl) return 1;
+  return impl != nullptr && other_impl != nullptr && impl->equals(other_impl) != 0 ? 1 : 0;
+}

@@ -50,6 +50,18 @@ class SharedImpl : public SharedDef {
 // Nothing for a null transform or implementation.
 void shared_impl_transform_handle(SharedImpl **handle_impl, const Transform *t);
 
+// The same for a handle's slot of a kind derived from SharedImpl.
+template <class Impl>
+void shared_impl_transform_handle(Impl **handle_impl, const Transform *t) {
+  SharedImpl *shared = *handle_impl;
+  shared_impl_transform_handle(&shared, t);
+  *handle_impl = static_cast<Impl *>(shared);
+}
+
+// Two handles agree: the same sense, and the same implementation, none, or equal ones.
+int shared_impl_handles_equal(int reversed, const SharedDef *impl, int other_reversed,
+                              const SharedDef *other_impl);
+
 // The handle operations every kind of handle over an implementation shares. Impl derives from
 // SharedImpl, with clone answering an Impl and map_range (a, b) re-parameterising linearly.
 

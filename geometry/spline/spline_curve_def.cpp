@@ -127,15 +127,11 @@ CurveDef *SplineCurveDef::clone() const { return new SplineCurveDef(*this); }
 int SplineCurveDef::equals(const CurveDef *other_def) const {
   if (other_def == nullptr || other_def->kind() != CURVE_SPLINE) return 0;
   const SplineCurveDef *other = static_cast<const SplineCurveDef *>(other_def);
-  if (other->reversed != reversed) return 0;
-  if (impl == other->impl) return 1;
-  return impl != nullptr && other->impl != nullptr && impl->equals(other->impl) != 0 ? 1 : 0;
+  return shared_impl_handles_equal(reversed, impl, other->reversed, other->impl);
 }
 
 void SplineCurveDef::transform(const Transform *t) {
-  SharedImpl *shared = impl;
-  shared_impl_transform_handle(&shared, t);
-  impl = static_cast<SplineCurveImpl *>(shared);
+  shared_impl_transform_handle(&impl, t);
 }
 
 int SplineCurveDef::has_param_curve(int n) const {

@@ -247,16 +247,12 @@ SurfaceDef *SplineSurfaceDef::clone() const { return new SplineSurfaceDef(*this)
 int SplineSurfaceDef::equals(const SurfaceDef *other_def) const {
   if (other_def == nullptr || other_def->kind() != SURF_SPLINE) return 0;
   const SplineSurfaceDef *other = static_cast<const SplineSurfaceDef *>(other_def);
-  if (other->reversed != reversed) return 0;
-  if (impl == other->impl) return 1;
-  return impl != nullptr && other->impl != nullptr && impl->equals(other->impl) != 0 ? 1 : 0;
+  return shared_impl_handles_equal(reversed, impl, other->reversed, other->impl);
 }
 
 SurfaceDef *SplineSurfaceDef::transform(const Transform *t) {
   if (t == nullptr || impl == nullptr) return this;
-  SharedImpl *shared = impl;
-  shared_impl_transform_handle(&shared, t);
-  impl = static_cast<SplineSurfaceImpl *>(shared);
+  shared_impl_transform_handle(&impl, t);
   if (t->reflection != 0) reversed ^= 1;
   return this;
 }
