@@ -24,29 +24,9 @@
 #include "tests/geometry/entities/entity_step_test_support.h"
 #include "tests/geometry/entities/spline_entity_fixtures.h"
 #include "tests/geometry/spline/spline_surface_fixtures.h"
+#include "tests/geometry/surfaces/bare_surface.h"
 
 namespace {
-
-// A kind of surface that no entity class carries; it answers only what every kind must.
-class NormalRuledStandIn final : public SurfaceDef {
- public:
-  SurfaceDef *clone() const override { return new NormalRuledStandIn(*this); }
-  SurfaceDef *transform(const Transform *) override { return this; }
-  SurfaceDef *reverse() override { return this; }
-  UnitVector3 *normal_at_point(UnitVector3 *out, const Point3 *, const Param2 *) const override {
-    *out = g_z_axis;
-    return out;
-  }
-  void curvatures_at_point(const Point3 *, UnitVector3 *, double *, UnitVector3 *, double *,
-                           const Param2 *) const override {}
-  void project_point(const Point3 *, Point3 *, UnitVector3 *, CurvatureRecord *, const Param2 *,
-                     Param2 *) const override {}
-  int contains_point(const Point3 *, double, const Param2 *, Param2 *) const override { return 0; }
-  SurfaceKind kind() const override { return SURF_NORMAL_RULED; }
-  const char *kind_name() const override { return "normal ruled"; }
-  TextWriter *journal_write(TextWriter *writer) const override { return writer; }
-  void debug_print(const char *, FILE *) const override {}
-};
 
 class DefinitionEntityFactory : public EntityStepTest {
  protected:
@@ -135,7 +115,8 @@ TEST_F(DefinitionEntityFactory, EachSurfaceKindMakesItsEntity) {
   EXPECT_EQ(cone_entity->cone_definition()->cos_half_angle, 4.0);
   discard(cone_entity);
 
-  const NormalRuledStandIn ruled;
+  // A kind of surface that no entity class carries.
+  const surface_test::BareSurface ruled;
   EXPECT_EQ(surface_def_make_entity(&ruled), nullptr);
 }
 

@@ -11,34 +11,16 @@
 
 #include "geometry/surfaces/sphere_def.h"
 #include "runtime/messages.h"
+#include "tests/geometry/surfaces/bare_surface.h"
 #include "surface_test_support.h"
 
 namespace {
 
+using surface_test::BareSurface;
 using surface_test::expect_vector_near;
 
 constexpr double PI = std::numbers::pi;
 
-// A kind that supplies only what every kind must.
-class BareSurface final : public SurfaceDef {
- public:
-  SurfaceDef *clone() const override { return new BareSurface(*this); }
-  SurfaceDef *transform(const Transform *) override { return this; }
-  SurfaceDef *reverse() override { return this; }
-  UnitVector3 *normal_at_point(UnitVector3 *out, const Point3 *, const Param2 *) const override {
-    *out = g_z_axis;
-    return out;
-  }
-  void curvatures_at_point(const Point3 *, UnitVector3 *, double *, UnitVector3 *, double *,
-                           const Param2 *) const override {}
-  void project_point(const Point3 *, Point3 *, UnitVector3 *, CurvatureRecord *, const Param2 *,
-                     Param2 *) const override {}
-  int contains_point(const Point3 *, double, const Param2 *, Param2 *) const override { return 0; }
-  SurfaceKind kind() const override { return SURF_NORMAL_RULED; }
-  const char *kind_name() const override { return "bare"; }
-  TextWriter *journal_write(TextWriter *writer) const override { return writer; }
-  void debug_print(const char *, FILE *) const override {}
-};
 
 TEST(SurfaceDef, AKindThatOverridesNothingOptionalGetsTheDefaults) {
   const BareSurface bare;
