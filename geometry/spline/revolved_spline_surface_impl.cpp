@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "geometry/curves/curve_def.h"
+#include "geometry/curves/curve_def_field.h"
 #include "geometry/curves/ellipse_def.h"
 #include "geometry/spline/curve_def_approximate.h"
 #include "geometry/spline/revolved_surface_geometry.h"
@@ -123,7 +124,7 @@ int RevolvedSplineSurfaceImpl::equals(const SharedDef *other_def) const {
   if (std::strcmp(class_name(), other_def->class_name()) != 0) return 0;
   const auto *other = static_cast<const RevolvedSplineSurfaceImpl *>(other_def);
   Vector3 gap;
-  return swept_surface_same_curve(profile, other->profile) &&
+  return curve_def_fields_equal(profile, other->profile) &&
                  vec3_length(point3_diff(gap, axis_point, other->axis_point)) <= g_resolution &&
                  vec3_length(vec3_sub(gap, axis_direction, other->axis_direction)) <=
                      g_direction_tolerance &&
@@ -160,7 +161,7 @@ void RevolvedSplineSurfaceImpl::debug_print_body(const char *label, int brief, F
   debug_print_fields(label, brief, stream);
   char label2[256];
   std::snprintf(label2, sizeof label2, "%s.", label);
-  swept_surface_debug_print_curve(label, label2, "profile", profile, brief, stream);
+  curve_def_debug_print_field(label, label2, "profile", profile, brief, stream);
   std::fprintf(stream, "%saxis point ", label);
   point3_debug_print(axis_point, stream);
   std::fprintf(stream, "\n%saxis direction ", label);

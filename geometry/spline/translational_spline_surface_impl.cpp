@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "geometry/curves/curve_def.h"
+#include "geometry/curves/curve_def_field.h"
 #include "geometry/spline/curve_def_approximate.h"
 #include "geometry/spline/translational_surface_geometry.h"
 #include "geometry/surfaces/surface_kind_node.h"
@@ -92,22 +93,6 @@ Interval swept_surface_curve_range(const CurveDef *curve) {
   return range;
 }
 
-void swept_surface_debug_print_curve(const char *label, const char *label2, const char *name,
-                                     const CurveDef *curve, int brief, FILE *stream) {
-  if (curve == nullptr)
-    std::fprintf(stream, "%s%s: none\n", label, name);
-  else if (brief != 0)
-    std::fprintf(stream, "%s%s: %s\n", label, name, curve->kind_name());
-  else {
-    std::fprintf(stream, "%s%s:\n", label, name);
-    curve->debug_print(label2, stream);
-  }
-}
-
-bool swept_surface_same_curve(const CurveDef *a, const CurveDef *b) {
-  return a == nullptr || b == nullptr ? a == b : a->equals(b) != 0;
-}
-
 TranslationalSplineSurfaceImpl::TranslationalSplineSurfaceImpl(const CurveDef *profile_,
                                                                const CurveDef *path_,
                                                                const Interval *profile_range_,
@@ -166,8 +151,8 @@ int TranslationalSplineSurfaceImpl::equals(const SharedDef *other_def) const {
   if (std::strcmp(class_name(), other_def->class_name()) != 0) return 0;
   const auto *other = static_cast<const TranslationalSplineSurfaceImpl *>(other_def);
   Vector3 gap;
-  return swept_surface_same_curve(profile, other->profile) &&
-                 swept_surface_same_curve(path, other->path) &&
+  return curve_def_fields_equal(profile, other->profile) &&
+                 curve_def_fields_equal(path, other->path) &&
                  vec3_length(point3_diff(gap, anchor, other->anchor)) <= g_resolution &&
                  profile_range.low == other->profile_range.low &&
                  profile_range.high == other->profile_range.high &&
@@ -203,8 +188,8 @@ void TranslationalSplineSurfaceImpl::debug_print_body(const char *label, int bri
   debug_print_fields(label, brief, stream);
   char label2[256];
   std::snprintf(label2, sizeof label2, "%s.", label);
-  swept_surface_debug_print_curve(label, label2, "profile", profile, brief, stream);
-  swept_surface_debug_print_curve(label, label2, "path", path, brief, stream);
+  curve_def_debug_print_field(label, label2, "profile", profile, brief, stream);
+  curve_def_debug_print_field(label, label2, "path", path, brief, stream);
   std::fprintf(stream, "%sanchor ", label);
   point3_debug_print(anchor, stream);
   std::fprintf(stream, "\n%sprofile range ", label);

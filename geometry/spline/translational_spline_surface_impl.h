@@ -69,12 +69,6 @@ class TranslationalSplineSurfaceImpl final : public SplineSurfaceImpl {
 
 // The curve's parameter range, or 29007 when it is not bounded (its length is negative).
 Interval swept_surface_curve_range(const CurveDef *curve);
-// Curves compared by CurveDef::equals; a missing curve equals only a missing one.
-bool swept_surface_same_curve(const CurveDef *a, const CurveDef *b);
-// The debug lines of a curve field called name: "none", its kind name when brief, else its
-// print under label2.
-void swept_surface_debug_print_curve(const char *label, const char *label2, const char *name,
-                                     const CurveDef *curve, int brief, FILE *stream);
 
 // Owns a spline curve holder while the surface is built from it, so that an error strands
 // nothing.
