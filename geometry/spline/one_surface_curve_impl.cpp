@@ -62,18 +62,7 @@ int OneSurfaceCurveImpl::save_on_side(int exchanged_warning) const {
     first_curve = side == 1 ? param_curve1 : nullptr;
     second_curve = side == 0 ? param_curve2 : nullptr;
   }
-  // The base fields' layout, with the pairs chosen above.
-  SplineCurveData::save(spline);
-  ms_line_break();
-  ms_write_double(fit_tolerance);
-  ms_line_break();
-  surface_def_save(first);
-  ms_line_break();
-  surface_def_save(second);
-  ms_line_break();
-  ParamCurveData::save(first_curve);
-  ms_line_break();
-  ParamCurveData::save(second_curve);
+  save_fields_with(first, second, first_curve, second_curve);
   return 1;
 }
 

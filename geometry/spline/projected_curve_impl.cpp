@@ -164,17 +164,8 @@ void ProjectedCurveImpl::save() const {
   }
   // Older readers know no projected kind: the curve goes as a plain curve on its surface.
   raise_warning(MSG_PROC_CURVE_PLANE_AS_SURFACE);
-  SplineCurveData::save(spline);
-  ms_line_break();
-  ms_write_double(fit_tolerance);
-  ms_line_break();
-  surface_def_save(side == 1 ? surface1 : nullptr);
-  ms_line_break();
-  surface_def_save(side == 0 ? surface2 : nullptr);
-  ms_line_break();
-  ParamCurveData::save(side == 1 ? param_curve1 : nullptr);
-  ms_line_break();
-  ParamCurveData::save(side == 0 ? param_curve2 : nullptr);
+  save_fields_with(side == 1 ? surface1 : nullptr, side == 0 ? surface2 : nullptr,
+                   side == 1 ? param_curve1 : nullptr, side == 0 ? param_curve2 : nullptr);
 }
 
 void ProjectedCurveImpl::debug_print_body(const char *label, int brief, FILE *stream) const {
