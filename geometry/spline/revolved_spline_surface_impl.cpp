@@ -173,15 +173,19 @@ void RevolvedSplineSurfaceImpl::debug_print_body(const char *label, int brief, F
   std::fprintf(stream, "\n");
 }
 
-RevolvedSplineSurfaceImpl *RevolvedSplineSurfaceImpl::clone() const {
-  std::unique_ptr<RevolvedSplineSurfaceImpl> copy(new RevolvedSplineSurfaceImpl);
-  copy->spline = SplineSurfaceData::copy(spline);
-  copy->fit_tolerance = fit_tolerance;
+void RevolvedSplineSurfaceImpl::copy_definition_to(RevolvedSplineSurfaceImpl *copy) const {
   copy->profile = profile != nullptr ? profile->clone() : nullptr;
   copy->axis_point = axis_point;
   copy->axis_direction = axis_direction;
   copy->profile_range = profile_range;
   copy->angle_range = angle_range;
+}
+
+RevolvedSplineSurfaceImpl *RevolvedSplineSurfaceImpl::clone() const {
+  std::unique_ptr<RevolvedSplineSurfaceImpl> copy(new RevolvedSplineSurfaceImpl);
+  copy->spline = SplineSurfaceData::copy(spline);
+  copy->fit_tolerance = fit_tolerance;
+  copy_definition_to(copy.get());
   return copy.release();
 }
 
@@ -208,10 +212,7 @@ void RevolvedSplineSurfaceImpl::shift_v(double delta) {
 int RevolvedSplineSurfaceImpl::split_u(double u, SplineSurfaceImplPair *pair) {
   std::unique_ptr<RevolvedSplineSurfaceImpl> other(new RevolvedSplineSurfaceImpl);
   if (split_u_into(u, other.get(), pair) == 0) return 0;
-  other->profile = profile->clone();
-  other->axis_point = axis_point;
-  other->axis_direction = axis_direction;
-  other->angle_range = angle_range;
+  copy_definition_to(other.get());
   other->profile_range = Interval(u, profile_range.high);
   profile_range = Interval(profile_range.low, u);
   other.release();
@@ -221,10 +222,7 @@ int RevolvedSplineSurfaceImpl::split_u(double u, SplineSurfaceImplPair *pair) {
 int RevolvedSplineSurfaceImpl::split_v(double v, SplineSurfaceImplPair *pair) {
   std::unique_ptr<RevolvedSplineSurfaceImpl> other(new RevolvedSplineSurfaceImpl);
   if (split_v_into(v, other.get(), pair) == 0) return 0;
-  other->profile = profile->clone();
-  other->axis_point = axis_point;
-  other->axis_direction = axis_direction;
-  other->profile_range = profile_range;
+  copy_definition_to(other.get());
   other->angle_range = Interval(v, angle_range.high);
   angle_range = Interval(angle_range.low, v);
   other.release();

@@ -199,15 +199,20 @@ void TranslationalSplineSurfaceImpl::debug_print_body(const char *label, int bri
   std::fprintf(stream, "\n");
 }
 
-TranslationalSplineSurfaceImpl *TranslationalSplineSurfaceImpl::clone() const {
-  std::unique_ptr<TranslationalSplineSurfaceImpl> copy(new TranslationalSplineSurfaceImpl);
-  copy->spline = SplineSurfaceData::copy(spline);
-  copy->fit_tolerance = fit_tolerance;
+void TranslationalSplineSurfaceImpl::copy_definition_to(
+    TranslationalSplineSurfaceImpl *copy) const {
   copy->profile = profile != nullptr ? profile->clone() : nullptr;
   copy->path = path != nullptr ? path->clone() : nullptr;
   copy->anchor = anchor;
   copy->profile_range = profile_range;
   copy->path_range = path_range;
+}
+
+TranslationalSplineSurfaceImpl *TranslationalSplineSurfaceImpl::clone() const {
+  std::unique_ptr<TranslationalSplineSurfaceImpl> copy(new TranslationalSplineSurfaceImpl);
+  copy->spline = SplineSurfaceData::copy(spline);
+  copy->fit_tolerance = fit_tolerance;
+  copy_definition_to(copy.get());
   return copy.release();
 }
 
@@ -233,10 +238,7 @@ void TranslationalSplineSurfaceImpl::shift_v(double delta) {
 int TranslationalSplineSurfaceImpl::split_u(double u, SplineSurfaceImplPair *pair) {
   std::unique_ptr<TranslationalSplineSurfaceImpl> other(new TranslationalSplineSurfaceImpl);
   if (split_u_into(u, other.get(), pair) == 0) return 0;
-  other->profile = profile->clone();
-  other->path = path->clone();
-  other->anchor = anchor;
-  other->path_range = path_range;
+  copy_definition_to(other.get());
   other->profile_range = Interval(u, profile_range.high);
   profile_range = Interval(profile_range.low, u);
   other.release();
@@ -246,10 +248,7 @@ int TranslationalSplineSurfaceImpl::split_u(double u, SplineSurfaceImplPair *pai
 int TranslationalSplineSurfaceImpl::split_v(double v, SplineSurfaceImplPair *pair) {
   std::unique_ptr<TranslationalSplineSurfaceImpl> other(new TranslationalSplineSurfaceImpl);
   if (split_v_into(v, other.get(), pair) == 0) return 0;
-  other->profile = profile->clone();
-  other->path = path->clone();
-  other->anchor = anchor;
-  other->profile_range = profile_range;
+  copy_definition_to(other.get());
   other->path_range = Interval(v, path_range.high);
   path_range = Interval(path_range.low, v);
   other.release();
