@@ -117,8 +117,10 @@ SharedDef *shared_impl_journal_read(TextReader *reader, int *reversed,
 
 template <class Impl>
 Impl *shared_impl_journal_read(TextReader *reader, int *reversed) {
-  return static_cast<Impl *>(shared_impl_journal_read(
-      reader, reversed, [](const SharedDef *def) { return dynamic_cast<const Impl *>(def) != nullptr; }));
+  return static_cast<Impl *>(
+      shared_impl_journal_read(reader, reversed, [](const SharedDef *def) {
+        return dynamic_cast<const Impl *>(def) != nullptr;
+      }));
 }
 
 // A handle's debug print: the heading, a line for a reversed handle, then the implementation's
