@@ -126,9 +126,7 @@ ParamCurveDef *ParamCurveDef::shifted_back(ParamCurveDef *out, const ParamVec2 *
 }
 
 void ParamCurveDef::transform(const Transform *t) {
-  SharedImpl *shared = impl;
-  shared_impl_transform_handle(&shared, t);
-  impl = static_cast<ParamCurveImpl *>(shared);
+  shared_impl_transform_handle(&impl, t);
 }
 
 ParamCurveDef *param_curve_def_transformed(ParamCurveDef *out, const ParamCurveDef *in,
@@ -211,16 +209,8 @@ Param2 *ParamCurveDef::surface_param_of_point(Param2 *out, const Point3 *p, doub
 
 const char *ParamCurveDef::type_name() const {
   static char buffer[PARAM_CURVE_TYPE_NAME_BUFFER];
-  const char *impl_name = impl != nullptr ? impl->class_name() : "";
-  // snprintf cuts a longer name to the buffer: 39 characters and the terminator.
-  std::snprintf(buffer, sizeof buffer, "%s", impl_name);
-  const std::size_t total = std::strlen(impl_name) + std::strlen(PARAM_CURVE_DEF_CLASS_NAME) + 2;
-  if (total <= sizeof buffer) {
-    const std::size_t at = std::strlen(buffer);
-    buffer[at] = PARAM_CURVE_TYPE_NAME_SEPARATOR;
-    std::snprintf(buffer + at + 1, sizeof buffer - at - 1, "%s", PARAM_CURVE_DEF_CLASS_NAME);
-  }
-  return buffer;
+  return shared_impl_kind_name(buffer, sizeof buffer, sizeof buffer, impl,
+                               PARAM_CURVE_TYPE_NAME_SEPARATOR, PARAM_CURVE_DEF_CLASS_NAME);
 }
 
 // --- saved form --------------------------------------------------------------------------------
@@ -289,12 +279,7 @@ TextWriter *param_curve_def_journal_write(TextWriter *writer, const ParamCurveDe
 }
 
 TextWriter *ParamCurveDef::journal_write_fields(TextWriter *writer) const {
-  text_write_int(writer, reversed);
-  text_write_string(writer, CURVE_DEF_JOURNAL_SEPARATOR);
-  if (impl == nullptr)
-    text_write_string(writer, DEF_NULL_NAME);
-  else
-    impl->journal_write(writer);
+  shared_impl_journal_write(writer, reversed, impl);
   text_write_string(writer, CURVE_DEF_JOURNAL_SEPARATOR);
   text_write_double(writer, offset_.du);
   text_write_string(writer, CURVE_DEF_JOURNAL_SEPARATOR);
@@ -311,23 +296,7 @@ ParamCurveDef *param_curve_def_journal_read(TextReader *reader) {
 }
 
 void ParamCurveDef::journal_read_fields(TextReader *reader) {
-  int flag = 0;
-  text_read_int(reader, &flag);
-  char name[DEF_NAME_MAX + 1];
-  text_read_word(reader, name, sizeof name);
-  if (!reader->ok()) raise_error(MSG_REPLAY_BAD_INPUT);
-  reversed = flag != 0 ? 1 : 0;
-  set_impl(nullptr);
-  if (std::strcmp(name, DEF_NULL_NAME) != 0) {
-    SharedDef *def = def_make_by_name(name, reader);
-    ParamCurveImpl *made = dynamic_cast<ParamCurveImpl *>(def);
-    if (made == nullptr) {
-      shared_def_retain(def);
-      shared_def_release(def);
-      raise_error(MSG_DEF_CLASS_NAME_UNKNOWN);
-    }
-    set_impl(made);
-  }
+  set_impl(shared_impl_journal_read<ParamCurveImpl>(reader, &reversed));
   double read[2] = {0.0, 0.0};
   text_read_double(reader, &read[0]);
   text_read_double(reader, &read[1]);

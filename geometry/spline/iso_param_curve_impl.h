@@ -4,7 +4,7 @@
 // v = const of spline surfaces. The exact point at t is the surface at the parameter curve's
 // (u, v) at t. side 1: the surface and parameter curve are in the first slots, 0: the second.
 
-#include "geometry/spline/spline_curve_impl.h"
+#include "geometry/spline/one_surface_curve_impl.h"
 
 extern const char *const ISO_PARAM_CURVE_CLASS_NAME;
 
@@ -14,31 +14,21 @@ class SplineSurfaceDef;
 constexpr int ISO_PARAM_CONSTANT_V = 0;  // running in u
 constexpr int ISO_PARAM_CONSTANT_U = 1;  // running in v
 
-class IsoParamCurveImpl final : public SplineCurveImpl {
+class IsoParamCurveImpl final : public OneSurfaceCurveImpl {
  public:
+  using OneSurfaceCurveImpl::OneSurfaceCurveImpl;
   IsoParamCurveImpl() = default;
   // The curve of constant v (direction ISO_PARAM_CONSTANT_V) or constant u
   // (ISO_PARAM_CONSTANT_U) at value, cut from the surface's spline, at the surface's fit
   // tolerance; the surface handle is cloned into the side's slot. Another direction makes
   // neither spline nor parameter curve: such a curve must not be evaluated.
   IsoParamCurveImpl(const SplineSurfaceDef *surface, int direction, double value, int side);
-  // The spline and parameter curve taken over, the surface cloned into the side's slot.
-  IsoParamCurveImpl(SplineCurveData *spline, double fit_tolerance, const SurfaceDef *surface,
-                    ParamCurveData *param_curve, int side);
-  // Every field: surfaces cloned, the rest taken over.
-  IsoParamCurveImpl(SplineCurveData *spline, double fit_tolerance, const SurfaceDef *surface1,
-                    const SurfaceDef *surface2, ParamCurveData *param_curve1,
-                    ParamCurveData *param_curve2, int side_)
-      : SplineCurveImpl(spline, fit_tolerance, surface1, surface2, param_curve1, param_curve2),
-        side(side_) {}
 
   const char *class_name() const override { return ISO_PARAM_CURVE_CLASS_NAME; }
-  int equals(const SharedDef *other) const override;
   // From version 105 the base fields and side. At 103 and 104 a reader takes side 1: a side-0
   // curve is written with its pairs exchanged (warning 18003). Before 103 only the side's
   // surface and parameter curve are written (warning 18002).
   void save() const override;
-  void debug_print_body(const char *label, int brief, FILE *stream) const override;
   IsoParamCurveImpl *clone() const override;
   void split(double t, const Point3 *point, SplineCurveImplPair *pair) override;
   // The parameter of the foot on the exact curve.
@@ -50,11 +40,4 @@ class IsoParamCurveImpl final : public SplineCurveImpl {
   // spline's values when approximate is set, the fit tolerance is 0, or the side has no surface
   // or parameter curve.
   void evaluate(double t, Point3 *pos, Vector3 *d1, Vector3 *d2, int approximate) const override;
-  TextWriter *journal_write(TextWriter *writer) const override;
-
-  int side = 1;
-
- private:
-  const SurfaceDef *surface() const { return side == 1 ? surface1 : surface2; }
-  const ParamCurveData *param_curve() const { return side == 1 ? param_curve1 : param_curve2; }
 };

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <memory>
 
+#include "geometry/curves/curve_def_field.h"
 #include "geometry/surfaces/surface_def.h"
 #include "geometry/surfaces/surface_kind_node.h"
 #include "model/files/model_file_version.h"
@@ -143,10 +144,7 @@ ProjectedCurveImpl::~ProjectedCurveImpl() { delete driving_curve; }
 int ProjectedCurveImpl::equals(const SharedDef *other_def) const {
   if (SplineCurveImpl::equals(other_def) == 0) return 0;
   const auto *other = static_cast<const ProjectedCurveImpl *>(other_def);
-  const bool curves_equal = driving_curve == nullptr || other->driving_curve == nullptr
-                                ? driving_curve == other->driving_curve
-                                : driving_curve->equals(other->driving_curve) != 0;
-  return curves_equal &&
+  return curve_def_fields_equal(driving_curve, other->driving_curve) &&
                  std::fabs(driving_range.low - other->driving_range.low) <= g_direction_tolerance &&
                  std::fabs(driving_range.high - other->driving_range.high) <= g_direction_tolerance &&
                  side == other->side
@@ -166,17 +164,8 @@ void ProjectedCurveImpl::save() const {
   }
   // Older readers know no projected kind: the curve goes as a plain curve on its surface.
   raise_warning(MSG_PROC_CURVE_PLANE_AS_SURFACE);
-  SplineCurveData::save(spline);
-  ms_line_break();
-  ms_write_double(fit_tolerance);
-  ms_line_break();
-  surface_def_save(side == 1 ? surface1 : nullptr);
-  ms_line_break();
-  surface_def_save(side == 0 ? surface2 : nullptr);
-  ms_line_break();
-  ParamCurveData::save(side == 1 ? param_curve1 : nullptr);
-  ms_line_break();
-  ParamCurveData::save(side == 0 ? param_curve2 : nullptr);
+  save_fields_with(side == 1 ? surface1 : nullptr, side == 0 ? surface2 : nullptr,
+                   side == 1 ? param_curve1 : nullptr, side == 0 ? param_curve2 : nullptr);
 }
 
 void ProjectedCurveImpl::debug_print_body(const char *label, int brief, FILE *stream) const {
@@ -184,14 +173,7 @@ void ProjectedCurveImpl::debug_print_body(const char *label, int brief, FILE *st
   debug_print_fields(label, brief, stream);
   char label2[256];
   std::snprintf(label2, sizeof label2, "%s.", label);
-  if (driving_curve == nullptr) {
-    std::fprintf(stream, "%sdriving curve: none\n", label);
-  } else if (brief != 0) {
-    std::fprintf(stream, "%sdriving curve: %s\n", label, driving_curve->kind_name());
-  } else {
-    std::fprintf(stream, "%sdriving curve:\n", label);
-    driving_curve->debug_print(label2, stream);
-  }
+  curve_def_debug_print_field(label, label2, "driving curve", driving_curve, brief, stream);
   std::fprintf(stream, "%sdriving range ", label2);
   driving_range.debug_print(stream);
   std::fprintf(stream, "\n%sside %c\n", label, side == 1 ? '1' : '2');

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "geometry/curves/curve_def.h"
+#include "geometry/curves/curve_def_field.h"
 #include "geometry/curves/ellipse_def.h"
 #include "geometry/spline/curve_def_approximate.h"
 #include "geometry/spline/revolved_surface_geometry.h"
@@ -122,11 +123,8 @@ void RevolvedSplineSurfaceImpl::rebuild_spline() {
 int RevolvedSplineSurfaceImpl::equals(const SharedDef *other_def) const {
   if (std::strcmp(class_name(), other_def->class_name()) != 0) return 0;
   const auto *other = static_cast<const RevolvedSplineSurfaceImpl *>(other_def);
-  const bool same_profile = profile == nullptr || other->profile == nullptr
-                                ? profile == other->profile
-                                : profile->equals(other->profile) != 0;
   Vector3 gap;
-  return same_profile &&
+  return curve_def_fields_equal(profile, other->profile) &&
                  vec3_length(point3_diff(gap, axis_point, other->axis_point)) <= g_resolution &&
                  vec3_length(vec3_sub(gap, axis_direction, other->axis_direction)) <=
                      g_direction_tolerance &&
@@ -163,14 +161,7 @@ void RevolvedSplineSurfaceImpl::debug_print_body(const char *label, int brief, F
   debug_print_fields(label, brief, stream);
   char label2[256];
   std::snprintf(label2, sizeof label2, "%s.", label);
-  if (profile == nullptr) {
-    std::fprintf(stream, "%sprofile: none\n", label);
-  } else if (brief != 0) {
-    std::fprintf(stream, "%sprofile: %s\n", label, profile->kind_name());
-  } else {
-    std::fprintf(stream, "%sprofile:\n", label);
-    profile->debug_print(label2, stream);
-  }
+  curve_def_debug_print_field(label, label2, "profile", profile, brief, stream);
   std::fprintf(stream, "%saxis point ", label);
   point3_debug_print(axis_point, stream);
   std::fprintf(stream, "\n%saxis direction ", label);
@@ -182,15 +173,19 @@ void RevolvedSplineSurfaceImpl::debug_print_body(const char *label, int brief, F
   std::fprintf(stream, "\n");
 }
 
-RevolvedSplineSurfaceImpl *RevolvedSplineSurfaceImpl::clone() const {
-  std::unique_ptr<RevolvedSplineSurfaceImpl> copy(new RevolvedSplineSurfaceImpl);
-  copy->spline = SplineSurfaceData::copy(spline);
-  copy->fit_tolerance = fit_tolerance;
+void RevolvedSplineSurfaceImpl::copy_definition_to(RevolvedSplineSurfaceImpl *copy) const {
   copy->profile = profile != nullptr ? profile->clone() : nullptr;
   copy->axis_point = axis_point;
   copy->axis_direction = axis_direction;
   copy->profile_range = profile_range;
   copy->angle_range = angle_range;
+}
+
+RevolvedSplineSurfaceImpl *RevolvedSplineSurfaceImpl::clone() const {
+  std::unique_ptr<RevolvedSplineSurfaceImpl> copy(new RevolvedSplineSurfaceImpl);
+  copy->spline = SplineSurfaceData::copy(spline);
+  copy->fit_tolerance = fit_tolerance;
+  copy_definition_to(copy.get());
   return copy.release();
 }
 
@@ -217,10 +212,7 @@ void RevolvedSplineSurfaceImpl::shift_v(double delta) {
 int RevolvedSplineSurfaceImpl::split_u(double u, SplineSurfaceImplPair *pair) {
   std::unique_ptr<RevolvedSplineSurfaceImpl> other(new RevolvedSplineSurfaceImpl);
   if (split_u_into(u, other.get(), pair) == 0) return 0;
-  other->profile = profile->clone();
-  other->axis_point = axis_point;
-  other->axis_direction = axis_direction;
-  other->angle_range = angle_range;
+  copy_definition_to(other.get());
   other->profile_range = Interval(u, profile_range.high);
   profile_range = Interval(profile_range.low, u);
   other.release();
@@ -230,10 +222,7 @@ int RevolvedSplineSurfaceImpl::split_u(double u, SplineSurfaceImplPair *pair) {
 int RevolvedSplineSurfaceImpl::split_v(double v, SplineSurfaceImplPair *pair) {
   std::unique_ptr<RevolvedSplineSurfaceImpl> other(new RevolvedSplineSurfaceImpl);
   if (split_v_into(v, other.get(), pair) == 0) return 0;
-  other->profile = profile->clone();
-  other->axis_point = axis_point;
-  other->axis_direction = axis_direction;
-  other->profile_range = profile_range;
+  copy_definition_to(other.get());
   other->angle_range = Interval(v, angle_range.high);
   angle_range = Interval(angle_range.low, v);
   other.release();

@@ -68,6 +68,8 @@ class RevolvedSplineSurfaceImpl final : public SplineSurfaceImpl {
   // Builds the spline from the fields after a restore (29002 without profile, 29006 for a null
   // axis direction).
   void rebuild_spline();
+  // Copies the fields that define the exact surface (the curves cloned) into copy.
+  void copy_definition_to(RevolvedSplineSurfaceImpl *copy) const;
 
   CurveDef *profile = nullptr;
   Point3 axis_point{0.0, 0.0, 0.0};

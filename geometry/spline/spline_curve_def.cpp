@@ -127,15 +127,11 @@ CurveDef *SplineCurveDef::clone() const { return new SplineCurveDef(*this); }
 int SplineCurveDef::equals(const CurveDef *other_def) const {
   if (other_def == nullptr || other_def->kind() != CURVE_SPLINE) return 0;
   const SplineCurveDef *other = static_cast<const SplineCurveDef *>(other_def);
-  if (other->reversed != reversed) return 0;
-  if (impl == other->impl) return 1;
-  return impl != nullptr && other->impl != nullptr && impl->equals(other->impl) != 0 ? 1 : 0;
+  return shared_impl_handles_equal(reversed, impl, other->reversed, other->impl);
 }
 
 void SplineCurveDef::transform(const Transform *t) {
-  SharedImpl *shared = impl;
-  shared_impl_transform_handle(&shared, t);
-  impl = static_cast<SplineCurveImpl *>(shared);
+  shared_impl_transform_handle(&impl, t);
 }
 
 int SplineCurveDef::has_param_curve(int n) const {
@@ -407,15 +403,9 @@ int SplineCurveDef::contains_point(const Point3 *p, double tol, const double *gu
 
 const char *SplineCurveDef::kind_name() const {
   static char buffer[SPLINE_CURVE_TYPE_NAME_BUFFER];
-  const char *impl_name = impl != nullptr ? impl->class_name() : "";
-  std::snprintf(buffer, sizeof buffer, "%s", impl_name);
-  const std::size_t total = std::strlen(impl_name) + std::strlen(SPLINE_CURVE_DEF_KIND_NAME) + 2;
-  if (total < sizeof buffer) {
-    const std::size_t at = std::strlen(buffer);
-    buffer[at] = SPLINE_CURVE_TYPE_NAME_SEPARATOR;
-    std::snprintf(buffer + at + 1, sizeof buffer - at - 1, "%s", SPLINE_CURVE_DEF_KIND_NAME);
-  }
-  return buffer;
+  // The curve's name keeps one byte of the buffer spare.
+  return shared_impl_kind_name(buffer, sizeof buffer, sizeof buffer - 1, impl,
+                               SPLINE_CURVE_TYPE_NAME_SEPARATOR, SPLINE_CURVE_DEF_KIND_NAME);
 }
 
 void SplineCurveDef::save() const {
@@ -452,41 +442,14 @@ TextWriter *SplineCurveDef::journal_write(TextWriter *writer) const {
 }
 
 TextWriter *SplineCurveDef::journal_write_fields(TextWriter *writer) const {
-  text_write_int(writer, reversed);
-  text_write_string(writer, CURVE_DEF_JOURNAL_SEPARATOR);
-  if (impl == nullptr) return text_write_string(writer, DEF_NULL_NAME);
-  return impl->journal_write(writer);
+  return shared_impl_journal_write(writer, reversed, impl);
 }
 
 void SplineCurveDef::journal_read_fields(TextReader *reader) {
-  int flag = 0;
-  text_read_int(reader, &flag);
-  char name[DEF_NAME_MAX + 1];
-  text_read_word(reader, name, sizeof name);
-  if (!reader->ok()) raise_error(MSG_REPLAY_BAD_INPUT);
-  reversed = flag != 0 ? 1 : 0;
-  if (std::strcmp(name, DEF_NULL_NAME) == 0) {
-    set_impl(nullptr);
-    return;
-  }
-  SharedDef *def = def_make_by_name(name, reader);
-  SplineCurveImpl *made = dynamic_cast<SplineCurveImpl *>(def);
-  if (made == nullptr) {
-    shared_def_retain(def);
-    shared_def_release(def);
-    raise_error(MSG_DEF_CLASS_NAME_UNKNOWN);
-  }
-  set_impl(made);
+  set_impl(shared_impl_journal_read<SplineCurveImpl>(reader, &reversed));
 }
 
 void SplineCurveDef::debug_print(const char *label, FILE *stream) const {
-  if (stream == nullptr) return;
-  std::fprintf(stream, "%sspline curve\n", label);
-  if (reversed != 0) std::fprintf(stream, "%sreversed\n", label);
-  if (impl == nullptr) {
-    std::fprintf(stream, "%sno implementation\n", label);
-    return;
-  }
-  std::fprintf(stream, "%s", label);
-  impl->debug_print(label, opt_spline_curve_brief_print.is_on() ? 1 : 0, stream);
+  shared_impl_debug_print_handle(label, stream, "spline curve", reversed, impl,
+                                 opt_spline_curve_brief_print.is_on() ? 1 : 0);
 }

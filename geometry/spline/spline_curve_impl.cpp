@@ -273,18 +273,24 @@ TangentCone *SplineCurveImpl::tangent_cone(TangentCone *out, int tag) const {
 }
 
 void SplineCurveImpl::save_fields() const {
+  save_fields_with(surface1, surface2, param_curve1, param_curve2);
+  ms_line_break();
+}
+
+void SplineCurveImpl::save_fields_with(const SurfaceDef *first, const SurfaceDef *second,
+                                       const ParamCurveData *first_curve,
+                                       const ParamCurveData *second_curve) const {
   SplineCurveData::save(spline);
   ms_line_break();
   ms_write_double(fit_tolerance);
   ms_line_break();
-  surface_def_save(surface1);
+  surface_def_save(first);
   ms_line_break();
-  surface_def_save(surface2);
+  surface_def_save(second);
   ms_line_break();
-  ParamCurveData::save(param_curve1);
+  ParamCurveData::save(first_curve);
   ms_line_break();
-  ParamCurveData::save(param_curve2);
-  ms_line_break();
+  ParamCurveData::save(second_curve);
 }
 
 void SplineCurveImpl::restore_fields() {

@@ -102,6 +102,11 @@ class SplineCurveImpl : public SharedImpl {
   // The six base fields in order, each followed by a line break; and their reading into an empty
   // implementation.
   void save_fields() const;
+  // The base fields' layout with the given surfaces and parameter curves in the four slots, a
+  // line break between each two and none after the last.
+  void save_fields_with(const SurfaceDef *first, const SurfaceDef *second,
+                        const ParamCurveData *first_curve,
+                        const ParamCurveData *second_curve) const;
   void restore_fields();
   TextWriter *journal_write_fields(TextWriter *writer) const;
   void journal_read_fields(TextReader *reader);

@@ -247,16 +247,12 @@ SurfaceDef *SplineSurfaceDef::clone() const { return new SplineSurfaceDef(*this)
 int SplineSurfaceDef::equals(const SurfaceDef *other_def) const {
   if (other_def == nullptr || other_def->kind() != SURF_SPLINE) return 0;
   const SplineSurfaceDef *other = static_cast<const SplineSurfaceDef *>(other_def);
-  if (other->reversed != reversed) return 0;
-  if (impl == other->impl) return 1;
-  return impl != nullptr && other->impl != nullptr && impl->equals(other->impl) != 0 ? 1 : 0;
+  return shared_impl_handles_equal(reversed, impl, other->reversed, other->impl);
 }
 
 SurfaceDef *SplineSurfaceDef::transform(const Transform *t) {
   if (t == nullptr || impl == nullptr) return this;
-  SharedImpl *shared = impl;
-  shared_impl_transform_handle(&shared, t);
-  impl = static_cast<SplineSurfaceImpl *>(shared);
+  shared_impl_transform_handle(&impl, t);
   if (t->reflection != 0) reversed ^= 1;
   return this;
 }
@@ -415,16 +411,8 @@ int SplineSurfaceDef::contains_point(const Point3 *p, double tol, const Param2 *
 
 const char *SplineSurfaceDef::kind_name() const {
   static char buffer[SPLINE_SURFACE_KIND_NAME_BUFFER];
-  const char *impl_name = impl != nullptr ? impl->class_name() : "";
-  // At most one character less than the buffer, and the terminator.
-  std::snprintf(buffer, sizeof buffer, "%s", impl_name);
-  const std::size_t total = std::strlen(impl_name) + std::strlen(SPLINE_SURFACE_DEF_KIND_NAME) + 2;
-  if (total <= sizeof buffer) {
-    const std::size_t at = std::strlen(buffer);
-    buffer[at] = SPLINE_SURFACE_KIND_NAME_SEPARATOR;
-    std::snprintf(buffer + at + 1, sizeof buffer - at - 1, "%s", SPLINE_SURFACE_DEF_KIND_NAME);
-  }
-  return buffer;
+  return shared_impl_kind_name(buffer, sizeof buffer, sizeof buffer, impl,
+                               SPLINE_SURFACE_KIND_NAME_SEPARATOR, SPLINE_SURFACE_DEF_KIND_NAME);
 }
 
 // --- saved, journal and debug forms ---------------------------------------------------------------
@@ -479,31 +467,11 @@ TextWriter *SplineSurfaceDef::journal_write(TextWriter *writer) const {
 }
 
 TextWriter *SplineSurfaceDef::journal_write_fields(TextWriter *writer) const {
-  text_write_int(writer, reversed);
-  text_write_string(writer, CURVE_DEF_JOURNAL_SEPARATOR);
-  if (impl == nullptr) return text_write_string(writer, DEF_NULL_NAME);
-  return impl->journal_write(writer);
+  return shared_impl_journal_write(writer, reversed, impl);
 }
 
 void SplineSurfaceDef::journal_read(TextReader *reader) {
-  int flag = 0;
-  text_read_int(reader, &flag);
-  char name[DEF_NAME_MAX + 1];
-  text_read_word(reader, name, sizeof name);
-  if (!reader->ok()) raise_error(MSG_REPLAY_BAD_INPUT);
-  reversed = flag != 0 ? 1 : 0;
-  if (std::strcmp(name, DEF_NULL_NAME) == 0) {
-    set_impl(nullptr);
-    return;
-  }
-  SharedDef *def = def_make_by_name(name, reader);
-  SplineSurfaceImpl *made = dynamic_cast<SplineSurfaceImpl *>(def);
-  if (made == nullptr) {
-    shared_def_retain(def);
-    shared_def_release(def);
-    raise_error(MSG_DEF_CLASS_NAME_UNKNOWN);
-  }
-  set_impl(made);
+  set_impl(shared_impl_journal_read<SplineSurfaceImpl>(reader, &reversed));
 }
 
 SurfaceDef *spline_surface_def_restore_text(TextReader *reader) {
@@ -513,13 +481,6 @@ SurfaceDef *spline_surface_def_restore_text(TextReader *reader) {
 }
 
 void SplineSurfaceDef::debug_print(const char *label, FILE *stream) const {
-  if (stream == nullptr) return;
-  std::fprintf(stream, "%sspline surface\n", label);
-  if (reversed != 0) std::fprintf(stream, "%sreversed\n", label);
-  if (impl == nullptr) {
-    std::fprintf(stream, "%sno implementation\n", label);
-    return;
-  }
-  std::fprintf(stream, "%s", label);
-  impl->debug_print(label, opt_spline_surface_brief_print.is_on() ? 1 : 0, stream);
+  shared_impl_debug_print_handle(label, stream, "spline surface", reversed, impl,
+                                 opt_spline_surface_brief_print.is_on() ? 1 : 0);
 }

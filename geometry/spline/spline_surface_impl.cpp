@@ -45,12 +45,6 @@ bool tracing(unsigned level) { return trace_spline_surfaces.at(level) && g_debug
 
 }  // namespace
 
-double spline_surface_curvature_across(const UnitVector3 &d, const UnitVector3 &dir1, double k1,
-                                       const UnitVector3 &dir2, double k2) {
-  const double c1 = vec3_dot(d, dir1), c2 = vec3_dot(d, dir2);
-  return c1 * c1 * k2 + c2 * c2 * k1;
-}
-
 SplineSurfaceImpl::SplineSurfaceImpl(SplineSurfaceData *spline_, double fit_tolerance_)
     : spline(spline_), fit_tolerance(fit_tolerance_) {}
 
@@ -114,7 +108,7 @@ double SplineSurfaceImpl::curvature_across_at_point(const Point3 *p, const UnitV
   UnitVector3 dir1, dir2;
   double k1 = 0.0, k2 = 0.0;
   curvatures_at_point(p, &dir1, &k1, &dir2, &k2, guess);
-  return spline_surface_curvature_across(*d, dir1, k1, dir2, k2);
+  return surface_curvature_across(*d, dir1, k1, dir2, k2);
 }
 
 void SplineSurfaceImpl::project_point(const Point3 *p, Point3 *foot_out, UnitVector3 *normal_out,
@@ -303,7 +297,7 @@ double SplineSurfaceImpl::curvature_across_at_param(const Param2 *uv, const Unit
   UnitVector3 dir1, dir2;
   double k1 = 0.0, k2 = 0.0;
   curvatures_at_param(uv, &dir1, &k1, &dir2, &k2);
-  return spline_surface_curvature_across(*d, dir1, k1, dir2, k2);
+  return surface_curvature_across(*d, dir1, k1, dir2, k2);
 }
 
 int SplineSurfaceImpl::contains_point(const Point3 *p, double tol, const Param2 *guess,

@@ -141,8 +141,3 @@ class SplineSurfaceImpl : public SharedImpl {
   // Counted entry of the evaluations marked so.
   static void count_evaluation(const char *location) { surface_eval_count_step(location); }
 };
-
-// The normal curvature across the unit tangent d from the principal data: that of the direction
-// perpendicular to d.
-double spline_surface_curvature_across(const UnitVector3 &d, const UnitVector3 &dir1, double k1,
-                                       const UnitVector3 &dir2, double k2);

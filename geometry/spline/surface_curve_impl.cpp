@@ -6,8 +6,6 @@
 #include "geometry/surfaces/surface_kind_node.h"
 #include "model/files/model_file_version.h"
 #include "model/files/model_stream_facade.h"
-#include "model/files/text_reader.h"
-#include "model/files/text_writer.h"
 #include "runtime/error.h"
 #include "runtime/message_codes.h"
 #include "spline/curves/param_curve_data.h"
@@ -17,91 +15,16 @@ const char *const SURFACE_CURVE_CLASS_NAME = "DefSurfaceCurve";
 
 namespace {
 
-SharedDef *surface_curve_restore() {
-  std::unique_ptr<SurfaceCurveImpl> impl(new SurfaceCurveImpl);
-  impl->restore_fields();
-  impl->side = g_restore_version < MODEL_FILE_VERSION_ROOT_COUNT ? 1 : ms_read_int();
-  return impl.release();
-}
-
-SharedDef *surface_curve_make(TextReader *reader) {
-  std::unique_ptr<SurfaceCurveImpl> impl(new SurfaceCurveImpl);
-  impl->journal_read_fields(reader);
-  text_read_int(reader, &impl->side);
-  if (!reader->ok()) raise_error(MSG_REPLAY_BAD_INPUT);
-  return impl.release();
-}
-
-DefClassNode g_surface_curve_node(SURFACE_CURVE_CLASS_NAME, &surface_curve_make,
-                                  &surface_curve_restore);
+DefClassNode g_surface_curve_node(SURFACE_CURVE_CLASS_NAME,
+                                  &one_surface_curve_make<SurfaceCurveImpl>,
+                                  &one_surface_curve_restore<SurfaceCurveImpl>);
 
 }  // namespace
 
-SurfaceCurveImpl::SurfaceCurveImpl(SplineCurveData *spline_, double fit_tolerance_,
-                                   const SurfaceDef *surface_, ParamCurveData *param_curve_,
-                                   int side_) {
-  spline = spline_;
-  fit_tolerance = fit_tolerance_;
-  side = side_;
-  if (side == 1) {
-    param_curve1 = param_curve_;
-    surface1 = surface_def_clone(surface_);
-  } else {
-    param_curve2 = param_curve_;
-    surface2 = surface_def_clone(surface_);
-  }
-}
-
-int SurfaceCurveImpl::equals(const SharedDef *other) const {
-  return SplineCurveImpl::equals(other) != 0 &&
-                 static_cast<const SurfaceCurveImpl *>(other)->side == side
-             ? 1
-             : 0;
-}
-
 void SurfaceCurveImpl::save() const {
-  if (g_save_version >= MODEL_FILE_VERSION_ROOT_COUNT) {
-    save_fields();
-    ms_write_int(side);
-    return;
-  }
-  const SurfaceDef *first = surface1, *second = surface2;
-  const ParamCurveData *first_curve = param_curve1, *second_curve = param_curve2;
-  if (g_save_version >= MODEL_FILE_VERSION_NAMED_DEFS) {
-    if (side == 1) {
-      save_fields();
-      return;
-    }
-    // A reader of these versions takes side 1: the pairs change places.
-    raise_warning(MSG_PROC_CURVE_SECOND_SURFACE_OLD);
-    first = surface2;
-    second = surface1;
-    first_curve = param_curve2;
-    second_curve = param_curve1;
-  } else {
-    if (surface1 != nullptr && surface2 != nullptr) raise_warning(MSG_PROC_CURVE_BOTH_SURFACES_OLD);
-    first = side == 1 ? surface1 : nullptr;
-    second = side == 0 ? surface2 : nullptr;
-    first_curve = side == 1 ? param_curve1 : nullptr;
-    second_curve = side == 0 ? param_curve2 : nullptr;
-  }
-  SplineCurveData::save(spline);
-  ms_line_break();
-  ms_write_double(fit_tolerance);
-  ms_line_break();
-  surface_def_save(first);
-  ms_line_break();
-  surface_def_save(second);
-  ms_line_break();
-  ParamCurveData::save(first_curve);
-  ms_line_break();
-  ParamCurveData::save(second_curve);
-}
-
-void SurfaceCurveImpl::debug_print_body(const char *label, int brief, FILE *stream) const {
-  if (stream == nullptr) return;
-  debug_print_fields(label, brief, stream);
-  std::fprintf(stream, "%sside %c\n", label, side == 1 ? '1' : '2');
+  if (g_save_version < MODEL_FILE_VERSION_NAMED_DEFS && surface1 != nullptr && surface2 != nullptr)
+    raise_warning(MSG_PROC_CURVE_BOTH_SURFACES_OLD);
+  save_on_side(MSG_PROC_CURVE_SECOND_SURFACE_OLD);
 }
 
 SurfaceCurveImpl *SurfaceCurveImpl::clone() const {
@@ -164,12 +87,4 @@ void SurfaceCurveImpl::evaluate(double t, Point3 *pos, Vector3 *d1, Vector3 *d2,
     return;
   }
   vec3_scale(*d1, vec3_dot(first, first) / along, tangent_part);
-}
-
-TextWriter *SurfaceCurveImpl::journal_write(TextWriter *writer) const {
-  text_write_string(writer, class_name());
-  text_write_string(writer, CURVE_DEF_JOURNAL_SEPARATOR);
-  journal_write_fields(writer);
-  text_write_string(writer, CURVE_DEF_JOURNAL_SEPARATOR);
-  return text_write_int(writer, side);
 }

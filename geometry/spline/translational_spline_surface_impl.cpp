@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "geometry/curves/curve_def.h"
+#include "geometry/curves/curve_def_field.h"
 #include "geometry/spline/curve_def_approximate.h"
 #include "geometry/spline/translational_surface_geometry.h"
 #include "geometry/surfaces/surface_kind_node.h"
@@ -81,22 +82,6 @@ CurveDef *moved_clone(const CurveDef *curve, const Vector3 &by) {
   return moved;
 }
 
-void debug_print_curve(const char *label, const char *label2, const char *name,
-                       const CurveDef *curve, int brief, FILE *stream) {
-  if (curve == nullptr)
-    std::fprintf(stream, "%s%s: none\n", label, name);
-  else if (brief != 0)
-    std::fprintf(stream, "%s%s: %s\n", label, name, curve->kind_name());
-  else {
-    std::fprintf(stream, "%s%s:\n", label, name);
-    curve->debug_print(label2, stream);
-  }
-}
-
-bool same_curve(const CurveDef *a, const CurveDef *b) {
-  return a == nullptr || b == nullptr ? a == b : a->equals(b) != 0;
-}
-
 }  // namespace
 
 SplineCurveHolderOwner::~SplineCurveHolderOwner() { spl_host_curve_holder_destroy(&holder); }
@@ -166,7 +151,8 @@ int TranslationalSplineSurfaceImpl::equals(const SharedDef *other_def) const {
   if (std::strcmp(class_name(), other_def->class_name()) != 0) return 0;
   const auto *other = static_cast<const TranslationalSplineSurfaceImpl *>(other_def);
   Vector3 gap;
-  return same_curve(profile, other->profile) && same_curve(path, other->path) &&
+  return curve_def_fields_equal(profile, other->profile) &&
+                 curve_def_fields_equal(path, other->path) &&
                  vec3_length(point3_diff(gap, anchor, other->anchor)) <= g_resolution &&
                  profile_range.low == other->profile_range.low &&
                  profile_range.high == other->profile_range.high &&
@@ -202,8 +188,8 @@ void TranslationalSplineSurfaceImpl::debug_print_body(const char *label, int bri
   debug_print_fields(label, brief, stream);
   char label2[256];
   std::snprintf(label2, sizeof label2, "%s.", label);
-  debug_print_curve(label, label2, "profile", profile, brief, stream);
-  debug_print_curve(label, label2, "path", path, brief, stream);
+  curve_def_debug_print_field(label, label2, "profile", profile, brief, stream);
+  curve_def_debug_print_field(label, label2, "path", path, brief, stream);
   std::fprintf(stream, "%sanchor ", label);
   point3_debug_print(anchor, stream);
   std::fprintf(stream, "\n%sprofile range ", label);
@@ -213,15 +199,20 @@ void TranslationalSplineSurfaceImpl::debug_print_body(const char *label, int bri
   std::fprintf(stream, "\n");
 }
 
-TranslationalSplineSurfaceImpl *TranslationalSplineSurfaceImpl::clone() const {
-  std::unique_ptr<TranslationalSplineSurfaceImpl> copy(new TranslationalSplineSurfaceImpl);
-  copy->spline = SplineSurfaceData::copy(spline);
-  copy->fit_tolerance = fit_tolerance;
+void TranslationalSplineSurfaceImpl::copy_definition_to(
+    TranslationalSplineSurfaceImpl *copy) const {
   copy->profile = profile != nullptr ? profile->clone() : nullptr;
   copy->path = path != nullptr ? path->clone() : nullptr;
   copy->anchor = anchor;
   copy->profile_range = profile_range;
   copy->path_range = path_range;
+}
+
+TranslationalSplineSurfaceImpl *TranslationalSplineSurfaceImpl::clone() const {
+  std::unique_ptr<TranslationalSplineSurfaceImpl> copy(new TranslationalSplineSurfaceImpl);
+  copy->spline = SplineSurfaceData::copy(spline);
+  copy->fit_tolerance = fit_tolerance;
+  copy_definition_to(copy.get());
   return copy.release();
 }
 
@@ -247,10 +238,7 @@ void TranslationalSplineSurfaceImpl::shift_v(double delta) {
 int TranslationalSplineSurfaceImpl::split_u(double u, SplineSurfaceImplPair *pair) {
   std::unique_ptr<TranslationalSplineSurfaceImpl> other(new TranslationalSplineSurfaceImpl);
   if (split_u_into(u, other.get(), pair) == 0) return 0;
-  other->profile = profile->clone();
-  other->path = path->clone();
-  other->anchor = anchor;
-  other->path_range = path_range;
+  copy_definition_to(other.get());
   other->profile_range = Interval(u, profile_range.high);
   profile_range = Interval(profile_range.low, u);
   other.release();
@@ -260,10 +248,7 @@ int TranslationalSplineSurfaceImpl::split_u(double u, SplineSurfaceImplPair *pai
 int TranslationalSplineSurfaceImpl::split_v(double v, SplineSurfaceImplPair *pair) {
   std::unique_ptr<TranslationalSplineSurfaceImpl> other(new TranslationalSplineSurfaceImpl);
   if (split_v_into(v, other.get(), pair) == 0) return 0;
-  other->profile = profile->clone();
-  other->path = path->clone();
-  other->anchor = anchor;
-  other->profile_range = profile_range;
+  copy_definition_to(other.get());
   other->path_range = Interval(v, path_range.high);
   path_range = Interval(path_range.low, v);
   other.release();

@@ -59,6 +59,8 @@ class TranslationalSplineSurfaceImpl final : public SplineSurfaceImpl {
 
   // Builds the spline from the fields after a restore (29002, 29005 for a missing curve).
   void rebuild_spline();
+  // Copies the fields that define the exact surface (the curves cloned) into copy.
+  void copy_definition_to(TranslationalSplineSurfaceImpl *copy) const;
 
   CurveDef *profile = nullptr;
   CurveDef *path = nullptr;

@@ -56,16 +56,11 @@ UnitVector3 *SurfaceDef::safe_normal_at_point(UnitVector3 *out, const Point3 *p,
   return normal_at_point(out, p, guess);
 }
 
-namespace {
-
-// The curvature across d from the principal data: that of the direction perpendicular to d.
-double curvature_across(const UnitVector3 &d, const UnitVector3 &dir1, double k1,
-                        const UnitVector3 &dir2, double k2) {
+double surface_curvature_across(const UnitVector3 &d, const UnitVector3 &dir1, double k1,
+                                const UnitVector3 &dir2, double k2) {
   const double c1 = vec3_dot(d, dir1), c2 = vec3_dot(d, dir2);
   return c1 * c1 * k2 + c2 * c2 * k1;
 }
-
-}  // namespace
 
 double SurfaceDef::curvature_across_at_point(const Point3 *p, const UnitVector3 *d,
                                              const Param2 *guess) const {
@@ -73,7 +68,7 @@ double SurfaceDef::curvature_across_at_point(const Point3 *p, const UnitVector3 
   UnitVector3 dir1, dir2;
   double k1 = 0.0, k2 = 0.0;
   curvatures_at_point(p, &dir1, &k1, &dir2, &k2, guess);
-  return curvature_across(*d, dir1, k1, dir2, k2);
+  return surface_curvature_across(*d, dir1, k1, dir2, k2);
 }
 
 Param2 *SurfaceDef::param_of_point(Param2 *out, const Point3 *, const Param2 *guess) const {
@@ -136,7 +131,7 @@ double SurfaceDef::curvature_across_at_param(const Param2 *uv, const UnitVector3
   UnitVector3 dir1, dir2;
   double k1 = 0.0, k2 = 0.0;
   curvatures_at_param(uv, &dir1, &k1, &dir2, &k2);
-  return curvature_across(*d, dir1, k1, dir2, k2);
+  return surface_curvature_across(*d, dir1, k1, dir2, k2);
 }
 
 int SurfaceDef::is_periodic_u() const { return 0; }

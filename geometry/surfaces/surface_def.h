@@ -196,6 +196,10 @@ SurfaceDef *surface_def_clone(const SurfaceDef *def);
 // has no real roots beyond the tolerance.
 void surface_principal_curvatures(const Vector3 *d1, const Vector3 *d2, UnitVector3 *dir1,
                                   double *k1, UnitVector3 *dir2, double *k2);
+// The curvature across the unit tangent d from the principal data: that of the direction
+// perpendicular to d.
+double surface_curvature_across(const UnitVector3 &d, const UnitVector3 &dir1, double k1,
+                                const UnitVector3 &dir2, double k2);
 
 // The value of a periodic parameter moved by whole periods (each move in one step): downwards
 // while it is at or above range.high, then upwards while it is at or below range.low; callers
