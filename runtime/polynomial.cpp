@@ -1,5 +1,6 @@
 #include "runtime/polynomial.h"
 
+#include "runtime/block_pool.h"
 #include "runtime/numeric.h"
 #include "runtime/poly_constants.h"
 #include "runtime/trace_option.h"
@@ -7,6 +8,8 @@
 TraceOption trace_polynomials("polynomials");
 
 namespace {
+
+constinit BlockPool g_poly_coefficients_pool("PolyCoefficients", sizeof(PolyCoefficients));
 
 // Lowers the degree while the leading coefficient is exactly 0.0.
 void poly_trim(PolyCoefficients *storage) {
@@ -51,7 +54,11 @@ Polynomial poly_scaled_copy(const Polynomial &a, double factor, bool divide) {
 
 PolyCoefficients::PolyCoefficients(int capacity_)
     : reference_count(0), degree(-1), capacity(capacity_ < 0 ? -1 : capacity_), coefficients(nullptr) {
-  if (capacity >= 0) coefficients = new double[capacity + 1];
+  if (capacity > POLY_INLINE_DEGREE) {
+    coefficients = new double[capacity + 1];
+  } else if (capacity >= 0) {
+    coefficients = inline_coefficients;
+  }
 }
 
 PolyCoefficients::PolyCoefficients(const PolyCoefficients &source, int minimum_capacity)
@@ -60,7 +67,13 @@ PolyCoefficients::PolyCoefficients(const PolyCoefficients &source, int minimum_c
   copy_doubles(coefficients, source.coefficients, degree + 1);
 }
 
-PolyCoefficients::~PolyCoefficients() { delete[] coefficients; }
+PolyCoefficients::~PolyCoefficients() {
+  if (coefficients != inline_coefficients) delete[] coefficients;
+}
+
+void *PolyCoefficients::operator new(std::size_t) { return g_poly_coefficients_pool.alloc(); }
+
+void PolyCoefficients::operator delete(void *memory) { g_poly_coefficients_pool.free(memory); }
 
 Polynomial::Polynomial() : Polynomial(new PolyCoefficients(-1)) {}
 

@@ -5,6 +5,7 @@
 // count increment. Only an exact 0.0 is ever trimmed from the top: sums, differences and
 // coefficient writes trim; products, negation, derivative, integral and scalar division do not.
 
+#include <cstddef>
 #include <cstdio>
 
 class TraceOption;
@@ -12,7 +13,11 @@ class TraceOption;
 // The trace option of the polynomial module; only the root finders print under it.
 extern TraceOption trace_polynomials;
 
-// The shared storage, from the runtime heap.
+// Arrays up to this degree live inside the storage record: the low-degree polynomials of the
+// algebraic intersectors then cost one pool element each and no heap allocation.
+inline constexpr int POLY_INLINE_DEGREE = 8;
+
+// The shared storage, from its own block pool; larger arrays from the runtime heap.
 struct PolyCoefficients {
   // Count 0, degree -1; a negative capacity gives capacity -1 and no array, else room for
   // capacity + 1 doubles, left unset.
@@ -24,10 +29,14 @@ struct PolyCoefficients {
   PolyCoefficients(const PolyCoefficients &) = delete;
   PolyCoefficients &operator=(const PolyCoefficients &) = delete;
 
+  static void *operator new(std::size_t size);
+  static void operator delete(void *memory);
+
   int reference_count;  // the handles that use this storage
   int degree;           // index of the highest stored coefficient; -1 the zero polynomial
   int capacity;         // highest degree the array holds; -1 without array
-  double *coefficients;  // lowest degree first
+  double *coefficients;  // lowest degree first: inline_coefficients up to POLY_INLINE_DEGREE
+  double inline_coefficients[POLY_INLINE_DEGREE + 1];
 };
 
 class Polynomial {
