@@ -147,15 +147,6 @@ bool Polynomial::equals_constant(double c) const {
   return storage_->degree == 0 && storage_->coefficients[0] == c;
 }
 
-double Polynomial::evaluate(double t) const {
-  const int n = storage_->degree;
-  if (n < 0) return 0.0;
-  const double *c = storage_->coefficients;
-  double value = c[n];
-  for (int i = n - 1; i >= 0; --i) value = value * t + c[i];
-  return value;
-}
-
 void Polynomial::print(FILE *stream) const {
   if (stream == nullptr) return;
   std::fprintf(stream, POLY_PRINT_FIRST, coefficient(0));

@@ -65,8 +65,16 @@ class Polynomial {
   double coefficient(int i) const;
   // The zero polynomial with c == 0.0, or a constant exactly c.
   bool equals_constant(double c) const;
-  // Horner's rule from the leading coefficient down; 0.0 for the zero polynomial.
-  double evaluate(double t) const;
+  // Horner's rule from the leading coefficient down; 0.0 for the zero polynomial. Inline: the
+  // root finders spend their time here.
+  double evaluate(double t) const {
+    const int n = storage_->degree;
+    if (n < 0) return 0.0;
+    const double *c = storage_->coefficients;
+    double value = c[n];
+    for (int i = n - 1; i >= 0; --i) value = value * t + c[i];
+    return value;
+  }
   // "[c0, c1, ..., cn]"; "[0]" for the zero polynomial. Nothing for a null stream.
   void print(FILE *stream) const;
   // The storage, for callers that check sharing.
