@@ -232,7 +232,8 @@ IntersectionPoint *csi_ellipse_plane(const EllipseDef *ellipse, const PlaneDef *
   const double a = vec3_length(ellipse->major_axis);
   const UnitVector3 &ne = ellipse->normal, &n = plane->normal;
   Vector3 across;
-  if (a * vec3_length(vec3_cross(across, ne, n)) < g_resolution) {
+  const double sine = vec3_length(vec3_cross(across, ne, n));
+  if (a * sine < g_resolution) {
     if (bounds->start.kind == BOUND_ON || bounds->end.kind == BOUND_ON ||
         plane->contains_point(&ellipse->centre, CSI_ON_TOLERANCE, nullptr, nullptr) != 0)
       return csi_coincident_result(box, bounds);
@@ -240,7 +241,6 @@ IntersectionPoint *csi_ellipse_plane(const EllipseDef *ellipse, const PlaneDef *
   }
   // The line where the ellipse's plane meets the plane, through the point of both nearest the
   // middle of the two roots. The first crossing along it goes into the plane's inside.
-  const double sine = vec3_length(across);
   if (sine < g_direction_tolerance) return nullptr;  // parallel planes: no single line
   UnitVector3 direction;
   vec3_normalise(direction, across);

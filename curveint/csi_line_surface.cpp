@@ -104,11 +104,10 @@ bool generator_meeting(const LineDef *line, const ConeDef *cone, const UnitVecto
 
 IntersectionPoint *line_cone_off_apex(const LineDef *line, const ConeDef *cone, const Vector3 &n) {
   const UnitVector3 normal(n);
-  EllipseDef base = cone->base;
   CurveBounds whole(nullptr, 0.0, nullptr, 0.0);  // the whole base: both ends open
   const Vector3 cut_normal = normal;
   PlaneDef cut(&line->root, &cut_normal);
-  HitList meetings(csi_ellipse_plane(&base, &cut, &whole, nullptr));
+  HitList meetings(csi_ellipse_plane(&cone->base, &cut, &whole, nullptr));
   Vector3 m_vector;
   const UnitVector3 m(vec3_cross(m_vector, normal, line->direction));
   HitList list;
