@@ -225,31 +225,28 @@ IntersectionPoint *csi_insert_sorted(IntersectionPoint *list, IntersectionPoint 
   return list;
 }
 
-IntersectionPoint *csi_ellipse_plane(const EllipseDef *ellipse, const PlaneDef *plane, CurveBounds *bounds,
-                                     const Box3 *box) {
-  if (csi_tracing(CSI_TRACE_STAGES)) plane->debug_print("csi_ellipse_plane: plane", g_debug_file);
-  csi_classify_bound_ends(bounds, box, plane);
+EllipsePlaneMeeting csi_ellipse_plane_meeting(const EllipseDef *ellipse, const Point3 &plane_root,
+                                              const UnitVector3 &n) {
+  EllipsePlaneMeeting out;
   const double a = vec3_length(ellipse->major_axis);
-  const UnitVector3 &ne = ellipse->normal, &n = plane->normal;
+  const UnitVector3 &ne = ellipse->normal;
   Vector3 across;
   const double sine = vec3_length(vec3_cross(across, ne, n));
   if (a * sine < g_resolution) {
-    if (bounds->start.kind == BOUND_ON || bounds->end.kind == BOUND_ON ||
-        plane->contains_point(&ellipse->centre, CSI_ON_TOLERANCE, nullptr, nullptr) != 0)
-      return csi_coincident_result(box, bounds);
-    return nullptr;
+    out.kind = ELLIPSE_PLANE_PARALLEL;
+    return out;
   }
   // The line where the ellipse's plane meets the plane, through the point of both nearest the
   // middle of the two roots. The first crossing along it goes into the plane's inside.
-  if (sine < g_direction_tolerance) return nullptr;  // parallel planes: no single line
+  if (sine < g_direction_tolerance) return out;  // parallel planes: no single line
   UnitVector3 direction;
   vec3_normalise(direction, across);
   Point3 near_both;
   Vector3 between, shift, to_plane, scaled_n, inner, to_line;
-  point3_interpolate(near_both, CSI_HALF, ellipse->centre, plane->root);
-  const double separation = vec3_dot(point3_diff(between, ellipse->centre, plane->root), ne);
+  point3_interpolate(near_both, CSI_HALF, ellipse->centre, plane_root);
+  const double separation = vec3_dot(point3_diff(between, ellipse->centre, plane_root), ne);
   point3_add_vec_in_place(near_both, vec3_scale(shift, CSI_HALF * separation, ne));
-  const double lift = vec3_dot(point3_diff(to_plane, plane->root, near_both), n);
+  const double lift = vec3_dot(point3_diff(to_plane, plane_root, near_both), n);
   vec3_cross(inner, vec3_scale(scaled_n, lift, n), ne);
   vec3_div_in_place(vec3_cross(to_line, ne, inner), sine * sine);
   Point3 root;
@@ -261,8 +258,8 @@ IntersectionPoint *csi_ellipse_plane(const EllipseDef *ellipse, const PlaneDef *
   const Vector3 w = ellipse->minor_axis();
   vec3_normalise(minor_dir, w);
   const auto squeeze = [&](const Vector3 &v, double by) {
-    Vector3 out, part;
-    return vec3_add(out, v, vec3_scale(part, (by - 1.0) * vec3_dot(v, minor_dir), minor_dir));
+    Vector3 result, part;
+    return vec3_add(result, v, vec3_scale(part, (by - 1.0) * vec3_dot(v, minor_dir), minor_dir));
   };
   Vector3 root_offset;
   point3_diff(root_offset, root, ellipse->centre);
@@ -271,27 +268,51 @@ IntersectionPoint *csi_ellipse_plane(const EllipseDef *ellipse, const PlaneDef *
   Vector3 along_dir, foot_mapped;
   vec3_sub(foot_mapped, root_mapped, vec3_scale(along_dir, vec3_dot(root_mapped, dir_mapped), dir_mapped));
   const double e = vec3_length(foot_mapped);
-  if (e >= a + g_resolution) return nullptr;
+  if (e >= a + g_resolution) return out;
   const auto unmap = [&](const Vector3 &mapped) {
-    Point3 out;
-    return point3_add_vec(out, ellipse->centre, squeeze(mapped, k));
+    Point3 result;
+    return point3_add_vec(result, ellipse->centre, squeeze(mapped, k));
   };
-  HitList list;
   if (e <= a - g_resolution) {
     const double h = std::sqrt(a * a - e * e);
     Vector3 step, p0, p1;
     vec3_scale(step, h, dir_mapped);
-    list.head = csi_insert_sorted(list.head, hit(nullptr, ellipse, unmap(vec3_sub(p0, foot_mapped, step)), CS_INSIDE,
-                                                 CS_OUTSIDE));
-    list.head = csi_insert_sorted(list.head, hit(nullptr, ellipse, unmap(vec3_add(p1, foot_mapped, step)),
-                                                 CS_OUTSIDE, CS_INSIDE));
+    out.kind = ELLIPSE_PLANE_CROSS;
+    out.points[0] = unmap(vec3_sub(p0, foot_mapped, step));
+    out.points[1] = unmap(vec3_add(p1, foot_mapped, step));
   } else {
     Vector3 centre_side;
-    const int state = vec3_dot(point3_diff(centre_side, ellipse->centre, plane->root), n) > 0.0 ? CS_TOUCH_OUTSIDE
-                                                                                               : CS_TOUCH_INSIDE;
-    list.head = hit(nullptr, ellipse, unmap(foot_mapped), state, state);
+    out.kind = ELLIPSE_PLANE_TOUCH;
+    out.touch_state = vec3_dot(point3_diff(centre_side, ellipse->centre, plane_root), n) > 0.0 ? CS_TOUCH_OUTSIDE
+                                                                                              : CS_TOUCH_INSIDE;
+    out.points[0] = unmap(foot_mapped);
     const double reach = a + g_resolution;
-    spread(list.head, ellipse, std::sqrt(reach * reach - e * e));
+    out.half_width = std::sqrt(reach * reach - e * e);
+  }
+  return out;
+}
+
+IntersectionPoint *csi_ellipse_plane(const EllipseDef *ellipse, const PlaneDef *plane, CurveBounds *bounds,
+                                     const Box3 *box) {
+  if (csi_tracing(CSI_TRACE_STAGES)) plane->debug_print("csi_ellipse_plane: plane", g_debug_file);
+  csi_classify_bound_ends(bounds, box, plane);
+  const EllipsePlaneMeeting meeting = csi_ellipse_plane_meeting(ellipse, plane->root, plane->normal);
+  HitList list;
+  switch (meeting.kind) {
+    case ELLIPSE_PLANE_APART: return nullptr;
+    case ELLIPSE_PLANE_PARALLEL:
+      if (bounds->start.kind == BOUND_ON || bounds->end.kind == BOUND_ON ||
+          plane->contains_point(&ellipse->centre, CSI_ON_TOLERANCE, nullptr, nullptr) != 0)
+        return csi_coincident_result(box, bounds);
+      return nullptr;
+    case ELLIPSE_PLANE_CROSS:
+      list.head = csi_insert_sorted(list.head, hit(nullptr, ellipse, meeting.points[0], CS_INSIDE, CS_OUTSIDE));
+      list.head = csi_insert_sorted(list.head, hit(nullptr, ellipse, meeting.points[1], CS_OUTSIDE, CS_INSIDE));
+      break;
+    case ELLIPSE_PLANE_TOUCH:
+      list.head = hit(nullptr, ellipse, meeting.points[0], meeting.touch_state, meeting.touch_state);
+      spread(list.head, ellipse, meeting.half_width);
+      break;
   }
   return clip(list.release(), ellipse, bounds, box);
 }

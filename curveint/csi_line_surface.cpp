@@ -104,17 +104,29 @@ bool generator_meeting(const LineDef *line, const ConeDef *cone, const UnitVecto
 
 IntersectionPoint *line_cone_off_apex(const LineDef *line, const ConeDef *cone, const Vector3 &n) {
   const UnitVector3 normal(n);
-  CurveBounds whole(nullptr, 0.0, nullptr, 0.0);  // the whole base: both ends open
-  const Vector3 cut_normal = normal;
-  PlaneDef cut(&line->root, &cut_normal);
-  HitList meetings(csi_ellipse_plane(&cone->base, &cut, &whole, nullptr));
+  // Where the plane of the line and the apex cuts the base circle: only the points matter, so no
+  // records are made unless the base lies in that plane's direction and the full routine decides.
+  const EllipsePlaneMeeting meeting = csi_ellipse_plane_meeting(&cone->base, line->root, normal);
+  Point3 bases[2];
+  int count = 0;
+  const bool touching = meeting.kind == ELLIPSE_PLANE_TOUCH;
+  if (meeting.kind == ELLIPSE_PLANE_PARALLEL) {
+    CurveBounds whole(nullptr, 0.0, nullptr, 0.0);  // the whole base: both ends open
+    const Vector3 cut_normal = normal;
+    PlaneDef cut(&line->root, &cut_normal);
+    HitList meetings(csi_ellipse_plane(&cone->base, &cut, &whole, nullptr));
+    for (const IntersectionPoint *e = meetings.head; e != nullptr && count < 2; e = e->next)
+      bases[count++] = e->position;  // coincident records, never touching
+  } else {
+    count = meeting.kind == ELLIPSE_PLANE_CROSS ? 2 : touching ? 1 : 0;
+    for (int i = 0; i < count; ++i) bases[i] = meeting.points[i];
+  }
   Vector3 m_vector;
   const UnitVector3 m(vec3_cross(m_vector, normal, line->direction));
   HitList list;
-  for (const IntersectionPoint *e = meetings.head; e != nullptr; e = e->next) {
+  for (int i = 0; i < count; ++i) {
     Point3 x;
-    if (!generator_meeting(line, cone, m, e->position, &x)) continue;
-    const bool touching = e->relation_before == CS_TOUCH_INSIDE || e->relation_before == CS_TOUCH_OUTSIDE;
+    if (!generator_meeting(line, cone, m, bases[i], &x)) continue;
     int before, after;
     if (touching) {
       before = after = cone->cos_half_angle >= 0.0 ? CS_TOUCH_OUTSIDE : CS_TOUCH_INSIDE;
