@@ -22,7 +22,6 @@
 
 namespace {
 
-
 bool box_is_empty(const Box3 &b) { return b.x.is_empty() || b.y.is_empty() || b.z.is_empty(); }
 
 double box_diagonal(const Box3 &b) {
