@@ -43,6 +43,8 @@ void spread(IntersectionPoint *r, const EllipseDef *ellipse, double half_width) 
 }
 
 IntersectionPoint *clip(IntersectionPoint *list, const EllipseDef *ellipse, CurveBounds *bounds, const Box3 *box) {
+  // The whole ellipse without a box, the common question, keeps every record.
+  if (box == nullptr && !bounds->start.bounded() && !bounds->end.bounded()) return list;
   return csi_clip_to_box(csi_clip_to_bounds(list, bounds, ellipse->period()), box);
 }
 
@@ -350,9 +352,10 @@ IntersectionPoint *csi_ellipse_sphere(const EllipseDef *ellipse, const SphereDef
                                    true, nullptr);
         break;
       case CIRCLES_CROSS:
+        // Two crossings within one period carry no range: there is nothing to refine.
         list.head = crossing_records(ellipse, m, csi_sense_state(CS_OUTSIDE, reversed),
                                      csi_sense_state(CS_INSIDE, reversed), nullptr);
-        break;
+        return clip(list.release(), ellipse, bounds, box);
     }
   }
   list.head = csi_refine_tangent_hits(list.release(), ellipse, sphere);

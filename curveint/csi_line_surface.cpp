@@ -72,6 +72,8 @@ IntersectionPoint *crossing_pair(IntersectionPoint *next, const LineDef *line, c
 }
 
 IntersectionPoint *clip(IntersectionPoint *list, CurveBounds *bounds, const Box3 *box) {
+  // The whole line without a box, the common question, keeps every record.
+  if (box == nullptr && !bounds->start.bounded() && !bounds->end.bounded()) return list;
   return csi_clip_to_box(csi_clip_to_bounds(list, bounds, 0.0), box);
 }
 
