@@ -4,19 +4,17 @@
 
 #include <algorithm>
 #include <cmath>
-#include <memory>
 
 #include "curveint/csi_constants.h"
 #include "curveint/csi_hit_lists.h"
 #include "curveint/csi_pair_routines.h"
+#include "curveint/csi_point_helpers.h"
 #include "curveint/csi_tangent_ranges.h"
 #include "curveint/csi_trace.h"
 #include "geometry/curves/ellipse_def.h"
-#include "geometry/curves/line_def.h"
 #include "geometry/surfaces/cone_def.h"
 #include "geometry/surfaces/plane_def.h"
 #include "geometry/surfaces/sphere_def.h"
-#include "geometry/surfaces/surface_intersection_record.h"
 #include "geometry/surfaces/torus_def.h"
 #include "runtime/debug_print.h"
 #include "runtime/error.h"
@@ -26,17 +24,11 @@
 #include "runtime/tolerance.h"
 #include "surfint/csi_algebraic.h"
 #include "surfint/csi_hits.h"
-#include "surfint/ssi_pair_routines.h"
 
 namespace {
 
 constexpr double TAN_EIGHTH = 0.41421356237309504880;  // tan(pi / 8): the tau of an eighth's end
 
-Point3 offset_point(const Point3 &p, double s, const Vector3 &d) {
-  Point3 out;
-  Vector3 step;
-  return point3_add_vec(out, p, vec3_scale(step, s, d));
-}
 
 IntersectionPoint *hit(IntersectionPoint *next, const EllipseDef *ellipse, const Point3 &at, int before, int after) {
   return new IntersectionPoint(next, at, ellipse->param_of_point(&at, nullptr), before, after);
@@ -51,6 +43,8 @@ void spread(IntersectionPoint *r, const EllipseDef *ellipse, double half_width) 
 }
 
 IntersectionPoint *clip(IntersectionPoint *list, const EllipseDef *ellipse, CurveBounds *bounds, const Box3 *box) {
+  // The whole ellipse without a box, the common question, keeps every record.
+  if (box == nullptr && !bounds->start.bounded() && !bounds->end.bounded()) return list;
   return csi_clip_to_box(csi_clip_to_bounds(list, bounds, ellipse->period()), box);
 }
 
@@ -80,7 +74,7 @@ CircleMeet meet_circles(const Point3 &c, double a, const UnitVector3 &ne, const 
   // without bound as the radii of an inner contact approach each other.
   if (d > a + b - g) {
     out.kind = CIRCLES_OUTER_CONTACT;
-    out.points[0] = offset_point(c, a / d, delta);
+    out.points[0] = csi_offset_point(c, a / d, delta);
     out.half_width = contact_width(std::fabs(1.0 / a + 1.0 / b));
     return out;
   }
@@ -91,7 +85,7 @@ CircleMeet meet_circles(const Point3 &c, double a, const UnitVector3 &ne, const 
     }
     if (std::fabs(a - b) - g >= d) return out;  // one strictly inside the other
     out.kind = CIRCLES_INNER_CONTACT;
-    out.points[0] = offset_point(c, a > b ? a / d : -a / d, delta);
+    out.points[0] = csi_offset_point(c, a > b ? a / d : -a / d, delta);
     out.half_width = contact_width(std::fabs(1.0 / a - 1.0 / b));
     return out;
   }
@@ -100,9 +94,9 @@ CircleMeet meet_circles(const Point3 &c, double a, const UnitVector3 &ne, const 
   const double y = std::sqrt(std::max(0.0, a * a - x * x));
   Vector3 across;
   const UnitVector3 j(vec3_cross(across, ne, delta));
-  const Point3 foot = offset_point(c, x / d, delta);
-  out.points[0] = offset_point(foot, -y, j);
-  out.points[1] = offset_point(foot, y, j);
+  const Point3 foot = csi_offset_point(c, x / d, delta);
+  out.points[0] = csi_offset_point(foot, -y, j);
+  out.points[1] = csi_offset_point(foot, y, j);
   return out;
 }
 
@@ -120,8 +114,6 @@ IntersectionPoint *contact_record(const EllipseDef *ellipse, const CircleMeet &m
   if (spread_it && m.half_width > 0.0) spread(r, ellipse, m.half_width);
   return csi_insert_sorted(list, r);
 }
-
-int sense_state(int state, bool reversed) { return reversed ? csi_swapped_state(state) : state; }
 
 // --- the two rational halves --------------------------------------------------------------------
 
@@ -235,27 +227,32 @@ IntersectionPoint *csi_insert_sorted(IntersectionPoint *list, IntersectionPoint 
   return list;
 }
 
-IntersectionPoint *csi_ellipse_plane(const EllipseDef *ellipse, const PlaneDef *plane, CurveBounds *bounds,
-                                     const Box3 *box) {
-  if (csi_tracing(CSI_TRACE_STAGES)) plane->debug_print("csi_ellipse_plane: plane", g_debug_file);
-  csi_classify_bound_ends(bounds, box, plane);
+EllipsePlaneMeeting csi_ellipse_plane_meeting(const EllipseDef *ellipse, const Point3 &plane_root,
+                                              const UnitVector3 &n) {
+  EllipsePlaneMeeting out;
   const double a = vec3_length(ellipse->major_axis);
-  const UnitVector3 &ne = ellipse->normal, &n = plane->normal;
+  const UnitVector3 &ne = ellipse->normal;
   Vector3 across;
-  if (a * vec3_length(vec3_cross(across, ne, n)) < g_resolution) {
-    if (bounds->start.kind == BOUND_ON || bounds->end.kind == BOUND_ON ||
-        plane->contains_point(&ellipse->centre, CSI_ON_TOLERANCE, nullptr, nullptr) != 0)
-      return csi_coincident_result(box, bounds);
-    return nullptr;
+  const double sine = vec3_length(vec3_cross(across, ne, n));
+  if (a * sine < g_resolution) {
+    out.kind = ELLIPSE_PLANE_PARALLEL;
+    return out;
   }
-  const Vector3 own_normal = ne;
-  PlaneDef own(&ellipse->centre, &own_normal);
-  std::unique_ptr<SurfaceIntersection, void (*)(SurfaceIntersection *)> section(
-      ssi_plane_plane(&own, plane, nullptr), [](SurfaceIntersection *s) { lib_free_surface_intersections(&s); });
-  if (section == nullptr || section->curve == nullptr || section->curve->kind() != CURVE_LINE) return nullptr;
-  const auto *line = static_cast<const LineDef *>(section->curve);
-  const int first_state = section->relation[0][0] == REL_BEHIND ? CS_INSIDE : CS_OUTSIDE;
-  const int second_state = section->relation[0][1] == REL_BEHIND ? CS_INSIDE : CS_OUTSIDE;
+  // The line where the ellipse's plane meets the plane, through the point of both nearest the
+  // middle of the two roots. The first crossing along it goes into the plane's inside.
+  if (sine < g_direction_tolerance) return out;  // parallel planes: no single line
+  UnitVector3 direction;
+  vec3_normalise(direction, across);
+  Point3 near_both;
+  Vector3 between, shift, to_plane, scaled_n, inner, to_line;
+  point3_interpolate(near_both, CSI_HALF, ellipse->centre, plane_root);
+  const double separation = vec3_dot(point3_diff(between, ellipse->centre, plane_root), ne);
+  point3_add_vec_in_place(near_both, vec3_scale(shift, CSI_HALF * separation, ne));
+  const double lift = vec3_dot(point3_diff(to_plane, plane_root, near_both), n);
+  vec3_cross(inner, vec3_scale(scaled_n, lift, n), ne);
+  vec3_div_in_place(vec3_cross(to_line, ne, inner), sine * sine);
+  Point3 root;
+  point3_add_vec(root, near_both, to_line);
 
   // An ellipse maps onto the circle of radius a by dividing its minor component by the ratio.
   const double k = ellipse->ratio;
@@ -263,37 +260,61 @@ IntersectionPoint *csi_ellipse_plane(const EllipseDef *ellipse, const PlaneDef *
   const Vector3 w = ellipse->minor_axis();
   vec3_normalise(minor_dir, w);
   const auto squeeze = [&](const Vector3 &v, double by) {
-    Vector3 out, part;
-    return vec3_add(out, v, vec3_scale(part, (by - 1.0) * vec3_dot(v, minor_dir), minor_dir));
+    Vector3 result, part;
+    return vec3_add(result, v, vec3_scale(part, (by - 1.0) * vec3_dot(v, minor_dir), minor_dir));
   };
   Vector3 root_offset;
-  point3_diff(root_offset, line->root, ellipse->centre);
+  point3_diff(root_offset, root, ellipse->centre);
   const Vector3 root_mapped = squeeze(root_offset, 1.0 / k);
-  const UnitVector3 dir_mapped(squeeze(line->direction, 1.0 / k));
+  const UnitVector3 dir_mapped(squeeze(direction, 1.0 / k));
   Vector3 along_dir, foot_mapped;
   vec3_sub(foot_mapped, root_mapped, vec3_scale(along_dir, vec3_dot(root_mapped, dir_mapped), dir_mapped));
   const double e = vec3_length(foot_mapped);
-  if (e >= a + g_resolution) return nullptr;
+  if (e >= a + g_resolution) return out;
   const auto unmap = [&](const Vector3 &mapped) {
-    Point3 out;
-    return point3_add_vec(out, ellipse->centre, squeeze(mapped, k));
+    Point3 result;
+    return point3_add_vec(result, ellipse->centre, squeeze(mapped, k));
   };
-  HitList list;
   if (e <= a - g_resolution) {
     const double h = std::sqrt(a * a - e * e);
     Vector3 step, p0, p1;
     vec3_scale(step, h, dir_mapped);
-    list.head = csi_insert_sorted(list.head, hit(nullptr, ellipse, unmap(vec3_sub(p0, foot_mapped, step)), first_state,
-                                                 csi_swapped_state(first_state)));
-    list.head = csi_insert_sorted(list.head, hit(nullptr, ellipse, unmap(vec3_add(p1, foot_mapped, step)),
-                                                 second_state, csi_swapped_state(second_state)));
+    out.kind = ELLIPSE_PLANE_CROSS;
+    out.points[0] = unmap(vec3_sub(p0, foot_mapped, step));
+    out.points[1] = unmap(vec3_add(p1, foot_mapped, step));
   } else {
     Vector3 centre_side;
-    const int state = vec3_dot(point3_diff(centre_side, ellipse->centre, plane->root), n) > 0.0 ? CS_TOUCH_OUTSIDE
-                                                                                               : CS_TOUCH_INSIDE;
-    list.head = hit(nullptr, ellipse, unmap(foot_mapped), state, state);
+    out.kind = ELLIPSE_PLANE_TOUCH;
+    out.touch_state = vec3_dot(point3_diff(centre_side, ellipse->centre, plane_root), n) > 0.0 ? CS_TOUCH_OUTSIDE
+                                                                                              : CS_TOUCH_INSIDE;
+    out.points[0] = unmap(foot_mapped);
     const double reach = a + g_resolution;
-    spread(list.head, ellipse, std::sqrt(reach * reach - e * e));
+    out.half_width = std::sqrt(reach * reach - e * e);
+  }
+  return out;
+}
+
+IntersectionPoint *csi_ellipse_plane(const EllipseDef *ellipse, const PlaneDef *plane, CurveBounds *bounds,
+                                     const Box3 *box) {
+  if (csi_tracing(CSI_TRACE_STAGES)) plane->debug_print("csi_ellipse_plane: plane", g_debug_file);
+  csi_classify_bound_ends(bounds, box, plane);
+  const EllipsePlaneMeeting meeting = csi_ellipse_plane_meeting(ellipse, plane->root, plane->normal);
+  HitList list;
+  switch (meeting.kind) {
+    case ELLIPSE_PLANE_APART: return nullptr;
+    case ELLIPSE_PLANE_PARALLEL:
+      if (bounds->start.kind == BOUND_ON || bounds->end.kind == BOUND_ON ||
+          plane->contains_point(&ellipse->centre, CSI_ON_TOLERANCE, nullptr, nullptr) != 0)
+        return csi_coincident_result(box, bounds);
+      return nullptr;
+    case ELLIPSE_PLANE_CROSS:
+      list.head = csi_insert_sorted(list.head, hit(nullptr, ellipse, meeting.points[0], CS_INSIDE, CS_OUTSIDE));
+      list.head = csi_insert_sorted(list.head, hit(nullptr, ellipse, meeting.points[1], CS_OUTSIDE, CS_INSIDE));
+      break;
+    case ELLIPSE_PLANE_TOUCH:
+      list.head = hit(nullptr, ellipse, meeting.points[0], meeting.touch_state, meeting.touch_state);
+      spread(list.head, ellipse, meeting.half_width);
+      break;
   }
   return clip(list.release(), ellipse, bounds, box);
 }
@@ -309,9 +330,9 @@ IntersectionPoint *csi_ellipse_sphere(const EllipseDef *ellipse, const SphereDef
   if (std::fabs(z) > rho + g_resolution) return nullptr;
   HitList list;
   if (std::fabs(z) > rho - g_resolution) {
-    const Point3 touch = offset_point(sphere->centre, z, ne);
+    const Point3 touch = csi_offset_point(sphere->centre, z, ne);
     if (ellipse->contains_point(&touch, CSI_ON_TOLERANCE, nullptr, nullptr) == 0) return nullptr;
-    const int state = sense_state(CS_TOUCH_OUTSIDE, reversed);
+    const int state = csi_sense_state(CS_TOUCH_OUTSIDE, reversed);
     list.head = hit(nullptr, ellipse, touch, state, state);
   } else if (ellipse->ratio != 1.0) {
     bool whole_on = false;
@@ -319,21 +340,22 @@ IntersectionPoint *csi_ellipse_sphere(const EllipseDef *ellipse, const SphereDef
     if (whole_on) return csi_coincident_result(box, bounds);
   } else {
     const double a = vec3_length(ellipse->major_axis), b = std::sqrt(rho * rho - z * z);
-    const CircleMeet m = meet_circles(ellipse->centre, a, ne, offset_point(sphere->centre, z, ne), b, g_resolution);
+    const CircleMeet m = meet_circles(ellipse->centre, a, ne, csi_offset_point(sphere->centre, z, ne), b, g_resolution);
     switch (m.kind) {
       case CIRCLES_APART: return nullptr;
       case CIRCLES_EQUAL: return csi_coincident_result(box, bounds);
       case CIRCLES_OUTER_CONTACT:
-        list.head = contact_record(ellipse, m, sense_state(CS_TOUCH_OUTSIDE, reversed), true, nullptr);
+        list.head = contact_record(ellipse, m, csi_sense_state(CS_TOUCH_OUTSIDE, reversed), true, nullptr);
         break;
       case CIRCLES_INNER_CONTACT:
-        list.head = contact_record(ellipse, m, sense_state(a < b ? CS_TOUCH_INSIDE : CS_TOUCH_OUTSIDE, reversed),
+        list.head = contact_record(ellipse, m, csi_sense_state(a < b ? CS_TOUCH_INSIDE : CS_TOUCH_OUTSIDE, reversed),
                                    true, nullptr);
         break;
       case CIRCLES_CROSS:
-        list.head = crossing_records(ellipse, m, sense_state(CS_OUTSIDE, reversed), sense_state(CS_INSIDE, reversed),
-                                     nullptr);
-        break;
+        // Two crossings within one period carry no range: there is nothing to refine.
+        list.head = crossing_records(ellipse, m, csi_sense_state(CS_OUTSIDE, reversed),
+                                     csi_sense_state(CS_INSIDE, reversed), nullptr);
+        return clip(list.release(), ellipse, bounds, box);
     }
   }
   list.head = csi_refine_tangent_hits(list.release(), ellipse, sphere);
@@ -347,9 +369,9 @@ IntersectionPoint *csi_ellipse_cone(const EllipseDef *ellipse, const ConeDef *co
   const Vector3 &m = ellipse->major_axis;
   const Vector3 w = ellipse->minor_axis();
   Vector3 diagonal;
-  const Point3 probes[5] = {offset_point(c, 1.0, m), offset_point(c, -1.0, m), offset_point(c, 1.0, w),
-                            offset_point(c, -1.0, w),
-                            offset_point(c, std::sqrt(CSI_HALF), vec3_add(diagonal, m, w))};
+  const Point3 probes[5] = {csi_offset_point(c, 1.0, m), csi_offset_point(c, -1.0, m), csi_offset_point(c, 1.0, w),
+                            csi_offset_point(c, -1.0, w),
+                            csi_offset_point(c, std::sqrt(CSI_HALF), vec3_add(diagonal, m, w))};
   bool all_on = true;
   for (const Point3 &p : probes) all_on = all_on && cone->contains_point(&p, CSI_ON_TOLERANCE, nullptr, nullptr) != 0;
   if (bounds == nullptr) raise_error(MSG_CURVE_BOUNDS_MISSING);
@@ -369,24 +391,24 @@ IntersectionPoint *csi_ellipse_cone(const EllipseDef *ellipse, const ConeDef *co
     if (base_radius * s2 < -z * s1 - std::fabs(s1) * g_resolution) return nullptr;  // beyond the apex
     const double b = std::max(0.0, base_radius + z * s1 / s2), g = g_resolution / s2;
     const double a = vec3_length(m);
-    const CircleMeet meet = meet_circles(c, a, ellipse->normal, offset_point(cone->base.centre, z, axis), b, g);
+    const CircleMeet meet = meet_circles(c, a, ellipse->normal, csi_offset_point(cone->base.centre, z, axis), b, g);
     switch (meet.kind) {
       case CIRCLES_APART: return nullptr;
       case CIRCLES_EQUAL: return csi_coincident_result(box, bounds);
       case CIRCLES_OUTER_CONTACT:
         if (g >= b) {
-          list.head = contact_record(ellipse, meet, sense_state(CS_OUTSIDE, reversed), false, nullptr);
+          list.head = contact_record(ellipse, meet, csi_sense_state(CS_OUTSIDE, reversed), false, nullptr);
         } else {
-          list.head = contact_record(ellipse, meet, sense_state(CS_TOUCH_OUTSIDE, reversed), true, nullptr);
+          list.head = contact_record(ellipse, meet, csi_sense_state(CS_TOUCH_OUTSIDE, reversed), true, nullptr);
         }
         break;
       case CIRCLES_INNER_CONTACT:
-        list.head = contact_record(ellipse, meet, sense_state(b > a ? CS_TOUCH_INSIDE : CS_TOUCH_OUTSIDE, reversed),
+        list.head = contact_record(ellipse, meet, csi_sense_state(b > a ? CS_TOUCH_INSIDE : CS_TOUCH_OUTSIDE, reversed),
                                    true, nullptr);
         break;
       case CIRCLES_CROSS:
-        list.head = crossing_records(ellipse, meet, sense_state(CS_OUTSIDE, reversed),
-                                     sense_state(CS_INSIDE, reversed), nullptr);
+        list.head = crossing_records(ellipse, meet, csi_sense_state(CS_OUTSIDE, reversed),
+                                     csi_sense_state(CS_INSIDE, reversed), nullptr);
         break;
     }
   } else {
@@ -412,7 +434,7 @@ IntersectionPoint *csi_ellipse_torus(const EllipseDef *ellipse, const TorusDef *
     const double z = vec3_dot(point3_diff(rel, ellipse->centre, torus->centre), axis);
     if (std::fabs(z) > rho + g_resolution) return nullptr;
     const double a = vec3_length(ellipse->major_axis);
-    const Point3 centre = offset_point(torus->centre, z, axis);
+    const Point3 centre = csi_offset_point(torus->centre, z, axis);
     enum Section { INNER, OUTER, SINGLE };
     struct Circle { Section role; double radius; };
     Circle circles[2];
@@ -437,8 +459,8 @@ IntersectionPoint *csi_ellipse_torus(const EllipseDef *ellipse, const TorusDef *
         case CIRCLES_EQUAL: return csi_coincident_result(box, bounds);
         case CIRCLES_INNER_CONTACT: {
           const bool inside = circle.role == OUTER ? b >= a : b < a;
-          list.head = contact_record(ellipse, meet, sense_state(inside ? CS_TOUCH_INSIDE : CS_TOUCH_OUTSIDE, reversed),
-                                     true, list.release());
+          const int state = csi_sense_state(inside ? CS_TOUCH_INSIDE : CS_TOUCH_OUTSIDE, reversed);
+          list.head = contact_record(ellipse, meet, state, true, list.release());
           break;
         }
         case CIRCLES_OUTER_CONTACT:
@@ -448,17 +470,17 @@ IntersectionPoint *csi_ellipse_torus(const EllipseDef *ellipse, const TorusDef *
             list.head = contact_record(ellipse, meet, state, false, list.release());
           } else {
             const int state = circle.role == INNER ? CS_TOUCH_INSIDE : CS_TOUCH_OUTSIDE;
-            list.head = contact_record(ellipse, meet, sense_state(state, reversed), true, list.release());
+            list.head = contact_record(ellipse, meet, csi_sense_state(state, reversed), true, list.release());
           }
           break;
         case CIRCLES_CROSS:
           if (circle.role == SINGLE) {
-            const int state = sense_state(CS_TOUCH_OUTSIDE, reversed);
+            const int state = csi_sense_state(CS_TOUCH_OUTSIDE, reversed);
             list.head = crossing_records(ellipse, meet, state, state, list.release());
           } else {
             const bool outer = circle.role == OUTER;
-            list.head = crossing_records(ellipse, meet, sense_state(outer ? CS_OUTSIDE : CS_INSIDE, reversed),
-                                         sense_state(outer ? CS_INSIDE : CS_OUTSIDE, reversed), list.release());
+            list.head = crossing_records(ellipse, meet, csi_sense_state(outer ? CS_OUTSIDE : CS_INSIDE, reversed),
+                                         csi_sense_state(outer ? CS_INSIDE : CS_OUTSIDE, reversed), list.release());
           }
           break;
       }

@@ -23,10 +23,7 @@
 
 TraceOption trace_curve_surface_intersection("curve_surface_intersection");
 
-bool csi_tracing(unsigned level) { return trace_curve_surface_intersection.at(level) && g_debug_file != nullptr; }
-
-void csi_trace_list(unsigned level, const char *label, const IntersectionPoint *list) {
-  if (!csi_tracing(level)) return;
+void csi_print_list(const char *label, const IntersectionPoint *list) {
   std::fprintf(g_debug_file, "%s:%s\n", label, list == nullptr ? " no intersections" : "");
   for (const IntersectionPoint *r = list; r != nullptr; r = r->next) r->debug_print(g_debug_file);
 }

@@ -7,6 +7,7 @@
 #include "curveint/csi_constants.h"
 #include "curveint/csi_hit_lists.h"
 #include "curveint/csi_pair_routines.h"
+#include "curveint/csi_point_helpers.h"
 #include "curveint/csi_tangent_ranges.h"
 #include "curveint/csi_trace.h"
 #include "geometry/curves/ellipse_def.h"
@@ -20,12 +21,6 @@
 #include "surfint/csi_algebraic.h"
 
 namespace {
-
-Point3 along(const Point3 &p, double s, const Vector3 &d) {
-  Point3 out;
-  Vector3 step;
-  return point3_add_vec(out, p, vec3_scale(step, s, d));
-}
 
 bool box_is_empty(const Box3 &b) { return b.x.is_empty() || b.y.is_empty() || b.z.is_empty(); }
 
@@ -49,8 +44,15 @@ void box_extent_along(const Box3 &b, const UnitVector3 &d, double *low, double *
   }
 }
 
+// The line's parameter of a point on it, as its param_of_point gives it, without the virtual call.
+double param_on_line(const LineDef *line, const Point3 &at) {
+  Vector3 offset;
+  const double length = vec3_dot(point3_diff(offset, at, line->root), line->direction);
+  return line->scale != 0.0 ? length / line->scale : 0.0;
+}
+
 IntersectionPoint *hit(IntersectionPoint *next, const LineDef *line, const Point3 &at, int before, int after) {
-  return new IntersectionPoint(next, at, line->param_of_point(&at, nullptr), before, after);
+  return new IntersectionPoint(next, at, param_on_line(line, at), before, after);
 }
 
 // A touching record spread over the distance half_width either side along the line.
@@ -65,11 +67,13 @@ void spread(IntersectionPoint *r, const LineDef *line, double half_width) {
 // first, {inside, outside} at the second.
 IntersectionPoint *crossing_pair(IntersectionPoint *next, const LineDef *line, const Point3 &f, double w, int outside,
                                  int inside) {
-  IntersectionPoint *second = hit(next, line, along(f, w, line->direction), inside, outside);
-  return hit(second, line, along(f, -w, line->direction), outside, inside);
+  IntersectionPoint *second = hit(next, line, csi_offset_point(f, w, line->direction), inside, outside);
+  return hit(second, line, csi_offset_point(f, -w, line->direction), outside, inside);
 }
 
 IntersectionPoint *clip(IntersectionPoint *list, CurveBounds *bounds, const Box3 *box) {
+  // The whole line without a box, the common question, keeps every record.
+  if (box == nullptr && !bounds->start.bounded() && !bounds->end.bounded()) return list;
   return csi_clip_to_box(csi_clip_to_bounds(list, bounds, 0.0), box);
 }
 
@@ -95,24 +99,35 @@ bool generator_meeting(const LineDef *line, const ConeDef *cone, const UnitVecto
   if (std::fabs(vec3_dot(gu, m)) < g_direction_tolerance) return false;
   const double lambda = vec3_dot(point3_diff(to_root, line->root, b), m) / vec3_dot(g, m);
   if (lambda * s1 < CSI_APEX_LIMIT) return false;
-  *x = along(b, lambda, g);
+  *x = csi_offset_point(b, lambda, g);
   return true;
 }
 
 IntersectionPoint *line_cone_off_apex(const LineDef *line, const ConeDef *cone, const Vector3 &n) {
   const UnitVector3 normal(n);
-  EllipseDef base = cone->base;
-  CurveBounds whole(nullptr, 0.0, nullptr, 0.0);  // the whole base: both ends open
-  const Vector3 cut_normal = normal;
-  PlaneDef cut(&line->root, &cut_normal);
-  HitList meetings(csi_ellipse_plane(&base, &cut, &whole, nullptr));
+  // Where the plane of the line and the apex cuts the base circle: only the points matter, so no
+  // records are made unless the base lies in that plane's direction and the full routine decides.
+  const EllipsePlaneMeeting meeting = csi_ellipse_plane_meeting(&cone->base, line->root, normal);
+  Point3 bases[2];
+  int count = 0;
+  const bool touching = meeting.kind == ELLIPSE_PLANE_TOUCH;
+  if (meeting.kind == ELLIPSE_PLANE_PARALLEL) {
+    CurveBounds whole(nullptr, 0.0, nullptr, 0.0);  // the whole base: both ends open
+    const Vector3 cut_normal = normal;
+    PlaneDef cut(&line->root, &cut_normal);
+    HitList meetings(csi_ellipse_plane(&cone->base, &cut, &whole, nullptr));
+    for (const IntersectionPoint *e = meetings.head; e != nullptr && count < 2; e = e->next)
+      bases[count++] = e->position;  // coincident records, never touching
+  } else {
+    count = meeting.kind == ELLIPSE_PLANE_CROSS ? 2 : touching ? 1 : 0;
+    for (int i = 0; i < count; ++i) bases[i] = meeting.points[i];
+  }
   Vector3 m_vector;
   const UnitVector3 m(vec3_cross(m_vector, normal, line->direction));
   HitList list;
-  for (const IntersectionPoint *e = meetings.head; e != nullptr; e = e->next) {
+  for (int i = 0; i < count; ++i) {
     Point3 x;
-    if (!generator_meeting(line, cone, m, e->position, &x)) continue;
-    const bool touching = e->relation_before == CS_TOUCH_INSIDE || e->relation_before == CS_TOUCH_OUTSIDE;
+    if (!generator_meeting(line, cone, m, bases[i], &x)) continue;
     int before, after;
     if (touching) {
       before = after = cone->cos_half_angle >= 0.0 ? CS_TOUCH_OUTSIDE : CS_TOUCH_INSIDE;
@@ -153,8 +168,6 @@ IntersectionPoint *line_cone_through_apex(const LineDef *line, const ConeDef *co
   return hit(nullptr, line, apex, outside, outside);
 }
 
-int sense_state(int state, bool reversed) { return reversed ? csi_swapped_state(state) : state; }
-
 // The line perpendicular to the torus's axis: the plane of the line cuts the tube in circles.
 IntersectionPoint *line_torus_across(const LineDef *line, const TorusDef *torus) {
   const UnitVector3 &d = line->direction, &axis = torus->axis;
@@ -165,7 +178,7 @@ IntersectionPoint *line_torus_across(const LineDef *line, const TorusDef *torus)
   vec3_sub(q_vector, rel, vec3_scale(lift, level, axis));
   vec3_sub_in_place(q_vector, vec3_scale(along_d, vec3_dot(q_vector, d), d));
   const double m = vec3_length(q_vector), u = std::fabs(level);
-  Point3 foot = along(torus->centre, level, axis);
+  Point3 foot = csi_offset_point(torus->centre, level, axis);
   point3_add_vec_in_place(foot, q_vector);
   const int in = CS_INSIDE, out = CS_OUTSIDE;
   if (u >= rho + res) return nullptr;
@@ -176,19 +189,19 @@ IntersectionPoint *line_torus_across(const LineDef *line, const TorusDef *torus)
     if (m >= outer + o) return nullptr;
     if (m <= outer - o) {
       const double w = std::sqrt(outer * outer - m * m);
-      IntersectionPoint *second = hit(nullptr, line, along(foot, w, d), in, out);
+      IntersectionPoint *second = hit(nullptr, line, csi_offset_point(foot, w, d), in, out);
       IntersectionPoint *middle = second;
       if (m <= inner - o) {
         const double wi = std::sqrt(inner * inner - m * m);
-        middle = hit(second, line, along(foot, wi, d), out, in);
-        middle = hit(middle, line, along(foot, -wi, d), in, out);
+        middle = hit(second, line, csi_offset_point(foot, wi, d), out, in);
+        middle = hit(middle, line, csi_offset_point(foot, -wi, d), in, out);
       } else if (m < inner + o) {
         // Touching the inner circle; one that shrinks to the axis leaves the line inside on both sides.
         const int state = inner > res ? CS_TOUCH_INSIDE : in;
         middle = hit(second, line, foot, state, state);
         if (inner > res) spread(middle, line, std::sqrt(inner * (inner + o - m) * CSI_CHORD_FACTOR));
       }
-      list.head = hit(middle, line, along(foot, -w, d), out, in);
+      list.head = hit(middle, line, csi_offset_point(foot, -w, d), out, in);
     } else {
       const int state = outer > res ? CS_TOUCH_OUTSIDE : out;
       list.head = hit(nullptr, line, foot, state, state);
@@ -202,9 +215,9 @@ IntersectionPoint *line_torus_across(const LineDef *line, const TorusDef *torus)
   if (m <= big - tau) {
     const double w = std::sqrt(big * big - m * m);
     const double half = std::sqrt(rho * res * CSI_CHORD_FACTOR) * big / w;
-    IntersectionPoint *second = hit(nullptr, line, along(foot, w, d), CS_TOUCH_OUTSIDE, CS_TOUCH_OUTSIDE);
+    IntersectionPoint *second = hit(nullptr, line, csi_offset_point(foot, w, d), CS_TOUCH_OUTSIDE, CS_TOUCH_OUTSIDE);
     spread(second, line, half);
-    list.head = hit(second, line, along(foot, -w, d), CS_TOUCH_OUTSIDE, CS_TOUCH_OUTSIDE);
+    list.head = hit(second, line, csi_offset_point(foot, -w, d), CS_TOUCH_OUTSIDE, CS_TOUCH_OUTSIDE);
     spread(list.head, line, half);
   } else {
     list.head = hit(nullptr, line, foot, CS_TOUCH_OUTSIDE, CS_TOUCH_OUTSIDE);
@@ -245,7 +258,7 @@ IntersectionPoint *line_torus_general(const LineDef *line, const TorusDef *torus
   const Point3 middle = box_centre(limit);
   const UnitVector3 &d = line->direction;
   Vector3 to_middle;
-  const Point3 h = along(line->root, vec3_dot(point3_diff(to_middle, middle, line->root), d), d);
+  const Point3 h = csi_offset_point(line->root, vec3_dot(point3_diff(to_middle, middle, line->root), d), d);
   // The box's extent along d, measured from h.
   double a = 0.0, b = 0.0;
   box_extent_along(limit, d, &a, &b);
@@ -262,9 +275,9 @@ IntersectionPoint *line_torus_general(const LineDef *line, const TorusDef *torus
                                 Polynomial(1.0));
   HitList list(csi_algebraic_torus(curve, lo, hi, torus, g_resolution));
   csi_trace_list(CSI_TRACE_STAGES, "line-torus algebraic hits", list.head);
-  const double t_h = line->param_of_point(&h, nullptr);
+  const double t_h = param_on_line(line, h);
   for (IntersectionPoint *r = list.head; r != nullptr; r = r->next) {
-    r->parameter = line->param_of_point(&r->position, nullptr);
+    r->parameter = param_on_line(line, r->position);
     r->range_low = t_h + r->range_low / line->scale;
     r->range_high = t_h + r->range_high / line->scale;
   }
@@ -298,11 +311,11 @@ IntersectionPoint *csi_line_plane(const LineDef *line, const PlaneDef *plane, Cu
   } else if (end.kind == BOUND_ON) {
     x = end.point, t = end.parameter;
   } else {
-    x = along(line->root, vec3_dot(point3_diff(to_plane, plane->root, line->root), n) / c, d);
-    t = line->param_of_point(&x, nullptr);
+    x = csi_offset_point(line->root, vec3_dot(point3_diff(to_plane, plane->root, line->root), n) / c, d);
+    t = param_on_line(line, x);
   }
   if (!Box3::contains_point(box, x)) return nullptr;
-  const double dt = g_resolution / line->speed_at(t, 0, 0);
+  const double dt = g_resolution / line->scale;
   if ((start.bounded() && t <= start.parameter - dt) || (end.bounded() && t >= end.parameter + dt)) return nullptr;
   return c > 0.0 ? new IntersectionPoint(nullptr, x, t, CS_INSIDE, CS_OUTSIDE)
                  : new IntersectionPoint(nullptr, x, t, CS_OUTSIDE, CS_INSIDE);
@@ -324,9 +337,9 @@ IntersectionPoint *csi_line_sphere(const LineDef *line, const SphereDef *sphere,
   HitList list;
   if (rho - g_resolution > distance) {
     list.head = crossing_pair(nullptr, line, foot, std::sqrt(rho * rho - distance * distance),
-                              sense_state(CS_OUTSIDE, reversed), sense_state(CS_INSIDE, reversed));
+                              csi_sense_state(CS_OUTSIDE, reversed), csi_sense_state(CS_INSIDE, reversed));
   } else {
-    const int touch = sense_state(CS_TOUCH_OUTSIDE, reversed);
+    const int touch = csi_sense_state(CS_TOUCH_OUTSIDE, reversed);
     list.head = hit(nullptr, line, foot, touch, touch);
     spread(list.head, line, std::sqrt(rho * (rho - distance + g_resolution) * CSI_CHORD_FACTOR));
   }

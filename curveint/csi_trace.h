@@ -1,6 +1,7 @@
 #pragma once
 // The curve-surface intersector's trace option and its printers.
 
+#include "runtime/debug_print.h"
 #include "runtime/intersection_point.h"
 #include "runtime/trace_option.h"
 
@@ -10,7 +11,14 @@ extern TraceOption trace_curve_surface_intersection;
 constexpr unsigned CSI_TRACE_CALLS = 30;
 constexpr unsigned CSI_TRACE_STAGES = 35;
 
-// True when the option is at level or above and there is a debug stream.
-bool csi_tracing(unsigned level);
-// The label and every record of list (a fixed text for an empty list), when tracing at level.
-void csi_trace_list(unsigned level, const char *label, const IntersectionPoint *list);
+// True when the option is at level or above and there is a debug stream. Inline: every pair
+// routine asks it on its way through.
+inline bool csi_tracing(unsigned level) {
+  return trace_curve_surface_intersection.at(level) && g_debug_file != nullptr;
+}
+// The label and every record of list (a fixed text for an empty list).
+void csi_print_list(const char *label, const IntersectionPoint *list);
+// The same, when tracing at level.
+inline void csi_trace_list(unsigned level, const char *label, const IntersectionPoint *list) {
+  if (csi_tracing(level)) csi_print_list(label, list);
+}

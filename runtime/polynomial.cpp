@@ -1,5 +1,6 @@
 #include "runtime/polynomial.h"
 
+#include "runtime/block_pool.h"
 #include "runtime/numeric.h"
 #include "runtime/poly_constants.h"
 #include "runtime/trace_option.h"
@@ -7,6 +8,8 @@
 TraceOption trace_polynomials("polynomials");
 
 namespace {
+
+constinit BlockPool g_poly_coefficients_pool("PolyCoefficients", sizeof(PolyCoefficients));
 
 // Lowers the degree while the leading coefficient is exactly 0.0.
 void poly_trim(PolyCoefficients *storage) {
@@ -58,7 +61,11 @@ Polynomial poly_scaled_copy(const Polynomial &a, double factor, bool divide) {
 
 PolyCoefficients::PolyCoefficients(int capacity_)
     : reference_count(0), degree(-1), capacity(capacity_ < 0 ? -1 : capacity_), coefficients(nullptr) {
-  if (capacity >= 0) coefficients = new double[capacity + 1];
+  if (capacity > POLY_INLINE_DEGREE) {
+    coefficients = new double[capacity + 1];
+  } else if (capacity >= 0) {
+    coefficients = inline_coefficients;
+  }
 }
 
 PolyCoefficients::PolyCoefficients(const PolyCoefficients &source, int minimum_capacity)
@@ -67,7 +74,13 @@ PolyCoefficients::PolyCoefficients(const PolyCoefficients &source, int minimum_c
   copy_doubles(coefficients, source.coefficients, degree + 1);
 }
 
-PolyCoefficients::~PolyCoefficients() { delete[] coefficients; }
+PolyCoefficients::~PolyCoefficients() {
+  if (coefficients != inline_coefficients) delete[] coefficients;
+}
+
+void *PolyCoefficients::operator new(std::size_t) { return g_poly_coefficients_pool.alloc(); }
+
+void PolyCoefficients::operator delete(void *memory) { g_poly_coefficients_pool.free(memory); }
 
 Polynomial::Polynomial() : Polynomial(new PolyCoefficients(-1)) {}
 
@@ -104,15 +117,6 @@ double Polynomial::coefficient(int i) const {
 bool Polynomial::equals_constant(double c) const {
   if (storage_->degree < 0) return c == 0.0;
   return storage_->degree == 0 && storage_->coefficients[0] == c;
-}
-
-double Polynomial::evaluate(double t) const {
-  const int n = storage_->degree;
-  if (n < 0) return 0.0;
-  const double *c = storage_->coefficients;
-  double value = c[n];
-  for (int i = n - 1; i >= 0; --i) value = value * t + c[i];
-  return value;
 }
 
 void Polynomial::print(FILE *stream) const {

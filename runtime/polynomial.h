@@ -5,6 +5,7 @@
 // count increment. Only an exact 0.0 is ever trimmed from the top: sums, differences and
 // coefficient writes trim; products, negation, derivative, integral and scalar division do not.
 
+#include <cstddef>
 #include <cstdio>
 
 #include "runtime/counted_storage_handle.h"
@@ -14,7 +15,11 @@ class TraceOption;
 // The trace option of the polynomial module; only the root finders print under it.
 extern TraceOption trace_polynomials;
 
-// The shared storage, from the runtime heap.
+// Arrays up to this degree live inside the storage record: the low-degree polynomials of the
+// algebraic intersectors then cost one pool element each and no heap allocation.
+inline constexpr int POLY_INLINE_DEGREE = 8;
+
+// The shared storage, from its own block pool; larger arrays from the runtime heap.
 struct PolyCoefficients {
   // Count 0, degree -1; a negative capacity gives capacity -1 and no array, else room for
   // capacity + 1 doubles, left unset.
@@ -26,10 +31,14 @@ struct PolyCoefficients {
   PolyCoefficients(const PolyCoefficients &) = delete;
   PolyCoefficients &operator=(const PolyCoefficients &) = delete;
 
+  static void *operator new(std::size_t size);
+  static void operator delete(void *memory);
+
   int reference_count;  // the handles that use this storage
   int degree;           // index of the highest stored coefficient; -1 the zero polynomial
   int capacity;         // highest degree the array holds; -1 without array
-  double *coefficients;  // lowest degree first
+  double *coefficients;  // lowest degree first: inline_coefficients up to POLY_INLINE_DEGREE
+  double inline_coefficients[POLY_INLINE_DEGREE + 1];
 };
 
 class Polynomial : public CountedStorageHandle<PolyCoefficients> {
@@ -58,8 +67,16 @@ class Polynomial : public CountedStorageHandle<PolyCoefficients> {
   double coefficient(int i) const;
   // The zero polynomial with c == 0.0, or a constant exactly c.
   bool equals_constant(double c) const;
-  // Horner's rule from the leading coefficient down; 0.0 for the zero polynomial.
-  double evaluate(double t) const;
+  // Horner's rule from the leading coefficient down; 0.0 for the zero polynomial. Inline: the
+  // root finders spend their time here.
+  double evaluate(double t) const {
+    const int n = storage_->degree;
+    if (n < 0) return 0.0;
+    const double *c = storage_->coefficients;
+    double value = c[n];
+    for (int i = n - 1; i >= 0; --i) value = value * t + c[i];
+    return value;
+  }
   // "[c0, c1, ..., cn]"; "[0]" for the zero polynomial. Nothing for a null stream.
   void print(FILE *stream) const;
 

@@ -44,6 +44,9 @@ RationalPolynomial &RationalPolynomial::divide_assign(const RationalPolynomial &
 RationalPolynomial RationalPolynomial::derivative() const {
   Polynomial dn, dd;
   numerator.derivative(dn);
+  // Over the denominator 1 of every polynomial curve the quotient rule leaves N' / 1: the products
+  // by 1 and by the zero derivative of 1 are skipped, the trim of the difference is kept.
+  if (denominator.equals_constant(1.0)) return RationalPolynomial(poly_subtract(dn, dd), denominator);
   denominator.derivative(dd);
   return RationalPolynomial(poly_subtract(poly_multiply(dn, denominator), poly_multiply(numerator, dd)),
                             poly_multiply(denominator, denominator));

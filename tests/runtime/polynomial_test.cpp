@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -138,6 +139,33 @@ TEST(PolynomialTest, InPlaceProductsAndQuotients) {
   zero.multiply_assign(Polynomial(3.0));
   zero.divide_assign(2.0);
   EXPECT_EQ(stored_degree(zero), -1);
+}
+
+// Storage holds low degrees in the record and higher ones on the heap: the binomial rows of
+// (1 + t)^n are exact on both sides and across the step, and a shared copy stays as it was.
+TEST(PolynomialTest, ProductsAndCopiesAcrossTheInlineDegree) {
+  Polynomial power(1.0);
+  std::vector<double> row{1.0};
+  for (int n = 1; n <= POLY_INLINE_DEGREE + 4; ++n) {
+    SCOPED_TRACE(n);
+    const Polynomial before = power;
+    const std::vector<double> before_row = row;
+    power.multiply_assign(Polynomial(1.0, 1.0, 0.0));
+    std::vector<double> next(row.size() + 1, 0.0);
+    for (std::size_t i = 0; i < row.size(); ++i) next[i] += row[i], next[i + 1] += row[i];
+    row = next;
+    EXPECT_EQ(coefficients(power), row);
+    EXPECT_EQ(coefficients(before), before_row);
+    EXPECT_EQ(power.evaluate(1.0), std::ldexp(1.0, n));
+  }
+  // A write far above the degree of a small polynomial moves it to larger storage, values kept.
+  Polynomial small(1.0, 2.0, 3.0);
+  const Polynomial shared = small;
+  PolyCoefficientRef(&small, POLY_INLINE_DEGREE + 3).set(5.0);
+  std::vector<double> expected(POLY_INLINE_DEGREE + 4, 0.0);
+  expected[0] = 1.0, expected[1] = 2.0, expected[2] = 3.0, expected[POLY_INLINE_DEGREE + 3] = 5.0;
+  EXPECT_EQ(coefficients(small), expected);
+  EXPECT_EQ(coefficients(shared), (std::vector<double>{1.0, 2.0, 3.0}));
 }
 
 // After b = a, every in-place change of b leaves a as it was.

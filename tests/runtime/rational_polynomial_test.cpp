@@ -101,6 +101,19 @@ TEST(RationalPolynomialTest, DerivativeByTheQuotientRule) {
   }
 }
 
+// Over the denominator 1 the derivative is N' / 1 exactly, and an untrimmed zero top of N' is
+// trimmed as the quotient rule's difference trims it.
+TEST(RationalPolynomialTest, DerivativeOverOneIsTheNumeratorsDerivative) {
+  const RationalPolynomial cubic(Polynomial(4, std::vector<double>{1.0, -3.0, 0.5, 2.0}.data()), Polynomial(1.0));
+  const RationalPolynomial d = cubic.derivative();
+  EXPECT_EQ(coefficients(d.numerator), (std::vector<double>{-3.0, 1.0, 6.0}));
+  EXPECT_TRUE(d.denominator.equals_constant(1.0));
+  // 1e-200 squared underflows to 0: a product of degree 2 whose coefficients are all zero.
+  const Polynomial underflow = poly_multiply(Polynomial(0.0, 0.0, 1e-200), Polynomial(1e-200));
+  ASSERT_EQ(underflow.storage()->degree, 2);
+  EXPECT_EQ(RationalPolynomial(underflow, Polynomial(1.0)).derivative().numerator.storage()->degree, -1);
+}
+
 TEST(RationalPolynomialTest, Prints) {
   CapturedStream out;
   RationalPolynomial(Polynomial(0.0, 1.0, 0.0), Polynomial(2.0)).print(out.file());
