@@ -16,6 +16,7 @@
 #include "runtime/named_option.h"
 #include "runtime/trace_option.h"
 #include "tests/support/raised_code.h"
+#include "tests/support/sanitized_build.h"
 
 namespace {
 
@@ -234,15 +235,7 @@ TEST(BlockPool, PrintStats) {
   pool.free(b);
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-#define POOL_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define POOL_SANITIZED 1
-#endif
-#endif
-
-#ifndef POOL_SANITIZED
+#ifndef KERNEL_TEST_SANITIZED
 namespace {
 
 // Limits the address space so that a 2 GB block cannot be had, then allocates one. Exit codes:
@@ -270,7 +263,7 @@ namespace {
 #endif
 
 TEST(BlockPoolDeathTest, NoMemoryRaises16005) {
-#ifdef POOL_SANITIZED
+#ifdef KERNEL_TEST_SANITIZED
   GTEST_SKIP() << "the sanitizer's allocator does not fail under an address-space limit";
 #else
   GTEST_FLAG_SET(death_test_style, "threadsafe");

@@ -5,14 +5,8 @@
 #include <cstring>
 
 #include "runtime/block_pool.h"
+#include "tests/support/sanitized_build.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define ALLOCATION_FAILURE_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ALLOCATION_FAILURE_SANITIZED 1
-#endif
-#endif
 
 namespace {
 
@@ -21,7 +15,7 @@ long g_counted = 0;
 
 }  // namespace
 
-#ifndef ALLOCATION_FAILURE_SANITIZED
+#ifndef KERNEL_TEST_SANITIZED
 
 // glibc's own allocator under its internal names: the replacements below count, then hand over.
 extern "C" void *__libc_malloc(std::size_t size);
