@@ -6,10 +6,16 @@ class Face;
 class Region;
 class Shell;
 
-// 0 for null; otherwise the next level on every child (regions, shells, faces in shell order)
-// and 1.
+// The facets of every face of the body discarded, inside the kernel: an error raised here goes
+// on to the caller's frame.
+void facet_discard_body_faces(Body *body);
+
+// The host's forms, exported: 0 for null or a kernel error raised below; otherwise the next level
+// on every child (regions, shells, faces in shell order) and 1.
+extern "C" {
 int facet_discard_body(Body *body);
 int facet_discard_region(Region *region);
 int facet_discard_shell(Shell *shell);
-// 0 for null; otherwise the face's facets are discarded and 1.
+// The face's facets discarded, and 1.
 int facet_discard_face_entry(Face *face);
+}

@@ -153,7 +153,7 @@ void FacetLinkAttribute::owner_split(ModelObject *new_part) {
   if (auto *body = dynamic_cast<Body *>(new_part)) new FacetLinkAttribute(body, nullptr);
 }
 
-void FacetLinkAttribute::owner_transformed(const Transform *) { facet_discard_body(dynamic_cast<Body *>(owner)); }
+void FacetLinkAttribute::owner_transformed(const Transform *) { facet_discard_body_faces(dynamic_cast<Body *>(owner)); }
 
 void FacetLinkAttribute::debug_print(FILE *stream) const {
   FacetAttribute::debug_print(stream);

@@ -6,6 +6,7 @@
 
 #include "faceter/facet_pool.h"
 #include "faceter/host/facet_discard.h"
+#include "faceter/host/facet_entry_discard.h"
 #include "faceter/host/facet_library.h"
 #include "faceter/host/facet_settings.h"
 #include "faceter/host/facet_settings_attribute.h"
@@ -204,6 +205,37 @@ TEST_F(FacetEntryTest, FacetingABodyMeshesEveryFaceAndATransformDropsThem) {
   }
   EXPECT_EQ(facet_face_has_mesh(nullptr, &flag), 0);
   EXPECT_EQ(facet_body(nullptr), 0);
+}
+
+TEST_F(FacetEntryTest, DiscardingAnyLevelDropsTheFacetsOfEveryFaceBelowIt) {
+  const CubeModel solid = cube_build(true);
+  struct Case {
+    const char *name;
+    int (*discard)(const CubeModel &solid);
+    int faces_left;
+  };
+  const Case cases[] = {
+      {"body", [](const CubeModel &c) { return facet_discard_body(c.body); }, 0},
+      {"region", [](const CubeModel &c) { return facet_discard_region(c.region); }, 0},
+      {"shell", [](const CubeModel &c) { return facet_discard_shell(c.shell); }, 0},
+      {"face", [](const CubeModel &c) { return facet_discard_face_entry(c.faces[1]); }, CubeModel::FACE_COUNT - 1},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(facet_body(solid.body), 1);
+    EXPECT_EQ(c.discard(solid), 1);
+    int left = 0;
+    for (Face *face : solid.faces) {
+      int flag = 0;
+      facet_face_has_mesh(face, &flag);
+      left += flag;
+    }
+    EXPECT_EQ(left, c.faces_left);
+  }
+  EXPECT_EQ(facet_discard_body(nullptr), 0);
+  EXPECT_EQ(facet_discard_region(nullptr), 0);
+  EXPECT_EQ(facet_discard_shell(nullptr), 0);
+  EXPECT_EQ(facet_discard_face_entry(nullptr), 0);
 }
 
 TEST_F(FacetEntryTest, AnErrorBelowAnExportedFunctionComesBackAsZero) {
