@@ -250,3 +250,21 @@ TEST_F(FacetEntryTest, AnErrorBelowAnExportedFunctionComesBackAsZero) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FacetEntryStart, StartingOutsideAStepIsRefusedAndLeavesItUnstarted) {
+  model_test_reset();
+  EXPECT_EQ(facet_init(), 0);
+  EXPECT_EQ(g_facet_initialised, 0);
+  EXPECT_EQ(g_facet_builtin_settings, nullptr);
+  EXPECT_EQ(option_find("opt_facet_no_merge"), nullptr);
+  change_step_begin(0);
+  EXPECT_EQ(facet_init(), 1);
+  EXPECT_EQ(facet_term(), 1);
+  change_step_end(1, 0);
+  facet_library_init();
+  model_test_reset();
+}
+
+}  // namespace
