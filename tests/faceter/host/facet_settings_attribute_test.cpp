@@ -238,3 +238,19 @@ TEST_F(FacetSettingsAttributeTest, TransformingALinkedBodyDiscardsTheFacetsOfAll
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FacetSettingsAttributeTest, DebugPrintNamesTheHeldObjects) {
+  change_step_begin(0);
+  auto *attribute = new FacetSettingsAttribute(cube.faces[0], new FacetSettings, nullptr);
+  const std::string printed = debug_printed(attribute);
+  EXPECT_NE(printed.find("settings"), std::string::npos);
+  EXPECT_NE(printed.find("FacetSettings"), std::string::npos);
+  EXPECT_NE(printed.find("layout"), std::string::npos);
+  auto *link = new FacetLinkAttribute(cube.body, nullptr);
+  EXPECT_NE(debug_printed(link).find("link"), std::string::npos);
+  change_step_end(0, 1);
+}
+
+}  // namespace
