@@ -73,7 +73,9 @@ void FacetSettingsAttribute::set_layout(FacetSettingsAttribute *attribute, Verte
   attribute->layout = hold(value);
 }
 
-void FacetSettingsAttribute::owner_split(ModelObject *new_part) { new FacetSettingsAttribute(new_part, settings, layout); }
+void FacetSettingsAttribute::owner_split(ModelObject *new_part) {
+  new FacetSettingsAttribute(new_part, settings, layout);
+}
 
 void FacetSettingsAttribute::owner_merged(ModelObject *other, int side) {
   FacetSettingsAttribute *partner = facet_settings_attribute(other);

@@ -84,10 +84,12 @@ TEST_F(FacetSettingsAttributeTest, RollBackKeepsPointersAndCountsInStep) {
     void (*change)(FacetSettingsAttribute *attribute, Face *face);
   };
   const Case cases[] = {
-      {"settings replaced", [](FacetSettingsAttribute *a, Face *) { FacetSettingsAttribute::set_settings(a, new FacetSettings); }},
+      {"settings replaced",
+       [](FacetSettingsAttribute *a, Face *) { FacetSettingsAttribute::set_settings(a, new FacetSettings); }},
       {"layout cleared", [](FacetSettingsAttribute *a, Face *) { FacetSettingsAttribute::set_layout(a, nullptr); }},
       {"attribute lost", [](FacetSettingsAttribute *a, Face *) { a->lose(); }},
-      {"second holder made", [](FacetSettingsAttribute *a, Face *face) { new FacetSettingsAttribute(face, a->settings, a->layout); }},
+      {"second holder made",
+       [](FacetSettingsAttribute *a, Face *face) { new FacetSettingsAttribute(face, a->settings, a->layout); }},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
