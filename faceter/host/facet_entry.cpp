@@ -1,0 +1,454 @@
+#include "faceter/host/facet_entry.h"
+
+#include <new>
+
+#include "faceter/facet_face.h"
+#include "faceter/host/facet_discard.h"
+#include "faceter/host/facet_library.h"
+#include "faceter/host/facet_settings.h"
+#include "faceter/host/facet_settings_attribute.h"
+#include "faceter/host/vertex_layout_object.h"
+#include "faceter/model/facet_model_face.h"
+#include "model/topology/body.h"
+#include "model/topology/face.h"
+#include "model/topology/region.h"
+#include "model/topology/shell.h"
+#include "model/topology/topology_walk.h"
+#include "model/topology/transform_entity.h"
+#include "platform/structured_exception.h"
+#include "runtime/message_codes.h"
+#include "runtime/named_option.h"
+
+const int k_facet_builtin_layout_ids[2] = {0, 1};
+
+int g_facet_initialised = 0;
+FacetSettings *g_facet_builtin_settings = nullptr;
+VertexLayoutObject *g_facet_builtin_layout = nullptr;
+FacetSettings *g_facet_default_settings = nullptr;
+VertexLayoutObject *g_facet_default_layout = nullptr;
+NamedOption *g_opt_facet_no_merge = nullptr;
+
+namespace {
+
+// The exported boundary: a kernel error raised below must not unwind into a C host.
+template <class Work>
+int guarded(Work work) {
+  try {
+    return work();
+  } catch (const PlatformException &) {
+    return 0;
+  } catch (const std::bad_alloc &) {
+    return 0;
+  }
+}
+
+// A new holder's reference, logged on the object like the lowering in its lose.
+template <class Counted>
+void hold(Counted *object) {
+  object->backup();
+  object->ref_count += 1;
+}
+
+const Transform *transform_of(const Body *body) {
+  return body != nullptr && body->transform != nullptr ? body->transform->transform() : nullptr;
+}
+
+Body *body_of(const Region *region) { return region != nullptr ? region->body : nullptr; }
+Region *region_of(const Shell *shell) { return shell != nullptr ? shell->region : nullptr; }
+
+// Each child of the entity in order, every one even after a failure; 1 when all gave 1.
+template <class Visit>
+int for_each_region(Body *body, Visit visit) {
+  int all = 1;
+  TopologyWalk walk(Region::s_pool, MSG_TOPOLOGY_LIST_TOO_LONG);
+  for (Region *region = body->first_region; region != nullptr; region = region->next) {
+    walk.step();
+    all &= visit(region) == 1 ? 1 : 0;
+  }
+  return all;
+}
+template <class Visit>
+int for_each_shell(Region *region, Visit visit) {
+  int all = 1;
+  TopologyWalk walk(Shell::s_pool, MSG_TOPOLOGY_LIST_TOO_LONG);
+  for (Shell *shell = region->first_shell; shell != nullptr; shell = shell->next) {
+    walk.step();
+    all &= visit(shell) == 1 ? 1 : 0;
+  }
+  return all;
+}
+template <class Visit>
+int for_each_face(Shell *shell, Visit visit) {
+  int all = 1;
+  TopologyWalk walk(Face::s_pool, MSG_TOPOLOGY_LIST_TOO_LONG);
+  for (Face *face = shell->first_face(); face != nullptr; face = face->next_in_shell()) {
+    walk.step();
+    all &= visit(face) == 1 ? 1 : 0;
+  }
+  return all;
+}
+
+bool names_position(int count, const int *ids) {
+  if (count < 1 || ids == nullptr) return false;
+  for (int i = 0; i < count; ++i)
+    if (ids[i] == 0) return true;
+  return false;
+}
+
+// A layout object that holds no layout is attached nowhere.
+bool attachable(const VertexLayoutObject *layout) { return layout == nullptr || layout->layout != nullptr; }
+
+int set_face_settings(Face *face, FacetSettings *s) { return face != nullptr ? facet_attach_settings(face, s) : 0; }
+int set_shell_settings(Shell *shell, FacetSettings *s, int recurse) {
+  if (shell == nullptr) return 0;
+  const int children = recurse != 0 ? for_each_face(shell, [&](Face *face) { return set_face_settings(face, s); }) : 1;
+  return facet_attach_settings(shell, s) & children;
+}
+int set_region_settings(Region *region, FacetSettings *s, int recurse) {
+  if (region == nullptr) return 0;
+  const int children =
+      recurse != 0 ? for_each_shell(region, [&](Shell *shell) { return set_shell_settings(shell, s, 1); }) : 1;
+  return facet_attach_settings(region, s) & children;
+}
+int set_body_settings(Body *body, FacetSettings *s, int recurse) {
+  if (body == nullptr) return 0;
+  const int children =
+      recurse != 0 ? for_each_region(body, [&](Region *region) { return set_region_settings(region, s, 1); }) : 1;
+  return facet_attach_settings(body, s) & children;
+}
+
+int set_face_layout(Face *face, VertexLayoutObject *layout) {
+  return face != nullptr && attachable(layout) ? facet_attach_layout(face, layout) : 0;
+}
+int set_shell_layout(Shell *shell, VertexLayoutObject *layout, int recurse) {
+  if (shell == nullptr || !attachable(layout)) return 0;
+  const int children =
+      recurse != 0 ? for_each_face(shell, [&](Face *face) { return set_face_layout(face, layout); }) : 1;
+  return facet_attach_layout(shell, layout) & children;
+}
+int set_region_layout(Region *region, VertexLayoutObject *layout, int recurse) {
+  if (region == nullptr || !attachable(layout)) return 0;
+  const int children =
+      recurse != 0 ? for_each_shell(region, [&](Shell *shell) { return set_shell_layout(shell, layout, 1); }) : 1;
+  return facet_attach_layout(region, layout) & children;
+}
+int set_body_layout(Body *body, VertexLayoutObject *layout, int recurse) {
+  if (body == nullptr || !attachable(layout)) return 0;
+  const int children =
+      recurse != 0 ? for_each_region(body, [&](Region *region) { return set_region_layout(region, layout, 1); }) : 1;
+  return facet_attach_layout(body, layout) & children;
+}
+
+int get_own_settings(const ModelObject *entity, FacetSettings **out) {
+  if (out == nullptr) return 0;
+  *out = nullptr;
+  if (entity == nullptr) return 0;
+  if (FacetSettingsAttribute *attribute = facet_settings_attribute(entity)) *out = attribute->settings;
+  return 1;
+}
+int get_own_layout(const ModelObject *entity, VertexLayoutObject **out) {
+  if (out == nullptr) return 0;
+  *out = nullptr;
+  if (entity == nullptr) return 0;
+  if (FacetSettingsAttribute *attribute = facet_settings_attribute(entity)) *out = attribute->layout;
+  return 1;
+}
+
+// Replaces a current default; the built-in holds no extra reference for the role.
+template <class Counted>
+void set_default(Counted **current, Counted *builtin, Counted *value) {
+  if (value == *current) return;
+  if (*current != nullptr && *current != builtin) (*current)->lose();
+  if (value == nullptr) {
+    *current = builtin;
+  } else {
+    hold(value);
+    *current = value;
+  }
+}
+
+int face_entry(Face *face, int inherited, FacetSettings *s, VertexLayoutObject *layout, const Transform *transform) {
+  if (face == nullptr) return 0;
+  FacetSettings *settings = nullptr;
+  VertexLayoutObject *layout_object = nullptr;
+  facet_inherit_settings(face, &settings, &layout_object);
+  if (inherited != 0) {
+    if (settings == nullptr) settings = s;
+    if (layout_object == nullptr) layout_object = layout;
+  } else {
+    transform = nullptr;
+    if (Shell *shell = face->shell) {
+      Region *region = region_of(shell);
+      Body *body = body_of(region);
+      transform = transform_of(body);
+      facet_inherit_settings(shell, &settings, &layout_object);
+      if (region != nullptr) facet_inherit_settings(region, &settings, &layout_object);
+      if (body != nullptr) {
+        facet_inherit_settings(body, &settings, &layout_object);
+        facet_touch_body(body);
+      }
+    }
+  }
+  if (settings == nullptr) settings = g_facet_default_settings;
+  if (layout_object == nullptr) layout_object = g_facet_default_layout;
+  facet_face(face, transform, settings, layout_object);
+  return 1;
+}
+
+int shell_entry(Shell *shell, int inherited, FacetSettings *s, VertexLayoutObject *layout, const Transform *transform) {
+  if (shell == nullptr) return 0;
+  FacetSettings *settings = nullptr;
+  VertexLayoutObject *layout_object = nullptr;
+  facet_inherit_settings(shell, &settings, &layout_object);
+  if (inherited != 0) {
+    if (settings == nullptr) settings = s;
+    if (layout_object == nullptr) layout_object = layout;
+  } else {
+    Region *region = region_of(shell);
+    Body *body = body_of(region);
+    transform = transform_of(body);
+    if (region != nullptr) facet_inherit_settings(region, &settings, &layout_object);
+    if (body != nullptr) {
+      facet_inherit_settings(body, &settings, &layout_object);
+      facet_touch_body(body);
+    }
+  }
+  if (shell->first_face() == nullptr) return 0;
+  for_each_face(shell, [&](Face *face) { return face_entry(face, 1, settings, layout_object, transform); });
+  return 1;
+}
+
+int region_entry(Region *region, int inherited, FacetSettings *s, VertexLayoutObject *layout,
+                 const Transform *transform) {
+  if (region == nullptr) return 0;
+  FacetSettings *settings = nullptr;
+  VertexLayoutObject *layout_object = nullptr;
+  facet_inherit_settings(region, &settings, &layout_object);
+  if (inherited != 0) {
+    if (settings == nullptr) settings = s;
+    if (layout_object == nullptr) layout_object = layout;
+  } else {
+    Body *body = body_of(region);
+    transform = transform_of(body);
+    if (body != nullptr) {
+      facet_inherit_settings(body, &settings, &layout_object);
+      facet_touch_body(body);
+    }
+  }
+  if (region->first_shell == nullptr) return 0;
+  for_each_shell(region, [&](Shell *shell) { return shell_entry(shell, 1, settings, layout_object, transform); });
+  return 1;
+}
+
+int body_entry(Body *body) {
+  if (body == nullptr) return 0;
+  FacetSettings *settings = nullptr;
+  VertexLayoutObject *layout_object = nullptr;
+  facet_inherit_settings(body, &settings, &layout_object);
+  const Transform *transform = transform_of(body);
+  facet_touch_body(body);
+  if (body->first_region == nullptr) return 0;
+  for_each_region(body,
+                  [&](Region *region) { return region_entry(region, 1, settings, layout_object, transform); });
+  return 1;
+}
+
+}  // namespace
+
+void facet_inherit_settings(const ModelObject *entity, FacetSettings **s, VertexLayoutObject **layout) {
+  if (*s != nullptr && *layout != nullptr) return;
+  FacetSettingsAttribute *attribute = facet_settings_attribute(entity);
+  if (attribute == nullptr) return;
+  if (*s == nullptr) *s = attribute->settings;
+  if (*layout == nullptr) *layout = attribute->layout;
+}
+
+int facet_touch_body(Body *body) {
+  FacetLinkAttribute *link = facet_link_attribute(body);
+  if (link == nullptr)
+    new FacetLinkAttribute(body, nullptr);
+  else if (link->link != nullptr)
+    FacetLinkAttribute::set_link(link, nullptr);
+  return 1;
+}
+
+int facet_attach_settings(ModelObject *entity, FacetSettings *s) {
+  if (FacetSettingsAttribute *attribute = facet_settings_attribute(entity))
+    FacetSettingsAttribute::set_settings(attribute, s);
+  else
+    new FacetSettingsAttribute(entity, s, nullptr);
+  return 1;
+}
+
+int facet_attach_layout(ModelObject *entity, VertexLayoutObject *layout) {
+  if (FacetSettingsAttribute *attribute = facet_settings_attribute(entity))
+    FacetSettingsAttribute::set_layout(attribute, layout);
+  else
+    new FacetSettingsAttribute(entity, nullptr, layout);
+  return 1;
+}
+
+extern "C" {
+
+int facet_init() {
+  return guarded([] {
+    if (g_facet_initialised != 0) return 0;
+    facet_library_init();
+    facet_face_module_init();
+    g_facet_builtin_settings = new FacetSettings;
+    g_facet_builtin_layout = new VertexLayoutObject(2, k_facet_builtin_layout_ids);
+    g_facet_default_settings = g_facet_builtin_settings;
+    g_facet_default_layout = g_facet_builtin_layout;
+    g_opt_facet_no_merge = new NamedOption("opt_facet_no_merge", 0);
+    g_facet_initialised = 1;
+    return 1;
+  });
+}
+
+int facet_term() {
+  return guarded([] {
+    if (g_facet_initialised == 0) return 0;
+    facet_library_shutdown();
+    facet_face_module_term();
+    set_default(&g_facet_default_settings, g_facet_builtin_settings, static_cast<FacetSettings *>(nullptr));
+    set_default(&g_facet_default_layout, g_facet_builtin_layout, static_cast<VertexLayoutObject *>(nullptr));
+    g_facet_builtin_settings->lose();
+    g_facet_builtin_layout->lose();
+    g_facet_builtin_settings = nullptr;
+    g_facet_builtin_layout = nullptr;
+    g_facet_default_settings = nullptr;
+    g_facet_default_layout = nullptr;
+    delete g_opt_facet_no_merge;
+    g_opt_facet_no_merge = nullptr;
+    g_facet_initialised = 0;
+    return 1;
+  });
+}
+
+int facet_settings_create(FacetSettings **out) {
+  if (out == nullptr) return 0;
+  *out = nullptr;
+  return guarded([out] {
+    *out = new FacetSettings;
+    return 1;
+  });
+}
+
+int facet_settings_set(FacetSettings *s, double a, double b, double c, double d, double e, double f, int g, int h,
+                       int k) {
+  if (s == nullptr) return 0;
+  return guarded([=] {
+    s->set_editing(1);
+    s->set_view_deviation(static_cast<float>(a));
+    s->set_aspect_limit(static_cast<float>(b));
+    s->set_model_deviation(static_cast<float>(c));
+    s->set_normal_angle(static_cast<float>(d));
+    s->set_silhouette_deviation(static_cast<float>(e));
+    s->set_min_edge(static_cast<float>(f));
+    s->set_min_level(g);
+    s->set_max_level(h);
+    s->set_output_mode(k);
+    s->set_editing(0);
+    return 1;
+  });
+}
+
+int facet_set_body_settings(Body *body, FacetSettings *s, int recurse) {
+  return guarded([=] { return set_body_settings(body, s, recurse); });
+}
+int facet_set_region_settings(Region *region, FacetSettings *s, int recurse) {
+  return guarded([=] { return set_region_settings(region, s, recurse); });
+}
+int facet_set_shell_settings(Shell *shell, FacetSettings *s, int recurse) {
+  return guarded([=] { return set_shell_settings(shell, s, recurse); });
+}
+int facet_set_face_settings(Face *face, FacetSettings *s) {
+  return guarded([=] { return set_face_settings(face, s); });
+}
+int facet_get_body_settings(Body *body, FacetSettings **out) { return get_own_settings(body, out); }
+int facet_get_region_settings(Region *region, FacetSettings **out) { return get_own_settings(region, out); }
+int facet_get_shell_settings(Shell *shell, FacetSettings **out) { return get_own_settings(shell, out); }
+int facet_get_face_settings(Face *face, FacetSettings **out) { return get_own_settings(face, out); }
+
+int facet_layout_create(int count, const int *ids, VertexLayoutObject **out) {
+  if (out == nullptr) return 0;
+  *out = nullptr;
+  if (!names_position(count, ids)) return 0;
+  return guarded([=] {
+    *out = new VertexLayoutObject(count, ids);
+    return 1;
+  });
+}
+
+int facet_layout_set(int count, const int *ids, VertexLayoutObject *layout) {
+  if (layout == nullptr || !names_position(count, ids)) return 0;
+  return guarded([=] {
+    layout->set_fields(count, ids);
+    return 1;
+  });
+}
+
+int facet_set_body_layout(Body *body, VertexLayoutObject *layout, int recurse) {
+  return guarded([=] { return set_body_layout(body, layout, recurse); });
+}
+int facet_set_region_layout(Region *region, VertexLayoutObject *layout, int recurse) {
+  return guarded([=] { return set_region_layout(region, layout, recurse); });
+}
+int facet_set_shell_layout(Shell *shell, VertexLayoutObject *layout, int recurse) {
+  return guarded([=] { return set_shell_layout(shell, layout, recurse); });
+}
+int facet_set_face_layout(Face *face, VertexLayoutObject *layout) {
+  return guarded([=] { return set_face_layout(face, layout); });
+}
+int facet_get_body_layout(Body *body, VertexLayoutObject **out) { return get_own_layout(body, out); }
+int facet_get_region_layout(Region *region, VertexLayoutObject **out) { return get_own_layout(region, out); }
+int facet_get_shell_layout(Shell *shell, VertexLayoutObject **out) { return get_own_layout(shell, out); }
+int facet_get_face_layout(Face *face, VertexLayoutObject **out) { return get_own_layout(face, out); }
+
+int facet_set_default_settings(FacetSettings *s) {
+  return guarded([=] {
+    set_default(&g_facet_default_settings, g_facet_builtin_settings, s);
+    return 1;
+  });
+}
+int facet_get_default_settings(FacetSettings **out) {
+  if (out != nullptr) *out = g_facet_default_settings == g_facet_builtin_settings ? nullptr : g_facet_default_settings;
+  return 1;
+}
+int facet_set_default_layout(VertexLayoutObject *layout) {
+  return guarded([=] {
+    set_default(&g_facet_default_layout, g_facet_builtin_layout, layout);
+    return 1;
+  });
+}
+int facet_get_default_layout(VertexLayoutObject **out) {
+  if (out != nullptr) *out = g_facet_default_layout == g_facet_builtin_layout ? nullptr : g_facet_default_layout;
+  return 1;
+}
+
+int facet_body(Body *body) {
+  return guarded([=] { return body_entry(body); });
+}
+int facet_region(Region *region, int inherited, FacetSettings *s, VertexLayoutObject *layout,
+                 const Transform *transform) {
+  return guarded([=] { return region_entry(region, inherited, s, layout, transform); });
+}
+int facet_shell(Shell *shell, int inherited, FacetSettings *s, VertexLayoutObject *layout,
+                const Transform *transform) {
+  return guarded([=] { return shell_entry(shell, inherited, s, layout, transform); });
+}
+int facet_face_entry(Face *face, int inherited, FacetSettings *s, VertexLayoutObject *layout,
+                     const Transform *transform) {
+  return guarded([=] { return face_entry(face, inherited, s, layout, transform); });
+}
+
+int facet_face_has_mesh(Face *face, int *flag) {
+  if (flag != nullptr) *flag = 0;
+  if (face == nullptr) return 0;
+  MeshHandle *handle = nullptr;
+  facet_face_mesh(face, &handle);
+  if (flag != nullptr) *flag = handle != nullptr ? 1 : 0;
+  return 1;
+}
+
+}  // extern "C"

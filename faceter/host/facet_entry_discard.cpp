@@ -1,0 +1,64 @@
+#include "faceter/host/facet_entry_discard.h"
+
+#include <new>
+
+#include "faceter/host/facet_discard.h"
+#include "model/topology/body.h"
+#include "model/topology/face.h"
+#include "model/topology/region.h"
+#include "model/topology/shell.h"
+#include "model/topology/topology_walk.h"
+#include "platform/structured_exception.h"
+#include "runtime/message_codes.h"
+
+namespace {
+
+void discard_shell(Shell *shell) {
+  TopologyWalk walk(Face::s_pool, MSG_TOPOLOGY_LIST_TOO_LONG);
+  for (Face *face = shell->first_face(); face != nullptr; face = face->next_in_shell()) {
+    walk.step();
+    facet_discard_face(face);
+  }
+}
+
+void discard_region(Region *region) {
+  TopologyWalk walk(Shell::s_pool, MSG_TOPOLOGY_LIST_TOO_LONG);
+  for (Shell *shell = region->first_shell; shell != nullptr; shell = shell->next) {
+    walk.step();
+    discard_shell(shell);
+  }
+}
+
+// The exported boundary: a kernel error raised below must not unwind into a C host.
+template <class Entity>
+int guarded(Entity *entity, void (*discard)(Entity *)) {
+  if (entity == nullptr) return 0;
+  try {
+    discard(entity);
+  } catch (const PlatformException &) {
+    return 0;
+  } catch (const std::bad_alloc &) {
+    return 0;
+  }
+  return 1;
+}
+
+}  // namespace
+
+void facet_discard_body_faces(Body *body) {
+  if (body == nullptr) return;
+  TopologyWalk walk(Region::s_pool, MSG_TOPOLOGY_LIST_TOO_LONG);
+  for (Region *region = body->first_region; region != nullptr; region = region->next) {
+    walk.step();
+    discard_region(region);
+  }
+}
+
+extern "C" {
+
+int facet_discard_body(Body *body) { return guarded(body, facet_discard_body_faces); }
+int facet_discard_region(Region *region) { return guarded(region, discard_region); }
+int facet_discard_shell(Shell *shell) { return guarded(shell, discard_shell); }
+int facet_discard_face_entry(Face *face) { return guarded(face, facet_discard_face); }
+
+}  // extern "C"

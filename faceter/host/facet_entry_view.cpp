@@ -1,0 +1,45 @@
+#include "faceter/host/facet_entry_view.h"
+
+#include "faceter/facet_view.h"
+
+extern "C" {
+
+void facet_set_view(Point3 eye, Point3 target, Vector3 up, int kind, double size) {
+  facet_view_set_camera(eye, target, up, kind, size);
+}
+
+void facet_get_view(Point3 *eye, Point3 *target, Vector3 *up, int *kind, double *size) {
+  facet_view_get_camera(eye, target, up, kind, size);
+}
+
+void facet_set_depth_range(double near_distance, double far_distance) {
+  facet_view_set_depth(near_distance, far_distance);
+}
+
+void facet_get_depth_range(double *near_distance, double *far_distance) {
+  facet_view_get_depth(near_distance, far_distance);
+}
+
+int facet_fit_depth_range(Box3 box) {
+  Point3 low, high;
+  box.low_corner(low);
+  box.high_corner(high);
+  if (low.x > high.x || low.y > high.y || low.z > high.z) return 0;
+  const double corners[6] = {low.x, low.y, low.z, high.x, high.y, high.z};
+  facet_view_fit_depth(corners);
+  return 1;
+}
+
+void facet_set_viewport(int width, int height, double pixel_aspect, double extra) {
+  facet_view_set_viewport(width, height, pixel_aspect, extra);
+}
+
+void facet_get_viewport(int *width, int *height, double *pixel_aspect, double *extra) {
+  facet_view_get_viewport(width, height, pixel_aspect, extra);
+}
+
+void facet_set_window(int x0, int x1, int y0, int y1) { facet_view_set_window(x0, x1, y0, y1); }
+
+void facet_get_window(int *x0, int *x1, int *y0, int *y1) { facet_view_get_window(x0, x1, y0, y1); }
+
+}  // extern "C"

@@ -1,0 +1,19 @@
+#pragma once
+// The entry layer's view settings: forwarded to the faceter's view state, exported with C linkage.
+
+#include "runtime/box3.h"
+#include "runtime/vector_types.h"
+
+extern "C" {
+void facet_set_view(Point3 eye, Point3 target, Vector3 up, int kind, double size);
+void facet_get_view(Point3 *eye, Point3 *target, Vector3 *up, int *kind, double *size);
+void facet_set_depth_range(double near_distance, double far_distance);
+void facet_get_depth_range(double *near_distance, double *far_distance);
+// The depth range fitted around the box; 0 (the view unchanged) for a box whose low corner lies
+// above its high corner in any coordinate, else 1.
+int facet_fit_depth_range(Box3 box);
+void facet_set_viewport(int width, int height, double pixel_aspect, double extra);
+void facet_get_viewport(int *width, int *height, double *pixel_aspect, double *extra);
+void facet_set_window(int x0, int x1, int y0, int y1);
+void facet_get_window(int *x0, int *x1, int *y0, int *y1);
+}
