@@ -223,6 +223,17 @@ void spl_surf_work_free() {
 
 int spl_surf_locate(double u, double v, SplSurface *s) {
   if (s == nullptr || s->first_corner == nullptr) return 0;
+  // Strictly inside a span the walk reaches that span from any start: the cache's table finds
+  // it without walking. On a knot line the walk's answer depends on where it starts.
+  if (SurfCache *c = surf_cache(s)) {
+    int i, j;
+    surf_cache_find(c, u, v, &i, &j);
+    if (u > c->start_u && u < c->end_u && v > c->start_v && v < c->end_v &&
+        u > c->knots_u[i] && u < c->knots_u[i + 1] && v > c->knots_v[j] && v < c->knots_v[j + 1]) {
+      s->cursor = c->nodes[i * c->spans_v + j];
+      return 1;
+    }
+  }
   SplNetNode *start = cursor_usable(s) ? s->cursor : s->first_corner;
   bool found = true;
   SplNetNode *n = locate_dir(start, u, true, u_start(s), u_end(s), &found);

@@ -33,9 +33,20 @@ bool eval_bicubic(double u, double v, const SplSurface *s, bool plain, double **
       points[a][b] = n->point;
     }
   }
+  // The span's local knots t(k - 2) .. t(k + 3): forward along the nodes just walked, back
+  // through the phantoms, a missing one repeating the first knot available.
   double U[2 * DEGREE], V[2 * DEGREE];
-  span_knots(s->cursor, DEGREE, true, U);
-  span_knots(s->cursor, DEGREE, false, V);
+  SplNetNode *k = s->cursor, *n = k;
+#pragma GCC unroll 4
+  for (int a = 0; a < SIZE; ++a, n = n->next_u) U[DEGREE - 1 + a] = *n->u_knot;
+  n = k;
+#pragma GCC unroll 4
+  for (int b = 0; b < SIZE; ++b, n = n->next_v) V[DEGREE - 1 + b] = *n->v_knot;
+  const SplNetNode *pu = k->prev_u, *pv = k->prev_v;
+  U[1] = pu != nullptr ? *pu->u_knot : U[2];
+  U[0] = pu != nullptr && pu->prev_u != nullptr ? *pu->prev_u->u_knot : U[1];
+  V[1] = pv != nullptr ? *pv->v_knot : V[2];
+  V[0] = pv != nullptr && pv->prev_v != nullptr ? *pv->prev_v->v_knot : V[1];
   double Nu[CAP * SIZE], Nv[CAP * SIZE];
   basis_derivs_shape<DEGREE, ORDER>(U, DEGREE, u, ORDER, Nu);
   basis_derivs_shape<DEGREE, ORDER>(V, DEGREE, v, ORDER, Nv);
