@@ -70,3 +70,25 @@ TEST(SurfaceEvalFixed, AgreesWithTheGeneralEvaluator) {
       spl_surf_destroy(&s);
     }
 }
+
+// Inside a span the table of the cache and the walk over the net agree on the span, whichever
+// span the cursor held before; the walk starts from the cursor, so each is asked in turn.
+TEST(SurfaceEvalFixed, LocatingThroughTheCacheFindsTheWalksSpan) {
+  Lcg rng;
+  const int degrees[][2] = {{3, 3}, {2, 3}, {4, 1}};
+  for (const auto &deg : degrees)
+    for (int rational : {0, 1}) {
+      SCOPED_TRACE(testing::Message() << deg[0] << " x " << deg[1] << " rational " << rational);
+      SurfaceShape shape = random_shape(deg[0], deg[1], rational, rng);
+      SplSurface *s = make_surface(shape);
+      ASSERT_NE(s, nullptr);
+      for (int k = 0; k < 300; ++k) {
+        const double u = shape.uk.front() + (shape.uk.back() - shape.uk.front()) * rng.next();
+        const double v = shape.vk.front() + (shape.vk.back() - shape.vk.front()) * rng.next();
+        SplNetNode *walked = spl_surf_find_span(s, u, v);
+        EXPECT_EQ(spl_surf_locate(u, v, s), 1);
+        EXPECT_EQ(s->cursor, walked) << u << " " << v;
+      }
+      spl_surf_destroy(&s);
+    }
+}
