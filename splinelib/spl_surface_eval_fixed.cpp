@@ -51,33 +51,36 @@ bool eval_bicubic(double u, double v, const SplSurface *s, bool plain, double **
   basis_derivs_shape<DEGREE, ORDER>(U, DEGREE, u, ORDER, Nu);
   basis_derivs_shape<DEGREE, ORDER>(V, DEGREE, v, ORDER, Nv);
   // partial[kk][b] = sum over a of Nu(kk, a) P(a, b), homogeneous, summed in increasing a: a
-  // column at a time, its sums held in registers.
-  double partial[CAP][SIZE][W];
+  // column at a time, its sums held in registers as pairs of lanes (a lane's arithmetic is the
+  // scalar's), the point padded to four values.
+  typedef double Lanes __attribute__((vector_size(16)));
+  double partial[CAP][SIZE][4];
 #pragma GCC unroll 4
   for (int b = 0; b < SIZE; ++b) {
-    double sum[CAP][W] = {};
+    Lanes sum[CAP][2] = {};
 #pragma GCC unroll 4
     for (int a = 0; a < SIZE; ++a) {
       const double *P = points[a][b];
-      double H[W];
+      Lanes H[2];
       if (W > DIM && plain) {
         const double hw = P[DIM];
-        for (int c = 0; c < DIM; ++c) H[c] = P[c] * hw;
-        H[W - 1] = hw;
+        H[0] = Lanes{P[0] * hw, P[1] * hw};
+        H[1] = Lanes{P[2] * hw, hw};
       } else {
-        for (int c = 0; c < W; ++c) H[c] = P[c];
+        H[0] = Lanes{P[0], P[1]};
+        H[1] = Lanes{P[2], W > DIM ? P[W - 1] : 0.0};
       }
 #pragma GCC unroll 4
       for (int kk = 0; kk < CAP; ++kk) {
-        const double f = Nu[kk * SIZE + a];
-#pragma GCC unroll 4
-        for (int c = 0; c < W; ++c) sum[kk][c] += f * H[c];
+        const Lanes f = Lanes{Nu[kk * SIZE + a], Nu[kk * SIZE + a]};
+        sum[kk][0] += f * H[0];
+        sum[kk][1] += f * H[1];
       }
     }
 #pragma GCC unroll 4
     for (int kk = 0; kk < CAP; ++kk)
 #pragma GCC unroll 4
-      for (int c = 0; c < W; ++c) partial[kk][b][c] = sum[kk][c];
+      for (int c = 0; c < 4; ++c) partial[kk][b][c] = sum[kk][c >> 1][c & 1];
   }
   // homog[i][j] = D(i, j) of the homogeneous surface for i + j <= ORDER, summed in increasing b.
   double homog[CAP][CAP][W];
@@ -85,15 +88,15 @@ bool eval_bicubic(double u, double v, const SplSurface *s, bool plain, double **
   for (int i = 0; i < CAP; ++i)
 #pragma GCC unroll 4
     for (int j = 0; i + j < CAP; ++j) {
-      double sum[W] = {};
+      Lanes sum[2] = {};
 #pragma GCC unroll 4
       for (int b = 0; b < SIZE; ++b) {
-        const double f = Nv[j * SIZE + b];
-#pragma GCC unroll 4
-        for (int c = 0; c < W; ++c) sum[c] += f * partial[i][b][c];
+        const Lanes f = Lanes{Nv[j * SIZE + b], Nv[j * SIZE + b]};
+        sum[0] += f * Lanes{partial[i][b][0], partial[i][b][1]};
+        sum[1] += f * Lanes{partial[i][b][2], partial[i][b][3]};
       }
 #pragma GCC unroll 4
-      for (int c = 0; c < W; ++c) homog[i][j][c] = sum[c];
+      for (int c = 0; c < W; ++c) homog[i][j][c] = sum[c >> 1][c & 1];
     }
   const double *res = &homog[0][0][0];
   double quotient[CAP][CAP][W];
