@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "splinelib/spl_basis_derivs.h"
 #include "splinelib/spl_surface_internal.h"
 
 using namespace spl_detail;
@@ -54,60 +55,8 @@ void work_reserve(int degree_u, int degree_v, int width) {
 
 namespace spl_detail {
 
-// Basis functions of degree p and their derivatives up to order n at x, over the span's local
-// knots U[0 .. 2p - 1] (U[p - 1] <= x <= U[p]); ders[k * (p + 1) + a] is the k-th derivative of
-// the a-th basis function of the span.
 void basis_derivs(const double *U, int p, double x, int n, double *ders) {
-  double ndu[(MAX_ORDER + 1) * (MAX_ORDER + 1)];
-  double left[MAX_ORDER + 1], right[MAX_ORDER + 1], a[2][MAX_ORDER + 1];
-  const int s = p + 1;
-  ndu[0] = 1.0;
-  for (int j = 1; j <= p; ++j) {
-    left[j] = x - U[p - j];
-    right[j] = U[p - 1 + j] - x;
-    double saved = 0.0;
-    for (int r = 0; r < j; ++r) {
-      double den = right[r + 1] + left[j - r];
-      ndu[j * s + r] = den;
-      double temp = den != 0.0 ? ndu[r * s + j - 1] / den : 0.0;
-      ndu[r * s + j] = saved + right[r + 1] * temp;
-      saved = left[j - r] * temp;
-    }
-    ndu[j * s + j] = saved;
-  }
-  for (int j = 0; j <= p; ++j) ders[j] = ndu[j * s + p];
-  for (int r = 0; r <= p; ++r) {
-    int s1 = 0, s2 = 1;
-    a[0][0] = 1.0;
-    for (int k = 1; k <= n; ++k) {
-      double d = 0.0;
-      int rk = r - k, pk = p - k;
-      if (r >= k) {
-        double den = ndu[(pk + 1) * s + rk];
-        a[s2][0] = den != 0.0 ? a[s1][0] / den : 0.0;
-        d = a[s2][0] * ndu[rk * s + pk];
-      }
-      int j1 = rk >= -1 ? 1 : -rk;
-      int j2 = (r - 1 <= pk) ? k - 1 : p - r;
-      for (int j = j1; j <= j2; ++j) {
-        double den = ndu[(pk + 1) * s + rk + j];
-        a[s2][j] = den != 0.0 ? (a[s1][j] - a[s1][j - 1]) / den : 0.0;
-        d += a[s2][j] * ndu[(rk + j) * s + pk];
-      }
-      if (r <= pk) {
-        double den = ndu[(pk + 1) * s + r];
-        a[s2][k] = den != 0.0 ? -a[s1][k - 1] / den : 0.0;
-        d += a[s2][k] * ndu[r * s + pk];
-      }
-      ders[k * s + r] = d;
-      std::swap(s1, s2);
-    }
-  }
-  int r = p;
-  for (int k = 1; k <= n; ++k) {
-    for (int j = 0; j <= p; ++j) ders[k * s + j] *= r;
-    r *= (p - k);
-  }
+  basis_derivs_shape<0, -1>(U, p, x, n, ders);
 }
 
 }  // namespace spl_detail
@@ -274,6 +223,17 @@ void spl_surf_work_free() {
 
 int spl_surf_locate(double u, double v, SplSurface *s) {
   if (s == nullptr || s->first_corner == nullptr) return 0;
+  // Strictly inside a span the walk reaches that span from any start: the cache's table finds
+  // it without walking. On a knot line the walk's answer depends on where it starts.
+  if (SurfCache *c = surf_cache(s)) {
+    int i, j;
+    surf_cache_find(c, u, v, &i, &j);
+    if (u > c->start_u && u < c->end_u && v > c->start_v && v < c->end_v &&
+        u > c->knots_u[i] && u < c->knots_u[i + 1] && v > c->knots_v[j] && v < c->knots_v[j + 1]) {
+      s->cursor = c->nodes[i * c->spans_v + j];
+      return 1;
+    }
+  }
   SplNetNode *start = cursor_usable(s) ? s->cursor : s->first_corner;
   bool found = true;
   SplNetNode *n = locate_dir(start, u, true, u_start(s), u_end(s), &found);
@@ -373,6 +333,15 @@ int spl_surf_eval_derivs_checked(double u, double v, int order_u, int order_v, S
     spl_report_error(SPL_ERR_WORK_AREA, 1, SPL_CAT_BUFFER_FULL, 2, status);
     return 0;
   }
+  if (!surf_eval_derivs_fixed(u, v, order_u, order_v, s, out))
+    surf_eval_derivs_general(u, v, order_u, order_v, s, out);
+  return 1;
+}
+
+namespace spl_detail {
+
+void surf_eval_derivs_general(double u, double v, int order_u, int order_v, SplSurface *s,
+                              double **out) {
   const int d = s->degree_u, e = s->degree_v, dim = s->dimension;
   const bool rat = surf_rational(s), plain = rat && !surf_homogeneous(s);
   const int w = dim + (rat ? 1 : 0);
@@ -434,8 +403,9 @@ int spl_surf_eval_derivs_checked(double u, double v, int order_u, int order_v, S
   for (int j = 0; j <= order_v; ++j)
     for (int i = 0; i <= order_u && i + j <= m; ++i, ++idx)
       if (out[idx] != nullptr) std::memcpy(out[idx], res + (i * cap + j) * W, sizeof(double) * dim);
-  return 1;
 }
+
+}  // namespace spl_detail
 
 int spl_surf_eval_derivs(double u, double v, int order_u, int order_v, SplSurface *s, double **out) {
   int status = 0;

@@ -174,6 +174,13 @@ namespace spl_detail {
 // Basis functions of degree p and derivatives to order n at x over local knots U[0 .. 2p - 1];
 // ders[k * (p + 1) + a]. p at most 25.
 void basis_derivs(const double *U, int p, double x, int n, double *ders);
+// Derivatives D(i, j), i <= order_u, j <= order_v, i + j <= max(order_u, order_v), at the span
+// of the cursor into out in the order of a derivative set (null entries skipped); orders and
+// degrees at most 25. The fixed shapes answer false when they do not serve the surface.
+void surf_eval_derivs_general(double u, double v, int order_u, int order_v, SplSurface *s,
+                              double **out);
+bool surf_eval_derivs_fixed(double u, double v, int order_u, int order_v, const SplSurface *s,
+                            double **out);
 // The local knots t(k - p + 1) .. t(k + p) of the span at node k along u or v.
 void span_knots(SplNetNode *k, int p, bool along_u, double *U);
 }  // namespace spl_detail
