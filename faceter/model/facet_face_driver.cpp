@@ -14,6 +14,7 @@
 #include "faceter/host/facet_settings.h"
 #include "faceter/host/vertex_layout_object.h"
 #include "faceter/model/facet_face_records.h"
+#include "faceter/model/facet_face_owner.h"
 #include "faceter/model/facet_face_work.h"
 #include "faceter/model/facet_surface_class.h"
 #include "faceter/model/facet_trim_loops.h"
@@ -340,6 +341,7 @@ void facet_face_driver(Face *face, const SurfaceDef *surface, int face_reversed,
       if ((reflection != 0) != (flip != 0)) handle->flags |= FACET_HANDLE_REVERSED;
     }
     *out = handle;
+    if (handle != nullptr) facet_face_owner_fields(face, layout);
   }
   fct_context_destroy(context, 0, 0);
 }

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <set>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "faceter/host/facet_library.h"
 #include "faceter/model/facet_edge_points.h"
 #include "faceter/model/facet_face_driver.h"
+#include "faceter/model/facet_face_owner.h"
 #include "faceter/model/facet_face_records.h"
 #include "faceter/model/facet_surface_class.h"
 #include "faceter/host/facet_settings.h"
@@ -500,6 +502,142 @@ TEST(FacetTorusApexRange, SpindleTorusIsLimitedToItsAxisPointsAndOthersKeepTheir
       EXPECT_NEAR(std::fabs(p.z), std::sqrt(c.minor * c.minor - c.major * c.major), 1e-9);
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+const void *owner_of(const FacetVertex *vertex, int offset) {
+  const void *owner = nullptr;
+  std::memcpy(&owner, fct_vertex_bytes(const_cast<FacetVertex *>(vertex), offset), sizeof owner);
+  return owner;
+}
+
+// With the owner field in the layout, every vertex at an edge point holds that point's model
+// vertex (the edge's ends) or its edge, and every other vertex the face.
+TEST_F(FacetModelFaceTest, OwnerFieldsHoldTheModelVertexOrEdgeOnTheBoundaryAndTheFaceInside) {
+  CubeModel cube = cube_build(true);
+  std::vector<Face *> faces(cube.faces, cube.faces + CubeModel::FACE_COUNT);
+  const int32_t ids[3] = {0, 1, 8};
+  auto *owned = new VertexLayoutObject(3, ids);
+  FacetSettings *settings = triangles(0.01f);
+  for (Face *face : faces) facet_face(face, nullptr, settings, owned);
+  for (Face *face : faces) {
+    SCOPED_TRACE(face->surface->definition()->kind_name());
+    const MeshHandle *handle = handle_of(face);
+    ASSERT_NE(handle, nullptr);
+    ASSERT_NE(handle->mesh, nullptr);
+    const int offset = fct_layout_field_offset(handle->mesh->layout, 8);
+    ASSERT_GT(offset, 0);
+    std::map<Position, const void *> expected;
+    for (Loop *loop = face->first_loop; loop != nullptr; loop = loop->next) {
+      HalfEdge *half_edge = loop->first_half_edge;
+      do {
+        PtrRing *ring = facet_edge_ring(half_edge->edge);
+        ASSERT_NE(ring, nullptr);
+        for (int i = 0; i <= ring->count; ++i) {
+          const auto *point = static_cast<FacetEdgePoint *>(ring->at(i));
+          const void *owner = point->vertex != nullptr ? static_cast<const void *>(point->vertex) : half_edge->edge;
+          expected[{point->position.x, point->position.y, point->position.z}] = owner;
+        }
+        half_edge = half_edge->next;
+      } while (half_edge != loop->first_half_edge);
+    }
+    int boundary = 0;
+    for (auto *polygon = static_cast<FacetPolygon *>(handle->mesh->polygons.head); polygon != nullptr;
+         polygon = polygon->next)
+      for (auto *use = static_cast<FacetVertexUse *>(polygon->uses.head); use != nullptr; use = use->next) {
+        const double *p = use->vertex->position;
+        const auto at = expected.find({p[0], p[1], p[2]});
+        if (at == expected.end()) {
+          EXPECT_EQ(owner_of(use->vertex, offset), face);
+        } else {
+          EXPECT_EQ(owner_of(use->vertex, offset), at->second) << p[0] << " " << p[1] << " " << p[2];
+          ++boundary;
+        }
+      }
+    EXPECT_GT(boundary, 0);
+  }
+  settings->lose();
+}
+
+// A cone face is a circular band when its two loops are circles square to the axis; a loop with
+// a seam line or a tilted circle makes it none.
+TEST_F(FacetModelFaceTest, CircularBandNeedsTwoCirclesSquareToTheConesAxis) {
+  const Point3 origin(0, 0, 0), lid(0, 0, 3);
+  const UnitVector3 up(0, 0, 1), down(0, 0, -1), tilted(0, std::sqrt(0.5), std::sqrt(0.5));
+  const Vector3 major(2, 0, 0);
+  auto loop_on = [](EllipseCurve *curve, int sense, Loop *next) {
+    Vertex *vertex = new Vertex(new PointEntity(2, 0, 0));
+    Edge *edge = new Edge(vertex, vertex, curve, 0);
+    vertex->add_edge(edge);
+    HalfEdge *h = new HalfEdge(edge, sense, nullptr, nullptr);
+    h->set_next(h);
+    h->set_previous(h);
+    return new Loop(h, next);
+  };
+  struct Case {
+    const char *name;
+    const UnitVector3 *low_normal, *high_normal;
+    bool band;
+  };
+  const Case cases[] = {{"square", &up, &up, true},
+                        {"one turned over", &down, &up, true},
+                        {"tilted", &tilted, &up, false}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Loop *high = loop_on(new EllipseCurve(&lid, c.high_normal, &major, 1.0), 1, nullptr);
+    Loop *low = loop_on(new EllipseCurve(&origin, c.low_normal, &major, 1.0), 0, high);
+    Face *face = new Face(low, nullptr, new ConeSurface(&origin, &up, &major, 1.0, 0.0, 1.0), 0);
+    FacetFaceDomain domain;
+    FacetLoopRecord records[2];
+    records[0].loop = low;
+    records[1].loop = high;
+    domain.append(&records[0]);
+    EXPECT_EQ(facet_face_is_circular_band(face, &domain), 0) << "one record";
+    domain.append(&records[1]);
+    EXPECT_EQ(facet_face_is_circular_band(face, &domain), c.band ? 1 : 0);
+    domain.reset();
+  }
+  std::vector<Face *> faces = cylinder_build(2.0, 3.0);
+  FacetFaceDomain domain;
+  FacetLoopRecord records[2];
+  records[0].loop = records[1].loop = faces[0]->first_loop;
+  domain.append(&records[0]);
+  domain.append(&records[1]);
+  EXPECT_EQ(facet_face_is_circular_band(faces[0], &domain), 0) << "a loop with the seam line";
+  domain.reset();
+}
+
+}  // namespace
+
+
+
+namespace {
+
+// Refaceting backs the face attribute up and frees its old handle; the backup keeps no handle,
+// so rolling the refaceting back leaves the face without facets (never a freed handle), and the
+// face can be faceted again.
+TEST_F(FacetModelFaceTest, RollingBackARefacetingLeavesNoFreedHandle) {
+  CubeModel cube = cube_build(true);
+  Face *face = cube.faces[0];
+  facet_face(face, nullptr, nullptr, layout);
+  change_step_end(1, 0);
+  change_step_begin(0);
+  facet_face(face, nullptr, nullptr, layout);
+  ASSERT_NE(handle_of(face), nullptr);
+  change_step_end(0, 1);
+  ASSERT_EQ(face_attributes(face), 1);
+  EXPECT_EQ(handle_of(face), nullptr);
+  EXPECT_EQ(registered_handles(face), 0);
+  change_step_begin(0);
+  facet_face(face, nullptr, nullptr, layout);
+  EXPECT_NE(handle_of(face), nullptr);
+  EXPECT_EQ(registered_handles(face), 1);
+  facet_discard_face(face);
+  EXPECT_EQ(face_attributes(face), 0);
+  EXPECT_EQ(registered_handles(face), 0);
 }
 
 }  // namespace
