@@ -18,6 +18,7 @@
 #include "faceter/host/facet_library.h"
 #include "faceter/model/facet_edge_points.h"
 #include "faceter/model/facet_face_driver.h"
+#include "faceter/model/facet_face_mesh_copy.h"
 #include "faceter/model/facet_face_owner.h"
 #include "faceter/model/facet_face_records.h"
 #include "faceter/model/facet_surface_class.h"
@@ -612,6 +613,100 @@ TEST_F(FacetModelFaceTest, CircularBandNeedsTwoCirclesSquareToTheConesAxis) {
 
 }  // namespace
 
+namespace {
+
+// The polygons of the faces' copies with boundary, by vertex identity: every undirected edge is
+// used once in each direction and V - E + F is 2, the copies sharing the vertices on their
+// common edges. Returns the number of distinct vertices.
+size_t expect_closed_by_identity(const std::vector<MeshHandle *> &copies) {
+  std::map<std::pair<const FacetVertex *, const FacetVertex *>, int> directed;
+  std::set<const FacetVertex *> vertices;
+  size_t polygons = 0;
+  for (const MeshHandle *copy : copies) {
+    EXPECT_NE(copy, nullptr);
+    if (copy == nullptr || copy->mesh == nullptr) continue;
+    for (auto *polygon = static_cast<FacetPolygon *>(copy->mesh->polygons.head); polygon != nullptr;
+         polygon = polygon->next) {
+      std::vector<const FacetVertex *> ring;
+      for (auto *use = static_cast<FacetVertexUse *>(polygon->uses.head); use != nullptr; use = use->next)
+        ring.push_back(use->vertex);
+      for (size_t i = 0; i < ring.size(); ++i) {
+        ++directed[{ring[i], ring[(i + 1) % ring.size()]}];
+        vertices.insert(ring[i]);
+      }
+      ++polygons;
+    }
+  }
+  int bad = 0;
+  for (const auto &[edge, count] : directed) {
+    const auto back = directed.find({edge.second, edge.first});
+    if (count != 1 || back == directed.end() || back->second != 1) ++bad;
+  }
+  EXPECT_EQ(bad, 0) << "edges not used once each way, of " << directed.size();
+  const long long euler = static_cast<long long>(vertices.size()) - static_cast<long long>(directed.size() / 2) +
+                          static_cast<long long>(polygons);
+  EXPECT_EQ(euler, 2);
+  return vertices.size();
+}
+
+// Copies with boundary join the faces of a closed body into one closed mesh by vertex identity;
+// copies without boundary keep each face's own border vertices.
+TEST_F(FacetModelFaceTest, CopiesWithBoundaryShareTheVerticesOnCommonEdges) {
+  CubeModel cube = cube_build(true);
+  const std::vector<std::vector<Face *>> bodies = {std::vector<Face *>(cube.faces, cube.faces + CubeModel::FACE_COUNT)};
+  for (float deviation : {0.05f, 0.01f}) {
+    FacetSettings *settings = triangles(deviation);
+    for (const std::vector<Face *> &body : bodies) {
+      SCOPED_TRACE(testing::Message() << body.size() << " faces at " << deviation);
+      for (Face *face : body) facet_discard_face(face);
+      for (Face *face : body) facet_face(face, nullptr, settings, layout);
+      std::vector<MeshHandle *> joined, apart;
+      for (Face *face : body) {
+        MeshHandle *copy = nullptr;
+        facet_face_mesh_copy(face, &copy, 1);
+        joined.push_back(copy);
+        facet_face_mesh_copy(face, &copy, 0);
+        apart.push_back(copy);
+      }
+      const size_t shared = expect_closed_by_identity(joined);
+      std::set<const FacetVertex *> own;
+      for (const MeshHandle *copy : apart)
+        for (auto *polygon = static_cast<FacetPolygon *>(copy->mesh->polygons.head); polygon != nullptr;
+             polygon = polygon->next)
+          for (auto *use = static_cast<FacetVertexUse *>(polygon->uses.head); use != nullptr; use = use->next)
+            own.insert(use->vertex);
+      EXPECT_GT(own.size(), shared) << "without boundary each face keeps its border vertices";
+      for (MeshHandle *copy : joined) MeshHandle::discard(copy);
+      for (MeshHandle *copy : apart) MeshHandle::discard(copy);
+    }
+    settings->lose();
+  }
+}
+
+// A face whose neighbours carry no facets: the copy with boundary is the plain copy; a face
+// without facets gives no copy.
+TEST_F(FacetModelFaceTest, CopyWithBoundaryOfALoneFaceMergesNothing) {
+  CubeModel cube = cube_build(true);
+  MeshHandle *copy = nullptr;
+  facet_face_mesh_copy(cube.faces[0], &copy, 1);
+  EXPECT_EQ(copy, nullptr);
+  facet_face(cube.faces[0], nullptr, nullptr, layout);
+  facet_face_mesh_copy(cube.faces[0], &copy, 1);
+  ASSERT_NE(copy, nullptr);
+  ASSERT_NE(copy->mesh, nullptr);
+  std::vector<std::vector<Position>> rings;
+  for (auto *polygon = static_cast<FacetPolygon *>(copy->mesh->polygons.head); polygon != nullptr;
+       polygon = polygon->next) {
+    std::vector<Position> ring;
+    for (auto *use = static_cast<FacetVertexUse *>(polygon->uses.head); use != nullptr; use = use->next)
+      ring.push_back({use->vertex->position[0], use->vertex->position[1], use->vertex->position[2]});
+    rings.push_back(ring);
+  }
+  EXPECT_EQ(rings, polygons_of(cube.faces[0]));
+  MeshHandle::discard(copy);
+}
+
+}  // namespace
 
 
 namespace {
