@@ -70,8 +70,8 @@ void facet_eval_cone_normal(void *user, double u, double v, double *out) {
 void facet_eval_partials(void *user, double u, double v, double *point, double *du, double *dv) {
   const Param2 uv(u, v);
   Point3 p;
-  Vector3 d[2];
-  surface_of(user)->evaluate(&uv, &p, &d[0], &d[1]);
+  Vector3 d[2];  // the u and v partials; the second derivatives are not asked for
+  surface_of(user)->evaluate(&uv, &p, d, nullptr);
   point[0] = p.x, point[1] = p.y, point[2] = p.z;
   du[0] = d[0].x, du[1] = d[0].y, du[2] = d[0].z;
   dv[0] = d[1].x, dv[1] = d[1].y, dv[2] = d[1].z;

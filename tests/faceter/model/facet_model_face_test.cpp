@@ -42,6 +42,11 @@
 #include "model/attributes/attribute.h"
 #include "model/topology/face.h"
 #include "model/topology/surface_entity.h"
+#include "geometry/entities/spline_surface.h"
+#include "geometry/entities/spline_curve.h"
+#include "tests/geometry/spline/spline_surface_fixtures.h"
+#include "splinelib/spline_library.h"
+#include "spline/curves/spline_curve_data.h"
 #include "tests/model/objects/model_step_fixture.h"
 #include "tests/model/topology/cube_fixture.h"
 
@@ -733,6 +738,137 @@ TEST_F(FacetModelFaceTest, RollingBackARefacetingLeavesNoFreedHandle) {
   facet_discard_face(face);
   EXPECT_EQ(face_attributes(face), 0);
   EXPECT_EQ(registered_handles(face), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Two faces on the bicubic saddle over u in [0, 0.5] and [0.5, 1], v in [0, 2], meeting on the
+// line u = 0.5. Lines of constant u are straight on it and lines of constant v are parabolas,
+// which a quadratic spline through the surface's own points and u tangent carries exactly.
+std::vector<Face *> saddle_pair_build() {
+  const SplineSurfaceDef saddle = spline_surface_fixture::saddle();
+  const double us[3] = {0.0, 0.5, 1.0}, vs[2] = {0.0, 2.0};
+  Vertex *corners[3][2];
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 2; ++j) {
+      Point3 p;
+      const Param2 uv(us[i], vs[j]);
+      saddle.point_at_param(&p, &uv);
+      corners[i][j] = new Vertex(new PointEntity(p));
+    }
+  auto point_of = [](const Vertex *vertex) { return vertex->point->position; };
+  auto join = [](Vertex *a, Vertex *b, CurveEntity *curve) {
+    Edge *edge = new Edge(a, b, curve, 0);
+    a->add_edge(edge);
+    b->add_edge(edge);
+    return edge;
+  };
+  Edge *sides[3], *bottoms[2], *tops[2];
+  for (int i = 0; i < 3; ++i) {
+    const Point3 a = point_of(corners[i][0]), b = point_of(corners[i][1]);
+    const double length = std::hypot(b.x - a.x, b.y - a.y, b.z - a.z);
+    const UnitVector3 along((b.x - a.x) / length, (b.y - a.y) / length, (b.z - a.z) / length);
+    sides[i] = join(corners[i][0], corners[i][1], new LineCurve(&a, &along));
+  }
+  for (int i = 0; i < 2; ++i)
+    for (int j = 0; j < 2; ++j) {
+      Point3 p0, p2;
+      Vector3 d[2];
+      const Param2 start(us[i], vs[j]), end(us[i + 1], vs[j]);
+      saddle.evaluate(&start, &p0, d, nullptr);
+      const Vector3 &du = d[0];
+      saddle.point_at_param(&p2, &end);
+      const double h = 0.5 * (us[i + 1] - us[i]);
+      const double points[9] = {p0.x, p0.y, p0.z, p0.x + h * du.x, p0.y + h * du.y, p0.z + h * du.z,
+                                p2.x, p2.y, p2.z};
+      const double knots[2] = {0.0, 1.0};
+      SplCurve *spl = spl_curve_from_arrays(3, 0, 2, 1, 1, 0, points, knots);
+      const SplineCurveDef def(SplineCurveData::make(spl, CLOSURE_OPEN), 0.0, nullptr, nullptr, nullptr, nullptr);
+      (j == 0 ? bottoms : tops)[i] = join(corners[i][j], corners[i + 1][j], new SplineCurve(&def));
+    }
+  auto ring = [](std::vector<std::pair<Edge *, int>> uses) {
+    HalfEdge *first = nullptr, *last = nullptr;
+    for (auto [edge, sense] : uses) {
+      last = new HalfEdge(edge, sense, last, nullptr);
+      if (first == nullptr) first = last;
+    }
+    last->set_next(first);
+    first->set_previous(last);
+    return new Loop(first, nullptr);
+  };
+  std::vector<Face *> faces;
+  for (int i = 0; i < 2; ++i)
+    faces.push_back(new Face(ring({{bottoms[i], 0}, {sides[i + 1], 0}, {tops[i], 1}, {sides[i], 1}}), nullptr,
+                             new SplineSurface(&saddle), 0));
+  return faces;
+}
+
+// A spline face: every vertex on the surface, every triangle within the model deviation
+// (sampled at its centroid and edge midpoints), the two faces meeting on the edge points of
+// their common line, and the vertices' partials those of the surface.
+TEST_F(FacetModelFaceTest, SplineFacesLieOnTheirSurfaceAndMeetOnTheirCommonEdge) {
+  std::vector<Face *> faces = saddle_pair_build();
+  EXPECT_EQ(facet_face_surface_class(faces[0]), FACET_SURFACE_SPLINE);
+  const int32_t ids[3] = {0, 1, 6};
+  auto *with_partials = new VertexLayoutObject(3, ids);
+  {
+    const float deviation = 0.02f;
+    FacetSettings *settings = triangles(deviation);
+    for (Face *face : faces) facet_face(face, nullptr, settings, with_partials);
+    EXPECT_LT(vertex_distance(faces), 1e-9);
+    expect_edge_points_shared(faces);
+    expect_normals_of_surfaces(faces);
+    for (Face *face : faces) {
+      SurfaceDef *surface = face->surface->transformed_definition(nullptr, 0);
+      double worst = 0.0;
+      for (const auto &polygon : polygons_of(face)) {
+        ASSERT_EQ(polygon.size(), 3u);
+        const Position &a = polygon[0], &b = polygon[1], &c = polygon[2];
+        const Position samples[4] = {{(a[0] + b[0] + c[0]) / 3, (a[1] + b[1] + c[1]) / 3, (a[2] + b[2] + c[2]) / 3},
+                                     {(a[0] + b[0]) / 2, (a[1] + b[1]) / 2, (a[2] + b[2]) / 2},
+                                     {(b[0] + c[0]) / 2, (b[1] + c[1]) / 2, (b[2] + c[2]) / 2},
+                                     {(c[0] + a[0]) / 2, (c[1] + a[1]) / 2, (c[2] + a[2]) / 2}};
+        for (const Position &s : samples) {
+          const Point3 q(s[0], s[1], s[2]);
+          Param2 uv;
+          Point3 on;
+          surface->param_of_point(&uv, &q, nullptr);
+          surface->point_at_param(&on, &uv);
+          worst = std::fmax(worst, std::hypot(on.x - q.x, on.y - q.y, on.z - q.z));
+        }
+      }
+      EXPECT_LE(worst, deviation);
+      delete surface;
+    }
+    settings->lose();
+  }
+  // The partials field holds the surface's unit partials at the vertex.
+  for (Face *face : faces) {
+    SurfaceDef *surface = face->surface->transformed_definition(nullptr, 0);
+    const MeshHandle *handle = handle_of(face);
+    ASSERT_NE(handle, nullptr);
+    const int partials = fct_layout_field_offset(handle->mesh->layout, 6);
+    ASSERT_GT(partials, 0);
+    for (auto *polygon = static_cast<FacetPolygon *>(handle->mesh->polygons.head); polygon != nullptr;
+         polygon = polygon->next)
+      for (auto *use = static_cast<FacetVertexUse *>(polygon->uses.head); use != nullptr; use = use->next) {
+        const Point3 q(use->vertex->position[0], use->vertex->position[1], use->vertex->position[2]);
+        Param2 uv;
+        surface->param_of_point(&uv, &q, nullptr);
+        Vector3 d[2];
+        surface->evaluate(&uv, nullptr, d, nullptr);
+        const double *unit = fct_vertex_doubles(use->vertex, partials);
+        for (int k = 0; k < 2; ++k) {
+          const double l = std::hypot(d[k].x, d[k].y, d[k].z);
+          EXPECT_NEAR(unit[3 * k], d[k].x / l, 1e-9);
+          EXPECT_NEAR(unit[3 * k + 1], d[k].y / l, 1e-9);
+          EXPECT_NEAR(unit[3 * k + 2], d[k].z / l, 1e-9);
+        }
+      }
+    delete surface;
+  }
 }
 
 }  // namespace
