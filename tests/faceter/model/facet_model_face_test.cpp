@@ -4,9 +4,11 @@
 
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "faceter/facet_face.h"
@@ -42,6 +44,7 @@
 #include "model/attributes/attribute.h"
 #include "model/topology/face.h"
 #include "model/topology/surface_entity.h"
+#include "model/topology/topology_box.h"
 #include "geometry/entities/spline_surface.h"
 #include "geometry/entities/spline_curve.h"
 #include "tests/geometry/spline/spline_surface_fixtures.h"
@@ -869,6 +872,30 @@ TEST_F(FacetModelFaceTest, SplineFacesLieOnTheirSurfaceAndMeetOnTheirCommonEdge)
       }
     delete surface;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The print names the face's box and the surface's parameter box over it.
+TEST_F(FacetModelFaceTest, DebugPrintShowsTheFaceBoxAndItsParameterBox) {
+  CubeModel cube = cube_build(true);
+  Face *face = cube.faces[0];
+  SurfaceDef *surface = face->surface->transformed_definition(nullptr, 0);
+  Box3 box;
+  face_box(&box, face, nullptr);
+  testing::internal::CaptureStdout();
+  facet_face_debug_print(face, surface, nullptr);
+  facet_face_debug_print(nullptr, surface, nullptr);
+  const std::string text = testing::internal::GetCapturedStdout();
+  char expected[128];
+  std::snprintf(expected, sizeof expected, "x [%.17g, %.17g]", box.x.low, box.x.high);
+  EXPECT_NE(text.find("model box"), std::string::npos) << text;
+  EXPECT_NE(text.find("param box"), std::string::npos) << text;
+  EXPECT_NE(text.find(expected), std::string::npos) << text;
+  EXPECT_EQ(text.find("model box"), text.rfind("model box")) << "nothing for a null face";
+  delete surface;
 }
 
 }  // namespace
