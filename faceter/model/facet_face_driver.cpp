@@ -14,6 +14,7 @@
 #include "faceter/host/facet_settings.h"
 #include "faceter/host/vertex_layout_object.h"
 #include "faceter/model/facet_face_records.h"
+#include "faceter/model/facet_face_owner.h"
 #include "faceter/model/facet_face_work.h"
 #include "faceter/model/facet_surface_class.h"
 #include "faceter/model/facet_trim_loops.h"
@@ -69,8 +70,8 @@ void facet_eval_cone_normal(void *user, double u, double v, double *out) {
 void facet_eval_partials(void *user, double u, double v, double *point, double *du, double *dv) {
   const Param2 uv(u, v);
   Point3 p;
-  Vector3 d[2];
-  surface_of(user)->evaluate(&uv, &p, &d[0], &d[1]);
+  Vector3 d[2];  // the u and v partials; the second derivatives are not asked for
+  surface_of(user)->evaluate(&uv, &p, d, nullptr);
   point[0] = p.x, point[1] = p.y, point[2] = p.z;
   du[0] = d[0].x, du[1] = d[0].y, du[2] = d[0].z;
   dv[0] = d[1].x, dv[1] = d[1].y, dv[2] = d[1].z;
@@ -340,6 +341,7 @@ void facet_face_driver(Face *face, const SurfaceDef *surface, int face_reversed,
       if ((reflection != 0) != (flip != 0)) handle->flags |= FACET_HANDLE_REVERSED;
     }
     *out = handle;
+    if (handle != nullptr) facet_face_owner_fields(face, layout);
   }
   fct_context_destroy(context, 0, 0);
 }

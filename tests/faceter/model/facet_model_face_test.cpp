@@ -4,8 +4,11 @@
 
 #include <array>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <map>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "faceter/facet_face.h"
@@ -17,6 +20,8 @@
 #include "faceter/host/facet_library.h"
 #include "faceter/model/facet_edge_points.h"
 #include "faceter/model/facet_face_driver.h"
+#include "faceter/model/facet_face_mesh_copy.h"
+#include "faceter/model/facet_face_owner.h"
 #include "faceter/model/facet_face_records.h"
 #include "faceter/model/facet_surface_class.h"
 #include "faceter/host/facet_settings.h"
@@ -39,6 +44,12 @@
 #include "model/attributes/attribute.h"
 #include "model/topology/face.h"
 #include "model/topology/surface_entity.h"
+#include "model/topology/topology_box.h"
+#include "geometry/entities/spline_surface.h"
+#include "geometry/entities/spline_curve.h"
+#include "tests/geometry/spline/spline_surface_fixtures.h"
+#include "splinelib/spline_library.h"
+#include "spline/curves/spline_curve_data.h"
 #include "tests/model/objects/model_step_fixture.h"
 #include "tests/model/topology/cube_fixture.h"
 
@@ -500,6 +511,391 @@ TEST(FacetTorusApexRange, SpindleTorusIsLimitedToItsAxisPointsAndOthersKeepTheir
       EXPECT_NEAR(std::fabs(p.z), std::sqrt(c.minor * c.minor - c.major * c.major), 1e-9);
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+const void *owner_of(const FacetVertex *vertex, int offset) {
+  const void *owner = nullptr;
+  std::memcpy(&owner, fct_vertex_bytes(const_cast<FacetVertex *>(vertex), offset), sizeof owner);
+  return owner;
+}
+
+// With the owner field in the layout, every vertex at an edge point holds that point's model
+// vertex (the edge's ends) or its edge, and every other vertex the face.
+TEST_F(FacetModelFaceTest, OwnerFieldsHoldTheModelVertexOrEdgeOnTheBoundaryAndTheFaceInside) {
+  CubeModel cube = cube_build(true);
+  std::vector<Face *> faces(cube.faces, cube.faces + CubeModel::FACE_COUNT);
+  const int32_t ids[3] = {0, 1, 8};
+  auto *owned = new VertexLayoutObject(3, ids);
+  FacetSettings *settings = triangles(0.01f);
+  for (Face *face : faces) facet_face(face, nullptr, settings, owned);
+  for (Face *face : faces) {
+    SCOPED_TRACE(face->surface->definition()->kind_name());
+    const MeshHandle *handle = handle_of(face);
+    ASSERT_NE(handle, nullptr);
+    ASSERT_NE(handle->mesh, nullptr);
+    const int offset = fct_layout_field_offset(handle->mesh->layout, 8);
+    ASSERT_GT(offset, 0);
+    std::map<Position, const void *> expected;
+    for (Loop *loop = face->first_loop; loop != nullptr; loop = loop->next) {
+      HalfEdge *half_edge = loop->first_half_edge;
+      do {
+        PtrRing *ring = facet_edge_ring(half_edge->edge);
+        ASSERT_NE(ring, nullptr);
+        for (int i = 0; i <= ring->count; ++i) {
+          const auto *point = static_cast<FacetEdgePoint *>(ring->at(i));
+          const void *owner = point->vertex != nullptr ? static_cast<const void *>(point->vertex) : half_edge->edge;
+          expected[{point->position.x, point->position.y, point->position.z}] = owner;
+        }
+        half_edge = half_edge->next;
+      } while (half_edge != loop->first_half_edge);
+    }
+    int boundary = 0;
+    for (auto *polygon = static_cast<FacetPolygon *>(handle->mesh->polygons.head); polygon != nullptr;
+         polygon = polygon->next)
+      for (auto *use = static_cast<FacetVertexUse *>(polygon->uses.head); use != nullptr; use = use->next) {
+        const double *p = use->vertex->position;
+        const auto at = expected.find({p[0], p[1], p[2]});
+        if (at == expected.end()) {
+          EXPECT_EQ(owner_of(use->vertex, offset), face);
+        } else {
+          EXPECT_EQ(owner_of(use->vertex, offset), at->second) << p[0] << " " << p[1] << " " << p[2];
+          ++boundary;
+        }
+      }
+    EXPECT_GT(boundary, 0);
+  }
+  settings->lose();
+}
+
+// A cone face is a circular band when its two loops are circles square to the axis; a loop with
+// a seam line or a tilted circle makes it none.
+TEST_F(FacetModelFaceTest, CircularBandNeedsTwoCirclesSquareToTheConesAxis) {
+  const Point3 origin(0, 0, 0), lid(0, 0, 3);
+  const UnitVector3 up(0, 0, 1), down(0, 0, -1), tilted(0, std::sqrt(0.5), std::sqrt(0.5));
+  const Vector3 major(2, 0, 0);
+  auto loop_on = [](EllipseCurve *curve, int sense, Loop *next) {
+    Vertex *vertex = new Vertex(new PointEntity(2, 0, 0));
+    Edge *edge = new Edge(vertex, vertex, curve, 0);
+    vertex->add_edge(edge);
+    HalfEdge *h = new HalfEdge(edge, sense, nullptr, nullptr);
+    h->set_next(h);
+    h->set_previous(h);
+    return new Loop(h, next);
+  };
+  struct Case {
+    const char *name;
+    const UnitVector3 *low_normal, *high_normal;
+    bool band;
+  };
+  const Case cases[] = {{"square", &up, &up, true},
+                        {"one turned over", &down, &up, true},
+                        {"tilted", &tilted, &up, false}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Loop *high = loop_on(new EllipseCurve(&lid, c.high_normal, &major, 1.0), 1, nullptr);
+    Loop *low = loop_on(new EllipseCurve(&origin, c.low_normal, &major, 1.0), 0, high);
+    Face *face = new Face(low, nullptr, new ConeSurface(&origin, &up, &major, 1.0, 0.0, 1.0), 0);
+    FacetFaceDomain domain;
+    FacetLoopRecord records[2];
+    records[0].loop = low;
+    records[1].loop = high;
+    domain.append(&records[0]);
+    EXPECT_EQ(facet_face_is_circular_band(face, &domain), 0) << "one record";
+    domain.append(&records[1]);
+    EXPECT_EQ(facet_face_is_circular_band(face, &domain), c.band ? 1 : 0);
+    domain.reset();
+  }
+  std::vector<Face *> faces = cylinder_build(2.0, 3.0);
+  FacetFaceDomain domain;
+  FacetLoopRecord records[2];
+  records[0].loop = records[1].loop = faces[0]->first_loop;
+  domain.append(&records[0]);
+  domain.append(&records[1]);
+  EXPECT_EQ(facet_face_is_circular_band(faces[0], &domain), 0) << "a loop with the seam line";
+  domain.reset();
+}
+
+}  // namespace
+
+namespace {
+
+// The polygons of the faces' copies with boundary, by vertex identity: every undirected edge is
+// used once in each direction and V - E + F is 2, the copies sharing the vertices on their
+// common edges. Returns the number of distinct vertices.
+size_t expect_closed_by_identity(const std::vector<MeshHandle *> &copies) {
+  std::map<std::pair<const FacetVertex *, const FacetVertex *>, int> directed;
+  std::set<const FacetVertex *> vertices;
+  size_t polygons = 0;
+  for (const MeshHandle *copy : copies) {
+    EXPECT_NE(copy, nullptr);
+    if (copy == nullptr || copy->mesh == nullptr) continue;
+    for (auto *polygon = static_cast<FacetPolygon *>(copy->mesh->polygons.head); polygon != nullptr;
+         polygon = polygon->next) {
+      std::vector<const FacetVertex *> ring;
+      for (auto *use = static_cast<FacetVertexUse *>(polygon->uses.head); use != nullptr; use = use->next)
+        ring.push_back(use->vertex);
+      for (size_t i = 0; i < ring.size(); ++i) {
+        ++directed[{ring[i], ring[(i + 1) % ring.size()]}];
+        vertices.insert(ring[i]);
+      }
+      ++polygons;
+    }
+  }
+  int bad = 0;
+  for (const auto &[edge, count] : directed) {
+    const auto back = directed.find({edge.second, edge.first});
+    if (count != 1 || back == directed.end() || back->second != 1) ++bad;
+  }
+  EXPECT_EQ(bad, 0) << "edges not used once each way, of " << directed.size();
+  const long long euler = static_cast<long long>(vertices.size()) - static_cast<long long>(directed.size() / 2) +
+                          static_cast<long long>(polygons);
+  EXPECT_EQ(euler, 2);
+  return vertices.size();
+}
+
+// Copies with boundary join the faces of a closed body into one closed mesh by vertex identity;
+// copies without boundary keep each face's own border vertices.
+TEST_F(FacetModelFaceTest, CopiesWithBoundaryShareTheVerticesOnCommonEdges) {
+  CubeModel cube = cube_build(true);
+  const std::vector<std::vector<Face *>> bodies = {std::vector<Face *>(cube.faces, cube.faces + CubeModel::FACE_COUNT)};
+  for (float deviation : {0.05f, 0.01f}) {
+    FacetSettings *settings = triangles(deviation);
+    for (const std::vector<Face *> &body : bodies) {
+      SCOPED_TRACE(testing::Message() << body.size() << " faces at " << deviation);
+      for (Face *face : body) facet_discard_face(face);
+      for (Face *face : body) facet_face(face, nullptr, settings, layout);
+      std::vector<MeshHandle *> joined, apart;
+      for (Face *face : body) {
+        MeshHandle *copy = nullptr;
+        facet_face_mesh_copy(face, &copy, 1);
+        joined.push_back(copy);
+        facet_face_mesh_copy(face, &copy, 0);
+        apart.push_back(copy);
+      }
+      const size_t shared = expect_closed_by_identity(joined);
+      std::set<const FacetVertex *> own;
+      for (const MeshHandle *copy : apart)
+        for (auto *polygon = static_cast<FacetPolygon *>(copy->mesh->polygons.head); polygon != nullptr;
+             polygon = polygon->next)
+          for (auto *use = static_cast<FacetVertexUse *>(polygon->uses.head); use != nullptr; use = use->next)
+            own.insert(use->vertex);
+      EXPECT_GT(own.size(), shared) << "without boundary each face keeps its border vertices";
+      for (MeshHandle *copy : joined) MeshHandle::discard(copy);
+      for (MeshHandle *copy : apart) MeshHandle::discard(copy);
+    }
+    settings->lose();
+  }
+}
+
+// A face whose neighbours carry no facets: the copy with boundary is the plain copy; a face
+// without facets gives no copy.
+TEST_F(FacetModelFaceTest, CopyWithBoundaryOfALoneFaceMergesNothing) {
+  CubeModel cube = cube_build(true);
+  MeshHandle *copy = nullptr;
+  facet_face_mesh_copy(cube.faces[0], &copy, 1);
+  EXPECT_EQ(copy, nullptr);
+  facet_face(cube.faces[0], nullptr, nullptr, layout);
+  facet_face_mesh_copy(cube.faces[0], &copy, 1);
+  ASSERT_NE(copy, nullptr);
+  ASSERT_NE(copy->mesh, nullptr);
+  std::vector<std::vector<Position>> rings;
+  for (auto *polygon = static_cast<FacetPolygon *>(copy->mesh->polygons.head); polygon != nullptr;
+       polygon = polygon->next) {
+    std::vector<Position> ring;
+    for (auto *use = static_cast<FacetVertexUse *>(polygon->uses.head); use != nullptr; use = use->next)
+      ring.push_back({use->vertex->position[0], use->vertex->position[1], use->vertex->position[2]});
+    rings.push_back(ring);
+  }
+  EXPECT_EQ(rings, polygons_of(cube.faces[0]));
+  MeshHandle::discard(copy);
+}
+
+}  // namespace
+
+
+namespace {
+
+// Refaceting backs the face attribute up and frees its old handle; the backup keeps no handle,
+// so rolling the refaceting back leaves the face without facets (never a freed handle), and the
+// face can be faceted again.
+TEST_F(FacetModelFaceTest, RollingBackARefacetingLeavesNoFreedHandle) {
+  CubeModel cube = cube_build(true);
+  Face *face = cube.faces[0];
+  facet_face(face, nullptr, nullptr, layout);
+  change_step_end(1, 0);
+  change_step_begin(0);
+  facet_face(face, nullptr, nullptr, layout);
+  ASSERT_NE(handle_of(face), nullptr);
+  change_step_end(0, 1);
+  ASSERT_EQ(face_attributes(face), 1);
+  EXPECT_EQ(handle_of(face), nullptr);
+  EXPECT_EQ(registered_handles(face), 0);
+  change_step_begin(0);
+  facet_face(face, nullptr, nullptr, layout);
+  EXPECT_NE(handle_of(face), nullptr);
+  EXPECT_EQ(registered_handles(face), 1);
+  facet_discard_face(face);
+  EXPECT_EQ(face_attributes(face), 0);
+  EXPECT_EQ(registered_handles(face), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Two faces on the bicubic saddle over u in [0, 0.5] and [0.5, 1], v in [0, 2], meeting on the
+// line u = 0.5. Lines of constant u are straight on it and lines of constant v are parabolas,
+// which a quadratic spline through the surface's own points and u tangent carries exactly.
+std::vector<Face *> saddle_pair_build() {
+  const SplineSurfaceDef saddle = spline_surface_fixture::saddle();
+  const double us[3] = {0.0, 0.5, 1.0}, vs[2] = {0.0, 2.0};
+  Vertex *corners[3][2];
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 2; ++j) {
+      Point3 p;
+      const Param2 uv(us[i], vs[j]);
+      saddle.point_at_param(&p, &uv);
+      corners[i][j] = new Vertex(new PointEntity(p));
+    }
+  auto point_of = [](const Vertex *vertex) { return vertex->point->position; };
+  auto join = [](Vertex *a, Vertex *b, CurveEntity *curve) {
+    Edge *edge = new Edge(a, b, curve, 0);
+    a->add_edge(edge);
+    b->add_edge(edge);
+    return edge;
+  };
+  Edge *sides[3], *bottoms[2], *tops[2];
+  for (int i = 0; i < 3; ++i) {
+    const Point3 a = point_of(corners[i][0]), b = point_of(corners[i][1]);
+    const double length = std::hypot(b.x - a.x, b.y - a.y, b.z - a.z);
+    const UnitVector3 along((b.x - a.x) / length, (b.y - a.y) / length, (b.z - a.z) / length);
+    sides[i] = join(corners[i][0], corners[i][1], new LineCurve(&a, &along));
+  }
+  for (int i = 0; i < 2; ++i)
+    for (int j = 0; j < 2; ++j) {
+      Point3 p0, p2;
+      Vector3 d[2];
+      const Param2 start(us[i], vs[j]), end(us[i + 1], vs[j]);
+      saddle.evaluate(&start, &p0, d, nullptr);
+      const Vector3 &du = d[0];
+      saddle.point_at_param(&p2, &end);
+      const double h = 0.5 * (us[i + 1] - us[i]);
+      const double points[9] = {p0.x, p0.y, p0.z, p0.x + h * du.x, p0.y + h * du.y, p0.z + h * du.z,
+                                p2.x, p2.y, p2.z};
+      const double knots[2] = {0.0, 1.0};
+      SplCurve *spl = spl_curve_from_arrays(3, 0, 2, 1, 1, 0, points, knots);
+      const SplineCurveDef def(SplineCurveData::make(spl, CLOSURE_OPEN), 0.0, nullptr, nullptr, nullptr, nullptr);
+      (j == 0 ? bottoms : tops)[i] = join(corners[i][j], corners[i + 1][j], new SplineCurve(&def));
+    }
+  auto ring = [](std::vector<std::pair<Edge *, int>> uses) {
+    HalfEdge *first = nullptr, *last = nullptr;
+    for (auto [edge, sense] : uses) {
+      last = new HalfEdge(edge, sense, last, nullptr);
+      if (first == nullptr) first = last;
+    }
+    last->set_next(first);
+    first->set_previous(last);
+    return new Loop(first, nullptr);
+  };
+  std::vector<Face *> faces;
+  for (int i = 0; i < 2; ++i)
+    faces.push_back(new Face(ring({{bottoms[i], 0}, {sides[i + 1], 0}, {tops[i], 1}, {sides[i], 1}}), nullptr,
+                             new SplineSurface(&saddle), 0));
+  return faces;
+}
+
+// A spline face: every vertex on the surface, every triangle within the model deviation
+// (sampled at its centroid and edge midpoints), the two faces meeting on the edge points of
+// their common line, and the vertices' partials those of the surface.
+TEST_F(FacetModelFaceTest, SplineFacesLieOnTheirSurfaceAndMeetOnTheirCommonEdge) {
+  std::vector<Face *> faces = saddle_pair_build();
+  EXPECT_EQ(facet_face_surface_class(faces[0]), FACET_SURFACE_SPLINE);
+  const int32_t ids[3] = {0, 1, 6};
+  auto *with_partials = new VertexLayoutObject(3, ids);
+  {
+    const float deviation = 0.02f;
+    FacetSettings *settings = triangles(deviation);
+    for (Face *face : faces) facet_face(face, nullptr, settings, with_partials);
+    EXPECT_LT(vertex_distance(faces), 1e-9);
+    expect_edge_points_shared(faces);
+    expect_normals_of_surfaces(faces);
+    for (Face *face : faces) {
+      SurfaceDef *surface = face->surface->transformed_definition(nullptr, 0);
+      double worst = 0.0;
+      for (const auto &polygon : polygons_of(face)) {
+        ASSERT_EQ(polygon.size(), 3u);
+        const Position &a = polygon[0], &b = polygon[1], &c = polygon[2];
+        const Position samples[4] = {{(a[0] + b[0] + c[0]) / 3, (a[1] + b[1] + c[1]) / 3, (a[2] + b[2] + c[2]) / 3},
+                                     {(a[0] + b[0]) / 2, (a[1] + b[1]) / 2, (a[2] + b[2]) / 2},
+                                     {(b[0] + c[0]) / 2, (b[1] + c[1]) / 2, (b[2] + c[2]) / 2},
+                                     {(c[0] + a[0]) / 2, (c[1] + a[1]) / 2, (c[2] + a[2]) / 2}};
+        for (const Position &s : samples) {
+          const Point3 q(s[0], s[1], s[2]);
+          Param2 uv;
+          Point3 on;
+          surface->param_of_point(&uv, &q, nullptr);
+          surface->point_at_param(&on, &uv);
+          worst = std::fmax(worst, std::hypot(on.x - q.x, on.y - q.y, on.z - q.z));
+        }
+      }
+      EXPECT_LE(worst, deviation);
+      delete surface;
+    }
+    settings->lose();
+  }
+  // The partials field holds the surface's unit partials at the vertex.
+  for (Face *face : faces) {
+    SurfaceDef *surface = face->surface->transformed_definition(nullptr, 0);
+    const MeshHandle *handle = handle_of(face);
+    ASSERT_NE(handle, nullptr);
+    const int partials = fct_layout_field_offset(handle->mesh->layout, 6);
+    ASSERT_GT(partials, 0);
+    for (auto *polygon = static_cast<FacetPolygon *>(handle->mesh->polygons.head); polygon != nullptr;
+         polygon = polygon->next)
+      for (auto *use = static_cast<FacetVertexUse *>(polygon->uses.head); use != nullptr; use = use->next) {
+        const Point3 q(use->vertex->position[0], use->vertex->position[1], use->vertex->position[2]);
+        Param2 uv;
+        surface->param_of_point(&uv, &q, nullptr);
+        Vector3 d[2];
+        surface->evaluate(&uv, nullptr, d, nullptr);
+        const double *unit = fct_vertex_doubles(use->vertex, partials);
+        for (int k = 0; k < 2; ++k) {
+          const double l = std::hypot(d[k].x, d[k].y, d[k].z);
+          EXPECT_NEAR(unit[3 * k], d[k].x / l, 1e-9);
+          EXPECT_NEAR(unit[3 * k + 1], d[k].y / l, 1e-9);
+          EXPECT_NEAR(unit[3 * k + 2], d[k].z / l, 1e-9);
+        }
+      }
+    delete surface;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The print names the face's box and the surface's parameter box over it.
+TEST_F(FacetModelFaceTest, DebugPrintShowsTheFaceBoxAndItsParameterBox) {
+  CubeModel cube = cube_build(true);
+  Face *face = cube.faces[0];
+  SurfaceDef *surface = face->surface->transformed_definition(nullptr, 0);
+  Box3 box;
+  face_box(&box, face, nullptr);
+  testing::internal::CaptureStdout();
+  facet_face_debug_print(face, surface, nullptr);
+  facet_face_debug_print(nullptr, surface, nullptr);
+  const std::string text = testing::internal::GetCapturedStdout();
+  char expected[128];
+  std::snprintf(expected, sizeof expected, "x [%.17g, %.17g]", box.x.low, box.x.high);
+  EXPECT_NE(text.find("model box"), std::string::npos) << text;
+  EXPECT_NE(text.find("param box"), std::string::npos) << text;
+  EXPECT_NE(text.find(expected), std::string::npos) << text;
+  EXPECT_EQ(text.find("model box"), text.rfind("model box")) << "nothing for a null face";
+  delete surface;
 }
 
 }  // namespace
