@@ -31,7 +31,13 @@ class FacetTrimLoopsTest : public FaceterCoreTest {
   }
   void TearDown() override {
     fct_loop_nodes_release(&loops, 1, nullptr);
-    delete domain;
+    if (domain != nullptr) {
+      // The records go with the domain; their points are this fixture's, freed below.
+      g_facet_domain_release_nodes_only = 1;
+      domain->delete_all();
+      g_facet_domain_release_nodes_only = 0;
+      delete domain;
+    }
     facet_face_work_release();
     for (FacetBoundaryPoint *point : points) delete point;
     fct_loop_module_term();
@@ -217,7 +223,13 @@ TEST_F(FacetTrimLoopsTest, LoopCrossingTheSeamOnceGivesTwoPiecesWithOneSharedMod
     EXPECT_EQ(seam_points, 4);
     EXPECT_EQ(g_face_work_edge_points.count + 1, 2);
     fct_loop_nodes_release(&loops, 1, nullptr);
-    delete domain;
+    if (domain != nullptr) {
+      // The records go with the domain; their points are this fixture's, freed below.
+      g_facet_domain_release_nodes_only = 1;
+      domain->delete_all();
+      g_facet_domain_release_nodes_only = 0;
+      delete domain;
+    }
     domain = nullptr;
     facet_face_work_release();
   }
