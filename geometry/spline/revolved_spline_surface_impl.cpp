@@ -9,6 +9,7 @@
 #include "geometry/curves/ellipse_def.h"
 #include "geometry/spline/curve_def_approximate.h"
 #include "geometry/spline/revolved_surface_geometry.h"
+#include "geometry/spline/swept_surface_ranges.h"
 #include "geometry/spline/translational_spline_surface_impl.h"
 #include "geometry/surfaces/surface_kind_node.h"
 #include "model/files/model_file_version.h"
@@ -198,46 +199,26 @@ void RevolvedSplineSurfaceImpl::transform(const Transform *t) {
 }
 
 void RevolvedSplineSurfaceImpl::shift_u(double delta) {
-  profile_range.low += delta;
-  profile_range.high += delta;
+  swept_range_shift(profile_range, delta);
   SplineSurfaceImpl::shift_u(delta);
 }
 
 void RevolvedSplineSurfaceImpl::shift_v(double delta) {
-  angle_range.low += delta;
-  angle_range.high += delta;
+  swept_range_shift(angle_range, delta);
   SplineSurfaceImpl::shift_v(delta);
 }
 
 int RevolvedSplineSurfaceImpl::split_u(double u, SplineSurfaceImplPair *pair) {
-  std::unique_ptr<RevolvedSplineSurfaceImpl> other(new RevolvedSplineSurfaceImpl);
-  if (split_u_into(u, other.get(), pair) == 0) return 0;
-  copy_definition_to(other.get());
-  other->profile_range = Interval(u, profile_range.high);
-  profile_range = Interval(profile_range.low, u);
-  other.release();
-  return 1;
+  return swept_split(this, u, true, &RevolvedSplineSurfaceImpl::profile_range, pair);
 }
 
 int RevolvedSplineSurfaceImpl::split_v(double v, SplineSurfaceImplPair *pair) {
-  std::unique_ptr<RevolvedSplineSurfaceImpl> other(new RevolvedSplineSurfaceImpl);
-  if (split_v_into(v, other.get(), pair) == 0) return 0;
-  copy_definition_to(other.get());
-  other->angle_range = Interval(v, angle_range.high);
-  angle_range = Interval(angle_range.low, v);
-  other.release();
-  return 1;
+  return swept_split(this, v, false, &RevolvedSplineSurfaceImpl::angle_range, pair);
 }
 
-void RevolvedSplineSurfaceImpl::append_u(SplineSurfaceImpl *other) {
-  SplineSurfaceImpl::append_u(other);
-  profile_range.unite(static_cast<const RevolvedSplineSurfaceImpl *>(other)->profile_range);
-}
+void RevolvedSplineSurfaceImpl::append_u(SplineSurfaceImpl *other) { swept_append(this, other, true, &RevolvedSplineSurfaceImpl::profile_range); }
 
-void RevolvedSplineSurfaceImpl::append_v(SplineSurfaceImpl *other) {
-  SplineSurfaceImpl::append_v(other);
-  angle_range.unite(static_cast<const RevolvedSplineSurfaceImpl *>(other)->angle_range);
-}
+void RevolvedSplineSurfaceImpl::append_v(SplineSurfaceImpl *other) { swept_append(this, other, false, &RevolvedSplineSurfaceImpl::angle_range); }
 
 Param2 *RevolvedSplineSurfaceImpl::param_of_point(Param2 *out, const Point3 *p,
                                                   const Param2 *guess) const {

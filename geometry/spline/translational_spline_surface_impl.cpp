@@ -9,6 +9,7 @@
 #include "geometry/spline/curve_def_approximate.h"
 #include "geometry/spline/translational_surface_geometry.h"
 #include "geometry/surfaces/surface_kind_node.h"
+#include "geometry/spline/swept_surface_ranges.h"
 #include "model/files/model_file_version.h"
 #include "model/files/model_stream_facade.h"
 #include "model/files/text_reader.h"
@@ -224,46 +225,26 @@ void TranslationalSplineSurfaceImpl::transform(const Transform *t) {
 }
 
 void TranslationalSplineSurfaceImpl::shift_u(double delta) {
-  profile_range.low += delta;
-  profile_range.high += delta;
+  swept_range_shift(profile_range, delta);
   SplineSurfaceImpl::shift_u(delta);
 }
 
 void TranslationalSplineSurfaceImpl::shift_v(double delta) {
-  path_range.low += delta;
-  path_range.high += delta;
+  swept_range_shift(path_range, delta);
   SplineSurfaceImpl::shift_v(delta);
 }
 
 int TranslationalSplineSurfaceImpl::split_u(double u, SplineSurfaceImplPair *pair) {
-  std::unique_ptr<TranslationalSplineSurfaceImpl> other(new TranslationalSplineSurfaceImpl);
-  if (split_u_into(u, other.get(), pair) == 0) return 0;
-  copy_definition_to(other.get());
-  other->profile_range = Interval(u, profile_range.high);
-  profile_range = Interval(profile_range.low, u);
-  other.release();
-  return 1;
+  return swept_split(this, u, true, &TranslationalSplineSurfaceImpl::profile_range, pair);
 }
 
 int TranslationalSplineSurfaceImpl::split_v(double v, SplineSurfaceImplPair *pair) {
-  std::unique_ptr<TranslationalSplineSurfaceImpl> other(new TranslationalSplineSurfaceImpl);
-  if (split_v_into(v, other.get(), pair) == 0) return 0;
-  copy_definition_to(other.get());
-  other->path_range = Interval(v, path_range.high);
-  path_range = Interval(path_range.low, v);
-  other.release();
-  return 1;
+  return swept_split(this, v, false, &TranslationalSplineSurfaceImpl::path_range, pair);
 }
 
-void TranslationalSplineSurfaceImpl::append_u(SplineSurfaceImpl *other) {
-  SplineSurfaceImpl::append_u(other);
-  profile_range.unite(static_cast<const TranslationalSplineSurfaceImpl *>(other)->profile_range);
-}
+void TranslationalSplineSurfaceImpl::append_u(SplineSurfaceImpl *other) { swept_append(this, other, true, &TranslationalSplineSurfaceImpl::profile_range); }
 
-void TranslationalSplineSurfaceImpl::append_v(SplineSurfaceImpl *other) {
-  SplineSurfaceImpl::append_v(other);
-  path_range.unite(static_cast<const TranslationalSplineSurfaceImpl *>(other)->path_range);
-}
+void TranslationalSplineSurfaceImpl::append_v(SplineSurfaceImpl *other) { swept_append(this, other, false, &TranslationalSplineSurfaceImpl::path_range); }
 
 Param2 *TranslationalSplineSurfaceImpl::param_of_point(Param2 *out, const Point3 *p,
                                                        const Param2 *guess) const {
