@@ -168,6 +168,11 @@ class CurveRelation : public PointRelation {
   int is_coincident_interval(PointRecord *a, PointRecord *b) override;
   void clear() override { clear_solutions(); }
   void set_curve(CurveAdaptor *curve);
+  // Collects the solutions between the samples a and b of this relation's curve (a.t < b.t,
+  // both stay the caller's) in steps over which the unit tangent turns by a bounded angle and
+  // that stop at a spline's inner knots, then reconciles the list. Raises
+  // SSI_STEP_SEARCH_FAILED when a step end can be neither evaluated nor shortened.
+  void solve_between(PointRecord *a, PointRecord *b);
 
   CurvePointRecord record;
 };
