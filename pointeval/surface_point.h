@@ -12,6 +12,7 @@
 
 class SurfaceAdaptor;
 class SurfaceSplitNode;
+struct DistanceHessian;
 
 // Classification of a point (SurfacePoint::status).
 constexpr int SURFACE_POINT_UNCLASSIFIED = 0;
@@ -84,6 +85,10 @@ class SurfacePoint {
                                   Param2 &duv_dv);
   // (u, v) brought into the adaptor's box in the periodic directions; the point is not moved.
   Param2 &param_in_range(Param2 &out);
+  // With this point the foot of x: the signed distance *d of x along the unit normal, and in h
+  // that normal and the derivative of the foot's normal with respect to x. A
+  // DISTANCE_HESSIAN_* result (pointeval/distance_hessian.h).
+  int distance_hessian(double *d, DistanceHessian *h, const Point3 *x);
 
   int status = SURFACE_POINT_UNCLASSIFIED;
   int level = -1;
