@@ -89,6 +89,9 @@ class SurfacePoint {
   // that normal and the derivative of the foot's normal with respect to x. A
   // DISTANCE_HESSIAN_* result (pointeval/distance_hessian.h).
   int distance_hessian(double *d, DistanceHessian *h, const Point3 *x);
+  // On a collapsed side (status 2 to 5), moves the free parameter to where the non-vanishing
+  // first derivative is parallel to d; without such a place, to the better of two samples.
+  void orient_at_degenerate(const Vector3 &d);
 
   int status = SURFACE_POINT_UNCLASSIFIED;
   int level = -1;
