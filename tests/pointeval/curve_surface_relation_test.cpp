@@ -211,4 +211,33 @@ TEST(CurveSurfaceRelation, CoincidentIntervals) {
   }
 }
 
+TEST(CurveSurfaceRelation, WhileBusyAFootOutsideTheDomainStops) {
+  SplineSurfaceDef square(unit_square());
+  SplineSurfaceAdaptor on_square(&square, nullptr);
+  // Above the square's plane, from over its middle to beyond its side u = 1.
+  const Point3 start(0.5, 0.5, 0.2);
+  const UnitVector3 across(1, 0, 0);
+  const LineDef line(&start, &across, 1.0);
+  CurveAdaptor adaptor(&line, 0.0, 1.0);
+  for (const int busy : {0, 1}) {
+    SCOPED_TRACE(busy);
+    DistanceRelation relation(&adaptor, &on_square);
+    relation.busy = busy;
+    for (const double t : {0.2, 0.8}) {
+      SCOPED_TRACE(t);
+      relation.abort_code = RELATION_ABORT_NONE;
+      PointRecord *r = relation.evaluate(t);
+      const bool outside = t > 0.5;
+      if (busy == 1 && outside) {
+        EXPECT_EQ(r, nullptr);
+        EXPECT_EQ(relation.abort_code, RELATION_ABORT_STOP);
+      } else {
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(relation.abort_code, RELATION_ABORT_NONE);
+        EXPECT_NEAR(std::fabs(r->value), 0.2, 1e-12);
+      }
+    }
+  }
+}
+
 }  // namespace
