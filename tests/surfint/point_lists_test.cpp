@@ -341,3 +341,56 @@ TEST(PointLists, NoParallelCircleOnTheAxisLeavesTheChord) {
 }
 
 }  // namespace
+
+namespace {
+
+// New points on the x axis at x = t whose tangents run against the chord: every chord keeps
+// failing. The walk still ends: at the parameter tolerance, or at the node limit.
+class AlwaysFailing final : public PointListRefiner {
+ public:
+  explicit AlwaysFailing(double tolerance) : tolerance_(tolerance) {}
+  IntersectionPointNode *points_at(double t) override {
+    const Vector3 back(-1, 0, 0);
+    return new IntersectionPointNode(nullptr, Point3(t, 0, 0), &back);
+  }
+  bool runs_forward(const IntersectionPointNode &) const override { return true; }
+  void insert(IntersectionPointNode *node, IntersectionPointNode **list, int sense) override {
+    torus_point_list_insert(node, tolerance_, list, sense);
+  }
+  double param_tolerance(const IntersectionPointNode &) const override { return tolerance_; }
+  double period() const override { return 2 * PI; }
+  const ChordTest &chord_test() const override { return test_; }
+  FILE *trace() const override { return nullptr; }
+
+ private:
+  double tolerance_;
+  ChordTest test_{SSI_TORUS_MAX_PARAM_STEP, SSI_MIN_TANGENT_COSINE, ssi_tangent_lines_meet};
+};
+
+TEST(PointLists, AChordThatKeepsFailingIsLeftAtALimit) {
+  struct Case {
+    double tolerance;
+    bool node_limit;
+  };
+  for (const Case &c : {Case{1e-3, false}, Case{1e-12, true}}) {
+    SCOPED_TRACE(c.tolerance);
+    const Vector3 back(-1, 0, 0);
+    PointListPair lists;
+    lists.head1 = new IntersectionPointNode(new IntersectionPointNode(nullptr, Point3(1, 0, 0), &back),
+                                            Point3(0, 0, 0), &back);
+    lists.head1->param = 0.0;
+    lists.head1->next->param = 1.0;
+    AlwaysFailing refiner(c.tolerance);
+    point_list_refine(refiner, lists.head1, nullptr, 1, 0, Interval(0, 1), Interval(0, 1));
+    const std::vector<IntersectionPointNode *> nodes = walk(lists.head1);
+    if (c.node_limit) {
+      EXPECT_EQ(static_cast<int>(nodes.size()), SSI_POINT_LIST_MAX_NODES);
+    } else {
+      EXPECT_LT(static_cast<int>(nodes.size()), SSI_POINT_LIST_MAX_NODES);
+      for (size_t i = 1; i < nodes.size(); ++i) EXPECT_LT(nodes[i]->param - nodes[i - 1]->param, c.tolerance);
+    }
+    for (size_t i = 1; i < nodes.size(); ++i) EXPECT_GT(nodes[i]->param, nodes[i - 1]->param);
+  }
+}
+
+}  // namespace

@@ -12,6 +12,35 @@
 
 namespace {
 
+// The plane z = level, where level rises by a tenth of a micron at every foot-point question: a
+// surface no iteration can settle on, though each step is short.
+class DriftingPlane final : public SurfaceDef {
+ public:
+  SurfaceDef *clone() const override { return new DriftingPlane(*this); }
+  SurfaceDef *transform(const Transform *) override { return this; }
+  SurfaceDef *reverse() override { return this; }
+  UnitVector3 *normal_at_point(UnitVector3 *out, const Point3 *, const Param2 *) const override {
+    *out = g_z_axis;
+    return out;
+  }
+  void curvatures_at_point(const Point3 *, UnitVector3 *, double *, UnitVector3 *, double *,
+                           const Param2 *) const override {}
+  void project_point(const Point3 *p, Point3 *foot, UnitVector3 *normal, CurvatureRecord *, const Param2 *,
+                     Param2 *param) const override {
+    level += 1e-7;
+    *foot = Point3(p->x, p->y, level);
+    if (normal != nullptr) *normal = g_z_axis;
+    if (param != nullptr) *param = Param2(p->x, p->y);
+  }
+  int contains_point(const Point3 *, double, const Param2 *, Param2 *) const override { return 0; }
+  SurfaceKind kind() const override { return SURF_NORMAL_RULED; }
+  const char *kind_name() const override { return "drifting plane"; }
+  TextWriter *journal_write(TextWriter *writer) const override { return writer; }
+  void debug_print(const char *, FILE *) const override {}
+
+  mutable double level = 0.0;
+};
+
 PlaneDef plane(Point3 root, Vector3 normal) { return PlaneDef(&root, &normal); }
 SphereDef sphere(Point3 centre, double radius) { return SphereDef(&centre, radius); }
 
@@ -116,6 +145,25 @@ TEST(PointRelax, ThreeSurfacesMoveAPointOntoTheirCommonPoint) {
     EXPECT_NEAR(p.y, c.truth.y, 1e-8);
     EXPECT_NEAR(p.z, c.truth.z, 1e-8);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Both iterations are capped: a surface that never lets them settle fails them, and the point
+// stays where it was.
+TEST(PointRelax, AnIterationThatNeverSettlesFails) {
+  const PlaneDef px = plane(Point3(0, 0, 0), Vector3(1, 0, 0));
+  const PlaneDef py = plane(Point3(0, 0, 0), Vector3(0, 1, 0));
+  const Point3 start(0, 0, 0);
+  DriftingPlane drifting;
+  Point3 p = start;
+  EXPECT_EQ(relax_point_two_surfaces(&p, g_fit_tolerance, &px, &drifting, nullptr, nullptr), 0);
+  EXPECT_TRUE(same(p, start));
+  DriftingPlane drifting_again;
+  EXPECT_EQ(relax_point_three_surfaces(&p, 0.0, &px, &py, &drifting_again, nullptr, nullptr, nullptr), 0);
+  EXPECT_TRUE(same(p, start));
 }
 
 }  // namespace
