@@ -30,6 +30,9 @@ constexpr int SSI_POINT_LIST_MAX_NODES = 2000;
 
 // A cone with |cos_half_angle| below this is flat (the plane-cone intersector's own bound).
 constexpr double SSI_POINT_LIST_FLAT_CONE = SSI_FLAT_CONE_THRESHOLD;
+// The corner level from which the cut circle of a flat cone starts, in resolutions: a circle of
+// no more radius is no section.
+constexpr double SSI_NO_RADIUS_FACTOR = 1.0;
 // The end circle of a flat cone is grown by this many resolutions beyond the box's corners.
 constexpr double SSI_FLAT_CIRCLE_FACTOR = 10.0;
 // The divisor that makes the midpoint of two points where two tangents are parallel.
