@@ -100,29 +100,41 @@ int count(const SurfaceIntersection *list) {
   return n;
 }
 
+// Sets the fit tolerance for a scope.
+struct FitTolerance {
+  double saved = g_fit_tolerance;
+  explicit FitTolerance(double tolerance) { g_fit_tolerance = tolerance; }
+  FitTolerance(const FitTolerance &) = delete;
+  FitTolerance &operator=(const FitTolerance &) = delete;
+  ~FitTolerance() { g_fit_tolerance = saved; }
+};
+
 TEST(TorusPointListCurves, FittedCurvesLieOnBothSurfacesAndClose) {
   const int samples = sanitized_sample_count(500);
-  for (const TorusCase &c : CASES) {
-    SCOPED_TRACE(c.name);
-    const TorusDef torus = torus_of(c);
-    const std::unique_ptr<SurfaceDef> other = other_surface(c);
-    SurfaceIntersection *curves = torus_curves(torus, *other);
-    EXPECT_EQ(count(curves), c.curves);
-    for (const SurfaceIntersection *r = curves; r != nullptr; r = r->next) {
-      ASSERT_NE(r->curve, nullptr);
-      EXPECT_EQ(r->curve->is_closed(), 1);
-      Interval range;
-      r->curve->param_range(&range, nullptr);
-      // The fitted spline itself (approximate evaluation), not its points refined onto both.
-      double worst = 0;
-      for (int k = 0; k <= samples; ++k) {
-        Point3 p;
-        r->curve->point_at(&p, range.low + (range.high - range.low) * k / samples, 0, 1);
-        worst = std::fmax(worst, std::fmax(off(torus, p), off(*other, p)));
+  for (const double tolerance : {1e-4, 1e-6, 1e-7}) {
+    for (const TorusCase &c : CASES) {
+      SCOPED_TRACE(testing::Message() << c.name << " at fit tolerance " << tolerance);
+      const FitTolerance fit_tolerance(tolerance);
+      const TorusDef torus = torus_of(c);
+      const std::unique_ptr<SurfaceDef> other = other_surface(c);
+      SurfaceIntersection *curves = torus_curves(torus, *other);
+      EXPECT_EQ(count(curves), c.curves);
+      for (const SurfaceIntersection *r = curves; r != nullptr; r = r->next) {
+        ASSERT_NE(r->curve, nullptr);
+        EXPECT_EQ(r->curve->is_closed(), 1);
+        Interval range;
+        r->curve->param_range(&range, nullptr);
+        // The fitted spline itself (approximate evaluation), not its points refined onto both.
+        double worst = 0;
+        for (int k = 0; k <= samples; ++k) {
+          Point3 p;
+          r->curve->point_at(&p, range.low + (range.high - range.low) * k / samples, 0, 1);
+          worst = std::fmax(worst, std::fmax(off(torus, p), off(*other, p)));
+        }
+        EXPECT_LE(worst, g_fit_tolerance);
       }
-      EXPECT_LE(worst, g_fit_tolerance);
+      lib_free_surface_intersections(&curves);
     }
-    lib_free_surface_intersections(&curves);
   }
 }
 
