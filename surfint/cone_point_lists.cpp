@@ -12,6 +12,7 @@
 #include "runtime/error.h"
 #include "runtime/message_codes.h"
 #include "runtime/trace_option.h"
+#include "surfint/csi_hit_list.h"
 #include "surfint/point_list_constants.h"
 #include "surfint/point_list_refinement.h"
 #include "surfint/point_relax.h"
@@ -22,14 +23,6 @@ namespace {
 constexpr unsigned TRACE_LISTS = 30;
 
 FILE *trace_stream() { return trace_surface_intersection.at(TRACE_LISTS) ? g_debug_file : nullptr; }
-
-struct Hits {
-  IntersectionPoint *head;
-  explicit Hits(IntersectionPoint *list) : head(list) {}
-  Hits(const Hits &) = delete;
-  Hits &operator=(const Hits &) = delete;
-  ~Hits() { lib_free_intersection_points(head); }
-};
 
 bool is_flat(const ConeDef *cone) { return std::fabs(cone->cos_half_angle) < SSI_POINT_LIST_FLAT_CONE; }
 
@@ -114,7 +107,7 @@ struct Crossings {
   void add_hits(const EllipseDef &circle, const SurfaceDef *cut, const UnitVector3 &slab_axis, int side,
                 bool first_slab) {
     CurveBounds whole(&circle, nullptr, nullptr);
-    Hits hits(g_csi_intersect(&circle, cut, &whole, nullptr));
+    CsiHitList hits(g_csi_intersect(&circle, cut, &whole, nullptr));
     const bool two_cones = other->kind() == SURF_CONE;
     for (IntersectionPoint *hit = hits.head; hit != nullptr; hit = hit->next) {
       if (hit->relation_before != CS_INSIDE && hit->relation_before != CS_OUTSIDE) continue;
@@ -312,7 +305,7 @@ IntersectionPointNode *ssi_cone_generator_points(const ConeDef *cone, const Poin
   CurveBounds bounds = !has_apex ? CurveBounds(nullptr, 0.0, nullptr, 0.0)
                        : apex_param < 0.0 ? CurveBounds(&apex, apex_param, nullptr, 0.0)
                                           : CurveBounds(nullptr, 0.0, &apex, apex_param);
-  Hits hits(g_csi_intersect(&line, other, &bounds, nullptr));
+  CsiHitList hits(g_csi_intersect(&line, other, &bounds, nullptr));
   IntersectionPointNode *result = nullptr;
   for (const IntersectionPoint *hit = hits.head; hit != nullptr; hit = hit->next) {
     // Hits at the apex or on the other nappe belong to no branch of this one.

@@ -30,9 +30,11 @@ void point_list_free(IntersectionPointNode **head, const IntersectionPointNode *
 }
 
 PointListPair::~PointListPair() {
-  // List 2 first, while list 1's head still marks where a joined list 2 ends.
-  point_list_free(&head2, head1);
-  point_list_free(&head1, nullptr);
+  // A list 2 that runs back into list 1 is cut off it first, so that no walk meets a freed head.
+  IntersectionPointNode *last2 = point_list_last(head2, head1);
+  if (last2 != nullptr && head1 != nullptr && last2->next == head1) last2->next = nullptr;
+  point_list_free(&head1, head2);
+  point_list_free(&head2, nullptr);
 }
 
 int ssi_tangent_lines_meet(const Point3 &p0, const Vector3 &d0, const Point3 &p1, const Vector3 &d1, Point3 *q0,

@@ -96,15 +96,6 @@ bool normalise_into(double *t, const Interval &interval, double period) {
   return *t <= interval.high;
 }
 
-// Frees a list of new nodes that is open (as the point makers return it).
-void free_open(IntersectionPointNode *node) {
-  while (node != nullptr) {
-    IntersectionPointNode *after = node->next;
-    delete node;
-    node = after;
-  }
-}
-
 void refine_one(PointListRefiner &refiner, IntersectionPointNode *heads[2], const int senses[2],
                 const Interval intervals[2], int k) {
   IntersectionPointNode *head = heads[k];
@@ -140,8 +131,7 @@ void refine_one(PointListRefiner &refiner, IntersectionPointNode *heads[2], cons
       if (found != nullptr) {
         IntersectionPointNode *second = found->next;
         if (second != nullptr) {
-          free_open(second->next);
-          second->next = nullptr;
+          point_list_free(&second->next, nullptr);
         }
         found->next = nullptr;
         const bool first_in_list1 = refiner.runs_forward(*found) == (senses[0] != 0);

@@ -8,6 +8,7 @@
 #include "geometry/surfaces/torus_def.h"
 #include "runtime/debug_print.h"
 #include "runtime/trace_option.h"
+#include "surfint/csi_hit_list.h"
 #include "surfint/point_list_constants.h"
 #include "surfint/point_list_refinement.h"
 
@@ -19,15 +20,6 @@ constexpr double TWO_PI = 6.28318530717958647692;
 FILE *trace_stream() {
   return trace_surface_intersection.at(TRACE_LISTS) ? g_debug_file : nullptr;
 }
-
-// Frees the hits of a curve-surface intersection however it is left.
-struct Hits {
-  IntersectionPoint *head;
-  explicit Hits(IntersectionPoint *list) : head(list) {}
-  Hits(const Hits &) = delete;
-  Hits &operator=(const Hits &) = delete;
-  ~Hits() { lib_free_intersection_points(head); }
-};
 
 // A × D, the turn direction a quarter turn on from D.
 Vector3 &quarter_turn(Vector3 &out, const TorusDef *torus, const UnitVector3 &reference) {
@@ -150,7 +142,7 @@ IntersectionPointNode *ssi_torus_points_at_param(const TorusDef *torus, int use_
     circle = EllipseDef(&centre, &normal, &vec3_scale(major, radius, reference), 1.0);
   }
   CurveBounds bounds = with_apexes ? CurveBounds(&circle, &apexes[0], &apexes[1]) : CurveBounds(&circle, nullptr, nullptr);
-  Hits hits(g_csi_intersect(&circle, other, &bounds, nullptr));
+  CsiHitList hits(g_csi_intersect(&circle, other, &bounds, nullptr));
   IntersectionPointNode *result = nullptr;
   for (const IntersectionPoint *hit = hits.head; hit != nullptr; hit = hit->next) {
     if (csi_hit_is_not_crossing(hit)) continue;
@@ -230,11 +222,7 @@ void ssi_torus_seed_point_lists(const TorusDef *torus, const SurfaceDef *other, 
   if (found == nullptr) return;
   IntersectionPointNode *second = found->next;
   if (second != nullptr) {
-    for (IntersectionPointNode *rest = second->next; rest != nullptr;) {
-      IntersectionPointNode *after = rest->next;
-      delete rest;
-      rest = after;
-    }
+    point_list_free(&second->next, nullptr);
     second->next = second;
     *head2 = second;
   }

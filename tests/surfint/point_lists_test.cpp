@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "geometry/surfaces/plane_def.h"
+#include "geometry/surfaces/sphere_def.h"
 #include "geometry/surfaces/torus_def.h"
 #include "runtime/intersection_point.h"
 #include "runtime/tolerance.h"
@@ -391,6 +392,78 @@ TEST(PointLists, AChordThatKeepsFailingIsLeftAtALimit) {
     }
     for (size_t i = 1; i < nodes.size(); ++i) EXPECT_GT(nodes[i]->param, nodes[i - 1]->param);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A sphere about (3.2, 0, 0) of radius 1.5 cuts the ring torus in one loop that does not wind
+// about the axis: its upper half, list 1, runs one way in turn angle and its lower half, list 2,
+// back, each running into the other's head. Refined as joined lists, the halves stay on their
+// own sides, in order, joined, and the print says how each ends.
+TEST(PointLists, JoinedHalvesOfALoopAreRefinedInPlace) {
+  const TorusDef torus = ring_torus();
+  const Point3 centre(3.2, 0, 0);
+  const SphereDef sphere(&centre, 1.5);
+  UnitVector3 d;
+  torus.reference_direction(&d);
+  // The upper and lower points at three turn angles, the upper half's sense from its tangent.
+  IntersectionPointNode *upper[3], *lower[3];
+  const double angles[3] = {-0.45, 0.0, 0.45};
+  for (int i = 0; i < 3; ++i) {
+    IntersectionPointNode *found = ssi_torus_points_at_param(&torus, 1, d, angles[i], &sphere);
+    ASSERT_NE(found, nullptr);
+    ASSERT_NE(found->next, nullptr);
+    ASSERT_EQ(found->next->next, nullptr);
+    upper[i] = found->point.z > 0 ? found : found->next;
+    lower[i] = upper[i] == found ? found->next : found;
+  }
+  // (d x A) . (P - C) with the axis z and the centre at the origin.
+  const IntersectionPointNode &u0 = *upper[0];
+  const bool rising = u0.direction.y * u0.point.x - u0.direction.x * u0.point.y > 0;
+  const int sense1 = rising ? 1 : 0, sense2 = 1 - sense1;
+  PointListPair lists;
+  // Upper half in its running order, then the lower half back.
+  const int order[3] = {rising ? 0 : 2, 1, rising ? 2 : 0};
+  for (int i = 0; i < 3; ++i) {
+    upper[order[i]]->next = i < 2 ? upper[order[i + 1]] : lower[order[2]];
+    lower[order[2 - i]]->next = i < 2 ? lower[order[1 - i]] : upper[order[0]];
+  }
+  lists.head1 = upper[order[0]];
+  lists.head2 = lower[order[2]];
+  ssi_refine_point_list(&torus, &sphere, d, 1, lists.head1, lists.head2, sense1, sense2);
+  const std::vector<IntersectionPointNode *> half1 = walk(lists.head1, lists.head2);
+  const std::vector<IntersectionPointNode *> half2 = walk(lists.head2, lists.head1);
+  EXPECT_GT(half1.size(), 3u);
+  EXPECT_GT(half2.size(), 3u);
+  EXPECT_EQ(half1.back()->next, lists.head2);
+  EXPECT_EQ(half2.back()->next, lists.head1);
+  const std::vector<IntersectionPointNode *> *halves[2] = {&half1, &half2};
+  const int senses[2] = {sense1, sense2};
+  for (int k = 0; k < 2; ++k) {
+    SCOPED_TRACE(k);
+    const std::vector<IntersectionPointNode *> &nodes = *halves[k];
+    for (size_t i = 0; i < nodes.size(); ++i) {
+      const Point3 &p = nodes[i]->point;
+      EXPECT_EQ(p.z > 0, k == 0);
+      Vector3 gap;
+      EXPECT_NEAR(vec3_length(point3_diff(gap, p, centre)), 1.5, 1e-9);
+      if (i > 0) {
+        EXPECT_EQ(nodes[i]->param > nodes[i - 1]->param, senses[k] == 1);
+      }
+    }
+  }
+  char buffer[8192] = {};
+  FILE *stream = fmemopen(buffer, sizeof buffer - 1, "w");
+  point_lists_debug_print(lists.head1, lists.head2, stream);
+  std::fclose(stream);
+  const std::string text(buffer);
+  size_t runs = 0;
+  for (size_t at = text.find("runs into the other list"); at != std::string::npos;
+       at = text.find("runs into the other list", at + 1))
+    ++runs;
+  EXPECT_EQ(runs, 2u);
 }
 
 }  // namespace
