@@ -8,6 +8,7 @@
 #include "runtime/debug_print.h"
 #include "runtime/tolerance.h"
 #include "runtime/trace_option.h"
+#include "surfint/point_list_constants.h"
 #include "surfint/ssi_cone_sections.h"
 
 namespace {
@@ -184,7 +185,7 @@ EllipseDef *ssi_flat_cone_box_circle(EllipseDef *out, const ConeDef *cone, const
   Vector3 shift;
   point3_sub_vec(apex, base.centre, vec3_scale(shift, r * c / s, base.normal));
   // The largest corner level starts from the resolution: a circle of no radius is no section.
-  double level = g_resolution;
+  double level = g_resolution * SSI_NO_RADIUS_FACTOR;
   for (int corner = 0; corner < 8; ++corner) {
     const Point3 p((corner & 1) ? box->x.high : box->x.low, (corner & 2) ? box->y.high : box->y.low,
                    (corner & 4) ? box->z.high : box->z.low);
