@@ -120,6 +120,9 @@ class NSidedPatch final : public SplineSurfaceImpl {
 
   // --- the spline-surface implementation ----------------------------------------------------
   const char *class_name() const override { return NSIDED_PATCH_CLASS_NAME; }
+  // 1 only for the patch itself: the sides define the surface and are not compared, so two
+  // patches without approximating splines must not pass the base's spline comparison.
+  int equals(const SharedDef *other) const override { return other == this ? 1 : 0; }
   void save() const override;
   TextWriter *journal_write(TextWriter *writer) const override;
   NSidedPatch *clone() const override { return new NSidedPatch(*this); }

@@ -15,9 +15,9 @@
 
 class SurfaceAdaptor;
 
-// The twist of a kind-2 side with apex takes this share of the term along the apex plane's
-// cross vector (the factor kappa of the transverse vector).
-constexpr double PATCH_ARC_APEX_FACTOR = 1.0;
+// The factor kappa of a kind-2 side's transverse vector with apex: -2 makes the term along the
+// apex direction h the exact derivative of w's component along h.
+constexpr double PATCH_ARC_APEX_FACTOR = -2.0;
 // A kind-0 side without space curve is fitted through this many points, one ninth apart.
 constexpr int PATCH_FITTED_SIDE_POINTS = 10;
 
@@ -28,8 +28,8 @@ class PatchSideKind0 final : public PatchSide {
   ~PatchSideKind0() override;
 
   // A copy of the parameter curve limited to [0, 1], a clone of the space curve (may be null),
-  // an adaptor of the curve's surface.
-  void set_up(const ParamCurveDef *c, int has_axis, const CurveDef *s);
+  // an adaptor of the curve's surface; 0 when the curve has no surface.
+  int set_up(const ParamCurveDef *c, int has_axis, const CurveDef *s);
 
   void param_changed(double t) override;
   void evaluate_point(int order) override;
@@ -53,7 +53,6 @@ class PatchSideKind0 final : public PatchSide {
   SurfacePoint surface_point;
   ParamVec2 duv = ParamVec2(0.0, 0.0);   // (u', v') at the current t
   ParamVec2 duv2 = ParamVec2(0.0, 0.0);  // (u'', v'')
-  int duv2_valid = 0;
   Box3 side_box;
   int box_valid = 0;
   int axis_flag = 0;
@@ -62,71 +61,85 @@ class PatchSideKind0 final : public PatchSide {
   void make_adaptor();
 };
 
-class PatchSideKind1 final : public PatchSide {
+// What kinds 1 and 2 share: a clone of a curve over a parameter range, the side parameter t
+// mapped onto range_low + t (range_high - range_low).
+class PatchCurveSide : public PatchSide {
  public:
-  explicit PatchSideKind1(double factor) : PatchSide(factor) {}
-  PatchSideKind1(const PatchSideKind1 &other);
-  ~PatchSideKind1() override;
-
-  // A clone of c over [low, high] (ordered), the normal kept as given.
-  void set_up(const CurveDef *c, const Vector3 *n, double low, double high);
+  explicit PatchCurveSide(double factor) : PatchSide(factor) {}
+  PatchCurveSide(const PatchCurveSide &other);
+  ~PatchCurveSide() override;
 
   void param_changed(double t) override;
   void evaluate_point(int order) override;
-  int project_point(const Point3 *x, double start) override;
-  int has_axis() const override { return 0; }
-  PatchSide *clone() const override { return new PatchSideKind1(*this); }
   const Point3 *point() const override { return &curve_point.position; }
   Vector3 *first_derivative(Vector3 *out) const override;
   Vector3 *second_derivative(Vector3 *out) const override;
-  Vector3 *normal(Vector3 *out) override;
-  Vector3 *normal_derivative(Vector3 *out) override;
   int is_simple() const override { return 1; }
   Box3 *box(Box3 *out) override;
-  Vector3 *transverse(Vector3 *out, const Vector3 *w) override;
-  void transform(const Transform *t) override;
   CurveDef *as_curve(double *low, double *high) const override;
+
+  // The side parameter of the curve's foot of x, found from the side parameter start; the
+  // curve's own inversion does the work.
+  double foot_param(const Point3 *x, double start) const;
+  double range_length() const { return range_high - range_low; }
 
   CurveAdaptor adaptor;
   CurveDef *curve = nullptr;  // owned
   CurvePoint curve_point;
+  double range_low = 0.0, range_high = 1.0;
+
+ protected:
+  // Takes the curve over with its range.
+  void set_curve(CurveDef *c, double low, double high);
+};
+
+class PatchSideKind1 final : public PatchCurveSide {
+ public:
+  explicit PatchSideKind1(double factor) : PatchCurveSide(factor) {}
+  PatchSideKind1(const PatchSideKind1 &other) = default;
+
+  // A clone of c over [low, high], the normal kept as given.
+  void set_up(const CurveDef *c, const Vector3 *n, double low, double high);
+
+  // The curve's foot of x; 1 when it lies on the side and x on the side's normal plane there.
+  int project_point(const Point3 *x, double start) override;
+  int has_axis() const override { return 0; }
+  PatchSide *clone() const override { return new PatchSideKind1(*this); }
+  Vector3 *normal(Vector3 *out) override;
+  Vector3 *normal_derivative(Vector3 *out) override;
+  Vector3 *transverse(Vector3 *out, const Vector3 *w) override;
+  void transform(const Transform *t) override;
+
   Vector3 ribbon_normal = Vector3(0, 0, 0);
 };
 
-class PatchSideKind2 final : public PatchSide {
+class PatchSideKind2 final : public PatchCurveSide {
  public:
-  explicit PatchSideKind2(double factor) : PatchSide(factor) {}
-  PatchSideKind2(const PatchSideKind2 &other);
-  ~PatchSideKind2() override;
+  explicit PatchSideKind2(double factor) : PatchCurveSide(factor) {}
+  PatchSideKind2(const PatchSideKind2 &other) = default;
 
-  // A clone of the arc c; for low > high the arc is reversed and runs over [-low, -high]. The
-  // radius is the major axis length, negated by negate (an inward ribbon normal).
-  void set_up(const CurveDef *c, double low, double high, int negate, int has_apex,
-              const Point3 *apex);
+  // A clone of the ellipse c; for low > high the arc is reversed and runs over [-low, -high].
+  // The radius is the major axis length, negated by negate (an inward ribbon normal). 0 when c
+  // is not an ellipse.
+  int set_up(const CurveDef *c, double low, double high, int negate, int has_apex,
+             const Point3 *apex);
 
-  void param_changed(double t) override;
-  void evaluate_point(int order) override;
+  // The curve's foot of x; 1 when it lies on the side.
   int project_point(const Point3 *x, double start) override;
   int has_axis() const override { return 1; }
   PatchSide *clone() const override { return new PatchSideKind2(*this); }
-  const Point3 *point() const override { return &curve_point.position; }
-  Vector3 *first_derivative(Vector3 *out) const override;
-  Vector3 *second_derivative(Vector3 *out) const override;
   Vector3 *normal(Vector3 *out) override;
   Vector3 *normal_derivative(Vector3 *out) override;
   Vector3 *normal_second_derivative(Vector3 *out) override;
-  int is_simple() const override { return 1; }
-  Box3 *box(Box3 *out) override;
   Vector3 *transverse(Vector3 *out, const Vector3 *w) override;
   void transform(const Transform *t) override;
-  CurveDef *as_curve(double *low, double *high) const override;
 
-  CurveAdaptor adaptor;
-  CurveDef *curve = nullptr;  // owned, an ellipse
-  CurvePoint curve_point;
   double radius = 0.0;
   int has_apex = 0;
   Point3 apex = Point3(0, 0, 0);
+
+ private:
+  const Point3 &centre() const;
 };
 
 // New sides made with their factor and set up; null when the side cannot be made (a kind-2 curve
