@@ -453,4 +453,25 @@ TEST(NSidedPatch, MeetsTheCylinderAlongSurfaceSides) {
   }
 }
 
+TEST(NSidedPatch, EvaluatesBehindASplineSurfaceHandle) {
+  NSidedPatch *patch = spherical_patch(5, 3).release();
+  const SplineSurfaceDef surface(patch);  // the handle takes the patch
+  EXPECT_STREQ(surface.implementation()->class_name(), NSIDED_PATCH_CLASS_NAME);
+  for (const Param2 &uv : {Param2(0.0, 0.0), Param2(0.4, -0.3), Param2(-0.7, 0.2)}) {
+    Point3 have, want;
+    Vector3 have1[2], want1[2], have2[3], want2[3];
+    surface.evaluate(&uv, &have, have1, have2);
+    patch->evaluate(&uv, &want, want1, want2);
+    EXPECT_EQ(separation(have, want), 0.0);
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(norm(sub(have1[i], want1[i])), 0.0);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(norm(sub(have2[i], want2[i])), 0.0);
+  }
+  // A patch is the same surface only as itself: neither its clone nor an empty patch (no
+  // approximating spline to compare either) passes for it.
+  std::unique_ptr<SplineSurfaceImpl> clone(patch->clone());
+  EXPECT_EQ(patch->equals(patch), 1);
+  EXPECT_EQ(patch->equals(clone.get()), 0);
+  EXPECT_EQ(NSidedPatch(5).equals(clone.get()), 0);
+}
+
 }  // namespace
