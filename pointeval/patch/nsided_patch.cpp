@@ -5,7 +5,6 @@
 
 #include <cmath>
 #include <new>
-#include <utility>
 
 #include "pointeval/patch/patch_side_kinds.h"
 #include "pointeval/vector_values.h"
@@ -179,21 +178,6 @@ PatchSide *NSidedPatch::set_side_kind2(int index, const CurveDef *arc, double lo
   reset_cache();
   return store_side(sides, n_sides, index,
                     make_patch_side_kind2(arc, low, high, negate, has_apex, apex, factor));
-}
-
-double *NSidedPatch::pair_entry(int i, int j) const {
-  if (i > j) std::swap(i, j);
-  return &weight_second_sums[j + i * (n_sides - 1) - i * (i - 1) / 2];
-}
-
-Vector3 *NSidedPatch::pair_vector_entry(int i, int j) const {
-  if (i > j) std::swap(i, j);
-  return &point_second_partials[j + i * (n_sides - 1) - i * (i - 1) / 2];
-}
-
-double *NSidedPatch::triple_entry(int k, int i, int j) const {
-  if (i > j) std::swap(i, j);
-  return &weight_second_partials[k + n_sides * (i + j * (j + 1) / 2)];
 }
 
 // --- cache and corners ----------------------------------------------------------------------

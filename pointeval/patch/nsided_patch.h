@@ -70,10 +70,14 @@ class NSidedPatch final : public SplineSurfaceImpl {
                             double high, double factor);
   PatchSide *set_side_kind2(int index, const CurveDef *arc, double low, double high, int negate,
                             int has_apex, const Point3 *apex, double factor);
-  // The pair {i, j} (either order) of the pair tables, and entry k of it in the triple table.
-  double *pair_entry(int i, int j) const;
-  Vector3 *pair_vector_entry(int i, int j) const;
-  double *triple_entry(int k, int i, int j) const;
+  // The pair {i, j} (either order) of the pair tables, and entry k of it in the triple table:
+  // the pairs row by row of the upper triangle, the n entries of a pair side by side.
+  double *pair_entry(int i, int j) const { return &weight_second_sums[pair_index(i, j)]; }
+  Vector3 *pair_vector_entry(int i, int j) const { return &point_second_partials[pair_index(i, j)]; }
+  double *triple_entry(int k, int i, int j) const {
+    return i <= j ? &weight_second_partials[k + n_sides * (i + j * (j + 1) / 2)]
+                  : &weight_second_partials[k + n_sides * (j + i * (i + 1) / 2)];
+  }
 
   // --- cache and corners --------------------------------------------------------------------
   PatchEvalCache *cache_block() const { return cache.get(); }
@@ -105,11 +109,11 @@ class NSidedPatch final : public SplineSurfaceImpl {
   void blend_derivatives(Vector3 *first, Vector3 *second) const;
 
   // w_k, dw_k / dt_j and d2 w_k / dt_j dt_l at the current point, from the tables.
-  double corner_weight(int k) const;
-  double corner_weight_partial(int k, int j) const;
-  double corner_weight_second_partial(int k, int j, int l) const;
+  double corner_weight(int k) const { return weights[k]; }
+  double corner_weight_partial(int k, int j) const { return weight_partials[j + k * n_sides]; }
+  double corner_weight_second_partial(int k, int j, int l) const { return *triple_entry(k, j, l); }
   // w_k / W and its second partial in t_j, t_l.
-  double normalised_weight(int k) const;
+  double normalised_weight(int k) const { return weights[k] / cache->weight_sum; }
   double normalised_weight_second_partial(int k, int j, int l) const;
   // dP / dt_j and d2 P / dt_j dt_l.
   Vector3 *blend_first_partial(Vector3 *out, int j) const;
@@ -160,5 +164,8 @@ class NSidedPatch final : public SplineSurfaceImpl {
   PatchSide **sides = nullptr;  // [n], owned, null until set
 
  private:
+  int pair_index(int i, int j) const {
+    return i <= j ? j + i * (n_sides - 1) - i * (i - 1) / 2 : i + j * (n_sides - 1) - j * (j - 1) / 2;
+  }
   void free_tables();
 };

@@ -164,18 +164,6 @@ void NSidedPatch::blend_weights(int order) const {
   }
 }
 
-double NSidedPatch::corner_weight(int k) const { return weights[k]; }
-
-double NSidedPatch::corner_weight_partial(int k, int j) const {
-  return weight_partials[j + k * n_sides];
-}
-
-double NSidedPatch::corner_weight_second_partial(int k, int j, int l) const {
-  return *triple_entry(k, j, l);
-}
-
-double NSidedPatch::normalised_weight(int k) const { return weights[k] / cache->weight_sum; }
-
 double NSidedPatch::normalised_weight_second_partial(int k, int j, int l) const {
   // d/dt_l of (dw_k/dt_j - (w_k / W) dW/dt_j) / W.
   const int n = n_sides;
