@@ -18,7 +18,6 @@
 #include "tests/pointeval/nsided_patch_fixtures.h"
 #include "tests/pointeval/pointeval_fixtures.h"
 #include "tests/support/raised_code.h"
-#include "tests/support/sanitized_build.h"
 
 using namespace nsided_fixture;
 
@@ -187,7 +186,7 @@ TEST(NSidedPatch, DerivativesAgreeWithDifferences) {
                   {"sphere 5 with apex", spherical_patch(5, 1)},
                   {"sphere 4", spherical_patch(4)},
                   {"sphere 7", spherical_patch(7)}};
-  const int rings = sanitized_sample_count(60) / 10;
+  const int rings = 6;
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     for (const Param2 &uv : domain_samples(*c.patch, rings, 2 * rings + 1))
