@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <random>
 #include <vector>
 
 #include "curveint/curve_pair_lists.h"
@@ -18,37 +17,6 @@ namespace {
 
 using namespace edge_pairs;
 using EdgeEdgeRandomTest = RolledBackStepTest;
-
-enum EdgeKind { LINE, ARC, CUBIC, QUINTIC };
-const char *const KIND_NAMES[] = {"line", "arc", "cubic", "quintic"};
-
-struct Generator {
-  std::mt19937 random;
-  double uniform(double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(random); }
-  Point3 point() { return Point3(uniform(-2, 2), uniform(-2, 2), 0); }
-
-  Edge *edge(EdgeKind kind) {
-    switch (kind) {
-      case LINE: return line_edge(point(), point());
-      case ARC: {
-        const double angle = uniform(0, 2 * PI_);
-        const Vector3 major(uniform(0.5, 2.0) * std::cos(angle), uniform(0.5, 2.0) * std::sin(angle), 0);
-        const UnitVector3 normal(0, 0, uniform(0, 1) < 0.5 ? 1 : -1);
-        // Ranges that often run over the seam, and both senses.
-        const double t0 = uniform(-PI_, PI_);
-        return arc_edge(point(), normal, major, uniform(0.4, 1.0), t0, t0 + uniform(0.5, 6.0),
-                        uniform(0, 1) < 0.5 ? 0 : 1);
-      }
-      default: {
-        const int degree = kind == CUBIC ? 3 : 5;
-        std::vector<Point3> controls;
-        const int count = degree + 1 + static_cast<int>(uniform(0, 4));
-        for (int i = 0; i < count; ++i) controls.push_back(point());
-        return spline_edge(spline_def(controls, degree), uniform(0, 1) < 0.5 ? 0 : 1);
-      }
-    }
-  }
-};
 
 // The edge as a polyline of samples along its curve range.
 std::vector<Point3> polyline(Edge *edge, int segments) {
@@ -94,15 +62,15 @@ TEST_F(EdgeEdgeRandomTest, MeetingsAreOnBothEdgesAndEveryCrossingIsFound) {
   // A polyline crossing this steep lies within this distance of the true one.
   constexpr double STEEP = 0.05;
   constexpr double MATCH = 2e-3;
-  Generator gen{std::mt19937(20261227)};
+  EdgeGenerator gen{std::mt19937(20261227)};
   int crossings_checked = 0;
   for (EdgeKind ka : {LINE, ARC, CUBIC, QUINTIC})
     for (EdgeKind kb : {LINE, ARC, CUBIC, QUINTIC}) {
       if (kb < ka) continue;
       for (int n = 0; n < pairs_per_kind; ++n) {
         SCOPED_TRACE(testing::Message() << KIND_NAMES[ka] << " against " << KIND_NAMES[kb] << ", pair " << n);
-        Edge *a = gen.edge(ka);
-        Edge *b = gen.edge(kb);
+        Edge *a = gen.edge(ka).edge;
+        Edge *b = gen.edge(kb).edge;
         CurvePairPoint *list = nullptr;
         ASSERT_EQ(edge_intersect_edge(a, b, &list, g_resolution, g_direction_tolerance), 0);
         std::vector<Point3> found;

@@ -2,11 +2,16 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <vector>
 
 #include "curveint/curve_pair_lists.h"
 #include "curveint/edge_intersect_edge.h"
 #include "geometry/curves/line_def.h"
+#include "geometry/surfaces/cone_def.h"
+#include "geometry/surfaces/plane_def.h"
+#include "geometry/surfaces/sphere_def.h"
+#include "geometry/surfaces/torus_def.h"
 #include "model/objects/object_list.h"
 #include "runtime/tolerance.h"
 #include "tests/curveint/edge_pair_fixtures.h"
@@ -265,6 +270,43 @@ TEST_F(EdgeIntersectEdgeTest, TopologyForPiecesAndPoints) {
     EXPECT_EQ(intersections_to_topology(nullptr, list, &none), 1);
     EXPECT_EQ(intersections_to_topology(edge, list, nullptr), 1);
     intersection_list_delete(list);
+  }
+}
+
+TEST(SplineSupportSurfaceTest, TheSimplerSurfaceOfAFittedSplineIsChosen) {
+  const Point3 origin(0, 0, 0);
+  const Vector3 up(0, 0, 1), x(1, 0, 0);
+  const UnitVector3 axis(0, 0, 1);
+  const PlaneDef plane(&origin, &up);
+  const SphereDef small(&origin, 1.0), large(&origin, 3.0);
+  const ConeDef cylinder(&origin, &axis, &x, 1.0, 1.0, 0.0, 1.0);
+  const TorusDef torus(&origin, &up, 2.0, 0.5);
+  struct Case {
+    const char *name;
+    const SurfaceDef *first, *second;
+    const SurfaceDef *expected;  // null: no surface
+  };
+  const Case cases[] = {
+      {"sphere and plane", &small, &plane, &plane},
+      {"plane and sphere", &plane, &small, &plane},
+      {"torus and cylinder", &torus, &cylinder, &cylinder},
+      {"two spheres: the first", &large, &small, &large},
+      {"only the first", &torus, nullptr, &torus},
+      {"only the second", nullptr, &small, &small},
+      {"none", nullptr, nullptr, nullptr},
+  };
+  const SplineCurveDef exact = spline_def({{0, 0, 0}, {1, 1, 0}, {2, 0, 0}, {3, 1, 0}}, 3);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const SplineCurveDef fitted(SplineCurveData::copy(exact.spline()), 1e-6, c.first, c.second, nullptr, nullptr);
+    std::unique_ptr<SurfaceDef> chosen(spline_curve_support_surface(&fitted));
+    if (c.expected == nullptr) {
+      EXPECT_EQ(chosen, nullptr);
+      continue;
+    }
+    ASSERT_NE(chosen, nullptr);
+    EXPECT_NE(chosen.get(), c.expected) << "a copy";
+    EXPECT_EQ(chosen->equals(c.expected), 1);
   }
 }
 

@@ -3,6 +3,7 @@
 // tests.
 
 #include <cmath>
+#include <random>
 #include <vector>
 
 #include "geometry/curves/curve_def.h"
@@ -85,5 +86,48 @@ inline Interval curve_range(Edge *edge) {
   if (edge->sense != 0) interval_neg(range, range);
   return range;
 }
+
+enum EdgeKind { LINE, ARC, CUBIC, QUINTIC };
+inline const char *const KIND_NAMES[] = {"line", "arc", "cubic", "quintic"};
+
+// A random edge in the plane z = 0 and what it was made from (the spline's control points and
+// degree), so that a peer library can make the same edge.
+struct RandomEdge {
+  Edge *edge;
+  std::vector<Point3> controls;
+  int degree;
+};
+
+// Seeded random edges of each kind inside the square [-2, 2]^2 of the plane z = 0: segments,
+// elliptic arcs of either normal over ranges that often run over the seam, and clamped splines
+// over up to 4 uniform spans; arcs and splines used in either sense.
+struct EdgeGenerator {
+  std::mt19937 random;
+  double uniform(double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(random); }
+  Point3 point() { return Point3(uniform(-2, 2), uniform(-2, 2), 0); }
+
+  RandomEdge edge(EdgeKind kind) {
+    switch (kind) {
+      case LINE: return {line_edge(point(), point()), {}, 0};
+      case ARC: {
+        const double angle = uniform(0, 2 * PI_);
+        const Vector3 major(uniform(0.5, 2.0) * std::cos(angle), uniform(0.5, 2.0) * std::sin(angle), 0);
+        const UnitVector3 normal(0, 0, uniform(0, 1) < 0.5 ? 1 : -1);
+        const double t0 = uniform(-PI_, PI_);
+        return {arc_edge(point(), normal, major, uniform(0.4, 1.0), t0, t0 + uniform(0.5, 6.0),
+                         uniform(0, 1) < 0.5 ? 0 : 1),
+                {},
+                0};
+      }
+      default: {
+        const int degree = kind == CUBIC ? 3 : 5;
+        std::vector<Point3> controls;
+        const int count = degree + 1 + static_cast<int>(uniform(0, 4));
+        for (int i = 0; i < count; ++i) controls.push_back(point());
+        return {spline_edge(spline_def(controls, degree), uniform(0, 1) < 0.5 ? 0 : 1), controls, degree};
+      }
+    }
+  }
+};
 
 }  // namespace edge_pairs
