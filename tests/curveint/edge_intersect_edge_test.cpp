@@ -310,4 +310,96 @@ TEST(SplineSupportSurfaceTest, TheSimplerSurfaceOfAFittedSplineIsChosen) {
   }
 }
 
+TEST_F(EdgeIntersectEdgeTest, CoincidentPiecesFromCurveSurfaceRecords) {
+  const UnitVector3 z_axis(0, 0, 1);
+  const Vector3 unit_major(1, 0, 0);
+  const auto circle = [&] { return arc_edge({0, 0, 0}, z_axis, unit_major, 1.0, -PI_, PI_); };
+  struct Record {
+    Point3 at;
+    double ta, tb;
+    int relation;
+  };
+  struct Case {
+    const char *name;
+    Edge *a, *b;
+    Point3 start;
+    bool with_end;
+    Point3 end;
+    std::vector<Record> expected;
+  };
+  const Case cases[] = {
+      {"a piece", line_edge({0, 0, 0}, {4, 0, 0}), line_edge({1, 0, 0}, {3, 0, 0}), {1, 0, 0}, true, {3, 0, 0},
+       {{{1, 0, 0}, 1, 0, PAIR_COINCIDENT}, {{3, 0, 0}, 3, 2, PAIR_COINCIDENT}}},
+      {"both ends, the middle apart", circle(), line_edge({-1, 0, 0}, {1, 0, 0}), {1, 0, 0}, true, {-1, 0, 0},
+       {{{1, 0, 0}, 0, 2, PAIR_TOUCHING}, {{-1, 0, 0}, -PI_, 0, PAIR_TOUCHING}}},
+      {"only the start on both", line_edge({0, 0, 0}, {4, 0, 0}), line_edge({0, 0, 0}, {2, 0, 0}), {1, 0, 0}, true,
+       {3, 0, 0}, {{{1, 0, 0}, 1, 1, PAIR_TOUCHING}}},
+      {"only the end on both", line_edge({0, 0, 0}, {4, 0, 0}), line_edge({0, 0, 0}, {2, 0, 0}), {5, 0, 0}, true,
+       {1, 0, 0}, {{{1, 0, 0}, 1, 1, PAIR_TOUCHING}}},
+      {"no end record", line_edge({0, 0, 0}, {4, 0, 0}), line_edge({0, 0, 0}, {2, 0, 0}), {1, 0, 0}, false, {},
+       {{{1, 0, 0}, 1, 1, PAIR_TOUCHING}}},
+      {"neither on both", line_edge({0, 0, 0}, {4, 0, 0}), line_edge({0, 0, 0}, {2, 0, 0}), {5, 0, 0}, true,
+       {6, 0, 0}, {}},
+      {"a closed piece goes round once", circle(), circle(), {0, 1, 0}, true, {0, 1, 0},
+       {{{0, 1, 0}, PI_ / 2, PI_ / 2, PAIR_COINCIDENT}, {{0, 1, 0}, PI_ / 2 + 2 * PI_, PI_ / 2 + 2 * PI_, PAIR_COINCIDENT}}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    IntersectionPoint *end = c.with_end ? new IntersectionPoint(nullptr, c.end, 0.0, CS_ON, CS_OUTSIDE) : nullptr;
+    IntersectionPoint *start = new IntersectionPoint(end, c.start, 0.0, CS_OUTSIDE, CS_ON);
+    CurvePairPoint *list = nullptr;
+    const int added = coincident_piece_pair(start, curve_of(c.a), c.a, curve_of(c.b), c.b, g_resolution,
+                                            g_direction_tolerance, &list);
+    EXPECT_EQ(added != 0, !c.expected.empty());
+    size_t i = 0;
+    for (const CurvePairPoint *r = list; r != nullptr && i < c.expected.size(); r = r->next, ++i) {
+      SCOPED_TRACE(testing::Message() << "record " << i);
+      EXPECT_LT(gap(r->position, c.expected[i].at), 1e-12);
+      EXPECT_NEAR(r->param_a, c.expected[i].ta, 1e-9);
+      EXPECT_NEAR(r->param_b, c.expected[i].tb, 1e-9);
+      EXPECT_EQ(r->relation_before, c.expected[i].relation);
+      EXPECT_EQ(r->relation_after, c.expected[i].relation);
+    }
+    int count = 0;
+    for (const CurvePairPoint *r = list; r != nullptr; r = r->next) ++count;
+    EXPECT_EQ(count, static_cast<int>(c.expected.size()));
+    intersection_list_free(&list);
+    csi_point_list_free(&start);
+  }
+}
+
+TEST_F(EdgeIntersectEdgeTest, PointsOnPeriodicEdgesInAnyPeriod) {
+  const UnitVector3 z_axis(0, 0, 1);
+  const Vector3 major(1, 0, 0);
+  struct Case {
+    const char *name;
+    double t0, t1;
+    int sense;
+    double angle;  // of the point on the unit circle
+    bool on;
+  };
+  const Case cases[] = {
+      {"inside", 0.5, 1.5, 0, 1.0, true},
+      {"outside", 0.5, 1.5, 0, 2.0, false},
+      {"over the seam, before it", 2.5, 4.0, 0, 3.0, true},
+      {"over the seam, after it", 2.5, 4.0, 0, -3.0, true},
+      {"over the seam, outside", 2.5, 4.0, 0, 0.0, false},
+      {"reversed edge over the seam", 2.5, 4.0, 1, -3.0, true},
+      {"reversed edge, outside", 2.5, 4.0, 1, 2.0, false},
+      {"at a vertex", 0.5, 1.5, 0, 1.5, true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Edge *arc = arc_edge({0, 0, 0}, z_axis, major, 1.0, c.t0, c.t1, c.sense);
+    const Point3 p(std::cos(c.angle), std::sin(c.angle), 0);
+    double t = 99.0;
+    EXPECT_EQ(point_on_edge_param(p, arc, curve_of(arc), &t, g_resolution, g_direction_tolerance) != 0, c.on);
+    EXPECT_LT(gap(point_on(curve_of(arc), t), p), 1e-9) << "the point's parameter on the curve";
+  }
+  Edge *arc = arc_edge({0, 0, 0}, z_axis, major, 1.0, 0.5, 1.5);
+  double t = 99.0;
+  EXPECT_EQ(point_on_edge_param(Point3(0, 0, 1), arc, curve_of(arc), &t, g_resolution, g_direction_tolerance), 0);
+  EXPECT_EQ(t, 99.0) << "a point off the curve has no parameter";
+}
+
 }  // namespace
