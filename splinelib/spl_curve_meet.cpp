@@ -638,10 +638,16 @@ void Meeting::add_hit(double s, double t, double gap) {
     bool same = std::fabs(h.s - s) <= g_spl_tol_param && std::fabs(h.t - t) <= g_spl_tol_param;
     if (!same) {
       // Seeds from neighbouring pairs settle a touch at slightly different parameters: the same
-      // place when the curves stay within the resolution of each other half-way between.
-      double ma[DIM], mb[DIM];
-      same = a_.eval(0.5 * (h.s + s), ma, nullptr, nullptr) &&
-             b_.eval(0.5 * (h.t + t), mb, nullptr, nullptr) && spl_vec_distance(ma, mb, DIM) <= res_;
+      // place when the curves stay within the resolution of each other between the two. Three
+      // points between are tried, not only the middle: two meetings with a third one half-way
+      // between them (a touch between two crossings) are not one place.
+      constexpr double BETWEEN[] = {0.25, 0.5, 0.75};
+      same = true;
+      for (double f : BETWEEN) {
+        double ma[DIM], mb[DIM];
+        same = same && a_.eval(h.s + f * (s - h.s), ma, nullptr, nullptr) &&
+               b_.eval(h.t + f * (t - h.t), mb, nullptr, nullptr) && spl_vec_distance(ma, mb, DIM) <= res_;
+      }
     }
     if (same) {
       if (gap < h.gap) h = Hit{s, t, gap};

@@ -452,4 +452,25 @@ TEST_F(CurveMeeting, AStraightPieceAcrossAWaveIsHalvedWithIt) {
   EXPECT_EQ(blocks_left(), 0u);
 }
 
+// A cubic and its mirror image meet at both ends and touch half-way between, at the middle knot:
+// three places, though the curves meet again half-way between the two ends.
+TEST_F(CurveMeeting, MeetingsWithATouchHalfWayBetweenAreKeptApart) {
+  const std::vector<double> knots = {0.0, 1.0, 2.0};
+  SplComposite *a = spl_ccurve_from_curve(make_curve(2, 3, {0, 0, 1, 2, 2, -2, 3, 2, 4, 0}, knots));
+  SplComposite *b = spl_ccurve_from_curve(make_curve(2, 3, {0, 0, 1, -2, 2, 2, 3, -2, 4, 0}, knots));
+  int status = 0;
+  std::vector<Meet> got = intersect(a, b, 1.0e-8, &status);
+  EXPECT_EQ(status, 0);
+  const double expected[] = {0.0, 1.0, 2.0};
+  ASSERT_EQ(got.size(), 3u);
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_NEAR(got[i].s, expected[i], 1.0e-4);
+    EXPECT_NEAR(got[i].t, expected[i], 1.0e-4);
+  }
+  spl_ccurve_destroy(&a);
+  spl_ccurve_destroy(&b);
+  EXPECT_EQ(blocks_left(), 0u);
+}
+
 }  // namespace
