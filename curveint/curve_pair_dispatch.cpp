@@ -4,23 +4,17 @@
 #include "geometry/curves/curve_def.h"
 #include "geometry/spline/curve_def_approximate.h"
 #include "geometry/spline/spline_curve_def.h"
+#include "geometry/spline/translational_spline_surface_impl.h"
 #include "runtime/error.h"
 #include "runtime/interval.h"
 #include "runtime/message_codes.h"
 #include "runtime/tolerance.h"
-#include "spline/curves/spl_host.h"
 #include "spline/curves/spline_curve_data.h"
 #include "spline/curves/spline_curve_intersect.h"
 
 namespace {
 
 const SplineCurveDef &as_spline(const CurveDef *curve) { return *static_cast<const SplineCurveDef *>(curve); }
-
-// Owns a spline copy for the length of one search, also when an error unwinds through it.
-struct SplineCopy {
-  SplineCurveData *data = nullptr;
-  ~SplineCopy() { spl_host_curve_holder_destroy(&data); }
-};
 
 // An analytic curve (a line or an ellipse) against a spline: the analytic curve's part inside
 // the spline's box becomes a spline of its own, and the two splines are intersected in the
@@ -34,16 +28,15 @@ CurvePairPoint *analytic_spline_pair(const CurveDef *analytic, const SplineCurve
   Interval range;
   analytic->param_range(&range, &spline_box);
   double copy_error = 0.0;
-  SplineCopy copy;
-  copy.data = curve_def_approximate(analytic, range, g_fit_tolerance, &copy_error);
+  const SplineCurveHolderOwner copy(curve_def_approximate(analytic, range, g_fit_tolerance, &copy_error));
   const double search_tolerance = spline.fit_tolerance() + copy_error + tolerance;
   const int spline_reversed = spline.is_reversed() ? 1 : 0;
   CurvePairPoint *list = nullptr;
   if (spline_first) {
-    list = spline_data_intersect(spline.spline(), copy.data, search_tolerance);
+    list = spline_data_intersect(spline.spline(), copy.holder, search_tolerance);
     curve_pair_list_unreverse(list, spline_reversed, 0);
   } else {
-    list = spline_data_intersect(copy.data, spline.spline(), search_tolerance);
+    list = spline_data_intersect(copy.holder, spline.spline(), search_tolerance);
     curve_pair_list_unreverse(list, 0, spline_reversed);
   }
   // The copy of an ellipse runs over the same interval but not with the angle as its parameter:

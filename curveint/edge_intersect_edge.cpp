@@ -7,6 +7,7 @@
 #include <memory>
 #include <utility>
 
+#include "curveint/csi_hit_lists.h"
 #include "curveint/csi_intersect.h"
 #include "curveint/curve_pair_lists.h"
 #include "geometry/curves/curve_bounds.h"
@@ -15,6 +16,7 @@
 #include "geometry/curves/line_def.h"
 #include "geometry/spline/curve_def_approximate.h"
 #include "geometry/spline/spline_curve_def.h"
+#include "geometry/spline/translational_spline_surface_impl.h"
 #include "geometry/spline/spline_surface_def.h"
 #include "geometry/surfaces/surface_def.h"
 #include "model/topology/curve_entity.h"
@@ -24,7 +26,6 @@
 #include "runtime/debug_print.h"
 #include "runtime/interval.h"
 #include "runtime/tolerance.h"
-#include "spline/curves/spl_host.h"
 #include "spline/curves/spline_curve_data.h"
 #include "spline/curves/spline_curve_intersect.h"
 
@@ -87,16 +88,6 @@ struct PairList {
   CurvePairPoint *head = nullptr;
   ~PairList() { intersection_list_free(&head); }
   CurvePairPoint *release() { return std::exchange(head, nullptr); }
-};
-
-struct SplineCopy {
-  SplineCurveData *data = nullptr;
-  ~SplineCopy() { spl_host_curve_holder_destroy(&data); }
-};
-
-struct PointList {
-  IntersectionPoint *head = nullptr;
-  ~PointList() { csi_point_list_free(&head); }
 };
 
 // A meeting point found on both curves: a record at the head of *list when it lies on both edges.
@@ -221,8 +212,7 @@ CurvePairPoint *through_support_surface(const SurfaceDef *surface, const CurveDe
     exact_copy = std::make_unique<SplineCurveDef>(data, EXACT_FIT_TOLERANCE, nullptr, nullptr, nullptr, nullptr);
     spline = exact_copy.get();
   }
-  PointList hits;
-  hits.head = csi_intersect(spline, surface, &bounds, &box);
+  const HitList hits(csi_intersect(spline, surface, &bounds, &box));
   if (tracing(TRACE_DETAIL)) csi_point_list_print(hits.head, g_debug_file, "edge intersection: on the surface");
   PairList result;
   for (const IntersectionPoint *r = hits.head; r != nullptr; r = r->next) {
@@ -243,11 +233,10 @@ CurvePairPoint *through_support_surface(const SurfaceDef *surface, const CurveDe
 // Both curves as spline copies over their edges' ranges, intersected as splines.
 CurvePairPoint *through_spline_copies(const CurveDef *ca, const Interval &ra, const CurveDef *cb,
                                       const Interval &rb, double tol_d) {
-  SplineCopy sa, sb;
-  sa.data = curve_def_approximate(ca, ra, tol_d, nullptr);
-  sb.data = curve_def_approximate(cb, rb, tol_d, nullptr);
-  if (sa.data == nullptr || sb.data == nullptr) return nullptr;
-  CurvePairPoint *list = spline_curve_intersect(&sa.data, &sb.data);
+  SplineCurveHolderOwner sa(curve_def_approximate(ca, ra, tol_d, nullptr));
+  SplineCurveHolderOwner sb(curve_def_approximate(cb, rb, tol_d, nullptr));
+  if (sa.holder == nullptr || sb.holder == nullptr) return nullptr;
+  CurvePairPoint *list = spline_curve_intersect(&sa.holder, &sb.holder);
   // A copy of a curve that is not a spline only follows it: its parameters are made exact.
   for (CurvePairPoint *r = list; r != nullptr; r = r->next) {
     if (ca->kind() != CURVE_SPLINE) r->param_a = ca->param_of_point(&r->position, &r->param_a);
