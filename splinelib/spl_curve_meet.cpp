@@ -160,6 +160,13 @@ void piece_box(const Piece &p, double *lo, double *hi) {
   }
 }
 
+// The squared length of the diagonal of a box.
+double box_size_sq(const double *lo, const double *hi) {
+  double size = 0.0;
+  for (int c = 0; c < DIM; ++c) size += (hi[c] - lo[c]) * (hi[c] - lo[c]);
+  return size;
+}
+
 // The largest distance of a projected control point from the chord: the piece stays this close
 // to its chord.
 double piece_bulge(const Piece &p) {
@@ -382,6 +389,11 @@ int Meeting::examine(PairStack &stack, int *pairs_examined) {
       settle_flat(pa, pb);
       continue;
     }
+    // A flat piece whose box is larger than its partner's is halved as well: its box would
+    // never shrink, so it would overlap every small piece of the other curve around it and
+    // each of those would be settled by Newton's method.
+    const bool halve_a = !flat_a || box_size_sq(lo_a, hi_a) > box_size_sq(lo_b, hi_b);
+    const bool halve_b = !flat_b || box_size_sq(lo_b, hi_b) > box_size_sq(lo_a, hi_a);
     // The entry is halved in place: it keeps the second halves, new entries take the others.
     const int depth = e.depth + 1;
     const int base = stack.count - 1;
@@ -390,8 +402,8 @@ int Meeting::examine(PairStack &stack, int *pairs_examined) {
     double left_points_b[(SPL_POOL_MAX_DEGREE + 1) * HW];
     left_a.points = left_points_a;
     left_b.points = left_points_b;
-    if (!flat_a) piece_halve(stack.entries[base].a, left_a);
-    if (!flat_b) piece_halve(stack.entries[base].b, left_b);
+    if (halve_a) piece_halve(stack.entries[base].a, left_a);
+    if (halve_b) piece_halve(stack.entries[base].b, left_b);
     stack.entries[base].depth = depth;
     const Piece keep_a = stack.entries[base].a;
     const Piece keep_b = stack.entries[base].b;
@@ -403,9 +415,9 @@ int Meeting::examine(PairStack &stack, int *pairs_examined) {
       n->depth = depth;
       return true;
     };
-    if (!flat_a && !push(left_a, keep_b)) return SPL_ERR_MEETING_LIMIT;
-    if (!flat_b && !push(keep_a, left_b)) return SPL_ERR_MEETING_LIMIT;
-    if (!flat_a && !flat_b && !push(left_a, left_b)) return SPL_ERR_MEETING_LIMIT;
+    if (halve_a && !push(left_a, keep_b)) return SPL_ERR_MEETING_LIMIT;
+    if (halve_b && !push(keep_a, left_b)) return SPL_ERR_MEETING_LIMIT;
+    if (halve_a && halve_b && !push(left_a, left_b)) return SPL_ERR_MEETING_LIMIT;
   }
   return 0;
 }
@@ -626,10 +638,16 @@ void Meeting::add_hit(double s, double t, double gap) {
     bool same = std::fabs(h.s - s) <= g_spl_tol_param && std::fabs(h.t - t) <= g_spl_tol_param;
     if (!same) {
       // Seeds from neighbouring pairs settle a touch at slightly different parameters: the same
-      // place when the curves stay within the resolution of each other half-way between.
-      double ma[DIM], mb[DIM];
-      same = a_.eval(0.5 * (h.s + s), ma, nullptr, nullptr) &&
-             b_.eval(0.5 * (h.t + t), mb, nullptr, nullptr) && spl_vec_distance(ma, mb, DIM) <= res_;
+      // place when the curves stay within the resolution of each other between the two. Three
+      // points between are tried, not only the middle: two meetings with a third one half-way
+      // between them (a touch between two crossings) are not one place.
+      constexpr double BETWEEN[] = {0.25, 0.5, 0.75};
+      same = true;
+      for (double f : BETWEEN) {
+        double ma[DIM], mb[DIM];
+        same = same && a_.eval(h.s + f * (s - h.s), ma, nullptr, nullptr) &&
+               b_.eval(h.t + f * (t - h.t), mb, nullptr, nullptr) && spl_vec_distance(ma, mb, DIM) <= res_;
+      }
     }
     if (same) {
       if (gap < h.gap) h = Hit{s, t, gap};

@@ -131,11 +131,13 @@ CurvePairPoint *join(RecordList &points, RecordList &pieces) {
 }  // namespace
 
 CurvePairPoint *spline_curve_intersect(SplineCurveData **a_holder, SplineCurveData **b_holder) {
-  if (a_holder == nullptr || b_holder == nullptr || *a_holder == nullptr || *b_holder == nullptr ||
-      (*a_holder)->curve == nullptr || (*b_holder)->curve == nullptr)
-    return nullptr;
-  const SplineCurveData *a = *a_holder;
-  const SplineCurveData *b = *b_holder;
+  if (a_holder == nullptr || b_holder == nullptr) return nullptr;
+  return spline_data_intersect(*a_holder, *b_holder, g_resolution);
+}
+
+CurvePairPoint *spline_data_intersect(const SplineCurveData *a, const SplineCurveData *b, double tolerance) {
+  if (a == nullptr || b == nullptr || a->curve == nullptr || b->curve == nullptr) return nullptr;
+  const double resolution = std::fmax(tolerance, g_resolution);
   if (tracing()) {
     SplineCurveData::debug_print(a, "intersect first", g_debug_file);
     SplineCurveData::debug_print(b, "intersect second", g_debug_file);
@@ -154,10 +156,10 @@ CurvePairPoint *spline_curve_intersect(SplineCurveData **a_holder, SplineCurveDa
   // The preparation keeps every knot where it was, so each copy is still on its curve's range.
   SplComposite *xa = spl_ccurve_from_curve(ca);
   SplComposite *xb = spl_ccurve_from_curve(cb);
-  SplIntersectRequest request{{0, 0}, g_resolution, xa, xb, nullptr};
+  SplIntersectRequest request{{0, 0}, resolution, xa, xb, nullptr};
   int status = 0;
   {
-    SplParamToleranceScope scope(g_resolution / (0.5 * (mid_speed(a) + mid_speed(b))));
+    SplParamToleranceScope scope(resolution / (0.5 * (mid_speed(a) + mid_speed(b))));
     spl_ccurve_intersect(&request, &status);
   }
   spl_ccurve_destroy(&xa);

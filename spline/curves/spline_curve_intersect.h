@@ -9,6 +9,9 @@ struct SplineCurveData;
 // The intersections of the two curves: the isolated points first, then the pieces; null when
 // they do not meet or the library fails. The caller owns the list.
 CurvePairPoint *spline_curve_intersect(SplineCurveData **a, SplineCurveData **b);
+// The same search with its resolution raised to the tolerance (never below g_resolution): points
+// closer than it count as meetings.
+CurvePairPoint *spline_data_intersect(const SplineCurveData *a, const SplineCurveData *b, double tolerance);
 // The places where the curve meets itself, sorted by parameter; both parameters of a record
 // are parameters of the curve (a closed curve reports its start at both ends of its range).
 CurvePairPoint *spline_curve_self_intersect(SplineCurveData **a);

@@ -413,3 +413,64 @@ TEST_F(CurveMeeting, BadRequestsReportAStatusAndNoRecords) {
 }
 
 }  // namespace
+
+namespace {
+
+// A straight piece is flat from the start; unless it is halved too, its box overlaps every small
+// piece of a wavy curve near it, and each of those is settled by Newton's method on its own.
+TEST_F(CurveMeeting, AStraightPieceAcrossAWaveIsHalvedWithIt) {
+  constexpr int SPANS = 20;
+  std::vector<double> wave, knots;
+  for (int i = 0; i < SPANS + 3; ++i) {
+    const double x = 20.0 * i / (SPANS + 2);
+    wave.insert(wave.end(), {x, std::sin(0.9 * x)});
+  }
+  for (int i = 0; i <= SPANS; ++i) knots.push_back(i);
+  SplComposite *a = spl_ccurve_from_curve(make_curve(2, 3, wave, knots));
+  // Degree 1: the segment from (0, 0.1) to (20, -0.1).
+  SplComposite *b = spl_ccurve_from_curve(make_curve(2, 1, {0.0, 0.1, 20.0, -0.1}, {0.0, 1.0}));
+  SplIntersectRequest request{{0, 0}, 1.0e-8, a, b, nullptr};
+  int status = 0;
+  spl_ccurve_intersect(&request, &status);
+  EXPECT_EQ(status, 0);
+  int crossings = 0;
+  for (SplMeeting *r = request.result; r != nullptr;) {
+    SplMeeting *next = r->next == request.result ? nullptr : r->next;
+    EXPECT_EQ(r->point_flag, 1);
+    EXPECT_LE(std::hypot(r->point_a[0] - r->point_b[0], r->point_a[1] - r->point_b[1]), 1.0e-8);
+    ++crossings;
+    spl_meeting_free(&r);
+    r = next;
+  }
+  // sin(0.9 x) of the control polygon's smoothing crosses the segment near x = k pi / 0.9.
+  EXPECT_EQ(crossings, 6);
+  // Each crossing costs a few pairs per halving (about 30 halvings to the resolution); a flat
+  // segment that is never halved costs thousands of settled pairs more.
+  EXPECT_LT(request.work[0], crossings * 30 * 4);
+  spl_ccurve_destroy(&a);
+  spl_ccurve_destroy(&b);
+  EXPECT_EQ(blocks_left(), 0u);
+}
+
+// A cubic and its mirror image meet at both ends and touch half-way between, at the middle knot:
+// three places, though the curves meet again half-way between the two ends.
+TEST_F(CurveMeeting, MeetingsWithATouchHalfWayBetweenAreKeptApart) {
+  const std::vector<double> knots = {0.0, 1.0, 2.0};
+  SplComposite *a = spl_ccurve_from_curve(make_curve(2, 3, {0, 0, 1, 2, 2, -2, 3, 2, 4, 0}, knots));
+  SplComposite *b = spl_ccurve_from_curve(make_curve(2, 3, {0, 0, 1, -2, 2, 2, 3, -2, 4, 0}, knots));
+  int status = 0;
+  std::vector<Meet> got = intersect(a, b, 1.0e-8, &status);
+  EXPECT_EQ(status, 0);
+  const double expected[] = {0.0, 1.0, 2.0};
+  ASSERT_EQ(got.size(), 3u);
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_NEAR(got[i].s, expected[i], 1.0e-4);
+    EXPECT_NEAR(got[i].t, expected[i], 1.0e-4);
+  }
+  spl_ccurve_destroy(&a);
+  spl_ccurve_destroy(&b);
+  EXPECT_EQ(blocks_left(), 0u);
+}
+
+}  // namespace
