@@ -12,6 +12,7 @@
 #include "runtime/tolerance.h"
 #include "tests/pointeval/curve_surface_fixtures.h"
 #include "tests/pointeval/pointeval_fixtures.h"
+#include "tests/support/curve_surface_pairs.h"
 
 using csi_fixture::CurveSurfacePair;
 
@@ -194,34 +195,46 @@ TEST(CurveSurfaceIntersector, RefinementKeepsAPieceInside) {
   EXPECT_EQ(piece->end->t, end);
 }
 
-// A curve that weaves through a wavy patch many times needs more node pairs than the search
-// allows: it stops, keeps what it found, says it is incomplete and raises the warning.
+// A curve that weaves through a wavy patch crosses it at every span. Up to some hundred
+// crossings the search finds them all; far beyond, it needs more node pairs than it allows: it
+// stops, keeps what it found, says it is incomplete and raises the warning.
 TEST(CurveSurfaceIntersector, PairLimitMarksTheSearchIncomplete) {
-  constexpr int SPANS = 40;
-  std::vector<Point3> weave;
-  for (int i = 0; i < SPANS + 3; ++i) {
-    const double x = 0.05 + 0.9 * i / (SPANS + 2.0);
-    weave.emplace_back(x, 0.5 + 0.3 * std::sin(9.0 * x), (i % 2 == 0 ? 0.2 : -0.2));
+  for (const int spans : {100, 400}) {
+    SCOPED_TRACE(spans);
+    std::vector<Point3> weave;
+    for (int i = 0; i < spans + 3; ++i) {
+      const double x = 0.05 + 0.9 * i / (spans + 2.0);
+      weave.emplace_back(x, 0.5 + 0.3 * std::sin(9.0 * x), (i % 2 == 0 ? 0.2 : -0.2));
+    }
+    SplineCurveData *curve = csi_fixture::cubic_curve(weave);
+    SplineSurfaceData *surface = csi_fixture::height_patch(
+        10, 10, [](int i, int j) { return 0.05 * std::sin(1.7 * i) * std::cos(2.3 * j); });
+    const csi_pairs::Crossings truth =
+        csi_pairs::dense_crossings(csi_pairs::HeightGap(curve, surface), 40 * spans);
+    CurveSurfacePair pair(curve, surface);
+    clear_warnings();
+    CurveSurfaceIntersector intersector(&pair.curve_adaptor, pair.surface_adaptor.get(),
+                                        g_resolution, 0.0, 1);
+    ASSERT_EQ(intersector.intersect_splines(), 1);
+    int found = 0;
+    for (RelationSolution *s = intersector.solutions; s != nullptr; s = s->next, ++found)
+      expect_on_surface(s->record, pair.surface_adaptor.get());
+    int *codes = nullptr;
+    const int count = get_warnings(&codes);
+    bool raised = false;
+    for (int k = 0; k < count; ++k) raised = raised || codes[k] == MSG_EVAL_PAIR_SEARCH_INCOMPLETE;
+    const bool beyond_limit = g_pair_visit_count > 2000;
+    EXPECT_EQ(intersector.incomplete, beyond_limit ? 1 : 0);
+    EXPECT_EQ(raised, beyond_limit);
+    if (beyond_limit) {
+      EXPECT_GT(found, 0);
+      EXPECT_LT(found, static_cast<int>(truth.t.size()));
+    } else {
+      EXPECT_EQ(found, static_cast<int>(truth.t.size()));
+    }
+    EXPECT_EQ(beyond_limit, spans == 400);
+    clear_warnings();
   }
-  CurveSurfacePair pair(csi_fixture::cubic_curve(weave),
-                        csi_fixture::height_patch(10, 10, [](int i, int j) {
-                          return 0.05 * std::sin(1.7 * i) * std::cos(2.3 * j);
-                        }));
-  clear_warnings();
-  CurveSurfaceIntersector intersector(&pair.curve_adaptor, pair.surface_adaptor.get(),
-                                      g_resolution, 0.0, 1);
-  ASSERT_EQ(intersector.intersect_splines(), 1);
-  if (g_pair_visit_count <= 2000) GTEST_SKIP() << "the weave fitted under the limit";
-  EXPECT_EQ(intersector.incomplete, 1);
-  int *codes = nullptr;
-  const int count = get_warnings(&codes);
-  bool raised = false;
-  for (int k = 0; k < count; ++k) raised = raised || codes[k] == MSG_EVAL_PAIR_SEARCH_INCOMPLETE;
-  EXPECT_TRUE(raised);
-  // What was found before the limit stays, each a point of the curve on the surface.
-  for (RelationSolution *s = intersector.solutions; s != nullptr; s = s->next)
-    expect_on_surface(s->record, pair.surface_adaptor.get());
-  clear_warnings();
 }
 
 }  // namespace
