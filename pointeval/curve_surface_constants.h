@@ -15,8 +15,10 @@ constexpr double CSI_SPAN_TOLERANCE_FACTOR = 10.0;
 constexpr double CSI_CURVE_BOX_MARGIN = 0.0;
 // A surface node without piece turns by this much either way.
 constexpr double CSI_DEFAULT_NODE_TURNING = 0.0;
-// A cone narrower than this half-angle (radians) cannot hold a second crossing of a simple
-// pair; a surface net turning by more than CSI_TURNING_MULTIPLE of it is split first.
+// Both cones narrower than this half-angle (radians) make a pair simple whatever their axes: the
+// pieces are then near enough to a line and a plane for the interval search, touching included.
+// A surface net turning by more than CSI_TURNING_MULTIPLE of it is split before its cones are
+// asked.
 constexpr double CSI_NARROW_CONE_ANGLE = 0.2;
 constexpr double CSI_TURNING_MULTIPLE = 8.0;
 // Two cones and the angle between their axes must sum below this for a pair to be simple: the
@@ -44,8 +46,6 @@ constexpr double CSI_POLE_CLOSEST_FACTOR = 0.1;
 // The pole neighbourhood cut off a surface the curve meets is at least this multiple of the
 // tolerance in radius.
 constexpr double CSI_POLE_MIN_RADIUS_FACTOR = 10.0;
-// The walks away from the pole step within this multiple of the tolerance.
-constexpr double CSI_POLE_WALK_FACTOR = 1.0;
 // The neighbourhood of a pole the curve merely passes through, as a multiple of the tolerance.
 constexpr double CSI_POLE_RADIUS_FACTOR = 10.0;
 // The march past a side that left the band: it goes on until |f| reaches the level, where the
@@ -61,7 +61,8 @@ constexpr int CSI_POLE_SENSE_ITERATIONS = 80;
 constexpr int CSI_SIDE_SAMPLES = 7;
 constexpr double CSI_SIDE_SAMPLE_STEP = 1.0 / 6.0;
 // The first parameter step into the surface away from the pole, as a multiple of radius over
-// the largest |Su| along the side, and its scaling after each pass that cut too little.
+// the largest |Su| along the side, and its scaling after each pass whose cut reached beyond the
+// radius.
 constexpr double CSI_POLE_STEP_FACTOR = 0.5;
 constexpr double CSI_POLE_PASS_FACTOR = 0.5;
 constexpr int CSI_POLE_PASSES = 30;

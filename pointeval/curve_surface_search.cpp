@@ -63,6 +63,7 @@ int CurveSurfaceIntersector::intersect_splines() {
   CurveAdaptor *curve = record.point.adaptor;
   SurfaceAdaptor *surface = pair_record.surface_point.adaptor;
   if (curve_is_spline(curve->curve) == 0 || surface_is_spline(surface->surface) == 0) return 0;
+  incomplete = 0;
   if (surface->sides_collected == 0) surface->collect_degenerate_sides();
   if (surface->degenerate_sides != nullptr && surface->degenerate_sides->count > 0 &&
       intersect_near_collapsed_side() != 0)
