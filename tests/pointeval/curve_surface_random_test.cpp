@@ -31,13 +31,11 @@ struct KernelAnswer {
   int incomplete = 0;
 };
 
-KernelAnswer intersect(SplineCurveData *curve_data, SplineSurfaceData *surface_data) {
-  SplineCurveDef curve(curve_data, 0.0, nullptr, nullptr, nullptr, nullptr);
-  SplineSurfaceDef surface(surface_data);
+KernelAnswer intersect(const SplineCurveDef &curve, const SplineSurfaceDef &surface,
+                       double tolerance) {
   CurveAdaptor curve_adaptor(&curve, 0.0, 1.0);
   std::unique_ptr<SurfaceAdaptor> surface_adaptor(make_surface_adaptor(&surface, nullptr));
-  CurveSurfaceIntersector intersector(&curve_adaptor, surface_adaptor.get(), g_resolution, 0.0,
-                                      1);
+  CurveSurfaceIntersector intersector(&curve_adaptor, surface_adaptor.get(), tolerance, 0.0, 1);
   KernelAnswer answer;
   EXPECT_EQ(intersector.intersect_splines(), 1);
   answer.incomplete = intersector.incomplete;
@@ -59,7 +57,8 @@ double distance(const Point3 &a, const Point3 &b) {
 
 
 // 100 pairs (a tenth under the sanitizer): the solutions are exactly the crossings that dense
-// sampling finds, each at its parameter within 1e-8, and (with the peer) the peer's points.
+// sampling finds, each at its parameter within 1e-8 (within 1e-6 at the coarser tolerance),
+// and (with the peer) the peer's points.
 TEST(CurveSurfaceRandomPairs, SolutionsAreTheSampledCrossings) {
   const int pairs = sanitized_sample_count(100);
   int compared = 0;
@@ -82,7 +81,13 @@ TEST(CurveSurfaceRandomPairs, SolutionsAreTheSampledCrossings) {
     SCOPED_TRACE(::testing::Message() << "pair " << index);
     ++compared;
     crossings += static_cast<int>(truth.t.size());
-    const KernelAnswer answer = intersect(curve, surface);
+    const SplineCurveDef curve_def(curve, 0.0, nullptr, nullptr, nullptr, nullptr);
+    const SplineSurfaceDef surface_def(surface);
+    // A coarser tolerance widens the band, not the places of the crossings.
+    const KernelAnswer coarse = intersect(curve_def, surface_def, 1e-6);
+    ASSERT_EQ(coarse.t.size(), truth.t.size());
+    for (size_t k = 0; k < truth.t.size(); ++k) EXPECT_NEAR(coarse.t[k], truth.t[k], 1e-6);
+    const KernelAnswer answer = intersect(curve_def, surface_def, g_resolution);
     EXPECT_EQ(answer.incomplete, 0);
     EXPECT_EQ(answer.pieces, 0);
     ASSERT_EQ(answer.t.size(), truth.t.size());
