@@ -209,8 +209,13 @@ TEST(CurveSurfaceIntersector, PairLimitMarksTheSearchIncomplete) {
     SplineCurveData *curve = csi_fixture::cubic_curve(weave);
     SplineSurfaceData *surface = csi_fixture::height_patch(
         10, 10, [](int i, int j) { return 0.05 * std::sin(1.7 * i) * std::cos(2.3 * j); });
-    const csi_pairs::Crossings truth =
-        csi_pairs::dense_crossings(csi_pairs::HeightGap(curve, surface), 40 * spans);
+    // Every span of the weave crosses: the crossings are counted by sampling only for the
+    // weave the search completes; the other has at least one per span.
+    const int crossings =
+        spans == 400 ? spans
+                     : static_cast<int>(csi_pairs::dense_crossings(
+                                            csi_pairs::HeightGap(curve, surface), 40 * spans)
+                                            .t.size());
     CurveSurfacePair pair(curve, surface);
     clear_warnings();
     CurveSurfaceIntersector intersector(&pair.curve_adaptor, pair.surface_adaptor.get(),
@@ -228,9 +233,9 @@ TEST(CurveSurfaceIntersector, PairLimitMarksTheSearchIncomplete) {
     EXPECT_EQ(raised, beyond_limit);
     if (beyond_limit) {
       EXPECT_GT(found, 0);
-      EXPECT_LT(found, static_cast<int>(truth.t.size()));
+      EXPECT_LT(found, crossings);
     } else {
-      EXPECT_EQ(found, static_cast<int>(truth.t.size()));
+      EXPECT_EQ(found, crossings);
     }
     EXPECT_EQ(beyond_limit, spans == 400);
     clear_warnings();
