@@ -53,6 +53,8 @@ int split_pair_is_simple(CurveSplitNode *cn, SurfaceSplitNode *sn) {
   if ((cone_c > CSI_NARROW_CONE_ANGLE || cone_s > CSI_NARROW_CONE_ANGLE) &&
       axis_angle(cn, sn) + cone_c + cone_s > CSI_ANGLE_LIMIT)
     return 0;
+  // The refined cones are never wider than the first ones: narrow first cones settle it.
+  if (cone_c < CSI_NARROW_CONE_ANGLE && cone_s < CSI_NARROW_CONE_ANGLE) return 1;
   const double fine_c = cn->fine_cone_angle();
   const double fine_s = sn->v_extent_angle();
   if (fine_c < CSI_NARROW_CONE_ANGLE && fine_s < CSI_NARROW_CONE_ANGLE) return 1;
