@@ -166,22 +166,28 @@ void add_product(const Factor &s, const Factor &f1, const Factor &f2, int M, int
 // when they spread over a half-space or more, so that their combinations may point anywhere,
 // or when a weight is not positive.
 void net_generators(const BezierNet &net, std::vector<UnitVector3> *out, bool *pointed) {
-  std::vector<UnitVector3> own;
-  auto add = [&own](const Vector3 &v) {
-    if (vec3_length(v) > 0.0) own.push_back(direction_of(v));
-  };
   const int d = net.d, e = net.e;
   if (d == 0 || e == 0) return;
+  std::vector<UnitVector3> own;
+  own.reserve(net.weights.empty() ? static_cast<size_t>(d * (e + 1) * (d + 1) * e)
+                                  : static_cast<size_t>(9 * d * e));
+  auto add = [&own](const Vector3 &v) {
+    const double length = vec3_length(v);
+    if (length > 0.0)
+      own.push_back(UnitVector3::from_unit_components(v.x / length, v.y / length, v.z / length));
+  };
   auto du = [&net](int a, int b) { Vector3 r; return vec3_sub(r, net.at(a + 1, b), net.at(a, b)); };
   auto dv = [&net](int a, int b) { Vector3 r; return vec3_sub(r, net.at(a, b + 1), net.at(a, b)); };
   if (net.weights.empty()) {
     for (int a = 0; a < d; ++a)
-      for (int b = 0; b <= e; ++b)
+      for (int b = 0; b <= e; ++b) {
+        const Vector3 along_u = du(a, b);
         for (int c = 0; c <= d; ++c)
           for (int g = 0; g < e; ++g) {
             Vector3 n;
-            add(vec3_cross(n, du(a, b), dv(c, g)));
+            add(vec3_cross(n, along_u, dv(c, g)));
           }
+      }
   } else {
     for (double w : net.weights)
       if (!(w > 0.0)) {
