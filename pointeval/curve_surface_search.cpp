@@ -75,9 +75,12 @@ int CurveSurfaceIntersector::intersect_splines() {
   SurfaceSplitNode *surface_root =
       surface->split_tree != nullptr ? surface->split_tree : surface->build_split_tree(nullptr);
   if (curve_root == nullptr || surface_root == nullptr) return 0;
+  // Solutions the collapsed-side route found at a pole before it gave up are in the list
+  // already; the search may find them again, and the reconciliation merges the two.
+  const bool found_at_pole = solutions != nullptr;
   if (search_pair(curve_root, surface_root) == 0) return 1;
   search_spans();
-  if (run_count > 1) {
+  if (run_count > 1 || found_at_pole) {
     RelationBusyScope scope(busy);
     finish_solutions();
   }
