@@ -416,6 +416,8 @@ int CurveSurfaceIntersector::solve_at_pole(PoleApproach *approach) {
       const double first = (*stop)->t - from->t;
       const double reach = std::ldexp(std::fabs(first), RELATION_MARCH_STEPS + 1);
       if (std::fabs(end - (*stop)->t) <= reach) return;
+      // Foot points seeded on from the walk's stop, whichever side was walked last.
+      prepare_interval(stop->get(), nullptr, 1);
       const PointRecord *x = march_while_growing(from, stop->get(), tol * CSI_POLE_MARCH_LEVEL,
                                                  tol * CSI_POLE_MARCH_GIVE_UP);
       if (x != nullptr) stop->reset(keep_record(x));

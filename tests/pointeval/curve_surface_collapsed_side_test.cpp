@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include "pointeval/curve_surface_collapsed_side.h"
 #include "pointeval/curve_surface_intersector.h"
@@ -44,6 +45,34 @@ TEST(CollapsedSide, ACurvePassingThePolesFindsOnlyItsCrossings) {
       EXPECT_NEAR(s->record->t, expected[count], 1e-8);
     }
     EXPECT_EQ(count, 2);
+  }
+}
+
+// Lines through the pole: along the axis, crossing only there, and slanted, crossing there and
+// once more on the equator.
+TEST(CollapsedSide, ACurveThroughThePoleCrossesThere) {
+  struct Case {
+    const char *name;
+    Point3 from, to;
+    std::vector<double> crossings;
+  };
+  const Case cases[] = {
+      {"along the axis", {0.0, 0.0, 2.5}, {0.0, 0.0, 0.5}, {0.5}},
+      {"slanted", {-0.5, 0.0, 2.0}, {2.0, 0.0, -0.5}, {0.2, 0.8}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    CurveSurfacePair pair(csi_fixture::spline_line(c.from, c.to, 2), splgeom::sphere_holder(RADIUS));
+    CurveSurfaceIntersector intersector(&pair.curve_adaptor, pair.surface_adaptor.get(),
+                                        g_resolution, 0.0, 1);
+    ASSERT_EQ(intersector.intersect_splines(), 1);
+    std::vector<double> found;
+    for (RelationSolution *s = intersector.solutions; s != nullptr; s = s->next) {
+      EXPECT_FALSE(s->is_piece());
+      found.push_back(s->record->t);
+    }
+    ASSERT_EQ(found.size(), c.crossings.size());
+    for (size_t k = 0; k < found.size(); ++k) EXPECT_NEAR(found[k], c.crossings[k], 1e-8);
   }
 }
 
