@@ -5,7 +5,10 @@
 #include <numbers>
 #include <vector>
 
+#include "pointeval/curve_segment.h"
 #include "pointeval/curve_surface_intersector.h"
+#include "pointeval/curve_surface_span.h"
+#include "pointeval/surface_split_node.h"
 #include "pointeval/surface_adaptor.h"
 #include "runtime/error.h"
 #include "runtime/message_codes.h"
@@ -151,6 +154,30 @@ TEST(CurveSurfaceIntersector, TableOfCases) {
       if (s->end != nullptr) expect_on_surface(s->end, pair.surface_adaptor.get());
     }
   }
+}
+
+// Spans that overlap in the curve's parameter and lie in one surface piece become one span,
+// searched once.
+TEST(CurveSurfaceIntersector, OverlappingSpansOfOnePieceMerge) {
+  CurveSurfacePair pair(csi_fixture::spline_line(Point3(0.2, 0.3, -0.5), Point3(0.7, 0.6, 0.5)),
+                        csi_fixture::plane_patch(2, 2));
+  CurveSurfaceIntersector intersector(&pair.curve_adaptor, pair.surface_adaptor.get(),
+                                      g_resolution, 0.0, 1);
+  SurfaceSplitNode *root = pair.surface_adaptor->build_split_tree(nullptr);
+  ASSERT_NE(root, nullptr);
+  CurveSegment first(&pair.curve_adaptor, Interval(0.0, 0.6));
+  CurveSegment second(&pair.curve_adaptor, Interval(0.4, 1.0));
+  ASSERT_EQ(intersector.add_span(&first, root), SPAN_FILED);
+  ASSERT_EQ(intersector.add_span(&second, root), SPAN_FILED);
+  ASSERT_NE(intersector.spans, nullptr);
+  EXPECT_EQ(intersector.spans->next, nullptr);
+  EXPECT_EQ(intersector.spans->segment.start.t, 0.0);
+  EXPECT_EQ(intersector.spans->segment.end.t, 1.0);
+  intersector.search_spans();
+  EXPECT_EQ(intersector.spans, nullptr);
+  ASSERT_NE(intersector.solutions, nullptr);
+  EXPECT_NEAR(intersector.solutions->record->t, 0.5, 1e-8);
+  EXPECT_EQ(intersector.solutions->next, nullptr);
 }
 
 // A piece the search could not have found, lying in the plane beyond the side u = 1: the
