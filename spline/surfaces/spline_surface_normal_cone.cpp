@@ -24,6 +24,9 @@ constexpr double k_full_sphere = std::numbers::pi;
 // Directions whose sum is shorter than this fraction of their count nearly cancel: their mean
 // says little, and the first direction serves as the axis instead.
 constexpr double k_cancelled_mean = 1e-3;
+// Cosines of unit vectors within this of the smallest may belong to the widest angle: far more
+// than their rounding.
+constexpr double k_cosine_rounding = 1e-12;
 
 // The Bezier points of one span (or of a piece of one), point (a, b) at a * (e + 1) + b.
 // A rational net holds homogeneous points (w x, w y, w z) and their weights; a polynomial one
@@ -115,26 +118,46 @@ struct Factor {
 
 // Adds scalar x (first x second) of three Bernstein factors, raised to degrees (M, Nv), into
 // the coefficients: B_i B_j B_k = C(i) C(j) C(k) / C(i + j + k) B_(i+j+k) in each direction.
+// The product of the scalar and the first factor is gathered first, by its index sums, so that
+// the cross products run once per pair of gathered and second coefficients.
 void add_product(const Factor &s, const Factor &f1, const Factor &f2, int M, int Nv,
                  std::vector<Vector3> *coef) {
+  const auto binomials = [](int n) {
+    std::vector<double> row(static_cast<size_t>(n + 1));
+    for (int k = 0; k <= n; ++k) row[static_cast<size_t>(k)] = binomial(n, k);
+    return row;
+  };
+  const std::vector<double> cm = binomials(M), cn = binomials(Nv);
+  const int pu = s.du + f1.du;
+  const int pv = s.dv + f1.dv;
+  std::vector<Vector3> gathered(static_cast<size_t>((pu + 1) * (pv + 1)), Vector3(0.0, 0.0, 0.0));
+  std::vector<Vector3> first(static_cast<size_t>((f1.du + 1) * (f1.dv + 1)));
+  for (int a2 = 0; a2 <= f1.du; ++a2)
+    for (int b2 = 0; b2 <= f1.dv; ++b2)
+      vec3_scale(first[static_cast<size_t>(a2 * (f1.dv + 1) + b2)],
+                 binomial(f1.du, a2) * binomial(f1.dv, b2), f1.vector(a2, b2));
   for (int a1 = 0; a1 <= s.du; ++a1)
     for (int b1 = 0; b1 <= s.dv; ++b1) {
       const double w = s.scalar(a1, b1) * binomial(s.du, a1) * binomial(s.dv, b1);
       if (w == 0.0) continue;
       for (int a2 = 0; a2 <= f1.du; ++a2)
         for (int b2 = 0; b2 <= f1.dv; ++b2) {
-          const Vector3 x = f1.vector(a2, b2);
-          const double w2 = w * binomial(f1.du, a2) * binomial(f1.dv, b2);
-          for (int a3 = 0; a3 <= f2.du; ++a3)
-            for (int b3 = 0; b3 <= f2.dv; ++b3) {
-              const int I = a1 + a2 + a3, J = b1 + b2 + b3;
-              const double factor = w2 * binomial(f2.du, a3) * binomial(f2.dv, b3) /
-                                    (binomial(M, I) * binomial(Nv, J));
-              Vector3 n, scaled;
-              vec3_cross(n, x, f2.vector(a3, b3));
-              vec3_scale(scaled, factor, n);
-              vec3_add_in_place((*coef)[static_cast<size_t>(I * (Nv + 1) + J)], scaled);
-            }
+          Vector3 scaled;
+          vec3_scale(scaled, w, first[static_cast<size_t>(a2 * (f1.dv + 1) + b2)]);
+          vec3_add_in_place(gathered[static_cast<size_t>((a1 + a2) * (pv + 1) + b1 + b2)], scaled);
+        }
+    }
+  for (int a3 = 0; a3 <= f2.du; ++a3)
+    for (int b3 = 0; b3 <= f2.dv; ++b3) {
+      const Vector3 y = f2.vector(a3, b3);
+      const double w3 = binomial(f2.du, a3) * binomial(f2.dv, b3);
+      for (int p = 0; p <= pu; ++p)
+        for (int q = 0; q <= pv; ++q) {
+          const int I = p + a3, J = q + b3;
+          Vector3 n, scaled;
+          vec3_cross(n, gathered[static_cast<size_t>(p * (pv + 1) + q)], y);
+          vec3_scale(scaled, w3 / (cm[static_cast<size_t>(I)] * cn[static_cast<size_t>(J)]), n);
+          vec3_add_in_place((*coef)[static_cast<size_t>(I * (Nv + 1) + J)], scaled);
         }
     }
 }
@@ -143,22 +166,28 @@ void add_product(const Factor &s, const Factor &f1, const Factor &f2, int M, int
 // when they spread over a half-space or more, so that their combinations may point anywhere,
 // or when a weight is not positive.
 void net_generators(const BezierNet &net, std::vector<UnitVector3> *out, bool *pointed) {
-  std::vector<UnitVector3> own;
-  auto add = [&own](const Vector3 &v) {
-    if (vec3_length(v) > 0.0) own.push_back(direction_of(v));
-  };
   const int d = net.d, e = net.e;
   if (d == 0 || e == 0) return;
+  std::vector<UnitVector3> own;
+  own.reserve(net.weights.empty() ? static_cast<size_t>(d * (e + 1) * (d + 1) * e)
+                                  : static_cast<size_t>(9 * d * e));
+  auto add = [&own](const Vector3 &v) {
+    const double length = vec3_length(v);
+    if (length > 0.0)
+      own.push_back(UnitVector3::from_unit_components(v.x / length, v.y / length, v.z / length));
+  };
   auto du = [&net](int a, int b) { Vector3 r; return vec3_sub(r, net.at(a + 1, b), net.at(a, b)); };
   auto dv = [&net](int a, int b) { Vector3 r; return vec3_sub(r, net.at(a, b + 1), net.at(a, b)); };
   if (net.weights.empty()) {
     for (int a = 0; a < d; ++a)
-      for (int b = 0; b <= e; ++b)
+      for (int b = 0; b <= e; ++b) {
+        const Vector3 along_u = du(a, b);
         for (int c = 0; c <= d; ++c)
           for (int g = 0; g < e; ++g) {
             Vector3 n;
-            add(vec3_cross(n, du(a, b), dv(c, g)));
+            add(vec3_cross(n, along_u, dv(c, g)));
           }
+      }
   } else {
     for (double w : net.weights)
       if (!(w > 0.0)) {
@@ -182,8 +211,9 @@ void net_generators(const BezierNet &net, std::vector<UnitVector3> *out, bool *p
   }
   if (own.empty()) return;
   const UnitVector3 axis = mean_axis(own);
+  // At a quarter turn or more from the axis exactly where the cosine is not positive.
   for (const UnitVector3 &g : own)
-    if (angle_between(axis, g) >= 0.5 * std::numbers::pi) *pointed = false;
+    if (vec3_dot(axis, g) <= 0.0) *pointed = false;
   out->insert(out->end(), own.begin(), own.end());
 }
 
@@ -197,8 +227,14 @@ Cone cone_of_nets(const std::vector<BezierNet> &nets) {
   if (generators.empty()) return cone;
   cone.empty = false;
   cone.axis = mean_axis(generators);
+  // The widest generator has the smallest cosine: only those within rounding of it are
+  // measured, since the angle is far dearer than the cosine.
+  double least_cosine = 2.0;
   for (const UnitVector3 &n : generators)
-    cone.half_angle = std::fmax(cone.half_angle, angle_between(cone.axis, n));
+    least_cosine = std::fmin(least_cosine, vec3_dot(cone.axis, n));
+  for (const UnitVector3 &n : generators)
+    if (vec3_dot(cone.axis, n) <= least_cosine + k_cosine_rounding)
+      cone.half_angle = std::fmax(cone.half_angle, angle_between(cone.axis, n));
   if (!pointed || cone.half_angle >= 0.5 * std::numbers::pi)
     cone.half_angle = k_full_sphere;
   return cone;
