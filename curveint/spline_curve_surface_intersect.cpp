@@ -1,0 +1,325 @@
+#include "curveint/spline_curve_surface_intersect.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "curveint/csi_hit_lists.h"
+#include "curveint/csi_tangent_ranges.h"
+#include "curveint/csi_trace.h"
+#include "geometry/spline/spline_curve_def.h"
+#include "geometry/surfaces/cone_def.h"
+#include "geometry/surfaces/plane_def.h"
+#include "geometry/surfaces/sphere_def.h"
+#include "geometry/surfaces/torus_def.h"
+#include "runtime/rational_poly_curve.h"
+#include "runtime/tolerance.h"
+#include "spline/curves/spline_curve_data.h"
+#include "splinelib/spl_span_work.h"
+#include "surfint/csi_algebraic.h"
+#include "surfint/csi_hits.h"
+
+namespace {
+
+// The library's single-span work curve, back to its pool however the walk ends.
+struct SpanWork {
+  SplCurve *curve = nullptr;
+  ~SpanWork() {
+    if (curve != nullptr) spl_curve_pool_put(&curve);
+  }
+};
+
+// The Bezier control points of a span in plain coordinates: by the convex hull property the span
+// lies in their hull, which decides most spans without solving.
+struct SpanHull {
+  Point3 points[SPL_POOL_MAX_DEGREE + 1];
+  int count = 0;
+  Box3 box;
+};
+
+void read_hull(const SplCurve *bezier, SpanHull *hull) {
+  hull->count = 0;
+  hull->box = Box3();
+  const bool weighted = bezier->rational != 0;
+  const SplCurveNode *n = bezier->first_node;
+  for (int i = 0; i <= bezier->degree && n != nullptr; ++i, n = n->next) {
+    const double *q = n->point;
+    const double w = weighted ? q[3] : 1.0;
+    const Point3 p(q[0] / w, q[1] / w, q[2] / w);
+    hull->points[hull->count++] = p;
+    hull->box.unite(Box3(p));
+  }
+}
+
+// The distance from p to the nearest point of box (0 inside).
+double box_distance(const Box3 &box, const Point3 &p) {
+  const auto gap = [](double x, const Interval &i) { return x < i.low ? i.low - x : (x > i.high ? x - i.high : 0.0); };
+  return std::hypot(gap(p.x, box.x), gap(p.y, box.y), gap(p.z, box.z));
+}
+
+// Height along the axis and distance from it of each hull point; the extremes.
+struct AxialExtent {
+  double height_low = INFINITY, height_high = -INFINITY, radial_high = 0.0, radial_low = INFINITY;
+};
+AxialExtent axial_extent(const SpanHull &hull, const Point3 &origin, const UnitVector3 &axis) {
+  AxialExtent e;
+  for (int i = 0; i < hull.count; ++i) {
+    Vector3 d;
+    point3_diff(d, hull.points[i], origin);
+    const double h = vec3_dot(d, axis);
+    const double r = std::sqrt(std::max(0.0, vec3_dot(d, d) - h * h));
+    e.height_low = std::min(e.height_low, h);
+    e.height_high = std::max(e.height_high, h);
+    e.radial_low = std::min(e.radial_low, r);
+    e.radial_high = std::max(e.radial_high, r);
+  }
+  return e;
+}
+
+// False when the hull shows that the span stays clear of the surface by more than margin: wholly
+// on one side of a plane, inside a ball or a solid cylinder (convex regions that hold the hull
+// when they hold its points), or beyond a torus's reach.
+bool span_may_meet(const SpanHull &hull, const SurfaceDef *surface, double margin) {
+  switch (surface->kind()) {
+    case SURF_PLANE: {
+      const auto *plane = static_cast<const PlaneDef *>(surface);
+      double low = INFINITY, high = -INFINITY;
+      for (int i = 0; i < hull.count; ++i) {
+        Vector3 d;
+        const double h = vec3_dot(point3_diff(d, hull.points[i], plane->root), plane->normal);
+        low = std::min(low, h);
+        high = std::max(high, h);
+      }
+      return low <= margin && high >= -margin;
+    }
+    case SURF_SPHERE: {
+      const auto *sphere = static_cast<const SphereDef *>(surface);
+      const double r = std::fabs(sphere->radius);
+      if (box_distance(hull.box, sphere->centre) > r + margin) return false;
+      for (int i = 0; i < hull.count; ++i) {
+        Vector3 d;
+        if (vec3_length(point3_diff(d, hull.points[i], sphere->centre)) >= r - margin) return true;
+      }
+      return false;
+    }
+    case SURF_CONE: {
+      const auto *cone = static_cast<const ConeDef *>(surface);
+      const bool cylinder = std::fabs(cone->sin_half_angle) < g_direction_tolerance && cone->base.ratio == 1.0;
+      if (!cylinder) return true;
+      const AxialExtent e = axial_extent(hull, cone->base.centre, cone->base.normal);
+      return e.radial_high >= vec3_length(cone->base.major_axis) - margin;
+    }
+    case SURF_TORUS: {
+      const auto *torus = static_cast<const TorusDef *>(surface);
+      const double big = std::fabs(torus->major_radius), tube = std::fabs(torus->minor_radius);
+      if (box_distance(hull.box, torus->centre) > big + tube + margin) return false;
+      const AxialExtent e = axial_extent(hull, torus->centre, torus->axis);
+      if (e.height_low > tube + margin || e.height_high < -tube - margin) return false;
+      return e.radial_high >= big - tube - margin;
+    }
+    default:
+      return true;
+  }
+}
+
+// The power form over [0, 1] of the Bezier span, as a rational polynomial curve.
+RationalPolyCurve span_poly(SplCurve *bezier) {
+  spl_detail::bezier_to_power_unit(bezier);
+  const int n = bezier->degree + 1;
+  double x[SPL_POOL_MAX_DEGREE + 1], y[SPL_POOL_MAX_DEGREE + 1], z[SPL_POOL_MAX_DEGREE + 1],
+      w[SPL_POOL_MAX_DEGREE + 1];
+  const bool weighted = bezier->rational != 0;
+  const SplCurveNode *node = bezier->first_node;
+  for (int i = 0; i < n && node != nullptr; ++i, node = node->next) {
+    x[i] = node->point[0];
+    y[i] = node->point[1];
+    z[i] = node->point[2];
+    w[i] = weighted ? node->point[3] : (i == 0 ? 1.0 : 0.0);
+  }
+  return RationalPolyCurve(PolyVector3(Polynomial(n, x), Polynomial(n, y), Polynomial(n, z)), Polynomial(n, w));
+}
+
+// The steps of the polish of a crossing, and when it has settled (in parameter, of a span of 1).
+constexpr int POLISH_STEPS = 8;
+constexpr double POLISH_SETTLED = 1e-15;
+
+bool is_crossing(const IntersectionPoint *p) {
+  return (p->relation_before == CS_INSIDE && p->relation_after == CS_OUTSIDE) ||
+         (p->relation_before == CS_OUTSIDE && p->relation_after == CS_INSIDE);
+}
+
+// A crossing moved onto the surface by Newton steps on the spline against the surface's own
+// projection: the implicit function of a high-degree span in power form is good only to some
+// resolutions there. The record stays where it was when the steps leave the span [t0, t1] or do
+// not end on the surface.
+void polish_crossing(IntersectionPoint *p, const SplineCurveData *data, const SurfaceDef *surface, double t0,
+                     double t1, double tol) {
+  double t = p->parameter;
+  Point3 x;
+  for (int k = 0; k < POLISH_STEPS; ++k) {
+    Vector3 d1, off;
+    SplineCurveData::evaluate(t, data, &x, &d1, nullptr);
+    Point3 foot;
+    UnitVector3 n;
+    surface->project_point(&x, &foot, &n, nullptr, nullptr, nullptr);
+    const double slope = vec3_dot(d1, n);
+    if (slope == 0.0) return;
+    const double next = t - vec3_dot(point3_diff(off, x, foot), n) / slope;
+    if (!(next >= t0 && next <= t1)) return;
+    const bool settled = std::fabs(next - t) <= POLISH_SETTLED * (t1 - t0);
+    t = next;
+    if (settled) break;
+  }
+  Vector3 off;
+  SplineCurveData::point_at(x, t, data);
+  Point3 foot;
+  surface->project_point(&x, &foot, nullptr, nullptr, nullptr, nullptr);
+  if (vec3_length(point3_diff(off, x, foot)) >= tol) return;
+  p->parameter = p->range_low = p->range_high = t;
+  p->position = x;
+}
+
+// A record at the end of a run that the span solve left undecided on its outer side (ROOT_OPEN
+// at a span end) and that no neighbouring span continued.
+bool is_run_start(const IntersectionPoint *p) { return p->relation_before == CS_UNDECIDED && p->relation_after == CS_ON; }
+bool is_run_end(const IntersectionPoint *p) { return p->relation_before == CS_ON && p->relation_after == CS_UNDECIDED; }
+
+// A run along the surface that ends at a knot where the next span leaves it (or starts at a knot
+// where the previous span arrives) is a coincident piece from or to that knot. The list join would
+// fold the run into a touch at its other end, so these joins are made here: the run's record at
+// the knot takes the side the other span goes to, and the other span's record there goes.
+IntersectionPoint *join_run_at_knot(IntersectionPoint *list, IntersectionPoint *span) {
+  if (list == nullptr || span == nullptr) return span;
+  IntersectionPoint *last = list;
+  while (last->next != nullptr) last = last->next;
+  Vector3 apart;
+  if (vec3_length(point3_diff(apart, last->position, span->position)) >= g_resolution) return span;
+  const bool run_ends = is_run_end(last), run_starts = is_run_start(span);
+  if (run_ends == run_starts) return span;  // the run goes on, or no run: the list join decides
+  if (run_ends) {
+    last->relation_after = span->relation_after;
+  } else {
+    last->relation_after = CS_ON;
+  }
+  IntersectionPoint *rest = span->next;
+  delete span;
+  return rest;
+}
+
+// The span lists of the whole curve, joined, in the holder's parameter; *whole_on when the closed
+// curve lies in the surface (its run has no ends, and joining at the seam leaves no record).
+IntersectionPoint *span_hits(const SplineCurveData *data, const SurfaceDef *surface, double tol, const Box3 *box,
+                             bool *whole_on) {
+  *whole_on = false;
+  SplCurve *curve = data->curve;
+  const double solve_tol = std::max(tol, g_resolution);
+  Box3 reach;
+  if (box != nullptr) {
+    const auto grown = [solve_tol](const Interval &i) { return Interval(i.low - solve_tol, i.high + solve_tol); };
+    reach = Box3(grown(box->x), grown(box->y), grown(box->z));
+  }
+  SpanWork work;
+  SpanHull hull;
+  HitList list;
+  SplCurveNode *node = curve->first_node;
+  for (int k = 0; k < curve->span_count && node != nullptr && node->next != nullptr; ++k, node = node->next) {
+    const double t0 = *node->knot, t1 = *node->next->knot;
+    if (!(t1 > t0)) continue;
+    curve->cursor = node;
+    work.curve = spl_detail::span_to_bezier(curve, work.curve);
+    read_hull(work.curve, &hull);
+    if (box != nullptr && !box3_overlap(&hull.box, &reach)) continue;
+    if (!span_may_meet(hull, surface, 2.0 * solve_tol)) continue;
+    const RationalPolyCurve poly = span_poly(work.curve);
+    IntersectionPoint *span = csi_algebraic(poly, 0.0, 1.0, surface, solve_tol);
+    for (IntersectionPoint *p = span; p != nullptr; p = p->next) {
+      p->parameter = t0 + p->parameter * (t1 - t0);
+      p->range_low = p->range_high = p->parameter;
+      if (is_crossing(p)) polish_crossing(p, data, surface, t0, t1, solve_tol);
+    }
+    span = join_run_at_knot(list.head, span);
+    list.head = csi_hits_merge(list.release(), span);
+  }
+  if (SplineCurveData::is_closed(data) && list.head != nullptr) {
+    list.head = csi_hits_close_seam(list.release());
+    *whole_on = list.head == nullptr;
+  }
+  return list.release();
+}
+
+// An open curve in the surface from end to end: the run's two records become one {CS_ON, CS_ON}.
+void collapse_whole_run(IntersectionPoint *list, const SplineCurveData *data) {
+  if (list == nullptr || list->next == nullptr || list->next->next != nullptr) return;
+  Interval range;
+  SplineCurveData::param_range(range, data);
+  IntersectionPoint *end = list->next;
+  if (!is_run_start(list) || !is_run_end(end) || list->parameter > range.low || end->parameter < range.high) return;
+  list->relation_before = CS_ON;
+  list->next = nullptr;
+  delete end;
+}
+
+IntersectionPoint *spline_curve_analytic_intersect(const SplineCurveData *data, const SurfaceDef *surface,
+                                                   double tol, const Box3 *box) {
+  if (data == nullptr || data->curve == nullptr || surface == nullptr) return nullptr;
+  bool whole_on = false;
+  HitList list(span_hits(data, surface, tol, box, &whole_on));
+  if (whole_on) {
+    Interval range;
+    SplineCurveData::param_range(range, data);
+    Point3 start;
+    SplineCurveData::point_at(start, range.low, data);
+    list.head = new IntersectionPoint(nullptr, start, range.low, CS_ON, CS_ON);
+  }
+  collapse_whole_run(list.head, data);
+  csi_trace_list(CSI_TRACE_STAGES, "spline curve spans", list.head);
+  list.head = csi_clip_to_box(list.release(), box);
+  // The tangent ranges need the curve as a definition: made only when a contact asks for one.
+  std::unique_ptr<SplineCurveDef> definition;
+  for (IntersectionPoint *p = list.head; p != nullptr; p = p->next) {
+    const bool touching = p->relation_before == CS_TOUCH_INSIDE || p->relation_before == CS_TOUCH_OUTSIDE ||
+                          p->relation_after == CS_TOUCH_INSIDE || p->relation_after == CS_TOUCH_OUTSIDE;
+    if (!touching) continue;
+    if (definition == nullptr)
+      definition = std::make_unique<SplineCurveDef>(SplineCurveData::copy(data), 0.0, nullptr, nullptr, nullptr,
+                                                    nullptr);
+    csi_tangent_range(p, definition.get(), surface);
+  }
+  return list.release();
+}
+
+}  // namespace
+
+Interval &spline_curve_span(Interval &out, int index, const SplineCurveData *data) {
+  out = Interval();
+  if (data == nullptr || data->curve == nullptr || index < 0 || index >= data->curve->span_count) return out;
+  const SplCurveNode *node = spl_detail::node_step(data->curve->first_node, index);
+  if (node == nullptr || node->next == nullptr) return out;
+  out = Interval(*node->knot, *node->next->knot);
+  return out;
+}
+
+IntersectionPoint *spline_curve_plane_intersect(const SplineCurveData *data, const PlaneDef *plane, double tol,
+                                                const Box3 *box) {
+  return spline_curve_analytic_intersect(data, plane, tol, box);
+}
+
+IntersectionPoint *spline_curve_cone_intersect(const SplineCurveData *data, const ConeDef *cone, double tol,
+                                               const Box3 *box) {
+  return spline_curve_analytic_intersect(data, cone, tol, box);
+}
+
+IntersectionPoint *spline_curve_sphere_intersect(const SplineCurveData *data, const SphereDef *sphere, double tol,
+                                                 const Box3 *box) {
+  return spline_curve_analytic_intersect(data, sphere, tol, box);
+}
+
+IntersectionPoint *spline_curve_torus_intersect(const SplineCurveData *data, const TorusDef *torus, double tol,
+                                                const Box3 *box) {
+  return spline_curve_analytic_intersect(data, torus, tol, box);
+}
+
+IntersectionPoint *spline_curve_surface_intersect(const SplineCurveData *, const SurfaceDef *, double,
+                                                  const Box3 *) {
+  return nullptr;
+}

@@ -1,0 +1,364 @@
+// Spline curves against planes, cylinders, cones, spheres and tori: on seeded random cubic and
+// quintic B-spline curves (a third of them rational) the crossings are exactly those that dense
+// sampling of each surface's own implicit function finds, at the same parameters and with the
+// sides its sign gives. And the cases the surface test and the reversed flag decide.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "curveint/csi_intersect.h"
+#include "curveint/spline_curve_surface_intersect.h"
+#include "geometry/curves/curve_bounds.h"
+#include "geometry/spline/spline_curve_def.h"
+#include "geometry/surfaces/cone_def.h"
+#include "geometry/surfaces/plane_def.h"
+#include "geometry/surfaces/sphere_def.h"
+#include "geometry/surfaces/torus_def.h"
+#include "runtime/interval.h"
+#include "runtime/tolerance.h"
+#include "spline/curves/spline_curve_data.h"
+#include "tests/support/sanitized_build.h"
+
+namespace {
+
+constexpr double AGREEMENT = 1e-9;
+
+struct Random {
+  std::mt19937 engine;
+  explicit Random(unsigned seed) : engine(seed) {}
+  double uniform(double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(engine); }
+  Point3 point(const Point3 &c, double r) {
+    return Point3(c.x + uniform(-r, r), c.y + uniform(-r, r), c.z + uniform(-r, r));
+  }
+  UnitVector3 direction() {
+    for (;;) {
+      const Vector3 v(uniform(-1, 1), uniform(-1, 1), uniform(-1, 1));
+      if (vec3_length(v) > 0.2 && vec3_length(v) <= 1) return UnitVector3(v);
+    }
+  }
+  UnitVector3 across(const UnitVector3 &n) {
+    Vector3 c;
+    for (;;) {
+      if (vec3_length(vec3_cross(c, n, direction())) > 0.2) return UnitVector3(c);
+    }
+  }
+};
+
+// A clamped B-spline through arrays; rational with the weights given.
+SplineCurveData *make_spline(int degree, const std::vector<Point3> &points, const std::vector<double> *weights) {
+  const int n = static_cast<int>(points.size());
+  std::vector<double> knots;
+  for (int i = 0; i <= degree; ++i) knots.push_back(0.0);
+  for (int i = 1; i < n - degree; ++i) knots.push_back(static_cast<double>(i) / (n - degree));
+  for (int i = 0; i <= degree; ++i) knots.push_back(1.0);
+  return SplineCurveData::from_arrays(degree, weights != nullptr ? 1 : 0, 0, 0, n, points.data(),
+                                      weights != nullptr ? weights->data() : nullptr, 0.0,
+                                      static_cast<int>(knots.size()), knots.data(), g_numeric_tolerance, nullptr);
+}
+
+// A surface with its own implicit function: positive on the normal (outside) side, zero exactly on
+// the surface, and about the distance near it.
+struct Truth {
+  std::string name;
+  std::unique_ptr<SurfaceDef> surface;
+  std::function<double(const Point3 &)> side;
+  Point3 centre;       // where random curves are drawn around
+  Point3 singular;     // a cone's apex, where no crossing is classified
+  bool has_singular = false;
+};
+
+double height_radial(const Point3 &x, const Point3 &o, const UnitVector3 &axis, double *radial) {
+  Vector3 d;
+  point3_diff(d, x, o);
+  const double h = vec3_dot(d, axis);
+  *radial = std::sqrt(std::max(0.0, vec3_dot(d, d) - h * h));
+  return h;
+}
+
+Truth random_surface(Random &rng, int kind) {
+  Truth t;
+  const Point3 o = rng.point(Point3(0, 0, 0), 0.5);
+  const UnitVector3 axis = rng.direction();
+  t.centre = o;
+  switch (kind) {
+    case 0: {
+      t.name = "plane";
+      const Vector3 n(axis);
+      t.surface = std::make_unique<PlaneDef>(&o, &n);
+      t.side = [o, axis](const Point3 &x) {
+        Vector3 d;
+        return vec3_dot(point3_diff(d, x, o), axis);
+      };
+      break;
+    }
+    case 1: {
+      t.name = "sphere";
+      const double r = rng.uniform(0.5, 2.0);
+      t.surface = std::make_unique<SphereDef>(&o, r);
+      t.side = [o, r](const Point3 &x) {
+        Vector3 d;
+        return vec3_length(point3_diff(d, x, o)) - r;
+      };
+      break;
+    }
+    case 2:
+    case 3: {
+      const double a = rng.uniform(0.5, 1.5);
+      const double half_angle = kind == 2 ? 0.0 : rng.uniform(0.3, 1.0);
+      Vector3 major = rng.across(axis);
+      vec3_scale_in_place(major, a);
+      auto cone = std::make_unique<ConeDef>(&o, &axis, &major, 1.0, 1.0, std::sin(half_angle), std::cos(half_angle));
+      if (kind == 2) {
+        t.name = "cylinder";
+        t.side = [o, axis, a](const Point3 &x) {
+          double r;
+          height_radial(x, o, axis, &r);
+          return r - a;
+        };
+      } else {
+        t.name = "cone";
+        Point3 apex;
+        cone->apex(&apex);
+        t.singular = apex;
+        t.has_singular = true;
+        t.side = [apex, axis, half_angle](const Point3 &x) {
+          double r;
+          const double h = height_radial(x, apex, axis, &r);
+          return r * std::cos(half_angle) - h * std::sin(half_angle);
+        };
+      }
+      t.surface = std::move(cone);
+      break;
+    }
+    default: {
+      t.name = "torus";
+      const double tube = rng.uniform(0.3, 0.8), big = tube * rng.uniform(1.5, 3.0);
+      const Vector3 a(axis);
+      t.surface = std::make_unique<TorusDef>(&o, &a, big, tube);
+      t.side = [o, axis, big, tube](const Point3 &x) {
+        double r;
+        const double h = height_radial(x, o, axis, &r);
+        return std::hypot(r - big, h) - tube;
+      };
+      Vector3 out = rng.across(axis);
+      point3_add_vec(t.centre, o, vec3_scale_in_place(out, big));
+      break;
+    }
+  }
+  return t;
+}
+
+// The crossings of the curve by dense sampling of side, each bisected to the last bit; false when
+// the case is too close to a contact for sampling to decide (a sampled near-zero without a change
+// of sign, or two crossings too close together, or a pass near a singular point).
+struct Crossing {
+  double t;
+  int before, after;
+};
+bool sampled_crossings(const CurveDef &curve, const Truth &s, int samples, std::vector<Crossing> *out) {
+  constexpr double GRAZE = 2e-3;
+  Interval range;
+  curve.param_range(&range, nullptr);
+  const auto side_at = [&](double t) {
+    Point3 p;
+    curve.point_at(&p, t, 0, 0);
+    return s.side(p);
+  };
+  std::vector<double> ts(samples + 1), fs(samples + 1);
+  for (int i = 0; i <= samples; ++i) {
+    ts[i] = range.low + (range.high - range.low) * i / samples;
+    fs[i] = side_at(ts[i]);
+    if (s.has_singular) {
+      Point3 p;
+      Vector3 d;
+      curve.point_at(&p, ts[i], 0, 0);
+      if (vec3_length(point3_diff(d, p, s.singular)) < 0.05) return false;
+    }
+  }
+  if (std::fabs(fs[0]) < GRAZE || std::fabs(fs[samples]) < GRAZE) return false;
+  for (int i = 0; i < samples; ++i) {
+    if ((fs[i] < 0) != (fs[i + 1] < 0)) {
+      double lo = ts[i], hi = ts[i + 1];
+      const bool low_negative = fs[i] < 0;
+      for (int k = 0; k < 200 && lo < hi; ++k) {
+        const double mid = 0.5 * (lo + hi);
+        if (mid <= lo || mid >= hi) break;
+        ((side_at(mid) < 0) == low_negative ? lo : hi) = mid;
+      }
+      const double t = 0.5 * (lo + hi);
+      if (!out->empty() && t - out->back().t < 1e-3) return false;
+      out->push_back({t, low_negative ? CS_INSIDE : CS_OUTSIDE, low_negative ? CS_OUTSIDE : CS_INSIDE});
+    } else if (i > 0 && (fs[i - 1] < 0) == (fs[i] < 0) && std::fabs(fs[i]) < GRAZE &&
+               std::fabs(fs[i]) <= std::fabs(fs[i - 1]) && std::fabs(fs[i]) <= std::fabs(fs[i + 1])) {
+      return false;  // a near-zero between samples of one sign
+    }
+  }
+  return true;
+}
+
+struct CurveShape {
+  const char *name;
+  int degree;
+  bool rational;
+};
+
+class SplineCurveSurfaceTest : public ::testing::TestWithParam<int> {};
+
+// Every surface kind, every curve shape: the records are the sampled crossings.
+TEST_P(SplineCurveSurfaceTest, CrossingsAreThoseSamplingFinds) {
+  const int kind = GetParam();
+  const CurveShape shapes[] = {{"cubic", 3, false}, {"quintic", 5, false}, {"rational cubic", 3, true}};
+  const int cases = sanitized_sample_count(60);
+  Random rng(1000u + kind);
+  int decided = 0;
+  for (const CurveShape &shape : shapes) {
+    for (int c = 0; c < cases; ++c) {
+      const Truth s = random_surface(rng, kind);
+      const int spans = 2 + static_cast<int>(rng.uniform(0, 6));
+      std::vector<Point3> points;
+      std::vector<double> weights;
+      for (int i = 0; i < spans + shape.degree; ++i) {
+        points.push_back(rng.point(s.centre, 2.0));
+        weights.push_back(rng.uniform(0.5, 2.0));
+      }
+      const SplineCurveDef curve(make_spline(shape.degree, points, shape.rational ? &weights : nullptr), 0.0,
+                                 nullptr, nullptr, nullptr, nullptr);
+      SCOPED_TRACE(s.name + " " + shape.name + " case " + std::to_string(c));
+      std::vector<Crossing> expected;
+      if (!sampled_crossings(curve, s, 400 * spans, &expected)) continue;
+      ++decided;
+      CurveBounds bounds(&curve, nullptr, nullptr);
+      IntersectionPoint *found = csi_intersect(&curve, s.surface.get(), &bounds, nullptr);
+      std::vector<const IntersectionPoint *> records;
+      for (const IntersectionPoint *r = found; r != nullptr; r = r->next) records.push_back(r);
+      ASSERT_EQ(records.size(), expected.size());
+      for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_NEAR(records[i]->parameter, expected[i].t, AGREEMENT) << "record " << i;
+        EXPECT_EQ(records[i]->relation_before, expected[i].before) << "record " << i;
+        EXPECT_EQ(records[i]->relation_after, expected[i].after) << "record " << i;
+        Point3 on_curve;
+        curve.point_at(&on_curve, records[i]->parameter, 0, 0);
+        Vector3 d;
+        EXPECT_LT(vec3_length(point3_diff(d, on_curve, records[i]->position)), AGREEMENT);
+      }
+      lib_free_intersection_points(found);
+    }
+  }
+  // Sampling decides most random cases; a run that decided few would test little.
+  EXPECT_GT(decided, 3 * cases / 2);
+}
+
+std::string surface_kind_name(const ::testing::TestParamInfo<int> &info) {
+  static const char *const names[] = {"Plane", "Sphere", "Cylinder", "Cone", "Torus"};
+  return names[info.param];
+}
+
+INSTANTIATE_TEST_SUITE_P(EverySurfaceKind, SplineCurveSurfaceTest, ::testing::Range(0, 5), surface_kind_name);
+
+// A planar cubic through three lobes in z = 0 from (0, 0, 0) to (3, 0, 0).
+SplineCurveData *planar_cubic(double wobble) {
+  const std::vector<Point3> points = {Point3(0, 0, 0),      Point3(0.5, 1, wobble), Point3(1, -1, -wobble),
+                                      Point3(2, 1, wobble), Point3(2.5, -1, -wobble), Point3(3, 0, 0)};
+  return make_spline(3, points, nullptr);
+}
+
+// A curve made as the intersection of a plane with another surface lies in that plane, even where
+// its fitted spline wanders off it within the fit tolerance.
+TEST(SplineCurveSurfaceCases, IntersectionCurveOnItsPlaneIsCoincident) {
+  const double fit = 1e-5;
+  const Point3 origin(0, 0, 0);
+  const Vector3 up(0, 0, 1);
+  const PlaneDef plane(&origin, &up);
+  const SphereDef other(&origin, 10.0);
+  const SplineCurveDef curve(planar_cubic(0.5 * fit), fit, &plane, &other, nullptr, nullptr);
+  const Point3 start(0, 0, 0), end(3, 0, 0);
+  struct Case {
+    const char *name;
+    bool bounded;
+    int count, first_before, first_after;
+  } cases[] = {{"both ends given", true, 2, CS_ON, CS_ON}, {"open ends", false, 1, CS_ON_BEYOND_BOX, CS_ON_BEYOND_BOX}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    CurveBounds bounds = c.bounded ? CurveBounds(&start, 0.0, &end, 1.0) : CurveBounds(&curve, nullptr, nullptr);
+    if (!c.bounded) bounds.start.kind = bounds.end.kind = BOUND_OPEN;
+    IntersectionPoint *found = csi_intersect(&curve, &plane, &bounds, nullptr);
+    int count = 0;
+    for (const IntersectionPoint *r = found; r != nullptr; r = r->next) ++count;
+    ASSERT_EQ(count, c.count);
+    EXPECT_EQ(found->relation_before, c.first_before);
+    EXPECT_EQ(found->relation_after, c.first_after);
+    EXPECT_DOUBLE_EQ(found->parameter, 0.0);
+    if (c.bounded) {
+      EXPECT_DOUBLE_EQ(found->next->parameter, 1.0);
+    }
+    lib_free_intersection_points(found);
+  }
+  // The same spline without its surfaces crosses the plane at its wobbles.
+  const SplineCurveDef plain(planar_cubic(0.5 * fit), 0.0, nullptr, nullptr, nullptr, nullptr);
+  CurveBounds open(&plain, nullptr, nullptr);
+  IntersectionPoint *crossings = csi_intersect(&plain, &plane, &open, nullptr);
+  ASSERT_NE(crossings, nullptr);
+  EXPECT_NE(crossings->relation_after, CS_ON);
+  lib_free_intersection_points(crossings);
+}
+
+// A spline whose handle runs against its data: the crossing is reported at the handle's own
+// parameter, from inside to outside along the handle.
+TEST(SplineCurveSurfaceCases, ReversedSplineCrossesAtItsOwnParameter) {
+  const Point3 origin(0, 0, 0);
+  const Vector3 up(0, 0, 1);
+  const PlaneDef plane(&origin, &up);
+  // The data runs from z = 1 down to z = -1, so the reversed handle runs up through the plane.
+  const std::vector<Point3> points = {Point3(0, 0, 1), Point3(0.3, 0.2, 0.4), Point3(0.6, -0.1, -0.5),
+                                      Point3(1, 0, -1)};
+  SplineCurveDef curve(make_spline(3, points, nullptr), 0.0, nullptr, nullptr, nullptr, nullptr);
+  curve.reverse();
+  CurveBounds bounds(&curve, nullptr, nullptr);
+  IntersectionPoint *found = csi_intersect(&curve, &plane, &bounds, nullptr);
+  ASSERT_NE(found, nullptr);
+  EXPECT_EQ(found->next, nullptr);
+  EXPECT_EQ(found->relation_before, CS_INSIDE);
+  EXPECT_EQ(found->relation_after, CS_OUTSIDE);
+  Interval range;
+  curve.param_range(&range, nullptr);
+  EXPECT_GE(found->parameter, range.low);
+  EXPECT_LE(found->parameter, range.high);
+  Point3 at;
+  curve.point_at(&at, found->parameter, 0, 0);
+  EXPECT_NEAR(at.z, 0.0, AGREEMENT);
+  Vector3 d;
+  EXPECT_LT(vec3_length(point3_diff(d, at, found->position)), AGREEMENT);
+  lib_free_intersection_points(found);
+}
+
+// The knot spans of a curve, in order, with the empty span of a double knot.
+TEST(SplineCurveSurfaceCases, SpanIntervalsFollowTheKnots) {
+  const std::vector<Point3> points = {Point3(0, 0, 0), Point3(1, 1, 0), Point3(2, -1, 0), Point3(3, 1, 0),
+                                      Point3(4, -1, 0), Point3(5, 0, 0)};
+  const double knots[] = {0, 0, 0, 0, 0.25, 0.25, 1, 1, 1, 1};
+  SplineCurveData *data = SplineCurveData::from_arrays(3, 0, 0, 0, 6, points.data(), nullptr, 0.0, 10, knots,
+                                                       g_numeric_tolerance, nullptr);
+  ASSERT_NE(data, nullptr);
+  struct Case {
+    int index;
+    double low, high;
+  } cases[] = {{0, 0.0, 0.25}, {1, 0.25, 0.25}, {2, 0.25, 1.0}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.index);
+    Interval span;
+    spline_curve_span(span, c.index, data);
+    EXPECT_DOUBLE_EQ(span.low, c.low);
+    EXPECT_DOUBLE_EQ(span.high, c.high);
+  }
+  Interval outside;
+  EXPECT_TRUE(spline_curve_span(outside, 3, data).is_empty());
+  EXPECT_TRUE(spline_curve_span(outside, -1, data).is_empty());
+  const SplineCurveDef owner(data, 0.0, nullptr, nullptr, nullptr, nullptr);
+}
+
+}  // namespace
