@@ -37,18 +37,21 @@ struct SpanHull {
   Box3 box;
 };
 
-void read_hull(const SplCurve *bezier, SpanHull *hull) {
+// The degree + 1 control points from node on, of a curve of the given rational code: homogeneous
+// for -1, plain coordinates then weight for 1. False when the chain ends first.
+bool read_hull(const SplCurve *curve, const SplCurveNode *node, SpanHull *hull) {
   hull->count = 0;
   hull->box = Box3();
-  const bool weighted = bezier->rational != 0;
-  const SplCurveNode *n = bezier->first_node;
-  for (int i = 0; i <= bezier->degree && n != nullptr; ++i, n = n->next) {
-    const double *q = n->point;
-    const double w = weighted ? q[3] : 1.0;
+  const int degree = std::min(curve->degree, SPL_POOL_MAX_DEGREE);
+  for (int i = 0; i <= degree; ++i, node = node->next) {
+    if (node == nullptr || node->point == nullptr) return false;
+    const double *q = node->point;
+    const double w = curve->rational == -1 ? q[3] : 1.0;
     const Point3 p(q[0] / w, q[1] / w, q[2] / w);
     hull->points[hull->count++] = p;
     hull->box.unite(Box3(p));
   }
+  return true;
 }
 
 // The distance from p to the nearest point of box (0 inside).
@@ -74,6 +77,25 @@ AxialExtent axial_extent(const SpanHull &hull, const Point3 &origin, const UnitV
     e.radial_high = std::max(e.radial_high, r);
   }
   return e;
+}
+
+// The distance from the axis through origin to the box of the hull points' projections onto the
+// plane across the axis.
+double axis_box_distance(const SpanHull &hull, const Point3 &origin, const UnitVector3 &axis) {
+  Vector3 e1, e2;
+  vec3_cross(e1, axis, std::fabs(axis.x) < 0.6 ? Vector3(1, 0, 0) : Vector3(0, 1, 0));
+  const UnitVector3 u(e1);
+  vec3_cross(e2, axis, u);
+  Interval a, b;
+  for (int i = 0; i < hull.count; ++i) {
+    Vector3 d;
+    point3_diff(d, hull.points[i], origin);
+    const double x = vec3_dot(d, u), y = vec3_dot(d, e2);
+    a = Interval(i == 0 ? x : std::min(a.low, x), i == 0 ? x : std::max(a.high, x));
+    b = Interval(i == 0 ? y : std::min(b.low, y), i == 0 ? y : std::max(b.high, y));
+  }
+  const auto gap = [](const Interval &i) { return i.low > 0.0 ? i.low : (i.high < 0.0 ? -i.high : 0.0); };
+  return std::hypot(gap(a), gap(b));
 }
 
 // False when the hull shows that the span stays clear of the surface by more than margin: wholly
@@ -106,13 +128,17 @@ bool span_may_meet(const SpanHull &hull, const SurfaceDef *surface, double margi
       const auto *cone = static_cast<const ConeDef *>(surface);
       const bool cylinder = std::fabs(cone->sin_half_angle) < g_direction_tolerance && cone->base.ratio == 1.0;
       if (!cylinder) return true;
+      const double radius = vec3_length(cone->base.major_axis);
+      if (axis_box_distance(hull, cone->base.centre, cone->base.normal) > radius + margin) return false;
       const AxialExtent e = axial_extent(hull, cone->base.centre, cone->base.normal);
-      return e.radial_high >= vec3_length(cone->base.major_axis) - margin;
+      return e.radial_high >= radius - margin;
     }
     case SURF_TORUS: {
       const auto *torus = static_cast<const TorusDef *>(surface);
       const double big = std::fabs(torus->major_radius), tube = std::fabs(torus->minor_radius);
-      if (box_distance(hull.box, torus->centre) > big + tube + margin) return false;
+      if (box_distance(hull.box, torus->centre) > big + tube + margin ||
+          axis_box_distance(hull, torus->centre, torus->axis) > big + tube + margin)
+        return false;
       const AxialExtent e = axial_extent(hull, torus->centre, torus->axis);
       if (e.height_low > tube + margin || e.height_high < -tube - margin) return false;
       return e.radial_high >= big - tube - margin;
@@ -139,9 +165,11 @@ RationalPolyCurve span_poly(SplCurve *bezier) {
   return RationalPolyCurve(PolyVector3(Polynomial(n, x), Polynomial(n, y), Polynomial(n, z)), Polynomial(n, w));
 }
 
-// The steps of the polish of a crossing, and when it has settled (in parameter, of a span of 1).
+// The steps of the polish of a crossing, and the distance from the surface at which it has
+// settled, per unit of the point's size: far below the resolution, near the rounding of the
+// coordinates.
 constexpr int POLISH_STEPS = 8;
-constexpr double POLISH_SETTLED = 1e-15;
+constexpr double POLISH_SETTLED = 1e-14;
 
 bool is_crossing(const IntersectionPoint *p) {
   return (p->relation_before == CS_INSIDE && p->relation_after == CS_OUTSIDE) ||
@@ -155,28 +183,24 @@ bool is_crossing(const IntersectionPoint *p) {
 void polish_crossing(IntersectionPoint *p, const SplineCurveData *data, const SurfaceDef *surface, double t0,
                      double t1, double tol) {
   double t = p->parameter;
-  Point3 x;
   for (int k = 0; k < POLISH_STEPS; ++k) {
+    Point3 x, foot;
     Vector3 d1, off;
-    SplineCurveData::evaluate(t, data, &x, &d1, nullptr);
-    Point3 foot;
     UnitVector3 n;
+    SplineCurveData::evaluate(t, data, &x, &d1, nullptr);
     surface->project_point(&x, &foot, &n, nullptr, nullptr, nullptr);
+    const double distance = vec3_dot(point3_diff(off, x, foot), n);
+    const double size = 1.0 + std::max({std::fabs(x.x), std::fabs(x.y), std::fabs(x.z)});
+    if (std::fabs(distance) <= POLISH_SETTLED * size && vec3_length(off) < tol) {
+      p->parameter = p->range_low = p->range_high = t;
+      p->position = x;
+      return;
+    }
     const double slope = vec3_dot(d1, n);
     if (slope == 0.0) return;
-    const double next = t - vec3_dot(point3_diff(off, x, foot), n) / slope;
-    if (!(next >= t0 && next <= t1)) return;
-    const bool settled = std::fabs(next - t) <= POLISH_SETTLED * (t1 - t0);
-    t = next;
-    if (settled) break;
+    t -= distance / slope;
+    if (!(t >= t0 && t <= t1)) return;
   }
-  Vector3 off;
-  SplineCurveData::point_at(x, t, data);
-  Point3 foot;
-  surface->project_point(&x, &foot, nullptr, nullptr, nullptr, nullptr);
-  if (vec3_length(point3_diff(off, x, foot)) >= tol) return;
-  p->parameter = p->range_low = p->range_high = t;
-  p->position = x;
 }
 
 // A record at the end of a run that the span solve left undecided on its outer side (ROOT_OPEN
@@ -225,11 +249,15 @@ IntersectionPoint *span_hits(const SplineCurveData *data, const SurfaceDef *surf
   for (int k = 0; k < curve->span_count && node != nullptr && node->next != nullptr; ++k, node = node->next) {
     const double t0 = *node->knot, t1 = *node->next->knot;
     if (!(t1 > t0)) continue;
+    // The span lies in the hull of its B-spline control points, and in the tighter one of its
+    // Bezier points: the first test is made before the Bezier points are, the second after.
+    const auto clear = [&] {
+      return (box != nullptr && !box3_overlap(&hull.box, &reach)) || !span_may_meet(hull, surface, 2.0 * solve_tol);
+    };
+    if (read_hull(curve, node, &hull) && clear()) continue;
     curve->cursor = node;
     work.curve = spl_detail::span_to_bezier(curve, work.curve);
-    read_hull(work.curve, &hull);
-    if (box != nullptr && !box3_overlap(&hull.box, &reach)) continue;
-    if (!span_may_meet(hull, surface, 2.0 * solve_tol)) continue;
+    if (read_hull(work.curve, work.curve->first_node, &hull) && clear()) continue;
     const RationalPolyCurve poly = span_poly(work.curve);
     IntersectionPoint *span = csi_algebraic(poly, 0.0, 1.0, surface, solve_tol);
     for (IntersectionPoint *p = span; p != nullptr; p = p->next) {
