@@ -1,7 +1,9 @@
 // Spline curves against planes, cylinders, cones, spheres and tori: on seeded random cubic and
 // quintic B-spline curves (a third of them rational) the crossings are exactly those that dense
 // sampling of each surface's own implicit function finds, at the same parameters and with the
-// sides its sign gives. And the cases the surface test and the reversed flag decide.
+// sides its sign gives, and, where OpenCASCADE is installed, every point GeomAPI_IntCS finds is one
+// of them.
+// And the cases the surface test and the reversed flag decide.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -23,6 +25,21 @@
 #include "runtime/tolerance.h"
 #include "spline/curves/spline_curve_data.h"
 #include "tests/support/sanitized_build.h"
+
+#if defined(KERNEL_TEST_OCCT_CSI) && __has_include(<GeomAPI_IntCS.hxx>)
+#include <GeomAPI_IntCS.hxx>
+#include <Geom_BSplineCurve.hxx>
+#include <Geom_ConicalSurface.hxx>
+#include <Geom_CylindricalSurface.hxx>
+#include <Geom_Plane.hxx>
+#include <Geom_SphericalSurface.hxx>
+#include <Geom_ToroidalSurface.hxx>
+#include <TColStd_Array1OfInteger.hxx>
+#include <TColStd_Array1OfReal.hxx>
+#include <TColgp_Array1OfPnt.hxx>
+#include <gp_Ax3.hxx>
+#define TEST_WITH_OCCT 1
+#endif
 
 namespace {
 
@@ -49,13 +66,21 @@ struct Random {
   }
 };
 
+// The span ends of a clamped curve of count points: uniform over [0, 1].
+std::vector<double> span_ends(int degree, int count) {
+  std::vector<double> ends;
+  for (int i = 0; i <= count - degree; ++i) ends.push_back(static_cast<double>(i) / (count - degree));
+  return ends;
+}
+
 // A clamped B-spline through arrays; rational with the weights given.
 SplineCurveData *make_spline(int degree, const std::vector<Point3> &points, const std::vector<double> *weights) {
   const int n = static_cast<int>(points.size());
+  const std::vector<double> ends = span_ends(degree, n);
   std::vector<double> knots;
-  for (int i = 0; i <= degree; ++i) knots.push_back(0.0);
-  for (int i = 1; i < n - degree; ++i) knots.push_back(static_cast<double>(i) / (n - degree));
-  for (int i = 0; i <= degree; ++i) knots.push_back(1.0);
+  for (int i = 0; i < degree; ++i) knots.push_back(0.0);
+  knots.insert(knots.end(), ends.begin(), ends.end());
+  for (int i = 0; i < degree; ++i) knots.push_back(1.0);
   return SplineCurveData::from_arrays(degree, weights != nullptr ? 1 : 0, 0, 0, n, points.data(),
                                       weights != nullptr ? weights->data() : nullptr, 0.0,
                                       static_cast<int>(knots.size()), knots.data(), g_numeric_tolerance, nullptr);
@@ -70,7 +95,16 @@ struct Truth {
   Point3 centre;       // where random curves are drawn around
   Point3 singular;     // a cone's apex, where no crossing is classified
   bool has_singular = false;
+#ifdef TEST_WITH_OCCT
+  Handle(Geom_Surface) peer;
+#endif
 };
+
+#ifdef TEST_WITH_OCCT
+gp_Ax3 peer_frame(const Point3 &o, const UnitVector3 &axis) {
+  return gp_Ax3(gp_Pnt(o.x, o.y, o.z), gp_Dir(axis.x, axis.y, axis.z));
+}
+#endif
 
 double height_radial(const Point3 &x, const Point3 &o, const UnitVector3 &axis, double *radial) {
   Vector3 d;
@@ -90,6 +124,9 @@ Truth random_surface(Random &rng, int kind) {
       t.name = "plane";
       const Vector3 n(axis);
       t.surface = std::make_unique<PlaneDef>(&o, &n);
+#ifdef TEST_WITH_OCCT
+      t.peer = new Geom_Plane(peer_frame(o, axis));
+#endif
       t.side = [o, axis](const Point3 &x) {
         Vector3 d;
         return vec3_dot(point3_diff(d, x, o), axis);
@@ -100,6 +137,9 @@ Truth random_surface(Random &rng, int kind) {
       t.name = "sphere";
       const double r = rng.uniform(0.5, 2.0);
       t.surface = std::make_unique<SphereDef>(&o, r);
+#ifdef TEST_WITH_OCCT
+      t.peer = new Geom_SphericalSurface(peer_frame(o, axis), r);
+#endif
       t.side = [o, r](const Point3 &x) {
         Vector3 d;
         return vec3_length(point3_diff(d, x, o)) - r;
@@ -133,6 +173,13 @@ Truth random_surface(Random &rng, int kind) {
         };
       }
       t.surface = std::move(cone);
+#ifdef TEST_WITH_OCCT
+      if (kind == 2) {
+        t.peer = new Geom_CylindricalSurface(peer_frame(o, axis), a);
+      } else {
+        t.peer = new Geom_ConicalSurface(peer_frame(o, axis), half_angle, a);
+      }
+#endif
       break;
     }
     default: {
@@ -140,6 +187,9 @@ Truth random_surface(Random &rng, int kind) {
       const double tube = rng.uniform(0.3, 0.8), big = tube * rng.uniform(1.5, 3.0);
       const Vector3 a(axis);
       t.surface = std::make_unique<TorusDef>(&o, &a, big, tube);
+#ifdef TEST_WITH_OCCT
+      t.peer = new Geom_ToroidalSurface(peer_frame(o, axis), big, tube);
+#endif
       t.side = [o, axis, big, tube](const Point3 &x) {
         double r;
         const double h = height_radial(x, o, axis, &r);
@@ -201,6 +251,50 @@ bool sampled_crossings(const CurveDef &curve, const Truth &s, int samples, std::
   return true;
 }
 
+#ifdef TEST_WITH_OCCT
+Handle(Geom_BSplineCurve) peer_curve(int degree, const std::vector<Point3> &points, const std::vector<double> *weights) {
+  const int n = static_cast<int>(points.size());
+  TColgp_Array1OfPnt poles(1, n);
+  TColStd_Array1OfReal peer_weights(1, n);
+  for (int i = 0; i < n; ++i) {
+    poles.SetValue(i + 1, gp_Pnt(points[i].x, points[i].y, points[i].z));
+    peer_weights.SetValue(i + 1, weights != nullptr ? (*weights)[i] : 1.0);
+  }
+  const std::vector<double> ends = span_ends(degree, n);
+  const int count = static_cast<int>(ends.size());
+  TColStd_Array1OfReal knots(1, count);
+  TColStd_Array1OfInteger mults(1, count);
+  for (int i = 0; i < count; ++i) {
+    knots.SetValue(i + 1, ends[i]);
+    mults.SetValue(i + 1, i == 0 || i == count - 1 ? degree + 1 : 1);
+  }
+  if (weights != nullptr) return new Geom_BSplineCurve(poles, peer_weights, knots, mults, degree);
+  return new Geom_BSplineCurve(poles, knots, mults, degree);
+}
+
+bool near_one_of(const Point3 &p, const std::vector<Point3> &points) {
+  for (const Point3 &q : points) {
+    Vector3 d;
+    if (vec3_length(point3_diff(d, p, q)) < AGREEMENT) return true;
+  }
+  return false;
+}
+
+// Every point the peer finds on the surface itself (a cone's other nappe is not the surface) is
+// one of ours within AGREEMENT. The converse does not hold: on some curves the peer misses
+// crossings that sampling finds and ours match.
+void expect_peer_agrees(const Truth &s, const Handle(Geom_BSplineCurve) & curve, const std::vector<Point3> &ours) {
+  GeomAPI_IntCS answer(curve, s.peer);
+  ASSERT_TRUE(answer.IsDone());
+  for (int i = 1; i <= answer.NbPoints(); ++i) {
+    const gp_Pnt p = answer.Point(i);
+    const Point3 q(p.X(), p.Y(), p.Z());
+    if (std::fabs(s.side(q)) >= 1e-6) continue;
+    EXPECT_TRUE(near_one_of(q, ours)) << "peer point " << q.x << " " << q.y << " " << q.z;
+  }
+}
+#endif
+
 struct CurveShape {
   const char *name;
   int degree;
@@ -246,6 +340,11 @@ TEST_P(SplineCurveSurfaceTest, CrossingsAreThoseSamplingFinds) {
         Vector3 d;
         EXPECT_LT(vec3_length(point3_diff(d, on_curve, records[i]->position)), AGREEMENT);
       }
+#ifdef TEST_WITH_OCCT
+      std::vector<Point3> ours;
+      for (const IntersectionPoint *r : records) ours.push_back(r->position);
+      expect_peer_agrees(s, peer_curve(shape.degree, points, shape.rational ? &weights : nullptr), ours);
+#endif
       lib_free_intersection_points(found);
     }
   }
