@@ -4,6 +4,7 @@
 #include <cmath>
 #include <memory>
 
+#include "curveint/csi_constants.h"
 #include "curveint/csi_hit_lists.h"
 #include "curveint/csi_tangent_ranges.h"
 #include "curveint/csi_trace.h"
@@ -29,8 +30,8 @@ struct SpanWork {
   }
 };
 
-// The Bezier control points of a span in plain coordinates: by the convex hull property the span
-// lies in their hull, which decides most spans without solving.
+// The control points of a span in plain coordinates: by the convex hull property the span lies
+// in their hull, which decides most spans without solving.
 struct SpanHull {
   Point3 points[SPL_POOL_MAX_DEGREE + 1];
   int count = 0;
@@ -41,16 +42,22 @@ struct SpanHull {
 // for -1, plain coordinates then weight for 1. False when the chain ends first.
 bool read_hull(const SplCurve *curve, const SplCurveNode *node, SpanHull *hull) {
   hull->count = 0;
-  hull->box = Box3();
   const int degree = std::min(curve->degree, SPL_POOL_MAX_DEGREE);
+  const bool homogeneous = curve->rational == -1;
+  double low[3] = {INFINITY, INFINITY, INFINITY}, high[3] = {-INFINITY, -INFINITY, -INFINITY};
   for (int i = 0; i <= degree; ++i, node = node->next) {
     if (node == nullptr || node->point == nullptr) return false;
     const double *q = node->point;
-    const double w = curve->rational == -1 ? q[3] : 1.0;
-    const Point3 p(q[0] / w, q[1] / w, q[2] / w);
-    hull->points[hull->count++] = p;
-    hull->box.unite(Box3(p));
+    const double inverse = homogeneous ? 1.0 / q[3] : 1.0;
+    double c[3];
+    for (int k = 0; k < 3; ++k) {
+      c[k] = q[k] * inverse;
+      low[k] = std::min(low[k], c[k]);
+      high[k] = std::max(high[k], c[k]);
+    }
+    hull->points[hull->count++] = Point3(c[0], c[1], c[2]);
   }
+  hull->box = Box3(Interval(low[0], high[0]), Interval(low[1], high[1]), Interval(low[2], high[2]));
   return true;
 }
 
@@ -60,91 +67,115 @@ double box_distance(const Box3 &box, const Point3 &p) {
   return std::hypot(gap(p.x, box.x), gap(p.y, box.y), gap(p.z, box.z));
 }
 
-// Height along the axis and distance from it of each hull point; the extremes.
-struct AxialExtent {
-  double height_low = INFINITY, height_high = -INFINITY, radial_high = 0.0, radial_low = INFINITY;
+// What the hull tests need of the surface, made once per curve. An axial surface carries a frame
+// (u, v across the axis) at its origin.
+struct SurfaceReach {
+  int kind = 0;
+  Point3 origin;
+  UnitVector3 axis, u, v;
+  double radius = 0.0, tube = 0.0;  // the plane's none; a sphere's or cylinder's; a torus's two
+  bool prunable = true;             // false for a cone that is not a circular cylinder
+
+  explicit SurfaceReach(const SurfaceDef *surface) : kind(surface->kind()) {
+    switch (kind) {
+      case SURF_PLANE: {
+        const auto *plane = static_cast<const PlaneDef *>(surface);
+        origin = plane->root;
+        axis = plane->normal;
+        break;
+      }
+      case SURF_SPHERE: {
+        const auto *sphere = static_cast<const SphereDef *>(surface);
+        origin = sphere->centre;
+        radius = std::fabs(sphere->radius);
+        break;
+      }
+      case SURF_CONE: {
+        const auto *cone = static_cast<const ConeDef *>(surface);
+        prunable = std::fabs(cone->sin_half_angle) < g_direction_tolerance && cone->base.ratio == 1.0;
+        set_axis(cone->base.centre, cone->base.normal);
+        radius = vec3_length(cone->base.major_axis);
+        break;
+      }
+      case SURF_TORUS: {
+        const auto *torus = static_cast<const TorusDef *>(surface);
+        set_axis(torus->centre, torus->axis);
+        radius = std::fabs(torus->major_radius);
+        tube = std::fabs(torus->minor_radius);
+        break;
+      }
+      default:
+        prunable = false;
+    }
+  }
+  void set_axis(const Point3 &o, const UnitVector3 &a) {
+    origin = o;
+    axis = a;
+    Vector3 across;
+    u = UnitVector3(vec3_cross(across, a, std::fabs(a.x) < CSI_HALF ? Vector3(1, 0, 0) : Vector3(0, 1, 0)));
+    v = UnitVector3(vec3_cross(across, a, u));
+  }
 };
-AxialExtent axial_extent(const SpanHull &hull, const Point3 &origin, const UnitVector3 &axis) {
+
+// Of the hull about an axial surface's axis: the extremes of the height along it and of the
+// distance from it, and the distance from the axis to the box of the points' feet across it.
+struct AxialExtent {
+  double height_low = INFINITY, height_high = -INFINITY, radial_high = 0.0, box_gap = 0.0;
+};
+AxialExtent axial_extent(const SpanHull &hull, const SurfaceReach &reach) {
   AxialExtent e;
+  double a_low = INFINITY, a_high = -INFINITY, b_low = INFINITY, b_high = -INFINITY;
   for (int i = 0; i < hull.count; ++i) {
     Vector3 d;
-    point3_diff(d, hull.points[i], origin);
-    const double h = vec3_dot(d, axis);
-    const double r = std::sqrt(std::max(0.0, vec3_dot(d, d) - h * h));
+    point3_diff(d, hull.points[i], reach.origin);
+    const double h = vec3_dot(d, reach.axis), a = vec3_dot(d, reach.u), b = vec3_dot(d, reach.v);
     e.height_low = std::min(e.height_low, h);
     e.height_high = std::max(e.height_high, h);
-    e.radial_low = std::min(e.radial_low, r);
-    e.radial_high = std::max(e.radial_high, r);
+    e.radial_high = std::max(e.radial_high, a * a + b * b);
+    a_low = std::min(a_low, a), a_high = std::max(a_high, a);
+    b_low = std::min(b_low, b), b_high = std::max(b_high, b);
   }
+  e.radial_high = std::sqrt(e.radial_high);
+  const auto gap = [](double low, double high) { return low > 0.0 ? low : (high < 0.0 ? -high : 0.0); };
+  e.box_gap = std::hypot(gap(a_low, a_high), gap(b_low, b_high));
   return e;
-}
-
-// The distance from the axis through origin to the box of the hull points' projections onto the
-// plane across the axis.
-double axis_box_distance(const SpanHull &hull, const Point3 &origin, const UnitVector3 &axis) {
-  Vector3 e1, e2;
-  vec3_cross(e1, axis, std::fabs(axis.x) < 0.6 ? Vector3(1, 0, 0) : Vector3(0, 1, 0));
-  const UnitVector3 u(e1);
-  vec3_cross(e2, axis, u);
-  Interval a, b;
-  for (int i = 0; i < hull.count; ++i) {
-    Vector3 d;
-    point3_diff(d, hull.points[i], origin);
-    const double x = vec3_dot(d, u), y = vec3_dot(d, e2);
-    a = Interval(i == 0 ? x : std::min(a.low, x), i == 0 ? x : std::max(a.high, x));
-    b = Interval(i == 0 ? y : std::min(b.low, y), i == 0 ? y : std::max(b.high, y));
-  }
-  const auto gap = [](const Interval &i) { return i.low > 0.0 ? i.low : (i.high < 0.0 ? -i.high : 0.0); };
-  return std::hypot(gap(a), gap(b));
 }
 
 // False when the hull shows that the span stays clear of the surface by more than margin: wholly
 // on one side of a plane, inside a ball or a solid cylinder (convex regions that hold the hull
-// when they hold its points), or beyond a torus's reach.
-bool span_may_meet(const SpanHull &hull, const SurfaceDef *surface, double margin) {
-  switch (surface->kind()) {
+// when they hold its points), or beyond a cylinder's or a torus's reach.
+bool span_may_meet(const SpanHull &hull, const SurfaceReach &reach, double margin) {
+  if (!reach.prunable) return true;
+  switch (reach.kind) {
     case SURF_PLANE: {
-      const auto *plane = static_cast<const PlaneDef *>(surface);
       double low = INFINITY, high = -INFINITY;
       for (int i = 0; i < hull.count; ++i) {
         Vector3 d;
-        const double h = vec3_dot(point3_diff(d, hull.points[i], plane->root), plane->normal);
+        const double h = vec3_dot(point3_diff(d, hull.points[i], reach.origin), reach.axis);
         low = std::min(low, h);
         high = std::max(high, h);
       }
       return low <= margin && high >= -margin;
     }
     case SURF_SPHERE: {
-      const auto *sphere = static_cast<const SphereDef *>(surface);
-      const double r = std::fabs(sphere->radius);
-      if (box_distance(hull.box, sphere->centre) > r + margin) return false;
+      if (box_distance(hull.box, reach.origin) > reach.radius + margin) return false;
       for (int i = 0; i < hull.count; ++i) {
         Vector3 d;
-        if (vec3_length(point3_diff(d, hull.points[i], sphere->centre)) >= r - margin) return true;
+        if (vec3_length(point3_diff(d, hull.points[i], reach.origin)) >= reach.radius - margin) return true;
       }
       return false;
     }
     case SURF_CONE: {
-      const auto *cone = static_cast<const ConeDef *>(surface);
-      const bool cylinder = std::fabs(cone->sin_half_angle) < g_direction_tolerance && cone->base.ratio == 1.0;
-      if (!cylinder) return true;
-      const double radius = vec3_length(cone->base.major_axis);
-      if (axis_box_distance(hull, cone->base.centre, cone->base.normal) > radius + margin) return false;
-      const AxialExtent e = axial_extent(hull, cone->base.centre, cone->base.normal);
-      return e.radial_high >= radius - margin;
+      const AxialExtent e = axial_extent(hull, reach);
+      return e.box_gap <= reach.radius + margin && e.radial_high >= reach.radius - margin;
     }
-    case SURF_TORUS: {
-      const auto *torus = static_cast<const TorusDef *>(surface);
-      const double big = std::fabs(torus->major_radius), tube = std::fabs(torus->minor_radius);
-      if (box_distance(hull.box, torus->centre) > big + tube + margin ||
-          axis_box_distance(hull, torus->centre, torus->axis) > big + tube + margin)
-        return false;
-      const AxialExtent e = axial_extent(hull, torus->centre, torus->axis);
-      if (e.height_low > tube + margin || e.height_high < -tube - margin) return false;
-      return e.radial_high >= big - tube - margin;
+    default: {
+      const double outer = reach.radius + reach.tube + margin;
+      if (box_distance(hull.box, reach.origin) > outer) return false;
+      const AxialExtent e = axial_extent(hull, reach);
+      if (e.box_gap > outer || e.height_low > reach.tube + margin || e.height_high < -reach.tube - margin) return false;
+      return e.radial_high >= reach.radius - reach.tube - margin;
     }
-    default:
-      return true;
   }
 }
 
@@ -242,6 +273,7 @@ IntersectionPoint *span_hits(const SplineCurveData *data, const SurfaceDef *surf
     const auto grown = [solve_tol](const Interval &i) { return Interval(i.low - solve_tol, i.high + solve_tol); };
     reach = Box3(grown(box->x), grown(box->y), grown(box->z));
   }
+  const SurfaceReach surface_reach(surface);
   SpanWork work;
   SpanHull hull;
   HitList list;
@@ -252,7 +284,7 @@ IntersectionPoint *span_hits(const SplineCurveData *data, const SurfaceDef *surf
     // The span lies in the hull of its B-spline control points, and in the tighter one of its
     // Bezier points: the first test is made before the Bezier points are, the second after.
     const auto clear = [&] {
-      return (box != nullptr && !box3_overlap(&hull.box, &reach)) || !span_may_meet(hull, surface, 2.0 * solve_tol);
+      return (box != nullptr && !box3_overlap(&hull.box, &reach)) || !span_may_meet(hull, surface_reach, 2.0 * solve_tol);
     };
     if (read_hull(curve, node, &hull) && clear()) continue;
     curve->cursor = node;
