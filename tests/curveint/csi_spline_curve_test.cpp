@@ -435,6 +435,150 @@ TEST(SplineCurveSurfaceCases, ReversedSplineCrossesAtItsOwnParameter) {
   lib_free_intersection_points(found);
 }
 
+struct RunCase {
+  const char *name;
+  std::vector<Point3> points;  // of a clamped curve of degree 1 or 2 in uniform knots
+  int degree;
+  std::vector<double> parameters;
+  std::vector<int> before, after;
+  bool touch;  // the one record is a touch, known only within a tangent range
+};
+
+// Against the plane z = 0 (normal +z): a polyline that lies in it over its middle span gives a
+// coincident piece from knot to knot; one that lies in it from its start gives a piece from there;
+// a parabola that touches it from above gives one touching record with a range about the touch.
+TEST(SplineCurveSurfaceCases, PiecesAndTouchesOnAPlane) {
+  const Point3 origin(0, 0, 0);
+  const Vector3 up(0, 0, 1);
+  const PlaneDef plane(&origin, &up);
+  const RunCase cases[] = {
+      {"in the plane over its middle span",
+       {Point3(-1, 0, 1), Point3(0, 0, 0), Point3(1, 0, 0), Point3(2, 0, 1)},
+       1,
+       {1.0 / 3.0, 2.0 / 3.0},
+       {CS_OUTSIDE, CS_ON},
+       {CS_ON, CS_OUTSIDE},
+       false},
+      {"in the plane, then leaving below it",
+       {Point3(-1, 0, 0), Point3(0, 0, 0), Point3(1, 0, -1)},
+       1,
+       {0.0, 0.5},
+       {CS_ON, CS_ON},
+       {CS_ON, CS_INSIDE},
+       false},
+      {"a parabola touching from above", {Point3(-1, 0, 1), Point3(0, 0, -1), Point3(1, 0, 1)}, 2, {0.5},
+       {CS_TOUCH_OUTSIDE}, {CS_TOUCH_OUTSIDE}, true},
+  };
+  for (const RunCase &c : cases) {
+    SCOPED_TRACE(c.name);
+    const SplineCurveDef curve(make_spline(c.degree, c.points, nullptr), 0.0, nullptr, nullptr, nullptr, nullptr);
+    CurveBounds bounds(&curve, nullptr, nullptr);
+    IntersectionPoint *found = csi_intersect(&curve, &plane, &bounds, nullptr);
+    std::vector<const IntersectionPoint *> records;
+    for (const IntersectionPoint *r = found; r != nullptr; r = r->next) records.push_back(r);
+    ASSERT_EQ(records.size(), c.parameters.size());
+    for (size_t i = 0; i < records.size(); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_NEAR(records[i]->parameter, c.parameters[i], c.touch ? 1e-4 : AGREEMENT);
+      EXPECT_EQ(records[i]->relation_before, c.before[i]);
+      EXPECT_EQ(records[i]->relation_after, c.after[i]);
+      EXPECT_EQ(records[i]->range_flag, c.touch ? 1 : 0);
+      if (c.touch) {
+        EXPECT_LT(records[i]->range_low, c.parameters[i]);
+        EXPECT_GT(records[i]->range_high, c.parameters[i]);
+      }
+    }
+    lib_free_intersection_points(found);
+  }
+}
+
+// A curve that lies in the surface altogether, found so by the solve (not by the surfaces it was
+// made on): the coincident result of its bounds. A closed one too, whose pieces join at its seam.
+TEST(SplineCurveSurfaceCases, CurveInTheSurfaceIsCoincident) {
+  const Point3 origin(0, 0, 0);
+  const Vector3 up(0, 0, 1);
+  const PlaneDef plane(&origin, &up);
+  const SphereDef sphere(&origin, 1.0);
+  // The unit circle about z as a closed rational spline: it lies in the plane and on the sphere.
+  const std::vector<Point3> circle_points = {Point3(1, 0, 0),  Point3(1, 1, 0),   Point3(0, 1, 0),
+                                             Point3(-1, 1, 0), Point3(-1, 0, 0),  Point3(-1, -1, 0),
+                                             Point3(0, -1, 0), Point3(1, -1, 0),  Point3(1, 0, 0)};
+  const double h = std::sqrt(0.5);
+  const std::vector<double> circle_weights = {1, h, 1, h, 1, h, 1, h, 1};
+  const double circle_knots[] = {0, 0, 0, 0.25, 0.25, 0.5, 0.5, 0.75, 0.75, 1, 1, 1};
+  struct Case {
+    const char *name;
+    const SurfaceDef *surface;
+    bool closed;
+  } cases[] = {{"planar cubic on the plane", &plane, false},
+               {"circle on the plane", &plane, true},
+               {"circle on the sphere", &sphere, true}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    SplineCurveData *data =
+        c.closed ? SplineCurveData::from_arrays(2, 1, 0, 0, 9, circle_points.data(), circle_weights.data(), 0.0, 12,
+                                                circle_knots, g_numeric_tolerance, nullptr)
+                 : planar_cubic(0.0);
+    ASSERT_NE(data, nullptr);
+    const SplineCurveDef curve(data, 0.0, nullptr, nullptr, nullptr, nullptr);
+    Interval range;
+    curve.param_range(&range, nullptr);
+    Point3 start, end;
+    curve.point_at(&start, range.low, 0, 0);
+    curve.point_at(&end, range.high, 0, 0);
+    CurveBounds given(&start, range.low, &end, range.high);
+    IntersectionPoint *found = csi_intersect(&curve, c.surface, &given, nullptr);
+    ASSERT_NE(found, nullptr);
+    ASSERT_NE(found->next, nullptr);
+    EXPECT_EQ(found->next->next, nullptr);
+    EXPECT_EQ(found->relation_before, CS_ON);
+    EXPECT_EQ(found->relation_after, CS_ON);
+    EXPECT_DOUBLE_EQ(found->parameter, range.low);
+    EXPECT_DOUBLE_EQ(found->next->parameter, range.high);
+    lib_free_intersection_points(found);
+  }
+}
+
+// The circle crossing planes through its centre, once at its seam: two crossings, in order, each
+// where the circle meets the plane.
+TEST(SplineCurveSurfaceCases, ClosedCurveCrossesAtItsSeam) {
+  const std::vector<Point3> points = {Point3(1, 0, 0),   Point3(1, 1, 0),  Point3(0, 1, 0),
+                                      Point3(-1, 1, 0),  Point3(-1, 0, 0), Point3(-1, -1, 0),
+                                      Point3(0, -1, 0),  Point3(1, -1, 0), Point3(1, 0, 0)};
+  const double h = std::sqrt(0.5);
+  const std::vector<double> weights = {1, h, 1, h, 1, h, 1, h, 1};
+  const double knots[] = {0, 0, 0, 0.25, 0.25, 0.5, 0.5, 0.75, 0.75, 1, 1, 1};
+  const SplineCurveDef circle(SplineCurveData::from_arrays(2, 1, 0, 0, 9, points.data(), weights.data(), 0.0, 12,
+                                                           knots, g_numeric_tolerance, nullptr),
+                              0.0, nullptr, nullptr, nullptr, nullptr);
+  const Point3 origin(0, 0, 0);
+  struct Case {
+    const char *name;
+    Vector3 normal;
+  } cases[] = {{"across the seam", Vector3(0, 1, 0)}, {"away from the seam", Vector3(1, 0, 0)}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const PlaneDef plane(&origin, &c.normal);
+    CurveBounds bounds(&circle, nullptr, nullptr);
+    IntersectionPoint *found = csi_intersect(&circle, &plane, &bounds, nullptr);
+    std::vector<const IntersectionPoint *> records;
+    for (const IntersectionPoint *r = found; r != nullptr; r = r->next) records.push_back(r);
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_LT(records[0]->parameter, records[1]->parameter);
+    for (const IntersectionPoint *r : records) {
+      Point3 at;
+      circle.point_at(&at, r->parameter, 0, 0);
+      EXPECT_NEAR(vec3_dot(Vector3(at.x, at.y, at.z), c.normal), 0.0, AGREEMENT);
+      Vector3 d1;
+      circle.derivative_at(&d1, r->parameter, 0, 0);
+      const bool rising = vec3_dot(d1, c.normal) > 0;
+      EXPECT_EQ(r->relation_before, rising ? CS_INSIDE : CS_OUTSIDE);
+      EXPECT_EQ(r->relation_after, rising ? CS_OUTSIDE : CS_INSIDE);
+    }
+    lib_free_intersection_points(found);
+  }
+}
+
 // The knot spans of a curve, in order, with the empty span of a double knot.
 TEST(SplineCurveSurfaceCases, SpanIntervalsFollowTheKnots) {
   const std::vector<Point3> points = {Point3(0, 0, 0), Point3(1, 1, 0), Point3(2, -1, 0), Point3(3, 1, 0),
