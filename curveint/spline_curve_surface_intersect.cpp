@@ -13,6 +13,8 @@
 #include "geometry/surfaces/plane_def.h"
 #include "geometry/surfaces/sphere_def.h"
 #include "geometry/surfaces/torus_def.h"
+#include "runtime/error.h"
+#include "runtime/message_codes.h"
 #include "runtime/rational_poly_curve.h"
 #include "runtime/tolerance.h"
 #include "spline/curves/spline_curve_data.h"
@@ -42,7 +44,7 @@ struct SpanHull {
 // for -1, plain coordinates then weight for 1. False when the chain ends first.
 bool read_hull(const SplCurve *curve, const SplCurveNode *node, SpanHull *hull) {
   hull->count = 0;
-  const int degree = std::min(curve->degree, SPL_POOL_MAX_DEGREE);
+  const int degree = curve->degree;
   const bool homogeneous = curve->rational == -1;
   double low[3] = {INFINITY, INFINITY, INFINITY}, high[3] = {-INFINITY, -INFINITY, -INFINITY};
   for (int i = 0; i <= degree; ++i, node = node->next) {
@@ -267,6 +269,8 @@ IntersectionPoint *span_hits(const SplineCurveData *data, const SurfaceDef *surf
                              bool *whole_on) {
   *whole_on = false;
   SplCurve *curve = data->curve;
+  // The library's single-span work curves end at this degree, as its other work areas do.
+  if (curve->degree > SPL_POOL_MAX_DEGREE) raise_error(MSG_SPLINE_CURVE_EVALUATION_FAILED);
   const double solve_tol = std::max(tol, g_resolution);
   Box3 reach;
   if (box != nullptr) {

@@ -22,7 +22,8 @@ struct SplineCurveData;
 Interval &spline_curve_span(Interval &out, int index, const SplineCurveData *data);
 
 // The meetings inside box (null: everywhere); tol is how far the holder's curve may be from the
-// curve it stands for: contacts within max(tol, g_resolution) count.
+// curve it stands for: contacts within max(tol, g_resolution) count. A curve of a degree above the
+// library's work limit (SPL_POOL_MAX_DEGREE) raises 102005.
 IntersectionPoint *spline_curve_plane_intersect(const SplineCurveData *data, const PlaneDef *plane, double tol,
                                                 const Box3 *box);
 IntersectionPoint *spline_curve_cone_intersect(const SplineCurveData *data, const ConeDef *cone, double tol,
