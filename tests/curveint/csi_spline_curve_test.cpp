@@ -24,6 +24,12 @@
 #include "runtime/interval.h"
 #include "runtime/tolerance.h"
 #include "spline/curves/spline_curve_data.h"
+#include "geometry/curves/ellipse_def.h"
+#include "geometry/curves/line_def.h"
+#include "geometry/spline/spline_surface_def.h"
+#include "geometry/surfaces/normal_ruled_surface_def.h"
+#include "tests/spline/surfaces/spline_surface_test_fixtures.h"
+#include "tests/support/raised_code.h"
 #include "tests/support/sanitized_build.h"
 
 #if defined(KERNEL_TEST_OCCT_CSI) && __has_include(<GeomAPI_IntCS.hxx>)
@@ -576,6 +582,37 @@ TEST(SplineCurveSurfaceCases, ClosedCurveCrossesAtItsSeam) {
       EXPECT_EQ(r->relation_after, rising ? CS_OUTSIDE : CS_INSIDE);
     }
     lib_free_intersection_points(found);
+  }
+}
+
+// Every pair these routines take raises 19001 for missing bounds, the spline surface's (whose
+// search answers nothing yet) and the normal-ruled surface's included.
+TEST(SplineCurveSurfaceCases, MissingBoundsRaise) {
+  const Point3 origin(0, 0, 0);
+  const Vector3 up(0, 0, 1), x(1, 0, 0);
+  const UnitVector3 axis(0, 0, 1), along(1, 0, 0);
+  const PlaneDef plane(&origin, &up);
+  const SphereDef sphere(&origin, 1.0);
+  const ConeDef cone(&origin, &axis, &x, 1.0, 1.0, 0.5, std::sqrt(0.75));
+  const TorusDef torus(&origin, &up, 2.0, 0.5);
+  const SplineSurfaceDef saddle(splgeom::saddle_holder());
+  const LineDef line(&origin, &along, 1.0);
+  const EllipseDef circle(&origin, &axis, &x, 1.0, 1.0);
+  const NormalRuledSurfaceDef ruled(&line, &plane, nullptr);
+  const SplineCurveDef spline(planar_cubic(0.1), 0.0, nullptr, nullptr, nullptr, nullptr);
+  struct Case {
+    const char *name;
+    const CurveDef *curve;
+    const SurfaceDef *surface;
+  } cases[] = {{"spline, plane", &spline, &plane},   {"spline, sphere", &spline, &sphere},
+               {"spline, cone", &spline, &cone},     {"spline, torus", &spline, &torus},
+               {"spline, spline surface", &spline, &saddle}, {"line, spline surface", &line, &saddle},
+               {"circle, spline surface", &circle, &saddle}, {"line, normal-ruled", &line, &ruled},
+               {"circle, normal-ruled", &circle, &ruled}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(raised_code([&] { lib_free_intersection_points(csi_intersect(c.curve, c.surface, nullptr, nullptr)); }),
+              19001);
   }
 }
 
