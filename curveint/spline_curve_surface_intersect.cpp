@@ -295,14 +295,14 @@ IntersectionPoint *span_hits(const SplineCurveData *data, const SurfaceDef *surf
     work.curve = spl_detail::span_to_bezier(curve, work.curve);
     if (read_hull(work.curve, work.curve->first_node, &hull) && clear()) continue;
     const RationalPolyCurve poly = span_poly(work.curve);
-    IntersectionPoint *span = csi_algebraic(poly, 0.0, 1.0, surface, solve_tol);
-    for (IntersectionPoint *p = span; p != nullptr; p = p->next) {
+    HitList span(csi_algebraic(poly, 0.0, 1.0, surface, solve_tol));
+    for (IntersectionPoint *p = span.head; p != nullptr; p = p->next) {
       p->parameter = t0 + p->parameter * (t1 - t0);
       p->range_low = p->range_high = p->parameter;
       if (is_crossing(p)) polish_crossing(p, data, surface, t0, t1, solve_tol);
     }
-    span = join_run_at_knot(list.head, span);
-    list.head = csi_hits_merge(list.release(), span);
+    span.head = join_run_at_knot(list.head, span.release());
+    list.head = csi_hits_merge(list.release(), span.release());
   }
   if (SplineCurveData::is_closed(data) && list.head != nullptr) {
     list.head = csi_hits_close_seam(list.release());

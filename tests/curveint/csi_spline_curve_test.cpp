@@ -28,6 +28,7 @@
 #include "geometry/curves/line_def.h"
 #include "geometry/spline/spline_surface_def.h"
 #include "geometry/surfaces/normal_ruled_surface_def.h"
+#include "tests/spline/curves/spline_test_fixtures.h"
 #include "tests/spline/surfaces/spline_surface_test_fixtures.h"
 #include "tests/support/raised_code.h"
 #include "tests/support/sanitized_build.h"
@@ -545,8 +546,8 @@ TEST(SplineCurveSurfaceCases, CurveInTheSurfaceIsCoincident) {
   }
 }
 
-// The circle crossing planes through its centre, once at its seam: two crossings, in order, each
-// where the circle meets the plane.
+// Circles crossing planes through their centre, once at the seam: two crossings, in order, each
+// where the circle meets the plane. A closed circle and a periodic one.
 TEST(SplineCurveSurfaceCases, ClosedCurveCrossesAtItsSeam) {
   const std::vector<Point3> points = {Point3(1, 0, 0),   Point3(1, 1, 0),  Point3(0, 1, 0),
                                       Point3(-1, 1, 0),  Point3(-1, 0, 0), Point3(-1, -1, 0),
@@ -554,29 +555,35 @@ TEST(SplineCurveSurfaceCases, ClosedCurveCrossesAtItsSeam) {
   const double h = std::sqrt(0.5);
   const std::vector<double> weights = {1, h, 1, h, 1, h, 1, h, 1};
   const double knots[] = {0, 0, 0, 0.25, 0.25, 0.5, 0.5, 0.75, 0.75, 1, 1, 1};
-  const SplineCurveDef circle(SplineCurveData::from_arrays(2, 1, 0, 0, 9, points.data(), weights.data(), 0.0, 12,
+  const SplineCurveDef closed(SplineCurveData::from_arrays(2, 1, 0, 0, 9, points.data(), weights.data(), 0.0, 12,
                                                            knots, g_numeric_tolerance, nullptr),
                               0.0, nullptr, nullptr, nullptr, nullptr);
+  const SplineCurveDef periodic(splgeom::circle_holder(), 0.0, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(periodic.period(), 0.0);
   const Point3 origin(0, 0, 0);
   struct Case {
     const char *name;
+    const SplineCurveDef *circle;
     Vector3 normal;
-  } cases[] = {{"across the seam", Vector3(0, 1, 0)}, {"away from the seam", Vector3(1, 0, 0)}};
+  } cases[] = {{"closed, across the seam", &closed, Vector3(0, 1, 0)},
+               {"closed, away from the seam", &closed, Vector3(1, 0, 0)},
+               {"periodic, across the seam", &periodic, Vector3(0, 1, 0)},
+               {"periodic, away from the seam", &periodic, Vector3(1, 0, 0)}};
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     const PlaneDef plane(&origin, &c.normal);
-    CurveBounds bounds(&circle, nullptr, nullptr);
-    IntersectionPoint *found = csi_intersect(&circle, &plane, &bounds, nullptr);
+    CurveBounds bounds(c.circle, nullptr, nullptr);
+    IntersectionPoint *found = csi_intersect(c.circle, &plane, &bounds, nullptr);
     std::vector<const IntersectionPoint *> records;
     for (const IntersectionPoint *r = found; r != nullptr; r = r->next) records.push_back(r);
     ASSERT_EQ(records.size(), 2u);
     EXPECT_LT(records[0]->parameter, records[1]->parameter);
     for (const IntersectionPoint *r : records) {
       Point3 at;
-      circle.point_at(&at, r->parameter, 0, 0);
+      c.circle->point_at(&at, r->parameter, 0, 0);
       EXPECT_NEAR(vec3_dot(Vector3(at.x, at.y, at.z), c.normal), 0.0, AGREEMENT);
       Vector3 d1;
-      circle.derivative_at(&d1, r->parameter, 0, 0);
+      c.circle->derivative_at(&d1, r->parameter, 0, 0);
       const bool rising = vec3_dot(d1, c.normal) > 0;
       EXPECT_EQ(r->relation_before, rising ? CS_INSIDE : CS_OUTSIDE);
       EXPECT_EQ(r->relation_after, rising ? CS_OUTSIDE : CS_INSIDE);
