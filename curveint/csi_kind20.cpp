@@ -64,34 +64,25 @@ IntersectionPoint *candidates_on_both(const CurveDef *d, const SurfaceDef *s1, c
     if (records != nullptr) tail = &last_of(records)->next;
   };
   while (on_first.head != nullptr) {
-    IntersectionPoint *r = on_first.head;
-    on_first.head = r->next;
-    r->next = nullptr;
-    if (on_state(r->relation_after)) {
+    HitList r(on_first.head);
+    on_first.head = r.head->next;
+    r.head->next = nullptr;
+    if (on_state(r.head->relation_after)) {
       IntersectionPoint *end = on_first.head;
-      if (end == nullptr) {
-        delete r;  // a piece in s1 without an end: nothing after it is known
-        break;
-      }
-      IntersectionPoint *found = defining_piece_hits(d, s2, r->parameter, end->parameter, box);
-      delete r;
-      if (!on_state(end->relation_after)) {
-        on_first.head = end->next;
-        delete end;
-      }
-      keep(found);
-    } else if (r->range_flag == 0) {
-      keep(r);
+      if (end == nullptr) break;  // a piece in s1 without an end: nothing after it is known
+      HitList found(defining_piece_hits(d, s2, r.head->parameter, end->parameter, box));
+      if (!on_state(end->relation_after)) csi_remove_after(&on_first.head, nullptr);
+      keep(found.release());
+    } else if (r.head->range_flag == 0) {
+      keep(r.release());
     } else {
-      HitList found(defining_piece_hits(d, s2, r->range_low, r->range_high, box));
-      if (found.head == nullptr) {
-        delete r;
-      } else if (on_state(found.head->relation_after) ||
-                 (found.head->range_flag != 0 &&
-                  found.head->range_high - found.head->range_low >= r->range_high - r->range_low)) {
-        keep(r);  // s2 holds the whole touch: the touch itself is the meeting
+      HitList found(defining_piece_hits(d, s2, r.head->range_low, r.head->range_high, box));
+      if (found.head == nullptr) continue;
+      if (on_state(found.head->relation_after) ||
+          (found.head->range_flag != 0 &&
+           found.head->range_high - found.head->range_low >= r.head->range_high - r.head->range_low)) {
+        keep(r.release());  // s2 holds the whole touch: the touch itself is the meeting
       } else {
-        delete r;
         keep(found.release());
       }
     }
@@ -148,14 +139,12 @@ IntersectionPoint *csi_kind20_general(const CurveDef *c, const SurfaceDef *s1, c
   HitList candidates(candidates_on_both(d, s1, s2, box));
   HitList result;
   while (candidates.head != nullptr) {
-    IntersectionPoint *r = candidates.head;
+    HitList held(candidates.head);
+    IntersectionPoint *r = held.head;
     candidates.head = r->next;
     r->next = nullptr;
     double t = 0.0;
-    if (c->contains_point(&r->position, CSI_ON_TOLERANCE, nullptr, &t) == 0) {
-      delete r;
-      continue;
-    }
+    if (c->contains_point(&r->position, CSI_ON_TOLERANCE, nullptr, &t) == 0) continue;
     const double on_d = r->parameter;
     const Param2 hint(on_d, DEFINING_CURVE_V);
     k->param_of_point(&r->surface_param, &r->position, &hint);
@@ -204,7 +193,7 @@ IntersectionPoint *csi_kind20_general(const CurveDef *c, const SurfaceDef *s1, c
       r->relation_before = f <= -g_direction_tolerance ? CS_OUTSIDE : (f >= g_direction_tolerance ? CS_INSIDE : CS_UNDECIDED);
       r->relation_after = f <= -g_direction_tolerance ? CS_INSIDE : (f >= g_direction_tolerance ? CS_OUTSIDE : CS_UNDECIDED);
     }
-    result.head = csi_insert_sorted(result.release(), r);
+    result.head = csi_insert_sorted(result.release(), held.release());
   }
   return csi_clip_to_box(csi_clip_to_bounds(result.release(), bounds, c->period()), box);
 }
