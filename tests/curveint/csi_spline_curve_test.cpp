@@ -592,6 +592,33 @@ TEST(SplineCurveSurfaceCases, ClosedCurveCrossesAtItsSeam) {
   }
 }
 
+// A box keeps the crossings inside it and only those, at the same parameters.
+TEST(SplineCurveSurfaceCases, BoxKeepsTheCrossingsInsideIt) {
+  const Point3 origin(0, 0, 0);
+  const Vector3 up(0, 0, 1);
+  const PlaneDef plane(&origin, &up);
+  const SplineCurveDef curve(planar_cubic(0.5), 0.0, nullptr, nullptr, nullptr, nullptr);
+  CurveBounds open(&curve, nullptr, nullptr);
+  IntersectionPoint *all = csi_intersect(&curve, &plane, &open, nullptr);
+  const Box3 boxes[] = {Box3(Interval(1.2, 3.5), Interval(-2, 2), Interval(-1, 1)),
+                        Box3(Interval(-1, 1.0), Interval(-2, 2), Interval(-1, 1))};
+  for (const Box3 &box : boxes) {
+    SCOPED_TRACE(box.x.low);
+    std::vector<double> expected;
+    for (const IntersectionPoint *r = all; r != nullptr; r = r->next)
+      if (Box3::contains_point(&box, r->position)) expected.push_back(r->parameter);
+    ASSERT_FALSE(expected.empty());
+    CurveBounds bounds(&curve, nullptr, nullptr);
+    IntersectionPoint *inside = csi_intersect(&curve, &plane, &bounds, &box);
+    std::vector<double> found;
+    for (const IntersectionPoint *r = inside; r != nullptr; r = r->next) found.push_back(r->parameter);
+    lib_free_intersection_points(inside);
+    ASSERT_EQ(found.size(), expected.size());
+    for (size_t i = 0; i < found.size(); ++i) EXPECT_NEAR(found[i], expected[i], AGREEMENT);
+  }
+  lib_free_intersection_points(all);
+}
+
 // Every pair these routines take raises 19001 for missing bounds, the spline surface's (whose
 // search answers nothing yet) and the normal-ruled surface's included.
 TEST(SplineCurveSurfaceCases, MissingBoundsRaise) {
