@@ -373,26 +373,32 @@ SplineCurveData *planar_cubic(double wobble) {
   return make_spline(3, points, nullptr);
 }
 
-// A curve made as the intersection of a plane with another surface lies in that plane, even where
-// its fitted spline wanders off it within the fit tolerance.
-TEST(SplineCurveSurfaceCases, IntersectionCurveOnItsPlaneIsCoincident) {
+// A curve made as the intersection of a plane and a sphere lies in both, even where its fitted
+// spline wanders off them within the fit tolerance (and off the sphere altogether here): each, and
+// the sphere of the other sense, gives the coincident result of the bounds.
+TEST(SplineCurveSurfaceCases, IntersectionCurveOnItsSurfacesIsCoincident) {
   const double fit = 1e-5;
   const Point3 origin(0, 0, 0);
   const Vector3 up(0, 0, 1);
   const PlaneDef plane(&origin, &up);
-  const SphereDef other(&origin, 10.0);
-  const SplineCurveDef curve(planar_cubic(0.5 * fit), fit, &plane, &other, nullptr, nullptr);
+  const SphereDef sphere(&origin, 10.0), reversed_sphere(&origin, -10.0);
+  const SplineCurveDef curve(planar_cubic(0.5 * fit), fit, &plane, &sphere, nullptr, nullptr);
   const Point3 start(0, 0, 0), end(3, 0, 0);
   struct Case {
     const char *name;
+    const SurfaceDef *surface;
     bool bounded;
     int count, first_before, first_after;
-  } cases[] = {{"both ends given", true, 2, CS_ON, CS_ON}, {"open ends", false, 1, CS_ON_BEYOND_BOX, CS_ON_BEYOND_BOX}};
+  } cases[] = {{"plane, both ends given", &plane, true, 2, CS_ON, CS_ON},
+               {"plane, open ends", &plane, false, 1, CS_ON_BEYOND_BOX, CS_ON_BEYOND_BOX},
+               {"sphere, both ends given", &sphere, true, 2, CS_ON, CS_ON},
+               {"sphere of the other sense, open ends", &reversed_sphere, false, 1, CS_ON_BEYOND_BOX,
+                CS_ON_BEYOND_BOX}};
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     CurveBounds bounds = c.bounded ? CurveBounds(&start, 0.0, &end, 1.0) : CurveBounds(&curve, nullptr, nullptr);
     if (!c.bounded) bounds.start.kind = bounds.end.kind = BOUND_OPEN;
-    IntersectionPoint *found = csi_intersect(&curve, &plane, &bounds, nullptr);
+    IntersectionPoint *found = csi_intersect(&curve, c.surface, &bounds, nullptr);
     int count = 0;
     for (const IntersectionPoint *r = found; r != nullptr; r = r->next) ++count;
     ASSERT_EQ(count, c.count);
