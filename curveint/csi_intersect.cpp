@@ -154,8 +154,9 @@ IntersectionPoint *csi_ellipse_surface(const CurveDef *curve, const SurfaceDef *
 // are taken by no routine until it lands.
 IntersectionPoint *csi_spline_surface(const CurveDef *curve, const SurfaceDef *surface, CurveBounds *bounds,
                                       const Box3 *box) {
-  if (surface == nullptr) return nullptr;
   const auto *spline = static_cast<const SplineCurveDef *>(curve);
+  // A definition without curve meets nothing (and cannot be evaluated for a box).
+  if (surface == nullptr || spline->spline() == nullptr) return nullptr;
   switch (surface->kind()) {
     case SURF_PLANE: return csi_spline_plane(spline, static_cast<const PlaneDef *>(surface), bounds, box);
     case SURF_CONE: return csi_spline_cone(spline, static_cast<const ConeDef *>(surface), bounds, box);

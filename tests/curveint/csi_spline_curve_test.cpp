@@ -626,7 +626,8 @@ TEST(SplineCurveSurfaceCases, BoxKeepsTheCrossingsInsideIt) {
 }
 
 // Every pair these routines take raises 19001 for missing bounds, the spline surface's (whose
-// search answers nothing yet) and the normal-ruled surface's included.
+// search answers nothing yet) and the normal-ruled surface's included; a spline definition without
+// curve meets nothing.
 TEST(SplineCurveSurfaceCases, MissingBoundsRaise) {
   const Point3 origin(0, 0, 0);
   const Vector3 up(0, 0, 1), x(1, 0, 0);
@@ -654,6 +655,10 @@ TEST(SplineCurveSurfaceCases, MissingBoundsRaise) {
     EXPECT_EQ(raised_code([&] { lib_free_intersection_points(csi_intersect(c.curve, c.surface, nullptr, nullptr)); }),
               19001);
   }
+  // A definition without curve meets nothing.
+  const SplineCurveDef without_curve;
+  CurveBounds open(&line, nullptr, nullptr);
+  EXPECT_EQ(csi_intersect(&without_curve, &torus, &open, nullptr), nullptr);
 }
 
 // The knot spans of a curve, in order, with the empty span of a double knot.
