@@ -4,6 +4,7 @@
 // decisive: where D runs in it or touches it), and the points that lie on C are kept, with the
 // surface's parameter and its sides either side.
 
+#include <algorithm>
 #include <cmath>
 
 #include "curveint/csi_constants.h"
@@ -30,8 +31,17 @@ constexpr double CROSS_MINIMUM = 1.0e-6;
 bool on_state(int s) { return s == CS_ON || s == CS_ON_BEYOND_BOX; }
 bool touch_state(int s) { return s == CS_TOUCH_INSIDE || s == CS_TOUCH_OUTSIDE; }
 
-// The records of D against s over D's parameters [a, b], both ends given and off s.
+// The records of D against s over D's parameters [a, b], both ends given and off s. A touch's
+// range may reach past the ends of a D that is not periodic: the piece stops at them.
 IntersectionPoint *defining_piece_hits(const CurveDef *d, const SurfaceDef *s, double a, double b, const Box3 *box) {
+  if (d->period() == 0.0) {
+    Interval range;
+    d->param_range(&range, nullptr);
+    if (!range.is_empty()) {
+      a = std::clamp(a, range.low, range.high);
+      b = std::clamp(b, range.low, range.high);
+    }
+  }
   Point3 pa, pb;
   d->point_at(&pa, a, 0, 0);
   d->point_at(&pb, b, 0, 0);

@@ -236,6 +236,11 @@ void polish_crossing(IntersectionPoint *p, const SplineCurveData *data, const Su
   }
 }
 
+bool near_point(const Point3 &a, const Point3 &b) {
+  Vector3 apart;
+  return vec3_length(point3_diff(apart, a, b)) < g_resolution;
+}
+
 // A record at the end of a run that the span solve left undecided on its outer side (ROOT_OPEN
 // at a span end) and that no neighbouring span continued.
 bool is_run_start(const IntersectionPoint *p) { return p->relation_before == CS_UNDECIDED && p->relation_after == CS_ON; }
@@ -296,11 +301,18 @@ IntersectionPoint *span_hits(const SplineCurveData *data, const SurfaceDef *surf
     if (read_hull(work.curve, work.curve->first_node, &hull) && clear()) continue;
     const RationalPolyCurve poly = span_poly(work.curve);
     HitList span(csi_algebraic(poly, 0.0, 1.0, surface, solve_tol));
+    IntersectionPoint *last = nullptr;
     for (IntersectionPoint *p = span.head; p != nullptr; p = p->next) {
       p->parameter = t0 + p->parameter * (t1 - t0);
       p->range_low = p->range_high = p->parameter;
       if (is_crossing(p)) polish_crossing(p, data, surface, t0, t1, solve_tol);
+      last = p;
     }
+    // The solve reads a span's function on past its ends; what lies beyond a knot is the next
+    // span's to tell (a corner that touches the surface would read as two crossings), so a record
+    // at an end of the span leaves that side to the join.
+    if (span.head != nullptr && near_point(span.head->position, hull.points[0])) span.head->relation_before = CS_UNDECIDED;
+    if (last != nullptr && near_point(last->position, hull.points[hull.count - 1])) last->relation_after = CS_UNDECIDED;
     span.head = join_run_at_knot(list.head, span.release());
     list.head = csi_hits_merge(list.release(), span.release());
   }

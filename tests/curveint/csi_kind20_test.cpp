@@ -152,4 +152,25 @@ TEST(CsiKind20, CoincidentSideOutsideTheBoxIsBeyondTheBox) {
   }
 }
 
+// A defining curve with a corner that touches the line there, straight on both sides: the touch's
+// tangent range, set by curvatures that are both zero, reaches far past the curve's ends, and the
+// curve is cut with the second plane over the part of that range it has. The line meets the
+// surface at the corner.
+TEST(CsiKind20, TouchAtACornerOfTheDefiningCurve) {
+  const Point3 points[] = {Point3(-1, 1, 0), Point3(0, 0, 0), Point3(1, 1, 0)};
+  const double knots[] = {0, 0, 0.5, 1, 1};
+  const SplineCurveDef corner(SplineCurveData::from_arrays(1, 0, 0, 0, 3, points, nullptr, 0.0, 5, knots,
+                                                           g_numeric_tolerance, nullptr),
+                              0.0, nullptr, nullptr, nullptr, nullptr);
+  const NormalRuledSurfaceDef surface(&corner, &base_plane(), nullptr);
+  const Point3 origin(-2, 0, 0);
+  const UnitVector3 x(1, 0, 0);
+  const LineDef line(&origin, &x, 1.0);
+  CurveBounds bounds(&line, nullptr, nullptr);
+  const std::vector<IntersectionPoint> found = records_of(csi_intersect(&line, &surface, &bounds, nullptr));
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_NEAR(found[0].parameter, 2.0, AGREEMENT);
+  EXPECT_NEAR(found[0].position.x, 0.0, AGREEMENT);
+}
+
 }  // namespace

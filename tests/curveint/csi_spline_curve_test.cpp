@@ -459,7 +459,8 @@ struct RunCase {
 
 // Against the plane z = 0 (normal +z): a polyline that lies in it over its middle span gives a
 // coincident piece from knot to knot; one that lies in it from its start gives a piece from there;
-// a parabola that touches it from above gives one touching record with a range about the touch.
+// a parabola that touches it from above, or a corner at a knot from below, gives one touching record
+// with a range about the touch; a crossing at a knot is one crossing.
 TEST(SplineCurveSurfaceCases, PiecesAndTouchesOnAPlane) {
   const Point3 origin(0, 0, 0);
   const Vector3 up(0, 0, 1);
@@ -481,6 +482,10 @@ TEST(SplineCurveSurfaceCases, PiecesAndTouchesOnAPlane) {
        false},
       {"a parabola touching from above", {Point3(-1, 0, 1), Point3(0, 0, -1), Point3(1, 0, 1)}, 2, {0.5},
        {CS_TOUCH_OUTSIDE}, {CS_TOUCH_OUTSIDE}, true},
+      {"a corner at a knot touching from below", {Point3(-1, 0, -1), Point3(0, 0, 0), Point3(1, 0, -1)}, 1, {0.5},
+       {CS_TOUCH_INSIDE}, {CS_TOUCH_INSIDE}, true},
+      {"crossing at a knot", {Point3(-1, 0, -1), Point3(0, 0, 0), Point3(1, 0, 1)}, 1, {0.5}, {CS_INSIDE},
+       {CS_OUTSIDE}, false},
   };
   for (const RunCase &c : cases) {
     SCOPED_TRACE(c.name);
