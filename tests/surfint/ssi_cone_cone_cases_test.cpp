@@ -15,7 +15,7 @@
 #include "runtime/interval.h"
 #include "runtime/message_codes.h"
 #include "runtime/tolerance.h"
-#include "surfint/csi_hit_list.h"
+#include "surfint/cone_pair_support.h"
 #include "surfint/ssi_cone_cone_cases.h"
 #include "tests/support/cone_silhouettes.h"
 #include "tests/support/raised_code.h"
@@ -186,7 +186,9 @@ struct PairCase {
   ConeSpec a, b;
   int count_a, count_b;  // silhouette lines
   int curves, closed, points, coincident;
-  bool compare_with_peer;  // the peer answers this pair with the same number of branches
+  // The peer's cones have both nappes, and it cuts the closed branches of two cylinders that
+  // cross twice at the crossings: its branch count is ours only for the other cylinder pairs.
+  bool compare_with_peer;
 };
 
 const Vector3 Z(0, 0, 1), X(1, 0, 0);
@@ -213,6 +215,13 @@ const PairCase PAIR_CASES[] = {
      true},
     {"one loop around both cylinders", {{0, 0, 0}, Z, 0, 1}, {{0, 1, 0}, X, 0, 1}, 2, 2, 1, 1, 0, 0, true},
     {"cone through a cylinder", {{0, 0, -3}, Z, 20, 0}, {{0, 0, 0}, X, 0, 0.5}, 2, 2, 2, 2, 0, 0, true},
+    {"cylinder inside a cone, one loop", {{0, 0, 0}, Z, 45, 0}, {{0.2, 0, 0}, Z, 0, 0.3}, 0, 0, 1, 1, 0, 0, false},
+    {"cylinder around a cone's apex", {{0, 0, 0}, Z, 30, 0}, {{0, 0, 0.2}, X, 0, 0.5}, 2, 0, 1, 1, 0, 0, false},
+    {"apex on a cone whose apex lies inside it", {{0, 0, 0}, Z, 30, 0}, {{S30, 0, C30}, {-S30, 0, -C30}, 40, 0}, 1, 0,
+     1, 0, 0, 0, false},
+    // The cylinder passes through the cone's apex, where the two only touch.
+    {"cylinder through a cone's apex", {{0, 0, 0}, Z, 30, 0}, {{0, 0, 0.5}, X, 0, 0.5}, 2, 1, 1, 1, 1, 0, false},
+    {"cylinders touching once inside", {{0, 0, 0}, Z, 0, 1}, {{0, 0.5, 0}, X, 0, 0.5}, 2, 2, 2, 0, 0, 0, true},
     {"crossing equal cylinders", {{0, 0, 0}, Z, 0, 1}, {{0, 0, 0}, X, 0, 1}, 2, 2, 4, 0, 0, 0, false},
     {"cones crossing along a common generator", {{0, 0, 0}, Z, 30, 0}, {APEX_ON_GENERATOR, AXIS_ACROSS, 25, 0}, 1, 1,
      2, 0, 0, 0, false},
@@ -257,6 +266,102 @@ INSTANTIATE_TEST_SUITE_P(Configurations, ConeConePairs, testing::ValuesIn(PAIR_C
                              if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
                            return name;
                          });
+
+double distance(const Point3 &p, const Point3 &q) {
+  Vector3 d;
+  return vec3_length(point3_diff(d, p, q));
+}
+
+// The closed forms behind some of the shapes: where the circle of coaxial cones lies, where lines
+// and branches start and end.
+TEST(ConeConeCases, ShapesMeetTheirClosedForms) {
+  int na, nb;
+  bool exchanged;
+  {
+    SCOPED_TRACE("coaxial cones: the circle at the height where z tan 30 = (z + 1) tan 20");
+    const ConeDef a = make_cone({{0, 0, 0}, Z, 30, 0}), b = make_cone({{0, 0, -1}, Z, 20, 0});
+    SurfaceIntersection *r = intersect_by_configuration(a, b, nullptr, &na, &nb, &exchanged);
+    ASSERT_NE(r, nullptr);
+    ASSERT_EQ(r->curve->kind(), CURVE_ELLIPSE);
+    const auto *circle = static_cast<const EllipseDef *>(r->curve);
+    const double t20 = std::tan(20 * PI / 180), t30 = std::tan(30 * PI / 180), z = t20 / (t30 - t20);
+    EXPECT_NEAR(circle->centre.z, z, g_resolution);
+    EXPECT_NEAR(vec3_length(circle->major_axis), z * t30, g_resolution);
+    lib_free_surface_intersections(&r);
+  }
+  {
+    SCOPED_TRACE("common apex: two half lines from the apex");
+    const ConeDef a = make_cone({{0, 0, 0}, Z, 30, 0}), b = make_cone({{0, 0, 0}, {std::sin(T40), 0, std::cos(T40)}, 30, 0});
+    SurfaceIntersection *r = intersect_by_configuration(a, b, nullptr, &na, &nb, &exchanged);
+    int lines = 0;
+    for (const SurfaceIntersection *l = r; l != nullptr; l = l->next, ++lines) {
+      const IntersectionEndPoint *apex_end = l->start != nullptr ? l->start : l->end;
+      ASSERT_NE(apex_end, nullptr);
+      EXPECT_LT(distance(apex_end->position, Point3(0, 0, 0)), g_resolution);
+      EXPECT_TRUE(l->start == nullptr || l->end == nullptr);
+    }
+    EXPECT_EQ(lines, 2);
+    lib_free_surface_intersections(&r);
+  }
+  {
+    SCOPED_TRACE("crossing equal cylinders: the ellipses x = z and x = -z, split at (0, +-1, 0)");
+    const ConeDef a = make_cone({{0, 0, 0}, Z, 0, 1}), b = make_cone({{0, 0, 0}, X, 0, 1});
+    SurfaceIntersection *r = intersect_by_configuration(a, b, nullptr, &na, &nb, &exchanged);
+    int in_plane[2] = {0, 0};
+    for (const SurfaceIntersection *e = r; e != nullptr; e = e->next) {
+      ASSERT_NE(e->start, nullptr);
+      ASSERT_NE(e->end, nullptr);
+      EXPECT_NEAR(std::fabs(e->start->position.y), 1.0, g_resolution);
+      EXPECT_NEAR(e->start->position.y, -e->end->position.y, g_resolution);
+      Point3 mid;
+      e->curve->point_at(&mid, 0.5 * (e->start_param + e->end_param), 0, 0);
+      ++in_plane[mid.x * mid.z > 0.0 ? 0 : 1];
+    }
+    EXPECT_EQ(in_plane[0], 2);
+    EXPECT_EQ(in_plane[1], 2);
+    lib_free_surface_intersections(&r);
+  }
+  {
+    SCOPED_TRACE("cones crossing along a common generator: the line, then a curve from apex to apex");
+    const ConeDef a = make_cone({{0, 0, 0}, Z, 30, 0}), b = make_cone({APEX_ON_GENERATOR, AXIS_ACROSS, 25, 0});
+    SurfaceIntersection *r = intersect_by_configuration(a, b, nullptr, &na, &nb, &exchanged);
+    ASSERT_NE(r, nullptr);
+    ASSERT_EQ(r->curve->kind(), CURVE_LINE);
+    ASSERT_NE(r->start, nullptr);
+    ASSERT_NE(r->end, nullptr);
+    const SurfaceIntersection *rest = r->next;
+    ASSERT_NE(rest, nullptr);
+    ASSERT_NE(rest->start, nullptr);
+    ASSERT_NE(rest->end, nullptr);
+    // The curve runs the other way: from the line's end back to its start.
+    EXPECT_EQ(rest->start, r->end);
+    EXPECT_EQ(rest->end, r->start);
+    lib_free_surface_intersections(&r);
+  }
+}
+
+// The touching point of two silhouette lines: the point of the first nearest the second, and
+// for parallel lines the projection of the second's root.
+TEST(ConeConeCases, NearestPointOfTwoLines) {
+  struct Case {
+    Point3 root_k;
+    Vector3 dir_k;
+    Point3 root_l;
+    Vector3 dir_l;
+    Point3 nearest;
+  } cases[] = {
+      {{0, 0, 0}, {1, 0, 0}, {2, 1, 5}, {0, 1, 0}, {2, 0, 0}},
+      {{1, 1, 1}, {0, 0, 1}, {0, 0, 3}, {1, 1, 0}, {1, 1, 3}},
+      {{0, 0, 0}, {1, 0, 0}, {3, 2, 0}, {1, 0, 0}, {3, 0, 0}},
+      {{0, 0, 0}, {1, 0, 0}, {-4, 0, 1}, {-1, 0, 1e-12}, {-4, 0, 0}},
+  };
+  for (const Case &c : cases) {
+    const UnitVector3 g(c.dir_k), h(c.dir_l);
+    const LineDef k(&c.root_k, &g, 1.0), l(&c.root_l, &h, 1.0);
+    const Point3 p = cone_pair_nearest_point(&k, &l);
+    EXPECT_LT(distance(p, c.nearest), 1e-12) << p.x << " " << p.y << " " << p.z;
+  }
+}
 
 // The errors of the configurations that cannot be resolved, each in its configuration.
 TEST(ConeConeCases, UnresolvableConfigurationsRaiseTheirCodes) {
