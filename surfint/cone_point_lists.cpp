@@ -137,7 +137,7 @@ struct Crossings {
   }
 };
 
-// The slab states of step 12: before the first event, the opposite of it; a node is outside
+// The slab states along a list: before the first event, the opposite of it; a node is outside
 // while either slab has been left.
 void mark_slab_states(IntersectionPointNode *head, const IntersectionPointNode *other_head) {
   int state_a = 0, state_b = 0;

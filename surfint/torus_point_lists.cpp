@@ -35,7 +35,7 @@ void spine_point(const TorusDef *torus, const Point3 &p, Point3 *s, UnitVector3 
   point3_add_vec(*s, torus->centre, vec3_scale(along, torus->major_radius, *radial));
 }
 
-// The orientation test of step 4: positive when the branch through x runs with increasing
+// The orientation test of a new point: positive when the branch through x runs with increasing
 // parameter.
 double orientation(const TorusDef *torus, int use_reference, const IntersectionPointNode &x) {
   Vector3 cross, offset;
