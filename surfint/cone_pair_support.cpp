@@ -5,6 +5,8 @@
 #include "geometry/curves/curve_bounds.h"
 #include "geometry/curves/line_def.h"
 #include "geometry/surfaces/cone_def.h"
+#include "runtime/error.h"
+#include "runtime/message_codes.h"
 #include "runtime/tolerance.h"
 
 bool cone_has_apex(const ConeDef *cone) { return std::fabs(cone->sin_half_angle) >= g_direction_tolerance; }
@@ -44,6 +46,7 @@ void cone_pair_opening_flags(const ConeDef *a, const ConeDef *b, bool *f_a, bool
 }
 
 const LineDef *cone_silhouette_line(const SurfaceIntersection *record) {
+  if (record->curve == nullptr || record->curve->kind() != CURVE_LINE) raise_error(MSG_SSI_CONE_PAIR_UNRESOLVED);
   return static_cast<const LineDef *>(record->curve);
 }
 

@@ -22,7 +22,8 @@ bool cone_node_orientation(const ConeDef *cone, const IntersectionPointNode &nod
 // cylinder's apex lies at infinity along its axis. Not for two cylinders.
 void cone_pair_opening_flags(const ConeDef *a, const ConeDef *b, bool *f_a, bool *f_b);
 
-// The line of a silhouette record (a line record of a plane section through the apex).
+// The line of a silhouette record (a line record of a plane section through the apex); 20004
+// for a record without a line.
 const LineDef *cone_silhouette_line(const SurfaceIntersection *record);
 // The hits of the silhouette line, bounded by the record's end points, on the other cone.
 IntersectionPoint *cone_silhouette_hits(const SurfaceIntersection *record, const ConeDef *other);

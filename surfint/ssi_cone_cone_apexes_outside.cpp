@@ -187,6 +187,7 @@ SurfaceIntersection *ssi_cone_cone_two_rings(const ConeDef *k, const ConeDef *l,
 SurfaceIntersection *ssi_cone_cone_one_ring(const ConeDef *a, const ConeDef *b, const IntersectionPoint *p,
                                             const IntersectionPoint *q, const Box3 *box) {
   trace_entry("one ring");
+  if (q == nullptr) raise_error(MSG_SSI_CONE_PAIR_UNRESOLVED);
   PointListPair lists;
   IntersectionPointNode *h1 = node_of(q, a, b);
   IntersectionPointNode *h2 = q->next != nullptr ? node_of(q->next, a, b) : cone_pair_node(h1->point, a, b);
@@ -279,7 +280,7 @@ SurfaceIntersection *ssi_cone_cone_one_touch(const ConeDef *k, const ConeDef *l,
   }
   PointListPair lists;
   IntersectionPointNode *e = node_of(hits, k, l), *e2 = node_of(second_hit(hits), k, l);
-  if (e2 == nullptr && cone_node_orientation(k, *e) != !f) std::swap(e, e2);
+  if (e != nullptr && e2 == nullptr && cone_node_orientation(k, *e) != !f) std::swap(e, e2);
   const Vector3 out1 = leaving, back1 = returning;
   Vector3 out2, back2;
   vec3_neg(out2, out1);
