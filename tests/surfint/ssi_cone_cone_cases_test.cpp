@@ -120,7 +120,8 @@ Sampled check_records(const SurfaceIntersection *list, const ConeDef &a, const C
       const double t = range.low + (range.high - range.low) * i / SAMPLES;
       Point3 p;
       Vector3 d1, d2;
-      r->curve->evaluate(t, &p, &d1, &d2, 0, 0);
+      // The fitted curve itself (approximate evaluation), not its points refined onto both.
+      r->curve->evaluate(t, &p, &d1, &d2, 0, 1);
       bool nappe_a, nappe_b;
       worst_a = std::fmax(worst_a, std::fabs(implicit_distance(a, p, &nappe_a)));
       worst_b = std::fmax(worst_b, std::fabs(implicit_distance(b, p, &nappe_b)));
@@ -222,6 +223,7 @@ const PairCase PAIR_CASES[] = {
     // The cylinder passes through the cone's apex, where the two only touch.
     {"cylinder through a cone's apex", {{0, 0, 0}, Z, 30, 0}, {{0, 0, 0.5}, X, 0, 0.5}, 2, 1, 1, 1, 1, 0, false},
     {"cylinders touching once inside", {{0, 0, 0}, Z, 0, 1}, {{0, 0.5, 0}, X, 0, 0.5}, 2, 2, 2, 0, 0, 0, true},
+    {"cylinders touching once outside", {{0, 0, 0}, Z, 0, 1}, {{0, 2, 0}, X, 0, 1}, 2, 2, 0, 0, 1, 0, true},
     {"crossing equal cylinders", {{0, 0, 0}, Z, 0, 1}, {{0, 0, 0}, X, 0, 1}, 2, 2, 4, 0, 0, 0, false},
     {"cones crossing along a common generator", {{0, 0, 0}, Z, 30, 0}, {APEX_ON_GENERATOR, AXIS_ACROSS, 25, 0}, 1, 1,
      2, 0, 0, 0, false},
@@ -236,27 +238,40 @@ void PrintTo(const PairCase &c, std::ostream *os) { *os << c.name; }
 
 class ConeConePairs : public testing::TestWithParam<PairCase> {};
 
+// Sets the fit tolerance for a scope.
+struct FitTolerance {
+  double saved = g_fit_tolerance;
+  explicit FitTolerance(double tolerance) { g_fit_tolerance = tolerance; }
+  FitTolerance(const FitTolerance &) = delete;
+  FitTolerance &operator=(const FitTolerance &) = delete;
+  ~FitTolerance() { g_fit_tolerance = saved; }
+};
+
 TEST_P(ConeConePairs, ShapesFollowTheConfigurationAndLieOnBothCones) {
   const PairCase &c = GetParam();
   const ConeDef a = make_cone(c.a), b = make_cone(c.b);
-  int na, nb;
-  bool exchanged;
-  SurfaceIntersection *result = intersect_by_configuration(a, b, nullptr, &na, &nb, &exchanged);
-  EXPECT_EQ(na, c.count_a);
-  EXPECT_EQ(nb, c.count_b);
-  const Sampled s = exchanged ? check_records(result, b, a) : check_records(result, a, b);
-  EXPECT_EQ(s.curves, c.curves);
-  EXPECT_EQ(s.closed, c.closed);
-  EXPECT_EQ(s.points, c.points);
-  EXPECT_EQ(s.coincident, c.coincident);
+  for (const double tolerance : {1e-4, 1e-6, 1e-7}) {
+    SCOPED_TRACE(testing::Message() << "fit tolerance " << tolerance);
+    const FitTolerance fit_tolerance(tolerance);
+    int na, nb;
+    bool exchanged;
+    SurfaceIntersection *result = intersect_by_configuration(a, b, nullptr, &na, &nb, &exchanged);
+    EXPECT_EQ(na, c.count_a);
+    EXPECT_EQ(nb, c.count_b);
+    const Sampled s = exchanged ? check_records(result, b, a) : check_records(result, a, b);
+    EXPECT_EQ(s.curves, c.curves);
+    EXPECT_EQ(s.closed, c.closed);
+    EXPECT_EQ(s.points, c.points);
+    EXPECT_EQ(s.coincident, c.coincident);
 #ifdef TEST_WITH_OCCT
-  if (c.compare_with_peer) {
-    GeomAPI_IntSS peer(peer_surface(c.a), peer_surface(c.b), g_resolution);
-    ASSERT_TRUE(peer.IsDone());
-    EXPECT_EQ(s.curves, peer.NbLines());
-  }
+    if (c.compare_with_peer) {
+      GeomAPI_IntSS peer(peer_surface(c.a), peer_surface(c.b), g_resolution);
+      ASSERT_TRUE(peer.IsDone());
+      EXPECT_EQ(s.curves, peer.NbLines());
+    }
 #endif
-  lib_free_surface_intersections(&result);
+    lib_free_surface_intersections(&result);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Configurations, ConeConePairs, testing::ValuesIn(PAIR_CASES),
