@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <string>
 #include <vector>
 
 #include "geometry/curves/curve_def.h"
@@ -13,8 +15,10 @@
 #include "geometry/curves/line_def.h"
 #include "geometry/surfaces/cone_def.h"
 #include "runtime/interval.h"
+#include "runtime/debug_print.h"
 #include "runtime/message_codes.h"
 #include "runtime/tolerance.h"
+#include "runtime/trace_option.h"
 #include "surfint/cone_pair_support.h"
 #include "surfint/ssi_cone_cone_cases.h"
 #include "tests/support/cone_silhouettes.h"
@@ -376,6 +380,42 @@ TEST(ConeConeCases, NearestPointOfTwoLines) {
     const Point3 p = cone_pair_nearest_point(&k, &l);
     EXPECT_LT(distance(p, c.nearest), 1e-12) << p.x << " " << p.y << " " << p.z;
   }
+}
+
+// At trace level 30 each configuration routine names itself and prints its apexes and flags.
+TEST(ConeConeCases, TracingNamesTheConfigurations) {
+  struct Case {
+    ConeSpec a, b;
+    const char *entry;
+  } cases[] = {
+      {{{0, 0, 0}, Z, 0, 1}, {{0, 0, 0}, X, 0, 1}, "two touches"},
+      {{{0, 0, 0}, Z, 0, 1}, {{0, 0, 0}, X, 0, 0.6}, "two rings"},
+      {{{0, 0, 0}, Z, 45, 0}, {{0.2, 0, 0}, Z, 0, 0.3}, "single loop"},
+      {{{0, 0, 0}, Z, 30, 0}, {APEX_ON_GENERATOR, AXIS_ACROSS, 25, 0}, "crossing along the common line"},
+  };
+  FILE *trace = std::tmpfile();
+  ASSERT_NE(trace, nullptr);
+  FILE *const previous_file = g_debug_file;
+  const int previous_level = trace_surface_intersection.level;
+  g_debug_file = trace;
+  trace_surface_intersection.level = 30;
+  for (const Case &c : cases) {
+    const ConeDef a = make_cone(c.a), b = make_cone(c.b);
+    int na, nb;
+    bool exchanged;
+    std::rewind(trace);
+    SurfaceIntersection *r = intersect_by_configuration(a, b, nullptr, &na, &nb, &exchanged);
+    lib_free_surface_intersections(&r);
+    std::fflush(trace);
+    const long length = std::ftell(trace);
+    std::string text(static_cast<size_t>(length), '\0');
+    std::rewind(trace);
+    ASSERT_EQ(std::fread(text.data(), 1, text.size(), trace), text.size());
+    EXPECT_NE(text.find(std::string("cone-cone: ") + c.entry), std::string::npos) << text;
+  }
+  trace_surface_intersection.level = previous_level;
+  g_debug_file = previous_file;
+  std::fclose(trace);
 }
 
 // The errors of the configurations that cannot be resolved, each in its configuration.
