@@ -215,6 +215,7 @@ const PairCase PAIR_CASES[] = {
     {"coaxial cones of equal slopes", {{0, 0, 0}, Z, 30, 0}, {{0, 0, -1}, Z, 30, 0}, 0, 0, 0, 0, 0, 0, false},
     {"common apex", {{0, 0, 0}, Z, 30, 0}, {{0, 0, 0}, {std::sin(T40), 0, std::cos(T40)}, 30, 0}, 0, 0, 2, 0, 0, 0,
      false},
+    {"coaxial cones opening apart", {{0, 0, 0}, Z, 30, 0}, {{0, 0, -1}, {0, 0, -1}, 30, 0}, 0, 0, 0, 0, 0, 0, false},
     {"parallel cylinders apart", {{0, 0, 0}, Z, 0, 1}, {{3, 0, 0}, Z, 0, 1}, 0, 0, 0, 0, 0, 0, true},
     {"perpendicular cylinders of radii 1 and 0.6", {{0, 0, 0}, Z, 0, 1}, {{0, 0, 0}, X, 0, 0.6}, 2, 2, 2, 2, 0, 0,
      true},
@@ -341,6 +342,45 @@ TEST(ConeConeCases, ShapesMeetTheirClosedForms) {
     lib_free_surface_intersections(&r);
   }
   {
+    SCOPED_TRACE("identical cones: one coincidence, its kind by the relative sense");
+    const ConeDef a = make_cone({{0, 0, 0}, Z, 30, 0});
+    ConeDef reversed;
+    a.reversed(&reversed);
+    for (const ConeDef *b : {&a, static_cast<const ConeDef *>(&reversed)}) {
+      SurfaceIntersection *r = intersect_by_configuration(a, *b, nullptr, &na, &nb, &exchanged);
+      ASSERT_NE(r, nullptr);
+      EXPECT_EQ(r->next, nullptr);
+      EXPECT_EQ(r->curve, nullptr);
+      EXPECT_EQ(r->kind, b == &a ? SSI_SAME_NORMALS : SSI_OPPOSITE_NORMALS);
+      for (const auto &half : r->relation) {
+        EXPECT_EQ(half[0], REL_ON);
+        EXPECT_EQ(half[1], REL_ON);
+      }
+      lib_free_surface_intersections(&r);
+    }
+  }
+  {
+    SCOPED_TRACE("cones touching along a generator and bending alike: split where the curvatures agree");
+    const ConeDef a = make_cone({{0, 0, 0}, Z, 30, 0}), b = make_cone({APEX_ON_GENERATOR, AXIS_INWARD, 25, 0});
+    SurfaceIntersection *r = intersect_by_configuration(a, b, nullptr, &na, &nb, &exchanged);
+    ASSERT_NE(r, nullptr);
+    ASSERT_NE(r->next, nullptr);
+    const SurfaceIntersection *rest = r->next, *conic = rest->next;
+    ASSERT_NE(conic, nullptr);
+    ASSERT_NE(r->end, nullptr);
+    const IntersectionEndPoint *o = r->end;
+    EXPECT_EQ(rest->start, o);
+    EXPECT_EQ(conic->start, o);
+    EXPECT_EQ(conic->end, o);
+    const auto *line = static_cast<const LineDef *>(r->curve);
+    const double kappa_a = a.curvature_across_at_point(&o->position, &line->direction, nullptr);
+    const double kappa_b = b.curvature_across_at_point(&o->position, &line->direction, nullptr);
+    EXPECT_NEAR(std::fabs(kappa_a), std::fabs(kappa_b), 1e-9);
+    // Either side of the split the cone that bends more is the other one.
+    EXPECT_EQ(r->relation[0][0], rest->relation[0][0] == REL_BEHIND ? REL_IN_FRONT : REL_BEHIND);
+    lib_free_surface_intersections(&r);
+  }
+  {
     SCOPED_TRACE("cones crossing along a common generator: the line, then a curve from apex to apex");
     const ConeDef a = make_cone({{0, 0, 0}, Z, 30, 0}), b = make_cone({APEX_ON_GENERATOR, AXIS_ACROSS, 25, 0});
     SurfaceIntersection *r = intersect_by_configuration(a, b, nullptr, &na, &nb, &exchanged);
@@ -355,6 +395,65 @@ TEST(ConeConeCases, ShapesMeetTheirClosedForms) {
     // The curve runs the other way: from the line's end back to its start.
     EXPECT_EQ(rest->start, r->end);
     EXPECT_EQ(rest->end, r->start);
+    lib_free_surface_intersections(&r);
+  }
+}
+
+// With a box the branches are clipped at the box's slabs: the curves made lie inside it (within
+// the fit tolerance), still on both cones, and a point record only where the box holds it.
+TEST(ConeConeCases, BoxesClipTheBranches) {
+  struct Case {
+    const char *name;
+    ConeSpec a, b;
+    Box3 box;
+    int branches;  // pieces that meet end to end count once
+    int closed, points;
+  } cases[] = {
+      {"perpendicular cylinders, the rings cut at z = 0.3", {{0, 0, 0}, Z, 0, 1}, {{0, 0, 0}, X, 0, 0.6},
+       Box3(Point3(-2, -2, -2), Point3(2, 2, 0.3)), 2, 0, 0},
+      {"perpendicular cylinders, the box around one ring", {{0, 0, 0}, Z, 0, 1}, {{0, 0, 0}, X, 0, 0.6},
+       Box3(Point3(0.1, -2, -2), Point3(2, 2, 2)), 1, 1, 0},
+      {"cylinder through a cone's apex, the apex outside the box", {{0, 0, 0}, Z, 30, 0}, {{0, 0, 0.5}, X, 0, 0.5},
+       Box3(Point3(-2, -2, 0.2), Point3(2, 2, 2)), 1, 1, 0},
+      {"cylinder inside a cone, the loop cut by the box", {{0, 0, 0}, Z, 45, 0}, {{0.2, 0, 0}, Z, 0, 0.3},
+       Box3(Point3(-2, -2, -2), Point3(0.2, 2, 2)), 1, 0, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const ConeDef a = make_cone(c.a), b = make_cone(c.b);
+    int na, nb;
+    bool exchanged;
+    SurfaceIntersection *r = intersect_by_configuration(a, b, &c.box, &na, &nb, &exchanged);
+    const Sampled s = exchanged ? check_records(r, b, a) : check_records(r, a, b);
+    EXPECT_EQ(s.closed, c.closed);
+    EXPECT_EQ(s.points, c.points);
+    std::vector<Point3> starts, ends;
+    for (const SurfaceIntersection *e = r; e != nullptr; e = e->next) {
+      if (e->curve == nullptr || s.closed > 0) continue;
+      const Interval range = sample_range(e);
+      Point3 p, q;
+      e->curve->point_at(&p, range.low, 0, 1);
+      e->curve->point_at(&q, range.high, 0, 1);
+      starts.push_back(p);
+      ends.push_back(q);
+    }
+    int joins = 0;
+    for (size_t i = 0; i < ends.size(); ++i)
+      for (size_t j = 0; j < starts.size(); ++j)
+        if (i != j && distance(ends[i], starts[j]) < g_fit_tolerance) ++joins;
+    EXPECT_EQ(s.closed > 0 ? s.closed : s.curves - joins, c.branches);
+    const double slack = g_fit_tolerance;
+    for (const SurfaceIntersection *e = r; e != nullptr; e = e->next) {
+      if (e->curve == nullptr) continue;
+      const Interval range = sample_range(e);
+      for (int i = 0; i <= SAMPLES; ++i) {
+        Point3 p;
+        e->curve->point_at(&p, range.low + (range.high - range.low) * i / SAMPLES, 0, 1);
+        EXPECT_TRUE(p.x > c.box.x.low - slack && p.x < c.box.x.high + slack && p.y > c.box.y.low - slack &&
+                    p.y < c.box.y.high + slack && p.z > c.box.z.low - slack && p.z < c.box.z.high + slack)
+            << "sample " << i << " at " << p.x << " " << p.y << " " << p.z;
+      }
+    }
     lib_free_surface_intersections(&r);
   }
 }
