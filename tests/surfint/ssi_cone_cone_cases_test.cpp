@@ -381,6 +381,19 @@ TEST(ConeConeCases, ShapesMeetTheirClosedForms) {
     lib_free_surface_intersections(&r);
   }
   {
+    SCOPED_TRACE("a cylinder touching a wider one inside: two loops from the touching point back to it");
+    const ConeDef a = make_cone({{0, 0, 0}, Z, 0, 1}), b = make_cone({{0, 0.5, 0}, X, 0, 0.5});
+    SurfaceIntersection *r = intersect_by_configuration(a, b, nullptr, &na, &nb, &exchanged);
+    int loops = 0;
+    for (const SurfaceIntersection *e = r; e != nullptr; e = e->next, ++loops) {
+      ASSERT_NE(e->start, nullptr);
+      EXPECT_EQ(e->start, e->end);
+      EXPECT_LT(distance(e->start->position, Point3(0, 1, 0)), g_resolution);
+    }
+    EXPECT_EQ(loops, 2);
+    lib_free_surface_intersections(&r);
+  }
+  {
     SCOPED_TRACE("cones crossing along a common generator: the line, then a curve from apex to apex");
     const ConeDef a = make_cone({{0, 0, 0}, Z, 30, 0}), b = make_cone({APEX_ON_GENERATOR, AXIS_ACROSS, 25, 0});
     SurfaceIntersection *r = intersect_by_configuration(a, b, nullptr, &na, &nb, &exchanged);
