@@ -215,6 +215,8 @@ const PairCase PAIR_CASES[] = {
     {"coaxial cones of equal slopes", {{0, 0, 0}, Z, 30, 0}, {{0, 0, -1}, Z, 30, 0}, 0, 0, 0, 0, 0, 0, false},
     {"common apex", {{0, 0, 0}, Z, 30, 0}, {{0, 0, 0}, {std::sin(T40), 0, std::cos(T40)}, 30, 0}, 0, 0, 2, 0, 0, 0,
      false},
+    // The radii agree only at z = -1.709, beyond both apexes.
+    {"coaxial cones meeting beyond their apexes", {{0, 0, 0}, Z, 30, 0}, {{0, 0, 1}, Z, 20, 0}, 0, 0, 0, 0, 0, 0, false},
     {"coaxial cones opening apart", {{0, 0, 0}, Z, 30, 0}, {{0, 0, -1}, {0, 0, -1}, 30, 0}, 0, 0, 0, 0, 0, 0, false},
     {"parallel cylinders apart", {{0, 0, 0}, Z, 0, 1}, {{3, 0, 0}, Z, 0, 1}, 0, 0, 0, 0, 0, 0, true},
     {"perpendicular cylinders of radii 1 and 0.6", {{0, 0, 0}, Z, 0, 1}, {{0, 0, 0}, X, 0, 0.6}, 2, 2, 2, 2, 0, 0,
