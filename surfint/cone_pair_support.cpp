@@ -1,0 +1,101 @@
+#include "surfint/cone_pair_support.h"
+
+#include <cmath>
+
+#include "geometry/curves/curve_bounds.h"
+#include "geometry/curves/line_def.h"
+#include "geometry/surfaces/cone_def.h"
+#include "runtime/error.h"
+#include "runtime/message_codes.h"
+#include "runtime/tolerance.h"
+
+bool cone_has_apex(const ConeDef *cone) { return std::fabs(cone->sin_half_angle) >= g_direction_tolerance; }
+
+bool cone_opening_side(const ConeDef *cone, const Point3 &p) {
+  Point3 apex;
+  cone->apex(&apex);
+  Vector3 off;
+  const bool ahead = vec3_dot(point3_diff(off, p, apex), cone->base.normal) > 0.0;
+  const bool grows_along_axis = (cone->sin_half_angle < 0.0) == (cone->cos_half_angle < 0.0);
+  return ahead == grows_along_axis;
+}
+
+bool cone_node_orientation(const ConeDef *cone, const IntersectionPointNode &node) {
+  Vector3 cross, off;
+  vec3_cross(cross, node.direction, cone->base.normal);
+  return vec3_dot(cross, point3_diff(off, node.point, cone->base.centre)) > 0.0;
+}
+
+void cone_pair_opening_flags(const ConeDef *a, const ConeDef *b, bool *f_a, bool *f_b) {
+  const bool same_way = vec3_dot(a->base.normal, b->base.normal) >= 0.0;
+  const bool sigma_a = (a->sin_half_angle < 0.0) == (a->cos_half_angle < 0.0);
+  const bool sigma_b = (b->sin_half_angle < 0.0) == (b->cos_half_angle < 0.0);
+  if (cone_has_apex(a) && cone_has_apex(b)) {
+    Point3 apex_a, apex_b;
+    *f_a = cone_opening_side(a, *b->apex(&apex_b));
+    *f_b = cone_opening_side(b, *a->apex(&apex_a));
+  } else if (cone_has_apex(a)) {
+    *f_b = true;
+    *f_a = (sigma_b == sigma_a) != same_way;
+  } else {
+    *f_a = true;
+    const bool signs = (a->sin_half_angle < 0.0) != (a->cos_half_angle < 0.0);
+    const bool signs_b = (b->sin_half_angle < 0.0) != (b->cos_half_angle < 0.0);
+    *f_b = !((signs != signs_b) != same_way);
+  }
+}
+
+const LineDef *cone_silhouette_line(const SurfaceIntersection *record) {
+  if (record->curve == nullptr || record->curve->kind() != CURVE_LINE) raise_error(MSG_SSI_CONE_PAIR_UNRESOLVED);
+  return static_cast<const LineDef *>(record->curve);
+}
+
+IntersectionPoint *cone_silhouette_hits(const SurfaceIntersection *record, const ConeDef *other) {
+  const LineDef *line = cone_silhouette_line(record);
+  CurveBounds bounds(record->start != nullptr ? &record->start->position : nullptr, record->start_param,
+                     record->end != nullptr ? &record->end->position : nullptr, record->end_param);
+  return g_csi_intersect(line, other, &bounds, nullptr);
+}
+
+IntersectionPointNode *cone_pair_node(const Point3 &at, const ConeDef *k, const ConeDef *l) {
+  UnitVector3 tangent;
+  ssi_tangent_direction(&tangent, &at, k, l, 0, 0);
+  const Vector3 direction = tangent;
+  return new IntersectionPointNode(nullptr, at, &direction);
+}
+
+HeldEndPoint::HeldEndPoint(const Point3 *at) : point(at == nullptr ? nullptr : new IntersectionEndPoint(*at)) {
+  if (point != nullptr) point->use_count = 1;
+}
+
+HeldEndPoint::~HeldEndPoint() {
+  if (point == nullptr || --point->use_count > 0) return;
+  delete point->attachment;
+  delete point;
+}
+
+void ConePairRecords::append(SurfaceIntersection *list) {
+  SurfaceIntersection **tail = &head;
+  while (*tail != nullptr) tail = &(*tail)->next;
+  *tail = list;
+}
+
+Point3 cone_pair_nearest_point(const LineDef *k, const LineDef *l) {
+  const UnitVector3 &g = k->direction, &h = l->direction;
+  const double c = vec3_dot(g, h);
+  const double denominator = 1.0 - c * c;
+  Vector3 between, along;
+  point3_diff(between, l->root, k->root);
+  double t;
+  if (denominator < g_direction_tolerance) {
+    // Parallel lines touch all along: any point of k serves, and l's root is the nearest to both.
+    t = vec3_dot(between, g);
+  } else {
+    Vector3 skew;
+    vec3_sub(skew, g, vec3_scale(along, c, h));
+    t = vec3_dot(between, skew) / denominator;
+  }
+  Point3 nearest;
+  point3_add_vec(nearest, k->root, vec3_scale(along, t, g));
+  return nearest;
+}
