@@ -21,6 +21,17 @@ inline Vector3 difference(const Vector3 &a, const Vector3 &b) {
   return vec3_sub(out, a, b);
 }
 
+inline Vector3 cross(const Vector3 &a, const Vector3 &b) {
+  Vector3 out;
+  return vec3_cross(out, a, b);
+}
+
+// p - q.
+inline Vector3 displacement(const Point3 &p, const Point3 &q) {
+  Vector3 out;
+  return point3_diff(out, p, q);
+}
+
 // The part of x perpendicular to the unit vector y.
 inline Vector3 across(const Vector3 &x, const Vector3 &y) { return difference(x, scaled(vec3_dot(x, y), y)); }
 

@@ -1,0 +1,77 @@
+// N-sided patches: the evaluation with first and second derivatives at points spread over the
+// domain, for n = 3 to 12. The patch is a spherical n-gon with great-circle arc sides, one of
+// them with an apex. No peer evaluates this surface, so only the kernel is timed.
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <memory>
+#include <numbers>
+#include <vector>
+
+#include "geometry/curves/ellipse_def.h"
+#include "pointeval/patch/nsided_patch.h"
+
+namespace {
+
+constexpr int PARAMS = 1024;  // a power of two: the index wraps with a mask
+
+Point3 on_sphere(double theta, double phi) {
+  return Point3(std::sin(theta) * std::cos(phi), std::sin(theta) * std::sin(phi), std::cos(theta));
+}
+
+std::unique_ptr<NSidedPatch> spherical_patch(int n) {
+  auto patch = std::make_unique<NSidedPatch>(n);
+  std::vector<Point3> p;
+  for (int k = 0; k < n; ++k)
+    p.push_back(on_sphere(0.6 + 0.1 * std::cos(2.0 * k), 2.0 * std::numbers::pi * k / n));
+  const Point3 centre(0, 0, 0), apex(0, 0, 1.5);
+  for (int k = 0; k < n; ++k) {
+    const Point3 &a = p[k], &b = p[(k + 1) % n];
+    const Vector3 va(a.x, a.y, a.z), vb(b.x, b.y, b.z);
+    const UnitVector3 normal(Vector3(va.y * vb.z - va.z * vb.y, va.z * vb.x - va.x * vb.z,
+                                     va.x * vb.y - va.y * vb.x));
+    const EllipseDef arc(&centre, &normal, &va, 1.0, 1.0);
+    const double angle = std::acos(va.x * vb.x + va.y * vb.y + va.z * vb.z);
+    patch->set_side_kind2(k, &arc, 0.0, angle, 0, k == 0 ? 1 : 0, &apex, 1.0);
+  }
+  return patch;
+}
+
+// Points inside the inscribed circle, spread by a fixed sequence.
+std::vector<Param2> domain_points() {
+  std::vector<Param2> points;
+  unsigned long long state = 13572468;
+  auto next = [&state]() {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return static_cast<double>(state >> 11) / 9007199254740992.0;
+  };
+  for (int k = 0; k < PARAMS; ++k) {
+    const double r = 0.98 * std::sqrt(next()), a = 2.0 * std::numbers::pi * next();
+    points.emplace_back(r * std::cos(a), r * std::sin(a));
+  }
+  return points;
+}
+
+void BM_PatchEvaluateSecond(benchmark::State &state) {
+  const int n = static_cast<int>(state.range(0));
+  const auto patch = spherical_patch(n);
+  const std::vector<Param2> points = domain_points();
+  Point3 p;
+  Vector3 d1[2], d2[3];
+  patch->evaluate(&points[0], &p, d1, d2);  // the corner preparation is not timed
+  int k = 0;
+  for (auto _ : state) {
+    patch->evaluate(&points[k], &p, d1, d2);
+    benchmark::DoNotOptimize(p);
+    benchmark::DoNotOptimize(d2[1]);
+    k = (k + 1) & (PARAMS - 1);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_PatchEvaluateSecond)
+    ->Name("nsided/evaluate_second_derivatives")
+    ->DenseRange(3, 12)
+    ->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -1,0 +1,171 @@
+#pragma once
+// NSidedPatch: the spline-surface implementation of a surface that fills a hole bounded by n
+// sides (n >= 3). Side i is a PatchSide; the domain is the regular n-gon whose inscribed circle is
+// the unit circle, side i touching it in the direction 2 i alpha (alpha = pi / n) and running from
+// corner i to corner i + 1, side 0 the segment u = 1. The surface blends n corner interpolants
+// with rational weights over that n-gon; the patch may own an approximating spline (the base's
+// spline), which it evaluates beyond the n-gon and blends with in a band just outside it.
+//
+// The current point's side parameters, interpolants, weights and tables live in the patch and its
+// sides, so two evaluations of one patch must not overlap. The tables are allocated with the side
+// count: an evaluation allocates nothing.
+
+#include <cstdio>
+#include <memory>
+
+#include "geometry/spline/spline_surface_impl.h"
+#include "pointeval/patch/patch_side.h"
+
+class ParamCurveDef;
+
+extern const char *const NSIDED_PATCH_CLASS_NAME;
+// The width of the blending band outside the n-gon until an approximation sets it.
+constexpr double NSIDED_PATCH_DEFAULT_BAND = 0.0;
+
+// The region codes of an evaluation.
+constexpr int PATCH_REGION_PATCH = 0;   // the patch formula alone
+constexpr int PATCH_REGION_SPLINE = 1;  // the approximating spline alone
+constexpr int PATCH_REGION_BAND = 2;    // the two blended
+
+// The evaluation cache of one patch, never shared.
+struct PatchEvalCache {
+  double weight_sum = 0.0;
+  double weight_sum_cubed = 0.0;
+  unsigned char prepared = 0;  // the corner data of all sides are set up
+  Point3 centre = Point3(0, 0, 0);
+  unsigned char centre_known = 0;
+  int degenerate_side = -1;  // a side whose parameter denominator vanished
+  int outside_a = -1, outside_b = -1;
+  double band_weight[6] = {0, 0, 0, 0, 0, 0};  // w, w_u, w_v, w_uu, w_uv, w_vv
+};
+
+class NSidedPatch final : public SplineSurfaceImpl {
+ public:
+  // No sides, for the restore functions.
+  NSidedPatch();
+  // n empty side slots; none when n < 3.
+  explicit NSidedPatch(int n);
+  // The source's sides cloned, its spline copied; its own cache.
+  NSidedPatch(const NSidedPatch &other);
+  NSidedPatch &operator=(const NSidedPatch &other) = delete;
+  ~NSidedPatch() override;
+
+  NSidedPatch &assign(const NSidedPatch &source);
+
+  // --- sides and tables ---------------------------------------------------------------------
+  void init_fields();
+  // Empties the patch and sizes every table for n with n null side slots: 1, or 0 (no tables,
+  // n = 0) when n < 3 or an allocation fails.
+  int set_side_count(int n);
+  // Deletes the sides and the tables: no sides.
+  void clear();
+  int resize(int n);
+  // Clones every side of the source into this patch's slots; copies band and fit_option.
+  void copy_sides(const NSidedPatch &source);
+  // The side made by its kind's factory in the empty slot index; returns it (null when it
+  // cannot be made or index is out of range or taken).
+  PatchSide *set_side_kind0(int index, const ParamCurveDef *c, int has_axis, const CurveDef *s,
+                            double factor);
+  PatchSide *set_side_kind1(int index, const CurveDef *c, const Vector3 *normal, double low,
+                            double high, double factor);
+  PatchSide *set_side_kind2(int index, const CurveDef *arc, double low, double high, int negate,
+                            int has_apex, const Point3 *apex, double factor);
+  // The pair {i, j} (either order) of the pair tables, and entry k of it in the triple table:
+  // the pairs row by row of the upper triangle, the n entries of a pair side by side.
+  double *pair_entry(int i, int j) const { return &weight_second_sums[pair_index(i, j)]; }
+  Vector3 *pair_vector_entry(int i, int j) const { return &point_second_partials[pair_index(i, j)]; }
+  double *triple_entry(int k, int i, int j) const {
+    return i <= j ? &weight_second_partials[k + n_sides * (i + j * (j + 1) / 2)]
+                  : &weight_second_partials[k + n_sides * (j + i * (i + 1) / 2)];
+  }
+
+  // --- cache and corners --------------------------------------------------------------------
+  PatchEvalCache *cache_block() const { return cache.get(); }
+  Point3 *centre_point() const { return &cache->centre; }
+  unsigned char *centre_flag() const { return &cache->centre_known; }
+  // Forgets the corner preparation and the centre: the patch or its sides changed.
+  void reset_cache();
+  // The one-time preparation of the corner data of all sides, with twist averaging.
+  void side_params() const;
+  // The domain corner where side i ends (corner i + 1), the corner data prepared.
+  Param2 side_end_point(int i) const;
+  // 1 when every side is simple.
+  int sides_simple() const;
+  // 1 when every side slot holds a side.
+  int sides_complete() const;
+
+  // --- evaluation ---------------------------------------------------------------------------
+  // Position, {Su, Sv} and {Suu, Suv, Svv}, each when asked. Raises 24008 when a side is unset.
+  void evaluate(const Param2 *uv, Point3 *point, Vector3 *d1, Vector3 *d2) const override;
+  // Brings the patch to the point p for derivatives of order (0..2): the region code.
+  int evaluate_domain(const Param2 *p, int order) const;
+  void domain_params(const Param2 *p, int order) const;
+  int region_code() const;
+  void blend_weights(int order) const;
+  void evaluate_sides(int order) const;
+  void corner_interpolants(int order) const;
+  void band_weight(int order) const;
+  void blend_position(Point3 *out) const;
+  void blend_derivatives(Vector3 *first, Vector3 *second) const;
+
+  // w_k, dw_k / dt_j and d2 w_k / dt_j dt_l at the current point, from the tables.
+  double corner_weight(int k) const { return weights[k]; }
+  double corner_weight_partial(int k, int j) const { return weight_partials[j + k * n_sides]; }
+  double corner_weight_second_partial(int k, int j, int l) const { return *triple_entry(k, j, l); }
+  // w_k / W and its second partial in t_j, t_l.
+  double normalised_weight(int k) const { return weights[k] / cache->weight_sum; }
+  double normalised_weight_second_partial(int k, int j, int l) const;
+  // dP / dt_j and d2 P / dt_j dt_l.
+  Vector3 *blend_first_partial(Vector3 *out, int j) const;
+  Vector3 *blend_second_partial(Vector3 *out, int j, int l) const;
+  // T_a = ((1 - t_{a-1}) t_{a+1})^2 of outside side a and its derivatives (u, v, uu, uv, vv)
+  // added into sums[0..5].
+  void band_term(int side, int order, double *sums) const;
+
+  // --- the spline-surface implementation ----------------------------------------------------
+  const char *class_name() const override { return NSIDED_PATCH_CLASS_NAME; }
+  // 1 only for the patch itself: the sides define the surface and are not compared, so two
+  // patches without approximating splines must not pass the base's spline comparison.
+  int equals(const SharedDef *other) const override { return other == this ? 1 : 0; }
+  void save() const override;
+  TextWriter *journal_write(TextWriter *writer) const override;
+  NSidedPatch *clone() const override { return new NSidedPatch(*this); }
+  // The approximating spline and the sides move; the corner data are prepared afresh.
+  void transform(const Transform *t) override;
+  // The approximating spline is split; both pieces keep every side.
+  int split_u(double u, SplineSurfaceImplPair *pair) override;
+  int split_v(double v, SplineSurfaceImplPair *pair) override;
+  Param2 *param_of_point(Param2 *out, const Point3 *p, const Param2 *guess) const override;
+  // The side count and the domain's parameter box; nothing for a null stream.
+  void debug_print_body(const char *label, int brief, FILE *stream) const override;
+
+  std::unique_ptr<PatchEvalCache> cache;
+  // The current point's tables (see the source for their layout).
+  double *weights = nullptr;                 // [n]: w_k
+  double *weight_partials = nullptr;         // [n n]: dw_k / dt_j at j + k n
+  double *weight_partial_sums = nullptr;     // [n]: sum_k dw_k / dt_j
+  double *normalised_partials = nullptr;     // [n n]: d(w_k / W) / dt_j at j + k n
+  double *weight_second_partials = nullptr;  // [n n(n+1)/2]: d2 w_k / dt_i dt_j per pair
+  double *weight_second_sums = nullptr;      // [n(n+1)/2]: sum_k d2 w_k / dt_i dt_j
+  Vector3 *point_second_partials = nullptr;  // [n(n+1)/2]: d2 P / dt_i dt_j
+  // Per-side factors of the weights, so that every partial is a product without division (exact
+  // where side parameters vanish): g_j = t_j (1 - t_j) and its first and second derivatives,
+  // and the prefix and suffix products of one corner's factors.
+  double *work_factor = nullptr;      // [n]
+  double *work_factor_d1 = nullptr;   // [n]
+  double *work_factor_d2 = nullptr;   // [n]
+  double *work_prefix = nullptr;      // [n + 1]
+  double *work_suffix = nullptr;      // [n + 1]
+  int n_sides = 0;
+  double alpha = 0.0;
+  double cos_alpha = 1.0, sin_alpha = 0.0;
+  double band = NSIDED_PATCH_DEFAULT_BAND;
+  int fit_option = 0;
+  PatchSide **sides = nullptr;  // [n], owned, null until set
+
+ private:
+  int pair_index(int i, int j) const {
+    return i <= j ? j + i * (n_sides - 1) - i * (i - 1) / 2 : i + j * (n_sides - 1) - j * (j - 1) / 2;
+  }
+  void free_tables();
+};
