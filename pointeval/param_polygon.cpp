@@ -10,21 +10,21 @@
 
 // --- nodes ------------------------------------------------------------------------------------
 
-ParamNode *param_node_new(ParamNode *next, const Param2 &p) {
-  return new (std::nothrow) ParamNode{p.u, p.v, next};
+ParamPointNode *param_node_new(ParamPointNode *next, const Param2 &p) {
+  return new (std::nothrow) ParamPointNode{p.u, p.v, next};
 }
 
-ParamNode *param_node_insert_after(ParamNode *node, const Param2 &p) {
-  ParamNode *added = param_node_new(node != nullptr ? node->next : nullptr, p);
+ParamPointNode *param_node_insert_after(ParamPointNode *node, const Param2 &p) {
+  ParamPointNode *added = param_node_new(node != nullptr ? node->next : nullptr, p);
   if (added != nullptr && node != nullptr) node->next = added;
   return added;
 }
 
-ParamNode *param_nodes_copy(const ParamNode *first) {
-  ParamNode *copy = nullptr;
-  ParamNode *last = nullptr;
-  for (const ParamNode *node = first; node != nullptr; node = node->next) {
-    ParamNode *added = param_node_insert_after(last, Param2(node->u, node->v));
+ParamPointNode *param_nodes_copy(const ParamPointNode *first) {
+  ParamPointNode *copy = nullptr;
+  ParamPointNode *last = nullptr;
+  for (const ParamPointNode *node = first; node != nullptr; node = node->next) {
+    ParamPointNode *added = param_node_insert_after(last, Param2(node->u, node->v));
     if (added == nullptr) {
       param_nodes_free(copy);
       return nullptr;
@@ -35,9 +35,9 @@ ParamNode *param_nodes_copy(const ParamNode *first) {
   return copy;
 }
 
-void param_nodes_free(ParamNode *first) {
+void param_nodes_free(ParamPointNode *first) {
   while (first != nullptr) {
-    ParamNode *next = first->next;
+    ParamPointNode *next = first->next;
     delete first;
     first = next;
   }
@@ -73,7 +73,7 @@ int segment_line_crossing(const Param2 &p, const ParamDir2 &d, const Param2 &a, 
 ParamPointList::~ParamPointList() { param_nodes_free(first); }
 
 ParamPointList *ParamPointList::clone() const {
-  ParamNode *copy = param_nodes_copy(first);
+  ParamPointNode *copy = param_nodes_copy(first);
   if (copy == nullptr && first != nullptr) return nullptr;
   ParamPointList *list = new (std::nothrow) ParamPointList(copy);
   if (list == nullptr) param_nodes_free(copy);
@@ -86,8 +86,8 @@ namespace {
 
 // Appends a new node at p to the chain (first, last); false, with the chain freed, when
 // allocation fails.
-bool append_new_node(ParamNode **first, ParamNode **last, const Param2 &p) {
-  ParamNode *added = param_node_insert_after(*last, p);
+bool append_new_node(ParamPointNode **first, ParamPointNode **last, const Param2 &p) {
+  ParamPointNode *added = param_node_insert_after(*last, p);
   if (added == nullptr) {
     param_nodes_free(*first);
     *first = *last = nullptr;
@@ -99,17 +99,17 @@ bool append_new_node(ParamNode **first, ParamNode **last, const Param2 &p) {
 }
 
 // A polygon taking the chain over; null, with the chain freed, when allocation fails.
-ParamPolygon *polygon_of_chain(ParamNode *first) {
+ParamPolygon *polygon_of_chain(ParamPointNode *first) {
   ParamPolygon *polygon = new (std::nothrow) ParamPolygon(first);
   if (polygon == nullptr) param_nodes_free(first);
   return polygon;
 }
 
-Param2 node_point(const ParamNode *node) { return Param2(node->u, node->v); }
+Param2 node_point(const ParamPointNode *node) { return Param2(node->u, node->v); }
 
 // The side of the line through p along d on which the node lies: 1 left, -1 right, 0 on the
 // line within tol.
-int side_of_line(const Param2 &p, const ParamDir2 &d, const ParamNode *node) {
+int side_of_line(const Param2 &p, const ParamDir2 &d, const ParamPointNode *node) {
   ParamVec2 offset;
   param2_diff(offset, node_point(node), p);
   const double s = param_vec2_cross(d, offset);
@@ -119,9 +119,9 @@ int side_of_line(const Param2 &p, const ParamDir2 &d, const ParamNode *node) {
 
 // A chain built by appending nodes at its end.
 struct NodeChain {
-  ParamNode *first = nullptr;
-  ParamNode *last = nullptr;
-  void append(ParamNode *node) {
+  ParamPointNode *first = nullptr;
+  ParamPointNode *last = nullptr;
+  void append(ParamPointNode *node) {
     node->next = nullptr;
     if (last == nullptr)
       first = node;
@@ -133,8 +133,8 @@ struct NodeChain {
 
 // Takes a node from a chain of spare nodes allocated in advance, so that a cut never fails
 // half-way.
-ParamNode *take_spare(ParamNode **spare, const Param2 &p) {
-  ParamNode *node = *spare;
+ParamPointNode *take_spare(ParamPointNode **spare, const Param2 &p) {
+  ParamPointNode *node = *spare;
   *spare = node->next;
   node->u = p.u;
   node->v = p.v;
@@ -155,7 +155,7 @@ bool edge_is_axis_parallel(const ParamVec2 &e, bool *along_u) {
 }  // namespace
 
 ParamPolygon *ParamPolygon::clone() const {
-  ParamNode *copy = param_nodes_copy(first);
+  ParamPointNode *copy = param_nodes_copy(first);
   if (copy == nullptr && first != nullptr) return nullptr;
   return polygon_of_chain(copy);
 }
@@ -163,16 +163,16 @@ ParamPolygon *ParamPolygon::clone() const {
 ParamPolygon *ParamPolygon::from_box(const ParamBox &box) {
   const Param2 points[4] = {Param2(box.u.low, box.v.low), Param2(box.u.high, box.v.low),
                             Param2(box.u.high, box.v.high), Param2(box.u.low, box.v.high)};
-  ParamNode *first = nullptr;
-  ParamNode *last = nullptr;
+  ParamPointNode *first = nullptr;
+  ParamPointNode *last = nullptr;
   for (const Param2 &point : points)
     if (!append_new_node(&first, &last, point)) return nullptr;
   return polygon_of_chain(first);
 }
 
 ParamPolygon *ParamPolygon::from_patch(PatchDomain &patch) {
-  ParamNode *first = nullptr;
-  ParamNode *last = nullptr;
+  ParamPointNode *first = nullptr;
+  ParamPointNode *last = nullptr;
   for (int i = 0; i < patch.side_count(); ++i)
     if (!append_new_node(&first, &last, patch.side_end_point(i))) return nullptr;
   return polygon_of_chain(first);
@@ -180,22 +180,22 @@ ParamPolygon *ParamPolygon::from_patch(PatchDomain &patch) {
 
 int ParamPolygon::vertex_count() const {
   int count = 0;
-  for (const ParamNode *node = first; node != nullptr; node = node->next) ++count;
+  for (const ParamPointNode *node = first; node != nullptr; node = node->next) ++count;
   return count;
 }
 
-ParamNode *ParamPolygon::next_node(const ParamNode *node) const {
+ParamPointNode *ParamPolygon::next_node(const ParamPointNode *node) const {
   return node->next != nullptr ? node->next : first;
 }
 
 Param2 *ParamPolygon::split_position(Param2 *out) const {
   double hi_u = 0.0, lo_u = 1.0, hi_v = 0.0, lo_v = 1.0;
   if (first != nullptr) {
-    const ParamNode *before = first;
+    const ParamPointNode *before = first;
     while (before->next != nullptr) before = before->next;
-    const ParamNode *node = first;
+    const ParamPointNode *node = first;
     do {
-      const ParamNode *after = next_node(node);
+      const ParamPointNode *after = next_node(node);
       // A later extreme overrides an earlier one, as the vertices are met in list order.
       if (before->u <= node->u && node->u > after->u)
         hi_u = std::fmax(before->u, after->u);
@@ -220,7 +220,7 @@ ParamPolygon *ParamPolygon::split_by_line(const Param2 &p, const ParamDir2 &d) {
   // on the line (each part keeps its own node) and two nodes for every edge crossed inside.
   bool any_left = false, any_right = false;
   int needed = 0;
-  for (ParamNode *node = first; node != nullptr; node = node->next) {
+  for (ParamPointNode *node = first; node != nullptr; node = node->next) {
     const int side = side_of_line(p, d, node);
     any_left = any_left || side > 0;
     any_right = any_right || side < 0;
@@ -235,9 +235,9 @@ ParamPolygon *ParamPolygon::split_by_line(const Param2 &p, const ParamDir2 &d) {
   }
   ParamPolygon *right = new (std::nothrow) ParamPolygon();
   if (right == nullptr) return nullptr;
-  ParamNode *spare = nullptr;
+  ParamPointNode *spare = nullptr;
   for (int i = 0; i < needed; ++i) {
-    ParamNode *added = param_node_new(spare, Param2(0.0, 0.0));
+    ParamPointNode *added = param_node_new(spare, Param2(0.0, 0.0));
     if (added == nullptr) {
       param_nodes_free(spare);
       delete right;
@@ -250,9 +250,9 @@ ParamPolygon *ParamPolygon::split_by_line(const Param2 &p, const ParamDir2 &d) {
   NodeChain left_chain, right_chain;
   const Param2 first_point = node_point(first);
   const int first_side = side_of_line(p, d, first);
-  ParamNode *node = first;
+  ParamPointNode *node = first;
   while (node != nullptr) {
-    ParamNode *following = node->next;
+    ParamPointNode *following = node->next;
     const int side = side_of_line(p, d, node);
     const Param2 point = node_point(node);
     const Param2 next_point = following != nullptr ? node_point(following) : first_point;
@@ -291,11 +291,11 @@ ParamPolygon *ParamPolygon::split_at_v(double v_cut) {
 
 int ParamPolygon::start_at_axis_corner() {
   if (first == nullptr) return 0;
-  ParamNode *before = first;
+  ParamPointNode *before = first;
   while (before->next != nullptr) before = before->next;
-  ParamNode *last = before;
-  for (ParamNode *node = first; node != nullptr; before = node, node = node->next) {
-    const ParamNode *after = next_node(node);
+  ParamPointNode *last = before;
+  for (ParamPointNode *node = first; node != nullptr; before = node, node = node->next) {
+    const ParamPointNode *after = next_node(node);
     ParamVec2 incoming, outgoing;
     param2_diff(incoming, node_point(node), node_point(before));
     param2_diff(outgoing, node_point(after), node_point(node));

@@ -9,18 +9,18 @@
 class PatchDomain;
 
 // One vertex of a chain; the last vertex of a polygon connects back to the first.
-struct ParamNode {
+struct ParamPointNode {
   double u, v;
-  ParamNode *next;
+  ParamPointNode *next;
 };
 
 // A new node at p followed by next (next itself is not changed); null when allocation fails.
-ParamNode *param_node_new(ParamNode *next, const Param2 &p);
+ParamPointNode *param_node_new(ParamPointNode *next, const Param2 &p);
 // A new node at p linked after node (alone when node is null); null when allocation fails.
-ParamNode *param_node_insert_after(ParamNode *node, const Param2 &p);
+ParamPointNode *param_node_insert_after(ParamPointNode *node, const Param2 &p);
 // A copy of the chain in order; null when allocation fails (nothing is then left allocated).
-ParamNode *param_nodes_copy(const ParamNode *first);
-void param_nodes_free(ParamNode *first);
+ParamPointNode *param_nodes_copy(const ParamPointNode *first);
+void param_nodes_free(ParamPointNode *first);
 
 // The crossing of the segment a -> b with the line through p along the unit direction d:
 // 0 none, 1 at or near a, 2 inside, 3 at or near b. A segment lying on the line crosses at a
@@ -40,14 +40,14 @@ class ParamPointList {
  public:
   ParamPointList() = default;
   // Takes the chain over.
-  explicit ParamPointList(ParamNode *first_) : first(first_) {}
+  explicit ParamPointList(ParamPointNode *first_) : first(first_) {}
   ParamPointList(const ParamPointList &) = delete;
   ParamPointList &operator=(const ParamPointList &) = delete;
   virtual ~ParamPointList();
   // A list with copied nodes; null when allocation fails.
   virtual ParamPointList *clone() const;
 
-  ParamNode *first = nullptr;
+  ParamPointNode *first = nullptr;
 };
 
 class ParamPolygon : public ParamPointList {
@@ -64,7 +64,7 @@ class ParamPolygon : public ParamPointList {
 
   int vertex_count() const;
   // The following node, the first after the last.
-  ParamNode *next_node(const ParamNode *node) const;
+  ParamPointNode *next_node(const ParamPointNode *node) const;
 
   // Where to cut: between the neighbours of the extreme vertices in u and in v; a coordinate is
   // g_unset_double when the polygon has no room across it.

@@ -13,8 +13,8 @@ namespace {
 constexpr double PI = 3.14159265358979323846;
 
 std::unique_ptr<ParamPolygon> polygon_of(const std::vector<Param2> &points) {
-  ParamNode *first = nullptr;
-  ParamNode *last = nullptr;
+  ParamPointNode *first = nullptr;
+  ParamPointNode *last = nullptr;
   for (const Param2 &p : points) {
     last = param_node_insert_after(last, p);
     if (first == nullptr) first = last;
@@ -24,7 +24,7 @@ std::unique_ptr<ParamPolygon> polygon_of(const std::vector<Param2> &points) {
 
 std::vector<Param2> points_of(const ParamPolygon &polygon) {
   std::vector<Param2> points;
-  for (const ParamNode *node = polygon.first; node != nullptr; node = node->next)
+  for (const ParamPointNode *node = polygon.first; node != nullptr; node = node->next)
     points.emplace_back(node->u, node->v);
   return points;
 }
