@@ -15,6 +15,8 @@
 #include "pointeval/spline_surface_adaptor.h"
 #include "pointeval/surface_point.h"
 #include "pointeval/unset_value.h"
+#include "runtime/message_codes.h"
+#include "tests/support/raised_code.h"
 
 namespace {
 
@@ -264,6 +266,30 @@ TEST(NSidedPatchDomainTest, SideCoordinatesInvertPointsOnSides) {
         EXPECT_NEAR(p.v, c0.v + t * (c1.v - c0.v), 1e-12);
         EXPECT_NEAR(patch->side_coordinate(p, a), t, 1e-12);
       }
+  }
+}
+
+TEST(NSidedPatchDomainTest, PatchesWithoutTheirSidesRefuseQueries) {
+  NSidedPatch two(2);  // refused: no sides at all
+  NSidedPatch five(5);  // its sides not set
+  const Param2 p(1.2, 0.1);
+  for (NSidedPatch *patch : {&two, &five}) {
+    SCOPED_TRACE(patch->n_sides);
+    Interval span;
+    Param2 out;
+    int side = 0, first = 0, second = 0;
+    EXPECT_EQ(raised_code([&] { patch->domain_contains(p); }), MSG_PATCH_EVALUATION_FAILED);
+    EXPECT_EQ(raised_code([&] { patch->v_span_at(&span, 0.5); }), MSG_PATCH_EVALUATION_FAILED);
+    EXPECT_EQ(raised_code([&] { patch->clamp_to_domain(p, &out, &side); }),
+              MSG_PATCH_EVALUATION_FAILED);
+    EXPECT_EQ(raised_code([&] {
+                patch->locate_on_boundary(p, Vector3(1, 0, 0), Vector3(0, 1, 0), 0.1, &first,
+                                          &second, nullptr, nullptr);
+              }),
+              MSG_PATCH_EVALUATION_FAILED);
+    const Point3 x(0, 0, 1);
+    EXPECT_EQ(raised_code([&] { patch->param_of_point(&out, &x, nullptr); }),
+              MSG_PATCH_EVALUATION_FAILED);
   }
 }
 

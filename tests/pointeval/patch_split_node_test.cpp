@@ -120,12 +120,14 @@ TEST(PatchSplitNodeTest, QuadMapSendsTheUnitSquareOntoTheCorners) {
       node.piece_param(&st, images[k]);
       expect_param(st, unit_corners[k], 1e-14);
     }
-    if (!c.rectangle) continue;
     for (const Param2 &st : {Param2(0.3, 0.7), Param2(0.9, 0.1), Param2(0.5, 0.5)}) {
-      Param2 uv;
+      Param2 uv, back;
       node.domain_param(&uv, st);
-      expect_param(uv, Param2(c.A.u + st.u * (c.C.u - c.A.u), c.A.v + st.v * (c.B.v - c.A.v)),
-                   1e-14);
+      node.piece_param(&back, uv);
+      expect_param(back, st, 1e-12);
+      if (c.rectangle)
+        expect_param(uv, Param2(c.A.u + st.u * (c.C.u - c.A.u), c.A.v + st.v * (c.B.v - c.A.v)),
+                     1e-14);
     }
   }
 }
