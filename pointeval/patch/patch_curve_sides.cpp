@@ -78,7 +78,8 @@ double PatchCurveSide::foot_param(const Point3 *x, double start) const {
 
 void PatchSideKind1::set_up(const CurveDef *c, const Vector3 *n, double low, double high) {
   set_curve(c->clone(), low, high);
-  ribbon_normal = *n;
+  // The cross derivative removes the part along the normal: it must be a unit vector.
+  ribbon_normal = UnitVector3(*n);
 }
 
 int PatchSideKind1::project_point(const Point3 *x, double start) {
@@ -114,7 +115,7 @@ void PatchSideKind1::transform(const Transform *t_) {
   curve->transform(t_);
   // The ribbon normal is a direction: the transform's scale does not apply to it.
   vec3_transform_in_place(ribbon_normal, t_);
-  vec3_scale_in_place(ribbon_normal, 1.0 / t_->scale);
+  ribbon_normal = UnitVector3(ribbon_normal);
   adaptor = CurveAdaptor(curve, range_low, range_high);
   curve_point.level = -1;
 }

@@ -98,7 +98,7 @@ class PatchSideKind1 final : public PatchCurveSide {
   explicit PatchSideKind1(double factor) : PatchCurveSide(factor) {}
   PatchSideKind1(const PatchSideKind1 &other) = default;
 
-  // A clone of c over [low, high], the normal kept as given.
+  // A clone of c over [low, high], the normal normalised.
   void set_up(const CurveDef *c, const Vector3 *n, double low, double high);
 
   // The curve's foot of x; 1 when it lies on the side and x on the side's normal plane there.

@@ -17,6 +17,7 @@
 #include "spline/curves/param_curve_data.h"
 #include "spline/curves/spl_host.h"
 #include "spline/curves/spline_curve_data.h"
+#include "splinelib/spline_library.h"
 
 using namespace vector_values;
 
@@ -194,9 +195,15 @@ CurveDef *PatchSideKind0::as_curve(double *low, double *high) const {
     SplineCurveData::evaluate(at, spline, &fitted, nullptr, nullptr);
     deviation = std::fmax(deviation, vec3_length(displacement(fitted, *probe.point())));
   }
+  // The parameter curve's spline as the handle runs it: reversed, moved by its offset, on [0, 1].
   ParamCurveData *param = ParamCurveData::copy(curve->spline());
   if (curve->is_reversed()) ParamCurveData::reverse(param);
   ParamCurveData::map_range(0.0, 1.0, param);
+  const ParamVec2 &offset = curve->offset();
+  if (offset.du != 0.0 || offset.dv != 0.0) {
+    const double by[2] = {offset.du, offset.dv};
+    spl_curve_translate(param->curve, by);
+  }
   return new SplineCurveDef(new IsoParamCurveImpl(spline, deviation, curve->surface(), param, 1));
 }
 

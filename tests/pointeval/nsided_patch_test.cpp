@@ -112,9 +112,22 @@ TEST(NSidedPatch, MeetsItsArcSidesOnTheSphere) {
   struct Case {
     int n, apex_side, reversed_side;
   };
-  for (const Case &c : {Case{3, -1, -1}, Case{5, 2, -1}, Case{6, 0, 4}}) {
-    SCOPED_TRACE(c.n);
-    expect_boundary_interpolation(*spherical_patch(c.n, c.apex_side, c.reversed_side), 1e-12);
+  for (const Case &c : {Case{3, -1, -1}, Case{5, 2, -1}, Case{6, 0, 4}, Case{6, -1, 4}}) {
+    SCOPED_TRACE(testing::Message() << c.n << " sides, apex " << c.apex_side);
+    const auto patch = spherical_patch(c.n, c.apex_side, c.reversed_side);
+    expect_boundary_interpolation(*patch, 1e-12);
+    // Without an apex the ribbon is the sphere, and along every side the patch's normal is the
+    // radial direction. (An apex turns the twists out of the sphere's tangent planes.)
+    if (c.apex_side != -1) continue;
+    for (int k = 0; k < c.n; ++k)
+      for (int i = 1; i < 20; ++i) {
+        const Param2 uv = on_domain_side(*patch, k, i / 20.0);
+        Point3 p;
+        Vector3 d1[2];
+        patch->evaluate(&uv, &p, d1, nullptr);
+        EXPECT_LT(norm(cross(unit(cross(d1[0], d1[1])), unit(Vector3(p.x, p.y, p.z)))), 1e-9)
+            << k << " " << i;
+      }
   }
 }
 

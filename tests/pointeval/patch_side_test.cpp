@@ -78,8 +78,9 @@ TEST(PatchSide, ConstantNormalMakesTheCrossDerivativeACubic) {
   const Point3 a(0, 0, 0);
   const UnitVector3 x(1, 0, 0);
   const LineDef line(&a, &x, 1.0);
-  const Vector3 z(0, 0, 1);
-  std::unique_ptr<PatchSide> side(make_patch_side_kind1(&line, &z, 0.0, 2.0, 1.0));
+  // Given three times too long: the side keeps the unit normal.
+  const Vector3 long_z(0, 0, 3);
+  std::unique_ptr<PatchSide> side(make_patch_side_kind1(&line, &long_z, 0.0, 2.0, 1.0));
   const Vector3 previous(0.3, -1.0, 0.4), next(-0.2, 1.0, 0.5);
   side->setup_corners(0, std::numbers::pi / 4, std::cos(std::numbers::pi / 4), &previous, nullptr,
                       &next, nullptr);
@@ -175,26 +176,40 @@ TEST(PatchSide, SurfaceSideFollowsItsSurface) {
                         du * du * truth.Suu.z + 2 * du * dv * truth.Suv.z + dv * dv * truth.Svv.z);
     EXPECT_LT(norm(sub(c2, want2)), 1e-11);
   }
-  // Without a space curve the side fits one through ten of its points, with its end directions.
-  double low = -1.0, high = -1.0;
-  std::unique_ptr<CurveDef> fitted(round->as_curve(&low, &high));
-  ASSERT_NE(fitted, nullptr);
-  EXPECT_EQ(low, 0.0);
-  EXPECT_EQ(high, 1.0);
-  for (int k = 0; k <= 9; ++k) {
-    SCOPED_TRACE(k);
-    Point3 p;
-    fitted->point_at(&p, k / 9.0, 0, 0);
-    EXPECT_LT(separation(p, side_point(*round, k / 9.0)), 1e-9);
+  // Without a space curve the side fits one through ten of its points, with its end directions;
+  // the curve follows the handle's sense and offset too.
+  ParamCurveDef reversed, shifted;
+  on_cylinder.reversed_copy(&reversed);
+  const ParamVec2 shift(0.05 * (box.u.high - box.u.low), 0.1 * (box.v.high - box.v.low));
+  on_cylinder.shifted(&shifted, &shift);
+  const ParamCurveDef *handles[] = {&on_cylinder, &reversed, &shifted};
+  for (const ParamCurveDef *handle : handles) {
+    std::unique_ptr<PatchSide> side(make_patch_side_kind0(handle, 1, nullptr, 1.0));
+    double low = -1.0, high = -1.0;
+    std::unique_ptr<CurveDef> fitted(side->as_curve(&low, &high));
+    ASSERT_NE(fitted, nullptr);
+    EXPECT_EQ(low, 0.0);
+    EXPECT_EQ(high, 1.0);
+    for (int k = 0; k <= 18; ++k) {
+      SCOPED_TRACE(k);
+      Point3 p;
+      fitted->point_at(&p, k / 18.0, 0, 0);
+      EXPECT_LT(separation(p, side_point(*side, k / 18.0)), 1e-9);
+    }
+    for (double t : {0.0, 1.0}) {
+      Vector3 have, want;
+      fitted->derivative_at(&have, t, 0, 0);
+      side->set_param(t);
+      side->evaluate_point(1);
+      side->first_derivative(&want);
+      EXPECT_NEAR(dot(unit(have), unit(want)), 1.0, 1e-9);
+    }
   }
-  for (double t : {0.0, 1.0}) {
-    Vector3 have, want;
-    fitted->derivative_at(&have, t, 0, 0);
-    round->set_param(t);
-    round->evaluate_point(1);
-    round->first_derivative(&want);
-    EXPECT_NEAR(dot(unit(have), unit(want)), 1.0, 1e-9);
-  }
+  // The shifted side runs where its offset puts it.
+  std::unique_ptr<PatchSide> moved(make_patch_side_kind0(&shifted, 1, nullptr, 1.0));
+  SurfacePoint moved_start(adaptor.get(), Param2(a.u + shift.du, a.v + shift.dv));
+  moved_start.evaluate(0);
+  EXPECT_LT(separation(side_point(*moved, 0.0), moved_start.position), 1e-12);
   // A point off the middle of the side projects onto it; one beyond its end does not.
   const Point3 middle = side_point(*round, 0.5);
   const Point3 off(middle.x * 1.1, middle.y * 1.1, middle.z);
