@@ -271,6 +271,28 @@ TEST(NSidedPatchInversionTest, ProjectionOntoThePatchAndOntoAFit) {
   SplineSurfaceData::destroy(&fit);
 }
 
+TEST(NSidedPatchInversionTest, AnApproximatingSplineGivesTheStart) {
+  // The square patch over [-1, 1]^2 is the plane z = 0 with x = u and y = v; so is its
+  // approximating spline, a bilinear net over the same square.
+  std::unique_ptr<NSidedPatch> square = nsided_fixture::planar_square();
+  const Point3 net[4] = {{-1, -1, 0}, {-1, 1, 0}, {1, -1, 0}, {1, 1, 0}};
+  const double knots[] = {-1, -1, 1, 1};
+  square->spline = SplineSurfaceData::from_arrays(1, 0, 0, nullptr, 2, 1, 0, 0, nullptr, 2, net,
+                                                  nullptr, 0.0, 4, knots, 4, knots,
+                                                  g_direction_tolerance);
+  ASSERT_NE(square->spline, nullptr);
+  const Param2 guess(0.9, 0.9);
+  for (const Param2 *start : {static_cast<const Param2 *>(nullptr), &guess}) {
+    for (const Point3 &p : {Point3(0.3, -0.4, 0.2), Point3(-0.85, 0.6, -1.0)}) {
+      SCOPED_TRACE(testing::Message() << p.x << ", " << p.y << (start ? " from a guess" : ""));
+      Param2 uv;
+      square->param_of_point(&uv, &p, start);
+      EXPECT_NEAR(uv.u, p.x, 1e-9);
+      EXPECT_NEAR(uv.v, p.y, 1e-9);
+    }
+  }
+}
+
 TEST(NSidedPatchInversionTest, ProjectionStopsWhereThePartialsAreParallel) {
   // A bicubic that depends on u + v only: Su = Sv everywhere, so no tangential step exists.
   Point3 points[16];
