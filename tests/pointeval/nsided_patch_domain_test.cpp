@@ -418,4 +418,19 @@ TEST(NSidedPatchAdaptorTest, AdaptorListsTheSidesAndTestsTheDomain) {
   }
 }
 
+TEST(NSidedPatchAdaptorTest, PointsOnAPatchWithoutSplineReachThirdDerivatives) {
+  // Without an approximating spline the third derivatives are zero and the rest is the patch's.
+  SplineSurfaceDef surface(skew_line_patch(skew_polygon(5)).release());
+  std::unique_ptr<SurfaceAdaptor> adaptor(make_surface_adaptor(&surface, nullptr));
+  const Param2 uv(0.3, -0.2);
+  SurfacePoint point(adaptor.get(), uv);
+  point.evaluate(3);
+  Point3 p;
+  Vector3 d1[2], d2[3];
+  surface.evaluate(&uv, &p, d1, d2);
+  EXPECT_LT(nsided_fixture::separation(point.position, p), 1e-15);
+  EXPECT_LT(nsided_fixture::norm(nsided_fixture::sub(point.Suv, d2[1])), 1e-15);
+  for (int k = 0; k < 4; ++k) EXPECT_EQ(nsided_fixture::norm(point.third[k]), 0.0);
+}
+
 }  // namespace
