@@ -133,9 +133,12 @@ void SurfacePoint::evaluate(int wanted) {
   Vector3 d2[3];
   if (wanted >= 3 && third == nullptr) third = new Vector3[THIRD_COUNT];
   // An exact spline is its spline: evaluated straight from it at every level. Other spline
-  // kinds answer third derivatives from their approximating spline.
-  if (surface_is_exact_spline(surface) != 0 || (wanted >= 3 && surface_is_spline(surface) != 0)) {
-    SplineSurfaceData *spline = static_cast<const SplineSurfaceDef *>(surface)->spline();
+  // kinds answer third derivatives from their approximating spline; one without (an n-sided
+  // patch before its fit) answers them as zero, like the other kinds.
+  SplineSurfaceData *spline = surface_is_spline(surface) != 0
+                                  ? static_cast<const SplineSurfaceDef *>(surface)->spline()
+                                  : nullptr;
+  if (surface_is_exact_spline(surface) != 0 || (wanted >= 3 && spline != nullptr)) {
     spline_surface_third_derivatives(uv, spline, &position, wanted >= 1 ? d1 : nullptr,
                                      wanted >= 2 ? d2 : nullptr, wanted >= 3 ? third : nullptr);
   } else if (wanted >= 3) {
