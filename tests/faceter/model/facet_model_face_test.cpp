@@ -52,6 +52,7 @@
 #include "spline/curves/spline_curve_data.h"
 #include "tests/model/objects/model_step_fixture.h"
 #include "tests/model/topology/cube_fixture.h"
+#include "tests/faceter/model/facet_test_bodies.h"
 
 namespace {
 
@@ -255,90 +256,6 @@ double vertex_distance(const std::vector<Face *> &faces) {
   return worst;
 }
 
-// A cylinder of radius r from z = 0 to z = h: a side face with its seam line and two caps, one
-// vertex on each circle. Faces face outwards.
-// With inward the side's surface has its normal inwards, so that the face uses it reversed.
-std::vector<Face *> cylinder_build(double r, double h, bool inward = false) {
-  Vertex *bottom = new Vertex(new PointEntity(r, 0, 0));
-  Vertex *top = new Vertex(new PointEntity(r, 0, h));
-  const Point3 origin(0, 0, 0), lid(0, 0, h);
-  const UnitVector3 up(0, 0, 1), down(0, 0, -1);
-  const Vector3 major(r, 0, 0);
-  Edge *low = new Edge(bottom, bottom, new EllipseCurve(&origin, &up, &major, 1.0), 0);
-  Edge *high = new Edge(top, top, new EllipseCurve(&lid, &up, &major, 1.0), 0);
-  const Point3 seam_start(r, 0, 0);
-  Edge *seam = new Edge(bottom, top, new LineCurve(&seam_start, &up), 0);
-  bottom->add_edge(low);
-  bottom->add_edge(seam);
-  top->add_edge(high);
-  top->add_edge(seam);
-  auto ring = [](std::vector<std::pair<Edge *, int>> uses) {
-    HalfEdge *first = nullptr, *last = nullptr;
-    for (auto [edge, sense] : uses) {
-      last = new HalfEdge(edge, sense, last, nullptr);
-      if (first == nullptr) first = last;
-    }
-    last->set_next(first);
-    first->set_previous(last);
-    return new Loop(first, nullptr);
-  };
-  auto *side_surface = new ConeSurface(&origin, &up, &major, 1.0, 0.0, inward ? -1.0 : 1.0);
-  // The face's sense follows the surface's normal at the seam, which must point out.
-  const Param2 at(0.0, 0.0);
-  Point3 p;
-  UnitVector3 n;
-  side_surface->definition()->point_at_param(&p, &at);
-  side_surface->definition()->normal_at_param(&n, &at);
-  const int side_sense = n.x * p.x + n.y * p.y > 0.0 ? 0 : 1;
-  Face *side = new Face(ring({{low, 0}, {seam, 0}, {high, 1}, {seam, 1}}), nullptr, side_surface, side_sense);
-  Face *floor = new Face(ring({{low, 1}}), nullptr, new PlaneSurface(&origin, &down), 0);
-  Face *roof = new Face(ring({{high, 0}}), nullptr, new PlaneSurface(&lid, &up), 0);
-  return {side, floor, roof};
-}
-
-// A cone over the circle of radius r in z = 0 narrowing to an apex vertex, which is a loop of its
-// own (an edge without a curve), and its floor. The apex's height (signed) is returned.
-std::vector<Face *> cone_build(double r, double *height) {
-  const Point3 origin(0, 0, 0);
-  const UnitVector3 up(0, 0, 1), down(0, 0, -1);
-  const Vector3 major(r, 0, 0);
-  const double half = std::sqrt(0.5);
-  auto *side_surface = new ConeSurface(&origin, &up, &major, 1.0, half, half);
-  // The apex is where the rulings meet: the far end of u, where the surface collapses.
-  const SurfaceDef *cone = side_surface->definition();
-  double apex_u = 0.0;
-  for (double u : {1.0 / half * r, -1.0 / half * r, 1.0 / half, -1.0 / half})
-    if (cone->is_degenerate_at_u(u)) apex_u = u;
-  Point3 apex;
-  const Param2 apex_uv(apex_u, 0.0);
-  cone->point_at_param(&apex, &apex_uv);
-  *height = apex.z;
-  Vertex *rim = new Vertex(new PointEntity(r, 0, 0));
-  Vertex *tip = new Vertex(new PointEntity(apex.x, apex.y, apex.z));
-  Edge *base = new Edge(rim, rim, new EllipseCurve(&origin, &up, &major, 1.0), 0);
-  Edge *point = new Edge(tip, tip, nullptr, 0);
-  rim->add_edge(base);
-  tip->add_edge(point);
-  auto loop_of = [](Edge *edge, int sense, Loop *next) {
-    HalfEdge *h = new HalfEdge(edge, sense, nullptr, nullptr);
-    h->set_next(h);
-    h->set_previous(h);
-    return new Loop(h, next);
-  };
-  const Param2 at(0.0, 0.0);
-  Point3 p;
-  UnitVector3 n;
-  cone->point_at_param(&p, &at);
-  cone->normal_at_param(&n, &at);
-  const int side_sense = n.x * p.x + n.y * p.y > 0.0 ? 0 : 1;
-  // The circle runs counter-clockwise about z: the face above it uses it forwards.
-  const int above = apex.z > 0.0 ? 1 : 0;
-  Face *side = new Face(loop_of(base, above ? 0 : 1, loop_of(point, 0, nullptr)), nullptr, side_surface, side_sense);
-  Face *floor =
-      new Face(loop_of(base, above ? 1 : 0, nullptr), nullptr, new PlaneSurface(&origin, above ? &down : &up), 0);
-  return {side, floor};
-}
-
 TEST_F(FacetModelFaceTest, ConeWithAnApexVertexConvergesToItsVolume) {
   const double r = 2.0;
   double height = 0.0;
@@ -528,6 +445,9 @@ const void *owner_of(const FacetVertex *vertex, int offset) {
 TEST_F(FacetModelFaceTest, OwnerFieldsHoldTheModelVertexOrEdgeOnTheBoundaryAndTheFaceInside) {
   CubeModel cube = cube_build(true);
   std::vector<Face *> faces(cube.faces, cube.faces + CubeModel::FACE_COUNT);
+  // The cylinder's side meets its low circle along a border of its parameter box, where cells'
+  // corners stand on the circle's points.
+  for (Face *face : cylinder_build(2.0, 3.0)) faces.push_back(face);
   const int32_t ids[3] = {0, 1, 8};
   auto *owned = new VertexLayoutObject(3, ids);
   FacetSettings *settings = triangles(0.01f);
