@@ -318,3 +318,92 @@ TEST_F(FacetBodyMeshTest, BuiltInSettingsKeepEveryFaceWithinOnePercentOfItsSize)
 }
 
 }  // namespace
+
+namespace {
+
+int polygons_of_faces(const std::vector<Face *> &faces) {
+  int n = 0;
+  for (Face *face : faces) n += MeshHandle::polygon_count(facet_face_attribute(face)->mesh);
+  return n;
+}
+
+// Gathering at each level: null and childless entities give 0 and leave *out; an unfaceted body
+// an empty handle; a faceted one every face's polygons, the faces keeping their own.
+TEST_F(FacetBodyMeshTest, GatheringAtEachLevelCopiesThePolygonsOfTheFacesBelow) {
+  MeshHandle *const untouched = reinterpret_cast<MeshHandle *>(0x10);
+  MeshHandle *out = untouched;
+  EXPECT_EQ(facet_body_mesh(nullptr, &out, 1), 0);
+  EXPECT_EQ(facet_region_mesh(nullptr, &out, 1), 0);
+  EXPECT_EQ(facet_shell_mesh(nullptr, &out, 0), 0);
+  Body *empty = new Body();
+  EXPECT_EQ(facet_body_mesh(empty, &out, 1), 0);
+  EXPECT_EQ(out, untouched);
+  EXPECT_EQ(facet_face_mesh_entry(nullptr, &out, 1), 0);
+  EXPECT_EQ(out, nullptr);
+
+  const CubeModel cube = cube_build(true);
+  const std::vector<Face *> faces(cube.faces, cube.faces + CubeModel::FACE_COUNT);
+  ASSERT_EQ(facet_body_mesh(cube.body, &out, 1), 1);
+  ASSERT_NE(out, nullptr);
+  EXPECT_EQ(out->mesh, nullptr) << "no face faceted: an empty handle";
+  MeshHandle::discard(out);
+  EXPECT_EQ(facet_face_mesh_entry(cube.faces[0], &out, 0), 0);
+  EXPECT_EQ(out, nullptr);
+
+  ASSERT_EQ(facet_body(cube.body), 1);
+  const int total = polygons_of_faces(faces);
+  struct Level {
+    const char *name;
+    std::function<int(MeshHandle **, int)> gather;
+    int polygons;
+  };
+  const Level levels[] = {
+      {"body", [&](MeshHandle **h, int b) { return facet_body_mesh(cube.body, h, b); }, total},
+      {"region", [&](MeshHandle **h, int b) { return facet_region_mesh(cube.region, h, b); }, total},
+      {"shell", [&](MeshHandle **h, int b) { return facet_shell_mesh(cube.shell, h, b); }, total},
+      {"face", [&](MeshHandle **h, int b) { return facet_face_mesh_entry(cube.faces[2], h, b); },
+       MeshHandle::polygon_count(facet_face_attribute(cube.faces[2])->mesh)},
+  };
+  for (const Level &level : levels)
+    for (int with_boundary : {0, 1}) {
+      SCOPED_TRACE(testing::Message() << level.name << " " << with_boundary);
+      out = nullptr;
+      ASSERT_EQ(level.gather(&out, with_boundary), 1);
+      ASSERT_NE(out, nullptr);
+      EXPECT_EQ(MeshHandle::polygon_count(out), level.polygons);
+      const Topology t = topology_of(out, with_boundary == 0);
+      if (level.polygons == total) {
+        EXPECT_EQ(t.bad_edges + t.border_edges, 0);
+        EXPECT_EQ(t.euler(), 2);
+      }
+      MeshHandle::discard(out);
+      EXPECT_EQ(polygons_of_faces(faces), total) << "the faces keep their meshes";
+    }
+}
+
+// With the option on, vertices at one place are no longer merged: the sphere's seam and poles
+// keep a vertex for each side, and the mesh is open along them by vertex identity.
+TEST_F(FacetBodyMeshTest, NoMergeOptionKeepsTheVerticesOfEachSideApart) {
+  const Point3 centre(0, 0, 0);
+  const BuiltBody sphere = body_of_faces({new Face(nullptr, nullptr, new SphereSurface(&centre, 2.0), 0)});
+  long long vertices[2] = {0, 0};
+  for (int no_merge : {0, 1}) {
+    SCOPED_TRACE(no_merge);
+    g_opt_facet_no_merge->set_int(no_merge);
+    ASSERT_EQ(facet_discard_body(sphere.body), 1);
+    ASSERT_EQ(facet_body(sphere.body), 1);
+    MeshHandle *out = nullptr;
+    ASSERT_EQ(facet_body_mesh(sphere.body, &out, 1), 1);
+    const Topology t = topology_of(out, false);
+    vertices[no_merge] = t.vertices;
+    if (no_merge)
+      EXPECT_GT(t.border_edges, 0);
+    else
+      EXPECT_EQ(t.border_edges + t.bad_edges, 0);
+    MeshHandle::discard(out);
+  }
+  EXPECT_GT(vertices[1], vertices[0]);
+  g_opt_facet_no_merge->set_int(0);
+}
+
+}  // namespace
