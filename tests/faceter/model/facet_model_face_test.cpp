@@ -819,3 +819,90 @@ TEST_F(FacetModelFaceTest, DebugPrintShowsTheFaceBoxAndItsParameterBox) {
 }
 
 }  // namespace
+
+namespace {
+
+// The full layout on curved and flat faces: normals as the surface's (checked above), mapped
+// parameters in the unit square, unit partials with their lengths, and the owner field holding
+// the model vertex or edge on the boundary and the face inside.
+TEST_F(FacetModelFaceTest, FullLayoutHoldsNormalsParametersPartialsAndOwners) {
+  const int32_t ids[6] = {0, 1, 5, 6, 7, 8};
+  auto *full = new VertexLayoutObject(6, ids);
+  ASSERT_NE(full->layout, nullptr);
+  double height = 0.0;
+  std::vector<Face *> faces = cylinder_build(2.0, 3.0);
+  for (Face *face : cone_build(1.5, &height)) faces.push_back(face);
+  const Point3 centre(0, 0, 0);
+  faces.push_back(new Face(nullptr, nullptr, new SphereSurface(&centre, 2.0), 0));
+  FacetSettings *settings = triangles(0.02f);
+  for (Face *face : faces) facet_face(face, nullptr, settings, full);
+  expect_normals_of_surfaces(faces);
+  for (Face *face : faces) {
+    SCOPED_TRACE(face->surface->definition()->kind_name());
+    const MeshHandle *handle = handle_of(face);
+    ASSERT_NE(handle, nullptr);
+    ASSERT_NE(handle->mesh, nullptr);
+    const FacetLayout *l = handle->mesh->layout;
+    const int params = fct_layout_field_offset(l, 5), partials = fct_layout_field_offset(l, 6),
+              lengths = fct_layout_field_offset(l, 7), owners = fct_layout_field_offset(l, 8);
+    ASSERT_GT(params, 0);
+    ASSERT_GT(partials, 0);
+    ASSERT_GT(lengths, 0);
+    ASSERT_GT(owners, 0);
+    std::map<Position, const void *> boundary;
+    for (Loop *loop = face->first_loop; loop != nullptr; loop = loop->next) {
+      HalfEdge *half_edge = loop->first_half_edge;
+      do {
+        PtrRing *ring = facet_edge_ring(half_edge->edge);
+        ASSERT_NE(ring, nullptr);
+        for (int i = 0; i <= ring->count; ++i) {
+          const auto *point = static_cast<FacetEdgePoint *>(ring->at(i));
+          boundary[{point->position.x, point->position.y, point->position.z}] =
+              point->vertex != nullptr ? static_cast<const void *>(point->vertex) : half_edge->edge;
+        }
+        half_edge = half_edge->next;
+      } while (half_edge != loop->first_half_edge);
+    }
+    SurfaceDef *surface = face->surface->transformed_definition(nullptr, 0);
+    double spans[2] = {0.0, 0.0};
+    for (auto *polygon = static_cast<FacetPolygon *>(handle->mesh->polygons.head); polygon != nullptr;
+         polygon = polygon->next)
+      for (auto *use = static_cast<FacetVertexUse *>(polygon->uses.head); use != nullptr; use = use->next) {
+        FacetVertex *v = use->vertex;
+        const double *st = fct_vertex_doubles(v, params);
+        EXPECT_GE(st[0], -1e-12);
+        EXPECT_LE(st[0], 1.0 + 1e-12);
+        EXPECT_GE(st[1], -1e-12);
+        EXPECT_LE(st[1], 1.0 + 1e-12);
+        const Point3 q(v->position[0], v->position[1], v->position[2]);
+        Param2 uv;
+        surface->param_of_point(&uv, &q, nullptr);
+        Vector3 d[2];
+        surface->evaluate(&uv, nullptr, d, nullptr);
+        const double *unit = fct_vertex_doubles(v, partials);
+        const double *length = fct_vertex_doubles(v, lengths);
+        for (int k = 0; k < 2; ++k) {
+          const double l = std::hypot(d[k].x, d[k].y, d[k].z);
+          if (l < 1e-9) continue;  // the v partial at an apex or pole
+          EXPECT_NEAR(std::hypot(unit[3 * k], unit[3 * k + 1], unit[3 * k + 2]), 1.0, 1e-9);
+          EXPECT_NEAR(std::fabs(unit[3 * k] * d[k].x + unit[3 * k + 1] * d[k].y + unit[3 * k + 2] * d[k].z) / l, 1.0,
+                      1e-9);
+          // Lengths along the mapped parameters: the surface's, times the span of the face's
+          // parameter box in that direction, the same at every vertex.
+          const double span = length[k] / l;
+          if (spans[k] == 0.0) spans[k] = span;
+          EXPECT_NEAR(span, spans[k], 1e-9 * spans[k]);
+        }
+        const auto at = boundary.find({q.x, q.y, q.z});
+        EXPECT_EQ(owner_of(v, owners), at != boundary.end() ? at->second : face);
+      }
+    // The cylinder's side goes once round in v.
+    if (face == faces[0]) {
+      EXPECT_NEAR(spans[1], 2.0 * M_PI, 1e-9);
+    }
+    delete surface;
+  }
+  settings->lose();
+}
+
+}  // namespace
