@@ -906,3 +906,32 @@ TEST_F(FacetModelFaceTest, FullLayoutHoldsNormalsParametersPartialsAndOwners) {
 }
 
 }  // namespace
+
+namespace {
+
+// Faceting spline faces again under another layout replaces each mesh whole: the new one carries
+// the new layout's fields, its vertices on the surface (run under the sanitizer, no freed or
+// overrun record is touched).
+TEST_F(FacetModelFaceTest, RefacetingSplineFacesUnderAnotherLayoutReplacesTheirMeshes) {
+  std::vector<Face *> faces = saddle_pair_build();
+  const int32_t plain[2] = {0, 1}, with_partials[2] = {0, 6};
+  auto *first = new VertexLayoutObject(2, plain);
+  auto *second = new VertexLayoutObject(2, with_partials);
+  FacetSettings *settings = triangles(0.02f);
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    for (VertexLayoutObject *object : {first, second}) {
+      for (Face *face : faces) facet_face(face, nullptr, settings, object);
+      for (Face *face : faces) {
+        ASSERT_NE(handle_of(face), nullptr);
+        ASSERT_NE(handle_of(face)->mesh, nullptr);
+        EXPECT_EQ(handle_of(face)->mesh->layout, object->layout);
+        EXPECT_EQ(registered_handles(face), 1);
+      }
+      EXPECT_LT(vertex_distance(faces), 1e-9);
+    }
+  }
+  settings->lose();
+}
+
+}  // namespace
