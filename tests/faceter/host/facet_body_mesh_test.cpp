@@ -205,7 +205,7 @@ std::vector<BodyCase> closed_bodies() {
          *volume = M_PI * r * r * std::fabs(height) / 3.0;
          return body;
        },
-       0, r, {0.02}, false},
+       0, r, {0.02, 0.005}, false},
       {"sphere",
        [=](double *volume) {
          const Point3 centre(0, 0, 0);

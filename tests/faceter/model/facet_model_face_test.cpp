@@ -263,9 +263,7 @@ TEST_F(FacetModelFaceTest, ConeWithAnApexVertexConvergesToItsVolume) {
   ASSERT_NE(height, 0.0);
   const double exact = M_PI * r * r * std::fabs(height) / 3.0;
   double previous_error = 0.0;
-  // At 0.00125 the core's mesh of the side leaves out the boundary node next to the seam's end
-  // (64 steps on the circle); that case is open.
-  for (float deviation : {0.02f, 0.005f}) {
+  for (float deviation : {0.02f, 0.005f, 0.00125f}) {
     SCOPED_TRACE(deviation);
     FacetSettings *settings = triangles(deviation * static_cast<float>(r));
     for (Face *face : faces) facet_discard_face(face);
