@@ -933,3 +933,44 @@ TEST_F(FacetModelFaceTest, RefacetingSplineFacesUnderAnotherLayoutReplacesTheirM
 }
 
 }  // namespace
+
+namespace {
+
+// Spline faces faceted again and again finer: each time both faces use every point of their edges
+// and every triangle keeps within the deviation (sampled on a grid over it).
+TEST_F(FacetModelFaceTest, SplineFacesKeepTheDeviationAsItShrinks) {
+  std::vector<Face *> faces = saddle_pair_build();
+  for (float deviation : {0.004f, 0.002f, 0.001f}) {
+    SCOPED_TRACE(deviation);
+    FacetSettings *settings = triangles(deviation);
+    for (Face *face : faces) facet_discard_face(face);
+    for (Face *face : faces) facet_face(face, nullptr, settings, layout);
+    expect_edge_points_shared(faces);
+    EXPECT_LT(vertex_distance(faces), 1e-9);
+    for (Face *face : faces) {
+      SurfaceDef *surface = face->surface->transformed_definition(nullptr, 0);
+      double worst = 0.0;
+      constexpr int n = 4;
+      for (const auto &polygon : polygons_of(face)) {
+        ASSERT_EQ(polygon.size(), 3u);
+        const Position &a = polygon[0], &b = polygon[1], &c = polygon[2];
+        for (int j = 0; j <= n; ++j)
+          for (int k = 0; j + k <= n; ++k) {
+            const double wb = double(j) / n, wc = double(k) / n, wa = 1.0 - wb - wc;
+            const Point3 q(wa * a[0] + wb * b[0] + wc * c[0], wa * a[1] + wb * b[1] + wc * c[1],
+                           wa * a[2] + wb * b[2] + wc * c[2]);
+            Param2 uv;
+            Point3 on;
+            surface->param_of_point(&uv, &q, nullptr);
+            surface->point_at_param(&on, &uv);
+            worst = std::fmax(worst, std::hypot(on.x - q.x, on.y - q.y, on.z - q.z));
+          }
+      }
+      EXPECT_LE(worst, deviation);
+      delete surface;
+    }
+    settings->lose();
+  }
+}
+
+}  // namespace
