@@ -175,10 +175,6 @@ struct BodyCase {
   int genus;
   double size;  // the deviations tried are fractions of it
   std::vector<double> fractions;
-  // Whether the copies with boundary are checked closed by vertex identity: where a curved face
-  // meets another face along a closed curve the join still depends on the order the vertices lie
-  // in memory, and is not yet checked.
-  bool merged_by_identity;
 };
 
 std::vector<BodyCase> closed_bodies() {
@@ -191,13 +187,13 @@ std::vector<BodyCase> closed_bodies() {
          *volume = 1.0;
          return BuiltBody{cube.body, std::vector<Face *>(cube.faces, cube.faces + CubeModel::FACE_COUNT)};
        },
-       0, 1.0, {0.02, 0.005}, true},
+       0, 1.0, {0.02, 0.005}},
       {"cylinder",
        [=](double *volume) {
          *volume = M_PI * r * r * h;
          return body_of_faces(cylinder_build(r, h));
        },
-       0, r, {0.02, 0.005}, false},
+       0, r, {0.02, 0.005}},
       {"cone",
        [=](double *volume) {
          double height = 0.0;
@@ -205,14 +201,14 @@ std::vector<BodyCase> closed_bodies() {
          *volume = M_PI * r * r * std::fabs(height) / 3.0;
          return body;
        },
-       0, r, {0.02, 0.005}, false},
+       0, r, {0.02, 0.005}},
       {"sphere",
        [=](double *volume) {
          const Point3 centre(0, 0, 0);
          *volume = 4.0 / 3.0 * M_PI * r * r * r;
          return body_of_faces({new Face(nullptr, nullptr, new SphereSurface(&centre, r), 0)});
        },
-       0, r, {0.02, 0.005}, true},
+       0, r, {0.02, 0.005}},
       {"torus",
        [=](double *volume) {
          const Point3 centre(0, 0, 0);
@@ -220,13 +216,13 @@ std::vector<BodyCase> closed_bodies() {
          *volume = 2.0 * M_PI * M_PI * major * r * r;
          return body_of_faces({new Face(nullptr, nullptr, new TorusSurface(&centre, &axis, major, r), 0)});
        },
-       1, r, {0.02, 0.005}, true},
+       1, r, {0.02, 0.005}},
       {"holed block",
        [=](double *volume) {
          *volume = a * b * c - M_PI * hole * hole * c;
          return body_of_faces(holed_block_build(a, b, c, hole));
        },
-       1, hole, {0.02, 0.005}, false},
+       1, hole, {0.02, 0.005}},
   };
 }
 
@@ -265,13 +261,11 @@ TEST_F(FacetBodyMeshTest, ClosedBodiesGatherIntoClosedMeshesConvergingToTheirVol
       MeshHandle *merged = nullptr;
       ASSERT_EQ(facet_body_mesh(body.body, &merged, 1), 1);
       ASSERT_NE(merged, nullptr);
-      if (body_case.merged_by_identity) {
-        const Topology t = topology_of(merged, false);
-        EXPECT_EQ(t.bad_edges, 0);
-        EXPECT_EQ(t.border_edges, 0);
-        EXPECT_EQ(t.euler(), 2 - 2 * body_case.genus);
-        EXPECT_EQ(t.vertices, by_position.vertices);
-      }
+      const Topology t = topology_of(merged, false);
+      EXPECT_EQ(t.bad_edges, 0);
+      EXPECT_EQ(t.border_edges, 0);
+      EXPECT_EQ(t.euler(), 2 - 2 * body_case.genus);
+      EXPECT_EQ(t.vertices, by_position.vertices);
       const double error = std::fabs(exact - volume_of(apart));
       if (std::string(body_case.name) == "block") {
         EXPECT_LT(error, 1e-12);

@@ -579,7 +579,8 @@ size_t expect_closed_by_identity(const std::vector<MeshHandle *> &copies) {
 // copies without boundary keep each face's own border vertices.
 TEST_F(FacetModelFaceTest, CopiesWithBoundaryShareTheVerticesOnCommonEdges) {
   CubeModel cube = cube_build(true);
-  const std::vector<std::vector<Face *>> bodies = {std::vector<Face *>(cube.faces, cube.faces + CubeModel::FACE_COUNT)};
+  const std::vector<std::vector<Face *>> bodies = {std::vector<Face *>(cube.faces, cube.faces + CubeModel::FACE_COUNT),
+                                                    cylinder_build(2.0, 3.0)};
   for (float deviation : {0.05f, 0.01f}) {
     FacetSettings *settings = triangles(deviation);
     for (const std::vector<Face *> &body : bodies) {
