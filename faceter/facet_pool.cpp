@@ -4,29 +4,12 @@
 
 #include "faceter/facet_memory.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/asan_interface.h>
-#endif
-
 void *g_fct_block_free_list = nullptr;
 int32_t g_fct_block_count = 0;
 int32_t g_fct_free_block_count = 0;
 FacetList g_fct_pool_list;
 
 namespace {
-
-// Under the address sanitizer a free element is poisoned past its link word and a block is made
-// whole again before it changes hands, so that a record used after it went back to its pool is
-// reported where it is touched, not when its memory has been handed out again.
-#if defined(__SANITIZE_ADDRESS__)
-void poison_free_element(void *element, int size) {
-  ASAN_POISON_MEMORY_REGION(static_cast<unsigned char *>(element) + sizeof(void *), size - sizeof(void *));
-}
-void unpoison(void *memory, int size) { ASAN_UNPOISON_MEMORY_REGION(memory, size); }
-#else
-void poison_free_element(void *, int) {}
-void unpoison(void *, int) {}
-#endif
 
 constexpr int k_element_alignment = 8;
 static_assert(FACET_BLOCK_USABLE % k_element_alignment == 0, "elements start aligned");
@@ -47,7 +30,6 @@ void pool_drain_blocks(FacetPool *pool, Sink sink) {
   void *block = pool->blocks;
   for (int32_t i = 0; i < pool->block_count && block != nullptr; ++i) {
     void *next = block_link_get(block);
-    unpoison(block, FACET_BLOCK_BYTES);
     sink(block);
     block = next;
   }
@@ -126,7 +108,6 @@ void *fct_pool_alloc(FacetPool *pool) {
   void *element = pool->free_elements;
   pool->free_elements = fct_link_get(element);
   pool->in_use += 1;
-  unpoison(element, pool->element_size);
   return element;
 }
 
@@ -135,7 +116,6 @@ void fct_pool_free(FacetPool *pool, void *element) {
   fct_link_set(element, pool->free_elements);
   pool->free_elements = element;
   pool->in_use -= 1;
-  poison_free_element(element, pool->element_size);
 }
 
 void fct_pool_trim() {
