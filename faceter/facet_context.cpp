@@ -1,9 +1,11 @@
 #include "faceter/facet_context.h"
 
 #include <cmath>
+#include <unordered_set>
 
 #include "faceter/facet_cell_tree.h"
 #include "faceter/facet_domain.h"
+#include "faceter/facet_loop.h"
 #include "faceter/facet_output_builder.h"
 #include "faceter/facet_pool.h"
 #include "faceter/facet_vector.h"
@@ -39,7 +41,13 @@ void vertex_release(FacetVertex *vertex, FacetPool *pool) {
   if (fct_vertex_count_lower(vertex) == 0 && pool != nullptr) fct_pool_free(pool, vertex);
 }
 
-void sample_release_word(void *sample) { fct_sample_free(static_cast<FacetSample *>(sample)); }
+// While a context with loops goes, the samples its loops hold: they stay for the loops' holder.
+const std::unordered_set<const void *> *g_loop_samples = nullptr;
+
+void sample_release_word(void *sample) {
+  if (g_loop_samples != nullptr && g_loop_samples->count(sample) != 0) return;
+  fct_sample_free(static_cast<FacetSample *>(sample));
+}
 
 }  // namespace
 
@@ -135,22 +143,30 @@ FacetSample *fct_context_corner_samples(FacetContext *ctx, FctSampleEvaluate eva
 
 void fct_context_destroy(FacetContext *ctx, int release_loops, int keep) {
   if (ctx == nullptr) return;
+  // The loops' data are the samples' holders' business, also those made while clipping (trim
+  // points, seam twins) and those a domain cell shares with a loop point: none of them is freed
+  // here, so that the loops handed back never hold a freed sample.
+  std::unordered_set<const void *> held;
+  fct_for_each_loop_node(ctx->loops, [&held](FacetLoopNode *node) {
+    if (node->data != nullptr) held.insert(node->data);
+  });
+  g_loop_samples = held.empty() ? nullptr : &held;
   FacetSample *sample = ctx->samples;
   for (int32_t i = 0; i < ctx->sample_count && sample != nullptr; ++i) {
     FacetSample *next = sample->next;
-    fct_sample_free(sample);
+    sample_release_word(sample);
     sample = next;
   }
   ctx->samples = nullptr;
   ctx->sample_count = 0;
   if (ctx->loops != nullptr) {
-    // The loops' data are the samples' holders' business: the nodes go, their data stay.
     if (release_loops) fct_loop_nodes_release(&ctx->loops, 1, nullptr);
     if (ctx->result != nullptr) fct_domain_destroy(ctx->result, sample_release_word);
   } else if (ctx->result != nullptr) {
     fct_cells_destroy(ctx->result, sample_release_word, nullptr);
   }
   ctx->result = nullptr;
+  g_loop_samples = nullptr;
   if (keep) return;
   fct_context_corners_release(ctx, ctx->layout);
   fct_pool_free(g_fct_context_pool, ctx);

@@ -153,25 +153,9 @@ int face_prepare(FacetContext *ctx) {
   return r;
 }
 
-// Every node of every loop, first to last: an open chain's last node is a node of its own even
-// where it meets the first (the node count leaves it out).
-template <typename Visit>
-void for_each_loop_node(FacetLoop *loops, Visit visit) {
-  for (FacetLoop *l : fct_bounded(loops)) {
-    const FacetLoopNode *last = fct_loop_last_of(l);
-    FacetLoopNode *node = l->first;
-    for (int guard = 0; node != nullptr && guard < k_fct_max_loop_nodes; ++guard) {
-      FacetLoopNode *next = node->next;
-      visit(node);
-      if (node == last || next == l->first) break;
-      node = next;
-    }
-  }
-}
-
 void loop_samples_evaluate(FacetContext *ctx) {
   F.keep_position = 1;
-  for_each_loop_node(ctx->loops, [&](FacetLoopNode *node) {
+  fct_for_each_loop_node(ctx->loops, [&](FacetLoopNode *node) {
     if (node->data == nullptr) {
       F.keep_position = 0;
       auto *s = fct_sample_make(node->u, node->v);
@@ -205,7 +189,7 @@ void loop_samples_evaluate(FacetContext *ctx) {
       s->t = (s->v - F.box_v0) * F.dt_dv + F.t0;
     }
   });
-  for_each_loop_node(ctx->loops, [](FacetLoopNode *node) {
+  fct_for_each_loop_node(ctx->loops, [](FacetLoopNode *node) {
     auto *s = static_cast<FacetSample *>(node->data);
     if (s != nullptr && s->vertex != nullptr && s->vertex->count > 0xFFFF)
       s->vertex->count = 0x10000 - s->vertex->count;
@@ -365,7 +349,7 @@ int facet_face_tessellate(FacetContext *ctx, FacetTransform *transform, int outp
     if (F.trimmed) {
       loop_samples_evaluate(ctx);
       // Nothing is output: every loop vertex counts as filled again.
-      for_each_loop_node(ctx->loops, [](FacetLoopNode *node) {
+      fct_for_each_loop_node(ctx->loops, [](FacetLoopNode *node) {
         auto *s = static_cast<FacetSample *>(node->data);
         if (s != nullptr && s->vertex != nullptr) s->vertex->count = std::abs(s->vertex->count);
       });

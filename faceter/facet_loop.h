@@ -103,6 +103,22 @@ FacetLoopNode *fct_loop_last_node(FacetLoopNode *first);
 // The loop's recorded last node, or the one found by walking (also for a ring whose recorded
 // last node no longer links to its first).
 FacetLoopNode *fct_loop_last_of(const FacetLoop *loop);
+
+// Every node of every loop, first to last: an open chain's last node is a node of its own even
+// where it meets the first (the node count leaves it out).
+template <typename Visit>
+void fct_for_each_loop_node(FacetLoop *loops, Visit visit) {
+  for (FacetLoop *l : fct_bounded(loops)) {
+    const FacetLoopNode *last = fct_loop_last_of(l);
+    FacetLoopNode *node = l->first;
+    for (int32_t guard = 0; node != nullptr && guard < k_fct_max_loop_nodes; ++guard) {
+      FacetLoopNode *next = node->next;
+      visit(node);
+      if (node == last || next == l->first) break;
+      node = next;
+    }
+  }
+}
 // Nodes from first to last, less one for FACET_LOOP_OPEN; 0 without nodes.
 int fct_loop_node_count(const FacetLoop *loop);
 FacetLoopNode *fct_loop_node_clone(const FacetLoopNode *node, FctDataCopy copy);

@@ -342,18 +342,15 @@ void *fct_share_vertex_if_close(void *a, void *b) {
 void *fct_merge_loop_vertex(void *item, int) {
   FacetSample *p = node_sample(item);
   if (p == nullptr || p->vertex == nullptr || F.context == nullptr) return nullptr;
-  for (const FacetLoop *l : fct_bounded(F.context->loops)) {
-    for (FacetSample *end : {first_sample(l), last_sample(l)}) {
-      if (apart_but_coincident(end, p)) {
-        share(end, p);
-        return nullptr;
-      }
-    }
-  }
+  FacetSample *found = nullptr;
+  fct_for_each_loop_node(F.context->loops, [&](FacetLoopNode *node) {
+    if (found == nullptr && apart_but_coincident(node_sample(node), p)) found = node_sample(node);
+  });
+  if (found != nullptr) share(found, p);
   return nullptr;
 }
 
-void fct_merge_loop_points(FctCell *domain, FacetLoop *loops, int border_mask) {
+void fct_merge_loop_points(FctCell *domain, FacetLoop *loops) {
   constexpr uint32_t k_ends = FACET_LOOP_OPEN | FACET_LOOP_SINGLE;
   if (F.merge_seams) {
     // The ends of open chains and single points stand where the face's loops were cut at a seam:
@@ -379,14 +376,10 @@ void fct_merge_loop_points(FctCell *domain, FacetLoop *loops, int border_mask) {
       }
     }
   }
-  if (F.merge_borders && domain != nullptr) {
-    // Closed directions merge both of their borders with the loop ends on them.
-    int mask = border_mask;
-    const int closure = fct_cell_closure(domain);
-    if ((closure & 1) != 0) mask |= 0x0A;
-    if ((closure & 2) != 0) mask |= 0x05;
-    fct_cells_walk_border_vertices(domain, mask & 0x0F, fct_merge_loop_vertex);
-  }
+  // A border point of the domain standing where a loop point stands (a cell's corner or midpoint
+  // on a loop that runs along the box's side, the far side of a closed direction, a collapsed
+  // side) is that point of the face: one vertex for both.
+  if (F.merge_borders && domain != nullptr) fct_cells_walk_border_vertices(domain, 0x0F, fct_merge_loop_vertex);
 }
 
 int fct_samples_differ(void *a, void *b) {
@@ -518,8 +511,7 @@ void fct_tessellate_domain(FacetContext *ctx) {
       fct_cell_set_border_flags(root, F.border_flags & 0x0F);
       fct_domain_refine(root, fct_refine_decide_trimmed, split_point_trimmed_word, nullptr);
       merge_seams_and_borders(root, fct_share_vertex, fct_share_vertex_if_close);
-      const int borders = F.border_flags & 0x0F;
-      if (F.merge_seams || (borders != 0 && F.merge_borders)) fct_merge_loop_points(root, ctx->loops, borders);
+      if (F.merge_seams || F.merge_borders) fct_merge_loop_points(root, ctx->loops);
     }
     // Without a domain the corner samples were never handed on: they are the context's too.
     fct_context_adopt_samples(ctx, root);

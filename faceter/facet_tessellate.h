@@ -39,14 +39,13 @@ void *fct_seam_twin_sample(FacetLoopNode *node, FacetLoopNode *point);
 // g_resolution). Both give null: the items stay.
 void *fct_share_vertex(void *a, void *b);
 void *fct_share_vertex_if_close(void *a, void *b);
-// A border point of a trimmed domain takes the vertex of the first loop end (first or last node
-// of a loop of the face) at its position.
+// A border point of a trimmed domain takes the vertex of the first loop point of the face at its
+// position.
 void *fct_merge_loop_vertex(void *item, int border_bit);
 // The loop-end and border merging of a trimmed domain: with merge_seams, coincident ends of open
-// chains and single points become one vertex; with merge_borders, the points of the flagged
-// borders (border_mask, plus both borders of each closed direction) take the vertices of the
-// loop ends at their positions.
-void fct_merge_loop_points(FctCell *domain, FacetLoop *loops, int border_mask);
+// chains and single points become one vertex; with merge_borders, the points on every border of
+// the domain take the vertices of the loop points at their positions.
+void fct_merge_loop_points(FctCell *domain, FacetLoop *loops);
 void *fct_share_sample_vertex(void *a, void *b);
 void *fct_share_sample_vertex_if_close(void *a, void *b);
 // 1 when the two samples' vertices differ.

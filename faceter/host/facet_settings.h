@@ -10,8 +10,10 @@
 
 extern int g_type_code_facet_settings;
 
-// Defaults of a new object.
-constexpr float k_settings_default_view_deviation = 1.0f;  // about a pixel
+// Defaults of a new object: every limit off. Settings without a length limit (no view and no
+// model deviation) hold each face, and each edge, to 1% of the diagonal of its box, whatever its
+// scale and the view (the per-face driver's relative limit).
+constexpr float k_settings_default_view_deviation = 0.0f;  // off
 constexpr float k_settings_default_limit = 0.0f;           // off
 constexpr float k_settings_default_aspect = 0.0f;          // off
 

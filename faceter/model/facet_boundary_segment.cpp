@@ -145,10 +145,6 @@ FacetLoop *facet_boundary_segment(Face *face, const SurfaceDef *surface, const C
     if (pa == nullptr || pb == nullptr || pa->node == nullptr || pb->node == nullptr) continue;
     SurfaceDef *other_surface = other->surface->transformed_definition(nullptr, 0);
     if (other_surface == nullptr) continue;
-    FacetFaceDomain domain;
-    facet_face_domain_setup(other_surface, &domain);
-    const double u_offset = domain.u_shifted ? domain.u_offset : 0.0;
-    const double v_offset = domain.v_shifted ? domain.v_offset : 0.0;
     // The partner's boundary nodes from the point at a to the point at b along its own walk.
     std::unordered_set<const FacetLoopNode *> point_nodes;
     facet_face_point_nodes(other, &point_nodes);
@@ -160,7 +156,8 @@ FacetLoop *facet_boundary_segment(Face *face, const SurfaceDef *surface, const C
     for (int k = 0; node != nullptr && k < k_walk_bound; ++k) {
       auto *sample = static_cast<FacetSample *>(node->data);
       if (sample != nullptr && sample->vertex != nullptr) {
-        const Param2 uv(node->u + u_offset, node->v + v_offset);
+        // Loop nodes stand at the surface's own parameters (the domain's offsets already added).
+        const Param2 uv(node->u, node->v);
         Point3 p;
         other_surface->point_at_param(&p, &uv);
         double key = curve->param_of_point(&p, nullptr);
@@ -180,7 +177,6 @@ FacetLoop *facet_boundary_segment(Face *face, const SurfaceDef *surface, const C
       node = next;
     }
     delete other_surface;
-    domain.reset();
   }
   if (tree.empty()) return nullptr;
 

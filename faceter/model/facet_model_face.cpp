@@ -12,6 +12,7 @@
 #include "faceter/model/facet_edge_points.h"
 #include "faceter/model/facet_face_driver.h"
 #include "faceter/model/facet_face_records.h"
+#include "faceter/model/facet_relative_limit.h"
 #include "faceter/model/facet_surface_class.h"
 #include "faceter/model/mesh_handle.h"
 #include "faceter/model/mesh_registry.h"
@@ -22,6 +23,8 @@
 #include "model/topology/half_edge.h"
 #include "model/topology/loop.h"
 #include "model/topology/surface_entity.h"
+#include "model/topology/topology_box.h"
+#include "runtime/box3.h"
 
 const double k_facet_periodic_offset_min = 1.0e-12;
 const double k_facet_torus_v_full = 2.0 * std::numbers::pi;
@@ -57,7 +60,17 @@ void collect_loop(Loop *loop, const SurfaceDef *surface, FacetFaceDomain *domain
   do {
     edge_box.clear();
     PtrRing *ring = nullptr;
-    n = facet_half_edge_points(domain, half_edge, transform, 0, surface, settings, &ring, &edge_box);
+    // Without a length limit each edge is held to its own size, never coarser than any face
+    // around it asks for.
+    FacetSettings *relative = nullptr;
+    if (half_edge->edge != nullptr && facet_edge_ring(half_edge->edge) == nullptr) {
+      Box3 box;
+      ::edge_box(&box, half_edge->edge, transform);
+      relative = facet_settings_relative(settings, box);
+    }
+    n = facet_half_edge_points(domain, half_edge, transform, 0, surface, relative != nullptr ? relative : settings,
+                               &ring, &edge_box);
+    if (relative != nullptr) relative->lose();
     if (n < 1 || ring == nullptr) break;
     for (PtrRingNode *node = ring->first(); node != nullptr; node = node == ring->last ? nullptr : node->next) {
       auto *point = static_cast<FacetBoundaryPoint *>(node->element);
@@ -189,15 +202,19 @@ void facet_face(Face *face, const Transform *transform, const FacetSettings *set
     facet_discard_loops(face, 1);
     return;
   }
-  // Without settings the built-in ones facet the face.
+  // Without settings the built-in ones facet the face; without a length limit, to its size.
   FacetSettings *built_in = settings == nullptr ? new FacetSettings() : nullptr;
-  const FacetSettings *used = settings != nullptr ? settings : built_in;
+  const FacetSettings *given = settings != nullptr ? settings : built_in;
+  Box3 box;
+  face_box(&box, face, transform);
+  FacetSettings *relative = facet_settings_relative(given, box);
+  const FacetSettings *used = relative != nullptr ? relative : given;
   auto *domain = new FacetFaceDomain;
   domain->surface_class = surface_class;
   const int surface_reversed = facet_face_domain_setup(surface, domain);
   const bool walk_back = (face->sense() == 1) != (surface_reversed != 0);
   for (Loop *loop = face->first_loop; loop != nullptr; loop = loop->next)
-    collect_loop(loop, surface, domain, transform, used, walk_back);
+    collect_loop(loop, surface, domain, transform, given, walk_back);
   MeshHandle *handle = nullptr;
   switch (surface_class) {
     case FACET_SURFACE_PLANE:
@@ -228,6 +245,7 @@ void facet_face(Face *face, const Transform *transform, const FacetSettings *set
   } else {
     facet_discard_loops(face, 1);
   }
+  if (relative != nullptr) relative->lose();
   if (built_in != nullptr) built_in->lose();
   delete surface;
 }

@@ -849,7 +849,7 @@ TEST_F(FacetFaceTest, LoopPointsAtOnePositionTakeOneVertex) {
   s0->next = s0;
   ctx->loops = first;
   FacetVertex *kept = vertex_of(a2);
-  fct_merge_loop_points(nullptr, first, 0);
+  fct_merge_loop_points(nullptr, first);
   EXPECT_EQ(vertex_of(a0), kept);  // the chain's first end takes its last end's vertex
   EXPECT_EQ(vertex_of(c0), kept);  // and so does the next chain starting there
   EXPECT_EQ(vertex_of(s0), vertex_of(c1));

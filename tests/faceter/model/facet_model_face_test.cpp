@@ -52,6 +52,7 @@
 #include "spline/curves/spline_curve_data.h"
 #include "tests/model/objects/model_step_fixture.h"
 #include "tests/model/topology/cube_fixture.h"
+#include "tests/faceter/model/facet_test_bodies.h"
 
 namespace {
 
@@ -255,90 +256,6 @@ double vertex_distance(const std::vector<Face *> &faces) {
   return worst;
 }
 
-// A cylinder of radius r from z = 0 to z = h: a side face with its seam line and two caps, one
-// vertex on each circle. Faces face outwards.
-// With inward the side's surface has its normal inwards, so that the face uses it reversed.
-std::vector<Face *> cylinder_build(double r, double h, bool inward = false) {
-  Vertex *bottom = new Vertex(new PointEntity(r, 0, 0));
-  Vertex *top = new Vertex(new PointEntity(r, 0, h));
-  const Point3 origin(0, 0, 0), lid(0, 0, h);
-  const UnitVector3 up(0, 0, 1), down(0, 0, -1);
-  const Vector3 major(r, 0, 0);
-  Edge *low = new Edge(bottom, bottom, new EllipseCurve(&origin, &up, &major, 1.0), 0);
-  Edge *high = new Edge(top, top, new EllipseCurve(&lid, &up, &major, 1.0), 0);
-  const Point3 seam_start(r, 0, 0);
-  Edge *seam = new Edge(bottom, top, new LineCurve(&seam_start, &up), 0);
-  bottom->add_edge(low);
-  bottom->add_edge(seam);
-  top->add_edge(high);
-  top->add_edge(seam);
-  auto ring = [](std::vector<std::pair<Edge *, int>> uses) {
-    HalfEdge *first = nullptr, *last = nullptr;
-    for (auto [edge, sense] : uses) {
-      last = new HalfEdge(edge, sense, last, nullptr);
-      if (first == nullptr) first = last;
-    }
-    last->set_next(first);
-    first->set_previous(last);
-    return new Loop(first, nullptr);
-  };
-  auto *side_surface = new ConeSurface(&origin, &up, &major, 1.0, 0.0, inward ? -1.0 : 1.0);
-  // The face's sense follows the surface's normal at the seam, which must point out.
-  const Param2 at(0.0, 0.0);
-  Point3 p;
-  UnitVector3 n;
-  side_surface->definition()->point_at_param(&p, &at);
-  side_surface->definition()->normal_at_param(&n, &at);
-  const int side_sense = n.x * p.x + n.y * p.y > 0.0 ? 0 : 1;
-  Face *side = new Face(ring({{low, 0}, {seam, 0}, {high, 1}, {seam, 1}}), nullptr, side_surface, side_sense);
-  Face *floor = new Face(ring({{low, 1}}), nullptr, new PlaneSurface(&origin, &down), 0);
-  Face *roof = new Face(ring({{high, 0}}), nullptr, new PlaneSurface(&lid, &up), 0);
-  return {side, floor, roof};
-}
-
-// A cone over the circle of radius r in z = 0 narrowing to an apex vertex, which is a loop of its
-// own (an edge without a curve), and its floor. The apex's height (signed) is returned.
-std::vector<Face *> cone_build(double r, double *height) {
-  const Point3 origin(0, 0, 0);
-  const UnitVector3 up(0, 0, 1), down(0, 0, -1);
-  const Vector3 major(r, 0, 0);
-  const double half = std::sqrt(0.5);
-  auto *side_surface = new ConeSurface(&origin, &up, &major, 1.0, half, half);
-  // The apex is where the rulings meet: the far end of u, where the surface collapses.
-  const SurfaceDef *cone = side_surface->definition();
-  double apex_u = 0.0;
-  for (double u : {1.0 / half * r, -1.0 / half * r, 1.0 / half, -1.0 / half})
-    if (cone->is_degenerate_at_u(u)) apex_u = u;
-  Point3 apex;
-  const Param2 apex_uv(apex_u, 0.0);
-  cone->point_at_param(&apex, &apex_uv);
-  *height = apex.z;
-  Vertex *rim = new Vertex(new PointEntity(r, 0, 0));
-  Vertex *tip = new Vertex(new PointEntity(apex.x, apex.y, apex.z));
-  Edge *base = new Edge(rim, rim, new EllipseCurve(&origin, &up, &major, 1.0), 0);
-  Edge *point = new Edge(tip, tip, nullptr, 0);
-  rim->add_edge(base);
-  tip->add_edge(point);
-  auto loop_of = [](Edge *edge, int sense, Loop *next) {
-    HalfEdge *h = new HalfEdge(edge, sense, nullptr, nullptr);
-    h->set_next(h);
-    h->set_previous(h);
-    return new Loop(h, next);
-  };
-  const Param2 at(0.0, 0.0);
-  Point3 p;
-  UnitVector3 n;
-  cone->point_at_param(&p, &at);
-  cone->normal_at_param(&n, &at);
-  const int side_sense = n.x * p.x + n.y * p.y > 0.0 ? 0 : 1;
-  // The circle runs counter-clockwise about z: the face above it uses it forwards.
-  const int above = apex.z > 0.0 ? 1 : 0;
-  Face *side = new Face(loop_of(base, above ? 0 : 1, loop_of(point, 0, nullptr)), nullptr, side_surface, side_sense);
-  Face *floor =
-      new Face(loop_of(base, above ? 1 : 0, nullptr), nullptr, new PlaneSurface(&origin, above ? &down : &up), 0);
-  return {side, floor};
-}
-
 TEST_F(FacetModelFaceTest, ConeWithAnApexVertexConvergesToItsVolume) {
   const double r = 2.0;
   double height = 0.0;
@@ -346,9 +263,7 @@ TEST_F(FacetModelFaceTest, ConeWithAnApexVertexConvergesToItsVolume) {
   ASSERT_NE(height, 0.0);
   const double exact = M_PI * r * r * std::fabs(height) / 3.0;
   double previous_error = 0.0;
-  // At 0.00125 the core's mesh of the side leaves out the boundary node next to the seam's end
-  // (64 steps on the circle); that case is open.
-  for (float deviation : {0.02f, 0.005f}) {
+  for (float deviation : {0.02f, 0.005f, 0.00125f}) {
     SCOPED_TRACE(deviation);
     FacetSettings *settings = triangles(deviation * static_cast<float>(r));
     for (Face *face : faces) facet_discard_face(face);
@@ -528,6 +443,9 @@ const void *owner_of(const FacetVertex *vertex, int offset) {
 TEST_F(FacetModelFaceTest, OwnerFieldsHoldTheModelVertexOrEdgeOnTheBoundaryAndTheFaceInside) {
   CubeModel cube = cube_build(true);
   std::vector<Face *> faces(cube.faces, cube.faces + CubeModel::FACE_COUNT);
+  // The cylinder's side meets its low circle along a border of its parameter box, where cells'
+  // corners stand on the circle's points.
+  for (Face *face : cylinder_build(2.0, 3.0)) faces.push_back(face);
   const int32_t ids[3] = {0, 1, 8};
   auto *owned = new VertexLayoutObject(3, ids);
   FacetSettings *settings = triangles(0.01f);
@@ -661,7 +579,8 @@ size_t expect_closed_by_identity(const std::vector<MeshHandle *> &copies) {
 // copies without boundary keep each face's own border vertices.
 TEST_F(FacetModelFaceTest, CopiesWithBoundaryShareTheVerticesOnCommonEdges) {
   CubeModel cube = cube_build(true);
-  const std::vector<std::vector<Face *>> bodies = {std::vector<Face *>(cube.faces, cube.faces + CubeModel::FACE_COUNT)};
+  const std::vector<std::vector<Face *>> bodies = {std::vector<Face *>(cube.faces, cube.faces + CubeModel::FACE_COUNT),
+                                                    cylinder_build(2.0, 3.0)};
   for (float deviation : {0.05f, 0.01f}) {
     FacetSettings *settings = triangles(deviation);
     for (const std::vector<Face *> &body : bodies) {
@@ -896,6 +815,163 @@ TEST_F(FacetModelFaceTest, DebugPrintShowsTheFaceBoxAndItsParameterBox) {
   EXPECT_NE(text.find(expected), std::string::npos) << text;
   EXPECT_EQ(text.find("model box"), text.rfind("model box")) << "nothing for a null face";
   delete surface;
+}
+
+}  // namespace
+
+namespace {
+
+// The full layout on curved and flat faces: normals as the surface's (checked above), mapped
+// parameters in the unit square, unit partials with their lengths, and the owner field holding
+// the model vertex or edge on the boundary and the face inside.
+TEST_F(FacetModelFaceTest, FullLayoutHoldsNormalsParametersPartialsAndOwners) {
+  const int32_t ids[6] = {0, 1, 5, 6, 7, 8};
+  auto *full = new VertexLayoutObject(6, ids);
+  ASSERT_NE(full->layout, nullptr);
+  double height = 0.0;
+  std::vector<Face *> faces = cylinder_build(2.0, 3.0);
+  for (Face *face : cone_build(1.5, &height)) faces.push_back(face);
+  const Point3 centre(0, 0, 0);
+  faces.push_back(new Face(nullptr, nullptr, new SphereSurface(&centre, 2.0), 0));
+  FacetSettings *settings = triangles(0.02f);
+  for (Face *face : faces) facet_face(face, nullptr, settings, full);
+  expect_normals_of_surfaces(faces);
+  for (Face *face : faces) {
+    SCOPED_TRACE(face->surface->definition()->kind_name());
+    const MeshHandle *handle = handle_of(face);
+    ASSERT_NE(handle, nullptr);
+    ASSERT_NE(handle->mesh, nullptr);
+    const FacetLayout *l = handle->mesh->layout;
+    const int params = fct_layout_field_offset(l, 5), partials = fct_layout_field_offset(l, 6),
+              lengths = fct_layout_field_offset(l, 7), owners = fct_layout_field_offset(l, 8);
+    ASSERT_GT(params, 0);
+    ASSERT_GT(partials, 0);
+    ASSERT_GT(lengths, 0);
+    ASSERT_GT(owners, 0);
+    std::map<Position, const void *> boundary;
+    for (Loop *loop = face->first_loop; loop != nullptr; loop = loop->next) {
+      HalfEdge *half_edge = loop->first_half_edge;
+      do {
+        PtrRing *ring = facet_edge_ring(half_edge->edge);
+        ASSERT_NE(ring, nullptr);
+        for (int i = 0; i <= ring->count; ++i) {
+          const auto *point = static_cast<FacetEdgePoint *>(ring->at(i));
+          boundary[{point->position.x, point->position.y, point->position.z}] =
+              point->vertex != nullptr ? static_cast<const void *>(point->vertex) : half_edge->edge;
+        }
+        half_edge = half_edge->next;
+      } while (half_edge != loop->first_half_edge);
+    }
+    SurfaceDef *surface = face->surface->transformed_definition(nullptr, 0);
+    double spans[2] = {0.0, 0.0};
+    for (auto *polygon = static_cast<FacetPolygon *>(handle->mesh->polygons.head); polygon != nullptr;
+         polygon = polygon->next)
+      for (auto *use = static_cast<FacetVertexUse *>(polygon->uses.head); use != nullptr; use = use->next) {
+        FacetVertex *v = use->vertex;
+        const double *st = fct_vertex_doubles(v, params);
+        EXPECT_GE(st[0], -1e-12);
+        EXPECT_LE(st[0], 1.0 + 1e-12);
+        EXPECT_GE(st[1], -1e-12);
+        EXPECT_LE(st[1], 1.0 + 1e-12);
+        const Point3 q(v->position[0], v->position[1], v->position[2]);
+        Param2 uv;
+        surface->param_of_point(&uv, &q, nullptr);
+        Vector3 d[2];
+        surface->evaluate(&uv, nullptr, d, nullptr);
+        const double *unit = fct_vertex_doubles(v, partials);
+        const double *length = fct_vertex_doubles(v, lengths);
+        for (int k = 0; k < 2; ++k) {
+          const double l = std::hypot(d[k].x, d[k].y, d[k].z);
+          if (l < 1e-9) continue;  // the v partial at an apex or pole
+          EXPECT_NEAR(std::hypot(unit[3 * k], unit[3 * k + 1], unit[3 * k + 2]), 1.0, 1e-9);
+          EXPECT_NEAR(std::fabs(unit[3 * k] * d[k].x + unit[3 * k + 1] * d[k].y + unit[3 * k + 2] * d[k].z) / l, 1.0,
+                      1e-9);
+          // Lengths along the mapped parameters: the surface's, times the span of the face's
+          // parameter box in that direction, the same at every vertex.
+          const double span = length[k] / l;
+          if (spans[k] == 0.0) spans[k] = span;
+          EXPECT_NEAR(span, spans[k], 1e-9 * spans[k]);
+        }
+        const auto at = boundary.find({q.x, q.y, q.z});
+        EXPECT_EQ(owner_of(v, owners), at != boundary.end() ? at->second : face);
+      }
+    // The cylinder's side goes once round in v.
+    if (face == faces[0]) {
+      EXPECT_NEAR(spans[1], 2.0 * M_PI, 1e-9);
+    }
+    delete surface;
+  }
+  settings->lose();
+}
+
+}  // namespace
+
+namespace {
+
+// Faceting spline faces again under another layout replaces each mesh whole: the new one carries
+// the new layout's fields, its vertices on the surface (run under the sanitizer, no freed or
+// overrun record is touched).
+TEST_F(FacetModelFaceTest, RefacetingSplineFacesUnderAnotherLayoutReplacesTheirMeshes) {
+  std::vector<Face *> faces = saddle_pair_build();
+  const int32_t plain[2] = {0, 1}, with_partials[2] = {0, 6};
+  auto *first = new VertexLayoutObject(2, plain);
+  auto *second = new VertexLayoutObject(2, with_partials);
+  FacetSettings *settings = triangles(0.02f);
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    for (VertexLayoutObject *object : {first, second}) {
+      for (Face *face : faces) facet_face(face, nullptr, settings, object);
+      for (Face *face : faces) {
+        ASSERT_NE(handle_of(face), nullptr);
+        ASSERT_NE(handle_of(face)->mesh, nullptr);
+        EXPECT_EQ(handle_of(face)->mesh->layout, object->layout);
+        EXPECT_EQ(registered_handles(face), 1);
+      }
+      EXPECT_LT(vertex_distance(faces), 1e-9);
+    }
+  }
+  settings->lose();
+}
+
+}  // namespace
+
+namespace {
+
+// Spline faces faceted again and again finer: each time both faces use every point of their edges
+// and every triangle keeps within the deviation (sampled on a grid over it).
+TEST_F(FacetModelFaceTest, SplineFacesKeepTheDeviationAsItShrinks) {
+  std::vector<Face *> faces = saddle_pair_build();
+  for (float deviation : {0.004f, 0.002f, 0.001f}) {
+    SCOPED_TRACE(deviation);
+    FacetSettings *settings = triangles(deviation);
+    for (Face *face : faces) facet_discard_face(face);
+    for (Face *face : faces) facet_face(face, nullptr, settings, layout);
+    expect_edge_points_shared(faces);
+    EXPECT_LT(vertex_distance(faces), 1e-9);
+    for (Face *face : faces) {
+      SurfaceDef *surface = face->surface->transformed_definition(nullptr, 0);
+      double worst = 0.0;
+      constexpr int n = 4;
+      for (const auto &polygon : polygons_of(face)) {
+        ASSERT_EQ(polygon.size(), 3u);
+        const Position &a = polygon[0], &b = polygon[1], &c = polygon[2];
+        for (int j = 0; j <= n; ++j)
+          for (int k = 0; j + k <= n; ++k) {
+            const double wb = double(j) / n, wc = double(k) / n, wa = 1.0 - wb - wc;
+            const Point3 q(wa * a[0] + wb * b[0] + wc * c[0], wa * a[1] + wb * b[1] + wc * c[1],
+                           wa * a[2] + wb * b[2] + wc * c[2]);
+            Param2 uv;
+            Point3 on;
+            surface->param_of_point(&uv, &q, nullptr);
+            surface->point_at_param(&on, &uv);
+            worst = std::fmax(worst, std::hypot(on.x - q.x, on.y - q.y, on.z - q.z));
+          }
+      }
+      EXPECT_LE(worst, deviation);
+      delete surface;
+    }
+    settings->lose();
+  }
 }
 
 }  // namespace

@@ -1,0 +1,22 @@
+#pragma once
+// Gathering the meshes of a body, region or shell into one handle, and handing out a copy of one
+// face's mesh. The faces keep their own meshes: the gathered handle holds copies whose vertices
+// are shared with them. With boundary merging, neighbouring faces' copies meet on the same
+// vertices along their common edges, so a closed body gives a mesh closed by vertex identity.
+
+class Body;
+class Face;
+class MeshHandle;
+class Region;
+class Shell;
+
+extern "C" {
+// *out := a new handle (null when none could be made) holding the copies of every face below the
+// entity, and 1; 0 with *out untouched for a null entity or one with nothing below it. A handle
+// without a mesh when no face below has been faceted. 0 on a kernel error raised below.
+int facet_body_mesh(Body *body, MeshHandle **out, int with_boundary);
+int facet_region_mesh(Region *region, MeshHandle **out, int with_boundary);
+int facet_shell_mesh(Shell *shell, MeshHandle **out, int with_boundary);
+// *out := a copy of the face's mesh handle and 1; null and 0 for a null face or one without mesh.
+int facet_face_mesh_entry(Face *face, MeshHandle **out, int with_boundary);
+}

@@ -1,0 +1,403 @@
+#include "faceter/host/facet_entry_mesh.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "faceter/facet_layout.h"
+#include "faceter/facet_mesh.h"
+#include "faceter/facet_pool.h"
+#include "faceter/host/facet_attributes.h"
+#include "faceter/host/facet_entry.h"
+#include "faceter/host/facet_entry_discard.h"
+#include "faceter/host/facet_library.h"
+#include "faceter/host/facet_settings.h"
+#include "faceter/host/vertex_layout_object.h"
+#include "faceter/model/facet_edge_points.h"
+#include "faceter/model/mesh_handle.h"
+#include "geometry/entities/sphere_surface.h"
+#include "geometry/entities/torus_surface.h"
+#include "geometry/surfaces/surface_def.h"
+#include "model/topology/body.h"
+#include "model/topology/edge.h"
+#include "model/topology/face.h"
+#include "model/topology/half_edge.h"
+#include "model/topology/loop.h"
+#include "model/topology/region.h"
+#include "model/topology/shell.h"
+#include "model/topology/surface_entity.h"
+#include "model/topology/topology_box.h"
+#include "runtime/box3.h"
+#include "runtime/named_option.h"
+#include "tests/faceter/model/facet_test_bodies.h"
+#include "tests/model/objects/model_step_fixture.h"
+#include "tests/model/topology/cube_fixture.h"
+#include "tests/support/sanitized_build.h"
+
+namespace {
+
+using Position = std::array<double, 3>;
+
+// The entry layer started inside a step that is rolled back.
+class FacetBodyMeshTest : public RolledBackStepTest {
+ protected:
+  void SetUp() override {
+    RolledBackStepTest::SetUp();
+    ASSERT_EQ(facet_init(), 1);
+  }
+  void TearDown() override {
+    EXPECT_EQ(facet_term(), 1);
+    RolledBackStepTest::TearDown();
+    fct_pool_release_all();
+    facet_library_init();
+  }
+  // Triangles within the model deviation d, nothing else in force.
+  static FacetSettings *triangles(double d) {
+    FacetSettings *s = nullptr;
+    facet_settings_create(&s);
+    facet_settings_set(s, 0.0, 0.0, d, 0.0, 0.0, 0.0, 0, 0, 1);
+    return s;
+  }
+};
+
+template <class Visit>
+void for_each_polygon(const MeshHandle *handle, Visit visit) {
+  if (handle == nullptr || handle->mesh == nullptr) return;
+  for (auto *polygon = static_cast<FacetPolygon *>(handle->mesh->polygons.head); polygon != nullptr;
+       polygon = polygon->next) {
+    std::vector<FacetVertex *> ring;
+    for (auto *use = static_cast<FacetVertexUse *>(polygon->uses.head); use != nullptr; use = use->next)
+      ring.push_back(use->vertex);
+    visit(ring);
+  }
+}
+
+Position position_of(const FacetVertex *v) { return {v->position[0], v->position[1], v->position[2]}; }
+
+struct Topology {
+  long long vertices = 0, edges = 0, polygons = 0;
+  int bad_edges = 0;     // used other than once each way
+  int border_edges = 0;  // used once, in one direction only
+  long long euler() const { return vertices - edges + polygons; }
+};
+
+// The mesh's polygons by vertex identity, or by exact position: every undirected edge should be
+// used once in each direction (closed and consistently oriented); an edge used once only is a
+// border.
+Topology topology_of(const MeshHandle *handle, bool by_position) {
+  std::map<const FacetVertex *, int> by_vertex;
+  std::map<Position, int> at_position;
+  auto id_of = [&](const FacetVertex *v) {
+    if (!by_position) return by_vertex.emplace(v, static_cast<int>(by_vertex.size())).first->second;
+    return at_position.emplace(position_of(v), static_cast<int>(at_position.size())).first->second;
+  };
+  std::map<std::pair<int, int>, int> directed;
+  std::set<int> vertices;
+  Topology t;
+  for_each_polygon(handle, [&](const std::vector<FacetVertex *> &ring) {
+    for (size_t i = 0; i < ring.size(); ++i) {
+      ++directed[{id_of(ring[i]), id_of(ring[(i + 1) % ring.size()])}];
+      vertices.insert(id_of(ring[i]));
+    }
+    ++t.polygons;
+  });
+  std::set<std::pair<int, int>> undirected;
+  for (const auto &[edge, count] : directed) {
+    undirected.insert({std::min(edge.first, edge.second), std::max(edge.first, edge.second)});
+    const auto back = directed.find({edge.second, edge.first});
+    if (back == directed.end() && count == 1)
+      ++t.border_edges;
+    else if (count != 1 || back == directed.end() || back->second != 1)
+      ++t.bad_edges;
+  }
+  t.vertices = static_cast<long long>(vertices.size());
+  t.edges = static_cast<long long>(undirected.size());
+  return t;
+}
+
+// The enclosed volume by the divergence theorem over fans of the polygons.
+double volume_of(const MeshHandle *handle) {
+  double volume = 0.0;
+  for_each_polygon(handle, [&](const std::vector<FacetVertex *> &ring) {
+    for (size_t i = 1; i + 1 < ring.size(); ++i) {
+      const double *a = ring[0]->position, *b = ring[i]->position, *c = ring[i + 1]->position;
+      volume += (a[0] * (b[1] * c[2] - b[2] * c[1]) - a[1] * (b[0] * c[2] - b[2] * c[0]) +
+                 a[2] * (b[0] * c[1] - b[1] * c[0])) /
+                6.0;
+    }
+  });
+  return volume;
+}
+
+double distance_to(const SurfaceDef *surface, const Position &p) {
+  const Point3 q(p[0], p[1], p[2]);
+  Param2 uv;
+  Point3 on;
+  surface->param_of_point(&uv, &q, nullptr);
+  surface->point_at_param(&on, &uv);
+  return std::hypot(on.x - q.x, on.y - q.y, on.z - q.z);
+}
+
+// The largest distance of the face's mesh vertices from its surface, and of points spread over
+// its polygons (fans of triangles, each sampled on a barycentric grid).
+void surface_distances(Face *face, double *vertex_worst, double *chord_worst) {
+  SurfaceDef *surface = face->surface->transformed_definition(nullptr, 0);
+  const FacetFaceAttribute *attribute = facet_face_attribute(face);
+  ASSERT_NE(attribute, nullptr);
+  const int n = 4;
+  for_each_polygon(attribute->mesh, [&](const std::vector<FacetVertex *> &ring) {
+    for (const FacetVertex *v : ring) *vertex_worst = std::fmax(*vertex_worst, distance_to(surface, position_of(v)));
+    for (size_t i = 1; i + 1 < ring.size(); ++i) {
+      const double *a = ring[0]->position, *b = ring[i]->position, *c = ring[i + 1]->position;
+      for (int j = 0; j <= n; ++j)
+        for (int k = 0; j + k <= n; ++k) {
+          const double wb = static_cast<double>(j) / n, wc = static_cast<double>(k) / n, wa = 1.0 - wb - wc;
+          const Position p = {wa * a[0] + wb * b[0] + wc * c[0], wa * a[1] + wb * b[1] + wc * c[1],
+                              wa * a[2] + wb * b[2] + wc * c[2]};
+          *chord_worst = std::fmax(*chord_worst, distance_to(surface, p));
+        }
+    }
+  });
+  delete surface;
+}
+
+struct BodyCase {
+  const char *name;
+  // Builds the body and gives its volume.
+  std::function<BuiltBody(double *volume)> build;
+  int genus;
+  double size;  // the deviations tried are fractions of it
+  std::vector<double> fractions;
+};
+
+std::vector<BodyCase> closed_bodies() {
+  const double r = 2.0, h = 3.0, major = 5.0;
+  const double a = 4.0, b = 3.0, c = 2.0, hole = 1.0;
+  return {
+      {"block",
+       [](double *volume) {
+         const CubeModel cube = cube_build(true);
+         *volume = 1.0;
+         return BuiltBody{cube.body, std::vector<Face *>(cube.faces, cube.faces + CubeModel::FACE_COUNT)};
+       },
+       0, 1.0, {0.02, 0.005}},
+      {"cylinder",
+       [=](double *volume) {
+         *volume = M_PI * r * r * h;
+         return body_of_faces(cylinder_build(r, h));
+       },
+       0, r, {0.02, 0.005}},
+      {"cone",
+       [=](double *volume) {
+         double height = 0.0;
+         BuiltBody body = body_of_faces(cone_build(r, &height));
+         *volume = M_PI * r * r * std::fabs(height) / 3.0;
+         return body;
+       },
+       0, r, {0.02, 0.005}},
+      {"sphere",
+       [=](double *volume) {
+         const Point3 centre(0, 0, 0);
+         *volume = 4.0 / 3.0 * M_PI * r * r * r;
+         return body_of_faces({new Face(nullptr, nullptr, new SphereSurface(&centre, r), 0)});
+       },
+       0, r, {0.02, 0.005}},
+      {"torus",
+       [=](double *volume) {
+         const Point3 centre(0, 0, 0);
+         const Vector3 axis(0, 0, 1);
+         *volume = 2.0 * M_PI * M_PI * major * r * r;
+         return body_of_faces({new Face(nullptr, nullptr, new TorusSurface(&centre, &axis, major, r), 0)});
+       },
+       1, r, {0.02, 0.005}},
+      {"holed block",
+       [=](double *volume) {
+         *volume = a * b * c - M_PI * hole * hole * c;
+         return body_of_faces(holed_block_build(a, b, c, hole));
+       },
+       1, hole, {0.02, 0.005}},
+  };
+}
+
+// Each closed body faceted whole and gathered with boundary merging: closed and consistently
+// oriented by vertex identity with V - E + F = 2 - 2g, every vertex on its surface, every
+// triangle within the deviation, and the volume converging to the closed form (the error at
+// least halving as the deviation is quartered: bisection refines in steps of four).
+TEST_F(FacetBodyMeshTest, ClosedBodiesGatherIntoClosedMeshesConvergingToTheirVolumes) {
+  const int32_t ids[2] = {0, 1};
+  VertexLayoutObject *layout = nullptr;
+  ASSERT_EQ(facet_layout_create(2, ids, &layout), 1);
+  for (const BodyCase &body_case : closed_bodies()) {
+    SCOPED_TRACE(body_case.name);
+    double exact = 0.0;
+    const BuiltBody body = body_case.build(&exact);
+    ASSERT_EQ(facet_set_body_layout(body.body, layout, 0), 1);
+    double previous_error = 0.0;
+    for (double fraction : body_case.fractions) {
+      SCOPED_TRACE(fraction);
+      const double deviation = fraction * body_case.size;
+      FacetSettings *settings = triangles(deviation);
+      ASSERT_EQ(facet_set_body_settings(body.body, settings, 0), 1);
+      // Edges keep their points while a face around them holds facets: all go, for the new limit.
+      ASSERT_EQ(facet_discard_body(body.body), 1);
+      ASSERT_EQ(facet_body(body.body), 1);
+      // Without boundary merging each face keeps its own border vertices, at exactly the edge
+      // points its neighbours used: closed by position.
+      MeshHandle *apart = nullptr;
+      ASSERT_EQ(facet_body_mesh(body.body, &apart, 0), 1);
+      ASSERT_NE(apart, nullptr);
+      const Topology by_position = topology_of(apart, true);
+      EXPECT_GT(by_position.polygons, 0);
+      EXPECT_EQ(by_position.bad_edges, 0);
+      EXPECT_EQ(by_position.border_edges, 0);
+      EXPECT_EQ(by_position.euler(), 2 - 2 * body_case.genus);
+      MeshHandle *merged = nullptr;
+      ASSERT_EQ(facet_body_mesh(body.body, &merged, 1), 1);
+      ASSERT_NE(merged, nullptr);
+      const Topology t = topology_of(merged, false);
+      EXPECT_EQ(t.bad_edges, 0);
+      EXPECT_EQ(t.border_edges, 0);
+      EXPECT_EQ(t.euler(), 2 - 2 * body_case.genus);
+      EXPECT_EQ(t.vertices, by_position.vertices);
+      const double error = std::fabs(exact - volume_of(apart));
+      if (std::string(body_case.name) == "block") {
+        EXPECT_LT(error, 1e-12);
+      } else if (previous_error > 0.0) {
+        EXPECT_LT(error, 0.5 * previous_error);
+      }
+      previous_error = error;
+      for (Face *face : body.faces) {
+        double vertex_worst = 0.0, chord_worst = 0.0;
+        surface_distances(face, &vertex_worst, &chord_worst);
+        EXPECT_LT(vertex_worst, 1e-9);
+        EXPECT_LE(chord_worst, deviation * (1.0 + 1e-6));
+      }
+      MeshHandle::discard(merged);
+      MeshHandle::discard(apart);
+      settings->lose();
+    }
+  }
+  layout->lose();
+}
+
+}  // namespace
+
+namespace {
+
+// With the built-in settings every face of every test body keeps within 1% of its size (the
+// diagonal of its box), and its mesh does not depend on the view.
+TEST_F(FacetBodyMeshTest, BuiltInSettingsKeepEveryFaceWithinOnePercentOfItsSize) {
+  for (const BodyCase &body_case : closed_bodies()) {
+    SCOPED_TRACE(body_case.name);
+    double exact = 0.0;
+    const BuiltBody body = body_case.build(&exact);
+    ASSERT_EQ(facet_body(body.body), 1);
+    for (Face *face : body.faces) {
+      Box3 box;
+      face_box(&box, face, nullptr);
+      const double size = std::hypot(box.x.length(), box.y.length(), box.z.length());
+      double vertex_worst = 0.0, chord_worst = 0.0;
+      surface_distances(face, &vertex_worst, &chord_worst);
+      EXPECT_LT(vertex_worst, 1e-9);
+      EXPECT_LE(chord_worst, 0.01 * size);
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+int polygons_of_faces(const std::vector<Face *> &faces) {
+  int n = 0;
+  for (Face *face : faces) n += MeshHandle::polygon_count(facet_face_attribute(face)->mesh);
+  return n;
+}
+
+// Gathering at each level: null and childless entities give 0 and leave *out; an unfaceted body
+// an empty handle; a faceted one every face's polygons, the faces keeping their own.
+TEST_F(FacetBodyMeshTest, GatheringAtEachLevelCopiesThePolygonsOfTheFacesBelow) {
+  MeshHandle *const untouched = reinterpret_cast<MeshHandle *>(0x10);
+  MeshHandle *out = untouched;
+  EXPECT_EQ(facet_body_mesh(nullptr, &out, 1), 0);
+  EXPECT_EQ(facet_region_mesh(nullptr, &out, 1), 0);
+  EXPECT_EQ(facet_shell_mesh(nullptr, &out, 0), 0);
+  Body *empty = new Body();
+  EXPECT_EQ(facet_body_mesh(empty, &out, 1), 0);
+  EXPECT_EQ(out, untouched);
+  EXPECT_EQ(facet_face_mesh_entry(nullptr, &out, 1), 0);
+  EXPECT_EQ(out, nullptr);
+
+  const CubeModel cube = cube_build(true);
+  const std::vector<Face *> faces(cube.faces, cube.faces + CubeModel::FACE_COUNT);
+  ASSERT_EQ(facet_body_mesh(cube.body, &out, 1), 1);
+  ASSERT_NE(out, nullptr);
+  EXPECT_EQ(out->mesh, nullptr) << "no face faceted: an empty handle";
+  MeshHandle::discard(out);
+  EXPECT_EQ(facet_face_mesh_entry(cube.faces[0], &out, 0), 0);
+  EXPECT_EQ(out, nullptr);
+
+  ASSERT_EQ(facet_body(cube.body), 1);
+  const int total = polygons_of_faces(faces);
+  struct Level {
+    const char *name;
+    std::function<int(MeshHandle **, int)> gather;
+    int polygons;
+  };
+  const Level levels[] = {
+      {"body", [&](MeshHandle **h, int b) { return facet_body_mesh(cube.body, h, b); }, total},
+      {"region", [&](MeshHandle **h, int b) { return facet_region_mesh(cube.region, h, b); }, total},
+      {"shell", [&](MeshHandle **h, int b) { return facet_shell_mesh(cube.shell, h, b); }, total},
+      {"face", [&](MeshHandle **h, int b) { return facet_face_mesh_entry(cube.faces[2], h, b); },
+       MeshHandle::polygon_count(facet_face_attribute(cube.faces[2])->mesh)},
+  };
+  for (const Level &level : levels)
+    for (int with_boundary : {0, 1}) {
+      SCOPED_TRACE(testing::Message() << level.name << " " << with_boundary);
+      out = nullptr;
+      ASSERT_EQ(level.gather(&out, with_boundary), 1);
+      ASSERT_NE(out, nullptr);
+      EXPECT_EQ(MeshHandle::polygon_count(out), level.polygons);
+      const Topology t = topology_of(out, with_boundary == 0);
+      if (level.polygons == total) {
+        EXPECT_EQ(t.bad_edges + t.border_edges, 0);
+        EXPECT_EQ(t.euler(), 2);
+      }
+      MeshHandle::discard(out);
+      EXPECT_EQ(polygons_of_faces(faces), total) << "the faces keep their meshes";
+    }
+}
+
+// With the option on, vertices at one place are no longer merged: the sphere's seam and poles
+// keep a vertex for each side, and the mesh is open along them by vertex identity.
+TEST_F(FacetBodyMeshTest, NoMergeOptionKeepsTheVerticesOfEachSideApart) {
+  const Point3 centre(0, 0, 0);
+  const BuiltBody sphere = body_of_faces({new Face(nullptr, nullptr, new SphereSurface(&centre, 2.0), 0)});
+  long long vertices[2] = {0, 0};
+  for (int no_merge : {0, 1}) {
+    SCOPED_TRACE(no_merge);
+    g_opt_facet_no_merge->set_int(no_merge);
+    ASSERT_EQ(facet_discard_body(sphere.body), 1);
+    ASSERT_EQ(facet_body(sphere.body), 1);
+    MeshHandle *out = nullptr;
+    ASSERT_EQ(facet_body_mesh(sphere.body, &out, 1), 1);
+    const Topology t = topology_of(out, false);
+    vertices[no_merge] = t.vertices;
+    if (no_merge)
+      EXPECT_GT(t.border_edges, 0);
+    else
+      EXPECT_EQ(t.border_edges + t.bad_edges, 0);
+    MeshHandle::discard(out);
+  }
+  EXPECT_GT(vertices[1], vertices[0]);
+  g_opt_facet_no_merge->set_int(0);
+}
+
+}  // namespace

@@ -1,0 +1,161 @@
+#include "tests/faceter/model/facet_test_bodies.h"
+
+#include <cmath>
+#include <map>
+#include <utility>
+
+#include "geometry/entities/cone_surface.h"
+#include "geometry/entities/ellipse_curve.h"
+#include "geometry/entities/line_curve.h"
+#include "geometry/entities/plane_surface.h"
+#include "geometry/surfaces/surface_def.h"
+#include "model/topology/body.h"
+#include "model/topology/edge.h"
+#include "model/topology/face.h"
+#include "model/topology/half_edge.h"
+#include "model/topology/loop.h"
+#include "model/topology/point_entity.h"
+#include "model/topology/region.h"
+#include "model/topology/shell.h"
+#include "model/topology/surface_entity.h"
+#include "model/topology/vertex.h"
+#include "tests/model/topology/cube_fixture.h"
+
+namespace {
+
+// A loop of the half-edges in order, each (edge, sense).
+Loop *ring(const std::vector<std::pair<Edge *, int>> &uses, Loop *next = nullptr) {
+  HalfEdge *first = nullptr, *last = nullptr;
+  for (auto [edge, sense] : uses) {
+    last = new HalfEdge(edge, sense, last, nullptr);
+    if (first == nullptr) first = last;
+  }
+  last->set_next(first);
+  first->set_previous(last);
+  return new Loop(first, next);
+}
+
+Edge *join(Vertex *a, Vertex *b, CurveEntity *curve) {
+  Edge *edge = new Edge(a, b, curve, 0);
+  a->add_edge(edge);
+  if (b != a) b->add_edge(edge);
+  return edge;
+}
+
+// The sense that makes a face on the cylinder (u along z, v about it) face away from its axis
+// (outward) or towards it.
+int cylinder_sense(const SurfaceEntity *surface, bool outward) {
+  const Param2 at(0.0, 0.0);
+  Point3 p;
+  UnitVector3 n;
+  surface->definition()->point_at_param(&p, &at);
+  surface->definition()->normal_at_param(&n, &at);
+  const bool out = n.x * p.x + n.y * p.y > 0.0;
+  return out == outward ? 0 : 1;
+}
+
+}  // namespace
+
+BuiltBody body_of_faces(const std::vector<Face *> &faces) {
+  for (size_t i = 0; i + 1 < faces.size(); ++i) faces[i]->set_next(faces[i + 1]);
+  Shell *shell = new Shell(faces.front(), nullptr, nullptr);
+  Region *region = new Region(shell, nullptr);
+  return {new Body(region), faces};
+}
+
+std::vector<Face *> cylinder_build(double r, double h, bool inward) {
+  Vertex *bottom = new Vertex(new PointEntity(r, 0, 0));
+  Vertex *top = new Vertex(new PointEntity(r, 0, h));
+  const Point3 origin(0, 0, 0), lid(0, 0, h);
+  const UnitVector3 up(0, 0, 1), down(0, 0, -1);
+  const Vector3 major(r, 0, 0);
+  Edge *low = join(bottom, bottom, new EllipseCurve(&origin, &up, &major, 1.0));
+  Edge *high = join(top, top, new EllipseCurve(&lid, &up, &major, 1.0));
+  const Point3 seam_start(r, 0, 0);
+  Edge *seam = join(bottom, top, new LineCurve(&seam_start, &up));
+  auto *side_surface = new ConeSurface(&origin, &up, &major, 1.0, 0.0, inward ? -1.0 : 1.0);
+  Face *side = new Face(ring({{low, 0}, {seam, 0}, {high, 1}, {seam, 1}}), nullptr, side_surface,
+                        cylinder_sense(side_surface, true));
+  Face *floor = new Face(ring({{low, 1}}), nullptr, new PlaneSurface(&origin, &down), 0);
+  Face *roof = new Face(ring({{high, 0}}), nullptr, new PlaneSurface(&lid, &up), 0);
+  return {side, floor, roof};
+}
+
+std::vector<Face *> cone_build(double r, double *height) {
+  const Point3 origin(0, 0, 0);
+  const UnitVector3 up(0, 0, 1), down(0, 0, -1);
+  const Vector3 major(r, 0, 0);
+  const double half = std::sqrt(0.5);
+  auto *side_surface = new ConeSurface(&origin, &up, &major, 1.0, half, half);
+  // The apex is where the rulings meet: the far end of u, where the surface collapses.
+  const SurfaceDef *cone = side_surface->definition();
+  double apex_u = 0.0;
+  for (double u : {1.0 / half * r, -1.0 / half * r, 1.0 / half, -1.0 / half})
+    if (cone->is_degenerate_at_u(u)) apex_u = u;
+  Point3 apex;
+  const Param2 apex_uv(apex_u, 0.0);
+  cone->point_at_param(&apex, &apex_uv);
+  *height = apex.z;
+  Vertex *rim = new Vertex(new PointEntity(r, 0, 0));
+  Vertex *tip = new Vertex(new PointEntity(apex.x, apex.y, apex.z));
+  Edge *base = join(rim, rim, new EllipseCurve(&origin, &up, &major, 1.0));
+  Edge *point = new Edge(tip, tip, nullptr, 0);
+  tip->add_edge(point);
+  const Param2 at(0.0, 0.0);
+  Point3 p;
+  UnitVector3 n;
+  cone->point_at_param(&p, &at);
+  cone->normal_at_param(&n, &at);
+  const int side_sense = n.x * p.x + n.y * p.y > 0.0 ? 0 : 1;
+  // The circle runs counter-clockwise about z: the face above it uses it forwards.
+  const int above = apex.z > 0.0 ? 1 : 0;
+  Face *side = new Face(ring({{base, above ? 0 : 1}}, ring({{point, 0}})), nullptr, side_surface, side_sense);
+  Face *floor = new Face(ring({{base, above ? 1 : 0}}), nullptr, new PlaneSurface(&origin, above ? &down : &up), 0);
+  return {side, floor};
+}
+
+std::vector<Face *> holed_block_build(double a, double b, double c, double r) {
+  Vertex *corners[CubeModel::VERTEX_COUNT];
+  Point3 at[CubeModel::VERTEX_COUNT];
+  for (int i = 0; i < CubeModel::VERTEX_COUNT; ++i) {
+    at[i] = Point3((i & 1) * a, ((i >> 1) & 1) * b, ((i >> 2) & 1) * c);
+    corners[i] = new Vertex(new PointEntity(at[i]));
+  }
+  const Point3 centre(a / 2, b / 2, 0), lid(a / 2, b / 2, c), seam_start(a / 2 + r, b / 2, 0);
+  const UnitVector3 up(0, 0, 1);
+  const Vector3 major(r, 0, 0);
+  Vertex *bottom = new Vertex(new PointEntity(seam_start));
+  Vertex *top = new Vertex(new PointEntity(a / 2 + r, b / 2, c));
+  Edge *low = join(bottom, bottom, new EllipseCurve(&centre, &up, &major, 1.0));
+  Edge *high = join(top, top, new EllipseCurve(&lid, &up, &major, 1.0));
+  Edge *seam = join(bottom, top, new LineCurve(&seam_start, &up));
+  auto *hole_surface = new ConeSurface(&centre, &up, &major, 1.0, 0.0, 1.0);
+  // The hole faces its axis: its loop is the outward cylinder's walked backwards.
+  Face *hole = new Face(ring({{seam, 0}, {high, 0}, {seam, 1}, {low, 1}}), nullptr, hole_surface,
+                        cylinder_sense(hole_surface, false));
+  std::map<std::pair<int, int>, Edge *> edge_of;
+  std::vector<Face *> faces;
+  for (int f = 0; f < CubeModel::FACE_COUNT; ++f) {
+    std::vector<std::pair<Edge *, int>> uses;
+    for (int k = 0; k < CubeModel::CORNERS_PER_FACE; ++k) {
+      const int p = CUBE_FACE_CORNERS[f][k], q = CUBE_FACE_CORNERS[f][(k + 1) % CubeModel::CORNERS_PER_FACE];
+      const std::pair<int, int> key(std::min(p, q), std::max(p, q));
+      Edge *&edge = edge_of[key];
+      if (edge == nullptr) {
+        const Point3 &from = at[key.first], &to = at[key.second];
+        const UnitVector3 direction(Vector3(to.x - from.x, to.y - from.y, to.z - from.z));
+        edge = join(corners[key.first], corners[key.second], new LineCurve(&from, &direction));
+      }
+      uses.push_back({edge, p == key.first ? 0 : 1});
+    }
+    // The faces come in pairs across z, y and x, the lower side of each pair first; the floor's
+    // and roof's inner loops run the hole's circles against their outer loops.
+    Loop *inner = f == 0 ? ring({{low, 0}}) : f == 1 ? ring({{high, 1}}) : nullptr;
+    const int pair = f / 2;
+    const double side = f % 2 == 0 ? -1.0 : 1.0;
+    const UnitVector3 normal(pair == 2 ? side : 0.0, pair == 1 ? side : 0.0, pair == 0 ? side : 0.0);
+    faces.push_back(new Face(ring(uses, inner), nullptr, new PlaneSurface(&at[CUBE_FACE_CORNERS[f][0]], &normal), 0));
+  }
+  faces.push_back(hole);
+  return faces;
+}
