@@ -14,6 +14,7 @@
 
 class SurfaceAdaptor;
 struct SurfaceIntersection;
+struct TraceStep;
 
 class SurfacePairConic : public Conic2 {
  public:
@@ -83,6 +84,20 @@ class SurfacePairProblem : public FoundPointSet {
   // A new chain; the magnitudes of the last step are forgotten.
   void begin_trace() override;
 
+  // --- trace steps --------------------------------------------------------------------------
+  // The next step's length in normalised parameters; *limited = 1 when the local conic's
+  // curvature set it.
+  double step_length(TraceStep *step, int *limited) override;
+  // Acceptable when not above 1 + g_direction_tolerance; an accepted step's tangent magnitudes
+  // become the last magnitudes.
+  double step_ratio(TraceStep *step) override;
+  // The deviation ratio of the step's segment with the tangent magnitudes a and b.
+  double check_step_magnitudes(TraceStep *step, double a, double b);
+  // How far the step turns in the parameter plane, over the largest turning angle.
+  double step_turning_ratio(TraceStep *step);
+  // The step length the search cell, the conic's turning and its curvature allow.
+  double curvature_step_length(TraceStep *step, int *limited);
+
   SurfaceAdaptor *adaptor_a = nullptr;
   SurfaceAdaptor *adaptor_b = nullptr;
   Box3 region;
@@ -101,3 +116,8 @@ class SurfacePairProblem : public FoundPointSet {
  private:
   void take_scaling();
 };
+
+// The angle between two unit directions.
+double param_dir_angle(const ParamDir2 &a, const ParamDir2 &b);
+// The extent along its tangent of the parabola y = k x^2 / 2 whose chord from the vertex is h.
+double parabola_extent(double k, double h);

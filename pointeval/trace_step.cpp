@@ -1,0 +1,250 @@
+#include "pointeval/trace_step.h"
+
+#include <cmath>
+
+#include "pointeval/found_point_set.h"
+#include "pointeval/surface_pair_problem.h"
+#include "pointeval/unset_value.h"
+
+namespace {
+
+// The step's box reaches this many step lengths, so a correction may move a little beyond.
+constexpr double TRACE_BOX_FACTOR = 1.5;
+// Signs are taken against this threshold (the apex of the box, dot-product tests).
+constexpr double TRACE_SIGN_THRESHOLD = 0.0;
+// accept_target: how far ahead (along direction, over cos a) a target must lie.
+constexpr double TRACE_AHEAD_BOUND = 0.0;
+// The plain shrink factor of a rejected step, and the shortest fraction of the step a
+// correction may land at.
+constexpr double TRACE_SHRINK = 0.5;
+// A correction landing farther than this many step lengths is a jump to another branch.
+constexpr double TRACE_CORRECTION_REACH = 3.0;
+// The largest growth of a step after a ratio estimate.
+constexpr double TRACE_GROWTH_LIMIT = 2.0;
+// The ratio a resized step aims at.
+constexpr double TRACE_RATIO_TARGET = 0.9;
+// Passes of the step loop before the trace counts as troubled.
+constexpr int TRACE_STEP_PASSES = 100;
+// Every this many passes the plain shrink replaces the ratio estimate.
+constexpr int TRACE_PLAIN_SHRINK_PERIOD = 5;
+
+ParamVec2 conic_tangent(const Conic2 *p) {
+  const double l = std::hypot(p->c1, p->c2);
+  return l > 0.0 ? ParamVec2(-p->c2 / l, p->c1 / l) : ParamVec2(0.0, 0.0);
+}
+
+double dot(const ParamVec2 &a, const ParamVec2 &b) { return a.du * b.du + a.dv * b.dv; }
+double dot(const ParamDir2 &a, const ParamVec2 &b) { return a.du * b.du + a.dv * b.dv; }
+
+ParamVec2 between(const Param2 &to, const Param2 &from) { return ParamVec2(to.u - from.u, to.v - from.v); }
+
+SurfacePairConic *clone_of(const Conic2 *p) { return static_cast<SurfacePairConic *>(p->clone()); }
+
+}  // namespace
+
+void TraceStep::start(SurfacePairProblem *problem_, FoundPointNode *start_node, const ParamDir2 &d,
+                      int from_arc_, int mode_) {
+  release();
+  problem = problem_;
+  current = clone_of(start_node->point);
+  target = nullptr;
+  kind = TRACE_STEP_FRESH;
+  end_slot = -1;
+  direction = d;
+  from_arc = from_arc_;
+  mode = mode_;
+  k0 = from_arc != 0 ? g_unset_double : current->curvature_at_origin();
+  new_step();
+}
+
+void TraceStep::release() {
+  delete current;
+  current = nullptr;
+  drop_candidate();
+}
+
+void TraceStep::drop_candidate() {
+  delete candidate;
+  candidate = nullptr;
+  target = nullptr;
+}
+
+void TraceStep::new_step() {
+  problem->claim_cell(current);
+  problem->reseat_at(current);
+  set_step(problem->step_length(this, &limited));
+}
+
+void TraceStep::set_step(double h) {
+  set_box(h * TRACE_BOX_FACTOR);
+  step_vector = ParamVec2(direction.du * h, direction.dv * h);
+  if (k0 == g_unset_double || std::fabs(k0) <= g_direction_tolerance) return;
+  // Onto the circle of curvature; the radicand is clamped where h |k0| exceeds 1 (the circle
+  // is shorter than the step), so the offset stays finite.
+  const double hk = h * k0;
+  const double offset = (1.0 - std::sqrt(std::fmax(0.0, 1.0 - hk * hk))) / k0;
+  const double g = std::hypot(current->c1, current->c2);
+  if (g == 0.0) return;
+  step_vector.du += offset * current->c1 / g;
+  step_vector.dv += offset * current->c2 / g;
+}
+
+void TraceStep::set_box(double h) {
+  const double s = problem->sin_max_turn, c = problem->cos_max_turn;
+  const double du = direction.du, dv = direction.dv;
+  double lo_u = TRACE_SIGN_THRESHOLD, hi_u = TRACE_SIGN_THRESHOLD;
+  double lo_v = TRACE_SIGN_THRESHOLD, hi_v = TRACE_SIGN_THRESHOLD;
+  const double us[2] = {c * du + s * dv, c * du - s * dv};
+  const double vs[2] = {c * dv + s * du, c * dv - s * du};
+  for (int k = 0; k < 2; ++k) {
+    lo_u = std::fmin(lo_u, us[k]), hi_u = std::fmax(hi_u, us[k]);
+    lo_v = std::fmin(lo_v, vs[k]), hi_v = std::fmax(hi_v, vs[k]);
+  }
+  // The sector contains an axis direction when the direction lies within the angle of it.
+  if (std::fabs(dv) < s) (du >= 0.0 ? hi_u : lo_u) = du >= 0.0 ? 1.0 : -1.0;
+  if (std::fabs(du) < s) (dv >= 0.0 ? hi_v : lo_v) = dv >= 0.0 ? 1.0 : -1.0;
+  const Param2 &o = current->origin;
+  box = ParamBox(Interval(o.u + h * lo_u, o.u + h * hi_u), Interval(o.v + h * lo_v, o.v + h * hi_v));
+  limited = 0;
+}
+
+void TraceStep::advance() {
+  delete current;
+  current = candidate;
+  candidate = nullptr;
+  target = nullptr;
+  direction = end_direction;
+  k0 = k1;
+  from_arc = 0;
+  kind = TRACE_STEP_FRESH;
+  new_step();
+}
+
+void TraceStep::take_candidate(SurfacePairConic *p) {
+  delete candidate;
+  candidate = clone_of(p);
+}
+
+int TraceStep::accept_target(SurfacePairConic *p) {
+  Param2 q = p->origin;
+  if (problem->box_contains(&q, &box) == 0) return 0;
+  const ParamVec2 d = between(q, current->origin);
+  const double dd = dot(d, d);
+  if (candidate != nullptr && dot(step_vector, step_vector) <= dd) return 0;
+  const double ahead = dot(direction, d) / problem->cos_max_turn;
+  if ((ahead > TRACE_AHEAD_BOUND && ahead * ahead > dd) || std::sqrt(dd) < g_direction_tolerance) {
+    SurfacePairConic *there = problem->conic_at(q);
+    take_candidate(there != nullptr ? there : p);
+    step_vector = d;
+    set_box(std::sqrt(dd));
+    return 1;
+  }
+  drop_candidate();
+  set_step(std::sqrt(dd) / TRACE_BOX_FACTOR);
+  return 0;
+}
+
+void TraceStep::aim_at_start(SurfacePairConic *p) {
+  if (accept_target(p) != 0) kind = TRACE_STEP_RETURNS_TO_START;
+}
+
+SurfacePairConic *TraceStep::correct(SurfacePairConic *q, const ParamBox *search_box) {
+  const double sign = mode == TRACE_BACKWARD ? -1.0 : 1.0;
+  Conic2 *p = problem->find_curve_point(q, search_box);
+  if (p != nullptr && sign * dot(direction, conic_tangent(p)) >= TRACE_SIGN_THRESHOLD)
+    return static_cast<SurfacePairConic *>(p);
+  if (p == nullptr) return nullptr;
+  p = problem->find_opposite_point(p, search_box);
+  if (p != nullptr && sign * dot(direction, conic_tangent(p)) >= TRACE_SIGN_THRESHOLD)
+    return static_cast<SurfacePairConic *>(p);
+  return nullptr;
+}
+
+void TraceStep::predict_correct() {
+  kind = TRACE_STEP_PENDING;
+  const double length = std::hypot(step_vector.du, step_vector.dv);
+  if (length <= g_direction_tolerance) {
+    ++problem->trouble_count;
+    kind = TRACE_STEP_STALLED;
+    return;
+  }
+  const Param2 &o = current->origin;
+  SurfacePairConic *p = problem->conic_at(Param2(o.u + step_vector.du, o.v + step_vector.dv));
+  if (p == nullptr) return;
+  SurfacePairConic *q = correct(p, &box);
+  if (q == nullptr) return;
+  take_candidate(q);
+  const double reach = std::hypot(candidate->origin.u - o.u, candidate->origin.v - o.v);
+  if (reach < TRACE_SHRINK * length || reach > TRACE_CORRECTION_REACH * length) {
+    if (from_arc != 0 && reach <= g_resolution) kind = TRACE_STEP_STALLED;
+    drop_candidate();
+    return;
+  }
+  set_end_direction();
+  if (candidate == nullptr) return;
+  k1 = candidate->curvature_at_origin();
+  if (problem->either_outside(candidate) != 0) {
+    kind = TRACE_STEP_OUTSIDE;
+    drop_candidate();
+  }
+}
+
+void TraceStep::set_end_direction() {
+  const ParamVec2 d = between(candidate->origin, current->origin);
+  ParamVec2 t = conic_tangent(candidate);
+  if (mode == TRACE_BACKWARD) t = ParamVec2(-t.du, -t.dv);
+  end_slot = -1;
+  if (t.du != 0.0 || t.dv != 0.0) {
+    end_direction = ParamDir2(t);
+    return;
+  }
+  // A candidate without a tangent ends the trace only where it leaves the domain.
+  if (problem->either_outside(candidate) != 0)
+    end_direction = ParamDir2(d);
+  else
+    drop_candidate();
+}
+
+int TraceStep::step() {
+  const bool fresh = kind == TRACE_STEP_FRESH;
+  if (limited != 0) {
+    const Param2 &o = current->origin;
+    SurfacePairConic *p = problem->conic_at(Param2(o.u + step_vector.du, o.v + step_vector.dv));
+    if (p != nullptr) {
+      kind = TRACE_STEP_PENDING;
+      const double sign = mode == TRACE_BACKWARD ? -1.0 : 1.0;
+      const ParamVec2 along(sign * direction.du, sign * direction.dv);
+      Conic2 *q = problem->find_line_point(p, along, problem->cos_max_turn, &box);
+      if (problem->search_status == CONIC_SEARCH_CONVERGED && q != nullptr) {
+        take_candidate(static_cast<SurfacePairConic *>(q));
+        set_end_direction();
+        if (candidate != nullptr) k1 = candidate->curvature_at_origin();
+      } else if (problem->search_status == CONIC_SEARCH_STALLED && q != nullptr) {
+        step_vector = between(q->origin, o);
+      }
+    }
+  }
+  for (int pass = 1; pass <= TRACE_STEP_PASSES; ++pass) {
+    if (candidate == nullptr) {
+      predict_correct();
+      if (kind != TRACE_STEP_PENDING) return 0;
+      if (candidate == nullptr) {
+        problem->reseat_at(current);
+        step_vector.du *= TRACE_SHRINK;
+        step_vector.dv *= TRACE_SHRINK;
+      }
+      continue;
+    }
+    const double r = problem->step_ratio(this);
+    if (r <= 1.0 + g_direction_tolerance) return 1;
+    if (r < TRACE_GROWTH_LIMIT) step_vector = between(candidate->origin, current->origin);
+    double factor = TRACE_SHRINK;
+    if (fresh && pass % TRACE_PLAIN_SHRINK_PERIOD != 0)
+      factor = std::fmin(TRACE_GROWTH_LIMIT, std::fmax(TRACE_SHRINK, TRACE_RATIO_TARGET / r));
+    step_vector.du *= factor;
+    step_vector.dv *= factor;
+    drop_candidate();
+  }
+  ++problem->trouble_count;
+  return 1;
+}

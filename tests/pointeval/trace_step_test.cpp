@@ -1,0 +1,153 @@
+#include "pointeval/trace_step.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+
+#include "pointeval/found_point_set.h"
+#include "pointeval/intersection_segment.h"
+#include "pointeval/surface_pair_problem.h"
+#include "runtime/tolerance.h"
+#include "spline/curves/spl_host.h"
+#include "spline/curves/spline_curve_data.h"
+#include "tests/pointeval/surface_pair_fixtures.h"
+
+namespace fx = surface_pair_fixture;
+
+namespace {
+
+const Box3 k_region(Point3(-5, -5, -5), Point3(5, 5, 5));
+const ParamBox k_unit_square(Param2(0, 0), Param2(1, 1));
+
+// The exact rational cylinder of the radius about the line through origin along axis, over
+// axial positions [-half, half].
+SplineSurfaceData *spline_cylinder(double radius, const UnitVector3 &axis, const Vector3 &across, double half) {
+  const Point3 ends[2] = {
+      {across.x * radius - axis.x * half, across.y * radius - axis.y * half, across.z * radius - axis.z * half},
+      {across.x * radius + axis.x * half, across.y * radius + axis.y * half, across.z * radius + axis.z * half}};
+  double error = 0.0;
+  SplineCurveData *profile = SplineCurveData::interpolate(2, ends, nullptr, nullptr, 0.0, &error);
+  SplineSurfaceData *s = SplineSurfaceData::make_revolved(profile, Point3(0, 0, 0), axis, 0.0, 0.0, &error);
+  spl_host_curve_holder_destroy(&profile);
+  return s;
+}
+
+// Distance of a space point from the true intersection curve, by the curve's implicit form.
+using CurveError = std::function<double(const Point3 &)>;
+
+struct TraceResult {
+  int kind = -1;
+  int steps = 0;
+  double worst_deviation = 0.0;  // of the accepted segments, sampled densely
+  double first_step = 0.0;       // the first proposed step along the direction, normalised
+  int first_limited = -1;
+};
+
+// A trace from the curve point near start_st around its loop, aiming at its start once it has
+// moved away: the driver's loop without the driver.
+TraceResult trace_loop(SurfacePairProblem &problem, const Param2 &start_st, const CurveError &error,
+                       double theta) {
+  problem.max_turn_angle = theta;
+  problem.sin_max_turn = std::sin(theta);
+  problem.cos_max_turn = std::cos(theta);
+  TraceResult out;
+  Conic2 *p = problem.conic_at(start_st);
+  if (p != nullptr) p = problem.find_curve_point(p, &k_unit_square);
+  if (p == nullptr) return out;
+  FoundPointNode node(p->clone(), g_unset_double);
+  std::unique_ptr<SurfacePairConic> start(static_cast<SurfacePairConic *>(p->clone()));
+  const ParamDir2 along(-p->c2, p->c1);
+  problem.begin_trace();
+  TraceStep trace;
+  trace.start(&problem, &node, along, 0, TRACE_FORWARD);
+  // Along the direction: the step's bend onto the circle of curvature is across it.
+  out.first_step = trace.direction.du * trace.step_vector.du + trace.direction.dv * trace.step_vector.dv;
+  out.first_limited = trace.limited;
+  for (out.steps = 0; out.steps < 400; ++out.steps) {
+    if (trace.step() == 0) break;
+    // The accepted segment with the magnitudes the step test settled on.
+    IntersectionSegment segment(&problem, &trace, trace.current->pair.tangent(), trace.candidate->pair.tangent());
+    segment.set_magnitudes(problem.last_start_magnitude, problem.last_end_magnitude);
+    for (int i = 0; i <= 64; ++i)
+      out.worst_deviation = std::fmax(out.worst_deviation, error(segment.point_at(i / 64.0)));
+    if (out.steps >= 2) {
+      trace.aim_at_start(start.get());
+      if (trace.kind == TRACE_STEP_RETURNS_TO_START) break;
+    }
+    trace.advance();
+  }
+  out.kind = trace.kind;
+  return out;
+}
+
+TEST(TraceStep, SplinePatchAndSphereCircleClosesWithinTolerance) {
+  const fx::Surface plane = fx::spline(fx::spline_plane(0.0));
+  const fx::Surface sphere = fx::sphere(Point3(0, 0, 0), 1.0);
+  const CurveError circle = [](const Point3 &q) {
+    return std::hypot(std::hypot(q.x, q.y) - 1.0, q.z);
+  };
+  // At the finest tolerance the deviation, not the turning, bounds the steps.
+  for (double tol : {1e-3, 1e-5, 2e-8}) {
+    for (double theta : {0.3, 0.15}) {
+      SCOPED_TRACE(testing::Message() << "tol " << tol << " theta " << theta);
+      SurfacePairProblem problem(sphere.get(), plane.get(), k_region, tol);
+      // (1, 0, 0) on the circle.
+      const TraceResult r = trace_loop(problem, Param2(0.75, 0.5), circle, theta);
+      EXPECT_EQ(r.kind, TRACE_STEP_RETURNS_TO_START);
+      EXPECT_LT(r.worst_deviation, tol);
+      // sin(theta) / kappa in space, a quarter of that in the patch's normalised parameters.
+      EXPECT_NEAR(r.first_step, std::sin(theta) / 4.0, 1e-6);
+      EXPECT_EQ(r.first_limited, 0);
+      // About 2 pi / theta steps of about theta around the unit circle.
+      EXPECT_GE(r.steps + 1, static_cast<int>(2 * M_PI / theta));
+      if (tol > 1e-6) {
+        EXPECT_LE(r.steps, static_cast<int>(4 * M_PI / theta));
+      }
+    }
+  }
+}
+
+TEST(TraceStep, CrossingSplineCylindersLoopCloses) {
+  const fx::Surface big = fx::spline(spline_cylinder(1.0, UnitVector3(0, 0, 1), Vector3(1, 0, 0), 1.5));
+  const fx::Surface small = fx::spline(spline_cylinder(0.6, UnitVector3(1, 0, 0), Vector3(0, 0, 1), 2.0));
+  const CurveError both = [](const Point3 &q) {
+    return std::fmax(std::fabs(std::hypot(q.x, q.y) - 1.0), std::fabs(std::hypot(q.y, q.z) - 0.6));
+  };
+  const double tol = 1e-4;
+  SurfacePairProblem problem(big.get(), small.get(), k_region, tol);
+  // The point (-0.8, 0.6, 0) of one loop, located on the first surface.
+  SurfacePoint probe(problem.pair_conic.pair.first.adaptor, Point3(-0.8, 0.6, 0.0));
+  ASSERT_EQ(probe.locate(Point3(-0.8, 0.6, 0.0)), 1);
+  const TraceResult r = trace_loop(problem, problem.to_normalised(probe.uv), both, 0.3);
+  EXPECT_EQ(r.kind, TRACE_STEP_RETURNS_TO_START);
+  EXPECT_LT(r.worst_deviation, tol);
+  EXPECT_GT(r.steps, 4);
+}
+
+// Two planes meet in a line: no turning and no deviation, so every step length is accepted.
+TEST(TraceStep, TwoPlanesAcceptAnyStepLength) {
+  const fx::Surface plane = fx::spline(fx::spline_plane(0.0));
+  const fx::Surface wall = fx::plane(Point3(0.3, 0, 0), Vector3(1, 0, 0));
+  SurfacePairProblem problem(wall.get(), plane.get(), k_region, 1e-6);
+  problem.max_turn_angle = 0.2;
+  problem.sin_max_turn = std::sin(0.2);
+  problem.cos_max_turn = std::cos(0.2);
+  // x = 0.3 is u = 0.575 on the patch; the line runs along v.
+  Conic2 *p = problem.conic_at(Param2(0.575, 0.1));
+  ASSERT_NE(p, nullptr);
+  FoundPointNode node(p->clone(), g_unset_double);
+  for (double h : {0.05, 0.2, 0.6}) {
+    SCOPED_TRACE(h);
+    TraceStep trace;
+    trace.start(&problem, &node, ParamDir2(-p->c2, p->c1), 0, TRACE_FORWARD);
+    trace.set_step(h);
+    ASSERT_EQ(trace.step(), 1);
+    EXPECT_LE(problem.step_ratio(&trace), 1.0 + g_direction_tolerance);
+    EXPECT_NEAR(std::fabs(trace.candidate->origin.v - 0.1), h, 1e-9);
+    EXPECT_NEAR(trace.candidate->origin.u, 0.575, 1e-9);
+  }
+}
+
+}  // namespace
