@@ -12,7 +12,9 @@
 #include "runtime/box3.h"
 #include "runtime/param_box.h"
 
+class SearchCell;
 class SurfaceAdaptor;
+class SurfaceSplitNode;
 struct SurfaceIntersection;
 struct TraceStep;
 
@@ -83,6 +85,19 @@ class SurfacePairProblem : public FoundPointSet {
                                    MarchedPoint *neighbour) override;
   // A new chain; the magnitudes of the last step are forgotten.
   void begin_trace() override;
+
+  // --- start points ---------------------------------------------------------------------------
+  // A cell of leaf a of the first surface's split tree and leaf b of the second's, pushed on the
+  // front of the cell list; null when it cannot be allocated.
+  SearchCell *add_search_cell(SurfaceSplitNode *a, SurfaceSplitNode *b, int singular);
+  // Examines the unprocessed cells in turn: 1 when one filed a new start point or a singular
+  // point with a free branch, 0 when all are used up. Counts the samples where the surfaces
+  // coincide.
+  int next_start_point() override;
+  // 1 when the conic vanishes at the offset from the pair's point on the first (on_second 0) or
+  // second surface to the nearer v side or u side of that surface's domain, the offset taken
+  // into the first surface's normalised parameters where the conic lives.
+  int conic_vanishes_at_boundary(SurfacePointPair &pair, int on_second, const Conic2 *conic);
 
   // --- trace steps --------------------------------------------------------------------------
   // The next step's length in normalised parameters; *limited = 1 when the local conic's
