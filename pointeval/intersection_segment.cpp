@@ -89,7 +89,20 @@ void IntersectionSegment::curve_point(Point3 &point, Vector3 &tangent, Vector3 *
     pair.second.set_param(predict(second_a, second_b, start_second, end_second));
     pair.second.evaluate(2);
   }
-  if (curvature_estimated != 0) {
+  if (step->mode == TRACE_TANGENCY) {
+    // The surfaces touch along the curve: its points are the turning points of the local conics,
+    // and the tangent follows the principal axis nearest the chord.
+    if (pair.second.foot_point_newton(pair.first.position) != 0 && problem->local_conic() != 0) {
+      Conic2 *turning = problem->find_turning_point(&problem->pair_conic, step->direction, &step->box);
+      if (turning != nullptr) {
+        const Param2 &from = step->current->origin, &to = step->candidate->origin;
+        const ParamDir2 axis = turning->principal_axis_point(ParamVec2(to.u - from.u, to.v - from.v));
+        const ParamDir2 own(problem->u_len * axis.du, problem->v_len * axis.dv);
+        pair.first.evaluate(1);
+        pair.set_tangent(UnitVector3(vector_values::sum(scaled(own.du, pair.first.Su), scaled(own.dv, pair.first.Sv))));
+      }
+    }
+  } else if (curvature_estimated != 0) {
     if (pair.second.foot_point_newton(pair.first.position) != 0 && problem->local_conic() != 0)
       problem->find_curve_point(&problem->pair_conic, &step->box);
   } else {

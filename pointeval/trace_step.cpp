@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "pointeval/conic_arc.h"
 #include "pointeval/found_point_set.h"
 #include "pointeval/surface_pair_problem.h"
 #include "pointeval/unset_value.h"
@@ -27,6 +28,12 @@ constexpr double TRACE_RATIO_TARGET = 0.9;
 constexpr int TRACE_STEP_PASSES = 100;
 // Every this many passes the plain shrink replaces the ratio estimate.
 constexpr int TRACE_PLAIN_SHRINK_PERIOD = 5;
+// A tangency trace keeps a point whose principal axis lies within this window of its direction:
+// a dot product of at least the upper bound or at most the lower one.
+constexpr double TRACE_TANGENCY_UPPER = 0.7;
+constexpr double TRACE_TANGENCY_LOWER = -0.7;
+// A point-like arc is entered along this many chord directions less the trace's direction.
+constexpr double TRACE_POINT_ARC_WEIGHT = 2.0;
 
 ParamVec2 conic_tangent(const Conic2 *p) {
   const double l = std::hypot(p->c1, p->c2);
@@ -35,8 +42,15 @@ ParamVec2 conic_tangent(const Conic2 *p) {
 
 double dot(const ParamVec2 &a, const ParamVec2 &b) { return a.du * b.du + a.dv * b.dv; }
 double dot(const ParamDir2 &a, const ParamVec2 &b) { return a.du * b.du + a.dv * b.dv; }
+ParamVec2 minus(const ParamVec2 &a, const ParamVec2 &b) { return ParamVec2(a.du - b.du, a.dv - b.dv); }
+ParamVec2 vec_of(const ParamDir2 &d) { return ParamVec2(d.du, d.dv); }
 
-ParamVec2 between(const Param2 &to, const Param2 &from) { return ParamVec2(to.u - from.u, to.v - from.v); }
+bool tangency_aligned(const ParamDir2 &a, const ParamDir2 &b) {
+  const double c = a.du * b.du + a.dv * b.dv;
+  return !(c < TRACE_TANGENCY_UPPER && c > TRACE_TANGENCY_LOWER);
+}
+
+ParamVec2 between_points(const Param2 &to, const Param2 &from) { return ParamVec2(to.u - from.u, to.v - from.v); }
 
 SurfacePairConic *clone_of(const Conic2 *p) { return static_cast<SurfacePairConic *>(p->clone()); }
 
@@ -54,6 +68,45 @@ void TraceStep::start(SurfacePairProblem *problem_, FoundPointNode *start_node, 
   from_arc = from_arc_;
   mode = mode_;
   k0 = from_arc != 0 ? g_unset_double : current->curvature_at_origin();
+  new_step();
+}
+
+void TraceStep::between(SurfacePairProblem *problem_, SurfacePairConic *a, SurfacePairConic *b, int mode_) {
+  release();
+  problem = problem_;
+  current = clone_of(a);
+  candidate = clone_of(b);
+  target = nullptr;
+  kind = TRACE_STEP_PENDING;
+  from_arc = 0;
+  end_slot = -1;
+  mode = mode_;
+  const ParamVec2 chord = between_points(b->origin, a->origin);
+  if (mode == TRACE_TANGENCY) {
+    direction = a->principal_axis_point(chord);
+    end_direction = b->principal_axis_point(chord);
+  } else {
+    const double sign = mode == TRACE_BACKWARD ? -1.0 : 1.0;
+    const ParamVec2 ta = conic_tangent(a), tb = conic_tangent(b);
+    direction = ParamDir2(sign * ta.du, sign * ta.dv);
+    end_direction = ParamDir2(sign * tb.du, sign * tb.dv);
+  }
+  k0 = a->curvature_at_origin();
+  k1 = b->curvature_at_origin();
+  step_vector = chord;
+  set_box(std::hypot(chord.du, chord.dv) * TRACE_BOX_FACTOR);
+}
+
+void TraceStep::restart_backward(SurfacePairConic *start_point) {
+  delete current;
+  current = clone_of(start_point);
+  drop_candidate();
+  mode = TRACE_BACKWARD;
+  kind = TRACE_STEP_FRESH;
+  from_arc = 0;
+  const ParamVec2 t = conic_tangent(start_point);
+  direction = ParamDir2(-t.du, -t.dv);
+  k0 = start_point->curvature_at_origin();
   new_step();
 }
 
@@ -128,7 +181,7 @@ void TraceStep::take_candidate(SurfacePairConic *p) {
 int TraceStep::accept_target(SurfacePairConic *p) {
   Param2 q = p->origin;
   if (problem->box_contains(&q, &box) == 0) return 0;
-  const ParamVec2 d = between(q, current->origin);
+  const ParamVec2 d = between_points(q, current->origin);
   const double dd = dot(d, d);
   if (candidate != nullptr && dot(step_vector, step_vector) <= dd) return 0;
   const double ahead = dot(direction, d) / problem->cos_max_turn;
@@ -148,7 +201,32 @@ void TraceStep::aim_at_start(SurfacePairConic *p) {
   if (accept_target(p) != 0) kind = TRACE_STEP_RETURNS_TO_START;
 }
 
+void TraceStep::aim_at_boundary_point(FoundPointNode *node) {
+  if (accept_target(static_cast<SurfacePairConic *>(node->point)) == 0) return;
+  target = node;
+  kind = TRACE_STEP_REACHES_BOUNDARY_POINT;
+}
+
+void TraceStep::aim_at_arc(ConicArc *arc) {
+  if (accept_target(static_cast<SurfacePairConic *>(arc->point)) == 0) return;
+  if (mode == TRACE_TANGENCY && from_arc != 0) {
+    // A tangency trace that left an arc passes through the next one.
+    drop_candidate();
+    step_vector.du *= TRACE_SHRINK;
+    step_vector.dv *= TRACE_SHRINK;
+    set_box(std::hypot(step_vector.du, step_vector.dv) * TRACE_BOX_FACTOR);
+    kind = TRACE_STEP_PENDING;
+    return;
+  }
+  target = arc;
+  kind = arc->kind == ARC_KIND_POINT_LIKE ? TRACE_STEP_REACHES_POINT_ARC : TRACE_STEP_REACHES_ARC;
+}
+
 SurfacePairConic *TraceStep::correct(SurfacePairConic *q, const ParamBox *search_box) {
+  if (mode == TRACE_TANGENCY) {
+    if (!tangency_aligned(q->principal_axis_point(vec_of(direction)), direction)) return nullptr;
+    return static_cast<SurfacePairConic *>(problem->find_turning_point(q, ParamDir2(1.0, 1.0), search_box));
+  }
   const double sign = mode == TRACE_BACKWARD ? -1.0 : 1.0;
   Conic2 *p = problem->find_curve_point(q, search_box);
   if (p != nullptr && sign * dot(direction, conic_tangent(p)) >= TRACE_SIGN_THRESHOLD)
@@ -174,30 +252,76 @@ void TraceStep::predict_correct() {
   SurfacePairConic *q = correct(p, &box);
   if (q == nullptr) return;
   take_candidate(q);
-  const double reach = std::hypot(candidate->origin.u - o.u, candidate->origin.v - o.v);
-  if (reach < TRACE_SHRINK * length || reach > TRACE_CORRECTION_REACH * length) {
-    if (from_arc != 0 && reach <= g_resolution) kind = TRACE_STEP_STALLED;
-    drop_candidate();
-    return;
+  if (mode == TRACE_TANGENCY) {
+    set_end_direction();
+    if (candidate == nullptr) return;
+    if (!tangency_aligned(end_direction, direction)) {
+      drop_candidate();
+      return;
+    }
+    if (std::fabs(candidate->c0) > g_resolution) {
+      kind = TRACE_STEP_LOST;
+      drop_candidate();
+      return;
+    }
+    k1 = g_unset_double;
+  } else {
+    const double reach = std::hypot(candidate->origin.u - o.u, candidate->origin.v - o.v);
+    if (reach < TRACE_SHRINK * length || reach > TRACE_CORRECTION_REACH * length) {
+      if (from_arc != 0 && reach <= g_resolution) kind = TRACE_STEP_STALLED;
+      drop_candidate();
+      return;
+    }
+    set_end_direction();
+    if (candidate == nullptr) return;
+    k1 = candidate->curvature_at_origin();
   }
-  set_end_direction();
-  if (candidate == nullptr) return;
-  k1 = candidate->curvature_at_origin();
-  if (problem->either_outside(candidate) != 0) {
-    kind = TRACE_STEP_OUTSIDE;
-    drop_candidate();
+  if (problem->either_outside(candidate) == 0) return;
+  kind = TRACE_STEP_OUTSIDE;
+  if (mode == TRACE_TANGENCY) {
+    // A tangency trace that meets a crossing branch ends there: both of its curve points inside.
+    Conic2 *on_curve = problem->find_curve_point(candidate, &box);
+    if (on_curve != nullptr && problem->either_outside(on_curve) == 0) {
+      Conic2 *across = problem->find_opposite_point(on_curve, &box);
+      if (across != nullptr && problem->either_outside(across) == 0) kind = TRACE_STEP_LOST;
+    }
   }
+  drop_candidate();
 }
 
 void TraceStep::set_end_direction() {
-  const ParamVec2 d = between(candidate->origin, current->origin);
-  ParamVec2 t = conic_tangent(candidate);
-  if (mode == TRACE_BACKWARD) t = ParamVec2(-t.du, -t.dv);
-  end_slot = -1;
-  if (t.du != 0.0 || t.dv != 0.0) {
+  const ParamVec2 d = between_points(candidate->origin, current->origin);
+  if (kind == TRACE_STEP_REACHES_ARC && target != nullptr) {
+    const ConicArc *arc = static_cast<const ConicArc *>(target);
+    end_slot = mode == TRACE_BACKWARD ? 0 : 1;
+    if (mode == TRACE_TANGENCY) {
+      const int s = dot(arc->branch_direction(0), arc->branch_direction(1)) > TRACE_SIGN_THRESHOLD ? 2 : 0;
+      const ParamVec2 between_slots = minus(arc->branch_direction(s), arc->branch_direction(1));
+      end_direction = arc->point->principal_axis_point(between_slots);
+    } else {
+      const ParamVec2 b = arc->branch_direction(end_slot);
+      end_direction = ParamDir2(-b.du, -b.dv);
+    }
+    if (dot(end_direction, d) < TRACE_SIGN_THRESHOLD) {
+      end_direction = ParamDir2(-end_direction.du, -end_direction.dv);
+      end_slot += 2;
+    }
+  } else if (kind == TRACE_STEP_REACHES_POINT_ARC) {
+    const double l = std::hypot(d.du, d.dv);
+    end_direction = ParamDir2(TRACE_POINT_ARC_WEIGHT * d.du / l - direction.du,
+                              TRACE_POINT_ARC_WEIGHT * d.dv / l - direction.dv);
+  } else if (mode == TRACE_TANGENCY) {
+    end_direction = candidate->principal_axis_point(vec_of(direction));
+    if (dot(end_direction, d) < 0.0) end_direction = ParamDir2(-end_direction.du, -end_direction.dv);
+    end_slot = -1;
+    k1 = TRACE_SIGN_THRESHOLD;
+  } else {
+    ParamVec2 t = conic_tangent(candidate);
+    if (mode == TRACE_BACKWARD) t = ParamVec2(-t.du, -t.dv);
     end_direction = ParamDir2(t);
-    return;
+    end_slot = -1;
   }
+  if (end_direction.du != 0.0 || end_direction.dv != 0.0) return;
   // A candidate without a tangent ends the trace only where it leaves the domain.
   if (problem->either_outside(candidate) != 0)
     end_direction = ParamDir2(d);
@@ -220,7 +344,7 @@ int TraceStep::step() {
         set_end_direction();
         if (candidate != nullptr) k1 = candidate->curvature_at_origin();
       } else if (problem->search_status == CONIC_SEARCH_STALLED && q != nullptr) {
-        step_vector = between(q->origin, o);
+        step_vector = between_points(q->origin, o);
       }
     }
   }
@@ -237,7 +361,7 @@ int TraceStep::step() {
     }
     const double r = problem->step_ratio(this);
     if (r <= 1.0 + g_direction_tolerance) return 1;
-    if (r < TRACE_GROWTH_LIMIT) step_vector = between(candidate->origin, current->origin);
+    if (r < TRACE_GROWTH_LIMIT) step_vector = between_points(candidate->origin, current->origin);
     double factor = TRACE_SHRINK;
     if (fresh && pass % TRACE_PLAIN_SHRINK_PERIOD != 0)
       factor = std::fmin(TRACE_GROWTH_LIMIT, std::fmax(TRACE_SHRINK, TRACE_RATIO_TARGET / r));
@@ -245,6 +369,9 @@ int TraceStep::step() {
     step_vector.dv *= factor;
     drop_candidate();
   }
+  // No accepted step in all the passes: the trace stalls here rather than hand on a step
+  // without a candidate.
   ++problem->trouble_count;
-  return 1;
+  kind = TRACE_STEP_STALLED;
+  return 0;
 }

@@ -9,6 +9,7 @@
 #include "runtime/param2.h"
 #include "runtime/param_box.h"
 
+class ConicArc;
 class FoundPointNode;
 class SurfacePairConic;
 class SurfacePairProblem;
@@ -42,6 +43,10 @@ struct TraceStep {
   // Stands on a clone of start's point, facing direction, and proposes the first step.
   void start(SurfacePairProblem *problem, FoundPointNode *start, const ParamDir2 &direction,
              int from_arc, int mode);
+  // A pending step from a clone of a to a clone of b, directions by mode.
+  void between(SurfacePairProblem *problem, SurfacePairConic *a, SurfacePairConic *b, int mode);
+  // Stands on a clone of start again, tracing backward from it.
+  void restart_backward(SurfacePairConic *start);
   // Deletes current and candidate.
   void release();
   // Hands current to the problem and proposes a step of the problem's length.
@@ -57,6 +62,10 @@ struct TraceStep {
   int accept_target(SurfacePairConic *p);
   // Kind 0 when the step reaches the trace's start point p.
   void aim_at_start(SurfacePairConic *p);
+  // Kind 1 (target node) when the step reaches the listed boundary point.
+  void aim_at_boundary_point(FoundPointNode *node);
+  // Kind 2, or 3 for a point-like arc (target arc), when the step reaches the arc's point.
+  void aim_at_arc(ConicArc *arc);
   // The curve point from q in box that continues the trace's direction; null for none.
   SurfacePairConic *correct(SurfacePairConic *q, const ParamBox *box);
   // Predicts along the step and corrects: a candidate with its end direction, or none.

@@ -39,8 +39,10 @@ struct Surface {
 
 inline Surface spline(SplineSurfaceData *data) { return Surface(new SplineSurfaceDef(data)); }
 
+// The normal is made unit, as the plane expects.
 inline Surface plane(const Point3 &root, const Vector3 &normal) {
-  return Surface(new PlaneDef(&root, &normal));
+  const Vector3 unit = UnitVector3(normal);
+  return Surface(new PlaneDef(&root, &unit));
 }
 
 inline Surface sphere(const Point3 &centre, double radius) {

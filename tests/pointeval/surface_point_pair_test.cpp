@@ -114,6 +114,62 @@ TEST(SurfacePointPairRelax, ParallelSurfacesFailWithFinitePoints) {
   }
 }
 
+// Planes z = 0 and z = e x meet in the y axis. The space-point variant fixes its step limit at
+// four times the larger first distance: from near the nearly parallel planes the steps stay too
+// short to reach the axis, from farther away the first step lands on it.
+TEST(SurfacePointPairRelax, SpaceStepLimitIsFixedByTheFirstDistances) {
+  const double e = 1e-3;
+  const fx::Surface a = analytic_plane();
+  const fx::Surface b = fx::plane(Point3(0, 0, 0), Vector3(-e, 0, 1));
+  const struct {
+    double z;
+    int result;
+  } cases[] = {{0.5 * e, 0}, {0.5, 1}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.z);
+    const Point3 near(1.0, 0.3, c.z);
+    SurfacePointPair pair = pair_from(a, b, near);
+    ASSERT_EQ(pair.relax(near), c.result);
+    const Point3 p = pair.midpoint();
+    EXPECT_TRUE(finite(p));
+    if (c.result == 1) {
+      EXPECT_NEAR(p.x, 0.0, g_resolution);
+      EXPECT_NEAR(p.y, 0.3, g_resolution);
+      EXPECT_NEAR(p.z, 0.0, g_resolution);
+    } else {
+      // At most thirty steps of 4 e / sqrt(1 + e^2) each.
+      EXPECT_GT(p.x, 1.0 - 30 * 4 * e);
+    }
+  }
+}
+
+// From the sphere's centre the distance data of the space point fail: 0 at once.
+TEST(SurfacePointPairRelax, FailingDistanceEndsTheRelaxation) {
+  const fx::Surface a = analytic_plane();
+  const fx::Surface b = analytic_sphere();
+  const Point3 centre(0, 0, 0);
+  SurfacePointPair pair = pair_from(a, b, centre);
+  EXPECT_EQ(pair.relax(centre), 0);
+  EXPECT_TRUE(finite(pair.midpoint()));
+}
+
+// Far starts: the parameter steps are limited, and the relaxation still ends on the circle.
+TEST(SurfacePointPairRelax, FarStartsConvergeUnderTheStepLimits) {
+  const fx::Surface a = spline_plane();
+  const fx::Surface b = spline_sphere();
+  const Point3 nears[] = {{1.6, 1.2, 0.9}, {-0.2, 1.7, -0.8}};
+  for (const Point3 &near : nears) {
+    SCOPED_TRACE(testing::Message() << near.x << " " << near.y);
+    SurfacePointPair pair = pair_from(a, b, near);
+    ASSERT_EQ(pair.relax(near), 1);
+    const Point3 p = pair.midpoint();
+    EXPECT_NEAR(std::hypot(p.x, p.y), 1.0, g_resolution);
+    EXPECT_NEAR(p.z, 0.0, g_resolution);
+    // In the plane through near across the circle: on the ray through near's projection.
+    EXPECT_NEAR(p.x * near.y - p.y * near.x, 0.0, 1e-8);
+  }
+}
+
 // --- pair geometry ------------------------------------------------------------------------------
 
 TEST(SurfacePointPairGeometry, TwoPlanesGiveTheirCrossProductAndNoCurvature) {

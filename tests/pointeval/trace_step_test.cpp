@@ -42,6 +42,8 @@ struct TraceResult {
   int steps = 0;
   double worst_deviation = 0.0;  // of the accepted segments, sampled densely
   double first_step = 0.0;       // the first proposed step along the direction, normalised
+  double settled_ratio = 0.0;    // the first accepted step re-checked with its magnitudes
+  double stretched_ratio = 0.0;  // and with three times them
   int first_limited = -1;
 };
 
@@ -72,6 +74,11 @@ TraceResult trace_loop(SurfacePairProblem &problem, const Param2 &start_st, cons
     segment.set_magnitudes(problem.last_start_magnitude, problem.last_end_magnitude);
     for (int i = 0; i <= 64; ++i)
       out.worst_deviation = std::fmax(out.worst_deviation, error(segment.point_at(i / 64.0)));
+    if (out.steps == 0) {
+      const double a = problem.last_start_magnitude, b = problem.last_end_magnitude;
+      out.settled_ratio = problem.check_step_magnitudes(&trace, a, b);
+      out.stretched_ratio = problem.check_step_magnitudes(&trace, 3 * a, 3 * b);
+    }
     if (out.steps >= 2) {
       trace.aim_at_start(start.get());
       if (trace.kind == TRACE_STEP_RETURNS_TO_START) break;
@@ -97,6 +104,10 @@ TEST(TraceStep, SplinePatchAndSphereCircleClosesWithinTolerance) {
       const TraceResult r = trace_loop(problem, Param2(0.75, 0.5), circle, theta);
       EXPECT_EQ(r.kind, TRACE_STEP_RETURNS_TO_START);
       EXPECT_LT(r.worst_deviation, tol);
+      EXPECT_LE(r.settled_ratio, 1.0 + g_direction_tolerance);
+      if (tol < 1e-4) {
+        EXPECT_GT(r.stretched_ratio, 1.0);
+      }
       // sin(theta) / kappa in space, a quarter of that in the patch's normalised parameters.
       EXPECT_NEAR(r.first_step, std::sin(theta) / 4.0, 1e-6);
       EXPECT_EQ(r.first_limited, 0);
@@ -143,10 +154,48 @@ TEST(TraceStep, TwoPlanesAcceptAnyStepLength) {
     TraceStep trace;
     trace.start(&problem, &node, ParamDir2(-p->c2, p->c1), 0, TRACE_FORWARD);
     trace.set_step(h);
+    // No curvature, no bend onto a circle.
+    EXPECT_EQ(trace.step_vector.du, trace.direction.du * h);
+    EXPECT_EQ(trace.step_vector.dv, trace.direction.dv * h);
     ASSERT_EQ(trace.step(), 1);
     EXPECT_LE(problem.step_ratio(&trace), 1.0 + g_direction_tolerance);
     EXPECT_NEAR(std::fabs(trace.candidate->origin.v - 0.1), h, 1e-9);
     EXPECT_NEAR(trace.candidate->origin.u, 0.575, 1e-9);
+  }
+}
+
+// A segment between two points of the line where the wall x = 0.3 meets the plane patch: its
+// curve points lie on the line, and a backward step turns the tangents round.
+TEST(IntersectionSegment, CurvePointsOfTwoPlanesLieOnTheirLine) {
+  const fx::Surface plane = fx::spline(fx::spline_plane(0.0));
+  const fx::Surface wall = fx::plane(Point3(0.3, 0, 0), Vector3(1, 0, 0));
+  SurfacePairProblem problem(wall.get(), plane.get(), k_region, 1e-6);
+  std::unique_ptr<Conic2> a(problem.conic_at(Param2(0.575, 0.2))->clone());
+  std::unique_ptr<Conic2> b(problem.conic_at(Param2(0.575, 0.7))->clone());
+  for (int mode : {TRACE_FORWARD, TRACE_BACKWARD}) {
+    SCOPED_TRACE(mode);
+    // A backward trace runs against the pairs' tangents: from b to a.
+    const bool backward = mode == TRACE_BACKWARD;
+    TraceStep trace;
+    trace.between(&problem, static_cast<SurfacePairConic *>(backward ? b.get() : a.get()),
+                  static_cast<SurfacePairConic *>(backward ? a.get() : b.get()), mode);
+    const UnitVector3 t0 = trace.current->pair.tangent(), t1 = trace.candidate->pair.tangent();
+    IntersectionSegment segment(&problem, &trace, t0, t1);
+    EXPECT_EQ(segment.curvature_estimated, 0);
+    for (double s : {0.1, 0.5, 0.9}) {
+      Point3 q;
+      Vector3 t, k;
+      segment.curve_point(q, t, &k, s);
+      EXPECT_NEAR(q.x, 0.3, g_resolution);
+      EXPECT_NEAR(q.z, 0.0, g_resolution);
+      // The cubic with chord magnitudes runs evenly along the line.
+      EXPECT_NEAR(q.y, -2 + 4 * (backward ? 0.7 - 0.5 * s : 0.2 + 0.5 * s), 1e-9);
+      EXPECT_NEAR(t.x * t0.x + t.y * t0.y + t.z * t0.z, backward ? -1.0 : 1.0, 1e-12);
+      EXPECT_NEAR(std::sqrt(k.x * k.x + k.y * k.y + k.z * k.z), 0.0, 1e-12);
+    }
+    // Along a line any magnitudes stay on it.
+    EXPECT_LE(problem.check_step_magnitudes(&trace, 2.0, 2.0), 1.0);
+    EXPECT_LE(problem.check_step_magnitudes(&trace, 8.0, 0.5), 1.0);
   }
 }
 
