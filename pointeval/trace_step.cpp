@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "pointeval/conic_arc.h"
+#include "pointeval/domain_cell.h"
 #include "pointeval/found_point_set.h"
 #include "pointeval/surface_pair_problem.h"
 #include "pointeval/unset_value.h"
@@ -32,6 +33,10 @@ constexpr int TRACE_PLAIN_SHRINK_PERIOD = 5;
 // a dot product of at least the upper bound or at most the lower one.
 constexpr double TRACE_TANGENCY_UPPER = 0.7;
 constexpr double TRACE_TANGENCY_LOWER = -0.7;
+// The singular look-ahead gives up on a conic centre farther ahead than this many steps.
+constexpr double TRACE_SINGULAR_REACH = 3.0;
+// Most halvings of the chord in the walk towards a singular point.
+constexpr int TRACE_SINGULAR_WALK = 50;
 // A point-like arc is entered along this many chord directions less the trace's direction.
 constexpr double TRACE_POINT_ARC_WEIGHT = 2.0;
 
@@ -374,4 +379,169 @@ int TraceStep::step() {
   ++problem->trouble_count;
   kind = TRACE_STEP_STALLED;
   return 0;
+}
+
+double TraceStep::step_length() const { return std::hypot(step_vector.du, step_vector.dv); }
+
+void TraceStep::scale_step(double f) {
+  step_vector.du *= f;
+  step_vector.dv *= f;
+}
+
+namespace {
+
+// An isolated elliptic contact: both principal coefficients usable and of one sign.
+bool is_elliptic(const Conic2 *p) {
+  const DiagonalConic2 &d = p->principal();
+  return std::fabs(d.A) >= g_direction_tolerance && std::fabs(d.C) >= g_direction_tolerance &&
+         d.A * d.C > TRACE_SIGN_THRESHOLD;
+}
+
+ParamBox scaled_about_centre(const ParamBox &b, double f) {
+  const double cu = 0.5 * (b.u.low + b.u.high), cv = 0.5 * (b.v.low + b.v.high);
+  const double hu = 0.5 * f * b.u.length(), hv = 0.5 * f * b.v.length();
+  return ParamBox(Interval(cu - hu, cu + hu), Interval(cv - hv, cv + hv));
+}
+
+}  // namespace
+
+Conic2 *TraceStep::singular_from_step_end() {
+  const Param2 &o = current->origin;
+  Conic2 *p = problem->conic_at(Param2(o.u + step_vector.du, o.v + step_vector.dv));
+  return p != nullptr ? problem->find_singular_point(p, &box) : nullptr;
+}
+
+int TraceStep::singular_side(SurfacePairConic *q) {
+  // q may be the problem's working point, which the search overwrites.
+  const Param2 q_origin = q->origin;
+  const ParamVec2 t = conic_tangent(q);
+  const ParamBox wide = scaled_about_centre(box, 2.0);
+  Conic2 *across = problem->find_opposite_point(q, &wide);
+  if (across == nullptr) {
+    problem->reseat_at(current);
+    return 0;
+  }
+  const ParamVec2 n = conic_tangent(across);
+  if (dot(n, t) > TRACE_SIGN_THRESHOLD) return 0;
+  const ParamVec2 towards = between_points(across->origin, q_origin);
+  const int side = dot(ParamVec2(n.du + t.du, n.dv + t.dv), towards) > TRACE_SIGN_THRESHOLD ? 1 : -1;
+  return mode == TRACE_BACKWARD ? -side : side;
+}
+
+SurfacePairConic *TraceStep::find_singular_ahead() {
+  const Param2 o = current->origin;
+  if (from_arc != 0) {
+    Conic2 *s = singular_from_step_end();
+    if (s == nullptr || problem->same_point(s, current) != 0) return nullptr;
+    if (is_elliptic(s) && std::fabs(s->c0) > g_resolution) return nullptr;
+    return static_cast<SurfacePairConic *>(s);
+  }
+  Conic2 *s = nullptr;
+  // Each pass shortens the step; a step below g_direction_tolerance has nothing left to look at.
+  while (s == nullptr && step_length() >= g_direction_tolerance) {
+    s = problem->find_singular_point(current, &box);
+    if (s == nullptr && problem->current_cell != nullptr) {
+      ParamBox cell;
+      problem->current_cell->box(&cell);
+      ParamBox narrowed = box;
+      narrowed.u.intersect_in_place(cell.u);
+      narrowed.v.intersect_in_place(cell.v);
+      s = problem->find_singular_point(current, &narrowed);
+    }
+    if (s != nullptr) break;
+    if (current->is_point_like()) return nullptr;
+    const double offset = current->centre_offset_along(vec_of(direction));
+    if (offset == g_unset_double || offset > TRACE_SINGULAR_REACH * step_length()) return nullptr;
+    if (singular_side(current) != 1) return nullptr;
+    s = singular_from_step_end();
+    if (s == nullptr) {
+      problem->reseat_at(current);
+      const ParamDir2 back(-direction.du, -direction.dv);
+      Conic2 *t = problem->find_turning_point(current, back, &box);
+      s = t != nullptr ? problem->find_singular_point(t, &box) : nullptr;
+    }
+    if (s == nullptr) {
+      problem->reseat_at(current);
+      Conic2 *t = problem->find_turning_point(current, ParamDir2(step_vector), &box);
+      s = t != nullptr ? problem->find_singular_point(t, &box) : nullptr;
+    }
+    ParamVec2 chord = step_vector;
+    if (s == nullptr) {
+      // Walk along the chord to the next curve point, halving it while the crossing stays ahead.
+      problem->reseat_at(current);
+      Conic2 *end = singular_from_step_end() == nullptr ? nullptr : &problem->pair_conic;
+      if (end != nullptr) end = problem->find_curve_point(end, &box);
+      if (end != nullptr) chord = between_points(end->origin, o);
+      ParamVec2 walk = chord;
+      for (int i = 0; i < TRACE_SINGULAR_WALK && s == nullptr; ++i) {
+        walk = ParamVec2(walk.du * TRACE_SHRINK, walk.dv * TRACE_SHRINK);
+        Conic2 *p = problem->conic_at(Param2(o.u + walk.du, o.v + walk.dv));
+        if (p == nullptr) break;
+        s = problem->find_singular_point(p, &box);
+        if (s != nullptr) break;
+        SurfacePairConic *there = problem->conic_at(Param2(o.u + walk.du, o.v + walk.dv));
+        if (there == nullptr || singular_side(there) == 0) break;
+      }
+    }
+    if (s != nullptr) break;
+    problem->reseat_at(current);
+    step_vector = ParamVec2(chord.du * TRACE_SHRINK, chord.dv * TRACE_SHRINK);
+  }
+  if (s == nullptr) return nullptr;
+  if (is_elliptic(s) && std::fabs(s->c0) > g_resolution) {
+    // An elliptic contact off the intersection is not where the branch goes.
+    s = singular_from_step_end();
+  } else if (dot(direction, between_points(s->origin, o)) <= TRACE_SIGN_THRESHOLD) {
+    const Param2 behind = s->origin;
+    s = singular_from_step_end();
+    if (s == nullptr) s = problem->conic_at(behind);
+  }
+  return static_cast<SurfacePairConic *>(s);
+}
+
+void TraceStep::add_singular(SurfacePairConic *s) {
+  const Param2 o = current->origin;
+  if (std::fabs(s->c0) <= g_resolution) {
+    const DiagonalConic2 &d = s->principal();
+    Param2 at = s->origin;
+    if (is_elliptic(s) && std::fabs(d.A) < g_resolution && std::fabs(d.C) < g_resolution &&
+        problem->box_contains(&at, &box) != 0) {
+      const double reach = std::hypot(at.u - o.u, at.v - o.v);
+      const double length = step_length();
+      if (length > 0.0) scale_step(TRACE_SHRINK * reach / length);
+      return;
+    }
+    if (problem->both_strictly_inside(s) != 0 || (!s->is_point_like() && problem->either_outside(s) == 0))
+      problem->add_conic(s, g_unset_double);
+    return;
+  }
+  if (is_elliptic(s)) return;
+  // The conic's points nearest its origin, seen from current: the nearer of the two is where the
+  // branch passes the singular point.
+  const Param2 r = s->from_frame(s->principal().near_point());
+  if (r.u == g_unset_double) return;
+  const ParamVec2 to_s = between_points(s->origin, o);
+  const ParamVec2 plus_r(to_s.du + r.u, to_s.dv + r.v), minus_r(to_s.du - r.u, to_s.dv - r.v);
+  const double l_plus = std::hypot(plus_r.du, plus_r.dv), l_minus = std::hypot(minus_r.du, minus_r.dv);
+  const ParamVec2 &nearer = l_plus <= l_minus ? plus_r : minus_r;
+  ParamBox search = box;
+  if (problem->current_cell != nullptr) {
+    ParamBox cell;
+    problem->current_cell->box(&cell);
+    search.u.intersect_in_place(cell.u);
+    search.v.intersect_in_place(cell.v);
+  }
+  const Param2 q(o.u + nearer.du, o.v + nearer.dv);
+  Conic2 *p = problem->conic_at(q);
+  Conic2 *singular = p != nullptr ? problem->find_singular_point(p, &search) : nullptr;
+  if (singular != nullptr && is_elliptic(singular) && std::fabs(singular->c0) <= g_resolution &&
+      problem->both_strictly_inside(singular) != 0) {
+    problem->add_isolated_point(singular, g_unset_double);
+  } else {
+    p = problem->conic_at(q);
+    Conic2 *on_curve = p != nullptr ? problem->find_curve_point(p, &search) : nullptr;
+    if (on_curve != nullptr && problem->both_strictly_inside(on_curve) != 0) problem->add_point(on_curve, g_unset_double);
+  }
+  const double longest = std::fmax(l_plus, l_minus), length = step_length();
+  if (length > longest && length > 0.0) scale_step(longest / length);
 }

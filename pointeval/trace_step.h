@@ -9,6 +9,7 @@
 #include "runtime/param2.h"
 #include "runtime/param_box.h"
 
+class Conic2;
 class ConicArc;
 class FoundPointNode;
 class SurfacePairConic;
@@ -73,6 +74,16 @@ struct TraceStep {
   void set_end_direction();
   // 1 with an accepted candidate; 0 when the trace ends (kind tells why).
   int step();
+  // +1 when the curve across q's conic turns towards the trace ahead of q (a singular point lies
+  // ahead), -1 when behind, 0 when no crossing curve is near.
+  int singular_side(SurfacePairConic *q);
+  // A singular point ahead of the trace within the step's reach (the problem's point object), or
+  // null; the step shrinks while it looks and the search ends once it falls below
+  // g_direction_tolerance.
+  SurfacePairConic *find_singular_ahead();
+  // Files the singular point s found ahead (or the points near it) and shortens the step so that
+  // it stops short of s.
+  void add_singular(SurfacePairConic *s);
 
   SurfacePairProblem *problem = nullptr;
   SurfacePairConic *current = nullptr;    // owned
@@ -91,6 +102,10 @@ struct TraceStep {
 
  private:
   void drop_candidate();
+  double step_length() const;
+  void scale_step(double f);
+  // The singular point searched from the step's end.
+  Conic2 *singular_from_step_end();
   // The step's curvature-bent form at current's conic.
   void take_candidate(SurfacePairConic *p);
 };

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 
+#include "pointeval/conic_arc.h"
 #include "pointeval/found_point_set.h"
 #include "pointeval/intersection_segment.h"
 #include "pointeval/surface_pair_problem.h"
@@ -162,6 +163,61 @@ TEST(TraceStep, TwoPlanesAcceptAnyStepLength) {
     EXPECT_NEAR(std::fabs(trace.candidate->origin.v - 0.1), h, 1e-9);
     EXPECT_NEAR(trace.candidate->origin.u, 0.575, 1e-9);
   }
+}
+
+// Equal cylinders crossing at right angles meet in two ellipses that cross at (0, +-1, 0): a
+// trace heading for (0, 1, 0) finds it ahead; on the circle of a plane and a sphere nothing is
+// ahead, and the look-ahead ends.
+TEST(TraceStep, SingularPointAhead) {
+  const fx::Surface big = fx::spline(spline_cylinder(1.0, UnitVector3(0, 0, 1), Vector3(1, 0, 0), 1.5));
+  const fx::Surface other = fx::spline(spline_cylinder(1.0, UnitVector3(1, 0, 0), Vector3(0, 0, 1), 1.5));
+  SurfacePairProblem problem(big.get(), other.get(), k_region, 1e-6);
+  problem.max_turn_angle = 0.3;
+  problem.sin_max_turn = std::sin(0.3);
+  problem.cos_max_turn = std::cos(0.3);
+  // The point at angle 1.35 of the branch x = z: (cos, sin, cos).
+  const double a = 1.35;
+  const Point3 start(std::cos(a), std::sin(a), std::cos(a));
+  SurfacePoint probe(problem.pair_conic.pair.first.adaptor, start);
+  ASSERT_EQ(probe.locate(start), 1);
+  Conic2 *p = problem.conic_at(problem.to_normalised(probe.uv));
+  ASSERT_NE(p, nullptr);
+  p = problem.find_curve_point(p, &k_unit_square);
+  ASSERT_NE(p, nullptr);
+  FoundPointNode node(p->clone(), g_unset_double);
+  // Along the branch towards growing angle, that is towards (0, 1, 0).
+  SurfacePointPair &pair = static_cast<SurfacePairConic *>(node.point)->pair;
+  const UnitVector3 t = pair.tangent();
+  ParamDir2 along(-p->c2, p->c1);
+  if (t.y < 0) along = ParamDir2(p->c2, -p->c1);
+  TraceStep trace;
+  trace.start(&problem, &node, along, 0, TRACE_FORWARD);
+  trace.set_step(0.05);
+  SurfacePairConic *s = trace.find_singular_ahead();
+  ASSERT_NE(s, nullptr);
+  const Point3 q = s->pair.midpoint();
+  EXPECT_NEAR(q.x, 0.0, 1e-6);
+  EXPECT_NEAR(q.y, 1.0, 1e-6);
+  EXPECT_NEAR(q.z, 0.0, 1e-6);
+  // On the intersection and inside both domains: filed as a conic arc.
+  const Param2 at = s->origin;
+  trace.add_singular(s);
+  ASSERT_NE(problem.arcs, nullptr);
+  EXPECT_NEAR(problem.arcs->point->origin.u, at.u, 1e-9);
+  EXPECT_NEAR(problem.arcs->point->origin.v, at.v, 1e-9);
+
+  const fx::Surface plane = fx::spline(fx::spline_plane(0.0));
+  const fx::Surface sphere = fx::sphere(Point3(0, 0, 0), 1.0);
+  SurfacePairProblem circle(sphere.get(), plane.get(), k_region, 1e-6);
+  circle.max_turn_angle = 0.3;
+  circle.sin_max_turn = std::sin(0.3);
+  circle.cos_max_turn = std::cos(0.3);
+  Conic2 *c = circle.conic_at(Param2(0.75, 0.5));
+  ASSERT_NE(c, nullptr);
+  FoundPointNode on_circle(c->clone(), g_unset_double);
+  TraceStep round;
+  round.start(&circle, &on_circle, ParamDir2(-c->c2, c->c1), 0, TRACE_FORWARD);
+  EXPECT_EQ(round.find_singular_ahead(), nullptr);
 }
 
 // A segment between two points of the line where the wall x = 0.3 meets the plane patch: its
