@@ -165,6 +165,34 @@ TEST(TraceStep, TwoPlanesAcceptAnyStepLength) {
   }
 }
 
+// A step longer than the radius of the conic's circle of curvature bends by that radius, not by
+// the square root of a negative number.
+TEST(TraceStep, StepLongerThanTheCurvatureRadiusStaysFinite) {
+  const fx::Surface plane = fx::spline(fx::spline_plane(0.0));
+  const fx::Surface sphere = fx::sphere(Point3(0, 0, 0), 1.0);
+  SurfacePairProblem problem(sphere.get(), plane.get(), k_region, 1e-6);
+  problem.max_turn_angle = 0.3;
+  problem.sin_max_turn = std::sin(0.3);
+  problem.cos_max_turn = std::cos(0.3);
+  Conic2 *c = problem.conic_at(Param2(0.75, 0.5));
+  ASSERT_NE(c, nullptr);
+  FoundPointNode node(c->clone(), g_unset_double);
+  TraceStep trace;
+  trace.start(&problem, &node, ParamDir2(-c->c2, c->c1), 0, TRACE_FORWARD);
+  const double k0 = trace.k0;
+  ASSERT_GT(std::fabs(k0), 1.0);
+  for (double h : {0.9 / std::fabs(k0), 2.0 / std::fabs(k0), 10.0 / std::fabs(k0)}) {
+    SCOPED_TRACE(h);
+    trace.set_step(h);
+    const double along = trace.step_vector.du * trace.direction.du + trace.step_vector.dv * trace.direction.dv;
+    const ParamVec2 across(trace.step_vector.du - along * trace.direction.du,
+                           trace.step_vector.dv - along * trace.direction.dv);
+    const double hk = std::fmin(1.0, h * std::fabs(k0));
+    EXPECT_NEAR(along, h, 1e-12);
+    EXPECT_NEAR(std::hypot(across.du, across.dv), (1 - std::sqrt(1 - hk * hk)) / std::fabs(k0), 1e-12);
+  }
+}
+
 // Equal cylinders crossing at right angles meet in two ellipses that cross at (0, +-1, 0): a
 // trace heading for (0, 1, 0) finds it ahead; on the circle of a plane and a sphere nothing is
 // ahead, and the look-ahead ends.
