@@ -101,10 +101,11 @@ void BM_TraceStep(benchmark::State &state) {
     }
   }
   state.SetItemsProcessed(steps);
-  state.counters["us_per_step"] =
-      benchmark::Counter(static_cast<double>(steps), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["us_per_step"] = benchmark::Counter(
+      static_cast<double>(steps), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   state.counters["tests_per_step"] = static_cast<double>(problem.tests) / static_cast<double>(steps);
-  state.counters["rejections_per_step"] = static_cast<double>(problem.rejections) / static_cast<double>(steps);
+  state.counters["rejections_per_step"] =
+      static_cast<double>(problem.rejections) / static_cast<double>(steps);
 }
 BENCHMARK(BM_TraceStep)->Name("pointeval/trace_step_on_circle")->Unit(benchmark::kMicrosecond);
 

@@ -49,8 +49,8 @@ IntersectionSegment::IntersectionSegment(SurfacePairProblem *problem_, TraceStep
   Vector3 t0 = t0_, t1 = t1_;
   if (step->mode == TRACE_BACKWARD) t0 = negated(t0), t1 = negated(t1);
   // An unset end curvature enters the first fit as none, until it is estimated below.
-  set_ends(p0, t0, vector_is_unset(k0) ? g_zero_vector : k0, p1, t1,
-           vector_is_unset(k1) ? g_zero_vector : k1, problem->tol);
+  set_ends(p0, t0, vector_is_unset(k0) ? g_zero_vector : k0, p1, t1, vector_is_unset(k1) ? g_zero_vector : k1,
+           problem->tol);
   const double chord = vec3_length(C);
   ensure_params(a.first), ensure_params(b.first);
   first_a = a.first.uv, first_b = b.first.uv;
@@ -99,7 +99,8 @@ void IntersectionSegment::curve_point(Point3 &point, Vector3 &tangent, Vector3 *
         const ParamDir2 axis = turning->principal_axis_point(ParamVec2(to.u - from.u, to.v - from.v));
         const ParamDir2 own(problem->u_len * axis.du, problem->v_len * axis.dv);
         pair.first.evaluate(1);
-        pair.set_tangent(UnitVector3(vector_values::sum(scaled(own.du, pair.first.Su), scaled(own.dv, pair.first.Sv))));
+        pair.set_tangent(
+            UnitVector3(vector_values::sum(scaled(own.du, pair.first.Su), scaled(own.dv, pair.first.Sv))));
       }
     }
   } else if (curvature_estimated != 0) {

@@ -45,7 +45,8 @@ int SearchCell::contains(Conic2 *p) const {
   return first_box.contains_param(a) && second_box.contains_param(b) ? 1 : 0;
 }
 
-ParamBox map_node_box_to_surface(const SurfaceDef *surface, SplineSurfaceData *piece, const ParamBox &node_box) {
+ParamBox map_node_box_to_surface(const SurfaceDef *surface, SplineSurfaceData *piece,
+                                 const ParamBox &node_box) {
   if (surface_is_spline(surface) != 0) return node_box;
   const double t = g_direction_tolerance;
   const Param2 r(node_box.u.low + t, node_box.v.low + t), s(node_box.u.high - t, node_box.v.high - t);

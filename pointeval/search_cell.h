@@ -38,7 +38,8 @@ class SearchCell final : public DomainCell {
 };
 
 // A split node's box (in its spline piece's parameters) in the surface's own parameters.
-ParamBox map_node_box_to_surface(const SurfaceDef *surface, SplineSurfaceData *piece, const ParamBox &node_box);
+ParamBox map_node_box_to_surface(const SurfaceDef *surface, SplineSurfaceData *piece,
+                                 const ParamBox &node_box);
 // Sets p's parameters to the sample of the box nearest the space box (the first one within
 // g_resolution of it).
 void start_point_in_cell(SurfacePoint *p, const Box3 *space_box, const ParamBox *param_box);

@@ -70,8 +70,7 @@ Conic2 *SurfacePairConic::clone() const { return new (std::nothrow) SurfacePairC
 
 SurfacePairProblem::SurfacePairProblem() = default;
 
-SurfacePairProblem::SurfacePairProblem(SurfaceAdaptor *a, SurfaceAdaptor *b, const Box3 &region_,
-                                       double tol_)
+SurfacePairProblem::SurfacePairProblem(SurfaceAdaptor *a, SurfaceAdaptor *b, const Box3 &region_, double tol_)
     : adaptor_a(a), adaptor_b(b), region(region_), tol(tol_) {
   order_pair();
   take_scaling();
@@ -239,7 +238,8 @@ MarchedPoint *SurfacePairProblem::make_marched_point(const Conic2 *p, const Para
   if (point->kind == CONIC_KIND_SINGULAR_POINT || vector_is_unset(t)) {
     if (pair.first.level < 1) pair.first.evaluate(1);
     Vector3 image;
-    vec3_add(image, vector_values::scaled(own.du, pair.first.Su), vector_values::scaled(own.dv, pair.first.Sv));
+    vec3_add(image, vector_values::scaled(own.du, pair.first.Su),
+             vector_values::scaled(own.dv, pair.first.Sv));
     t = UnitVector3(image);
     pair.set_tangent(t);
   }

@@ -42,12 +42,14 @@ bool has_free_branch(const ConicArc *arc) {
 
 }  // namespace
 
-int SurfacePairProblem::conic_vanishes_at_boundary(SurfacePointPair &pair, int on_second, const Conic2 *conic) {
+int SurfacePairProblem::conic_vanishes_at_boundary(SurfacePointPair &pair, int on_second,
+                                                   const Conic2 *conic) {
   SurfacePoint &p = on_second != 0 ? pair.second : pair.first;
   ParamVec2 to_v, to_u;
   p.adaptor->boundary_offsets(&to_v, &to_u, &p);
   for (const ParamVec2 &offset : {to_v, to_u}) {
-    if (std::fabs(offset.du) > BOUNDARY_OFFSET_UNSET || std::fabs(offset.dv) > BOUNDARY_OFFSET_UNSET) continue;
+    if (std::fabs(offset.du) > BOUNDARY_OFFSET_UNSET || std::fabs(offset.dv) > BOUNDARY_OFFSET_UNSET)
+      continue;
     // Only a side near in its own surface's parameters can be met by the local conic.
     const ParamBox &box = p.adaptor->box;
     if (std::fabs(offset.du) > BOUNDARY_OFFSET_REACH * box.u.length() ||
@@ -113,7 +115,8 @@ int SurfacePairProblem::next_start_point() {
       found = &pair_conic;
     } else {
       if (first.uv.u == g_unset_double && first.level >= 0) first.locate(first.position);
-      if (!cell->first_box.contains_param(first.uv)) first.set_param(param_box_clamp(cell->first_box, first.uv));
+      if (!cell->first_box.contains_param(first.uv))
+        first.set_param(param_box_clamp(cell->first_box, first.uv));
       first.evaluate(0);
       if (second.foot_point_newton(first.position) == 0 || local_conic() == 0) {
         second.evaluate(0);
@@ -162,7 +165,8 @@ int SurfacePairProblem::next_start_point() {
             conic_vanishes_at_boundary(singular->pair, 1, &before) != 0)
           continue;
         const DiagonalConic2 &d = s->principal();
-        if (std::fabs(d.A) >= g_direction_tolerance && std::fabs(d.C) >= g_direction_tolerance && d.A * d.C > 0.0) {
+        if (std::fabs(d.A) >= g_direction_tolerance && std::fabs(d.C) >= g_direction_tolerance &&
+            d.A * d.C > 0.0) {
           // An elliptic point: the surfaces touch there and nowhere near.
           add_isolated_point(s, g_unset_double);
           continue;

@@ -144,14 +144,22 @@ struct BothParametric {
   }
   int newton() {
     const double c = RELAX_AVERAGING;
-    double m[16] = {
-        -a.Su.x, -a.Sv.x, b.Su.x, b.Sv.x,  //
-        -a.Su.y, -a.Sv.y, b.Su.y, b.Sv.y,  //
-        -a.Su.z, -a.Sv.z, b.Su.z, b.Sv.z,  //
-        c * vec3_dot(a.Su, T) - vec3_dot(W, cross(n1_u, n2)),
-        c * vec3_dot(a.Sv, T) - vec3_dot(W, cross(n1_v, n2)),
-        c * vec3_dot(b.Su, T) - vec3_dot(W, cross(n1, n2_u)),
-        c * vec3_dot(b.Sv, T) - vec3_dot(W, cross(n1, n2_v))};
+    double m[16] = {-a.Su.x,
+                    -a.Sv.x,
+                    b.Su.x,
+                    b.Sv.x,  //
+                    -a.Su.y,
+                    -a.Sv.y,
+                    b.Su.y,
+                    b.Sv.y,  //
+                    -a.Su.z,
+                    -a.Sv.z,
+                    b.Su.z,
+                    b.Sv.z,  //
+                    c * vec3_dot(a.Su, T) - vec3_dot(W, cross(n1_u, n2)),
+                    c * vec3_dot(a.Sv, T) - vec3_dot(W, cross(n1_v, n2)),
+                    c * vec3_dot(b.Su, T) - vec3_dot(W, cross(n1, n2_u)),
+                    c * vec3_dot(b.Sv, T) - vec3_dot(W, cross(n1, n2_v))};
     double x[4] = {D.x, D.y, D.z, g};
     if (solve4_pivot(m, x) == 0) return 0;
     // The worst component lands on its limit, the others keep their proportions.

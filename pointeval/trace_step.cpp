@@ -29,6 +29,8 @@ constexpr double TRACE_RATIO_TARGET = 0.9;
 constexpr int TRACE_STEP_PASSES = 100;
 // Every this many passes the plain shrink replaces the ratio estimate.
 constexpr int TRACE_PLAIN_SHRINK_PERIOD = 5;
+// The factor by which a step whose line search left the box is shortened.
+constexpr double TRACE_LINE_SHORTEN = 0.5;
 // A tangency trace keeps a point whose principal axis lies within this window of its direction:
 // a dot product of at least the upper bound or at most the lower one.
 constexpr double TRACE_TANGENCY_UPPER = 0.7;
@@ -55,7 +57,9 @@ bool tangency_aligned(const ParamDir2 &a, const ParamDir2 &b) {
   return !(c < TRACE_TANGENCY_UPPER && c > TRACE_TANGENCY_LOWER);
 }
 
-ParamVec2 between_points(const Param2 &to, const Param2 &from) { return ParamVec2(to.u - from.u, to.v - from.v); }
+ParamVec2 between_points(const Param2 &to, const Param2 &from) {
+  return ParamVec2(to.u - from.u, to.v - from.v);
+}
 
 SurfacePairConic *clone_of(const Conic2 *p) { return static_cast<SurfacePairConic *>(p->clone()); }
 
@@ -343,6 +347,7 @@ int TraceStep::step() {
       kind = TRACE_STEP_PENDING;
       const double sign = mode == TRACE_BACKWARD ? -1.0 : 1.0;
       const ParamVec2 along(sign * direction.du, sign * direction.dv);
+      const Param2 predicted = p->origin;
       Conic2 *q = problem->find_line_point(p, along, problem->cos_max_turn, &box);
       if (problem->search_status == CONIC_SEARCH_CONVERGED && q != nullptr) {
         take_candidate(static_cast<SurfacePairConic *>(q));
@@ -350,6 +355,13 @@ int TraceStep::step() {
         if (candidate != nullptr) k1 = candidate->curvature_at_origin();
       } else if (problem->search_status == CONIC_SEARCH_STALLED && q != nullptr) {
         step_vector = between_points(q->origin, o);
+      } else if (problem->search_status == CONIC_SEARCH_LEFT_BOX) {
+        // The line search ran out of the box: shorten the step until its end lies inside.
+        const double to_predicted = std::hypot(predicted.u - o.u, predicted.v - o.v);
+        if (step_length() > to_predicted) scale_step(TRACE_LINE_SHORTEN * to_predicted / step_length());
+        while (step_length() >= g_direction_tolerance &&
+               !box.contains_param(Param2(o.u + step_vector.du, o.v + step_vector.dv)))
+          scale_step(TRACE_LINE_SHORTEN);
       }
     }
   }
@@ -540,7 +552,8 @@ void TraceStep::add_singular(SurfacePairConic *s) {
   } else {
     p = problem->conic_at(q);
     Conic2 *on_curve = p != nullptr ? problem->find_curve_point(p, &search) : nullptr;
-    if (on_curve != nullptr && problem->both_strictly_inside(on_curve) != 0) problem->add_point(on_curve, g_unset_double);
+    if (on_curve != nullptr && problem->both_strictly_inside(on_curve) != 0)
+      problem->add_point(on_curve, g_unset_double);
   }
   const double longest = std::fmax(l_plus, l_minus), length = step_length();
   if (length > longest && length > 0.0) scale_step(longest / length);

@@ -42,8 +42,8 @@ struct TraceStep {
   ~TraceStep() { release(); }
 
   // Stands on a clone of start's point, facing direction, and proposes the first step.
-  void start(SurfacePairProblem *problem, FoundPointNode *start, const ParamDir2 &direction,
-             int from_arc, int mode);
+  void start(SurfacePairProblem *problem, FoundPointNode *start, const ParamDir2 &direction, int from_arc,
+             int mode);
   // A pending step from a clone of a to a clone of b, directions by mode.
   void between(SurfacePairProblem *problem, SurfacePairConic *a, SurfacePairConic *b, int mode);
   // Stands on a clone of start again, tracing backward from it.

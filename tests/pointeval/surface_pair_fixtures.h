@@ -25,8 +25,8 @@ inline SplineSurfaceData *spline_plane(double height, double half = 2.0) {
     for (int j = 0; j < 4; ++j)
       points[i * 4 + j] = Point3(-half + 2.0 * half * i / 3.0, -half + 2.0 * half * j / 3.0, height);
   const double knots[] = {0, 0, 0, 0, 1, 1, 1, 1};
-  return SplineSurfaceData::from_arrays(3, 0, 0, nullptr, 4, 3, 0, 0, nullptr, 4, points, nullptr,
-                                        0.0, 8, knots, 8, knots, g_direction_tolerance);
+  return SplineSurfaceData::from_arrays(3, 0, 0, nullptr, 4, 3, 0, 0, nullptr, 4, points, nullptr, 0.0, 8,
+                                        knots, 8, knots, g_direction_tolerance);
 }
 
 // A surface with its adaptor (the kind the surface needs).
@@ -45,9 +45,7 @@ inline Surface plane(const Point3 &root, const Vector3 &normal) {
   return Surface(new PlaneDef(&root, &unit));
 }
 
-inline Surface sphere(const Point3 &centre, double radius) {
-  return Surface(new SphereDef(&centre, radius));
-}
+inline Surface sphere(const Point3 &centre, double radius) { return Surface(new SphereDef(&centre, radius)); }
 
 // The circular cylinder of the radius about the line through origin along axis.
 inline Surface cylinder(const Point3 &origin, const UnitVector3 &axis, double radius) {
@@ -55,8 +53,7 @@ inline Surface cylinder(const Point3 &origin, const UnitVector3 &axis, double ra
   if (std::fabs(axis.z) > 0.9) major = Vector3(radius, 0.0, 0.0);
   const double l = std::sqrt(major.x * major.x + major.y * major.y + major.z * major.z);
   major = Vector3(major.x * radius / l, major.y * radius / l, major.z * radius / l);
-  return Surface(
-      new ConeDef(&origin, &axis, &major, 1.0, ELLIPSE_DEF_DEFAULT_RESERVED_SCALE, 0.0, 1.0));
+  return Surface(new ConeDef(&origin, &axis, &major, 1.0, ELLIPSE_DEF_DEFAULT_RESERVED_SCALE, 0.0, 1.0));
 }
 
 inline Surface spline_sphere(double radius) { return spline(splgeom::sphere_holder(radius)); }

@@ -74,9 +74,7 @@ TEST(SurfacePairProblem, LocalConicOfAPlanePatchAgainstASphere) {
   const fx::Surface sphere = fx::sphere(Point3(0, 0, 0.5), 1.0);
   SurfacePairProblem problem(sphere.get(), plane.get(), k_region, g_resolution);
   ASSERT_EQ(problem.pair_conic.pair.first.adaptor, plane.get());
-  const struct {
-    double x, y;
-  } points[] = {{0.5, 0.2}, {0.866, 0.0}, {-0.3, 0.7}};
+  const struct { double x, y; } points[] = {{0.5, 0.2}, {0.866, 0.0}, {-0.3, 0.7}};
   for (const auto &q : points) {
     SCOPED_TRACE(testing::Message() << q.x << " " << q.y);
     const Param2 st((q.x + 2) / 4, (q.y + 2) / 4);

@@ -24,10 +24,12 @@ const ParamBox k_unit_square(Param2(0, 0), Param2(1, 1));
 
 // The exact rational cylinder of the radius about the line through origin along axis, over
 // axial positions [-half, half].
-SplineSurfaceData *spline_cylinder(double radius, const UnitVector3 &axis, const Vector3 &across, double half) {
-  const Point3 ends[2] = {
-      {across.x * radius - axis.x * half, across.y * radius - axis.y * half, across.z * radius - axis.z * half},
-      {across.x * radius + axis.x * half, across.y * radius + axis.y * half, across.z * radius + axis.z * half}};
+SplineSurfaceData *spline_cylinder(double radius, const UnitVector3 &axis, const Vector3 &across,
+                                   double half) {
+  const Point3 ends[2] = {{across.x * radius - axis.x * half, across.y * radius - axis.y * half,
+                           across.z * radius - axis.z * half},
+                          {across.x * radius + axis.x * half, across.y * radius + axis.y * half,
+                           across.z * radius + axis.z * half}};
   double error = 0.0;
   SplineCurveData *profile = SplineCurveData::interpolate(2, ends, nullptr, nullptr, 0.0, &error);
   SplineSurfaceData *s = SplineSurfaceData::make_revolved(profile, Point3(0, 0, 0), axis, 0.0, 0.0, &error);
@@ -51,7 +53,7 @@ struct TraceResult {
 // A trace from the curve point near start_st around its loop, aiming at its start once it has
 // moved away: the driver's loop without the driver.
 TraceResult trace_loop(SurfacePairProblem &problem, const Param2 &start_st, const CurveError &error,
-                       double theta) {
+                       double theta, bool backward = false) {
   problem.max_turn_angle = theta;
   problem.sin_max_turn = std::sin(theta);
   problem.cos_max_turn = std::cos(theta);
@@ -65,13 +67,15 @@ TraceResult trace_loop(SurfacePairProblem &problem, const Param2 &start_st, cons
   problem.begin_trace();
   TraceStep trace;
   trace.start(&problem, &node, along, 0, TRACE_FORWARD);
+  if (backward) trace.restart_backward(start.get());
   // Along the direction: the step's bend onto the circle of curvature is across it.
   out.first_step = trace.direction.du * trace.step_vector.du + trace.direction.dv * trace.step_vector.dv;
   out.first_limited = trace.limited;
   for (out.steps = 0; out.steps < 400; ++out.steps) {
     if (trace.step() == 0) break;
     // The accepted segment with the magnitudes the step test settled on.
-    IntersectionSegment segment(&problem, &trace, trace.current->pair.tangent(), trace.candidate->pair.tangent());
+    IntersectionSegment segment(&problem, &trace, trace.current->pair.tangent(),
+                                trace.candidate->pair.tangent());
     segment.set_magnitudes(problem.last_start_magnitude, problem.last_end_magnitude);
     for (int i = 0; i <= 64; ++i)
       out.worst_deviation = std::fmax(out.worst_deviation, error(segment.point_at(i / 64.0)));
@@ -93,29 +97,30 @@ TraceResult trace_loop(SurfacePairProblem &problem, const Param2 &start_st, cons
 TEST(TraceStep, SplinePatchAndSphereCircleClosesWithinTolerance) {
   const fx::Surface plane = fx::spline(fx::spline_plane(0.0));
   const fx::Surface sphere = fx::sphere(Point3(0, 0, 0), 1.0);
-  const CurveError circle = [](const Point3 &q) {
-    return std::hypot(std::hypot(q.x, q.y) - 1.0, q.z);
-  };
+  const CurveError circle = [](const Point3 &q) { return std::hypot(std::hypot(q.x, q.y) - 1.0, q.z); };
   // At the finest tolerance the deviation, not the turning, bounds the steps.
   for (double tol : {1e-3, 1e-5, 2e-8}) {
     for (double theta : {0.3, 0.15}) {
-      SCOPED_TRACE(testing::Message() << "tol " << tol << " theta " << theta);
-      SurfacePairProblem problem(sphere.get(), plane.get(), k_region, tol);
-      // (1, 0, 0) on the circle.
-      const TraceResult r = trace_loop(problem, Param2(0.75, 0.5), circle, theta);
-      EXPECT_EQ(r.kind, TRACE_STEP_RETURNS_TO_START);
-      EXPECT_LT(r.worst_deviation, tol);
-      EXPECT_LE(r.settled_ratio, 1.0 + g_direction_tolerance);
-      if (tol < 1e-4) {
-        EXPECT_GT(r.stretched_ratio, 1.0);
-      }
-      // sin(theta) / kappa in space, a quarter of that in the patch's normalised parameters.
-      EXPECT_NEAR(r.first_step, std::sin(theta) / 4.0, 1e-6);
-      EXPECT_EQ(r.first_limited, 0);
-      // About 2 pi / theta steps of about theta around the unit circle.
-      EXPECT_GE(r.steps + 1, static_cast<int>(2 * M_PI / theta));
-      if (tol > 1e-6) {
-        EXPECT_LE(r.steps, static_cast<int>(4 * M_PI / theta));
+      for (bool backward : {false, true}) {
+        SCOPED_TRACE(testing::Message()
+                     << "tol " << tol << " theta " << theta << (backward ? " backward" : ""));
+        SurfacePairProblem problem(sphere.get(), plane.get(), k_region, tol);
+        // (1, 0, 0) on the circle.
+        const TraceResult r = trace_loop(problem, Param2(0.75, 0.5), circle, theta, backward);
+        EXPECT_EQ(r.kind, TRACE_STEP_RETURNS_TO_START);
+        EXPECT_LT(r.worst_deviation, tol);
+        EXPECT_LE(r.settled_ratio, 1.0 + g_direction_tolerance);
+        if (tol < 1e-4) {
+          EXPECT_GT(r.stretched_ratio, 1.0);
+        }
+        // sin(theta) / kappa in space, a quarter of that in the patch's normalised parameters.
+        EXPECT_NEAR(r.first_step, std::sin(theta) / 4.0, 1e-6);
+        EXPECT_EQ(r.first_limited, 0);
+        // About 2 pi / theta steps of about theta around the unit circle.
+        EXPECT_GE(r.steps + 1, static_cast<int>(2 * M_PI / theta));
+        if (tol > 1e-6) {
+          EXPECT_LE(r.steps, static_cast<int>(4 * M_PI / theta));
+        }
       }
     }
   }
@@ -184,7 +189,8 @@ TEST(TraceStep, StepLongerThanTheCurvatureRadiusStaysFinite) {
   for (double h : {0.9 / std::fabs(k0), 2.0 / std::fabs(k0), 10.0 / std::fabs(k0)}) {
     SCOPED_TRACE(h);
     trace.set_step(h);
-    const double along = trace.step_vector.du * trace.direction.du + trace.step_vector.dv * trace.direction.dv;
+    const double along =
+        trace.step_vector.du * trace.direction.du + trace.step_vector.dv * trace.direction.dv;
     const ParamVec2 across(trace.step_vector.du - along * trace.direction.du,
                            trace.step_vector.dv - along * trace.direction.dv);
     const double hk = std::fmin(1.0, h * std::fabs(k0));
