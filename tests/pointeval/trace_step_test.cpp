@@ -199,6 +199,55 @@ TEST(TraceStep, StepLongerThanTheCurvatureRadiusStaysFinite) {
   }
 }
 
+// Listed points ahead within the step become the step's target; one behind does not.
+TEST(TraceStep, AimsTakeListedPointsAhead) {
+  const fx::Surface plane = fx::spline(fx::spline_plane(0.0));
+  const fx::Surface sphere = fx::sphere(Point3(0, 0, 0), 1.0);
+  SurfacePairProblem problem(sphere.get(), plane.get(), k_region, 1e-6);
+  problem.max_turn_angle = 0.3;
+  problem.sin_max_turn = std::sin(0.3);
+  problem.cos_max_turn = std::cos(0.3);
+  // Points of the circle at angles phi, normalised: x = -2 + 4u.
+  const auto circle_point = [&](double phi) {
+    Conic2 *c = problem.conic_at(Param2((std::cos(phi) + 2) / 4, (std::sin(phi) + 2) / 4));
+    return c != nullptr ? c->clone() : nullptr;
+  };
+  FoundPointNode start(circle_point(0.0), g_unset_double);
+  FoundPointNode ahead(circle_point(0.1), g_unset_double);
+  FoundPointNode behind(circle_point(-0.1), g_unset_double);
+  ConicArc arc(circle_point(0.12), g_unset_double);
+  const ParamDir2 along(-start.point->c2, start.point->c1);  // towards growing angle
+  struct Case {
+    const char *name;
+    std::function<void(TraceStep &)> aim;
+    int kind;
+    const FoundPointNode *target;
+  };
+  const Case cases[] = {
+      {"boundary point ahead", [&](TraceStep &t) { t.aim_at_boundary_point(&ahead); },
+       TRACE_STEP_REACHES_BOUNDARY_POINT, &ahead},
+      {"boundary point behind", [&](TraceStep &t) { t.aim_at_boundary_point(&behind); }, TRACE_STEP_PENDING,
+       nullptr},
+      {"arc ahead", [&](TraceStep &t) { t.aim_at_arc(&arc); },
+       arc.kind == ARC_KIND_POINT_LIKE ? TRACE_STEP_REACHES_POINT_ARC : TRACE_STEP_REACHES_ARC, &arc},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    TraceStep trace;
+    trace.start(&problem, &start, along, 0, TRACE_FORWARD);
+    ASSERT_EQ(trace.step(), 1);
+    ASSERT_EQ(trace.kind, TRACE_STEP_PENDING);
+    c.aim(trace);
+    EXPECT_EQ(trace.kind, c.kind);
+    EXPECT_EQ(trace.target, c.target);
+    if (c.target != nullptr) {
+      ASSERT_NE(trace.candidate, nullptr);
+      EXPECT_NEAR(trace.candidate->origin.u, c.target->point->origin.u, 1e-12);
+      EXPECT_NEAR(trace.candidate->origin.v, c.target->point->origin.v, 1e-12);
+    }
+  }
+}
+
 // Equal cylinders crossing at right angles meet in two ellipses that cross at (0, +-1, 0): a
 // trace heading for (0, 1, 0) finds it ahead; on the circle of a plane and a sphere nothing is
 // ahead, and the look-ahead ends.
