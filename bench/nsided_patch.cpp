@@ -1,5 +1,5 @@
 // N-sided patches: the evaluation with first and second derivatives at points spread over the
-// domain, for n = 3 to 12. The patch is a spherical n-gon with great-circle arc sides, one of
+// domain, and the inversion of points just off the patch, for n = 3 to 12. The patch is a spherical n-gon with great-circle arc sides, one of
 // them with an apex. No peer evaluates this surface, so only the kernel is timed.
 
 #include <benchmark/benchmark.h>
@@ -73,5 +73,47 @@ BENCHMARK(BM_PatchEvaluateSecond)
     ->Name("nsided/evaluate_second_derivatives")
     ->DenseRange(3, 12)
     ->Unit(benchmark::kMicrosecond);
+
+// Points OFFSET off the patch along its normal at the domain points: their inversion should
+// find the domain point again.
+constexpr double OFFSET = 0.02;
+
+void BM_PatchInvert(benchmark::State &state) {
+  const int n = static_cast<int>(state.range(0));
+  const auto patch = spherical_patch(n);
+  const std::vector<Param2> params = domain_points();
+  std::vector<Point3> targets;
+  for (const Param2 &uv : params) {
+    Point3 p;
+    Vector3 d1[2];
+    patch->evaluate(&uv, &p, d1, nullptr);
+    UnitVector3 normal;
+    vec3_normalise(normal, Vector3(d1[0].y * d1[1].z - d1[0].z * d1[1].y,
+                                   d1[0].z * d1[1].x - d1[0].x * d1[1].z,
+                                   d1[0].x * d1[1].y - d1[0].y * d1[1].x));
+    targets.emplace_back(p.x + OFFSET * normal.x, p.y + OFFSET * normal.y, p.z + OFFSET * normal.z);
+  }
+  // The answers are checked before the timing: a foot farther than OFFSET from its target is a
+  // local foot the iteration settled on instead of the nearest point; their share is reported.
+  int missed = 0;
+  for (const Point3 &target : targets) {
+    Param2 uv;
+    patch->param_of_point(&uv, &target, nullptr);
+    Point3 foot;
+    patch->evaluate(&uv, &foot, nullptr, nullptr);
+    if (std::hypot(target.x - foot.x, target.y - foot.y, target.z - foot.z) > OFFSET + 1e-9)
+      ++missed;
+  }
+  state.counters["missed_share"] = static_cast<double>(missed) / PARAMS;
+  int k = 0;
+  for (auto _ : state) {
+    Param2 uv;
+    patch->param_of_point(&uv, &targets[k], nullptr);
+    benchmark::DoNotOptimize(uv);
+    k = (k + 1) & (PARAMS - 1);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_PatchInvert)->Name("nsided/invert_point")->DenseRange(3, 12)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -15,6 +15,7 @@
 
 #include "geometry/spline/spline_surface_impl.h"
 #include "pointeval/patch/patch_side.h"
+#include "pointeval/spline_surface_adaptor.h"
 
 class ParamCurveDef;
 
@@ -39,7 +40,7 @@ struct PatchEvalCache {
   double band_weight[6] = {0, 0, 0, 0, 0, 0};  // w, w_u, w_v, w_uu, w_uv, w_vv
 };
 
-class NSidedPatch final : public SplineSurfaceImpl {
+class NSidedPatch final : public SplineSurfaceImpl, public PatchDomain {
  public:
   // No sides, for the restore functions.
   NSidedPatch();
@@ -88,11 +89,69 @@ class NSidedPatch final : public SplineSurfaceImpl {
   // The one-time preparation of the corner data of all sides, with twist averaging.
   void side_params() const;
   // The domain corner where side i ends (corner i + 1), the corner data prepared.
-  Param2 side_end_point(int i) const;
+  Param2 side_end_point(int i) const override;
   // 1 when every side is simple.
   int sides_simple() const;
   // 1 when every side slot holds a side.
   int sides_complete() const;
+
+  // --- domain queries (nsided_patch_domain.cpp) ------------------------------------------------
+  // The bounding ranges of the domain polygon, or the approximating spline's ranges.
+  Interval *u_range(Interval *out) const;
+  Interval *v_range(Interval *out) const;
+  ParamBox *param_box(ParamBox *out) const;
+  // 1 when side a meets the line of constant u (v): the crossing's v (u) and its fraction along
+  // the side, clamped to [0, 1]; a side on the line gives g_unset_double and no fraction.
+  int side_fraction(int a, double u, double *v, double *fraction) const;
+  int side_fraction_at_v(int a, double v, double *u, double *fraction) const;
+  // The domain's extent along the line of constant u (v); the empty [1, 0] when it misses.
+  Interval *v_span_at(Interval *out, double u) const;
+  Interval *u_span_at(Interval *out, double v) const;
+  // The side whose sector holds p, 0 at the centre; -1 for a coordinate that is not a number.
+  int sector_of(const Param2 &p) const;
+  // A point outside the inscribed circle and beyond its sector's side moves onto that side: 1;
+  // side receives the sector (-1 inside the circle or for a coordinate that is not a number).
+  int clamp_to_domain(const Param2 &p, Param2 *out, int *side) const;
+  // The share of corner a + 1 in p written over corners a and a + 1; the point at fraction t
+  // along side a.
+  double side_coordinate(const Param2 &p, int a) const;
+  Param2 *point_on_side(Param2 *out, double t, int a) const;
+
+  // --- the adaptor's view (nsided_patch_domain.cpp) ---------------------------------------------
+  int side_count() const override { return n_sides; }
+  CurveDef *side_curve(int i, Interval *range) override;
+  // A point that is not finite lies on no side.
+  int locate_on_boundary(const Param2 &uv, const Vector3 &Su, const Vector3 &Sv, double tol,
+                         int *first, int *second, ParamVec2 *offset1,
+                         ParamVec2 *offset2) override;
+  int domain_contains(const Param2 &p) const override;
+  SurfaceSplitNode *split_root(SurfaceAdaptor *adaptor) override;
+
+  // --- point inversion (nsided_patch_inversion.cpp) ---------------------------------------------
+  // The start of an inversion from the fan of triangles over the centre and the side ends.
+  Param2 *guess_param(Param2 *out, const Point3 &p) const;
+  // The position, first derivatives, unit u tangent t and b = unit(n x t) with their u and v
+  // derivatives at uv; 0 where Su or Su x Sv vanishes.
+  int surface_frame(const Param2 &uv, Point3 *position, Vector3 first[2], Vector3 tangent[3],
+                    Vector3 binormal[3]) const;
+  // Damped Newton on the tangential residuals from uv (clamped into the domain): 1 converged;
+  // uv and the squared distance of the best iterate, or of the start when that was nearer.
+  int foot_point_newton(const Point3 &target, Param2 *uv, double *squared_distance) const;
+  // 1 when a corner lies nearer than squared_distance; uv and the distance become its.
+  int nearest_corner(const Point3 &target, Param2 *uv, double *squared_distance) const;
+  // Walks from side's parameter t to the side whose located parameter lies in [0, 1]: 1 when
+  // it settles within n steps.
+  int walk_boundary(const Point3 &target, double *t, int *side) const;
+  // Curvature-corrected projection of target on the fit spline (or on the patch for null)
+  // inside the parameter box, from start: 1 converged; else out = start.
+  int project_to_surface(const Point3 &target, const Param2 &start, Param2 *out,
+                         SplineSurfaceData *fit) const;
+  void project_point(const Point3 *p, Point3 *foot, UnitVector3 *normal,
+                     CurvatureRecord *curvature, const Param2 *guess,
+                     Param2 *param) const override;
+  // The tolerance is at least g_resolution.
+  int contains_point(const Point3 *p, double tol, const Param2 *guess,
+                     Param2 *param) const override;
 
   // --- evaluation ---------------------------------------------------------------------------
   // Position, {Su, Sv} and {Suu, Suv, Svv}, each when asked. Raises 24008 when a side is unset.
