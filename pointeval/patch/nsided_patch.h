@@ -224,6 +224,9 @@ class NSidedPatch final : public SplineSurfaceImpl, public PatchDomain {
   void save() const override;
   TextWriter *journal_write(TextWriter *writer) const override;
   NSidedPatch *clone() const override { return new NSidedPatch(*this); }
+  // Every side's box and the patch's stationary heights along the axes (found in a square that
+  // holds the domain), cut to the approximating spline's box when there is one.
+  Box3 *box(Box3 *out) const override;
   // The approximating spline and the sides move; the corner data are prepared afresh.
   void transform(const Transform *t) override;
   // The approximating spline is split; both pieces keep every side.
