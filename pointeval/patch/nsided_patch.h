@@ -197,6 +197,9 @@ class NSidedPatch final : public SplineSurfaceImpl, public PatchDomain {
                  double tol, double *deviation) const;
   // The distance of the patch point at uv from the fit spline.
   double fit_deviation(SplineSurfaceData *fit, const Param2 &uv) const;
+  // The distance at equal parameters when it is at most floor (it bounds the distance to the
+  // surface from above, so a smaller one cannot raise a maximum of floor), else fit_deviation.
+  double bounded_deviation(SplineSurfaceData *fit, const Param2 &uv, double floor) const;
   // Moves point on side k to the next crossing of a line of the a by b grid (u, v) or to the
   // side's end, following the grid cell (column, row) it lies in.
   void boundary_step(int a, int b, const double *u, const double *v, int side, int column,

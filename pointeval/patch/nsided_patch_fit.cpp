@@ -130,6 +130,16 @@ double NSidedPatch::fit_deviation(SplineSurfaceData *fit, const Param2 &uv) cons
   return vec3_length(point3_diff(gap, on_patch, on_fit));
 }
 
+double NSidedPatch::bounded_deviation(SplineSurfaceData *fit, const Param2 &uv,
+                                     double floor) const {
+  Point3 on_patch, on_fit;
+  evaluate(&uv, &on_patch, nullptr, nullptr);
+  SplineSurfaceData::evaluate(uv, fit, &on_fit, nullptr, nullptr);
+  Vector3 gap;
+  const double at_equal_params = vec3_length(point3_diff(gap, on_patch, on_fit));
+  return at_equal_params <= floor ? at_equal_params : fit_deviation(fit, uv);
+}
+
 void NSidedPatch::fit_error(int a, int b, const double *u, const double *v,
                             SplineSurfaceData *fit, double tol, double *deviation) const {
   // The cell midpoints inside the domain, column by column, a column left once the tolerance
@@ -140,7 +150,7 @@ void NSidedPatch::fit_error(int a, int b, const double *u, const double *v,
     for (int j = 0; j + 1 < b; ++j) {
       const Param2 mid(0.5 * (u[i] + u[i + 1]), 0.5 * (v[j] + v[j + 1]));
       if (n_sides != 4 && domain_contains(mid) == 0) continue;
-      const double d = fit_deviation(fit, mid) * MIDPOINT_SAFETY;
+      const double d = bounded_deviation(fit, mid, largest / MIDPOINT_SAFETY) * MIDPOINT_SAFETY;
       if (d <= largest) continue;
       largest = d;
       if (largest > tol) break;
@@ -175,12 +185,14 @@ void NSidedPatch::fit_error(int a, int b, const double *u, const double *v,
     column = next_column;
     row = next_row;
     const bool back = side == start_side && column == start_column && row == start_row;
-    point_deviation = back ? start_deviation : fit_deviation(fit, point);
+    const double floor = largest / BOUNDARY_SAFETY;
+    point_deviation = back ? start_deviation : bounded_deviation(fit, point, floor);
     const Param2 d(point.u - previous.u, point.v - previous.v);
     if (d.u * d.u + d.v * d.v >= short_step) {
-      const double third = fit_deviation(fit, Param2(previous.u + d.u / 3.0, previous.v + d.v / 3.0));
-      const double later = fit_deviation(
-          fit, Param2(previous.u + d.u * SECOND_PROBE, previous.v + d.v * SECOND_PROBE));
+      const double third =
+          bounded_deviation(fit, Param2(previous.u + d.u / 3.0, previous.v + d.v / 3.0), floor);
+      const double later = bounded_deviation(
+          fit, Param2(previous.u + d.u * SECOND_PROBE, previous.v + d.v * SECOND_PROBE), floor);
       largest = std::max(largest, max4_scaled(previous_deviation, third, later, point_deviation));
     }
     if (back) break;
