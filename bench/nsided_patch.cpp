@@ -1,6 +1,9 @@
 // N-sided patches: the evaluation with first and second derivatives at points spread over the
 // domain, and the inversion of points just off the patch, for n = 3 to 12. The patch is a spherical n-gon with great-circle arc sides, one of
-// them with an apex. No peer evaluates this surface, so only the kernel is timed.
+// them with an apex. No peer evaluates this surface, so only the kernel is timed there. The
+// approximation of a 5- and an 8-sided patch by one bicubic spline runs beside OpenCASCADE's
+// plate surface through the same arcs with its spline approximation at the same tolerance (a
+// different method, compared for speed), each reporting how far its surface is from the arcs.
 
 #include <benchmark/benchmark.h>
 
@@ -11,6 +14,19 @@
 
 #include "geometry/curves/ellipse_def.h"
 #include "pointeval/patch/nsided_patch.h"
+#include "spline/surfaces/spline_surface_data.h"
+
+#ifdef KERNEL_BENCH_OCCT_PLATE
+#include <GeomAPI_ProjectPointOnSurf.hxx>
+#include <GeomAdaptor_Curve.hxx>
+#include <GeomPlate_BuildPlateSurface.hxx>
+#include <GeomPlate_CurveConstraint.hxx>
+#include <GeomPlate_MakeApprox.hxx>
+#include <GeomPlate_Surface.hxx>
+#include <Geom_BSplineSurface.hxx>
+#include <Geom_Circle.hxx>
+#include <gp_Ax2.hxx>
+#endif
 
 namespace {
 
@@ -20,11 +36,16 @@ Point3 on_sphere(double theta, double phi) {
   return Point3(std::sin(theta) * std::cos(phi), std::sin(theta) * std::sin(phi), std::cos(theta));
 }
 
-std::unique_ptr<NSidedPatch> spherical_patch(int n) {
-  auto patch = std::make_unique<NSidedPatch>(n);
+std::vector<Point3> spherical_corners(int n) {
   std::vector<Point3> p;
   for (int k = 0; k < n; ++k)
     p.push_back(on_sphere(0.6 + 0.1 * std::cos(2.0 * k), 2.0 * std::numbers::pi * k / n));
+  return p;
+}
+
+std::unique_ptr<NSidedPatch> spherical_patch(int n) {
+  auto patch = std::make_unique<NSidedPatch>(n);
+  const std::vector<Point3> p = spherical_corners(n);
   const Point3 centre(0, 0, 0), apex(0, 0, 1.5);
   for (int k = 0; k < n; ++k) {
     const Point3 &a = p[k], &b = p[(k + 1) % n];
@@ -115,5 +136,84 @@ void BM_PatchInvert(benchmark::State &state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_PatchInvert)->Name("nsided/invert_point")->DenseRange(3, 12)->Unit(benchmark::kMicrosecond);
+
+constexpr double FIT_TOLERANCE = 1e-4;
+constexpr int BOUNDARY_SAMPLES = 50;  // per side
+
+// The great-circle arc from corner k to corner k + 1 at fraction f.
+Point3 on_arc(const std::vector<Point3> &p, int k, double f) {
+  const Point3 &a = p[k], &b = p[(k + 1) % p.size()];
+  const double angle = std::acos(a.x * b.x + a.y * b.y + a.z * b.z);
+  const double wa = std::sin((1.0 - f) * angle) / std::sin(angle), wb = std::sin(f * angle) / std::sin(angle);
+  return Point3(wa * a.x + wb * b.x, wa * a.y + wb * b.y, wa * a.z + wb * b.z);
+}
+
+void BM_PatchFitSpline(benchmark::State &state) {
+  const int n = static_cast<int>(state.range(0));
+  const auto patch = spherical_patch(n);
+  // The answer first: the largest distance from the arcs to the fitted spline.
+  SplineSurfaceData *fit = patch->fit_spline(FIT_TOLERANCE, nullptr, 0, -1.0);
+  if (fit == nullptr) {
+    state.SkipWithError("no fit within the attempt limit");
+    return;
+  }
+  const std::vector<Point3> corners = spherical_corners(n);
+  double worst = 0.0;
+  for (int k = 0; k < n; ++k)
+    for (int i = 0; i <= BOUNDARY_SAMPLES; ++i) {
+      const Point3 target = on_arc(corners, k, static_cast<double>(i) / BOUNDARY_SAMPLES);
+      Point3 foot;
+      SplineSurfaceData::invert_point(target, fit, &foot, nullptr, nullptr, nullptr);
+      worst = std::max(worst, std::hypot(target.x - foot.x, target.y - foot.y, target.z - foot.z));
+    }
+  state.counters["boundary_deviation"] = worst;
+  state.counters["grid"] = patch->fit_option;
+  for (auto _ : state) benchmark::DoNotOptimize(patch->fit_spline(FIT_TOLERANCE, nullptr, 0, -1.0));
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_PatchFitSpline)->Name("spl/nsided_fit_spline")->Arg(5)->Arg(8)->Unit(benchmark::kMillisecond);
+
+#ifdef KERNEL_BENCH_OCCT_PLATE
+Handle(Geom_BSplineSurface) occt_plate(const std::vector<Point3> &p, double *boundary_error) {
+  const int n = static_cast<int>(p.size());
+  GeomPlate_BuildPlateSurface builder(3, 15, 2);
+  for (int k = 0; k < n; ++k) {
+    const Point3 &a = p[k], &b = p[(k + 1) % n];
+    const gp_Vec va(a.x, a.y, a.z), vb(b.x, b.y, b.z);
+    const gp_Ax2 axes(gp_Pnt(0, 0, 0), gp_Dir(va.Crossed(vb)), gp_Dir(va));
+    Handle(Geom_Circle) circle = new Geom_Circle(axes, 1.0);
+    Handle(GeomAdaptor_Curve) arc = new GeomAdaptor_Curve(circle, 0.0, va.Angle(vb));
+    builder.Add(new GeomPlate_CurveConstraint(arc, 0));
+  }
+  builder.Perform();
+  if (!builder.IsDone()) return nullptr;
+  GeomPlate_MakeApprox approx(builder.Surface(), FIT_TOLERANCE, 1, 8, FIT_TOLERANCE * 10.0, 0);
+  if (boundary_error != nullptr) *boundary_error = builder.G0Error();
+  return approx.Surface();
+}
+
+void BM_OcctPlate(benchmark::State &state) {
+  const int n = static_cast<int>(state.range(0));
+  const std::vector<Point3> corners = spherical_corners(n);
+  double plate_error = 0.0;
+  Handle(Geom_BSplineSurface) surface = occt_plate(corners, &plate_error);
+  if (surface.IsNull()) {
+    state.SkipWithError("no plate surface");
+    return;
+  }
+  double worst = 0.0;
+  for (int k = 0; k < n; ++k)
+    for (int i = 0; i <= BOUNDARY_SAMPLES; ++i) {
+      const Point3 t = on_arc(corners, k, static_cast<double>(i) / BOUNDARY_SAMPLES);
+      GeomAPI_ProjectPointOnSurf projection(gp_Pnt(t.x, t.y, t.z), surface);
+      if (projection.NbPoints() > 0) worst = std::max(worst, projection.LowerDistance());
+    }
+  state.counters["boundary_deviation"] = worst;
+  state.counters["plate_g0_error"] = plate_error;
+  for (auto _ : state) benchmark::DoNotOptimize(occt_plate(corners, nullptr));
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_OcctPlate)->Name("occt/nsided_fit_spline")->Arg(5)->Arg(8)->Unit(benchmark::kMillisecond);
+#endif
 
 }  // namespace

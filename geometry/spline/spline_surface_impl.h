@@ -117,7 +117,7 @@ class SplineSurfaceImpl : public SharedImpl {
   virtual void debug_print_body(const char *label, int brief, FILE *stream) const;
 
   // The spline's box grown by the fit tolerance on every side.
-  Box3 *box(Box3 *out) const;
+  virtual Box3 *box(Box3 *out) const;
   // Every unit normal of the spline lies within the cone; the tag is handed back.
   NormalCone *normal_cone(NormalCone *out, int tag) const;
   // The split shared by the kinds: other is a new empty implementation of this kind. Returns 1

@@ -18,6 +18,7 @@
 #include "pointeval/spline_surface_adaptor.h"
 
 class ParamCurveDef;
+struct Interval;
 
 extern const char *const NSIDED_PATCH_CLASS_NAME;
 // The width of the blending band outside the n-gon until an approximation sets it.
@@ -181,6 +182,43 @@ class NSidedPatch final : public SplineSurfaceImpl, public PatchDomain {
   // added into sums[0..5].
   void band_term(int side, int order, double *sums) const;
 
+  // --- approximation by a bicubic spline (nsided_patch_fit.cpp, nsided_patch_fit_grid.cpp) -------
+  // Fits the spline to tol (at least g_resolution), growing the grid from 9, or from *count when
+  // it is at least 2 (then deviation, when not negative, is taken as the first attempt's without
+  // measuring). Mode 1 or 2 extends the patch beyond the n-gon by the row or the column pass
+  // alone, any other mode blends them. The spline (or null when every attempt failed) stays in
+  // the patch with its deviation as the fit tolerance; *count and fit_option receive the count.
+  SplineSurfaceData *fit_spline(double tol, int *count, int mode, double deviation);
+  // One attempt on a b by b grid; *deviation is measured when negative.
+  SplineSurfaceData *fit_on_grid(double tol, int b, int mode, double *deviation);
+  // The largest deviation estimate of fit from the patch over the a by b grid, stopping once it
+  // exceeds tol: cell midpoints for n = 4, else points along the boundary of the n-gon.
+  void fit_error(int a, int b, const double *u, const double *v, SplineSurfaceData *fit,
+                 double tol, double *deviation) const;
+  // The distance of the patch point at uv from the fit spline.
+  double fit_deviation(SplineSurfaceData *fit, const Param2 &uv) const;
+  // The distance at equal parameters when it is at most floor (it bounds the distance to the
+  // surface from above, so a smaller one cannot raise a maximum of floor), else fit_deviation.
+  double bounded_deviation(SplineSurfaceData *fit, const Param2 &uv, double floor) const;
+  // Moves point on side k to the next crossing of a line of the a by b grid (u, v) or to the
+  // side's end, following the grid cell (column, row) it lies in.
+  void boundary_step(int a, int b, const double *u, const double *v, int side, int column,
+                     int row, int *side_out, Param2 *point, int *column_out, int *row_out) const;
+  // The patch at (s, t) when along_u is set, else at (t, s); derivatives with respect to s.
+  void eval_along(double s, double t, int along_u, Point3 *out, Vector3 *d1, Vector3 *d2) const;
+  // One sampling pass over b rows of a columns: row r at the fixed parameter Q[r] with span
+  // S[r], columns at P (indexed from -2, borrowed and written back). Inside the span the points
+  // are the patch's (copied from previous, the first pass's grid, when given: then the pass
+  // runs along v); outside, extensions of the row. ends: the derivative at the first (r) and
+  // last (b + r) sample of each row, zero where the row was extended. Returns 1.
+  int sample_pass(int a, int b, int mode, double *P, const double *Q, const Interval *S,
+                  double tol, const Point3 *previous, Point3 *grid, Vector3 *ends,
+                  double *tol_out) const;
+  // The twist d2S/dudv at the four corners of the b by b grid (index 2 iv + iu), zero where the
+  // corner lies outside the domain.
+  void corner_twists(int a, int b, const double *u, const double *v,
+                     const Interval *column_spans, Vector3 twists[4]) const;
+
   // --- the spline-surface implementation ----------------------------------------------------
   const char *class_name() const override { return NSIDED_PATCH_CLASS_NAME; }
   // 1 only for the patch itself: the sides define the surface and are not compared, so two
@@ -189,6 +227,9 @@ class NSidedPatch final : public SplineSurfaceImpl, public PatchDomain {
   void save() const override;
   TextWriter *journal_write(TextWriter *writer) const override;
   NSidedPatch *clone() const override { return new NSidedPatch(*this); }
+  // Every side's box and the patch's stationary heights along the axes (found in a square that
+  // holds the domain), cut to the approximating spline's box when there is one.
+  Box3 *box(Box3 *out) const override;
   // The approximating spline and the sides move; the corner data are prepared afresh.
   void transform(const Transform *t) override;
   // The approximating spline is split; both pieces keep every side.

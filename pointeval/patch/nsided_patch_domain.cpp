@@ -139,11 +139,12 @@ Interval *NSidedPatch::u_span_at(Interval *out, double v) const {
       return out;
     }
     previous = u;
-    // A crossing at the corner where side 0's neighbours meet it also counts on the next side;
-    // skip that side so the second crossing is the far one.
-    if (u > 1.0 - g_direction_tolerance &&
-        (corner(*this, i + 1).u - corner(*this, i).u) *
-                (corner(*this, i + 2).u - corner(*this, i + 1).u) >
+    // A crossing at the corner where side i hands over to a side running on the same way in v
+    // also counts on the next side: skip that side so the second crossing is the far one. (At a
+    // corner where the sides turn back in v the two crossings coincide: the span is a point.)
+    if (std::fabs(v - corner(*this, i + 1).v) <= g_direction_tolerance &&
+        (corner(*this, i + 1).v - corner(*this, i).v) *
+                (corner(*this, i + 2).v - corner(*this, i + 1).v) >
             0.0)
       ++i;
   }
