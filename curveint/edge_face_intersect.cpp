@@ -253,64 +253,6 @@ bool same_states(const CurveSurfaceHit *a, const CurveSurfaceHit *b) {
   return a->side_a.relation == b->side_a.relation && a->side_b.relation == b->side_b.relation;
 }
 
-// Inserts n into the holder's list by parameter, merging it with a hit at the same parameter.
-void insert_hit(CurveSurfaceHitHolder *holder, CurveSurfaceHit *n) {
-  CurveSurfaceHit **at = &holder->first;
-  TopologyWalk walk(CurveSurfaceHit::s_pool, MSG_TOPOLOGY_LIST_TOO_LONG);
-  while (*at != nullptr && (*at)->param + g_direction_tolerance < n->param) {
-    walk.step();
-    at = &(*at)->next;
-  }
-  CurveSurfaceHit *p = *at;
-  if (p == nullptr || p->param - g_direction_tolerance > n->param) {
-    n->next = p;
-    *at = n;
-    return;
-  }
-  if (both(n, BS_UNDECIDED)) {
-    delete n;
-    return;
-  }
-  if (!both(p, BS_UNDECIDED)) {
-    const int pa = p->side_a.relation, pb = p->side_b.relation;
-    p->side_a.relation = settle_undecided(pa, n->side_a.relation);
-    p->side_b.relation = settle_undecided(pb, n->side_b.relation);
-    n->side_a.relation = settle_undecided(n->side_a.relation, pa);
-    n->side_b.relation = settle_undecided(n->side_b.relation, pb);
-    if (!same_states(n, p)) {
-      if (p->side_a.relation == BS_ON && n->side_a.relation == BS_ON) {
-        if (p->side_b.relation == BS_OUTSIDE) p->side_a.relation = BS_OUTSIDE;
-        else n->side_a.relation = BS_OUTSIDE;
-      }
-      if (p->side_b.relation == BS_ON && n->side_b.relation == BS_ON) {
-        if (p->side_a.relation == BS_OUTSIDE) p->side_b.relation = BS_OUTSIDE;
-        else n->side_b.relation = BS_OUTSIDE;
-      }
-    }
-    if (both(n, BS_OUTSIDE)) {
-      delete n;
-      return;
-    }
-  }
-  if (both(p, BS_UNDECIDED) || both(p, BS_OUTSIDE)) {
-    n->next = p->next;
-    *at = n;
-    delete p;
-    return;
-  }
-  if (same_states(n, p)) {
-    delete n;
-    return;
-  }
-  if (n->side_a.relation != BS_OUTSIDE) {
-    n->next = p;
-    *at = n;
-  } else {
-    n->next = p->next;
-    p->next = n;
-  }
-}
-
 // The class of a corner from the curvatures of the two half-edges at h's end.
 int corner_curvature_class(HalfEdge *h, const Transform *t, const Vector3 &normal, const Vector3 &tangent) {
   HalfEdge *n = h->next;
@@ -370,6 +312,63 @@ void combine_opposed(CurveSurfaceHit *n, int their_state, HalfEdge *h, const Tra
 }
 
 }  // namespace
+
+void curve_hit_insert(CurveSurfaceHitHolder *holder, CurveSurfaceHit *n) {
+  CurveSurfaceHit **at = &holder->first;
+  TopologyWalk walk(CurveSurfaceHit::s_pool, MSG_TOPOLOGY_LIST_TOO_LONG);
+  while (*at != nullptr && (*at)->param + g_direction_tolerance < n->param) {
+    walk.step();
+    at = &(*at)->next;
+  }
+  CurveSurfaceHit *p = *at;
+  if (p == nullptr || p->param - g_direction_tolerance > n->param) {
+    n->next = p;
+    *at = n;
+    return;
+  }
+  if (both(n, BS_UNDECIDED)) {
+    delete n;
+    return;
+  }
+  if (!both(p, BS_UNDECIDED)) {
+    const int pa = p->side_a.relation, pb = p->side_b.relation;
+    p->side_a.relation = settle_undecided(pa, n->side_a.relation);
+    p->side_b.relation = settle_undecided(pb, n->side_b.relation);
+    n->side_a.relation = settle_undecided(n->side_a.relation, pa);
+    n->side_b.relation = settle_undecided(n->side_b.relation, pb);
+    if (!same_states(n, p)) {
+      if (p->side_a.relation == BS_ON && n->side_a.relation == BS_ON) {
+        if (p->side_b.relation == BS_OUTSIDE) p->side_a.relation = BS_OUTSIDE;
+        else n->side_a.relation = BS_OUTSIDE;
+      }
+      if (p->side_b.relation == BS_ON && n->side_b.relation == BS_ON) {
+        if (p->side_a.relation == BS_OUTSIDE) p->side_b.relation = BS_OUTSIDE;
+        else n->side_b.relation = BS_OUTSIDE;
+      }
+    }
+    if (both(n, BS_OUTSIDE)) {
+      delete n;
+      return;
+    }
+  }
+  if (both(p, BS_UNDECIDED) || both(p, BS_OUTSIDE)) {
+    n->next = p->next;
+    *at = n;
+    delete p;
+    return;
+  }
+  if (same_states(n, p)) {
+    delete n;
+    return;
+  }
+  if (n->side_a.relation != BS_OUTSIDE) {
+    n->next = p;
+    *at = n;
+  } else {
+    n->next = p->next;
+    p->next = n;
+  }
+}
 
 CurveCurveHit *crossings_of_edge(IntersectionPoint *points, Edge *edge, const CurveBounds *bounds) {
   CurveCurveHit *head = nullptr, **tail = &head;
@@ -583,7 +582,7 @@ int add_curve_hit(CurveCurveHit *x, HalfEdge *h, const Transform *t, CurveCurveH
                  curve_surface_hit_relation_name(hit->side_a.relation),
                  curve_surface_hit_relation_name(hit->side_b.relation));
   }
-  insert_hit(holder, hit.release());
+  curve_hit_insert(holder, hit.release());
   return result;
 }
 

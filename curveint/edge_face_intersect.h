@@ -63,6 +63,9 @@ void crossing_list_free(CurveCurveHit *crossings);
 int add_curve_hit(CurveCurveHit *x, HalfEdge *half_edge, const Transform *t, CurveCurveHit *next_crossings,
                   double param, SurfaceIntersection *curve, int index, CurveSurfaceHitHolder *holder,
                   int where);
+// hit (taken over) into the holder's list by parameter; one at the same parameter within the
+// direction tolerance is merged with it, the better decided of the two kept.
+void curve_hit_insert(CurveSurfaceHitHolder *holder, CurveSurfaceHit *hit);
 // 1 when *param lies within the curve's bounded part, moved by whole periods into it.
 int param_within_curve(const Point3 *p, const SurfaceIntersection *curve, double *param);
 // The single point of the half-edge's edge with the auxiliary surface over the crossing's range,

@@ -215,6 +215,60 @@ TEST_F(EdgeFaceIntersectTest, ErrorsOfTheirSituations) {
   crossing_list_free(x);
 }
 
+TEST_F(EdgeFaceIntersectTest, HitsAtOneParameterMergeIntoTheBetterDecided) {
+  struct Case {
+    const char *what;
+    Hit held, added;
+    std::vector<Hit> want;
+  } cases[] = {
+      {"(3, 3) held, (0, 2) added", {1.0, BS_UNDECIDED, BS_UNDECIDED}, {1.0, BS_INSIDE, BS_OUTSIDE},
+       {{1.0, BS_INSIDE, BS_OUTSIDE}}},
+      {"(0, 2) held, (3, 3) added", {1.0, BS_INSIDE, BS_OUTSIDE}, {1.0, BS_UNDECIDED, BS_UNDECIDED},
+       {{1.0, BS_INSIDE, BS_OUTSIDE}}},
+      {"outside held", {1.0, BS_OUTSIDE, BS_OUTSIDE}, {1.0, BS_OUTSIDE, BS_INSIDE}, {{1.0, BS_OUTSIDE, BS_INSIDE}}},
+      {"outside added", {1.0, BS_OUTSIDE, BS_INSIDE}, {1.0, BS_OUTSIDE, BS_OUTSIDE}, {{1.0, BS_OUTSIDE, BS_INSIDE}}},
+      {"an equal one added", {1.0, BS_INSIDE, BS_OUTSIDE}, {1.0, BS_INSIDE, BS_OUTSIDE},
+       {{1.0, BS_INSIDE, BS_OUTSIDE}}},
+      {"an undecided side settled", {1.0, BS_UNDECIDED, BS_INSIDE}, {1.0, BS_INSIDE, BS_INSIDE},
+       {{1.0, BS_INSIDE, BS_INSIDE}, {1.0, BS_OUTSIDE, BS_INSIDE}}},
+      {"a different one, inside before, goes first", {1.0, BS_OUTSIDE, BS_INSIDE}, {1.0, BS_INSIDE, BS_OUTSIDE},
+       {{1.0, BS_INSIDE, BS_OUTSIDE}, {1.0, BS_OUTSIDE, BS_INSIDE}}},
+      {"apart by more than the tolerance", {1.0, BS_INSIDE, BS_OUTSIDE}, {0.5, BS_OUTSIDE, BS_INSIDE},
+       {{0.5, BS_OUTSIDE, BS_INSIDE}, {1.0, BS_INSIDE, BS_OUTSIDE}}},
+  };
+  CubeModel cube = cube_build(true);
+  HalfEdge *h = cube.loops[TOP]->first_half_edge;
+  const auto make = [&](const Hit &hit) {
+    auto *n = new CurveSurfaceHit(hit.param, nullptr, h, hit.before, 1);
+    n->side_b.relation = hit.after;
+    return n;
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    HolderRun run;
+    curve_hit_insert(&run.holder, make(c.held));
+    curve_hit_insert(&run.holder, make(c.added));
+    expect_hits(run.hits(), c.want);
+  }
+}
+
+TEST_F(EdgeFaceIntersectTest, AnEdgeAlongAWholeCurveGivesTwoOnHitsBeyondItsEnds) {
+  CubeModel cube = cube_build(true);
+  // The cutting plane y = 0 holds the edge from (0, 0, 1) to (1, 0, 1); the curve is a piece of
+  // that edge.
+  const Point3 cut_root(0, 0, 0);
+  const Vector3 cut_normal(0, 1, 0);
+  const PlaneDef cutter(&cut_root, &cut_normal);
+  const Point3 start(0.75, 0, 1), end(0.25, 0, 1);
+  HolderRun run;
+  run.record = line_record(start, Vector3(-1, 0, 0), &start, &end);
+  edge_face_intersect(cube.loops[TOP]->first_half_edge, nullptr, &cutter, run.record, &run.holder, &EVERYWHERE);
+  const std::vector<Hit> got = run.hits();
+  expect_hits(got, {{-1.0, BS_ON, BS_ON}, {1.5, BS_ON, BS_ON}});
+  // The edge runs along +x, against the curve.
+  for (const CurveSurfaceHit *hit = run.holder.first; hit != nullptr; hit = hit->next) EXPECT_EQ(hit->hit_kind, 2);
+}
+
 TEST_F(EdgeFaceIntersectTest, FaceBoundaryRecordsReachTheEdgeFaceIntersection) {
   CubeModel cube = cube_build(true);
   Face *face = cube.faces[TOP];
