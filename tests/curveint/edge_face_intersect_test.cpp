@@ -24,6 +24,7 @@
 #include "runtime/transform.h"
 #include "tests/model/objects/model_step_fixture.h"
 #include "tests/model/topology/cube_fixture.h"
+#include "tests/model/topology/prism_fixture.h"
 #include "tests/support/raised_code.h"
 
 namespace {
@@ -206,7 +207,6 @@ TEST_F(EdgeFaceIntersectTest, ErrorsOfTheirSituations) {
             MSG_EDGE_FACE_BAD_CROSSING);
   // Half-edges running straight on through a vertex.
   EXPECT_EQ(raised_code([&] { set_hit_states_from_class(&hit, CORNER_STRAIGHT); }), MSG_EDGE_FACE_STRAIGHT_CORNER);
-  EXPECT_EQ(vertex_corner_class(h, nullptr), CORNER_CONVEX);
   // Differing states at a vertex between two edges without curves.
   CubeModel bare = cube_build(false);
   HalfEdge *g = bare.loops[TOP]->first_half_edge;
@@ -267,6 +267,64 @@ TEST_F(EdgeFaceIntersectTest, AnEdgeAlongAWholeCurveGivesTwoOnHitsBeyondItsEnds)
   expect_hits(got, {{-1.0, BS_ON, BS_ON}, {1.5, BS_ON, BS_ON}});
   // The edge runs along +x, against the curve.
   for (const CurveSurfaceHit *hit = run.holder.first; hit != nullptr; hit = hit->next) EXPECT_EQ(hit->hit_kind, 2);
+}
+
+// The half-edge of the prism's bottom face that ends at vertex v.
+HalfEdge *bottom_half_edge_ending_at(const PrismModel &prism, const Vertex *v) {
+  const size_t n = prism.vertices.size() / 2;
+  const auto on_bottom = [&](const Vertex *w) {
+    for (size_t i = 0; i < n; ++i)
+      if (prism.vertices[i] == w) return true;
+    return false;
+  };
+  for (Edge *e : prism.edges) {
+    HalfEdge *first = e->half_edge;
+    HalfEdge *h = first;
+    do {
+      if (h->end_vertex() == v && on_bottom(h->start_vertex()) && on_bottom(h->next->end_vertex())) return h;
+      h = h->partner;
+    } while (h != nullptr && h != first);
+  }
+  return nullptr;
+}
+
+TEST_F(EdgeFaceIntersectTest, CornerClassesOfAPolygon) {
+  // An L outline with a vertex in the middle of its first side; the bottom face's loop runs
+  // clockwise seen from above, so its normal points down.
+  PrismModel prism = prism_build({{0, 0}, {1, 0}, {2, 0}, {2, 1}, {1, 1}, {1, 2}, {0, 2}}, 1.0);
+  struct Case {
+    int vertex;
+    int want;
+  } cases[] = {{1, CORNER_STRAIGHT}, {2, CORNER_CONVEX}, {4, CORNER_REFLEX}, {0, CORNER_CONVEX}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.vertex);
+    HalfEdge *h = bottom_half_edge_ending_at(prism, prism.vertices[c.vertex]);
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(vertex_corner_class(h, nullptr), c.want);
+  }
+  // Differing states where the boundary runs straight on cannot be decided.
+  HalfEdge *straight = bottom_half_edge_ending_at(prism, prism.vertices[1]);
+  CurveSurfaceHit n(1.0, nullptr, straight, BS_INSIDE, 1), m(1.0, nullptr, straight->next, BS_OUTSIDE, 1);
+  EXPECT_EQ(raised_code([&] { combine_vertex_hits(&n, &m, straight, nullptr); }), MSG_EDGE_FACE_STRAIGHT_CORNER);
+}
+
+TEST_F(EdgeFaceIntersectTest, ARangeCrossingAtACurveEndNeedsItsRefinedPoint) {
+  CubeModel cube = cube_build(true);
+  HalfEdge *h = cube.loops[TOP]->first_half_edge;  // from (0, 0, 1) to (1, 0, 1)
+  auto *record = new IntersectionPoint(nullptr, Point3(0.25, 0, 1), 0.25, CS_ON, CS_ON);
+  record->range_flag = 1;
+  record->range_low = 0.25;
+  record->range_high = 0.5;
+  CurveCurveHit *x = CurveCurveHit::new_hit(nullptr, h->edge, record);
+  const Point3 start(0.25, 0, 1), end(0.5, 0, 1);
+  HolderRun run;
+  run.record = line_record(start, Vector3(1, 0, 0), &start, &end);
+  const Point3 far_root(5, 0, 0);
+  const Vector3 along(1, 0, 0);
+  run.record->contact_surface = new PlaneDef(&far_root, &along);
+  EXPECT_EQ(raised_code([&] { add_curve_hit(x, h, nullptr, nullptr, 0.0, run.record, 0, &run.holder, 0); }),
+            MSG_EDGE_FACE_REFINE_NO_POINT);
+  crossing_list_free(x);
 }
 
 TEST_F(EdgeFaceIntersectTest, FaceBoundaryRecordsReachTheEdgeFaceIntersection) {
