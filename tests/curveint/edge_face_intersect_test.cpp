@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "geometry/curves/line_def.h"
@@ -19,12 +20,15 @@
 #include "model/topology/surface_entity.h"
 #include "model/topology/vertex.h"
 #include "runtime/box3.h"
+#include "runtime/debug_print.h"
 #include "runtime/intersection_point.h"
 #include "runtime/message_codes.h"
+#include "runtime/trace_option.h"
 #include "runtime/transform.h"
 #include "tests/model/objects/model_step_fixture.h"
 #include "tests/model/topology/cube_fixture.h"
 #include "tests/model/topology/prism_fixture.h"
+#include "tests/runtime/output_capture.h"
 #include "tests/support/raised_code.h"
 
 namespace {
@@ -341,6 +345,29 @@ TEST_F(EdgeFaceIntersectTest, FaceBoundaryRecordsReachTheEdgeFaceIntersection) {
   run.holder.first = holders->first;
   delete holders;
   expect_hits(run.hits(), {{1.0, BS_OUTSIDE, BS_INSIDE}, {2.0, BS_INSIDE, BS_OUTSIDE}});
+}
+
+TEST_F(EdgeFaceIntersectTest, TraceLevelsShowCrossingsThenDecisions) {
+  const struct {
+    int level;
+    bool lists, decisions;
+  } cases[] = {{0, false, false}, {30, true, false}, {35, true, true}};
+  const Point3 cut_root(0, 0.5, 0);
+  const Vector3 cut_normal(0, 1, 0);
+  const PlaneDef cutter(&cut_root, &cut_normal);
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.level);
+    CubeModel cube = cube_build(true);
+    CapturedStream out;
+    ScopedValue<FILE *> file(g_debug_file, out.file());
+    ScopedValue<int> level(trace_edge_face.level, c.level);
+    HolderRun run;
+    run.record = line_record(Point3(2, 0.5, 1), Vector3(-1, 0, 0), nullptr, nullptr);
+    body_wires_face_intersect(cube.faces[TOP], nullptr, &cutter, run.record, &run.holder, &EVERYWHERE);
+    const std::string text = out.text();
+    EXPECT_EQ(count_occurrences(text, "edge_face crossings:\n"), c.lists ? 4 : 0);
+    EXPECT_EQ(count_occurrences(text, "edge_face hit at "), c.decisions ? 2 : 0);
+  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "model/topology/body.h"
@@ -10,11 +11,14 @@
 #include "model/topology/topology_refs.h"
 #include "model/topology/transform_entity.h"
 #include "runtime/box3.h"
+#include "runtime/debug_print.h"
 #include "runtime/interval.h"
 #include "runtime/tolerance.h"
+#include "runtime/trace_option.h"
 #include "runtime/transform.h"
 #include "tests/model/objects/model_step_fixture.h"
 #include "tests/model/topology/prism_fixture.h"
+#include "tests/runtime/output_capture.h"
 
 namespace {
 
@@ -175,6 +179,28 @@ TEST_F(RayFireTest, NothingBehindTheStart) {
   EXPECT_EQ(ray_fire_body(&query, cube.body), nullptr);
   EXPECT_EQ(ray_fire_region(&query, cube.region), nullptr);
   EXPECT_EQ(ray_fire_shell(&query, nullptr), nullptr);
+}
+
+TEST_F(RayFireTest, TraceLevelsShowBodiesThenMerges) {
+  PrismModel cube = prism_build({{0, 0}, {1, 0}, {1, 1}, {0, 1}}, 1.0);
+  const Point3 start(-5, 0.5, 0.5);
+  const Vector3 along(1, 0, 0);
+  const struct {
+    int level;
+    bool body, merges;
+  } cases[] = {{0, false, false}, {20, true, false}, {40, true, true}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.level);
+    CapturedStream out;
+    ScopedValue<FILE *> file(g_debug_file, out.file());
+    ScopedValue<int> level(trace_ray_fire.level, c.level);
+    RayQuery query(&start, &along, g_resolution, 0);
+    ray_hits_free(ray_fire_body(&query, cube.body));
+    const std::string text = out.text();
+    EXPECT_EQ(count_occurrences(text, "ray_fire body:\n"), c.body ? 1 : 0);
+    EXPECT_EQ(count_occurrences(text, "ray_fire merged:\n") > 0, c.merges);
+    EXPECT_EQ(count_occurrences(text, "parameter 5\n") > 0, c.body);
+  }
 }
 
 }  // namespace
