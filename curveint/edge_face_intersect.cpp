@@ -402,6 +402,8 @@ void edge_face_intersect(HalfEdge *first, const Transform *t, const SurfaceDef *
   if (first == nullptr) return;
   CrossingList first_crossings;
   first_crossings.head = edge_crossings(first->edge, t, cutter, search_box);
+  // The current half-edge's crossings, owned here unless they are the first half-edge's.
+  CrossingList current_owned;
   CurveCurveHit *current = first_crossings.head;
   TopologyWalk ring(HalfEdge::s_pool, MSG_TOPOLOGY_LIST_TOO_LONG);
   for (HalfEdge *h = first; h != nullptr;) {
@@ -416,13 +418,10 @@ void edge_face_intersect(HalfEdge *first, const Transform *t, const SurfaceDef *
       next = next_crossings.head;
     }
     if (tracing(TRACE_LISTS)) trace_crossings("crossings", current);
-    {
-      CrossingList owned;
-      if (h != first) owned.head = current;
-      edge_crossings_to_curve_hits(current, h, t, next, curves, holders, 0);
-    }
+    edge_crossings_to_curve_hits(current, h, t, next, curves, holders, 0);
     if (n == first || n == nullptr) break;
-    current = next_crossings.head;
+    crossing_list_free(current_owned.head);
+    current_owned.head = current = next_crossings.head;
     next_crossings.head = nullptr;
     h = n;
   }
