@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "geometry/curves/line_def.h"
+#include "geometry/entities/ellipse_curve.h"
+#include "geometry/entities/plane_surface.h"
 #include "geometry/entities/face_boundary_intersect_records.h"
 #include "geometry/surfaces/plane_def.h"
 #include "geometry/surfaces/sphere_def.h"
@@ -17,6 +19,7 @@
 #include "model/topology/face.h"
 #include "model/topology/half_edge.h"
 #include "model/topology/loop.h"
+#include "model/topology/point_entity.h"
 #include "model/topology/surface_entity.h"
 #include "model/topology/vertex.h"
 #include "runtime/box3.h"
@@ -120,6 +123,31 @@ TEST_F(EdgeFaceIntersectTest, LinesAcrossASquareGiveHitsInCurveOrder) {
       EXPECT_EQ(h->side_a.hit, nullptr);
       EXPECT_EQ(h->side_b.hit, nullptr);
     }
+  }
+}
+
+TEST_F(EdgeFaceIntersectTest, ALineAcrossADiscBoundedByOneCircle) {
+  // The unit disc in z = 0 bounded by one closed circle from and to the vertex (1, 0, 0); the
+  // cut at y = 0 passes through that vertex.
+  for (double c : {0.5, -0.5, 0.9, 0.0}) {
+    SCOPED_TRACE(c);
+    const Point3 centre(0, 0, 0);
+    const UnitVector3 up(0, 0, 1);
+    const Vector3 major(1, 0, 0);
+    Vertex *v = new Vertex(new PointEntity(Point3(1, 0, 0)));
+    Edge *circle = new Edge(v, v, new EllipseCurve(&centre, &up, &major, 1.0), 0);
+    HalfEdge *h = new HalfEdge(circle, 0, nullptr, nullptr);
+    h->set_next(h);
+    h->set_previous(h);
+    new Face(new Loop(h, nullptr), nullptr, new PlaneSurface(&centre, &up), 0);
+    const Point3 cut_root(0, c, 0);
+    const Vector3 cut_normal(0, 1, 0);
+    const PlaneDef cutter(&cut_root, &cut_normal);
+    HolderRun run;
+    run.record = line_record(Point3(2, c, 0), Vector3(-1, 0, 0), nullptr, nullptr);
+    edge_face_intersect(h, nullptr, &cutter, run.record, &run.holder, &EVERYWHERE);
+    const double x = std::sqrt(1.0 - c * c);
+    expect_hits(run.hits(), {{2.0 - x, BS_OUTSIDE, BS_INSIDE}, {2.0 + x, BS_INSIDE, BS_OUTSIDE}});
   }
 }
 
