@@ -223,7 +223,7 @@ double edge_normal_curvature_at_end(Edge *edge, const Transform *placement, cons
 
 namespace {
 
-// Point containment lies below this layer and reaches these queries through its hooks, which
+// The curve interrogation layer below reaches these queries through its hooks, which
 // hold nothing until this runs at load.
 struct InstallHalfEdgeSurfaceHooks {
   InstallHalfEdgeSurfaceHooks() {

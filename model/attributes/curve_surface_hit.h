@@ -15,10 +15,10 @@ class ModelObject;
 
 // Where the intersection curve lies relative to the face on one side of the hit.
 enum CurveSurfaceHitRelation : int {
-  SIDE_RELATION_INSIDE = 0,
-  SIDE_RELATION_ON_EDGE = 1,  // along a model edge of the face: the side's object tells which
-  SIDE_RELATION_OUTSIDE = 2,
-  SIDE_RELATION_UNDECIDED = 3,
+  BS_INSIDE = 0,
+  BS_ON = 1,  // along a model edge of the face: the side's object tells which
+  BS_OUTSIDE = 2,
+  BS_UNDECIDED = 3,
 };
 constexpr int SIDE_RELATION_COUNT = 4;
 

@@ -5,7 +5,7 @@
 #include <map>
 #include <utility>
 
-#include "curveint/point_containment.h"
+#include "operations/point_containment.h"
 #include "model/attributes/pair_attribute.h"
 #include "model/objects/object_list.h"
 #include "model/topology/wire.h"

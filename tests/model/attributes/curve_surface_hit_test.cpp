@@ -56,9 +56,9 @@ TEST_F(HitRecordTest, SurfaceHitTakesItsHitsPointAndOwnsNothing) {
       CurveCurveHit::new_hit(nullptr, edge, new IntersectionPoint(nullptr, Point3(1, 2, 3), 0.5, CS_INSIDE, 0));
   CurveCurveHit bare(nullptr, edge, nullptr);
 
-  auto *made = new CurveSurfaceHit(7.0, crossing, face, SIDE_RELATION_ON_EDGE, 2);
-  auto *unhit = new CurveSurfaceHit(8.0, nullptr, face, SIDE_RELATION_OUTSIDE, 1);
-  auto *pointless = new CurveSurfaceHit(9.0, &bare, face, SIDE_RELATION_INSIDE, 0);
+  auto *made = new CurveSurfaceHit(7.0, crossing, face, BS_ON, 2);
+  auto *unhit = new CurveSurfaceHit(8.0, nullptr, face, BS_OUTSIDE, 1);
+  auto *pointless = new CurveSurfaceHit(9.0, &bare, face, BS_INSIDE, 0);
   auto *empty = new CurveSurfaceHit();
   EXPECT_EQ(topology_pool_live_count(CurveSurfaceHit::s_pool), hits_before + 4);
 
@@ -69,7 +69,7 @@ TEST_F(HitRecordTest, SurfaceHitTakesItsHitsPointAndOwnsNothing) {
   EXPECT_EQ(made->curve_param_b, 0.5);
   for (const CurveSurfaceHitSide *side : {&made->side_a, &made->side_b}) {
     EXPECT_EQ(side->hit, crossing);
-    EXPECT_EQ(side->relation, SIDE_RELATION_ON_EDGE);
+    EXPECT_EQ(side->relation, BS_ON);
     EXPECT_EQ(side->flag, 0);
   }
   EXPECT_EQ(made->object_a, face);
@@ -86,11 +86,11 @@ TEST_F(HitRecordTest, SurfaceHitTakesItsHitsPointAndOwnsNothing) {
     EXPECT_EQ(h->object_a, face);
   }
   EXPECT_EQ(unhit->param, 8.0);
-  EXPECT_EQ(unhit->side_b.relation, SIDE_RELATION_OUTSIDE);
+  EXPECT_EQ(unhit->side_b.relation, BS_OUTSIDE);
   EXPECT_EQ(unhit->hit_kind, 1);
 
-  EXPECT_EQ(empty->side_a.relation, SIDE_RELATION_UNDECIDED);
-  EXPECT_EQ(empty->side_b.relation, SIDE_RELATION_UNDECIDED);
+  EXPECT_EQ(empty->side_a.relation, BS_UNDECIDED);
+  EXPECT_EQ(empty->side_b.relation, BS_UNDECIDED);
   EXPECT_EQ(empty->side_a.hit, nullptr);
   EXPECT_EQ(empty->object_b, nullptr);
   EXPECT_EQ(empty->aux, nullptr);
@@ -154,13 +154,13 @@ TEST_F(HitRecordTest, SurfaceHitPrintsAndListPrint) {
   CurveCurveHit after(nullptr, edge, nullptr);
   after.relation = HIT_RELATION_OTHER_OUTSIDE;
   // From the pool, as every list is: the list walk is bounded by the pool's records.
-  CurveSurfaceHit &shared = *new CurveSurfaceHit(1.5, &before, edge, SIDE_RELATION_ON_EDGE, 2);
-  shared.side_b.relation = SIDE_RELATION_OUTSIDE;
+  CurveSurfaceHit &shared = *new CurveSurfaceHit(1.5, &before, edge, BS_ON, 2);
+  shared.side_b.relation = BS_OUTSIDE;
   shared.side_b.flag = 1;
   CurveSurfaceHit &apart = *new CurveSurfaceHit();
   apart.param = 2.0;
   apart.side_a.hit = &after;
-  apart.side_a.relation = SIDE_RELATION_INSIDE;
+  apart.side_a.relation = BS_INSIDE;
   apart.hit_kind = 7;
   shared.next = &apart;
 

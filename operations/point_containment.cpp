@@ -1,10 +1,11 @@
-#include "curveint/point_containment.h"
+#include "operations/point_containment.h"
 
 #include <cmath>
 #include <memory>
 
 #include "curveint/half_edge_surface.h"
-#include "curveint/ray_fire.h"
+#include "operations/ray_fire.h"
+#include "runtime/intersection_point.h"
 #include "geometry/curves/curve_def.h"
 #include "geometry/entities/edge_geometry.h"
 #include "geometry/surfaces/cone_def.h"
@@ -48,7 +49,7 @@ constexpr unsigned CONTAINMENT_TRACE_EDGE = 30;
 constexpr unsigned CONTAINMENT_TRACE_DETAIL = 40;
 
 struct RayHitListDeleter {
-  void operator()(RayHit *hits) const { ray_hit_list_free(hits); }
+  void operator()(RayHit *hits) const { ray_hits_free(hits); }
 };
 using RayHitList = std::unique_ptr<RayHit, RayHitListDeleter>;
 
@@ -59,7 +60,7 @@ double containment_curvature_angle(double k) {
 Point3 containment_hit_point(const RayQuery *ray, const RayHit *hit) {
   Point3 h;
   point3_add_vec(h, ray->start,
-                 Vector3(hit->t * ray->direction.x, hit->t * ray->direction.y, hit->t * ray->direction.z));
+                 Vector3(hit->parameter * ray->direction.x, hit->parameter * ray->direction.y, hit->parameter * ray->direction.z));
   return h;
 }
 
@@ -102,8 +103,8 @@ void containment_trace_hit(const RayQuery *ray, const RayHit *hit) {
   if (!containment_tracing(CONTAINMENT_TRACE_DETAIL)) return;
   std::fputs("ray hit ", g_debug_file);
   containment_trace_ref(hit->entity);
-  std::fprintf(g_debug_file, " relation %d", hit->relation);
-  containment_trace_value("parameter", hit->t);
+  std::fprintf(g_debug_file, " relation %d", hit->code);
+  containment_trace_value("parameter", hit->parameter);
   std::fputs(" point ", g_debug_file);
   point3_debug_print(containment_hit_point(ray, hit), g_debug_file);
   debug_newline(g_debug_file);
@@ -349,7 +350,7 @@ Point3 *shell_test_point(Point3 *out, Shell *shell, const Point3 *near) {
 
 int classify_ray_hit(const RayQuery *ray, const RayHit *hit) {
   containment_trace_hit(ray, hit);
-  if (std::fabs(hit->t) < g_resolution)
+  if (std::fabs(hit->parameter) < g_resolution)
     return containment_trace_result("hit at the start", CONTAINMENT_ON, CONTAINMENT_TRACE_DETAIL);
   if (topology_is<Face>(hit->entity)) return classify_face_hit(ray, hit, static_cast<const Face *>(hit->entity));
   if (topology_is<Edge>(hit->entity)) return classify_edge_hit(ray, hit, static_cast<Edge *>(hit->entity));
@@ -360,20 +361,20 @@ int classify_ray_hit(const RayQuery *ray, const RayHit *hit) {
 int classify_face_hit(const RayQuery *, const RayHit *hit, const Face *face) {
   const bool single = face->sidedness() == 0;
   int result;
-  switch (hit->relation) {
-    case RAY_RELATION_NONE:
+  switch (hit->code) {
+    case CS_UNDECIDED:
       result = CONTAINMENT_UNCLASSIFIED;
       break;
-    case RAY_RELATION_BACK:
-    case RAY_RELATION_BACK_TOUCH:
+    case CS_INSIDE:
+    case CS_TOUCH_INSIDE:
       result = single || face->side_state() == 1 ? CONTAINMENT_INSIDE : CONTAINMENT_OUTSIDE;
       break;
-    case RAY_RELATION_FRONT:
-    case RAY_RELATION_FRONT_TOUCH:
+    case CS_OUTSIDE:
+    case CS_TOUCH_OUTSIDE:
       result = single ? CONTAINMENT_OUTSIDE : (face->side_state() != 0 ? CONTAINMENT_INSIDE : CONTAINMENT_OUTSIDE);
       break;
-    case RAY_RELATION_IN_FACE:
-    case RAY_RELATION_ON_FACE:
+    case CS_ON:
+    case CS_ON_BEYOND_BOX:
       result = CONTAINMENT_ON;
       break;
     default:

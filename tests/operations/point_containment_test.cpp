@@ -1,4 +1,4 @@
-#include "curveint/point_containment.h"
+#include "operations/point_containment.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,8 @@
 #include <random>
 #include <vector>
 
-#include "curveint/ray_fire.h"
+#include "operations/ray_fire.h"
+#include "runtime/intersection_point.h"
 #include "model/objects/change_step.h"
 #include "model/topology/body.h"
 #include "model/topology/edge.h"
@@ -179,7 +180,7 @@ TEST_F(PointContainmentTest, HitsOnEdgesAndVerticesFromEverySide) {
         const int expected = c.truth->classify(p);
         if (expected == CONTAINMENT_ON) continue;
         RayQuery ray(&p, &d, 1e-8, 1);
-        RayHit hit{nullptr, entity, RAY_RELATION_NONE, REACH};
+        RayHit hit{nullptr, entity, 0, CS_UNDECIDED, REACH};
         const int got = classify_ray_hit(&ray, &hit);
         if (got != expected && ++wrong <= 10)
           ADD_FAILURE() << "from (" << p.x << ", " << p.y << ", " << p.z << ") to (" << x.x << ", " << x.y << ", "
@@ -270,7 +271,7 @@ TEST_F(PointContainmentTest, RayGrazingAStraightEdgeIsOnTheBoundary) {
   const Point3 &b = edge->end_vertex->point->position;
   const Vector3 along(b.x - a.x, b.y - a.y, b.z - a.z);
   RayQuery ray(&a, &along, 1e-8, 1);
-  RayHit hit{nullptr, edge, RAY_RELATION_NONE, 0.5};
+  RayHit hit{nullptr, edge, 0, CS_UNDECIDED, 0.5};
   EXPECT_EQ(classify_edge_hit(&ray, &hit, edge), CONTAINMENT_ON);
 }
 
@@ -279,9 +280,9 @@ TEST_F(PointContainmentTest, AHitOfAnotherClassIsAnErrorNotAnAnswer) {
   const Point3 start(0.5, 0.5, 0.5);
   const Vector3 up(0, 0, 1);
   RayQuery ray(&start, &up, 1e-8, 1);
-  RayHit hit{nullptr, cube.loops[0], RAY_RELATION_BACK, 0.5};
+  RayHit hit{nullptr, cube.loops[0], 0, CS_INSIDE, 0.5};
   EXPECT_EQ(raised_code([&] { classify_ray_hit(&ray, &hit); }), MSG_CONTAINMENT_BAD_HIT);
-  RayHit odd{nullptr, cube.faces[0], 9, 0.5};
+  RayHit odd{nullptr, cube.faces[0], 0, 9, 0.5};
   EXPECT_EQ(raised_code([&] { classify_ray_hit(&ray, &odd); }), MSG_CONTAINMENT_BAD_HIT);
 }
 
@@ -298,7 +299,7 @@ TEST_F(PointContainmentTest, AFanThatNeverClosesEndsWithAnError) {
   const Point3 start(0.5, 0.5, 0.5);
   const Vector3 towards(-0.5, -0.5, -0.5);
   RayQuery ray(&start, &towards, 1e-8, 1);
-  RayHit hit{nullptr, corner, RAY_RELATION_NONE, vec3_length(towards)};
+  RayHit hit{nullptr, corner, 0, CS_UNDECIDED, vec3_length(towards)};
   EXPECT_EQ(raised_code([&] { classify_vertex_hit(&ray, &hit, corner); }), MSG_TOPOLOGY_LIST_TOO_LONG);
 }
 
@@ -320,7 +321,7 @@ TEST_F(PointContainmentTest, FaceHitTableBySidedness) {
     SCOPED_TRACE(testing::Message() << c.sidedness << c.side_state << c.relation);
     face->set_sidedness(c.sidedness);
     face->set_side_state(c.side_state);
-    RayHit hit{nullptr, face, c.relation, 0.5};
+    RayHit hit{nullptr, face, 0, c.relation, 0.5};
     EXPECT_EQ(classify_face_hit(&ray, &hit, face), c.expected);
   }
 }
@@ -347,12 +348,12 @@ TEST_F(PointContainmentTest, ClassificationTracesByLevel) {
     ScopedValue<int> level(trace_containment.level, level_case.level);
     const Vector3 to_edge(middle.x - centre.x, middle.y - centre.y, middle.z - centre.z);
     RayQuery edge_ray(&centre, &to_edge, 1e-8, 1);
-    RayHit edge_hit{nullptr, edge, RAY_RELATION_NONE, vec3_length(to_edge)};
+    RayHit edge_hit{nullptr, edge, 0, CS_UNDECIDED, vec3_length(to_edge)};
     EXPECT_EQ(classify_ray_hit(&edge_ray, &edge_hit), CONTAINMENT_INSIDE);
     const std::string edge_text = out.text();
     const Vector3 to_corner(c.x - centre.x, c.y - centre.y, c.z - centre.z);
     RayQuery corner_ray(&centre, &to_corner, 1e-8, 1);
-    RayHit corner_hit{nullptr, corner, RAY_RELATION_NONE, vec3_length(to_corner)};
+    RayHit corner_hit{nullptr, corner, 0, CS_UNDECIDED, vec3_length(to_corner)};
     EXPECT_EQ(classify_ray_hit(&corner_ray, &corner_hit), CONTAINMENT_INSIDE);
     const std::string text = out.text();
     const std::string corner_text = text.substr(edge_text.size());
