@@ -375,6 +375,30 @@ TEST_F(EdgeFaceIntersectTest, FaceBoundaryRecordsReachTheEdgeFaceIntersection) {
   expect_hits(run.hits(), {{1.0, BS_OUTSIDE, BS_INSIDE}, {2.0, BS_INSIDE, BS_OUTSIDE}});
 }
 
+// With a cutter and several records, the holder list read from its head runs beside the records:
+// the first line crosses the top face and fills the first holder, the second runs above it.
+TEST_F(EdgeFaceIntersectTest, FaceBoundaryHoldersFollowTheRecordOrder) {
+  CubeModel cube = cube_build(true);
+  Face *face = cube.faces[TOP];
+  const Point3 cut_root(0, 0.5, 0);
+  const Vector3 cut_normal(0, 1, 0);
+  const PlaneDef cutter(&cut_root, &cut_normal);
+  HolderRun crossing, above;
+  crossing.record = line_record(Point3(2, 0.5, 1), Vector3(-1, 0, 0), nullptr, nullptr);
+  crossing.record->next = line_record(Point3(2, 0.5, 5), Vector3(-1, 0, 0), nullptr, nullptr);
+  CurveSurfaceHitHolder *holders = nullptr;
+  face_boundary_intersect_records(face, nullptr, face->surface->definition(), crossing.record, &holders, &cutter);
+  ASSERT_NE(holders, nullptr);
+  ASSERT_NE(holders->next, nullptr);
+  EXPECT_EQ(holders->next->next, nullptr);
+  crossing.holder.first = holders->first;
+  above.holder.first = holders->next->first;
+  delete holders->next;
+  delete holders;
+  expect_hits(crossing.hits(), {{1.0, BS_OUTSIDE, BS_INSIDE}, {2.0, BS_INSIDE, BS_OUTSIDE}});
+  EXPECT_TRUE(above.hits().empty());
+}
+
 TEST_F(EdgeFaceIntersectTest, TraceLevelsShowCrossingsThenDecisions) {
   const struct {
     int level;
