@@ -203,15 +203,11 @@ int point_in_face_plane_ray(const Point3 *point, const Point3 *nearest, Loop *fi
   const PifCrossings crossings(first_loop, all_loops, t, &cutter,
                                new LineDef(point, &direction, PIF_RAY_SCALE), nullptr, nullptr,
                                Box3(*point, *nearest));
-  // The ray starts at the point (parameter 0, unit speed). A crossing behind it comes from an
-  // edge that lies along the ray through the point: the point is on that edge.
+  // The ray starts at the point (parameter 0, unit speed). An edge along the ray through the
+  // point gives crossings at its ends, one of them behind the point.
+  if (pif_along_boundary(crossings.first(), 0.0, g_resolution, false)) return PIF_ON_BOUNDARY;
   const CurveSurfaceHit *hit = crossings.first();
-  const CurveSurfaceHit *behind = nullptr;
-  while (hit != nullptr && hit->param < -g_resolution) {
-    behind = hit;
-    hit = hit->next;
-  }
-  if (behind != nullptr && behind->side_b.relation == BS_ON) return PIF_ON_BOUNDARY;
+  while (hit != nullptr && hit->param < -g_resolution) hit = hit->next;
   return pif_hit_verdict(hit, *point);
 }
 

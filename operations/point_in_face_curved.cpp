@@ -82,13 +82,13 @@ int classify_on_sphere_or_torus(const Point3 *q, const Loop *first_loop,
                                 const SurfaceDef *surface) {
   // The classifier reads the boundary only; the tests take the loop as the ray code walks it.
   Loop *loop = const_cast<Loop *>(first_loop);
+  int code = PIF_INSIDE;
   if (surface->kind() == SURF_SPHERE) {
-    return point_in_face_sphere(q, loop, nullptr, static_cast<const SphereDef *>(surface), 1);
+    code = point_in_face_sphere(q, loop, nullptr, static_cast<const SphereDef *>(surface), 1);
+  } else if (surface->kind() == SURF_TORUS) {
+    code = point_in_face_torus(q, loop, nullptr, static_cast<const TorusDef *>(surface), 1);
   }
-  if (surface->kind() == SURF_TORUS) {
-    return point_in_face_torus(q, loop, nullptr, static_cast<const TorusDef *>(surface), 1);
-  }
-  return PIF_INSIDE;
+  return code == PIF_INSIDE ? 1 : 0;
 }
 
 // The surface entities lie below this layer and ask through their hook, which answers "inside"
@@ -163,6 +163,7 @@ int point_in_face_cone(const Point3 *point, Loop *first_loop, const Transform *t
     const PifCrossings crossings(first_loop, all_loops, t, &cutter,
                                  new LineDef(&p, &direction, PIF_RAY_SCALE), nullptr, nullptr,
                                  Box3(p, target));
+    if (pif_along_boundary(crossings.first(), 0.0, g_resolution, false)) return PIF_ON_BOUNDARY;
     if (crossings.first() != nullptr) return pif_hit_verdict(crossings.first(), p);
   }
   // The apex has no level ellipse to follow.
@@ -185,6 +186,11 @@ int point_in_face_cone(const Point3 *point, Loop *first_loop, const Transform *t
   PifCrossings crossings(first_loop, all_loops, t, cutter, level.clone(), nullptr, nullptr,
                          ellipse_full_box_from(level, target));
   const double t_target = level.param_of_point(&target, nullptr);
+  if (distance(target, p) < g_resolution &&
+      pif_along_boundary(crossings.first(), t_target,
+                         g_resolution / vec3_length(level.major_axis), true)) {
+    return PIF_ON_BOUNDARY;
+  }
   CurveSurfaceHit *after = crossings.first();
   while (after != nullptr && after->param <= t_target) after = after->next;
   if (after != nullptr) crossings.drop_before(after);
@@ -236,7 +242,11 @@ int point_in_face_sphere(const Point3 *point, Loop *first_loop, const Transform 
   circle.box_between(&box, &p, &s, nullptr);
   const PifCrossings crossings(first_loop, all_loops, t, &cutter, circle.clone(), nullptr, nullptr,
                                box);
-  const double from = circle.param_of_point(&p, nullptr) - g_direction_tolerance;
+  const double t_p = circle.param_of_point(&p, nullptr);
+  if (pif_along_boundary(crossings.first(), t_p, g_resolution / std::fabs(sphere->radius), true)) {
+    return PIF_ON_BOUNDARY;
+  }
+  const double from = t_p - g_direction_tolerance;
   const CurveSurfaceHit *chosen = crossings.first();
   while (chosen != nullptr && chosen->param < from) chosen = chosen->next;
   if (chosen == nullptr) chosen = crossings.first();
@@ -300,6 +310,7 @@ int point_in_face_torus(const Point3 *point, Loop *first_loop, const Transform *
     parallel = std::make_unique<PifCrossings>(first_loop, all_loops, t, cutter, circle.clone(),
                                               nullptr, nullptr, ellipse_full_box_from(circle, p));
     crossings = parallel.get();
+    if (pif_along_boundary(crossings->first(), t_p, g_resolution / u, true)) return PIF_ON_BOUNDARY;
   }
 
   // Along the meridian of S, between the apexes when the tube reaches the axis.
@@ -349,6 +360,10 @@ int point_in_face_torus(const Point3 *point, Loop *first_loop, const Transform *
     meridian = std::make_unique<PifCrossings>(first_loop, all_loops, t, &cutter, circle.clone(),
                                               start, end, box);
     crossings = meridian.get();
+    if (distance(turned, p) < g_resolution &&
+        pif_along_boundary(crossings->first(), t_p, g_resolution / std::fabs(rho), wrap)) {
+      return PIF_ON_BOUNDARY;
+    }
   }
 
   const CurveSurfaceHit *next = crossings->first();
@@ -357,6 +372,8 @@ int point_in_face_torus(const Point3 *point, Loop *first_loop, const Transform *
     prev = next;
     next = next->next;
   }
+  // A crossing at the point itself counts even when wrapping past the seam passes it by.
+  if (prev != nullptr && distance(prev->position, p) < g_resolution) return PIF_ON_BOUNDARY;
   if (next == nullptr && wrap) {
     next = crossings->first();
     prev = nullptr;

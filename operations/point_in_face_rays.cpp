@@ -37,3 +37,13 @@ int pif_hit_verdict(const CurveSurfaceHit *hit, const Point3 &point) {
   if (vec3_length(point3_diff(gap, hit->position, point)) < g_resolution) return PIF_ON_BOUNDARY;
   return pif_state_verdict(hit->side_a.relation);
 }
+
+bool pif_along_boundary(const CurveSurfaceHit *list, double param, double tolerance, bool closed) {
+  const CurveSurfaceHit *previous = nullptr;
+  for (const CurveSurfaceHit *hit = list; hit != nullptr; previous = hit, hit = hit->next) {
+    if (param > hit->param + tolerance) continue;
+    if (hit->side_a.relation != BS_ON) return false;
+    return previous != nullptr || closed;
+  }
+  return previous != nullptr && closed && previous->side_b.relation == BS_ON;
+}

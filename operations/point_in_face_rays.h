@@ -62,6 +62,10 @@ class PifCrossings {
   HitList hits_;
 };
 
+// Whether param (within tolerance, in the ray's parameter) lies on a stretch of the ray that runs
+// along the boundary: up to a crossing whose state before is on the boundary, from the crossing
+// before it, or around the seam of a closed ray.
+bool pif_along_boundary(const CurveSurfaceHit *list, double param, double tolerance, bool closed);
 // The answer a chosen crossing gives for point: none undecided; within g_resolution on the
 // boundary; else by the state of the ray just before it.
 int pif_hit_verdict(const CurveSurfaceHit *hit, const Point3 &point);

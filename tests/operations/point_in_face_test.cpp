@@ -20,6 +20,7 @@
 #include "model/topology/point_entity.h"
 #include "model/topology/vertex.h"
 #include "operations/surface_local_shape.h"
+#include "runtime/named_option.h"
 #include "tests/model/objects/model_step_fixture.h"
 #include "tests/support/sanitized_build.h"
 
@@ -218,6 +219,186 @@ TEST_F(PointInFaceTest, LoopShapeAnswersPointsOutsideTheLoopBoxWithoutARay) {
     shape.direction = Vector3(1, 0, 0);
     EXPECT_EQ(point_in_loop(&c.p, loop, nullptr, &shape, nullptr), c.expected);
   }
+}
+
+
+// A circle edge about centre with the given normal, through one vertex at centre + radial.
+Edge *circle_edge(const Point3 &centre, const UnitVector3 &normal, const Vector3 &radial) {
+  Point3 at;
+  point3_add_vec(at, centre, radial);
+  Vertex *v = vertex_at(at);
+  Edge *edge = new Edge(v, v, new EllipseCurve(&centre, &normal, &radial, 1.0), 0);
+  v->add_edge(edge);
+  return edge;
+}
+
+// The arc of the circle of radius r about the z axis at height z from angle 0 to end_angle
+// (counter-clockwise about +z) between the two vertices.
+Edge *arc_edge(Vertex *from, Vertex *to, double z) {
+  const Point3 centre(0, 0, z);
+  const Vector3 major(from->point->position.x, from->point->position.y, 0.0);
+  Edge *edge = new Edge(from, to, new EllipseCurve(&centre, &g_z_axis, &major, 1.0), 0);
+  from->add_edge(edge);
+  to->add_edge(edge);
+  return edge;
+}
+
+// Angle about the z axis in [0, 2 pi).
+double azimuth(const Point3 &p) {
+  const double a = std::atan2(p.y, p.x);
+  return a < 0 ? a + 2 * PI : a;
+}
+
+// The part of a curved surface a face covers, as an answer for a surface point: inside, on the
+// boundary within tolerance, outside.
+struct CurvedFaceCase {
+  const char *name;
+  Face *(*build)();
+  Point3 (*surface_point)(double s, double t);  // s, t in [0, 1)
+  int (*truth)(const Point3 &p, double tolerance);
+};
+
+// The cylinder x^2 + y^2 = 1 for 0 <= z <= 1 between the azimuths 0 and 3 pi / 2.
+Face *cylinder_patch() {
+  Vertex *a = vertex_at(Point3(1, 0, 0));
+  Vertex *b = vertex_at(Point3(0, -1, 0));
+  Vertex *c = vertex_at(Point3(0, -1, 1));
+  Vertex *d = vertex_at(Point3(1, 0, 1));
+  Edge *bottom = arc_edge(a, b, 0.0);
+  Edge *top = arc_edge(d, c, 1.0);
+  Loop *loop = ring_loop({bottom, line_edge(b, c), top, line_edge(d, a)}, {0, 0, 1, 0}, nullptr);
+  const Point3 centre(0, 0, 0);
+  const Vector3 major(1, 0, 0);
+  return new Face(loop, nullptr, new ConeSurface(&centre, &g_z_axis, &major, 1.0, 0.0, 1.0), 0);
+}
+Point3 on_cylinder(double s, double t) {
+  const double a = 2 * PI * s;
+  return Point3(std::cos(a), std::sin(a), -0.3 + 1.6 * t);
+}
+int cylinder_patch_truth(const Point3 &p, double tol) {
+  const double a = azimuth(p);
+  const bool in_arc = a > tol && a < 1.5 * PI - tol;
+  const bool on_arc = a >= -tol && a <= 1.5 * PI + tol;
+  const bool near_side = std::fabs(a) < tol || std::fabs(a - 2 * PI) < tol || std::fabs(a - 1.5 * PI) < tol;
+  if (p.z < -tol || p.z > 1 + tol || (!on_arc && !near_side)) return PIF_OUTSIDE;
+  if (in_arc && p.z > tol && p.z < 1 - tol) return PIF_INSIDE;
+  return PIF_ON_BOUNDARY;
+}
+
+// The unit sphere outside the cap z > 1/2: the boundary circle runs clockwise about +z.
+Face *sphere_less_cap() {
+  const UnitVector3 down(0, 0, -1);
+  Edge *circle = circle_edge(Point3(0, 0, 0.5), down, Vector3(std::sqrt(0.75), 0, 0));
+  const Point3 centre(0, 0, 0);
+  return new Face(ring_loop({circle}, {0}, nullptr), nullptr, new SphereSurface(&centre, 1.0), 0);
+}
+Point3 on_sphere(double s, double t) {
+  const double a = 2 * PI * s, z = 2 * t - 1, r = std::sqrt(1 - z * z);
+  return Point3(r * std::cos(a), r * std::sin(a), z);
+}
+int sphere_less_cap_truth(const Point3 &p, double tol) {
+  if (std::fabs(p.z - 0.5) < tol) return PIF_ON_BOUNDARY;
+  return p.z < 0.5 ? PIF_INSIDE : PIF_OUTSIDE;
+}
+
+// The torus R 3, r 1 about z between the meridians at azimuths 0 and 3 pi / 2.
+Face *torus_patch() {
+  Edge *first = circle_edge(Point3(3, 0, 0), g_y_axis, Vector3(1, 0, 0));
+  Edge *last = circle_edge(Point3(0, -3, 0), UnitVector3(-1, 0, 0), Vector3(0, -1, 0));
+  Loop *loops = ring_loop({first}, {0}, ring_loop({last}, {0}, nullptr));
+  const Point3 centre(0, 0, 0);
+  const Vector3 axis(0, 0, 1);
+  return new Face(loops, nullptr, new TorusSurface(&centre, &axis, 3.0, 1.0), 0);
+}
+Point3 on_torus(double s, double t) {
+  const double a = 2 * PI * s, v = 2 * PI * t, r = 3 + std::cos(v);
+  return Point3(r * std::cos(a), r * std::sin(a), std::sin(v));
+}
+int torus_patch_truth(const Point3 &p, double tol) {
+  const double a = azimuth(p);
+  const double reach = std::hypot(p.x, p.y);
+  if (std::fabs(a) * reach < tol || std::fabs(a - 2 * PI) * reach < tol || std::fabs(a - 1.5 * PI) * reach < tol)
+    return PIF_ON_BOUNDARY;
+  return a < 1.5 * PI ? PIF_INSIDE : PIF_OUTSIDE;
+}
+
+// The cone from the apex (0, 0, 1) down to the unit circle at z = 0, the apex kept by a point
+// loop.
+Face *cone_with_apex() {
+  Edge *base = circle_edge(Point3(0, 0, 0), g_z_axis, Vector3(1, 0, 0));
+  Loop *loops = ring_loop({base}, {0}, point_loop(Point3(0, 0, 1), nullptr));
+  const Point3 centre(0, 0, 0);
+  const Vector3 major(1, 0, 0);
+  const double h = std::sqrt(0.5);
+  return new Face(loops, nullptr, new ConeSurface(&centre, &g_z_axis, &major, 1.0, -h, h), 0);
+}
+Point3 on_cone(double s, double t) {
+  const double a = 2 * PI * s, z = -0.3 + 1.25 * t;
+  return Point3((1 - z) * std::cos(a), (1 - z) * std::sin(a), z);
+}
+int cone_truth(const Point3 &p, double tol) {
+  if (std::fabs(p.z) < tol) return PIF_ON_BOUNDARY;
+  return p.z > 0 ? PIF_INSIDE : PIF_OUTSIDE;
+}
+
+const CurvedFaceCase CURVED_FACES[] = {
+    {"cylinder patch", cylinder_patch, on_cylinder, cylinder_patch_truth},
+    {"sphere less a cap", sphere_less_cap, on_sphere, sphere_less_cap_truth},
+    {"torus patch", torus_patch, on_torus, torus_patch_truth},
+    {"cone with apex", cone_with_apex, on_cone, cone_truth},
+};
+
+TEST_F(PointInFaceTest, SeededPointsOnCurvedFacesAgreeWithTheirParameterBoxes) {
+  std::mt19937 random(132);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  for (const CurvedFaceCase &c : CURVED_FACES) {
+    SCOPED_TRACE(c.name);
+    Face *face = c.build();
+    const int count = sanitized_sample_count(1000);
+    for (int i = 0; i < count; ++i) {
+      const Point3 p = c.surface_point(unit(random), unit(random));
+      const int truth = c.truth(p, 1.0e-6);
+      if (truth == PIF_ON_BOUNDARY) continue;
+      ASSERT_EQ(point_in_face(&p, face, nullptr, nullptr), truth) << p.x << " " << p.y << " " << p.z;
+    }
+  }
+}
+
+TEST_F(PointInFaceTest, BoundaryPointsOfCurvedFaces) {
+  struct Case {
+    int face;
+    Point3 p;
+  };
+  const double h = std::sqrt(0.75);
+  const Case cases[] = {
+      {0, {std::cos(1.0), std::sin(1.0), 0.0}}, {0, {0, -1, 0.4}}, {0, {1, 0, 0.5}}, {0, {-1, 0, 1}},
+      {1, {h, 0, 0.5}}, {1, {0, -h, 0.5}}, {1, {h * std::cos(2.0), h * std::sin(2.0), 0.5}},
+      {2, {4, 0, 0}}, {2, {3, 0, 1}}, {2, {0, -2, 0}}, {2, {0, -3 + std::cos(2.0), std::sin(2.0)}},
+      {3, {1, 0, 0}}, {3, {std::cos(2.5), std::sin(2.5), 0}},
+  };
+  Face *faces[4];
+  for (int i = 0; i < 4; ++i) faces[i] = CURVED_FACES[i].build();
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << CURVED_FACES[c.face].name << ": " << c.p.x << " " << c.p.y << " " << c.p.z);
+    EXPECT_EQ(point_in_face(&c.p, faces[c.face], nullptr, nullptr), PIF_ON_BOUNDARY);
+  }
+}
+
+TEST_F(PointInFaceTest, SphereAndTorusFaceBoxesReachOnlyTheExtremesInsideTheFace) {
+  // The sphere less its top cap does not reach z = 1; the torus patch keeps x = -4 (azimuth pi).
+  Box3 box;
+  Face *sphere = sphere_less_cap();
+  opt_sphere_box_from_loops.set_int(1);
+  sphere->surface->box(&box, sphere->first_loop);
+  opt_sphere_box_from_loops.set_int(0);
+  EXPECT_NEAR(box.z.high, 0.5, 1e-9);
+  EXPECT_NEAR(box.z.low, -1.0, 1e-9);
+  EXPECT_NEAR(box.x.high, 1.0, 1e-9);
+  Face *torus = torus_patch();
+  torus->surface->box(&box, torus->first_loop);
+  EXPECT_NEAR(box.x.low, -4.0, 1e-9);
+  EXPECT_NEAR(box.y.high, 4.0, 1e-9);
+  EXPECT_NEAR(box.x.high, 4.0, 1e-9);
 }
 
 }  // namespace
