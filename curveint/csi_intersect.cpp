@@ -6,12 +6,16 @@
 #include "curveint/csi_constants.h"
 #include "curveint/csi_hit_lists.h"
 #include "curveint/csi_pair_routines.h"
+#include "curveint/csi_spline_routines.h"
 #include "curveint/csi_trace.h"
 #include "geometry/curves/curve_def.h"
 #include "geometry/curves/ellipse_def.h"
 #include "geometry/curves/end_data_curve_def.h"
 #include "geometry/curves/line_def.h"
+#include "geometry/spline/spline_curve_def.h"
+#include "geometry/spline/spline_surface_def.h"
 #include "geometry/surfaces/cone_def.h"
+#include "geometry/surfaces/normal_ruled_surface_def.h"
 #include "geometry/surfaces/plane_def.h"
 #include "geometry/surfaces/sphere_def.h"
 #include "geometry/surfaces/surface_def.h"
@@ -122,7 +126,10 @@ IntersectionPoint *csi_line_surface(const CurveDef *curve, const SurfaceDef *sur
     case SURF_CONE: return csi_line_cone(line, static_cast<const ConeDef *>(surface), bounds, box);
     case SURF_SPHERE: return csi_line_sphere(line, static_cast<const SphereDef *>(surface), bounds, box);
     case SURF_TORUS: return csi_line_torus(line, static_cast<const TorusDef *>(surface), bounds, box);
-    default: return nullptr;  // spline and normal-ruled surfaces come with the spline curves
+    case SURF_SPLINE: return csi_line_spline(line, static_cast<const SplineSurfaceDef *>(surface), bounds, box);
+    case SURF_NORMAL_RULED:
+      return csi_line_kind20(line, static_cast<const NormalRuledSurfaceDef *>(surface), bounds, box);
+    default: return nullptr;
   }
 }
 
@@ -135,14 +142,30 @@ IntersectionPoint *csi_ellipse_surface(const CurveDef *curve, const SurfaceDef *
     case SURF_CONE: return csi_ellipse_cone(ellipse, static_cast<const ConeDef *>(surface), bounds, box);
     case SURF_SPHERE: return csi_ellipse_sphere(ellipse, static_cast<const SphereDef *>(surface), bounds, box);
     case SURF_TORUS: return csi_ellipse_torus(ellipse, static_cast<const TorusDef *>(surface), bounds, box);
-    default: return nullptr;  // spline and normal-ruled surfaces come with the spline curves
+    case SURF_SPLINE:
+      return csi_ellipse_spline(ellipse, static_cast<const SplineSurfaceDef *>(surface), bounds, box);
+    case SURF_NORMAL_RULED:
+      return csi_ellipse_kind20(ellipse, static_cast<const NormalRuledSurfaceDef *>(surface), bounds, box);
+    default: return nullptr;
   }
 }
 
-// Spline curves against surfaces come with the spline curve intersector; until then no kind of
-// surface is taken.
-IntersectionPoint *csi_spline_surface(const CurveDef *, const SurfaceDef *, CurveBounds *, const Box3 *) {
-  return nullptr;
+// Normal-ruled surfaces are met through the curve-pair intersector, which is not here yet: they
+// are taken by no routine until it lands.
+IntersectionPoint *csi_spline_surface(const CurveDef *curve, const SurfaceDef *surface, CurveBounds *bounds,
+                                      const Box3 *box) {
+  const auto *spline = static_cast<const SplineCurveDef *>(curve);
+  // A definition without curve meets nothing (and cannot be evaluated for a box).
+  if (surface == nullptr || spline->spline() == nullptr) return nullptr;
+  switch (surface->kind()) {
+    case SURF_PLANE: return csi_spline_plane(spline, static_cast<const PlaneDef *>(surface), bounds, box);
+    case SURF_CONE: return csi_spline_cone(spline, static_cast<const ConeDef *>(surface), bounds, box);
+    case SURF_SPHERE: return csi_spline_sphere(spline, static_cast<const SphereDef *>(surface), bounds, box);
+    case SURF_TORUS: return csi_spline_torus(spline, static_cast<const TorusDef *>(surface), bounds, box);
+    case SURF_SPLINE:
+      return csi_spline_spline(spline, static_cast<const SplineSurfaceDef *>(surface), bounds, box);
+    default: return nullptr;
+  }
 }
 
 IntersectionPoint *csi_end_data_surface(const CurveDef *curve, const SurfaceDef *surface, CurveBounds *bounds,
