@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -19,9 +20,13 @@
 #include "model/topology/loop.h"
 #include "model/topology/point_entity.h"
 #include "model/topology/vertex.h"
+#include "geometry/entities/definition_entity_factory.h"
 #include "operations/surface_local_shape.h"
+#include "runtime/message_codes.h"
 #include "runtime/named_option.h"
 #include "tests/model/objects/model_step_fixture.h"
+#include "tests/operations/face_fit_fixtures.h"
+#include "tests/support/raised_code.h"
 #include "tests/support/sanitized_build.h"
 
 namespace {
@@ -399,6 +404,101 @@ TEST_F(PointInFaceTest, SphereAndTorusFaceBoxesReachOnlyTheExtremesInsideTheFace
   EXPECT_NEAR(box.x.low, -4.0, 1e-9);
   EXPECT_NEAR(box.y.high, 4.0, 1e-9);
   EXPECT_NEAR(box.x.high, 4.0, 1e-9);
+}
+
+
+// The parameter-plane truth of a face bounded by the iso-parameter lines of a box.
+int param_box_truth(const ParamBox &box, const Param2 &uv, double tol) {
+  const bool in = uv.u > box.u.low + tol && uv.u < box.u.high - tol && uv.v > box.v.low + tol && uv.v < box.v.high - tol;
+  const bool out = uv.u < box.u.low - tol || uv.u > box.u.high + tol || uv.v < box.v.low - tol || uv.v > box.v.high + tol;
+  return in ? PIF_INSIDE : out ? PIF_OUTSIDE : PIF_ON_BOUNDARY;
+}
+
+// A face on the spline surface bounded by the iso-parameter lines of box: each side an edge on
+// the surface's iso curve, its half-edge carrying the matching parameter segment.
+Face *iso_box_face(const SurfaceDef &def, const ParamBox &box) {
+  const Param2 corners[4] = {{box.u.low, box.v.low}, {box.u.high, box.v.low}, {box.u.high, box.v.high},
+                             {box.u.low, box.v.high}};
+  Vertex *vertices[4];
+  for (int i = 0; i < 4; ++i) vertices[i] = vertex_at(face_fit_fixture::point_at(def, corners[i]));
+  HalfEdge *uses[4];
+  for (int i = 0; i < 4; ++i) {
+    const Param2 &a = corners[i], &b = corners[(i + 1) % 4];
+    const bool along_u = a.v == b.v;
+    const std::unique_ptr<CurveDef> iso(along_u ? def.iso_curve_at_v(a.v) : def.iso_curve_at_u(a.u));
+    // The iso curve runs with the surface parameter; the edge runs it backwards where the side does.
+    const double from = along_u ? a.u : a.v, to = along_u ? b.u : b.v;
+    const int sense = from < to ? 0 : 1;
+    Vertex *start = sense == 0 ? vertices[i] : vertices[(i + 1) % 4];
+    Vertex *end = sense == 0 ? vertices[(i + 1) % 4] : vertices[i];
+    Edge *edge = new Edge(start, end, curve_def_make_entity(iso.get()), 0);
+    start->add_edge(edge);
+    end->add_edge(edge);
+    uses[i] = new HalfEdge(edge, sense, nullptr, nullptr);
+    const Param2 &low = sense == 0 ? a : b, &high = sense == 0 ? b : a;
+    double t0 = 0.0, t1 = 0.0;
+    edge->start_param(&t0);
+    edge->end_param(&t1);
+    const ParamCurveDef segment(param_curve_fixture::segment(low.u, low.v, high.u, high.v, t0, t1), 0.0, &def);
+    ParamCurveDef use_curve = segment;
+    if (sense == 1) use_curve.reverse();
+    uses[i]->set_param_curve(new ParamCurveEntity(&use_curve));
+  }
+  for (int i = 0; i < 4; ++i) {
+    uses[i]->set_next(uses[(i + 1) % 4]);
+    uses[(i + 1) % 4]->set_previous(uses[i]);
+  }
+  return new Face(new Loop(uses[0], nullptr), nullptr, surface_def_make_entity(&def), 0);
+}
+
+TEST_F(PointInFaceTest, SeededPointsOnASplineFaceAgreeWithItsParameterBox) {
+  const SplineSurfaceDef def = spline_surface_fixture::saddle();
+  const ParamBox box(Interval(0.25, 0.75), Interval(0.5, 1.5));
+  Face *face = iso_box_face(def, box);
+  std::mt19937 random(127);
+  std::uniform_real_distribution<double> u(0.0, 1.0), v(0.0, 2.0);
+  const int count = sanitized_sample_count(300);
+  for (int i = 0; i < count; ++i) {
+    const Param2 uv(u(random), v(random));
+    const int truth = param_box_truth(box, uv, 1.0e-6);
+    if (truth == PIF_ON_BOUNDARY) continue;
+    const Point3 p = face_fit_fixture::point_at(def, uv);
+    ASSERT_EQ(point_in_face(&p, face, nullptr, &uv), truth) << uv.u << " " << uv.v;
+  }
+  for (const Param2 &uv : {Param2(0.5, 0.5), Param2(0.75, 1.0), Param2(0.25, 1.5), Param2(0.3, 1.5)}) {
+    SCOPED_TRACE(testing::Message() << uv.u << " " << uv.v);
+    EXPECT_EQ(point_in_face_spline(&uv, face->first_loop, nullptr, &def, 1), PIF_ON_BOUNDARY);
+  }
+}
+
+TEST_F(PointInFaceTest, PeriodicSplineFaceTakesAPointAWholePeriodAwayAsTheSame) {
+  // A band of the sphere across the seam of v.
+  const SplineSurfaceDef def = spline_surface_fixture::sphere();
+  const double p = def.period_v();
+  Face *face = iso_box_face(def, ParamBox(Interval(1.0, 2.0), Interval(-0.5, 0.5)));
+  struct Case {
+    Param2 uv;
+    int expected;
+  };
+  const Case cases[] = {
+      {{1.5, 0.0}, PIF_INSIDE},        {{1.5, p}, PIF_INSIDE},        {{1.5, 2 * p}, PIF_INSIDE},
+      {{1.5, 0.2 - p}, PIF_INSIDE},     {{1.5, p - 0.2}, PIF_INSIDE},  {{1.5, 1.0}, PIF_OUTSIDE},
+      {{1.5, 1.0 + p}, PIF_OUTSIDE},    {{1.5, -1.0 - p}, PIF_OUTSIDE}, {{0.5, 0.0}, PIF_OUTSIDE},
+      {{1.5, 0.5 + p}, PIF_ON_BOUNDARY},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << c.uv.u << " " << c.uv.v);
+    EXPECT_EQ(point_in_face_spline(&c.uv, face->first_loop, nullptr, &def, 1), c.expected);
+  }
+}
+
+TEST_F(PointInFaceTest, SplineHalfEdgeWithoutParameterCurveRaises37001) {
+  const SplineSurfaceDef def = spline_surface_fixture::saddle();
+  Face *face = iso_box_face(def, ParamBox(Interval(0.25, 0.75), Interval(0.5, 1.5)));
+  face->first_loop->first_half_edge->next->set_param_curve(nullptr);
+  const Param2 uv(0.5, 1.0);
+  const Point3 p = face_fit_fixture::point_at(def, uv);
+  EXPECT_EQ(raised_code([&] { point_in_face(&p, face, nullptr, &uv); }), MSG_SPLINE_FACE_TRIM_FAILED);
 }
 
 }  // namespace
