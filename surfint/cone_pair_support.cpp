@@ -74,12 +74,6 @@ HeldEndPoint::~HeldEndPoint() {
   delete point;
 }
 
-void ConePairRecords::append(SurfaceIntersection *list) {
-  SurfaceIntersection **tail = &head;
-  while (*tail != nullptr) tail = &(*tail)->next;
-  *tail = list;
-}
-
 Point3 cone_pair_nearest_point(const LineDef *k, const LineDef *l) {
   const UnitVector3 &g = k->direction, &h = l->direction;
   const double c = vec3_dot(g, h);

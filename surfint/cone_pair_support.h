@@ -6,6 +6,7 @@
 #include "runtime/box3.h"
 #include "runtime/intersection_point.h"
 #include "surfint/intersection_point_node.h"
+#include "surfint/ssi_record_list.h"
 
 class ConeDef;
 class LineDef;
@@ -39,27 +40,6 @@ struct HeldEndPoint {
   HeldEndPoint(const HeldEndPoint &) = delete;
   HeldEndPoint &operator=(const HeldEndPoint &) = delete;
   ~HeldEndPoint();
-};
-
-// A list of records owned until released.
-struct ConePairRecords {
-  SurfaceIntersection *head = nullptr;
-  ConePairRecords() = default;
-  explicit ConePairRecords(SurfaceIntersection *list) : head(list) {}
-  ConePairRecords(const ConePairRecords &) = delete;
-  ConePairRecords &operator=(const ConePairRecords &) = delete;
-  ~ConePairRecords() { lib_free_surface_intersections(&head); }
-  void push_front(SurfaceIntersection *record) {
-    record->next = head;
-    head = record;
-  }
-  // Puts list (possibly empty) after the records held.
-  void append(SurfaceIntersection *list);
-  SurfaceIntersection *release() {
-    SurfaceIntersection *list = head;
-    head = nullptr;
-    return list;
-  }
 };
 
 // The point of line k nearest line l; where the lines run parallel within g_direction_tolerance,

@@ -68,7 +68,7 @@ int base_point_code(const ConeDef *from, const ConeDef *of) {
 
 // The two plane-section lines through an apex, in the plane-cone intersector's order.
 struct ApexLines {
-  ConePairRecords records;
+  SsiRecordList records;
   const SurfaceIntersection *first = nullptr;
   const SurfaceIntersection *second = nullptr;
   ApexLines(const Point3 &apex, const UnitVector3 &normal, const ConeDef *cone, int swapped) {
@@ -164,7 +164,7 @@ SurfaceIntersection *ssi_cone_cone_common_apex(const ConeDef *a, const ConeDef *
     if (apex == nullptr || !Box3::contains_point(box, *apex)) return nullptr;
     return ssi_touching_point_record(*apex, SSI_ORDINARY, base_point_code(a, b), base_point_code(b, a));
   }
-  ConePairRecords result;
+  SsiRecordList result;
   HeldEndPoint apex_point(apex);
   for (const IntersectionPoint *hit = hits.head; hit != nullptr; hit = hit->next) {
     const Point3 &p = hit->position;
@@ -348,7 +348,7 @@ SurfaceIntersection *ssi_cone_cone_apex_outside_on(const ConeDef *a, const ConeD
   a->apex(&xa);
   const bool g = negative(a->sin_half_angle);
   const bool s = (g != negative(b->cos_half_angle)) == f_b;
-  ConePairRecords result;
+  SsiRecordList result;
   if (has_kept[0] && has_kept[1]) {
     PointListPair lists;
     lists.head1 = cone_pair_node(kept[0], a, b);
@@ -401,7 +401,7 @@ int ssi_cone_cone_loop_through_apex(SurfaceIntersection **out, const Point3 &ape
   }
   ssi_curves_from_points(a, b, box, &lists.head1, nullptr, sense, !sense);
   HeldEndPoint apex_point(&apex_a);
-  ConePairRecords records(fit_list(lists, a, b, box, apex_point.point, apex_point.point));
+  SsiRecordList records(fit_list(lists, a, b, box, apex_point.point, apex_point.point));
   SurfaceIntersection **tail = out;
   while (*tail != nullptr) tail = &(*tail)->next;
   *tail = records.release();

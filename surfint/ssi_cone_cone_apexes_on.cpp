@@ -70,7 +70,7 @@ SurfaceIntersection *split_record(SurfaceIntersection *record, IntersectionEndPo
 // Of the two section lines of the plane, the one whose root lies farther from the common line
 // (the second on a tie); null without a line.
 std::unique_ptr<LineDef> far_line(const PlaneDef *plane, const ConeDef *cone, const LineDef &common) {
-  ConePairRecords cut(ssi_plane_cone(plane, cone, 0, nullptr));
+  SsiRecordList cut(ssi_plane_cone(plane, cone, 0, nullptr));
   std::unique_ptr<LineDef> best;
   double best_distance = -1.0;
   for (const SurfaceIntersection *r = cut.head; r != nullptr; r = r->next) {
@@ -91,7 +91,7 @@ std::unique_ptr<LineDef> far_line(const PlaneDef *plane, const ConeDef *cone, co
 // plane through the point of equal curvature and the meeting point of the second generators.
 void touching_rest(const ConeDef *a, const ConeDef *b, const LineDef &common, SurfaceIntersection *line_record,
                    const UnitVector3 &n_a, const UnitVector3 &n_b, const LineDef *la, const LineDef *lb,
-                   const Box3 *box, ConePairRecords *result) {
+                   const Box3 *box, SsiRecordList *result) {
   const UnitVector3 &d = common.direction;
   Vector3 across;
   UnitVector3 p;
@@ -185,7 +185,7 @@ void touching_rest(const ConeDef *a, const ConeDef *b, const LineDef &common, Su
   vec3_normalise(normal, vec3_cross(cross, e, p));
   const Vector3 normal_vector = normal;
   const PlaneDef conic_plane(&r, &normal_vector);
-  ConePairRecords conics(ssi_plane_cone(&conic_plane, a, 0, box));
+  SsiRecordList conics(ssi_plane_cone(&conic_plane, a, 0, box));
   if (conics.head == nullptr || conics.head->curve == nullptr) return;
   {
     CurveDef *first = conics.head->curve;
@@ -295,7 +295,7 @@ SurfaceIntersection *ssi_cone_cone_apexes_on(const ConeDef *a, const ConeDef *b,
   }
   bool orientation = f_a && f_b ? g : !g;
   HeldEndPoint end_a(f_b && apex_a ? &xa : nullptr), end_b(f_a && apex_b ? &xb : nullptr);
-  ConePairRecords result(orientation ? new SurfaceIntersection(common.clone(), nullptr, end_a.point, end_b.point)
+  SsiRecordList result(orientation ? new SurfaceIntersection(common.clone(), nullptr, end_a.point, end_b.point)
                                      : new SurfaceIntersection(common.clone(), nullptr, end_b.point, end_a.point));
   SurfaceIntersection *line_record = result.head;
   const bool crossing = std::fabs(vec3_dot(w, d)) >= g_direction_tolerance;
@@ -314,7 +314,7 @@ SurfaceIntersection *ssi_cone_cone_apexes_on(const ConeDef *a, const ConeDef *b,
     // B's normal is the same all along its generator through X_A.
     const Vector3 nb_vector = n_b;
     const PlaneDef plane(&xa, &nb_vector);
-    ConePairRecords cut(ssi_plane_cone(&plane, a, 1, nullptr));
+    SsiRecordList cut(ssi_plane_cone(&plane, a, 1, nullptr));
     const SurfaceIntersection *first = cut.head, *second = first != nullptr ? first->next : nullptr;
     const SurfaceIntersection *chosen = first != nullptr && (first->start != nullptr) == orientation ? first : second;
     if (chosen != nullptr && chosen->curve != nullptr && chosen->curve->kind() == CURVE_LINE) {
@@ -326,7 +326,7 @@ SurfaceIntersection *ssi_cone_cone_apexes_on(const ConeDef *a, const ConeDef *b,
   if (f_a && apex_b) {
     const Vector3 na_vector = n_a;
     const PlaneDef plane(&xb, &na_vector);
-    ConePairRecords cut(ssi_plane_cone(&plane, b, 0, nullptr));
+    SsiRecordList cut(ssi_plane_cone(&plane, b, 0, nullptr));
     const SurfaceIntersection *first = cut.head, *second = first != nullptr ? first->next : nullptr;
     const SurfaceIntersection *chosen = first != nullptr && (first->start != nullptr) == orientation ? second : first;
     if (chosen != nullptr && chosen->curve != nullptr && chosen->curve->kind() == CURVE_LINE) {

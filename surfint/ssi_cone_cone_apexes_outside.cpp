@@ -179,7 +179,7 @@ SurfaceIntersection *ssi_cone_cone_two_rings(const ConeDef *k, const ConeDef *l,
   rings.head1 = ring_of({p1, p2});
   rings.head2 = ring_of({q1, q2});
   ssi_curves_from_points(k, l, box, &rings.head1, &rings.head2, s, !s);
-  ConePairRecords result(fit(&rings.head2, k, l, box, nullptr, nullptr));
+  SsiRecordList result(fit(&rings.head2, k, l, box, nullptr, nullptr));
   result.append(fit(&rings.head1, k, l, box, nullptr, nullptr));
   return result.release();
 }
@@ -289,7 +289,7 @@ SurfaceIntersection *ssi_cone_cone_one_touch(const ConeDef *k, const ConeDef *l,
   lists.head2 = chain_of({new IntersectionPointNode(nullptr, t, &out2), e2, new IntersectionPointNode(nullptr, t, &back2)});
   ssi_curves_from_points(k, l, box, &lists.head1, &lists.head2, !f, f);
   HeldEndPoint touching(&t);
-  ConePairRecords result(fit(&lists.head2, k, l, box, touching.point, touching.point));
+  SsiRecordList result(fit(&lists.head2, k, l, box, touching.point, touching.point));
   result.append(fit(&lists.head1, k, l, box, touching.point, touching.point));
   return result.release();
 }
@@ -319,7 +319,7 @@ SurfaceIntersection *ssi_cone_cone_two_touches(const ConeDef *a, const ConeDef *
   seeds.head1 = ssi_cone_generator_points(a, q, b);
   Point3 middle;
   point3_interpolate(middle, 0.5, t1, t2);
-  ConePairRecords result;
+  SsiRecordList result;
   for (const IntersectionPointNode *seed = seeds.head1; seed != nullptr; seed = seed->next) {
     // The conic through both touching points and the seed.
     Vector3 chord, towards, across;
@@ -329,7 +329,7 @@ SurfaceIntersection *ssi_cone_cone_two_touches(const ConeDef *a, const ConeDef *
     vec3_normalise(plane_normal, vec3_cross(across, chord, towards));
     const Vector3 normal_vector = plane_normal;
     const PlaneDef plane(&middle, &normal_vector);
-    ConePairRecords sections(ssi_plane_cone(&plane, a, 0, box));
+    SsiRecordList sections(ssi_plane_cone(&plane, a, 0, box));
     for (SurfaceIntersection *section = sections.head; section != nullptr; section = section->next) {
       std::unique_ptr<CurveDef> f(section->curve);
       section->curve = nullptr;
