@@ -7,12 +7,10 @@
 #include "geometry/curves/line_def.h"
 #include "geometry/surfaces/cone_def.h"
 #include "geometry/surfaces/plane_def.h"
-#include "runtime/debug_print.h"
 #include "runtime/error.h"
 #include "runtime/interval.h"
 #include "runtime/message_codes.h"
 #include "runtime/tolerance.h"
-#include "runtime/trace_option.h"
 #include "surfint/cone_pair_support.h"
 #include "surfint/cone_point_lists.h"
 #include "surfint/point_list_constants.h"
@@ -21,22 +19,6 @@
 #include "surfint/ssi_pair_routines.h"
 
 namespace {
-
-constexpr unsigned TRACE_DETAILS = 30;
-
-FILE *trace_at(unsigned level) { return trace_surface_intersection.at(level) ? g_debug_file : nullptr; }
-
-void trace_text(const char *text) {
-  if (FILE *trace = trace_at(TRACE_DETAILS)) std::fprintf(trace, "cone-cone: %s\n", text);
-}
-
-void trace_point(const char *label, const Point3 &p) {
-  if (FILE *trace = trace_at(TRACE_DETAILS)) {
-    std::fprintf(trace, "cone-cone: %s ", label);
-    point3_debug_print(p, trace);
-    std::fputc('\n', trace);
-  }
-}
 
 bool negative(double v) { return v < 0.0; }
 
@@ -103,7 +85,7 @@ void touching_rest(const ConeDef *a, const ConeDef *b, const LineDef &common, Su
   line_record->contact_codes[1] = line_record->kind == SSI_OPPOSITE_NORMALS ? 2 : 1;
   double kappa_a = a->curvature_across_at_point(&la->root, &d, nullptr);
   double kappa_b = b->curvature_across_at_point(&lb->root, &d, nullptr);
-  if (FILE *trace = trace_at(TRACE_DETAILS))
+  if (FILE *trace = cone_cone_trace_at(CONE_CONE_TRACE_DETAILS))
     std::fprintf(trace, "cone-cone: curvatures across the line %.17g %.17g\n", kappa_a, kappa_b);
   if (vec3_dot(n_a, n_b) * kappa_a * kappa_b < 0.0) {
     // The cones bend apart: the line is all.
@@ -125,7 +107,7 @@ void touching_rest(const ConeDef *a, const ConeDef *b, const LineDef &common, Su
   if (has_m) {
     n_param = ((q_a * s_a - 1.0) / kappa_a - (q_b * s_b - 1.0) / kappa_b) / delta;
     common.point_at(&m, n_param, 0, 0);
-    trace_point("equal curvature at", m);
+    cone_cone_trace_point("equal curvature at", m);
   }
   HeldEndPoint o(has_m ? &m : nullptr);
   SurfaceIntersection *split_off = nullptr;
@@ -163,7 +145,7 @@ void touching_rest(const ConeDef *a, const ConeDef *b, const LineDef &common, Su
                        (length * length);
       u->point_at(&y, s, 0, 0);
       has_y = true;
-      trace_point("second generators meet at", y);
+      cone_cone_trace_point("second generators meet at", y);
     }
   }
   Point3 r;
@@ -249,12 +231,12 @@ SurfaceIntersection *ssi_cone_cone_apexes_on(const ConeDef *a, const ConeDef *b,
   if (apex_a) a->apex(&xa);
   if (apex_b) b->apex(&xb);
   if (apex_a && apex_b) {
-    trace_point("apex of A", xa);
-    trace_point("apex of B", xb);
+    cone_cone_trace_point("apex of A", xa);
+    cone_cone_trace_point("apex of B", xb);
   }
   bool f_a, f_b;
   cone_pair_opening_flags(a, b, &f_a, &f_b);
-  if (FILE *trace = trace_at(TRACE_DETAILS)) std::fprintf(trace, "cone-cone: flags fA %d fB %d\n", f_a, f_b);
+  cone_cone_trace_flags(f_a, f_b);
   if (!f_a && !f_b) {
     const bool s = negative(a->sin_half_angle) != negative(b->cos_half_angle);
     PointListPair lists;
@@ -270,7 +252,7 @@ SurfaceIntersection *ssi_cone_cone_apexes_on(const ConeDef *a, const ConeDef *b,
   b->normal_at_point(&n_b, &lb->root, nullptr);
   Vector3 w;
   vec3_cross(w, n_a, n_b);
-  trace_point("nA x nB", Point3(w.x, w.y, w.z));
+  cone_cone_trace_point("nA x nB", Point3(w.x, w.y, w.z));
   UnitVector3 d;
   if (!apex_a) {
     d = a->base.normal;
@@ -300,11 +282,11 @@ SurfaceIntersection *ssi_cone_cone_apexes_on(const ConeDef *a, const ConeDef *b,
   SurfaceIntersection *line_record = result.head;
   const bool crossing = std::fabs(vec3_dot(w, d)) >= g_direction_tolerance;
   if (!crossing) {
-    trace_text("touching along the common line");
+    cone_cone_trace_text("touching along the common line");
     touching_rest(a, b, common, line_record, n_a, n_b, la, lb, box, &result);
     return result.release();
   }
-  trace_text("crossing along the common line");
+  cone_cone_trace_text("crossing along the common line");
   orientation = !orientation;
   // The curve leaves one apex and arrives at the other along the generators of the tangent
   // planes there.
