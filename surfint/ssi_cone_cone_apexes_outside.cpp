@@ -38,8 +38,9 @@ IntersectionPointNode *node_of(const IntersectionPoint *hit, const ConeDef *k, c
 
 const IntersectionPoint *second_hit(const IntersectionPoint *hits) { return hits == nullptr ? nullptr : hits->next; }
 
-// Links the present nodes of a into a closed ring in order; returns its head (null when none).
-IntersectionPointNode *ring_of(std::initializer_list<IntersectionPointNode *> nodes) {
+// Links the present nodes in order, the last back to the first when closed; returns the head
+// (null when none).
+IntersectionPointNode *link_nodes(std::initializer_list<IntersectionPointNode *> nodes, bool closed) {
   IntersectionPointNode *head = nullptr, *last = nullptr;
   for (IntersectionPointNode *node : nodes) {
     if (node == nullptr) continue;
@@ -50,25 +51,13 @@ IntersectionPointNode *ring_of(std::initializer_list<IntersectionPointNode *> no
     }
     last = node;
   }
-  if (last != nullptr) last->next = head;
+  if (last != nullptr) last->next = closed ? head : nullptr;
   return head;
 }
 
-// Links the present nodes into an open list; returns its head.
-IntersectionPointNode *chain_of(std::initializer_list<IntersectionPointNode *> nodes) {
-  IntersectionPointNode *head = nullptr, *last = nullptr;
-  for (IntersectionPointNode *node : nodes) {
-    if (node == nullptr) continue;
-    if (head == nullptr) {
-      head = node;
-    } else {
-      last->next = node;
-    }
-    last = node;
-  }
-  if (last != nullptr) last->next = nullptr;
-  return head;
-}
+// The present nodes as a closed ring, and as an open list.
+IntersectionPointNode *ring_of(std::initializer_list<IntersectionPointNode *> nodes) { return link_nodes(nodes, true); }
+IntersectionPointNode *chain_of(std::initializer_list<IntersectionPointNode *> nodes) { return link_nodes(nodes, false); }
 
 SurfaceIntersection *fit(IntersectionPointNode **list, const ConeDef *k, const ConeDef *l, const Box3 *box,
                          IntersectionEndPoint *start, IntersectionEndPoint *end) {
