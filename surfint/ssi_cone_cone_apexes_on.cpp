@@ -31,6 +31,21 @@ void set_codes(SurfaceIntersection *record, int code_a, int code_b) {
   record->relation[0][1] = record->relation[1][1] = code_b;
 }
 
+// A node at the apex x of cone, along a line where the plane through x with normal n cuts it
+// (swapped as ssi_plane_cone takes it): the first line of the section when whether it has a start
+// point matches with_start, else the second. Null when that record is not a line.
+IntersectionPointNode *apex_node(const Point3 &x, const UnitVector3 &n, const ConeDef *cone, int swapped,
+                                 bool with_start) {
+  const Vector3 normal = n;
+  const PlaneDef plane(&x, &normal);
+  SsiRecordList cut(ssi_plane_cone(&plane, cone, swapped, nullptr));
+  const SurfaceIntersection *first = cut.head, *second = first != nullptr ? first->next : nullptr;
+  const SurfaceIntersection *chosen = first != nullptr && (first->start != nullptr) == with_start ? first : second;
+  if (chosen == nullptr || chosen->curve == nullptr || chosen->curve->kind() != CURVE_LINE) return nullptr;
+  const Vector3 dir = static_cast<const LineDef *>(chosen->curve)->direction;
+  return new IntersectionPointNode(nullptr, x, &dir);
+}
+
 // Ends record at the new end point o (parameter t) and puts after it a copy of its curve from o,
 // which takes over the old end with the kind, the contact plane and its codes.
 SurfaceIntersection *split_record(SurfaceIntersection *record, IntersectionEndPoint *o, double t) {
@@ -290,32 +305,12 @@ SurfaceIntersection *ssi_cone_cone_apexes_on(const ConeDef *a, const ConeDef *b,
   orientation = !orientation;
   // The curve leaves one apex and arrives at the other along the generators of the tangent
   // planes there.
+  // Each cone's normal is the same all along its generator through the other's apex.
   IntersectionPointNode *node_a = nullptr, *node_b = nullptr;
   PointListPair lists;
-  if (f_b && apex_a) {
-    // B's normal is the same all along its generator through X_A.
-    const Vector3 nb_vector = n_b;
-    const PlaneDef plane(&xa, &nb_vector);
-    SsiRecordList cut(ssi_plane_cone(&plane, a, 1, nullptr));
-    const SurfaceIntersection *first = cut.head, *second = first != nullptr ? first->next : nullptr;
-    const SurfaceIntersection *chosen = first != nullptr && (first->start != nullptr) == orientation ? first : second;
-    if (chosen != nullptr && chosen->curve != nullptr && chosen->curve->kind() == CURVE_LINE) {
-      const Vector3 dir = static_cast<const LineDef *>(chosen->curve)->direction;
-      node_a = new IntersectionPointNode(nullptr, xa, &dir);
-    }
-  }
+  if (f_b && apex_a) node_a = apex_node(xa, n_b, a, 1, orientation);
   lists.head1 = node_a;
-  if (f_a && apex_b) {
-    const Vector3 na_vector = n_a;
-    const PlaneDef plane(&xb, &na_vector);
-    SsiRecordList cut(ssi_plane_cone(&plane, b, 0, nullptr));
-    const SurfaceIntersection *first = cut.head, *second = first != nullptr ? first->next : nullptr;
-    const SurfaceIntersection *chosen = first != nullptr && (first->start != nullptr) == orientation ? second : first;
-    if (chosen != nullptr && chosen->curve != nullptr && chosen->curve->kind() == CURVE_LINE) {
-      const Vector3 dir = static_cast<const LineDef *>(chosen->curve)->direction;
-      node_b = new IntersectionPointNode(nullptr, xb, &dir);
-    }
-  }
+  if (f_a && apex_b) node_b = apex_node(xb, n_a, b, 0, !orientation);
   lists.head2 = node_b;
   if (node_a == nullptr && node_b == nullptr) return result.release();
   if (node_a == nullptr) node_a = lists.head1 = new IntersectionPointNode(nullptr, node_b->point, &node_b->direction);
