@@ -179,8 +179,7 @@ SurfaceIntersection *ssi_cone_cone_common_apex(const ConeDef *a, const ConeDef *
         code_a = REL_IN_FRONT;
         code_b = same ? REL_BEHIND : REL_IN_FRONT;
       }
-      record->relation[0][0] = record->relation[1][0] = code_a;
-      record->relation[0][1] = record->relation[1][1] = code_b;
+      ssi_set_relation_codes(record, code_a, code_b);
       Vector3 across;
       UnitVector3 contact_normal;
       vec3_normalise(contact_normal, vec3_cross(across, direction, n_a));

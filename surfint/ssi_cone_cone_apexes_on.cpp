@@ -26,11 +26,6 @@ bool sigma(const ConeDef *cone) { return negative(cone->sin_half_angle) == negat
 
 int opposite(int code) { return code == REL_BEHIND ? REL_IN_FRONT : REL_BEHIND; }
 
-void set_codes(SurfaceIntersection *record, int code_a, int code_b) {
-  record->relation[0][0] = record->relation[1][0] = code_a;
-  record->relation[0][1] = record->relation[1][1] = code_b;
-}
-
 // A node at the apex x of cone, along a line where the plane through x with normal n cuts it
 // (swapped as ssi_plane_cone takes it): the first line of the section when whether it has a start
 // point matches with_start, else the second. Null when that record is not a line.
@@ -104,8 +99,8 @@ void touching_rest(const ConeDef *a, const ConeDef *b, const LineDef &common, Su
     std::fprintf(trace, "cone-cone: curvatures across the line %.17g %.17g\n", kappa_a, kappa_b);
   if (vec3_dot(n_a, n_b) * kappa_a * kappa_b < 0.0) {
     // The cones bend apart: the line is all.
-    set_codes(line_record, negative(b->cos_half_angle) ? REL_BEHIND : REL_IN_FRONT,
-              negative(a->cos_half_angle) ? REL_BEHIND : REL_IN_FRONT);
+    ssi_set_relation_codes(line_record, negative(b->cos_half_angle) ? REL_BEHIND : REL_IN_FRONT,
+                           negative(a->cos_half_angle) ? REL_BEHIND : REL_IN_FRONT);
     return;
   }
   kappa_a = std::fabs(kappa_a);
@@ -144,8 +139,8 @@ void touching_rest(const ConeDef *a, const ConeDef *b, const LineDef &common, Su
                          : (negative(b->cos_half_angle) ? REL_BEHIND : REL_IN_FRONT);
   const int code_b = big ? (negative(a->cos_half_angle) ? REL_BEHIND : REL_IN_FRONT)
                          : (negative(a->cos_half_angle) ? REL_IN_FRONT : REL_BEHIND);
-  set_codes(line_record, code_a, code_b);
-  if (split_off != nullptr) set_codes(split_off, opposite(code_a), opposite(code_b));
+  ssi_set_relation_codes(line_record, code_a, code_b);
+  if (split_off != nullptr) ssi_set_relation_codes(split_off, opposite(code_a), opposite(code_b));
   // The second generators of both cones in the contact plane meet on the conic.
   const PlaneDef &contact = *static_cast<const PlaneDef *>(line_record->contact_surface);
   std::unique_ptr<LineDef> u = far_line(&contact, a, common), v = far_line(&contact, b, common);

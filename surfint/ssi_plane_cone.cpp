@@ -146,8 +146,7 @@ SurfaceIntersection *through_apex(const PlaneDef *plane, const ConeDef *cone, in
       record->kind = (c < 0.0) == (centre_offset < 0.0) ? SSI_OPPOSITE_NORMALS : SSI_SAME_NORMALS;
       const int cone_code = before == CS_TOUCH_INSIDE ? REL_BEHIND : REL_IN_FRONT;
       const int code_a = swapped ? cone_code : plane_code, code_b = swapped ? plane_code : cone_code;
-      record->relation[0][0] = record->relation[1][0] = code_a;
-      record->relation[0][1] = record->relation[1][1] = code_b;
+      ssi_set_relation_codes(record, code_a, code_b);
       Vector3 across;
       UnitVector3 contact_normal;
       vec3_normalise(contact_normal, vec3_cross(across, direction, n));
