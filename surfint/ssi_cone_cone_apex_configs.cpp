@@ -180,11 +180,7 @@ SurfaceIntersection *ssi_cone_cone_common_apex(const ConeDef *a, const ConeDef *
         code_b = same ? REL_BEHIND : REL_IN_FRONT;
       }
       ssi_set_relation_codes(record, code_a, code_b);
-      Vector3 across;
-      UnitVector3 contact_normal;
-      vec3_normalise(contact_normal, vec3_cross(across, direction, n_a));
-      const Vector3 contact_vector = contact_normal;
-      record->contact_surface = new PlaneDef(&p, &contact_vector);
+      record->contact_surface = ssi_contact_plane(p, direction, n_a);
       record->contact_codes[0] = 1;
       record->contact_codes[1] = same ? 1 : 2;
     }

@@ -85,12 +85,8 @@ void touching_rest(const ConeDef *a, const ConeDef *b, const LineDef &common, Su
                    const UnitVector3 &n_a, const UnitVector3 &n_b, const LineDef *la, const LineDef *lb,
                    const Box3 *box, SsiRecordList *result) {
   const UnitVector3 &d = common.direction;
-  Vector3 across;
-  UnitVector3 p;
-  vec3_normalise(p, vec3_cross(across, d, n_a));
   line_record->kind = vec3_dot(n_a, n_b) >= 0.0 ? SSI_SAME_NORMALS : SSI_OPPOSITE_NORMALS;
-  const Vector3 p_vector = p;
-  line_record->contact_surface = new PlaneDef(&common.root, &p_vector);
+  line_record->contact_surface = ssi_contact_plane(common.root, d, n_a);
   line_record->contact_codes[0] = 1;
   line_record->contact_codes[1] = line_record->kind == SSI_OPPOSITE_NORMALS ? 2 : 1;
   double kappa_a = a->curvature_across_at_point(&la->root, &d, nullptr);
@@ -174,7 +170,7 @@ void touching_rest(const ConeDef *a, const ConeDef *b, const LineDef &common, Su
   }
   Vector3 cross;
   UnitVector3 normal;
-  vec3_normalise(normal, vec3_cross(cross, e, p));
+  vec3_normalise(normal, vec3_cross(cross, e, contact.normal));
   const Vector3 normal_vector = normal;
   const PlaneDef conic_plane(&r, &normal_vector);
   SsiRecordList conics(ssi_plane_cone(&conic_plane, a, 0, box));

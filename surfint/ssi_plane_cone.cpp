@@ -147,11 +147,7 @@ SurfaceIntersection *through_apex(const PlaneDef *plane, const ConeDef *cone, in
       const int cone_code = before == CS_TOUCH_INSIDE ? REL_BEHIND : REL_IN_FRONT;
       const int code_a = swapped ? cone_code : plane_code, code_b = swapped ? plane_code : cone_code;
       ssi_set_relation_codes(record, code_a, code_b);
-      Vector3 across;
-      UnitVector3 contact_normal;
-      vec3_normalise(contact_normal, vec3_cross(across, direction, n));
-      const Vector3 contact_vector = contact_normal;
-      record->contact_surface = new PlaneDef(&hit->position, &contact_vector);
+      record->contact_surface = ssi_contact_plane(hit->position, direction, n);
       const int cone_contact = record->kind == SSI_SAME_NORMALS ? 1 : 2;
       record->contact_codes[0] = swapped ? cone_contact : 1;
       record->contact_codes[1] = swapped ? 1 : cone_contact;

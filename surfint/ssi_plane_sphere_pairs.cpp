@@ -53,6 +53,14 @@ void ssi_set_relation_codes(SurfaceIntersection *record, int code_a, int code_b)
   record->relation[0][1] = record->relation[1][1] = code_b;
 }
 
+PlaneDef *ssi_contact_plane(const Point3 &at, const UnitVector3 &direction, const UnitVector3 &n) {
+  Vector3 across;
+  UnitVector3 contact_normal;
+  vec3_normalise(contact_normal, vec3_cross(across, direction, n));
+  const Vector3 contact_vector = contact_normal;
+  return new PlaneDef(&at, &contact_vector);
+}
+
 SurfaceIntersection *ssi_plane_plane(const PlaneDef *a, const PlaneDef *b, const Box3 *box) {
   const UnitVector3 &na = a->normal;
   const UnitVector3 &nb = b->normal;
