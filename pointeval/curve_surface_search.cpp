@@ -183,21 +183,21 @@ int CurveSurfaceIntersector::whole_curve_on_surface(CurveSurfaceSpan *span) {
   std::unique_ptr<PointRecord> a(keep_record(evaluate_pair(&span->segment.start, &span->foot_start)));
   std::unique_ptr<PointRecord> b(keep_record(evaluate_pair(&span->segment.end, &span->foot_end)));
   const Interval &range = record.point.adaptor->range;
-  prepare_interval(a.get(), b.get(), 1);
-  const PointRecord *x = walk_root_to(a.get(), range.low);
-  if (abort_code != RELATION_ABORT_NONE || x == nullptr) {
-    abort_code = RELATION_ABORT_NONE;
-    return 0;
-  }
-  if (!in_band(x)) return 0;
+  // The root walked to at the end t of the range; null when the walk fails or ends outside the band.
+  auto root_at = [&](double t) -> const PointRecord * {
+    prepare_interval(a.get(), b.get(), 1);
+    const PointRecord *root = walk_root_to(a.get(), t);
+    if (abort_code != RELATION_ABORT_NONE || root == nullptr) {
+      abort_code = RELATION_ABORT_NONE;
+      return nullptr;
+    }
+    return in_band(root) ? root : nullptr;
+  };
+  const PointRecord *x = root_at(range.low);
+  if (x == nullptr) return 0;
   std::unique_ptr<PointRecord> first(keep_record(x));
-  prepare_interval(a.get(), b.get(), 1);
-  const PointRecord *y = walk_root_to(a.get(), range.high);
-  if (abort_code != RELATION_ABORT_NONE || y == nullptr) {
-    abort_code = RELATION_ABORT_NONE;
-    return 0;
-  }
-  if (!in_band(y)) return 0;
+  const PointRecord *y = root_at(range.high);
+  if (y == nullptr) return 0;
   std::unique_ptr<PointRecord> last(keep_record(y));
   clear_solutions();
   auto *piece = static_cast<IntersectorSolution *>(new_solution(first.release()));

@@ -5,9 +5,11 @@
 #include "geometry/curves/curve_bounds.h"
 #include "geometry/curves/line_def.h"
 #include "geometry/surfaces/cone_def.h"
+#include "runtime/debug_print.h"
 #include "runtime/error.h"
 #include "runtime/message_codes.h"
 #include "runtime/tolerance.h"
+#include "runtime/trace_option.h"
 
 bool cone_has_apex(const ConeDef *cone) { return std::fabs(cone->sin_half_angle) >= g_direction_tolerance; }
 
@@ -74,12 +76,6 @@ HeldEndPoint::~HeldEndPoint() {
   delete point;
 }
 
-void ConePairRecords::append(SurfaceIntersection *list) {
-  SurfaceIntersection **tail = &head;
-  while (*tail != nullptr) tail = &(*tail)->next;
-  *tail = list;
-}
-
 Point3 cone_pair_nearest_point(const LineDef *k, const LineDef *l) {
   const UnitVector3 &g = k->direction, &h = l->direction;
   const double c = vec3_dot(g, h);
@@ -98,4 +94,27 @@ Point3 cone_pair_nearest_point(const LineDef *k, const LineDef *l) {
   Point3 nearest;
   point3_add_vec(nearest, k->root, vec3_scale(along, t, g));
   return nearest;
+}
+
+FILE *cone_cone_trace_at(unsigned level) { return trace_surface_intersection.at(level) ? g_debug_file : nullptr; }
+
+void cone_cone_trace_entry(const char *name) {
+  if (FILE *trace = cone_cone_trace_at(CONE_CONE_TRACE_ENTRIES)) std::fprintf(trace, "cone-cone: %s\n", name);
+}
+
+void cone_cone_trace_text(const char *text) {
+  if (FILE *trace = cone_cone_trace_at(CONE_CONE_TRACE_DETAILS)) std::fprintf(trace, "cone-cone: %s\n", text);
+}
+
+void cone_cone_trace_point(const char *label, const Point3 &p) {
+  if (FILE *trace = cone_cone_trace_at(CONE_CONE_TRACE_DETAILS)) {
+    std::fprintf(trace, "cone-cone: %s ", label);
+    point3_debug_print(p, trace);
+    std::fputc('\n', trace);
+  }
+}
+
+void cone_cone_trace_flags(bool f_a, bool f_b) {
+  if (FILE *trace = cone_cone_trace_at(CONE_CONE_TRACE_DETAILS))
+    std::fprintf(trace, "cone-cone: flags fA %d fB %d\n", f_a, f_b);
 }

@@ -1,11 +1,14 @@
 #pragma once
 // What the cone-cone configuration routines share: the quantities of a cone (apex, opening side),
 // the opening flags of a pair, the hits of a silhouette line on the other cone and the nodes made
-// from them, and owners of what an error raised part-way would strand.
+// from them, owners of what an error raised part-way would strand, and their tracing.
+#include <cstdio>
+
 #include "geometry/surfaces/surface_intersection_record.h"
 #include "runtime/box3.h"
 #include "runtime/intersection_point.h"
 #include "surfint/intersection_point_node.h"
+#include "surfint/ssi_record_list.h"
 
 class ConeDef;
 class LineDef;
@@ -41,27 +44,19 @@ struct HeldEndPoint {
   ~HeldEndPoint();
 };
 
-// A list of records owned until released.
-struct ConePairRecords {
-  SurfaceIntersection *head = nullptr;
-  ConePairRecords() = default;
-  explicit ConePairRecords(SurfaceIntersection *list) : head(list) {}
-  ConePairRecords(const ConePairRecords &) = delete;
-  ConePairRecords &operator=(const ConePairRecords &) = delete;
-  ~ConePairRecords() { lib_free_surface_intersections(&head); }
-  void push_front(SurfaceIntersection *record) {
-    record->next = head;
-    head = record;
-  }
-  // Puts list (possibly empty) after the records held.
-  void append(SurfaceIntersection *list);
-  SurfaceIntersection *release() {
-    SurfaceIntersection *list = head;
-    head = nullptr;
-    return list;
-  }
-};
-
 // The point of line k nearest line l; where the lines run parallel within g_direction_tolerance,
 // the projection of l's root onto k.
 Point3 cone_pair_nearest_point(const LineDef *k, const LineDef *l);
+
+// The trace levels of the cone-cone routines: which configuration runs, then what it finds.
+constexpr unsigned CONE_CONE_TRACE_ENTRIES = 20;
+constexpr unsigned CONE_CONE_TRACE_DETAILS = 30;
+// The debug file when surface intersection is traced at level or above, else null.
+FILE *cone_cone_trace_at(unsigned level);
+// "cone-cone: text" at the entry level (the name of a configuration) or the detail level.
+void cone_cone_trace_entry(const char *name);
+void cone_cone_trace_text(const char *text);
+// "cone-cone: label" and the point, at the detail level.
+void cone_cone_trace_point(const char *label, const Point3 &p);
+// The opening flags fA and fB of a pair, at the detail level.
+void cone_cone_trace_flags(bool f_a, bool f_b);

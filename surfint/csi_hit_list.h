@@ -4,9 +4,15 @@
 #include "runtime/intersection_point.h"
 
 struct CsiHitList {
-  IntersectionPoint *head;
+  IntersectionPoint *head = nullptr;
+  CsiHitList() = default;
   explicit CsiHitList(IntersectionPoint *list) : head(list) {}
   CsiHitList(const CsiHitList &) = delete;
   CsiHitList &operator=(const CsiHitList &) = delete;
   ~CsiHitList() { lib_free_intersection_points(head); }
+  int count() const {
+    int n = 0;
+    for (const IntersectionPoint *p = head; p != nullptr; p = p->next) ++n;
+    return n;
+  }
 };

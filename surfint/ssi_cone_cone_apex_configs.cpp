@@ -8,11 +8,9 @@
 #include "geometry/curves/line_def.h"
 #include "geometry/surfaces/cone_def.h"
 #include "geometry/surfaces/plane_def.h"
-#include "runtime/debug_print.h"
 #include "runtime/error.h"
 #include "runtime/message_codes.h"
 #include "runtime/tolerance.h"
-#include "runtime/trace_option.h"
 #include "surfint/cone_pair_support.h"
 #include "surfint/cone_point_lists.h"
 #include "surfint/csi_hit_list.h"
@@ -22,27 +20,6 @@
 #include "surfint/ssi_pair_routines.h"
 
 namespace {
-
-constexpr unsigned TRACE_ENTRIES = 20;
-constexpr unsigned TRACE_DETAILS = 30;
-
-FILE *trace_at(unsigned level) { return trace_surface_intersection.at(level) ? g_debug_file : nullptr; }
-
-void trace_entry(const char *name) {
-  if (FILE *trace = trace_at(TRACE_ENTRIES)) std::fprintf(trace, "cone-cone: %s\n", name);
-}
-
-void trace_point(const char *label, const Point3 &p) {
-  if (FILE *trace = trace_at(TRACE_DETAILS)) {
-    std::fprintf(trace, "cone-cone: %s ", label);
-    point3_debug_print(p, trace);
-    std::fputc('\n', trace);
-  }
-}
-
-void trace_flags(bool f_a, bool f_b) {
-  if (FILE *trace = trace_at(TRACE_DETAILS)) std::fprintf(trace, "cone-cone: flags fA %d fB %d\n", f_a, f_b);
-}
 
 bool negative(double v) { return v < 0.0; }
 
@@ -68,7 +45,7 @@ int base_point_code(const ConeDef *from, const ConeDef *of) {
 
 // The two plane-section lines through an apex, in the plane-cone intersector's order.
 struct ApexLines {
-  ConePairRecords records;
+  SsiRecordList records;
   const SurfaceIntersection *first = nullptr;
   const SurfaceIntersection *second = nullptr;
   ApexLines(const Point3 &apex, const UnitVector3 &normal, const ConeDef *cone, int swapped) {
@@ -98,14 +75,14 @@ SurfaceIntersection *ssi_cone_cone_apexes_inside(const ConeDef *a, const ConeDef
     Point3 xa, xb;
     a->apex(&xa);
     b->apex(&xb);
-    trace_point("apex of A", xa);
-    trace_point("apex of B", xb);
+    cone_cone_trace_point("apex of A", xa);
+    cone_cone_trace_point("apex of B", xb);
     Vector3 gap;
     if (vec3_length(point3_diff(gap, xa, xb)) < g_resolution) return ssi_cone_cone_common_apex(a, b, &xa, box);
   }
   bool f_a, f_b;
   cone_pair_opening_flags(a, b, &f_a, &f_b);
-  trace_flags(f_a, f_b);
+  cone_cone_trace_flags(f_a, f_b);
   if (f_a || f_b) {
     Vector3 across, offset, off_axis;
     vec3_cross(across, a->base.normal, b->base.normal);
@@ -134,7 +111,7 @@ SurfaceIntersection *ssi_cone_cone_apexes_inside(const ConeDef *a, const ConeDef
 }
 
 SurfaceIntersection *ssi_cone_cone_single_loop(const ConeDef *k, const ConeDef *l, const Box3 *box) {
-  trace_entry("single loop");
+  cone_cone_trace_entry("single loop");
   Point3 seed;
   point3_add_vec(seed, k->base.centre, k->base.major_axis);
   PointListPair lists;
@@ -150,7 +127,7 @@ SurfaceIntersection *ssi_cone_cone_single_loop(const ConeDef *k, const ConeDef *
 
 SurfaceIntersection *ssi_cone_cone_common_apex(const ConeDef *a, const ConeDef *b, const Point3 *apex,
                                                const Box3 *box) {
-  trace_entry("common apex");
+  cone_cone_trace_entry("common apex");
   const EllipseDef &base = a->base;
   CurveBounds whole(&base, nullptr, nullptr);
   CsiHitList hits(g_csi_intersect(&base, b, &whole, nullptr));
@@ -164,7 +141,7 @@ SurfaceIntersection *ssi_cone_cone_common_apex(const ConeDef *a, const ConeDef *
     if (apex == nullptr || !Box3::contains_point(box, *apex)) return nullptr;
     return ssi_touching_point_record(*apex, SSI_ORDINARY, base_point_code(a, b), base_point_code(b, a));
   }
-  ConePairRecords result;
+  SsiRecordList result;
   HeldEndPoint apex_point(apex);
   for (const IntersectionPoint *hit = hits.head; hit != nullptr; hit = hit->next) {
     const Point3 &p = hit->position;
@@ -202,13 +179,8 @@ SurfaceIntersection *ssi_cone_cone_common_apex(const ConeDef *a, const ConeDef *
         code_a = REL_IN_FRONT;
         code_b = same ? REL_BEHIND : REL_IN_FRONT;
       }
-      record->relation[0][0] = record->relation[1][0] = code_a;
-      record->relation[0][1] = record->relation[1][1] = code_b;
-      Vector3 across;
-      UnitVector3 contact_normal;
-      vec3_normalise(contact_normal, vec3_cross(across, direction, n_a));
-      const Vector3 contact_vector = contact_normal;
-      record->contact_surface = new PlaneDef(&p, &contact_vector);
+      ssi_set_relation_codes(record, code_a, code_b);
+      record->contact_surface = ssi_contact_plane(p, direction, n_a);
       record->contact_codes[0] = 1;
       record->contact_codes[1] = same ? 1 : 2;
     }
@@ -217,7 +189,7 @@ SurfaceIntersection *ssi_cone_cone_common_apex(const ConeDef *a, const ConeDef *
 }
 
 SurfaceIntersection *ssi_cone_cone_coaxial(const ConeDef *a, const ConeDef *b) {
-  trace_entry("coaxial");
+  cone_cone_trace_entry("coaxial");
   const bool same_way = vec3_dot(a->base.normal, b->base.normal) >= 0.0;
   const double s1_a = a->sin_half_angle, s2_a = a->cos_half_angle;
   const double s1_b = b->sin_half_angle, s2_b = b->cos_half_angle;
@@ -253,7 +225,7 @@ SurfaceIntersection *ssi_cone_cone_coaxial(const ConeDef *a, const ConeDef *b) {
 
 SurfaceIntersection *ssi_cone_cone_apex_on_inside(const ConeDef *a, const ConeDef *b, const SurfaceIntersection *,
                                                   const Box3 *box) {
-  trace_entry("apex on, apex inside");
+  cone_cone_trace_entry("apex on, apex inside");
   if (!cone_has_apex(b)) return ssi_cone_cone_apexes_inside(a, b, box);
   if (cone_has_apex(a)) {
     bool f_a, f_b;
@@ -286,7 +258,7 @@ SurfaceIntersection *ssi_cone_cone_apex_on_inside(const ConeDef *a, const ConeDe
 
 SurfaceIntersection *ssi_cone_cone_apex_outside_inside(const ConeDef *a, const ConeDef *b,
                                                        const SurfaceIntersection *silhouettes_a, const Box3 *box) {
-  trace_entry("apex outside, apex inside");
+  cone_cone_trace_entry("apex outside, apex inside");
   bool f = true;
   if (cone_has_apex(b)) {
     bool f_a;
@@ -299,7 +271,8 @@ SurfaceIntersection *ssi_cone_cone_apex_outside_inside(const ConeDef *a, const C
        silhouette = silhouette->next, ++line) {
     CsiHitList hits(cone_silhouette_hits(silhouette, b));
     if (hits.head == nullptr) {
-      if (FILE *trace = trace_at(TRACE_ENTRIES)) std::fprintf(trace, "cone-cone: silhouette line %d misses\n", line + 1);
+      if (FILE *trace = cone_cone_trace_at(CONE_CONE_TRACE_ENTRIES))
+        std::fprintf(trace, "cone-cone: silhouette line %d misses\n", line + 1);
       continue;
     }
     if (hits.head->next != nullptr) {
@@ -324,7 +297,7 @@ SurfaceIntersection *ssi_cone_cone_apex_outside_inside(const ConeDef *a, const C
 SurfaceIntersection *ssi_cone_cone_apex_outside_on(const ConeDef *a, const ConeDef *b,
                                                    const SurfaceIntersection *silhouettes_a,
                                                    const SurfaceIntersection *, const Box3 *box) {
-  trace_entry("apex outside, apex on");
+  cone_cone_trace_entry("apex outside, apex on");
   bool f_b = true;
   if (cone_has_apex(a) && cone_has_apex(b)) {
     bool f_a;
@@ -348,7 +321,7 @@ SurfaceIntersection *ssi_cone_cone_apex_outside_on(const ConeDef *a, const ConeD
   a->apex(&xa);
   const bool g = negative(a->sin_half_angle);
   const bool s = (g != negative(b->cos_half_angle)) == f_b;
-  ConePairRecords result;
+  SsiRecordList result;
   if (has_kept[0] && has_kept[1]) {
     PointListPair lists;
     lists.head1 = cone_pair_node(kept[0], a, b);
@@ -364,11 +337,11 @@ SurfaceIntersection *ssi_cone_cone_apex_outside_on(const ConeDef *a, const ConeD
     return result.release();
   }
   if (has_kept[0] || has_kept[1]) {
-    trace_entry("one silhouette line crosses");
+    cone_cone_trace_entry("one silhouette line crosses");
     ssi_cone_cone_loop_through_apex(&result.head, xa, a, b, has_kept[0] ? &kept[0] : &kept[1], s, box);
     return result.release();
   }
-  trace_entry("no silhouette line crosses");
+  cone_cone_trace_entry("no silhouette line crosses");
   if (ssi_cone_cone_loop_through_apex(&result.head, xa, a, b, nullptr, s, box) == 0 && Box3::contains_point(box, xa)) {
     result.push_front(ssi_touching_point_record(xa, SSI_ORDINARY,
                                                 negative(b->cos_half_angle) ? REL_BEHIND : REL_IN_FRONT,
@@ -401,7 +374,7 @@ int ssi_cone_cone_loop_through_apex(SurfaceIntersection **out, const Point3 &ape
   }
   ssi_curves_from_points(a, b, box, &lists.head1, nullptr, sense, !sense);
   HeldEndPoint apex_point(&apex_a);
-  ConePairRecords records(fit_list(lists, a, b, box, apex_point.point, apex_point.point));
+  SsiRecordList records(fit_list(lists, a, b, box, apex_point.point, apex_point.point));
   SurfaceIntersection **tail = out;
   while (*tail != nullptr) tail = &(*tail)->next;
   *tail = records.release();

@@ -7,12 +7,10 @@
 #include "geometry/curves/line_def.h"
 #include "geometry/surfaces/cone_def.h"
 #include "geometry/surfaces/plane_def.h"
-#include "runtime/debug_print.h"
 #include "runtime/error.h"
 #include "runtime/interval.h"
 #include "runtime/message_codes.h"
 #include "runtime/tolerance.h"
-#include "runtime/trace_option.h"
 #include "surfint/cone_pair_support.h"
 #include "surfint/cone_point_lists.h"
 #include "surfint/point_list_constants.h"
@@ -22,31 +20,25 @@
 
 namespace {
 
-constexpr unsigned TRACE_DETAILS = 30;
-
-FILE *trace_at(unsigned level) { return trace_surface_intersection.at(level) ? g_debug_file : nullptr; }
-
-void trace_text(const char *text) {
-  if (FILE *trace = trace_at(TRACE_DETAILS)) std::fprintf(trace, "cone-cone: %s\n", text);
-}
-
-void trace_point(const char *label, const Point3 &p) {
-  if (FILE *trace = trace_at(TRACE_DETAILS)) {
-    std::fprintf(trace, "cone-cone: %s ", label);
-    point3_debug_print(p, trace);
-    std::fputc('\n', trace);
-  }
-}
-
 bool negative(double v) { return v < 0.0; }
 
 bool sigma(const ConeDef *cone) { return negative(cone->sin_half_angle) == negative(cone->cos_half_angle); }
 
 int opposite(int code) { return code == REL_BEHIND ? REL_IN_FRONT : REL_BEHIND; }
 
-void set_codes(SurfaceIntersection *record, int code_a, int code_b) {
-  record->relation[0][0] = record->relation[1][0] = code_a;
-  record->relation[0][1] = record->relation[1][1] = code_b;
+// A node at the apex x of cone, along a line where the plane through x with normal n cuts it
+// (swapped as ssi_plane_cone takes it): the first line of the section when whether it has a start
+// point matches with_start, else the second. Null when that record is not a line.
+IntersectionPointNode *apex_node(const Point3 &x, const UnitVector3 &n, const ConeDef *cone, int swapped,
+                                 bool with_start) {
+  const Vector3 normal = n;
+  const PlaneDef plane(&x, &normal);
+  SsiRecordList cut(ssi_plane_cone(&plane, cone, swapped, nullptr));
+  const SurfaceIntersection *first = cut.head, *second = first != nullptr ? first->next : nullptr;
+  const SurfaceIntersection *chosen = first != nullptr && (first->start != nullptr) == with_start ? first : second;
+  if (chosen == nullptr || chosen->curve == nullptr || chosen->curve->kind() != CURVE_LINE) return nullptr;
+  const Vector3 dir = static_cast<const LineDef *>(chosen->curve)->direction;
+  return new IntersectionPointNode(nullptr, x, &dir);
 }
 
 // Ends record at the new end point o (parameter t) and puts after it a copy of its curve from o,
@@ -70,7 +62,7 @@ SurfaceIntersection *split_record(SurfaceIntersection *record, IntersectionEndPo
 // Of the two section lines of the plane, the one whose root lies farther from the common line
 // (the second on a tie); null without a line.
 std::unique_ptr<LineDef> far_line(const PlaneDef *plane, const ConeDef *cone, const LineDef &common) {
-  ConePairRecords cut(ssi_plane_cone(plane, cone, 0, nullptr));
+  SsiRecordList cut(ssi_plane_cone(plane, cone, 0, nullptr));
   std::unique_ptr<LineDef> best;
   double best_distance = -1.0;
   for (const SurfaceIntersection *r = cut.head; r != nullptr; r = r->next) {
@@ -91,24 +83,20 @@ std::unique_ptr<LineDef> far_line(const PlaneDef *plane, const ConeDef *cone, co
 // plane through the point of equal curvature and the meeting point of the second generators.
 void touching_rest(const ConeDef *a, const ConeDef *b, const LineDef &common, SurfaceIntersection *line_record,
                    const UnitVector3 &n_a, const UnitVector3 &n_b, const LineDef *la, const LineDef *lb,
-                   const Box3 *box, ConePairRecords *result) {
+                   const Box3 *box, SsiRecordList *result) {
   const UnitVector3 &d = common.direction;
-  Vector3 across;
-  UnitVector3 p;
-  vec3_normalise(p, vec3_cross(across, d, n_a));
   line_record->kind = vec3_dot(n_a, n_b) >= 0.0 ? SSI_SAME_NORMALS : SSI_OPPOSITE_NORMALS;
-  const Vector3 p_vector = p;
-  line_record->contact_surface = new PlaneDef(&common.root, &p_vector);
+  line_record->contact_surface = ssi_contact_plane(common.root, d, n_a);
   line_record->contact_codes[0] = 1;
   line_record->contact_codes[1] = line_record->kind == SSI_OPPOSITE_NORMALS ? 2 : 1;
   double kappa_a = a->curvature_across_at_point(&la->root, &d, nullptr);
   double kappa_b = b->curvature_across_at_point(&lb->root, &d, nullptr);
-  if (FILE *trace = trace_at(TRACE_DETAILS))
+  if (FILE *trace = cone_cone_trace_at(CONE_CONE_TRACE_DETAILS))
     std::fprintf(trace, "cone-cone: curvatures across the line %.17g %.17g\n", kappa_a, kappa_b);
   if (vec3_dot(n_a, n_b) * kappa_a * kappa_b < 0.0) {
     // The cones bend apart: the line is all.
-    set_codes(line_record, negative(b->cos_half_angle) ? REL_BEHIND : REL_IN_FRONT,
-              negative(a->cos_half_angle) ? REL_BEHIND : REL_IN_FRONT);
+    ssi_set_relation_codes(line_record, negative(b->cos_half_angle) ? REL_BEHIND : REL_IN_FRONT,
+                           negative(a->cos_half_angle) ? REL_BEHIND : REL_IN_FRONT);
     return;
   }
   kappa_a = std::fabs(kappa_a);
@@ -125,7 +113,7 @@ void touching_rest(const ConeDef *a, const ConeDef *b, const LineDef &common, Su
   if (has_m) {
     n_param = ((q_a * s_a - 1.0) / kappa_a - (q_b * s_b - 1.0) / kappa_b) / delta;
     common.point_at(&m, n_param, 0, 0);
-    trace_point("equal curvature at", m);
+    cone_cone_trace_point("equal curvature at", m);
   }
   HeldEndPoint o(has_m ? &m : nullptr);
   SurfaceIntersection *split_off = nullptr;
@@ -147,8 +135,8 @@ void touching_rest(const ConeDef *a, const ConeDef *b, const LineDef &common, Su
                          : (negative(b->cos_half_angle) ? REL_BEHIND : REL_IN_FRONT);
   const int code_b = big ? (negative(a->cos_half_angle) ? REL_BEHIND : REL_IN_FRONT)
                          : (negative(a->cos_half_angle) ? REL_IN_FRONT : REL_BEHIND);
-  set_codes(line_record, code_a, code_b);
-  if (split_off != nullptr) set_codes(split_off, opposite(code_a), opposite(code_b));
+  ssi_set_relation_codes(line_record, code_a, code_b);
+  if (split_off != nullptr) ssi_set_relation_codes(split_off, opposite(code_a), opposite(code_b));
   // The second generators of both cones in the contact plane meet on the conic.
   const PlaneDef &contact = *static_cast<const PlaneDef *>(line_record->contact_surface);
   std::unique_ptr<LineDef> u = far_line(&contact, a, common), v = far_line(&contact, b, common);
@@ -163,7 +151,7 @@ void touching_rest(const ConeDef *a, const ConeDef *b, const LineDef &common, Su
                        (length * length);
       u->point_at(&y, s, 0, 0);
       has_y = true;
-      trace_point("second generators meet at", y);
+      cone_cone_trace_point("second generators meet at", y);
     }
   }
   Point3 r;
@@ -182,10 +170,10 @@ void touching_rest(const ConeDef *a, const ConeDef *b, const LineDef &common, Su
   }
   Vector3 cross;
   UnitVector3 normal;
-  vec3_normalise(normal, vec3_cross(cross, e, p));
+  vec3_normalise(normal, vec3_cross(cross, e, contact.normal));
   const Vector3 normal_vector = normal;
   const PlaneDef conic_plane(&r, &normal_vector);
-  ConePairRecords conics(ssi_plane_cone(&conic_plane, a, 0, box));
+  SsiRecordList conics(ssi_plane_cone(&conic_plane, a, 0, box));
   if (conics.head == nullptr || conics.head->curve == nullptr) return;
   {
     CurveDef *first = conics.head->curve;
@@ -249,12 +237,12 @@ SurfaceIntersection *ssi_cone_cone_apexes_on(const ConeDef *a, const ConeDef *b,
   if (apex_a) a->apex(&xa);
   if (apex_b) b->apex(&xb);
   if (apex_a && apex_b) {
-    trace_point("apex of A", xa);
-    trace_point("apex of B", xb);
+    cone_cone_trace_point("apex of A", xa);
+    cone_cone_trace_point("apex of B", xb);
   }
   bool f_a, f_b;
   cone_pair_opening_flags(a, b, &f_a, &f_b);
-  if (FILE *trace = trace_at(TRACE_DETAILS)) std::fprintf(trace, "cone-cone: flags fA %d fB %d\n", f_a, f_b);
+  cone_cone_trace_flags(f_a, f_b);
   if (!f_a && !f_b) {
     const bool s = negative(a->sin_half_angle) != negative(b->cos_half_angle);
     PointListPair lists;
@@ -270,7 +258,7 @@ SurfaceIntersection *ssi_cone_cone_apexes_on(const ConeDef *a, const ConeDef *b,
   b->normal_at_point(&n_b, &lb->root, nullptr);
   Vector3 w;
   vec3_cross(w, n_a, n_b);
-  trace_point("nA x nB", Point3(w.x, w.y, w.z));
+  cone_cone_trace_point("nA x nB", Point3(w.x, w.y, w.z));
   UnitVector3 d;
   if (!apex_a) {
     d = a->base.normal;
@@ -295,45 +283,25 @@ SurfaceIntersection *ssi_cone_cone_apexes_on(const ConeDef *a, const ConeDef *b,
   }
   bool orientation = f_a && f_b ? g : !g;
   HeldEndPoint end_a(f_b && apex_a ? &xa : nullptr), end_b(f_a && apex_b ? &xb : nullptr);
-  ConePairRecords result(orientation ? new SurfaceIntersection(common.clone(), nullptr, end_a.point, end_b.point)
+  SsiRecordList result(orientation ? new SurfaceIntersection(common.clone(), nullptr, end_a.point, end_b.point)
                                      : new SurfaceIntersection(common.clone(), nullptr, end_b.point, end_a.point));
   SurfaceIntersection *line_record = result.head;
   const bool crossing = std::fabs(vec3_dot(w, d)) >= g_direction_tolerance;
   if (!crossing) {
-    trace_text("touching along the common line");
+    cone_cone_trace_text("touching along the common line");
     touching_rest(a, b, common, line_record, n_a, n_b, la, lb, box, &result);
     return result.release();
   }
-  trace_text("crossing along the common line");
+  cone_cone_trace_text("crossing along the common line");
   orientation = !orientation;
   // The curve leaves one apex and arrives at the other along the generators of the tangent
   // planes there.
+  // Each cone's normal is the same all along its generator through the other's apex.
   IntersectionPointNode *node_a = nullptr, *node_b = nullptr;
   PointListPair lists;
-  if (f_b && apex_a) {
-    // B's normal is the same all along its generator through X_A.
-    const Vector3 nb_vector = n_b;
-    const PlaneDef plane(&xa, &nb_vector);
-    ConePairRecords cut(ssi_plane_cone(&plane, a, 1, nullptr));
-    const SurfaceIntersection *first = cut.head, *second = first != nullptr ? first->next : nullptr;
-    const SurfaceIntersection *chosen = first != nullptr && (first->start != nullptr) == orientation ? first : second;
-    if (chosen != nullptr && chosen->curve != nullptr && chosen->curve->kind() == CURVE_LINE) {
-      const Vector3 dir = static_cast<const LineDef *>(chosen->curve)->direction;
-      node_a = new IntersectionPointNode(nullptr, xa, &dir);
-    }
-  }
+  if (f_b && apex_a) node_a = apex_node(xa, n_b, a, 1, orientation);
   lists.head1 = node_a;
-  if (f_a && apex_b) {
-    const Vector3 na_vector = n_a;
-    const PlaneDef plane(&xb, &na_vector);
-    ConePairRecords cut(ssi_plane_cone(&plane, b, 0, nullptr));
-    const SurfaceIntersection *first = cut.head, *second = first != nullptr ? first->next : nullptr;
-    const SurfaceIntersection *chosen = first != nullptr && (first->start != nullptr) == orientation ? second : first;
-    if (chosen != nullptr && chosen->curve != nullptr && chosen->curve->kind() == CURVE_LINE) {
-      const Vector3 dir = static_cast<const LineDef *>(chosen->curve)->direction;
-      node_b = new IntersectionPointNode(nullptr, xb, &dir);
-    }
-  }
+  if (f_a && apex_b) node_b = apex_node(xb, n_a, b, 0, !orientation);
   lists.head2 = node_b;
   if (node_a == nullptr && node_b == nullptr) return result.release();
   if (node_a == nullptr) node_a = lists.head1 = new IntersectionPointNode(nullptr, node_b->point, &node_b->direction);

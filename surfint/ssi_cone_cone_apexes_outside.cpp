@@ -7,11 +7,9 @@
 #include "geometry/curves/line_def.h"
 #include "geometry/surfaces/cone_def.h"
 #include "geometry/surfaces/plane_def.h"
-#include "runtime/debug_print.h"
 #include "runtime/error.h"
 #include "runtime/message_codes.h"
 #include "runtime/tolerance.h"
-#include "runtime/trace_option.h"
 #include "surfint/cone_pair_support.h"
 #include "surfint/cone_point_lists.h"
 #include "surfint/csi_hit_list.h"
@@ -20,23 +18,6 @@
 #include "surfint/ssi_pair_routines.h"
 
 namespace {
-
-constexpr unsigned TRACE_ENTRIES = 20;
-constexpr unsigned TRACE_DETAILS = 30;
-
-FILE *trace_at(unsigned level) { return trace_surface_intersection.at(level) ? g_debug_file : nullptr; }
-
-void trace_entry(const char *name) {
-  if (FILE *trace = trace_at(TRACE_ENTRIES)) std::fprintf(trace, "cone-cone: %s\n", name);
-}
-
-void trace_point(const char *label, const Point3 &p) {
-  if (FILE *trace = trace_at(TRACE_DETAILS)) {
-    std::fprintf(trace, "cone-cone: %s ", label);
-    point3_debug_print(p, trace);
-    std::fputc('\n', trace);
-  }
-}
 
 bool negative(double v) { return v < 0.0; }
 
@@ -57,8 +38,9 @@ IntersectionPointNode *node_of(const IntersectionPoint *hit, const ConeDef *k, c
 
 const IntersectionPoint *second_hit(const IntersectionPoint *hits) { return hits == nullptr ? nullptr : hits->next; }
 
-// Links the present nodes of a into a closed ring in order; returns its head (null when none).
-IntersectionPointNode *ring_of(std::initializer_list<IntersectionPointNode *> nodes) {
+// Links the present nodes in order, the last back to the first when closed; returns the head
+// (null when none).
+IntersectionPointNode *link_nodes(std::initializer_list<IntersectionPointNode *> nodes, bool closed) {
   IntersectionPointNode *head = nullptr, *last = nullptr;
   for (IntersectionPointNode *node : nodes) {
     if (node == nullptr) continue;
@@ -69,25 +51,13 @@ IntersectionPointNode *ring_of(std::initializer_list<IntersectionPointNode *> no
     }
     last = node;
   }
-  if (last != nullptr) last->next = head;
+  if (last != nullptr) last->next = closed ? head : nullptr;
   return head;
 }
 
-// Links the present nodes into an open list; returns its head.
-IntersectionPointNode *chain_of(std::initializer_list<IntersectionPointNode *> nodes) {
-  IntersectionPointNode *head = nullptr, *last = nullptr;
-  for (IntersectionPointNode *node : nodes) {
-    if (node == nullptr) continue;
-    if (head == nullptr) {
-      head = node;
-    } else {
-      last->next = node;
-    }
-    last = node;
-  }
-  if (last != nullptr) last->next = nullptr;
-  return head;
-}
+// The present nodes as a closed ring, and as an open list.
+IntersectionPointNode *ring_of(std::initializer_list<IntersectionPointNode *> nodes) { return link_nodes(nodes, true); }
+IntersectionPointNode *chain_of(std::initializer_list<IntersectionPointNode *> nodes) { return link_nodes(nodes, false); }
 
 SurfaceIntersection *fit(IntersectionPointNode **list, const ConeDef *k, const ConeDef *l, const Box3 *box,
                          IntersectionEndPoint *start, IntersectionEndPoint *end) {
@@ -113,7 +83,7 @@ SurfaceIntersection *ssi_cone_cone_apexes_outside(const ConeDef *a, const ConeDe
   CsiHitList hits_b0(need_b ? cone_silhouette_hits(line_b[0], a) : nullptr);
   CsiHitList hits_b1(need_b ? cone_silhouette_hits(line_b[1], a) : nullptr);
   const int b1 = hit_count(hits_b0.head), b2 = hit_count(hits_b1.head);
-  if (FILE *trace = trace_at(TRACE_ENTRIES))
+  if (FILE *trace = cone_cone_trace_at(CONE_CONE_TRACE_ENTRIES))
     std::fprintf(trace, "cone-cone: apexes outside, hits %d %d %d %d\n", a1, a2, b1, b2);
   if (a1 == LINE_TOUCHES && a2 == LINE_TOUCHES) {
     if (b1 != LINE_TOUCHES || b2 != LINE_TOUCHES) raise_error(MSG_SSI_CONE_PAIR_UNRESOLVED);
@@ -158,7 +128,7 @@ SurfaceIntersection *ssi_cone_cone_apexes_outside(const ConeDef *a, const ConeDe
 
 SurfaceIntersection *ssi_cone_cone_two_rings(const ConeDef *k, const ConeDef *l, const IntersectionPoint *hits1,
                                              const IntersectionPoint *hits2, const Box3 *box) {
-  trace_entry("two rings");
+  cone_cone_trace_entry("two rings");
   PointListPair rings;
   IntersectionPointNode *p1 = node_of(hits1, k, l), *q1 = node_of(second_hit(hits1), k, l);
   IntersectionPointNode *p2 = node_of(hits2, k, l), *q2 = node_of(second_hit(hits2), k, l);
@@ -179,14 +149,14 @@ SurfaceIntersection *ssi_cone_cone_two_rings(const ConeDef *k, const ConeDef *l,
   rings.head1 = ring_of({p1, p2});
   rings.head2 = ring_of({q1, q2});
   ssi_curves_from_points(k, l, box, &rings.head1, &rings.head2, s, !s);
-  ConePairRecords result(fit(&rings.head2, k, l, box, nullptr, nullptr));
+  SsiRecordList result(fit(&rings.head2, k, l, box, nullptr, nullptr));
   result.append(fit(&rings.head1, k, l, box, nullptr, nullptr));
   return result.release();
 }
 
 SurfaceIntersection *ssi_cone_cone_one_ring(const ConeDef *a, const ConeDef *b, const IntersectionPoint *p,
                                             const IntersectionPoint *q, const Box3 *box) {
-  trace_entry("one ring");
+  cone_cone_trace_entry("one ring");
   if (q == nullptr) raise_error(MSG_SSI_CONE_PAIR_UNRESOLVED);
   PointListPair lists;
   IntersectionPointNode *h1 = node_of(q, a, b);
@@ -233,7 +203,7 @@ int cone_pair_branch_directions(const Point3 &t, const ConeDef *k, const ConeDef
   double kappa_k = k->curvature_across_at_point(&t, &g, nullptr);
   double kappa_l = l->curvature_across_at_point(&t, &h, nullptr);
   if (vec3_dot(n_k, n_l) < 0.0) kappa_l = -kappa_l;
-  FILE *trace = trace_at(TRACE_DETAILS);
+  FILE *trace = cone_cone_trace_at(CONE_CONE_TRACE_DETAILS);
   if (trace != nullptr) std::fprintf(trace, "cone-cone: branch curvatures %.17g %.17g\n", kappa_k, kappa_l);
   // The cones bend apart across their generators: the touching point is isolated.
   if ((kappa_k < 0.0 && kappa_l > 0.0) || (!(kappa_k < 0.0) && kappa_l < 0.0)) return 0;
@@ -263,10 +233,10 @@ int cone_pair_branch_directions(const Point3 &t, const ConeDef *k, const ConeDef
 SurfaceIntersection *ssi_cone_cone_one_touch(const ConeDef *k, const ConeDef *l, const LineDef *touch_k,
                                              const LineDef *touch_l, const IntersectionPoint *hits,
                                              const Box3 *box) {
-  trace_entry("one touch");
+  cone_cone_trace_entry("one touch");
   const bool f = negative(k->cos_half_angle) != negative(l->cos_half_angle);
   const Point3 t = cone_pair_nearest_point(touch_k, touch_l);
-  trace_point("touching point", t);
+  cone_cone_trace_point("touching point", t);
   UnitVector3 b1, b2;
   if (cone_pair_branch_directions(t, k, l, touch_k->direction, touch_l->direction, &b1, &b2) != 2)
     raise_error(MSG_SSI_DEGENERATE_BRANCHES);
@@ -289,7 +259,7 @@ SurfaceIntersection *ssi_cone_cone_one_touch(const ConeDef *k, const ConeDef *l,
   lists.head2 = chain_of({new IntersectionPointNode(nullptr, t, &out2), e2, new IntersectionPointNode(nullptr, t, &back2)});
   ssi_curves_from_points(k, l, box, &lists.head1, &lists.head2, !f, f);
   HeldEndPoint touching(&t);
-  ConePairRecords result(fit(&lists.head2, k, l, box, touching.point, touching.point));
+  SsiRecordList result(fit(&lists.head2, k, l, box, touching.point, touching.point));
   result.append(fit(&lists.head1, k, l, box, touching.point, touching.point));
   return result.release();
 }
@@ -297,15 +267,15 @@ SurfaceIntersection *ssi_cone_cone_one_touch(const ConeDef *k, const ConeDef *l,
 SurfaceIntersection *ssi_cone_cone_two_touches(const ConeDef *a, const ConeDef *b, const LineDef *a1,
                                                const LineDef *a2, const LineDef *b1, const LineDef *b2,
                                                const Box3 *box) {
-  trace_entry("two touches");
+  cone_cone_trace_entry("two touches");
   Vector3 cross, between;
   UnitVector3 normal_of_pair;
   vec3_normalise(normal_of_pair, vec3_cross(cross, a1->direction, b1->direction));
   const bool a1_b1_skew = std::fabs(vec3_dot(normal_of_pair, point3_diff(between, a1->root, b1->root))) >= g_resolution;
   const LineDef *partner1 = a1_b1_skew ? b2 : b1, *partner2 = a1_b1_skew ? b1 : b2;
   const Point3 t1 = cone_pair_nearest_point(a1, partner1), t2 = cone_pair_nearest_point(a2, partner2);
-  trace_point("first touching point", t1);
-  trace_point("second touching point", t2);
+  cone_cone_trace_point("first touching point", t1);
+  cone_cone_trace_point("second touching point", t2);
   HeldEndPoint held1(&t1), held2(&t2);
   IntersectionEndPoint *e1 = held1.point, *e2 = held2.point;
   if (negative(a->cos_half_angle) != negative(b->cos_half_angle)) std::swap(e1, e2);
@@ -319,7 +289,7 @@ SurfaceIntersection *ssi_cone_cone_two_touches(const ConeDef *a, const ConeDef *
   seeds.head1 = ssi_cone_generator_points(a, q, b);
   Point3 middle;
   point3_interpolate(middle, 0.5, t1, t2);
-  ConePairRecords result;
+  SsiRecordList result;
   for (const IntersectionPointNode *seed = seeds.head1; seed != nullptr; seed = seed->next) {
     // The conic through both touching points and the seed.
     Vector3 chord, towards, across;
@@ -329,7 +299,7 @@ SurfaceIntersection *ssi_cone_cone_two_touches(const ConeDef *a, const ConeDef *
     vec3_normalise(plane_normal, vec3_cross(across, chord, towards));
     const Vector3 normal_vector = plane_normal;
     const PlaneDef plane(&middle, &normal_vector);
-    ConePairRecords sections(ssi_plane_cone(&plane, a, 0, box));
+    SsiRecordList sections(ssi_plane_cone(&plane, a, 0, box));
     for (SurfaceIntersection *section = sections.head; section != nullptr; section = section->next) {
       std::unique_ptr<CurveDef> f(section->curve);
       section->curve = nullptr;

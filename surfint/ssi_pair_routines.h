@@ -44,3 +44,9 @@ SurfaceIntersection *ssi_spline_spline(const SurfaceDef *a, const SurfaceDef *b,
 // both halves' codes of each surface for the caller's A and B.
 SurfaceIntersection *ssi_coincidence_record(int kind);
 SurfaceIntersection *ssi_touching_point_record(const Point3 &at, int kind, int code_a, int code_b);
+// Gives both halves of the record the code of A and of B.
+void ssi_set_relation_codes(SurfaceIntersection *record, int code_a, int code_b);
+// The contact plane of surfaces touching along a line of the given direction, through the point
+// at, with the normal n of one of them there: the plane through the line across n. New, the
+// caller's.
+PlaneDef *ssi_contact_plane(const Point3 &at, const UnitVector3 &direction, const UnitVector3 &n);

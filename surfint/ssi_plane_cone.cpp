@@ -15,8 +15,10 @@
 #include "runtime/trace_option.h"
 #include "spline/curves/spl_host.h"
 #include "spline/curves/spline_curve_data.h"
+#include "surfint/csi_hit_list.h"
 #include "surfint/ssi_cone_sections.h"
 #include "surfint/ssi_pair_routines.h"
+#include "surfint/ssi_record_list.h"
 #include "surfint/ssi_trim_results.h"
 
 namespace {
@@ -36,39 +38,7 @@ void trace_line(const char *text) {
   if (tracing()) std::fprintf(g_debug_file, "plane-cone: %s\n", text);
 }
 
-// Owners of what an error raised part-way would strand.
-struct HitList {
-  IntersectionPoint *head = nullptr;
-  HitList() = default;
-  explicit HitList(IntersectionPoint *list) : head(list) {}
-  HitList(const HitList &) = delete;
-  HitList &operator=(const HitList &) = delete;
-  ~HitList() { lib_free_intersection_points(head); }
-  int count() const {
-    int n = 0;
-    for (const IntersectionPoint *p = head; p != nullptr; p = p->next) ++n;
-    return n;
-  }
-};
-
-struct RecordList {
-  SurfaceIntersection *head = nullptr;
-  RecordList() = default;
-  RecordList(const RecordList &) = delete;
-  RecordList &operator=(const RecordList &) = delete;
-  ~RecordList() { lib_free_surface_intersections(&head); }
-  // Puts record in front.
-  void push(SurfaceIntersection *record) {
-    record->next = head;
-    head = record;
-  }
-  SurfaceIntersection *release() {
-    SurfaceIntersection *list = head;
-    head = nullptr;
-    return list;
-  }
-};
-
+// The owner of an arc's spline, which an error raised part-way would strand.
 struct Arc {
   SplineCurveData *data = nullptr;
   Arc() = default;
@@ -126,7 +96,7 @@ SurfaceIntersection *through_apex(const PlaneDef *plane, const ConeDef *cone, in
   const double r = vec3_length(base.major_axis);
   const UnitVector3 &n = plane->normal;
   CurveBounds bounds(&base, nullptr, nullptr);
-  HitList hits(g_csi_ellipse_plane(&base, plane, &bounds, nullptr));
+  CsiHitList hits(g_csi_ellipse_plane(&base, plane, &bounds, nullptr));
   const bool cylinder = std::fabs(s) < g_direction_tolerance;
   const int plane_code = c < 0.0 ? REL_BEHIND : REL_IN_FRONT;
   Vector3 to_root;
@@ -141,7 +111,7 @@ SurfaceIntersection *through_apex(const PlaneDef *plane, const ConeDef *cone, in
     return swapped ? ssi_touching_point_record(apex, SSI_ORDINARY, cone_code, plane_code)
                    : ssi_touching_point_record(apex, SSI_ORDINARY, plane_code, cone_code);
   }
-  RecordList records;
+  SsiRecordList records;
   IntersectionEndPoint *apex_point = nullptr;
   if (!cylinder) {
     Point3 apex;
@@ -159,7 +129,7 @@ SurfaceIntersection *through_apex(const PlaneDef *plane, const ConeDef *cone, in
     vec3_normalise(direction, L);
     auto *line = new LineDef(&hit->position, &direction, 1.0);
     SurfaceIntersection *record = new SurfaceIntersection(line, nullptr, nullptr, nullptr);
-    records.push(record);
+    records.push_front(record);
     if (apex_point != nullptr) {
       const double t = line->param_of_point(&apex_point->position, nullptr);
       if (t < 0.0) {
@@ -176,13 +146,8 @@ SurfaceIntersection *through_apex(const PlaneDef *plane, const ConeDef *cone, in
       record->kind = (c < 0.0) == (centre_offset < 0.0) ? SSI_OPPOSITE_NORMALS : SSI_SAME_NORMALS;
       const int cone_code = before == CS_TOUCH_INSIDE ? REL_BEHIND : REL_IN_FRONT;
       const int code_a = swapped ? cone_code : plane_code, code_b = swapped ? plane_code : cone_code;
-      record->relation[0][0] = record->relation[1][0] = code_a;
-      record->relation[0][1] = record->relation[1][1] = code_b;
-      Vector3 across;
-      UnitVector3 contact_normal;
-      vec3_normalise(contact_normal, vec3_cross(across, direction, n));
-      const Vector3 contact_vector = contact_normal;
-      record->contact_surface = new PlaneDef(&hit->position, &contact_vector);
+      ssi_set_relation_codes(record, code_a, code_b);
+      record->contact_surface = ssi_contact_plane(hit->position, direction, n);
       const int cone_contact = record->kind == SSI_SAME_NORMALS ? 1 : 2;
       record->contact_codes[0] = swapped ? cone_contact : 1;
       record->contact_codes[1] = swapped ? 1 : cone_contact;
@@ -192,13 +157,13 @@ SurfaceIntersection *through_apex(const PlaneDef *plane, const ConeDef *cone, in
 }
 
 // The point after the first of a hit list, or the first again when it is alone.
-const IntersectionPoint *second_or_first(const HitList &list) {
+const IntersectionPoint *second_or_first(const CsiHitList &list) {
   return list.head->next != nullptr ? list.head->next : list.head;
 }
 
 // Both end sections are crossed: one or two pieces between them.
-SurfaceIntersection *between_end_sections(const PlaneDef *plane, const ConeDef *cone, int swapped, const HitList &low,
-                                          const HitList &high) {
+SurfaceIntersection *between_end_sections(const PlaneDef *plane, const ConeDef *cone, int swapped,
+                                          const CsiHitList &low, const CsiHitList &high) {
   trace_line("branch across both end sections");
   SectionPoint pA = section_point(low.head->position, plane, cone, swapped);
   SectionPoint pB = section_point(high.head->position, plane, cone, swapped);
@@ -208,7 +173,7 @@ SurfaceIntersection *between_end_sections(const PlaneDef *plane, const ConeDef *
   SectionPoint qB = section_point(second_or_first(high)->position, plane, cone, swapped);
   order_pair(qA, qB);
   Arc arc2(ssi_cone_section_arc(&qA.at, &qA.tangent, &qB.at, &qB.tangent, cone));
-  RecordList records;
+  SsiRecordList records;
   const int low_count = low.count(), high_count = high.count();
   if (low_count == 1 || high_count == 1) {
     // The branch touches one end section: the two arcs meet there and make one curve.
@@ -217,17 +182,17 @@ SurfaceIntersection *between_end_sections(const PlaneDef *plane, const ConeDef *
     SplineCurveData *second = arc1_first ? arc2.release() : arc1.release();
     Arc joined(SplineCurveData::append(first, second));
     const Point3 &from = arc1_first ? pA.at : qA.at, &to = arc1_first ? qB.at : pB.at;
-    records.push(new SurfaceIntersection(arc_curve(joined, from, to), nullptr, nullptr, nullptr));
+    records.push_front(new SurfaceIntersection(arc_curve(joined, from, to), nullptr, nullptr, nullptr));
     return records.release();
   }
-  records.push(new SurfaceIntersection(arc_curve(arc2, qA.at, qB.at), nullptr, nullptr, nullptr));
-  records.push(new SurfaceIntersection(arc_curve(arc1, pA.at, pB.at), nullptr, nullptr, nullptr));
+  records.push_front(new SurfaceIntersection(arc_curve(arc2, qA.at, qB.at), nullptr, nullptr, nullptr));
+  records.push_front(new SurfaceIntersection(arc_curve(arc1, pA.at, pB.at), nullptr, nullptr, nullptr));
   return records.release();
 }
 
 // One end section is crossed twice: the branch enters and leaves through it.
 SurfaceIntersection *through_one_end_section(const PlaneDef *plane, const ConeDef *cone, int swapped,
-                                             const HitList &hits, bool low_end, bool flat) {
+                                             const CsiHitList &hits, bool low_end, bool flat) {
   trace_line("branch through one end section");
   const UnitVector3 &a = cone->base.normal;
   SectionPoint p1 = section_point(hits.head->position, plane, cone, swapped);
@@ -243,10 +208,10 @@ SurfaceIntersection *through_one_end_section(const PlaneDef *plane, const ConeDe
   // p1 is now where the curve enters the slab between the end sections.
   Vector3 d;
   point3_diff(d, p2.at, p1.at);
-  RecordList records;
+  SsiRecordList records;
   if (vec3_dot(p1.tangent, d) >= 0.0 && vec3_dot(p2.tangent, d) >= 0.0) {
     Arc arc(ssi_cone_section_arc(&p1.at, &p1.tangent, &p2.at, &p2.tangent, cone));
-    records.push(new SurfaceIntersection(arc_curve(arc, p1.at, p2.at), nullptr, nullptr, nullptr));
+    records.push_front(new SurfaceIntersection(arc_curve(arc, p1.at, p2.at), nullptr, nullptr, nullptr));
     return records.release();
   }
   // The branch turns between the points: split it where the ray from the chord's midpoint
@@ -261,14 +226,14 @@ SurfaceIntersection *through_one_end_section(const PlaneDef *plane, const ConeDe
   vec3_normalise(direction, between);
   const LineDef ray(&mid, &direction, 1.0);
   CurveBounds from_mid(&mid, 0.0, nullptr, 0.0);
-  HitList turn(g_csi_intersect(&ray, cone, &from_mid, nullptr));
+  CsiHitList turn(g_csi_intersect(&ray, cone, &from_mid, nullptr));
   if (turn.head == nullptr) raise_error(MSG_SSI_STEP_SEARCH_FAILED);
   const SectionPoint X = section_point(turn.head->position, plane, cone, swapped);
   Arc before(ssi_cone_section_arc(&p1.at, &p1.tangent, &X.at, &X.tangent, cone));
   Arc after(ssi_cone_section_arc(&X.at, &X.tangent, &p2.at, &p2.tangent, cone));
   SplineCurveData *first = before.release();
   Arc joined(SplineCurveData::append(first, after.release()));
-  records.push(new SurfaceIntersection(arc_curve(joined, p1.at, p2.at), nullptr, nullptr, nullptr));
+  records.push_front(new SurfaceIntersection(arc_curve(joined, p1.at, p2.at), nullptr, nullptr, nullptr));
   return records.release();
 }
 
@@ -280,7 +245,7 @@ IntersectionPoint *end_section_hits(const PlaneDef *plane, const ConeDef *cone, 
   point3_add_vec(at, base.centre, vec3_scale(shift, h - point3_dot_unit(base.centre, base.normal), base.normal));
   const Vector3 axis = base.normal;
   const PlaneDef across(&at, &axis);
-  RecordList line;
+  SsiRecordList line;
   line.head = ssi_plane_plane(plane, &across, nullptr);
   if (line.head == nullptr || line.head->curve == nullptr) return nullptr;
   CurveBounds whole(nullptr, 0.0, nullptr, 0.0);
@@ -291,7 +256,7 @@ IntersectionPoint *end_section_hits(const PlaneDef *plane, const ConeDef *cone, 
 SurfaceIntersection *open_branch(const PlaneDef *plane, const ConeDef *cone, int swapped, const Box3 *box) {
   const UnitVector3 &a = cone->base.normal;
   const bool flat = std::fabs(cone->cos_half_angle) < SSI_FLAT_CONE_THRESHOLD;
-  HitList low, high;
+  CsiHitList low, high;
   if (flat) {
     // Planes across the axis hardly bound a flat cone's section: its cross-section around the
     // box does.
@@ -394,7 +359,7 @@ SplineCurveData *ssi_cone_section_arc(const Point3 *p0, const UnitVector3 *t0, c
     const LineDef line(&m, &up, 1.0);
     CurveBounds whole(nullptr, 0.0, nullptr, 0.0);
     const Box3 span(m, X);
-    HitList hits(g_csi_intersect(&line, cone, &whole, &span));
+    CsiHitList hits(g_csi_intersect(&line, cone, &whole, &span));
     const int count = hits.count();
     if (count == 1) {
       shoulder = hits.head->parameter / height;

@@ -44,9 +44,21 @@ SurfaceIntersection *ssi_coincidence_record(int kind) {
 SurfaceIntersection *ssi_touching_point_record(const Point3 &at, int kind, int code_a, int code_b) {
   SurfaceIntersection *record = new SurfaceIntersection(&at, nullptr);
   record->kind = kind;
+  ssi_set_relation_codes(record, code_a, code_b);
+  return record;
+}
+
+void ssi_set_relation_codes(SurfaceIntersection *record, int code_a, int code_b) {
   record->relation[0][0] = record->relation[1][0] = code_a;
   record->relation[0][1] = record->relation[1][1] = code_b;
-  return record;
+}
+
+PlaneDef *ssi_contact_plane(const Point3 &at, const UnitVector3 &direction, const UnitVector3 &n) {
+  Vector3 across;
+  UnitVector3 contact_normal;
+  vec3_normalise(contact_normal, vec3_cross(across, direction, n));
+  const Vector3 contact_vector = contact_normal;
+  return new PlaneDef(&at, &contact_vector);
 }
 
 SurfaceIntersection *ssi_plane_plane(const PlaneDef *a, const PlaneDef *b, const Box3 *box) {

@@ -12,6 +12,7 @@
 #include "runtime/trace_option.h"
 #include "surfint/point_list_constants.h"
 #include "surfint/ssi_pair_routines.h"
+#include "surfint/ssi_record_list.h"
 
 namespace {
 
@@ -30,15 +31,6 @@ void trace_directions(const char *label, int count, const UnitVector3 *d1, const
     std::fputc('\n', stream);
   }
 }
-
-// Frees the plane-cone records however the apex routine is left.
-struct Records {
-  SurfaceIntersection *head;
-  explicit Records(SurfaceIntersection *list) : head(list) {}
-  Records(const Records &) = delete;
-  Records &operator=(const Records &) = delete;
-  ~Records() { lib_free_surface_intersections(&head); }
-};
 
 // The direction of a record's line through the apex.
 UnitVector3 line_direction(const SurfaceIntersection *record, const Point3 &apex) {
@@ -119,7 +111,7 @@ int torus_branch_directions_at_apex(const TorusDef *torus, const Point3 &apex, c
   const ConeDef tangent_cone(&base_centre, &u, &major, 1.0, 0.0, -k1, -k2);
   const Vector3 normal = plane_normal;
   const PlaneDef plane(&apex, &normal);
-  Records records(ssi_plane_cone(&plane, &tangent_cone, 0, nullptr));
+  const SsiRecordList records(ssi_plane_cone(&plane, &tangent_cone, 0, nullptr));
   int count = 0;
   const SurfaceIntersection *first = records.head;
   if (first != nullptr && first->curve != nullptr) {

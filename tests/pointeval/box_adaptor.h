@@ -1,5 +1,5 @@
 #pragma once
-// A test adaptor for surfaces whose own adaptor is not at hand.
+// A test adaptor for surfaces whose own adaptor is not at hand, and a spline surface held with it.
 
 #include "geometry/spline/spline_surface_def.h"
 #include "pointeval/surface_adaptor.h"
@@ -27,6 +27,13 @@ class BoxAdaptor final : public SurfaceAdaptor {
   int on_boundary(int, SurfacePoint *, double) override { return 0; }
   int is_strictly_inside(SurfacePoint *, double) override { return 1; }
   int is_outside(SurfacePoint *, double) override { return 0; }
+};
+
+// A spline surface definition with its adaptor over the whole box.
+struct SplineCase {
+  explicit SplineCase(SplineSurfaceData *data) : surface(data), adaptor(&surface, nullptr) {}
+  SplineSurfaceDef surface;
+  BoxAdaptor adaptor;
 };
 
 }  // namespace pointeval_fixture

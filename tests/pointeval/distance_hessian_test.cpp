@@ -14,15 +14,9 @@
 #include "tests/pointeval/pointeval_fixtures.h"
 #include "tests/spline/surfaces/spline_surface_test_fixtures.h"
 
-using pointeval_fixture::BoxAdaptor;
+using pointeval_fixture::SplineCase;
 
 namespace {
-
-struct SplineCase {
-  explicit SplineCase(SplineSurfaceData *data) : surface(data), adaptor(&surface, nullptr) {}
-  SplineSurfaceDef surface;
-  BoxAdaptor adaptor;
-};
 
 double dot(const Vector3 &a, const Vector3 &b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 double length(const Vector3 &v) { return std::sqrt(dot(v, v)); }

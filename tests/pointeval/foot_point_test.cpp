@@ -16,15 +16,9 @@
 #include "tests/pointeval/box_adaptor.h"
 #include "tests/pointeval/pointeval_fixtures.h"
 
-using pointeval_fixture::BoxAdaptor;
+using pointeval_fixture::SplineCase;
 
 namespace {
-
-struct SplineCase {
-  explicit SplineCase(SplineSurfaceData *data) : surface(data), adaptor(&surface, nullptr) {}
-  SplineSurfaceDef surface;
-  BoxAdaptor adaptor;
-};
 
 Vector3 unit(const Vector3 &v) {
   const double l = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);

@@ -16,18 +16,11 @@
 #include "tests/pointeval/pointeval_fixtures.h"
 #include "tests/spline/surfaces/spline_surface_test_fixtures.h"
 
-using pointeval_fixture::BoxAdaptor;
+using pointeval_fixture::SplineCase;
 
 namespace {
 
 constexpr double STEP = 1e-6;
-
-// A spline surface definition with its adaptor over the whole box.
-struct SplineCase {
-  explicit SplineCase(SplineSurfaceData *data) : surface(data), adaptor(&surface, nullptr) {}
-  SplineSurfaceDef surface;
-  BoxAdaptor adaptor;
-};
 
 double length(const Vector3 &v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
 Vector3 unit(const Vector3 &v) {

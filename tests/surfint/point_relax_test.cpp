@@ -9,22 +9,15 @@
 #include "geometry/surfaces/sphere_def.h"
 #include "runtime/tolerance.h"
 #include "surfint/point_relax.h"
+#include "tests/geometry/surfaces/bare_surface_def.h"
 
 namespace {
 
 // The plane z = level, where level rises by a tenth of a micron at every foot-point question: a
 // surface no iteration can settle on, though each step is short.
-class DriftingPlane final : public SurfaceDef {
+class DriftingPlane final : public BareSurfaceDef {
  public:
   SurfaceDef *clone() const override { return new DriftingPlane(*this); }
-  SurfaceDef *transform(const Transform *) override { return this; }
-  SurfaceDef *reverse() override { return this; }
-  UnitVector3 *normal_at_point(UnitVector3 *out, const Point3 *, const Param2 *) const override {
-    *out = g_z_axis;
-    return out;
-  }
-  void curvatures_at_point(const Point3 *, UnitVector3 *, double *, UnitVector3 *, double *,
-                           const Param2 *) const override {}
   void project_point(const Point3 *p, Point3 *foot, UnitVector3 *normal, CurvatureRecord *, const Param2 *,
                      Param2 *param) const override {
     level += 1e-7;
@@ -32,11 +25,7 @@ class DriftingPlane final : public SurfaceDef {
     if (normal != nullptr) *normal = g_z_axis;
     if (param != nullptr) *param = Param2(p->x, p->y);
   }
-  int contains_point(const Point3 *, double, const Param2 *, Param2 *) const override { return 0; }
-  SurfaceKind kind() const override { return SURF_NORMAL_RULED; }
   const char *kind_name() const override { return "drifting plane"; }
-  TextWriter *journal_write(TextWriter *writer) const override { return writer; }
-  void debug_print(const char *, FILE *) const override {}
 
   mutable double level = 0.0;
 };

@@ -21,6 +21,7 @@
 #include "runtime/trace_option.h"
 #include "surfint/cone_pair_support.h"
 #include "surfint/ssi_cone_cone_cases.h"
+#include "tests/runtime/output_capture.h"
 #include "tests/support/cone_silhouettes.h"
 #include "tests/support/raised_code.h"
 #include "tests/support/sanitized_build.h"
@@ -245,21 +246,12 @@ void PrintTo(const PairCase &c, std::ostream *os) { *os << c.name; }
 
 class ConeConePairs : public testing::TestWithParam<PairCase> {};
 
-// Sets the fit tolerance for a scope.
-struct FitTolerance {
-  double saved = g_fit_tolerance;
-  explicit FitTolerance(double tolerance) { g_fit_tolerance = tolerance; }
-  FitTolerance(const FitTolerance &) = delete;
-  FitTolerance &operator=(const FitTolerance &) = delete;
-  ~FitTolerance() { g_fit_tolerance = saved; }
-};
-
 TEST_P(ConeConePairs, ShapesFollowTheConfigurationAndLieOnBothCones) {
   const PairCase &c = GetParam();
   const ConeDef a = make_cone(c.a), b = make_cone(c.b);
   for (const double tolerance : {1e-4, 1e-6, 1e-7}) {
     SCOPED_TRACE(testing::Message() << "fit tolerance " << tolerance);
-    const FitTolerance fit_tolerance(tolerance);
+    const ScopedValue<double> fit_tolerance(g_fit_tolerance, tolerance);
     int na, nb;
     bool exchanged;
     SurfaceIntersection *result = intersect_by_configuration(a, b, nullptr, &na, &nb, &exchanged);

@@ -16,6 +16,7 @@
 #include "runtime/tolerance.h"
 #include "surfint/ssi_curve_from_point_list.h"
 #include "surfint/torus_point_lists.h"
+#include "tests/runtime/output_capture.h"
 #include "tests/support/sanitized_build.h"
 
 #if defined(KERNEL_TEST_OCCT_INTSS) && __has_include(<GeomAPI_IntSS.hxx>)
@@ -100,21 +101,12 @@ int count(const SurfaceIntersection *list) {
   return n;
 }
 
-// Sets the fit tolerance for a scope.
-struct FitTolerance {
-  double saved = g_fit_tolerance;
-  explicit FitTolerance(double tolerance) { g_fit_tolerance = tolerance; }
-  FitTolerance(const FitTolerance &) = delete;
-  FitTolerance &operator=(const FitTolerance &) = delete;
-  ~FitTolerance() { g_fit_tolerance = saved; }
-};
-
 TEST(TorusPointListCurves, FittedCurvesLieOnBothSurfacesAndClose) {
   const int samples = sanitized_sample_count(500);
   for (const double tolerance : {1e-4, 1e-6, 1e-7}) {
     for (const TorusCase &c : CASES) {
       SCOPED_TRACE(testing::Message() << c.name << " at fit tolerance " << tolerance);
-      const FitTolerance fit_tolerance(tolerance);
+      const ScopedValue<double> fit_tolerance(g_fit_tolerance, tolerance);
       const TorusDef torus = torus_of(c);
       const std::unique_ptr<SurfaceDef> other = other_surface(c);
       SurfaceIntersection *curves = torus_curves(torus, *other);

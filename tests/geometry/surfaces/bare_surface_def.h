@@ -2,13 +2,13 @@
 // BareSurfaceDef: a surface of the normal-ruled kind that answers only what every kind must. No
 // entity class carries the kind and no intersection routine takes it, so it stands for a kind a
 // caller does not handle; the optional questions get the base's defaults. Its debug print names
-// the kind.
+// the kind. A test surface that answers one question its own way derives from it.
 
 #include <cstdio>
 
 #include "geometry/surfaces/surface_def.h"
 
-class BareSurfaceDef final : public SurfaceDef {
+class BareSurfaceDef : public SurfaceDef {
  public:
   SurfaceDef *clone() const override { return new BareSurfaceDef(*this); }
   SurfaceDef *transform(const Transform *) override { return this; }
