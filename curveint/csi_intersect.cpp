@@ -150,8 +150,6 @@ IntersectionPoint *csi_ellipse_surface(const CurveDef *curve, const SurfaceDef *
   }
 }
 
-// Normal-ruled surfaces are met through the curve-pair intersector, which is not here yet: they
-// are taken by no routine until it lands.
 IntersectionPoint *csi_spline_surface(const CurveDef *curve, const SurfaceDef *surface, CurveBounds *bounds,
                                       const Box3 *box) {
   const auto *spline = static_cast<const SplineCurveDef *>(curve);
@@ -164,6 +162,8 @@ IntersectionPoint *csi_spline_surface(const CurveDef *curve, const SurfaceDef *s
     case SURF_TORUS: return csi_spline_torus(spline, static_cast<const TorusDef *>(surface), bounds, box);
     case SURF_SPLINE:
       return csi_spline_spline(spline, static_cast<const SplineSurfaceDef *>(surface), bounds, box);
+    case SURF_NORMAL_RULED:
+      return csi_spline_kind20(spline, static_cast<const NormalRuledSurfaceDef *>(surface), bounds, box);
     default: return nullptr;
   }
 }

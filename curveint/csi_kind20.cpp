@@ -1,8 +1,8 @@
-// Lines and ellipses against normal-ruled surfaces. Such a surface is known about its defining
-// curve D only, so a curve C meets it where it meets D: C is written as the meeting of two simple
-// surfaces through it, D is cut with the first (and with the second where the first is not
+// Curves against normal-ruled surfaces. Such a surface is known about its defining curve D only,
+// so a curve C meets it where it meets D. A line or an ellipse is written as the meeting of two
+// simple surfaces through it, D is cut with the first (and with the second where the first is not
 // decisive: where D runs in it or touches it), and the points that lie on C are kept, with the
-// surface's parameter and its sides either side.
+// surface's parameter and its sides either side. A spline curve is intersected with D directly.
 
 #include <algorithm>
 #include <cmath>
@@ -11,10 +11,14 @@
 #include "curveint/csi_hit_lists.h"
 #include "curveint/csi_intersect.h"
 #include "curveint/csi_pair_routines.h"
+#include "curveint/csi_refine_hits.h"
 #include "curveint/csi_spline_routines.h"
+#include "curveint/curve_pair_dispatch.h"
+#include "curveint/curve_pair_lists.h"
 #include "geometry/curves/ellipse_def.h"
 #include "geometry/curves/line_def.h"
 #include "geometry/curves/param_curve_def.h"
+#include "geometry/spline/spline_curve_def.h"
 #include "geometry/surfaces/cone_def.h"
 #include "geometry/surfaces/normal_ruled_surface_def.h"
 #include "geometry/surfaces/plane_def.h"
@@ -23,8 +27,10 @@
 
 namespace {
 
-// The second coordinate of the surface parameter of a point of D (the surface's v is 0 along D).
-constexpr double DEFINING_CURVE_V = 0.0;
+// A point on D, in the two roles the routines need: the second coordinate of its surface parameter
+// (the surface's v is 0 along D), and the gap the curve-pair search of a spline curve against D
+// allows beyond the two curves' fit tolerances (none: on D means within those).
+constexpr double ON_DEFINING_CURVE = 0.0;
 // Below this length D x n gives no plane across the surface and an axis is tried instead.
 constexpr double CROSS_MINIMUM = 1.0e-6;
 
@@ -139,6 +145,38 @@ Point3 middle_point(const CurveDef *c, const CurveBounds *bounds) {
   return p;
 }
 
+// Owns the curve-pair records while they are turned into hits.
+struct PairRecords {
+  CurvePairPoint *head = nullptr;
+  ~PairRecords() { intersection_list_free(&head); }
+};
+
+// The sides of the surface of normal n either side of a meeting of the spline curve (at t) with D
+// (at t_d) that the curve-pair search classified by the relations given.
+void spline_meeting_states(const SplineCurveDef *c, double t, const CurveDef *d, double t_d, const UnitVector3 &n,
+                           int relation_before, int relation_after, int *before, int *after) {
+  *before = *after = CS_UNDECIDED;
+  if (relation_before == PAIR_TOUCHING || relation_after == PAIR_TOUCHING) {
+    // Tangent to D: the curve leaves the surface to the side its bend differs from D's towards.
+    Vector3 bend_c, bend_d, apart;
+    c->curvature_at(&bend_c, t, 0, 0);
+    d->curvature_at(&bend_d, t_d, 0, 0);
+    const double f = vec3_dot(vec3_sub(apart, bend_c, bend_d), n);
+    if (f < -g_direction_tolerance) *before = *after = CS_TOUCH_INSIDE;
+    if (f > g_direction_tolerance) *before = *after = CS_TOUCH_OUTSIDE;
+  } else if (relation_before == PAIR_CROSSING || relation_after == PAIR_CROSSING) {
+    UnitVector3 tangent;
+    c->unit_tangent_at(&tangent, t);
+    const double f = vec3_dot(tangent, n);
+    if (f < -g_direction_tolerance) *before = CS_OUTSIDE, *after = CS_INSIDE;
+    if (f > g_direction_tolerance) *before = CS_INSIDE, *after = CS_OUTSIDE;
+  }
+  if (relation_before == PAIR_COINCIDENT) *before = CS_ON;
+  if (relation_after == PAIR_COINCIDENT) *after = CS_ON;
+  if (relation_before == PAIR_UNCLASSIFIED) *before = CS_UNDECIDED;
+  if (relation_after == PAIR_UNCLASSIFIED) *after = CS_UNDECIDED;
+}
+
 }  // namespace
 
 IntersectionPoint *csi_kind20_general(const CurveDef *c, const SurfaceDef *s1, const SurfaceDef *s2,
@@ -156,7 +194,7 @@ IntersectionPoint *csi_kind20_general(const CurveDef *c, const SurfaceDef *s1, c
     double t = 0.0;
     if (c->contains_point(&r->position, CSI_ON_TOLERANCE, nullptr, &t) == 0) continue;
     const double on_d = r->parameter;
-    const Param2 hint(on_d, DEFINING_CURVE_V);
+    const Param2 hint(on_d, ON_DEFINING_CURVE);
     k->param_of_point(&r->surface_param, &r->position, &hint);
     Vector3 d1;
     c->derivative_at(&d1, t, 0, 0);
@@ -251,4 +289,28 @@ IntersectionPoint *csi_ellipse_kind20(const EllipseDef *ellipse, const NormalRul
   const bool along_plane = std::fabs(vec3_dot(n, ellipse->normal)) >= CSI_HALF;
   return csi_kind20_general(ellipse, along_plane ? static_cast<const SurfaceDef *>(&cylinder) : &plane,
                             along_plane ? static_cast<const SurfaceDef *>(&plane) : &cylinder, surface, bounds, box);
+}
+
+IntersectionPoint *csi_spline_kind20(const SplineCurveDef *curve, const NormalRuledSurfaceDef *surface,
+                                     CurveBounds *bounds, const Box3 *box) {
+  csi_classify_bound_ends(bounds, box, surface);
+  const CurveDef *d = surface->curve();
+  if (d == nullptr) return nullptr;
+  PairRecords meetings{curve_pair_dispatch(curve, d, box, ON_DEFINING_CURVE)};
+  HitList result;
+  for (const CurvePairPoint *m = meetings.head; m != nullptr; m = m->next) {
+    const Param2 uv(m->param_b, ON_DEFINING_CURVE);
+    UnitVector3 n;
+    surface->normal_at_point(&n, &m->position, &uv);
+    int before, after;
+    spline_meeting_states(curve, m->param_a, d, m->param_b, n, m->relation_before, m->relation_after, &before,
+                          &after);
+    IntersectionPoint *r = new IntersectionPoint(nullptr, m->position, m->param_a, before, after);
+    r->relation_after = after;  // an undecided side stays undecided
+    r->surface_param = uv;
+    result.head = csi_insert_sorted(result.release(), r);
+  }
+  const double tol = d->fit_tolerance() + curve->fit_tolerance();
+  result.head = csi_spline_curve_core(result.release(), curve, surface, tol);
+  return csi_clip_to_box(csi_clip_to_bounds(result.release(), bounds, curve->period()), box);
 }

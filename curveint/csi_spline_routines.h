@@ -55,3 +55,7 @@ IntersectionPoint *csi_line_kind20(const LineDef *line, const NormalRuledSurface
 // The ellipse as the meeting of its plane and the cylinder on it.
 IntersectionPoint *csi_ellipse_kind20(const EllipseDef *ellipse, const NormalRuledSurfaceDef *surface,
                                       CurveBounds *bounds, const Box3 *box);
+// The spline curve's meetings with the surface's defining curve (the curve-pair search, within the
+// two curves' fit tolerances), with the sides of the surface either side of each.
+IntersectionPoint *csi_spline_kind20(const SplineCurveDef *curve, const NormalRuledSurfaceDef *surface,
+                                     CurveBounds *bounds, const Box3 *box);

@@ -1,5 +1,7 @@
 #include "curveint/curve_pair_dispatch.h"
 
+#include <cmath>
+
 #include "curveint/curve_pair_lists.h"
 #include "geometry/curves/curve_def.h"
 #include "geometry/spline/curve_def_approximate.h"
@@ -48,6 +50,45 @@ CurvePairPoint *analytic_spline_pair(const CurveDef *analytic, const SplineCurve
   return list;
 }
 
+// The chord factor of a touch: two curves whose curvatures differ by k stay within r of each other
+// over sqrt(2 r / k) either side of their contact, where their tangents turn sqrt(2 r k) apart.
+constexpr double TOUCH_CHORD_FACTOR = 2.0;
+
+// The spline search leaves its isolated points unclassified. Each becomes a touch when the two
+// tangents there are parallel within what locating a contact within the resolution r allows
+// (sqrt(2 r k)), and a crossing otherwise.
+void classify_points(CurvePairPoint *list, const CurveDef *a, const CurveDef *b, double resolution) {
+  for (CurvePairPoint *r = list; r != nullptr; r = r->next) {
+    if (r->relation_before != PAIR_UNCLASSIFIED || r->relation_after != PAIR_UNCLASSIFIED) continue;
+    UnitVector3 ta, tb;
+    a->unit_tangent_at(&ta, r->param_a);
+    b->unit_tangent_at(&tb, r->param_b);
+    Vector3 ka, kb, bend, across;
+    a->curvature_at(&ka, r->param_a, 0, 0);
+    b->curvature_at(&kb, r->param_b, 0, 0);
+    const double parallel =
+        std::fmax(std::sqrt(TOUCH_CHORD_FACTOR * resolution * vec3_length(vec3_sub(bend, ka, kb))),
+                  g_direction_tolerance);
+    r->relation_before = r->relation_after =
+        vec3_length(vec3_cross(across, ta, tb)) < parallel ? PAIR_TOUCHING : PAIR_CROSSING;
+  }
+}
+
+CurvePairPoint *solve_pair(const CurveDef *a, const CurveDef *b, const Box3 *box, double tolerance) {
+  if (a->kind() == CURVE_SPLINE) {
+    switch (b->kind()) {
+      case CURVE_LINE: return curve_pair_spline_line(a, b, box, tolerance);
+      case CURVE_ELLIPSE: return curve_pair_spline_ellipse(a, b, box, tolerance);
+      case CURVE_SPLINE: return curve_pair_spline_spline(a, b, box, tolerance);
+      default: break;
+    }
+  } else if (b->kind() == CURVE_SPLINE) {
+    if (a->kind() == CURVE_LINE) return curve_pair_line_spline(a, b, box, tolerance);
+    if (a->kind() == CURVE_ELLIPSE) return curve_pair_ellipse_spline(a, b, box, tolerance);
+  }
+  raise_error(MSG_CURVE_PAIR_UNSUPPORTED);
+}
+
 }  // namespace
 
 CurvePairPoint *curve_pair_spline_spline(const CurveDef *a, const CurveDef *b, const Box3 *, double tolerance) {
@@ -85,16 +126,7 @@ CurvePairPoint *curve_pair_dispatch(const CurveDef *a, const CurveDef *b, const 
   const CurveKind ka = a->kind();
   const CurveKind kb = b->kind();
   if (!known(ka) || !known(kb)) return nullptr;
-  if (ka == CURVE_SPLINE) {
-    switch (kb) {
-      case CURVE_LINE: return curve_pair_spline_line(a, b, box, tolerance);
-      case CURVE_ELLIPSE: return curve_pair_spline_ellipse(a, b, box, tolerance);
-      case CURVE_SPLINE: return curve_pair_spline_spline(a, b, box, tolerance);
-      default: break;
-    }
-  } else if (kb == CURVE_SPLINE) {
-    if (ka == CURVE_LINE) return curve_pair_line_spline(a, b, box, tolerance);
-    if (ka == CURVE_ELLIPSE) return curve_pair_ellipse_spline(a, b, box, tolerance);
-  }
-  raise_error(MSG_CURVE_PAIR_UNSUPPORTED);
+  CurvePairPoint *list = solve_pair(a, b, box, tolerance);
+  classify_points(list, a, b, std::fmax(a->fit_tolerance() + b->fit_tolerance() + tolerance, g_resolution));
+  return list;
 }

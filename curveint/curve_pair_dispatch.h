@@ -8,7 +8,8 @@ class CurveDef;
 
 // A new list of the meetings of a and b inside box (null: everywhere), within the tolerance
 // (model units), param_a on a and param_b on b, each in its definition's parameter; null when
-// they do not meet. A pair without a spline, or a spline with an end-data curve, raises 17001;
+// they do not meet. Isolated points are crossings or touches (by the angle of the tangents),
+// coincident pieces two records. A pair without a spline, or a spline with an end-data curve, raises 17001;
 // a kind outside the four curve kinds gives null.
 CurvePairPoint *curve_pair_dispatch(const CurveDef *a, const CurveDef *b, const Box3 *box, double tolerance);
 

@@ -654,7 +654,7 @@ TEST(SplineCurveSurfaceCases, MissingBoundsRaise) {
                {"spline, cone", &spline, &cone},     {"spline, torus", &spline, &torus},
                {"spline, spline surface", &spline, &saddle}, {"line, spline surface", &line, &saddle},
                {"circle, spline surface", &circle, &saddle}, {"line, normal-ruled", &line, &ruled},
-               {"circle, normal-ruled", &circle, &ruled}};
+               {"circle, normal-ruled", &circle, &ruled}, {"spline, normal-ruled", &spline, &ruled}};
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(raised_code([&] { lib_free_intersection_points(csi_intersect(c.curve, c.surface, nullptr, nullptr)); }),

@@ -210,4 +210,39 @@ TEST(CurvePairDispatchTest, NoSplineSearchWhenTheBoxesMiss) {
   intersection_list_free(&inside);
 }
 
+// The search's isolated points come back as crossings or touches by the angle of the tangents: a
+// parabola y = x^2 - h against the x axis and against the circle of radius 1 about (0, 1), which
+// it touches at the origin for h = 0, bending the same way twice as fast.
+TEST(CurvePairDispatchTest, IsolatedPointsAreCrossingsOrTouches) {
+  const Point3 origin(0, 0, 0), above(0, 1, 0);
+  const UnitVector3 x(1, 0, 0), z(0, 0, 1);
+  const Vector3 major(1, 0, 0);
+  const LineDef axis(&origin, &x, 1.0);
+  const EllipseDef circle(&above, &z, &major, 1.0);
+  struct Case {
+    const char *name;
+    const CurveDef *other;
+    double h;
+    size_t count;
+    int relation;
+  } cases[] = {{"line, crossing twice", &axis, 0.1, 2, PAIR_CROSSING},
+               {"line, touching", &axis, 0.0, 1, PAIR_TOUCHING},
+               {"circle, touching", &circle, 0.0, 1, PAIR_TOUCHING}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    // The parabola from x = -0.5 to 0.5 (short of where it meets the circle again) as a quadratic
+    // Bezier curve.
+    const SplineCurveDef parabola =
+        spline_def({{-0.5, 0.25 - c.h, 0}, {0, -0.25 - c.h, 0}, {0.5, 0.25 - c.h, 0}}, 2);
+    CurvePairPoint *list = curve_pair_dispatch(&parabola, c.other, nullptr, 0.0);
+    size_t count = 0;
+    for (const CurvePairPoint *r = list; r != nullptr; r = r->next, ++count) {
+      EXPECT_EQ(r->relation_before, c.relation);
+      EXPECT_EQ(r->relation_after, c.relation);
+    }
+    EXPECT_EQ(count, c.count);
+    intersection_list_free(&list);
+  }
+}
+
 }  // namespace
