@@ -339,3 +339,47 @@ TEST(IntersectionSegment, CurvePointsOfTwoPlanesLieOnTheirLine) {
 }
 
 }  // namespace
+
+// A cylinder of radius 1 about the x axis rests on the plane z = -1 along the line y = 0: a
+// tangency trace follows the principal axes of the degenerate conics along that line and stays
+// on it until it leaves the patch.
+TEST(TraceStep, TangencyTraceFollowsTheLineOfContact) {
+  const fx::Surface roller = fx::spline(spline_cylinder(1.0, UnitVector3(1, 0, 0), Vector3(0, 0, 1), 1.5));
+  const fx::Surface floor = fx::spline(fx::spline_plane(-1.0));
+  for (double theta : {0.3, 0.15}) {
+    SCOPED_TRACE(theta);
+    SurfacePairProblem problem(roller.get(), floor.get(), k_region, 1e-6);
+    problem.max_turn_angle = theta;
+    problem.sin_max_turn = std::sin(theta);
+    problem.cos_max_turn = std::cos(theta);
+    SurfacePoint probe(problem.pair_conic.pair.first.adaptor, Point3(-0.5, 0, -1));
+    ASSERT_EQ(probe.locate(Point3(-0.5, 0, -1)), 1);
+    SurfacePoint ahead(problem.pair_conic.pair.first.adaptor, Point3(-0.4, 0, -1));
+    ASSERT_EQ(ahead.locate(Point3(-0.4, 0, -1)), 1);
+    const Param2 from = problem.to_normalised(probe.uv), to = problem.to_normalised(ahead.uv);
+    Conic2 *p = problem.conic_at(from);
+    ASSERT_NE(p, nullptr);
+    EXPECT_NEAR(p->c0, 0.0, g_resolution);
+    // Towards growing x along the line.
+    const ParamDir2 along(ParamVec2(to.u - from.u, to.v - from.v));
+    FoundPointNode node(p->clone(), g_unset_double);
+    TraceStep trace;
+    trace.start(&problem, &node, along, 0, TRACE_TANGENCY);
+    double last_x = -0.5;
+    int steps = 0;
+    for (; steps < 200; ++steps) {
+      if (trace.step() == 0) break;
+      const Point3 q = trace.candidate->pair.midpoint();
+      EXPECT_NEAR(q.y, 0.0, 1e-6);
+      EXPECT_NEAR(q.z, -1.0, 1e-6);
+      EXPECT_GT(q.x, last_x);
+      last_x = q.x;
+      trace.advance();
+    }
+    EXPECT_GT(steps, 0);
+    EXPECT_LT(steps, 200);
+    EXPECT_EQ(trace.kind, TRACE_STEP_OUTSIDE);
+    EXPECT_GT(last_x, 1.0);
+  }
+}
+
