@@ -370,8 +370,8 @@ TEST(TraceStep, TangencyTraceFollowsTheLineOfContact) {
     for (; steps < 200; ++steps) {
       if (trace.step() == 0) break;
       const Point3 q = trace.candidate->pair.midpoint();
-      EXPECT_NEAR(q.y, 0.0, 1e-6);
-      EXPECT_NEAR(q.z, -1.0, 1e-6);
+      EXPECT_NEAR(q.y, 0.0, g_resolution);
+      EXPECT_NEAR(q.z, -1.0, g_resolution);
       EXPECT_GT(q.x, last_x);
       last_x = q.x;
       trace.advance();
