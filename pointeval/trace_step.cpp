@@ -448,6 +448,7 @@ SurfacePairConic *TraceStep::find_singular_ahead() {
     if (is_elliptic(s) && std::fabs(s->c0) > g_resolution) return nullptr;
     return static_cast<SurfacePairConic *>(s);
   }
+  const ParamVec2 given_step = step_vector;
   Conic2 *s = nullptr;
   // Each pass shortens the step; a step below g_direction_tolerance has nothing left to look at.
   while (s == nullptr && step_length() >= g_direction_tolerance) {
@@ -499,7 +500,12 @@ SurfacePairConic *TraceStep::find_singular_ahead() {
     problem->reseat_at(current);
     step_vector = ParamVec2(chord.du * TRACE_SHRINK, chord.dv * TRACE_SHRINK);
   }
-  if (s == nullptr) return nullptr;
+  if (s == nullptr) {
+    // The passes ran the step below g_direction_tolerance without finding anything ahead: the
+    // step stands as given, since the shrunk one would stall the trace.
+    step_vector = given_step;
+    return nullptr;
+  }
   if (is_elliptic(s) && std::fabs(s->c0) > g_resolution) {
     // An elliptic contact off the intersection is not where the branch goes.
     s = singular_from_step_end();

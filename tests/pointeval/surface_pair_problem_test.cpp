@@ -7,6 +7,7 @@
 #include "geometry/surfaces/torus_def.h"
 #include "pointeval/marched_chain.h"
 #include "runtime/tolerance.h"
+#include "tests/pointeval/nsided_patch_fixtures.h"
 #include "tests/pointeval/surface_pair_fixtures.h"
 
 namespace fx = surface_pair_fixture;
@@ -14,6 +15,12 @@ namespace fx = surface_pair_fixture;
 namespace {
 
 const Box3 k_region(Point3(-5, -5, -5), Point3(5, 5, 5));
+
+// A five-sided patch over a skew polygon of radius 2.
+fx::Surface skew_patch() {
+  namespace nf = nsided_fixture;
+  return fx::Surface(new SplineSurfaceDef(nf::skew_line_patch(nf::skew_polygon(5)).release()));
+}
 
 fx::Surface torus() {
   const Point3 centre(0, 0, 0);
@@ -36,6 +43,10 @@ TEST(SurfacePairProblem, OrderOfTheSurfaces) {
       // Of two splines the one whose root normal cone is wider: the sphere's.
       {"plane spline with a sphere spline", [] { return fx::spline(fx::spline_plane(0.0)); },
        [] { return fx::spline_sphere(1.0); }, false},
+      // A patch comes first whatever the other surface's split tree spans.
+      {"patch with a spline sphere", skew_patch, [] { return fx::spline_sphere(1.0); }, true},
+      {"patch with a spline plane", skew_patch, [] { return fx::spline(fx::spline_plane(0.1)); }, true},
+      {"patch with a plane", skew_patch, [] { return fx::plane(Point3(0, 0, 0.1), Vector3(0, 0, 1)); }, true},
   };
   for (const Case &c : cases) {
     for (bool swapped : {false, true}) {

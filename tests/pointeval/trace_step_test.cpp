@@ -339,3 +339,87 @@ TEST(IntersectionSegment, CurvePointsOfTwoPlanesLieOnTheirLine) {
 }
 
 }  // namespace
+
+// A cylinder of radius 1 about the x axis rests on the plane z = -1 along the line y = 0: a
+// tangency trace follows the principal axes of the degenerate conics along that line and stays
+// on it until it leaves the patch.
+TEST(TraceStep, TangencyTraceFollowsTheLineOfContact) {
+  const fx::Surface roller = fx::spline(spline_cylinder(1.0, UnitVector3(1, 0, 0), Vector3(0, 0, 1), 1.5));
+  const fx::Surface floor = fx::spline(fx::spline_plane(-1.0));
+  for (double theta : {0.3, 0.15}) {
+    SCOPED_TRACE(theta);
+    SurfacePairProblem problem(roller.get(), floor.get(), k_region, 1e-6);
+    problem.max_turn_angle = theta;
+    problem.sin_max_turn = std::sin(theta);
+    problem.cos_max_turn = std::cos(theta);
+    SurfacePoint probe(problem.pair_conic.pair.first.adaptor, Point3(-0.5, 0, -1));
+    ASSERT_EQ(probe.locate(Point3(-0.5, 0, -1)), 1);
+    SurfacePoint ahead(problem.pair_conic.pair.first.adaptor, Point3(-0.4, 0, -1));
+    ASSERT_EQ(ahead.locate(Point3(-0.4, 0, -1)), 1);
+    const Param2 from = problem.to_normalised(probe.uv), to = problem.to_normalised(ahead.uv);
+    Conic2 *p = problem.conic_at(from);
+    ASSERT_NE(p, nullptr);
+    EXPECT_NEAR(p->c0, 0.0, g_resolution);
+    // Towards growing x along the line.
+    const ParamDir2 along(ParamVec2(to.u - from.u, to.v - from.v));
+    FoundPointNode node(p->clone(), g_unset_double);
+    TraceStep trace;
+    trace.start(&problem, &node, along, 0, TRACE_TANGENCY);
+    double last_x = -0.5;
+    int steps = 0;
+    for (; steps < 200; ++steps) {
+      if (trace.step() == 0) break;
+      const Point3 q = trace.candidate->pair.midpoint();
+      EXPECT_NEAR(q.y, 0.0, g_resolution);
+      EXPECT_NEAR(q.z, -1.0, g_resolution);
+      EXPECT_GT(q.x, last_x);
+      last_x = q.x;
+      trace.advance();
+    }
+    EXPECT_GT(steps, 0);
+    EXPECT_LT(steps, 200);
+    EXPECT_EQ(trace.kind, TRACE_STEP_OUTSIDE);
+    EXPECT_GT(last_x, 1.0);
+  }
+}
+
+// A forward trace just past the crossing (0, 1, 0) of the equal cylinders, facing away from it
+// and so against its conic's tangent: the look-ahead reads the crossing behind as lying ahead,
+// every search ahead fails, and its passes would halve the step for ever. It gives up below
+// g_direction_tolerance with nothing found and leaves the trace the step it was given.
+TEST(TraceStep, SingularLookAheadGivesUpBehindACrossing) {
+  const fx::Surface big = fx::spline(spline_cylinder(1.0, UnitVector3(0, 0, 1), Vector3(1, 0, 0), 1.5));
+  const fx::Surface other = fx::spline(spline_cylinder(1.0, UnitVector3(1, 0, 0), Vector3(0, 0, 1), 1.5));
+  SurfacePairProblem problem(big.get(), other.get(), k_region, 1e-6);
+  problem.max_turn_angle = 0.3;
+  problem.sin_max_turn = std::sin(0.3);
+  problem.cos_max_turn = std::cos(0.3);
+  SurfacePoint crossing(problem.pair_conic.pair.first.adaptor, Point3(0, 1, 0));
+  ASSERT_EQ(crossing.locate(Point3(0, 1, 0)), 1);
+  const Param2 crossing_st = problem.to_normalised(crossing.uv);
+  // Points (cos a, sin a, -cos a) of the branch x = -z beyond the crossing, with steps that
+  // reach back over it.
+  const struct { double a, h; } cases[] = {{1.6, 0.05}, {1.65, 0.1}, {1.8, 0.2}};
+  for (const auto [a, h] : cases) {
+    SCOPED_TRACE(testing::Message() << "angle " << a << " step " << h);
+    const Point3 start(std::cos(a), std::sin(a), -std::cos(a));
+    SurfacePoint probe(problem.pair_conic.pair.first.adaptor, start);
+    ASSERT_EQ(probe.locate(start), 1);
+    Conic2 *p = problem.conic_at(problem.to_normalised(probe.uv));
+    ASSERT_NE(p, nullptr);
+    p = problem.find_curve_point(p, &k_unit_square);
+    ASSERT_NE(p, nullptr);
+    FoundPointNode node(p->clone(), g_unset_double);
+    ParamDir2 away(-node.point->c2, node.point->c1);
+    const Param2 &o = node.point->origin;
+    if (away.du * (crossing_st.u - o.u) + away.dv * (crossing_st.v - o.v) > 0)
+      away = ParamDir2(node.point->c2, -node.point->c1);
+    TraceStep trace;
+    trace.start(&problem, &node, away, 0, TRACE_FORWARD);
+    trace.set_step(h);
+    const ParamVec2 given = trace.step_vector;
+    EXPECT_EQ(trace.find_singular_ahead(), nullptr);
+    EXPECT_EQ(trace.step_vector.du, given.du);
+    EXPECT_EQ(trace.step_vector.dv, given.dv);
+  }
+}
