@@ -242,3 +242,33 @@ double combined_merge_radius(double a, double b) {
 double origin_distance(const Conic2 *a, const Conic2 *b) {
   return std::hypot(a->origin.u - b->origin.u, a->origin.v - b->origin.v);
 }
+
+// --- cells -----------------------------------------------------------------------------------
+
+void DomainCell::box(ParamBox *out) const { *out = ParamBox(Param2(0.0, 0.0), Param2(1.0, 1.0)); }
+
+int DomainCell::contains(Conic2 *p) const {
+  ParamBox b;
+  box(&b);
+  return b.contains_param(p->origin) ? 1 : 0;
+}
+
+DomainCell *FoundPointSet::cell_of_point(Conic2 *p) {
+  if (current_cell != nullptr && current_cell->contains(p) != 0) return current_cell;
+  current_cell = nullptr;
+  for (DomainCell *c = cells; c != nullptr; c = c->next)
+    if (c->contains(p) != 0) return current_cell = c;
+  return nullptr;
+}
+
+DomainCell *FoundPointSet::claim_cell(Conic2 *p) {
+  DomainCell *claimed = nullptr;
+  if (current_cell != nullptr && current_cell->processed == 0 && current_cell->contains(p) != 0) {
+    claimed = current_cell;
+  } else {
+    for (DomainCell *c = cells; c != nullptr && claimed == nullptr; c = c->next)
+      if (c->processed == 0 && c->contains(p) != 0) claimed = c;
+  }
+  if (claimed != nullptr) claimed->processed = 1;
+  return claimed;
+}

@@ -126,6 +126,12 @@ class FoundPointSet {
   // moved by whole periods into the box when it can be.
   int box_contains(Param2 *q, const ParamBox *box) const;
   int trouble_limit_reached() const;
+  // The cell that holds p, tried first the current one, then in list order; it becomes the
+  // current cell (null when none holds p).
+  DomainCell *cell_of_point(Conic2 *p);
+  // The first unprocessed cell (the current one first) that holds p, now marked processed; null
+  // when none.
+  DomainCell *claim_cell(Conic2 *p);
 
   bool periodic_in_u() const { return (periodicity & 1) != 0; }
   bool periodic_in_v() const { return periodicity >= FOUND_POINT_PERIODIC_V; }

@@ -2,13 +2,25 @@
 // A traced branch of an intersection: a chain of marched points from its first to its last
 // point, in the normalised parameter plane of a found-point set. The chain owns its points.
 
+#include "pointeval/unset_value.h"
 #include "runtime/param2.h"
+#include "runtime/vector_types.h"
 
 // One point of a chain.
 struct MarchedPoint {
   Param2 param;         // normalised parameters
   ParamDir2 direction;  // unit direction of the branch there, normalised parameters
   MarchedPoint *next;
+  // What a surface-pair problem records of the point; unset for a problem that only searches.
+  Point3 position = Point3(g_unset_double, g_unset_double, g_unset_double);
+  UnitVector3 tangent = UnitVector3();
+  Param2 first_param = g_unset_param2;  // on the first surface, its own parameters
+  ParamDir2 first_direction = ParamDir2();  // unit
+  Param2 second_param = g_unset_param2;
+  ParamDir2 second_direction = ParamDir2();  // unit; null when the second surface is not parametric
+  // Tangent magnitudes at the start and at this end of the segment that ends here.
+  double start_magnitude = g_unset_double;
+  double end_magnitude = g_unset_double;
 };
 
 class MarchedChain {
