@@ -113,6 +113,10 @@ class SurfacePairProblem : public FoundPointSet {
   // The step length the search cell, the conic's turning and its curvature allow.
   double curvature_step_length(TraceStep *step, int *limited);
 
+  // --- result records ---------------------------------------------------------------------
+  // One point record per isolated point, its contact classified where the conic allows.
+  void emit_isolated_points();
+
   SurfaceAdaptor *adaptor_a = nullptr;
   SurfaceAdaptor *adaptor_b = nullptr;
   Box3 region;
