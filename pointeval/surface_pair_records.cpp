@@ -1,9 +1,57 @@
-// The result records of the surface-pair problem: isolated contact points.
+// The result records of the surface-pair problem: curves and isolated contact points.
 
 #include "geometry/surfaces/surface_intersection_record.h"
 #include "pointeval/surface_pair_problem.h"
 #include "pointeval/surface_point.h"
+#include "geometry/curves/curve_def.h"
+#include "geometry/curves/param_curve_def.h"
+#include "pointeval/surface_adaptor.h"
+#include "runtime/error.h"
+#include "runtime/message_codes.h"
 #include "runtime/tolerance.h"
+
+namespace {
+
+// The fit tolerance the parameter curves of the records carry: they are the images of curves
+// lying on their surfaces, not approximations of them.
+constexpr double RECORD_PARAM_CURVE_FIT = 0.0;
+
+// The node's shared end point, made at the middle of its pair on first use.
+IntersectionEndPoint *node_end_point(FoundPointNode *node) {
+  if (node == nullptr) return nullptr;
+  if (node->end_point == nullptr) {
+    const Point3 at = static_cast<SurfacePairConic *>(node->point)->pair.midpoint();
+    node->end_point = new IntersectionEndPoint(at);
+    intersection_end_point_hold(node->end_point);
+  }
+  return node->end_point;
+}
+
+}  // namespace
+
+void SurfacePairProblem::record_curve(CurveDef *curve, ParamCurveData *on_a,
+                                      ParamCurveData *on_b, int e, FoundPointNode *start,
+                                      FoundPointNode *end) {
+  // A curve definition that could not be had arrives as null: nothing is recorded for it.
+  if (curve == nullptr) raise_error(MSG_POOL_NO_MEMORY);
+  IntersectionEndPoint *start_point = node_end_point(start);
+  IntersectionEndPoint *end_point = node_end_point(end);
+  SurfaceIntersection *record = new SurfaceIntersection(curve, results, start_point, end_point);
+  results = record;
+  // The record spans the whole curve, whatever the end points project to.
+  Interval range;
+  curve->param_range(&range, nullptr);
+  record->start_param = range.low;
+  record->end_param = range.high;
+  if (e != 0) {
+    record->kind = e == 1 ? SSI_SAME_NORMALS : SSI_OPPOSITE_NORMALS;
+    for (auto &half : record->relation) half[0] = half[1] = REL_NONE;
+  }
+  if (on_a != nullptr)
+    record->param_curve_a = new ParamCurveDef(on_a, RECORD_PARAM_CURVE_FIT, adaptor_a->surface);
+  if (on_b != nullptr)
+    record->param_curve_b = new ParamCurveDef(on_b, RECORD_PARAM_CURVE_FIT, adaptor_b->surface);
+}
 
 void SurfacePairProblem::emit_isolated_points() {
   for (FoundPointNode *node = isolated_points; node != nullptr; node = node->next) {
