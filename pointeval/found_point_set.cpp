@@ -3,6 +3,7 @@
 #include <cmath>
 #include <new>
 
+#include "geometry/surfaces/surface_intersection_record.h"
 #include "pointeval/conic_arc.h"
 #include "pointeval/domain_cell.h"
 #include "pointeval/local_search_constants.h"
@@ -12,7 +13,10 @@
 FoundPointNode::FoundPointNode(Conic2 *point_, double merge_radius_)
     : point(point_), merge_radius(merge_radius_) {}
 
-FoundPointNode::~FoundPointNode() { delete point; }
+FoundPointNode::~FoundPointNode() {
+  intersection_end_point_release(end_point);
+  delete point;
+}
 
 FoundPointSet::FoundPointSet() = default;
 

@@ -12,6 +12,7 @@
 class ConicArc;
 class DomainCell;
 class MarchedChain;
+struct IntersectionEndPoint;
 struct MarchedPoint;
 struct TraceStep;
 
@@ -27,6 +28,8 @@ class FoundPointNode {
   Conic2 *point;
   FoundPointNode *next = nullptr;
   double merge_radius;
+  // The end point of the result records that start or end here; the node holds a use of it.
+  IntersectionEndPoint *end_point = nullptr;
 };
 
 // Values of FoundPointSet::periodicity.

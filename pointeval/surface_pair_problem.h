@@ -12,7 +12,9 @@
 #include "runtime/box3.h"
 #include "runtime/param_box.h"
 
+class CurveDef;
 class SearchCell;
+struct ParamCurveData;
 class SurfaceAdaptor;
 class SurfaceSplitNode;
 struct SurfaceIntersection;
@@ -112,6 +114,15 @@ class SurfacePairProblem : public FoundPointSet {
   double step_turning_ratio(TraceStep *step);
   // The step length the search cell, the conic's turning and its curvature allow.
   double curvature_step_length(TraceStep *step, int *limited);
+
+  // --- result records ---------------------------------------------------------------------
+  // Pushes a record of curve (taken over; 16005 for null) with its images on A and on B (either null;
+  // taken over), ending at the nodes' shared end points (either null). e = 0 an ordinary
+  // crossing, 1 coincident with the normals agreeing, -1 opposed.
+  void record_curve(CurveDef *curve, ParamCurveData *on_a, ParamCurveData *on_b, int e,
+                    FoundPointNode *start, FoundPointNode *end);
+  // One point record per isolated point, its contact classified where the conic allows.
+  void emit_isolated_points();
 
   SurfaceAdaptor *adaptor_a = nullptr;
   SurfaceAdaptor *adaptor_b = nullptr;

@@ -464,6 +464,15 @@ SplCurve *spl_surf_v_knot_curve(SplSurface *surface, int dimension);
 SplCurve *spl_curve_from_arrays(int dimension, int form, int degree, int span_count,
                                 int interior_knots, int rational, const double *points,
                                 const double *knots);
+// Node-by-node filling of a fresh spl_curve_create curve, in chain order; points carry the
+// curve's width (dimension, plus the weight when rational). begin sets node 0 with knot t0 on it
+// and on the clamped start's phantoms and puts the cursor there; add sets the node after the
+// cursor and moves the cursor onto it. A null knot, or one within tolerance of the previous
+// node's, shares the previous node's knot value (raising its multiplicity). Both return 0, or
+// -1 (nothing set) for a null curve or point or when no node is left.
+int spl_curve_begin_nodes(SplCurve *curve, double t0, const double *point, double tolerance);
+int spl_curve_add_node(SplCurve *curve, const double *knot, const double *point,
+                       double tolerance);
 SplComposite *spl_ccurve_create(int dimension);
 int spl_ccurve_destroy(SplComposite **composite);
 SplCurve *spl_curve_pool_get(int degree, int rational, int form, int dimension);

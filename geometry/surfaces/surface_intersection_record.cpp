@@ -32,17 +32,6 @@ void *heap_allocate(std::size_t size) {
   return memory;
 }
 
-void hold(IntersectionEndPoint *point) {
-  if (point != nullptr) ++point->use_count;
-}
-
-void release(IntersectionEndPoint *point) {
-  if (point == nullptr) return;
-  if (--point->use_count > 0) return;
-  delete point->attachment;
-  delete point;
-}
-
 void print_end(const char *label, const IntersectionEndPoint *point, double param, FILE *out) {
   if (point == nullptr) return;
   std::fprintf(out, "%s point ", label);
@@ -67,6 +56,17 @@ struct InstallSurfaceIntersectionOps {
 
 }  // namespace
 
+void intersection_end_point_hold(IntersectionEndPoint *point) {
+  if (point != nullptr) ++point->use_count;
+}
+
+void intersection_end_point_release(IntersectionEndPoint *point) {
+  if (point == nullptr) return;
+  if (--point->use_count > 0) return;
+  delete point->attachment;
+  delete point;
+}
+
 void *IntersectionEndPoint::operator new(std::size_t size) { return heap_allocate(size); }
 void IntersectionEndPoint::operator delete(void *memory) { std::free(memory); }
 void *SurfaceIntersection::operator new(std::size_t size) { return heap_allocate(size); }
@@ -75,8 +75,8 @@ void SurfaceIntersection::operator delete(void *memory) { std::free(memory); }
 SurfaceIntersection::SurfaceIntersection(CurveDef *curve_, SurfaceIntersection *next_,
                                          IntersectionEndPoint *start_, IntersectionEndPoint *end_)
     : next(next_), start(start_), end(end_), curve(curve_) {
-  hold(start);
-  hold(end);
+  intersection_end_point_hold(start);
+  intersection_end_point_hold(end);
   if (curve != nullptr && start != nullptr) start_param = curve->param_of_point(&start->position, nullptr);
   if (end == nullptr) {
     end_param = SSI_PARAM_DEFAULT_START;
@@ -116,8 +116,8 @@ SurfaceIntersection::~SurfaceIntersection() {
   param_curve_a = param_curve_b = nullptr;
   split_params = nullptr;
   contact_surface = nullptr;
-  release(start);
-  release(end);
+  intersection_end_point_release(start);
+  intersection_end_point_release(end);
   start = end = nullptr;
 }
 

@@ -55,6 +55,10 @@ struct IntersectionEndPoint {
   EndPointAttachment *attachment = nullptr;  // owned
 };
 
+// One more use of point, or one use given back (the last deletes it); null is ignored.
+void intersection_end_point_hold(IntersectionEndPoint *point);
+void intersection_end_point_release(IntersectionEndPoint *point);
+
 struct SurfaceIntersection {
   // Takes curve over (may be null), links next and holds a use of start and of end (two when
   // they are one record). The parameters come from the curve; 20001 when an end lies before its

@@ -1,0 +1,17 @@
+#pragma once
+// The boundary walk of the general surface-pair intersector: each boundary side of one surface
+// intersected with the other surface, its hits classified and filed.
+
+#include "runtime/interval.h"
+
+class LinearParamMap;
+class SurfacePoint;
+
+// t moved by whole periods to within g_direction_tolerance of [low, high], then clamped to it.
+double periodic_param_into_range(double t, double period, double low, double high);
+
+// The side of the other surface along which a coincident stretch of side's curve runs, start
+// and end being the stretch's ends on that surface (their parameters found first when unset):
+// a side both ends lie on that also holds four samples inside the stretch; -1 for none.
+int stretch_boundary_index(LinearParamMap *side, const Interval &stretch, SurfacePoint *start,
+                           SurfacePoint *end);
