@@ -21,7 +21,6 @@
 #include "faceter/host/facet_settings.h"
 #include "faceter/model/mesh_handle.h"
 #include "geometry/entities/sphere_surface.h"
-#include "geometry/entities/torus_surface.h"
 #include "model/objects/change_step.h"
 #include "model/topology/face.h"
 #include "tests/faceter/model/facet_test_bodies.h"
@@ -66,11 +65,7 @@ struct BodyKind {
 
 const BodyKind k_bodies[3] = {
     {"torus",
-     [] {
-       const Point3 centre(0, 0, 0);
-       const Vector3 axis(0, 0, 1);
-       return body_of_faces({new Face(nullptr, nullptr, new TorusSurface(&centre, &axis, k_major, k_minor), 0)});
-     },
+     [] { return body_of_faces(torus_build(k_major, k_minor)); },
      torus_distance, false},
     {"sphere",
      [] {

@@ -246,21 +246,28 @@ void facet_face_analytic(Face *face, const Transform *transform, const SurfaceDe
   if (surface_class == FACET_SURFACE_SPHERE) {
     facet_box_widen_periodic(surface, surface_class, &box);
   } else if (surface_class == FACET_SURFACE_TORUS) {
+    const auto *torus = dynamic_cast<const TorusDef *>(surface);
+    const double major = torus != nullptr ? torus->major_radius : 1.0;
+    const double minor = torus != nullptr ? std::fabs(torus->minor_radius) : 0.0;
+    // A tube at least as wide as the distance to the axis meets the axis; a negative major
+    // radius with a narrower tube keeps clear of it and is an ordinary torus.
+    const bool apexes = minor >= std::fabs(major);
+    if (apexes) {
+      faces_domain->state = FACET_DOMAIN_TORUS_APEX_RANGE;
+      facet_torus_apex_range(surface, &faces_domain->u_range);
+    }
     if (faces_domain->count < 0) {
       box.clear();
-      facet_box_widen_periodic(surface, surface_class, &box);
-    } else {
-      const auto *torus = dynamic_cast<const TorusDef *>(surface);
-      const double major = torus != nullptr ? torus->major_radius : 1.0;
-      const double minor = torus != nullptr ? std::fabs(torus->minor_radius) : 0.0;
-      // A tube at least as wide as the distance to the axis meets the axis; a negative major
-      // radius with a narrower tube keeps clear of it and is an ordinary torus.
-      if (minor >= std::fabs(major)) {
-        faces_domain->state = FACET_DOMAIN_TORUS_APEX_RANGE;
-        facet_torus_apex_range(surface, &faces_domain->u_range);
-      } else if (surface->is_periodic_u()) {
-        widen_u(&box, 0.0, faces_domain->u_range.high);
+      // Without loops the face is the whole surface: between the apexes when it has them, for
+      // u has no period there.
+      if (apexes) {
+        box.add_point(faces_domain->u_range.low, 0.0);
+        box.add_point(faces_domain->u_range.high, surface->period_v());
+      } else {
+        facet_box_widen_periodic(surface, surface_class, &box);
       }
+    } else {
+      if (!apexes && surface->is_periodic_u()) widen_u(&box, 0.0, faces_domain->u_range.high);
       widen_v(&box, 0.0, faces_domain->v_range.high);
     }
   }

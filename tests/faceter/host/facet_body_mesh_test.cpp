@@ -23,7 +23,6 @@
 #include "faceter/model/facet_edge_points.h"
 #include "faceter/model/mesh_handle.h"
 #include "geometry/entities/sphere_surface.h"
-#include "geometry/entities/torus_surface.h"
 #include "geometry/surfaces/surface_def.h"
 #include "model/topology/body.h"
 #include "model/topology/edge.h"
@@ -36,6 +35,7 @@
 #include "model/topology/topology_box.h"
 #include "runtime/box3.h"
 #include "runtime/named_option.h"
+#include "tests/geometry/spline/spline_surface_fixtures.h"
 #include "tests/faceter/model/facet_test_bodies.h"
 #include "tests/model/objects/model_step_fixture.h"
 #include "tests/model/topology/cube_fixture.h"
@@ -170,16 +170,27 @@ void surface_distances(Face *face, double *vertex_worst, double *chord_worst) {
 
 struct BodyCase {
   const char *name;
-  // Builds the body and gives its volume.
+  // Builds the body and gives its volume, or NaN for a sheet.
   std::function<BuiltBody(double *volume)> build;
-  int genus;
+  int euler;    // V - E + F: 2 - 2g closed, 1 for a disc, 0 for an annulus
+  double area;  // a mesh within d of the surface misses the volume by less than area * d
   double size;  // the deviations tried are fractions of it
   std::vector<double> fractions;
+  // For a sheet: whether a point lies on one of its boundary loops (null when closed).
+  std::function<bool(const Position &)> on_border;
 };
 
-std::vector<BodyCase> closed_bodies() {
+std::vector<BodyCase> test_bodies() {
   const double r = 2.0, h = 3.0, major = 5.0;
   const double a = 4.0, b = 3.0, c = 2.0, hole = 1.0;
+  // The spindle torus: its surface turns r about the centre line at major radius spindle_major
+  // up to the tube angles +-end, where it meets the axis.
+  const double spindle_major = 1.0, spindle_end = std::acos(-spindle_major / r);
+  const double root = std::sqrt(r * r - spindle_major * spindle_major);
+  // The band about the outer equator of the torus between tube angles -band and band.
+  const double band = M_PI / 3.0;
+  const std::vector<double> fractions = {0.02, 0.01, 0.005};
+  const double nan = std::nan("");
   return {
       {"block",
        [](double *volume) {
@@ -187,13 +198,13 @@ std::vector<BodyCase> closed_bodies() {
          *volume = 1.0;
          return BuiltBody{cube.body, std::vector<Face *>(cube.faces, cube.faces + CubeModel::FACE_COUNT)};
        },
-       0, 1.0, {0.02, 0.005}},
+       2, 6.0, 1.0, fractions, nullptr},
       {"cylinder",
        [=](double *volume) {
          *volume = M_PI * r * r * h;
          return body_of_faces(cylinder_build(r, h));
        },
-       0, r, {0.02, 0.005}},
+       2, 2.0 * M_PI * r * (r + h), r, fractions, nullptr},
       {"cone",
        [=](double *volume) {
          double height = 0.0;
@@ -201,45 +212,99 @@ std::vector<BodyCase> closed_bodies() {
          *volume = M_PI * r * r * std::fabs(height) / 3.0;
          return body;
        },
-       0, r, {0.02, 0.005}},
+       // The apex stands r above the base (rulings at 45 degrees).
+       2, M_PI * r * (r + std::hypot(r, r)), r, fractions, nullptr},
       {"sphere",
        [=](double *volume) {
          const Point3 centre(0, 0, 0);
          *volume = 4.0 / 3.0 * M_PI * r * r * r;
          return body_of_faces({new Face(nullptr, nullptr, new SphereSurface(&centre, r), 0)});
        },
-       0, r, {0.02, 0.005}},
+       2, 4.0 * M_PI * r * r, r, fractions, nullptr},
       {"torus",
        [=](double *volume) {
-         const Point3 centre(0, 0, 0);
-         const Vector3 axis(0, 0, 1);
          *volume = 2.0 * M_PI * M_PI * major * r * r;
-         return body_of_faces({new Face(nullptr, nullptr, new TorusSurface(&centre, &axis, major, r), 0)});
+         return body_of_faces(torus_build(major, r));
        },
-       1, r, {0.02, 0.005}},
+       0, 4.0 * M_PI * M_PI * major * r, r, fractions, nullptr},
+      {"spindle torus",
+       [=](double *volume) {
+         // 2 pi times the moment about the axis of the tube's disc on the centre line's side.
+         const double R = spindle_major;
+         *volume = 2.0 * M_PI *
+                   (2.0 / 3.0 * root * root * root + R * (M_PI * r * r / 2.0 + R * root + r * r * std::asin(R / r)));
+         return body_of_faces(torus_build(spindle_major, r));
+       },
+       2, 4.0 * M_PI * r * (spindle_major * spindle_end + r * std::sin(spindle_end)), r, fractions, nullptr},
       {"holed block",
        [=](double *volume) {
          *volume = a * b * c - M_PI * hole * hole * c;
          return body_of_faces(holed_block_build(a, b, c, hole));
        },
-       1, hole, {0.02, 0.005}},
+       0, 2.0 * (a * b + b * c + c * a) + 2.0 * M_PI * hole * (c - hole), hole, fractions, nullptr},
+      {"torus band",
+       [=](double *volume) {
+         *volume = nan;
+         return body_of_faces(torus_band_build(major, r, band));
+       },
+       0, 4.0 * M_PI * major * r * band + 4.0 * M_PI * r * r * std::sin(band), r, fractions,
+       [=](const Position &p) {
+         return std::fabs(std::hypot(p[0], p[1]) - (major + r * std::cos(band))) < 1e-9 &&
+                std::fabs(std::fabs(p[2]) - r * std::sin(band)) < 1e-9;
+       }},
+      {"spline patch",
+       [=](double *volume) {
+         *volume = nan;
+         return body_of_faces(saddle_pair_build());
+       },
+       1, nan, 1.0, fractions,
+       [](const Position &p) {
+         const SplineSurfaceDef saddle = spline_surface_fixture::saddle();
+         const Point3 q(p[0], p[1], p[2]);
+         Param2 uv;
+         saddle.param_of_point(&uv, &q, nullptr);
+         Point3 on;
+         saddle.point_at_param(&on, &uv);
+         const bool on_edge = std::fmin(std::fabs(uv.u), std::fabs(uv.u - 1.0)) < 1e-9 ||
+                              std::fmin(std::fabs(uv.v), std::fabs(uv.v - 2.0)) < 1e-9;
+         return on_edge && std::hypot(on.x - q.x, on.y - q.y, on.z - q.z) < 1e-9;
+       }},
   };
 }
 
-// Each closed body faceted whole and gathered with boundary merging: closed and consistently
-// oriented by vertex identity with V - E + F = 2 - 2g, every vertex on its surface, every
-// triangle within the deviation, and the volume converging to the closed form (the error at
-// least halving as the deviation is quartered: bisection refines in steps of four).
-TEST_F(FacetBodyMeshTest, ClosedBodiesGatherIntoClosedMeshesConvergingToTheirVolumes) {
+// The polygon edges used once only all join points on the sheet's boundary loops.
+void expect_borders_on_loops(const MeshHandle *handle, const std::function<bool(const Position &)> &on_border) {
+  std::map<std::pair<Position, Position>, int> directed;
+  for_each_polygon(handle, [&](const std::vector<FacetVertex *> &ring) {
+    for (size_t i = 0; i < ring.size(); ++i)
+      ++directed[{position_of(ring[i]), position_of(ring[(i + 1) % ring.size()])}];
+  });
+  int off_loop = 0, borders = 0;
+  for (const auto &[edge, count] : directed)
+    if (directed.count({edge.second, edge.first}) == 0) {
+      ++borders;
+      if (!on_border(edge.first) || !on_border(edge.second)) ++off_loop;
+    }
+  EXPECT_GT(borders, 0);
+  EXPECT_EQ(off_loop, 0);
+}
+
+// Each test body faceted whole and gathered with boundary merging: by vertex identity every
+// polygon edge used once each way (closed and consistently oriented), a sheet's single-use
+// edges on its boundary loops only, and V - E + F as for its surface; every vertex on its
+// surface, every triangle within the deviation, and the volume converging to the closed form:
+// its error within area * deviation at every deviation, and at least halving as the deviation
+// is quartered (bisection refines in steps of four).
+TEST_F(FacetBodyMeshTest, BodiesGatherIntoClosedOrBorderedMeshesConvergingToTheirVolumes) {
   const int32_t ids[2] = {0, 1};
   VertexLayoutObject *layout = nullptr;
   ASSERT_EQ(facet_layout_create(2, ids, &layout), 1);
-  for (const BodyCase &body_case : closed_bodies()) {
+  for (const BodyCase &body_case : test_bodies()) {
     SCOPED_TRACE(body_case.name);
     double exact = 0.0;
     const BuiltBody body = body_case.build(&exact);
     ASSERT_EQ(facet_set_body_layout(body.body, layout, 0), 1);
-    double previous_error = 0.0;
+    std::map<double, double> error_at;
     for (double fraction : body_case.fractions) {
       SCOPED_TRACE(fraction);
       const double deviation = fraction * body_case.size;
@@ -256,23 +321,33 @@ TEST_F(FacetBodyMeshTest, ClosedBodiesGatherIntoClosedMeshesConvergingToTheirVol
       const Topology by_position = topology_of(apart, true);
       EXPECT_GT(by_position.polygons, 0);
       EXPECT_EQ(by_position.bad_edges, 0);
-      EXPECT_EQ(by_position.border_edges, 0);
-      EXPECT_EQ(by_position.euler(), 2 - 2 * body_case.genus);
+      EXPECT_EQ(by_position.euler(), body_case.euler);
       MeshHandle *merged = nullptr;
       ASSERT_EQ(facet_body_mesh(body.body, &merged, 1), 1);
       ASSERT_NE(merged, nullptr);
       const Topology t = topology_of(merged, false);
       EXPECT_EQ(t.bad_edges, 0);
-      EXPECT_EQ(t.border_edges, 0);
-      EXPECT_EQ(t.euler(), 2 - 2 * body_case.genus);
+      EXPECT_EQ(t.euler(), body_case.euler);
       EXPECT_EQ(t.vertices, by_position.vertices);
-      const double error = std::fabs(exact - volume_of(apart));
-      if (std::string(body_case.name) == "block") {
-        EXPECT_LT(error, 1e-12);
-      } else if (previous_error > 0.0) {
-        EXPECT_LT(error, 0.5 * previous_error);
+      EXPECT_EQ(t.border_edges, by_position.border_edges);
+      if (body_case.on_border) {
+        expect_borders_on_loops(merged, body_case.on_border);
+      } else {
+        EXPECT_EQ(by_position.border_edges, 0);
+        EXPECT_EQ(t.border_edges, 0);
       }
-      previous_error = error;
+      if (!std::isnan(exact)) {
+        const double error = std::fabs(exact - volume_of(apart));
+        EXPECT_LE(error, body_case.area * deviation);
+        if (std::string(body_case.name) == "block") {
+          EXPECT_LT(error, 1e-12);
+        }
+        const auto coarser = error_at.find(4.0 * fraction);
+        if (coarser != error_at.end() && coarser->second > 1e-12) {
+          EXPECT_LT(error, 0.5 * coarser->second);
+        }
+        error_at[fraction] = error;
+      }
       for (Face *face : body.faces) {
         double vertex_worst = 0.0, chord_worst = 0.0;
         surface_distances(face, &vertex_worst, &chord_worst);
@@ -294,7 +369,7 @@ namespace {
 // With the built-in settings every face of every test body keeps within 1% of its size (the
 // diagonal of its box), and its mesh does not depend on the view.
 TEST_F(FacetBodyMeshTest, BuiltInSettingsKeepEveryFaceWithinOnePercentOfItsSize) {
-  for (const BodyCase &body_case : closed_bodies()) {
+  for (const BodyCase &body_case : test_bodies()) {
     SCOPED_TRACE(body_case.name);
     double exact = 0.0;
     const BuiltBody body = body_case.build(&exact);

@@ -666,67 +666,6 @@ TEST_F(FacetModelFaceTest, RollingBackARefacetingLeavesNoFreedHandle) {
 
 namespace {
 
-// Two faces on the bicubic saddle over u in [0, 0.5] and [0.5, 1], v in [0, 2], meeting on the
-// line u = 0.5. Lines of constant u are straight on it and lines of constant v are parabolas,
-// which a quadratic spline through the surface's own points and u tangent carries exactly.
-std::vector<Face *> saddle_pair_build() {
-  const SplineSurfaceDef saddle = spline_surface_fixture::saddle();
-  const double us[3] = {0.0, 0.5, 1.0}, vs[2] = {0.0, 2.0};
-  Vertex *corners[3][2];
-  for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 2; ++j) {
-      Point3 p;
-      const Param2 uv(us[i], vs[j]);
-      saddle.point_at_param(&p, &uv);
-      corners[i][j] = new Vertex(new PointEntity(p));
-    }
-  auto point_of = [](const Vertex *vertex) { return vertex->point->position; };
-  auto join = [](Vertex *a, Vertex *b, CurveEntity *curve) {
-    Edge *edge = new Edge(a, b, curve, 0);
-    a->add_edge(edge);
-    b->add_edge(edge);
-    return edge;
-  };
-  Edge *sides[3], *bottoms[2], *tops[2];
-  for (int i = 0; i < 3; ++i) {
-    const Point3 a = point_of(corners[i][0]), b = point_of(corners[i][1]);
-    const double length = std::hypot(b.x - a.x, b.y - a.y, b.z - a.z);
-    const UnitVector3 along((b.x - a.x) / length, (b.y - a.y) / length, (b.z - a.z) / length);
-    sides[i] = join(corners[i][0], corners[i][1], new LineCurve(&a, &along));
-  }
-  for (int i = 0; i < 2; ++i)
-    for (int j = 0; j < 2; ++j) {
-      Point3 p0, p2;
-      Vector3 d[2];
-      const Param2 start(us[i], vs[j]), end(us[i + 1], vs[j]);
-      saddle.evaluate(&start, &p0, d, nullptr);
-      const Vector3 &du = d[0];
-      saddle.point_at_param(&p2, &end);
-      const double h = 0.5 * (us[i + 1] - us[i]);
-      const double points[9] = {p0.x, p0.y, p0.z, p0.x + h * du.x, p0.y + h * du.y, p0.z + h * du.z,
-                                p2.x, p2.y, p2.z};
-      const double knots[2] = {0.0, 1.0};
-      SplCurve *spl = spl_curve_from_arrays(3, 0, 2, 1, 1, 0, points, knots);
-      const SplineCurveDef def(SplineCurveData::make(spl, CLOSURE_OPEN), 0.0, nullptr, nullptr, nullptr, nullptr);
-      (j == 0 ? bottoms : tops)[i] = join(corners[i][j], corners[i + 1][j], new SplineCurve(&def));
-    }
-  auto ring = [](std::vector<std::pair<Edge *, int>> uses) {
-    HalfEdge *first = nullptr, *last = nullptr;
-    for (auto [edge, sense] : uses) {
-      last = new HalfEdge(edge, sense, last, nullptr);
-      if (first == nullptr) first = last;
-    }
-    last->set_next(first);
-    first->set_previous(last);
-    return new Loop(first, nullptr);
-  };
-  std::vector<Face *> faces;
-  for (int i = 0; i < 2; ++i)
-    faces.push_back(new Face(ring({{bottoms[i], 0}, {sides[i + 1], 0}, {tops[i], 1}, {sides[i], 1}}), nullptr,
-                             new SplineSurface(&saddle), 0));
-  return faces;
-}
-
 // A spline face: every vertex on the surface, every triangle within the model deviation
 // (sampled at its centroid and edge midpoints), the two faces meeting on the edge points of
 // their common line, and the vertices' partials those of the surface.

@@ -8,6 +8,9 @@
 #include "geometry/entities/ellipse_curve.h"
 #include "geometry/entities/line_curve.h"
 #include "geometry/entities/plane_surface.h"
+#include "geometry/entities/spline_curve.h"
+#include "geometry/entities/spline_surface.h"
+#include "geometry/entities/torus_surface.h"
 #include "geometry/surfaces/surface_def.h"
 #include "model/topology/body.h"
 #include "model/topology/edge.h"
@@ -19,6 +22,10 @@
 #include "model/topology/shell.h"
 #include "model/topology/surface_entity.h"
 #include "model/topology/vertex.h"
+#include "spline/curves/spline_curve_data.h"
+#include "splinelib/spline_library.h"
+#include "geometry/spline/spline_surface_def.h"
+#include "tests/spline/surfaces/spline_surface_test_fixtures.h"
 #include "tests/model/topology/cube_fixture.h"
 
 namespace {
@@ -157,5 +164,75 @@ std::vector<Face *> holed_block_build(double a, double b, double c, double r) {
     faces.push_back(new Face(ring(uses, inner), nullptr, new PlaneSurface(&at[CUBE_FACE_CORNERS[f][0]], &normal), 0));
   }
   faces.push_back(hole);
+  return faces;
+}
+
+std::vector<Face *> torus_build(double major, double minor) {
+  const Point3 centre(0, 0, 0);
+  const Vector3 axis(0, 0, 1);
+  return {new Face(nullptr, nullptr, new TorusSurface(&centre, &axis, major, minor), 0)};
+}
+
+std::vector<Face *> torus_band_build(double major, double minor, double a) {
+  const double rho = major + minor * std::cos(a), z = minor * std::sin(a);
+  const Point3 low_centre(0, 0, -z), high_centre(0, 0, z), origin(0, 0, 0);
+  const UnitVector3 up(0, 0, 1);
+  const Vector3 axis(0, 0, 1), major_axis(rho, 0, 0);
+  Vertex *bottom = new Vertex(new PointEntity(rho, 0, -z));
+  Vertex *top = new Vertex(new PointEntity(rho, 0, z));
+  Edge *low = join(bottom, bottom, new EllipseCurve(&low_centre, &up, &major_axis, 1.0));
+  Edge *high = join(top, top, new EllipseCurve(&high_centre, &up, &major_axis, 1.0));
+  auto *surface = new TorusSurface(&origin, &axis, major, minor);
+  // Facing out of the tube the band lies to the left of the low circle run counter-clockwise
+  // about z, and to the right of the high one.
+  const Param2 at(0.0, 0.0);
+  Point3 p;
+  UnitVector3 n;
+  surface->definition()->point_at_param(&p, &at);
+  surface->definition()->normal_at_param(&n, &at);
+  const double spine = major / std::hypot(p.x, p.y);  // towards the tube's centre line
+  const double out = n.x * p.x * (1.0 - spine) + n.y * p.y * (1.0 - spine) + n.z * p.z;
+  return {new Face(ring({{low, 0}}, ring({{high, 1}})), nullptr, surface, out > 0.0 ? 0 : 1)};
+}
+
+std::vector<Face *> saddle_pair_build() {
+  const SplineSurfaceDef saddle(splgeom::saddle_holder());
+  const double us[3] = {0.0, 0.5, 1.0}, vs[2] = {0.0, 2.0};
+  Vertex *corners[3][2];
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 2; ++j) {
+      Point3 p;
+      const Param2 uv(us[i], vs[j]);
+      saddle.point_at_param(&p, &uv);
+      corners[i][j] = new Vertex(new PointEntity(p));
+    }
+  auto point_of = [](const Vertex *vertex) { return vertex->point->position; };
+  Edge *sides[3], *bottoms[2], *tops[2];
+  for (int i = 0; i < 3; ++i) {
+    const Point3 a = point_of(corners[i][0]), b = point_of(corners[i][1]);
+    const double length = std::hypot(b.x - a.x, b.y - a.y, b.z - a.z);
+    const UnitVector3 along((b.x - a.x) / length, (b.y - a.y) / length, (b.z - a.z) / length);
+    sides[i] = join(corners[i][0], corners[i][1], new LineCurve(&a, &along));
+  }
+  for (int i = 0; i < 2; ++i)
+    for (int j = 0; j < 2; ++j) {
+      Point3 p0, p2;
+      Vector3 d[2];
+      const Param2 start(us[i], vs[j]), end(us[i + 1], vs[j]);
+      saddle.evaluate(&start, &p0, d, nullptr);
+      const Vector3 &du = d[0];
+      saddle.point_at_param(&p2, &end);
+      const double h = 0.5 * (us[i + 1] - us[i]);
+      const double points[9] = {p0.x, p0.y, p0.z, p0.x + h * du.x, p0.y + h * du.y, p0.z + h * du.z,
+                                p2.x, p2.y, p2.z};
+      const double knots[2] = {0.0, 1.0};
+      SplCurve *spl = spl_curve_from_arrays(3, 0, 2, 1, 1, 0, points, knots);
+      const SplineCurveDef def(SplineCurveData::make(spl, CLOSURE_OPEN), 0.0, nullptr, nullptr, nullptr, nullptr);
+      (j == 0 ? bottoms : tops)[i] = join(corners[i][j], corners[i + 1][j], new SplineCurve(&def));
+    }
+  std::vector<Face *> faces;
+  for (int i = 0; i < 2; ++i)
+    faces.push_back(new Face(ring({{bottoms[i], 0}, {sides[i + 1], 0}, {tops[i], 1}, {sides[i], 1}}), nullptr,
+                             new SplineSurface(&saddle), 0));
   return faces;
 }

@@ -30,3 +30,18 @@ std::vector<Face *> cone_build(double r, double *height);
 // six planes (the floor and roof with the hole's circle as a second loop) and the hole's face, its
 // seam at angle 0.
 std::vector<Face *> holed_block_build(double a, double b, double c, double r);
+
+// The torus about z through the origin with major radius R and tube radius r: one face without
+// loops. With r > R it is a spindle torus, closed at its two apexes on the axis.
+std::vector<Face *> torus_build(double major, double minor);
+
+// The band of that ring torus between its parallel circles at tube angles -a and a (about the
+// outer equator): one face whose two loops are the circles, each an edge with one vertex; a
+// sheet.
+std::vector<Face *> torus_band_build(double major, double minor, double a);
+
+// Two faces on the bicubic saddle over u in [0, 0.5] and [0.5, 1], v in [0, 2], meeting on the
+// line u = 0.5; a sheet. Lines of constant u are straight on it and lines of constant v are
+// parabolas, which a quadratic spline through the surface's own points and u tangent carries
+// exactly.
+std::vector<Face *> saddle_pair_build();
