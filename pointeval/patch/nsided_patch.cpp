@@ -15,7 +15,7 @@
 
 using namespace vector_values;
 
-const char *const NSIDED_PATCH_CLASS_NAME = "NSidedPatch";
+const char *const NSIDED_PATCH_CLASS_NAME = "DefNSidedPatch";
 
 namespace {
 

@@ -21,8 +21,8 @@ class NSidedPatchSearch final : public FoundPointSet {
   NSidedPatchSearch(const NSidedPatch *patch, const ParamBox *box);
   // The expansion of the height about uv, valid until the next request.
   Conic2 *point_at(const Param2 &uv) override;
-  // Studies the height along direction from now on; the expansion about the domain centre.
-  Conic2 *start_along(const UnitVector3 &direction);
+  // Studies the height along direction from now on; the expansion about start.
+  Conic2 *start_along(const UnitVector3 &direction, const Param2 &start);
 
   UnitVector3 direction;
   Conic2 conic;

@@ -35,8 +35,8 @@ std::vector<Param2> domain_samples(const NSidedPatch &patch) {
 }
 
 TEST(NSidedPatchSurface, BoxHoldsTheBulgeBeyondTheSides) {
-  // Patches whose height along z peaks inside (the search starts at the domain centre).
-  for (int n : {5, 6, 8}) {
+  // Patches whose height along z peaks inside; the triangle dips at the centre below its top.
+  for (int n : {3, 5, 6, 8}) {
     SCOPED_TRACE(testing::Message() << n << " sides");
     const auto patch = spherical_patch(n);
     Box3 sides_only;
