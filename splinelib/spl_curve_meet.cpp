@@ -319,6 +319,8 @@ class Meeting {
   void settle_flat(const Piece &pa, const Piece &pb);
   bool newton(double *s, double *t, double *gap) const;
   bool foot_on_b(double s, double *t, double *gap) const;
+  bool end_on_other(const SpanTable &on, const SpanTable &off, double at, double *foot, double from,
+                    double chord, double length) const;
   bool on_b(double s, double *t, double step) const;
   bool coincident_start(const Piece &pa, const Piece &pb, double *s, double *t) const;
   void follow(double s, double t, double step);
@@ -476,25 +478,42 @@ bool Meeting::newton(double *s, double *t, double *gap) const {
   return *gap <= res_;
 }
 
-// The foot of A(s) on B by Newton's method from *t, held in B's range.
-bool Meeting::foot_on_b(double s, double *t, double *gap) const {
-  double p[DIM], q[DIM], b1[DIM], b2[DIM], d[DIM];
-  if (!a_.eval(s, p, nullptr, nullptr)) return false;
+// The foot of p on the curve c by Newton's method from *t, held in c's range; *gap receives
+// the distance.
+bool foot_on(const SpanTable &c, const double *p, double *t, double *gap) {
+  double q[DIM], c1[DIM], c2[DIM], d[DIM];
   for (int it = 0; it < FOOT_STEPS; ++it) {
-    if (!b_.eval(*t, q, b1, b2)) return false;
+    if (!c.eval(*t, q, c1, c2)) return false;
     spl_vec_sub(q, p, d, DIM);
-    const double g = spl_vec_dot(d, b1, DIM);
-    double h = spl_vec_dot(b1, b1, DIM) + spl_vec_dot(d, b2, DIM);
-    if (!(h > 0.0)) h = spl_vec_dot(b1, b1, DIM);
+    const double g = spl_vec_dot(d, c1, DIM);
+    double h = spl_vec_dot(c1, c1, DIM) + spl_vec_dot(d, c2, DIM);
+    if (!(h > 0.0)) h = spl_vec_dot(c1, c1, DIM);
     if (!(h > 0.0)) break;
-    const double next = b_.clamp(*t - g / h);
+    const double next = c.clamp(*t - g / h);
     const bool settled = std::fabs(next - *t) <= 1.0e-15 * (1.0 + std::fabs(*t));
     *t = next;
     if (settled) break;
   }
-  if (!b_.eval(*t, q, nullptr, nullptr)) return false;
+  if (!c.eval(*t, q, nullptr, nullptr)) return false;
   *gap = spl_vec_distance(p, q, DIM);
   return true;
+}
+
+// The curvature vector of c at t; false where c cannot be evaluated or stands still.
+bool curvature(const SpanTable &c, double t, double *k) {
+  double p[DIM], d1[DIM], d2[DIM];
+  if (!c.eval(t, p, d1, d2)) return false;
+  const double speed_sq = spl_vec_length_sq(d1, DIM);
+  if (!(speed_sq > 0.0)) return false;
+  spl_vec_sub_scaled(d2, spl_vec_dot(d2, d1, DIM) / speed_sq, d1, k, DIM);
+  for (int i = 0; i < DIM; ++i) k[i] /= speed_sq;
+  return true;
+}
+
+// The foot of A(s) on B from *t.
+bool Meeting::foot_on_b(double s, double *t, double *gap) const {
+  double p[DIM];
+  return a_.eval(s, p, nullptr, nullptr) && foot_on(b_, p, t, gap);
 }
 
 // A(s) lies within the resolution of B near *t (updated to the foot); for a curve against
@@ -505,38 +524,86 @@ bool Meeting::on_b(double s, double *t, double step) const {
   return !self_ || std::fabs(*t - s) > step;
 }
 
-// True when the flat pair starts a coincident stretch: the ends of one piece lie on the other
-// curve, well within the resolution, along parallel tangents. *s and *t receive a point of it.
+// True when the point of off at parameter at lies on the other curve, on, well within the
+// resolution, along a parallel tangent (the tangents turn the curves apart by about their angle
+// times the chord of the piece); *foot receives its parameter there, sought from from. For a
+// curve against itself the foot must lie clear of the piece, whose length is given.
+bool Meeting::end_on_other(const SpanTable &on, const SpanTable &off, double at, double *foot, double from,
+                           double chord, double length) const {
+  double p[DIM], d_off[DIM], q[DIM], d_on[DIM], u_off[DIM], u_on[DIM], cr[DIM];
+  double gap = 0.0;
+  if (!off.eval(at, p, d_off, nullptr) || !foot_on(on, p, &from, &gap) || gap > STRETCH_START_SHARE * res_)
+    return false;
+  if (self_ && std::fabs(from - at) <= length) return false;
+  if (!on.eval(from, q, d_on, nullptr)) return false;
+  if (spl_vec_unit_min(d_off, u_off, DIM, 0.0) == 0 || spl_vec_unit_min(d_on, u_on, DIM, 0.0) == 0)
+    return false;
+  spl_vec_cross3(u_off, u_on, cr);
+  if (spl_vec_length(cr, DIM) * chord > STRETCH_START_SHARE * res_ && spl_vec_length(cr, DIM) > g_spl_tol_angle)
+    return false;
+  *foot = from;
+  return true;
+}
+
+// True when the flat pair starts a coincident stretch: two ends of the pieces, apart by more
+// than the resolution, lie on the other curve. The common part of two pieces along each other
+// is bounded by an end of either: both of one piece where it lies within the other, one of each
+// where they overlap in part. *s and *t receive a point of it.
 bool Meeting::coincident_start(const Piece &pa, const Piece &pb, double *s, double *t) const {
-  double p[DIM], a1[DIM], q[DIM], b1[DIM], ua[DIM], ub[DIM], cr[DIM];
-  const double ends[2] = {pa.t0, pa.t1};
-  double feet[2];
-  double chord = 0.0;
+  double chord_a = 0.0, chord_b = 0.0;
   {
     double x0[DIM], x1[DIM];
     projected(pa.points, x0);
     projected(pa.points + pa.degree * HW, x1);
-    chord = spl_vec_distance(x0, x1, DIM);
+    chord_a = spl_vec_distance(x0, x1, DIM);
+    projected(pb.points, x0);
+    projected(pb.points + pb.degree * HW, x1);
+    chord_b = spl_vec_distance(x0, x1, DIM);
   }
-  for (int k = 0; k < 2; ++k) {
-    double tk = 0.5 * (pb.t0 + pb.t1);
-    double gap = 0.0;
-    if (!foot_on_b(ends[k], &tk, &gap) || gap > STRETCH_START_SHARE * res_) return false;
-    if (self_ && std::fabs(tk - ends[k]) <= pa.t1 - pa.t0) return false;
-    if (!a_.eval(ends[k], p, a1, nullptr) || !b_.eval(tk, q, b1, nullptr)) return false;
-    if (spl_vec_unit_min(a1, ua, DIM, 0.0) == 0 || spl_vec_unit_min(b1, ub, DIM, 0.0) == 0)
-      return false;
-    spl_vec_cross3(ua, ub, cr);
-    // Tangents at an angle turn the curves apart by about angle times length over the piece.
-    if (spl_vec_length(cr, DIM) * chord > STRETCH_START_SHARE * res_ &&
-        spl_vec_length(cr, DIM) > g_spl_tol_angle)
-      return false;
-    feet[k] = tk;
+  // The ends found on the other curve, as parameter pairs on A and B.
+  double found_s[4], found_t[4];
+  int found = 0;
+  const double ends_a[2] = {pa.t0, pa.t1};
+  for (double e : ends_a) {
+    double foot = 0.0;
+    if (end_on_other(b_, a_, e, &foot, 0.5 * (pb.t0 + pb.t1), chord_a, pa.t1 - pa.t0)) {
+      found_s[found] = e;
+      found_t[found++] = foot;
+    }
   }
-  *s = 0.5 * (ends[0] + ends[1]);
-  *t = 0.5 * (feet[0] + feet[1]);
+  const bool both_of_a = found == 2;
+  const double ends_b[2] = {pb.t0, pb.t1};
+  for (double e : ends_b) {
+    double foot = 0.0;
+    if (end_on_other(a_, b_, e, &foot, 0.5 * (pa.t0 + pa.t1), chord_b, pb.t1 - pb.t0)) {
+      found_s[found] = foot;
+      found_t[found++] = e;
+    }
+  }
+  // The two found ends farthest apart on A bound the common part.
+  int lo = -1, hi = -1;
+  for (int i = 0; i < found; ++i) {
+    if (lo < 0 || found_s[i] < found_s[lo]) lo = i;
+    if (hi < 0 || found_s[i] > found_s[hi]) hi = i;
+  }
+  if (lo < 0) return false;
+  double p[DIM], q[DIM];
+  if (!a_.eval(found_s[lo], p, nullptr, nullptr) || !a_.eval(found_s[hi], q, nullptr, nullptr) ||
+      !(spl_vec_distance(p, q, DIM) > res_))
+    return false;
+  *s = 0.5 * (found_s[lo] + found_s[hi]);
+  *t = 0.5 * (found_t[lo] + found_t[hi]);
   double gap = 0.0;
-  return foot_on_b(*s, t, &gap) && gap <= res_;
+  if (!foot_on_b(*s, t, &gap) || gap > res_) return false;
+  if (both_of_a) return true;
+  // Ends of both pieces may also lie near the other curve at a touch, close either side of it:
+  // there the curvatures must agree, so that over the pieces the curves part by less than that
+  // share of the resolution.
+  const double length = chord_a + chord_b;
+  double k_a[DIM], k_b[DIM], d[DIM];
+  if (!curvature(a_, *s, k_a) || !curvature(b_, *t, k_b)) return false;
+  spl_vec_sub(k_a, k_b, d, DIM);
+  return spl_vec_length(d, DIM) * length * length <= 8.0 * STRETCH_START_SHARE * res_;
 }
 
 // Walks along A from (s, t) in both directions while A stays on B, in steps of step, and

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -243,6 +244,58 @@ TEST(CurvePairDispatchTest, IsolatedPointsAreCrossingsOrTouches) {
     EXPECT_EQ(count, c.count);
     intersection_list_free(&list);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The x axis against a spline lying along it over part of its length, the box cutting the line's
+// copy short or not: in either order the common part is one coincident piece with both its ends.
+TEST(CurvePairDispatchTest, ALineAlongPartOfASplineGivesACoincidentPiece) {
+  const Point3 origin(0, 0, 0);
+  const UnitVector3 x(1, 0, 0);
+  const LineDef axis(&origin, &x, 1.0);
+  const SplineCurveDef straight = spline_def({{-1, 0, 0}, {0, 0, 0}, {1, 0, 0}}, 2);
+  // The first span lies on the axis up to the point at parameter 1, the second bends away from
+  // it, the gap growing with the cube of the distance.
+  const SplineCurveDef curved = spline_def({{-1, 0, 0}, {-0.5, 0, 0}, {0, 0, 0}, {0.5, 0, 0}, {1, 1, 0}}, 3);
+  const double bend = point_on(&curved, 1.0).x;
+  const Box3 cut_low(Point3(-0.5, -2, -1), Point3(3, 2, 1));
+  const Box3 cut_inside(Point3(-0.6, -2, -1), Point3(0.3, 2, 1));
+  const Box3 inside_straight_span(Point3(-0.8, -2, -1), Point3(bend - 0.2, 2, 1));
+  struct Case {
+    const char *name;
+    const SplineCurveDef *spline;
+    const Box3 *box;
+    double x0, x1;  // the common part
+  } cases[] = {
+      {"straight, no box", &straight, nullptr, -1.0, 1.0},
+      {"straight, box cutting one end", &straight, &cut_low, -0.5, 1.0},
+      {"straight, box inside", &straight, &cut_inside, -0.6, 0.3},
+      {"curved, no box", &curved, nullptr, -1.0, bend},
+      {"curved, box cutting one end", &curved, &cut_low, -0.5, bend},
+      {"curved, box across the bend", &curved, &cut_inside, -0.6, bend},
+      {"curved, box inside the straight span", &curved, &inside_straight_span, -0.8, bend - 0.2},
+  };
+  for (const Case &c : cases)
+    for (bool line_first : {true, false}) {
+      SCOPED_TRACE(testing::Message() << c.name << (line_first ? ", line first" : ", spline first"));
+      const CurveDef *a = line_first ? static_cast<const CurveDef *>(&axis) : c.spline;
+      const CurveDef *b = line_first ? static_cast<const CurveDef *>(c.spline) : &axis;
+      CurvePairPoint *list = curve_pair_dispatch(a, b, c.box, g_resolution);
+      ASSERT_EQ(count(list), 2);
+      EXPECT_EQ(list->relation_after, PAIR_COINCIDENT);
+      EXPECT_EQ(list->next->relation_before, PAIR_COINCIDENT);
+      expect_on_both(list, *a, *b);
+      const double lo = std::fmin(list->position.x, list->next->position.x);
+      const double hi = std::fmax(list->position.x, list->next->position.x);
+      EXPECT_NEAR(lo, c.x0, 1e-6);
+      // Where the curved spline leaves the axis its gap grows with the cube: the end is placed
+      // as well as the resolution allows.
+      EXPECT_NEAR(hi, c.x1, c.spline == &curved && c.x1 == bend ? 1e-2 : 1e-6);
+      intersection_list_free(&list);
+    }
 }
 
 }  // namespace

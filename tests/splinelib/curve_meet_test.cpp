@@ -474,3 +474,79 @@ TEST_F(CurveMeeting, MeetingsWithATouchHalfWayBetweenAreKeptApart) {
 }
 
 }  // namespace
+
+namespace {
+
+// A line's copy (degree 1, its parameter the x coordinate) along the x axis meets a spline that
+// lies on the axis over part of its length: whichever curve ends first and whichever is searched
+// first, the common part comes back as one stretch with both its ends, never as a point.
+TEST_F(CurveMeeting, ALineCopyAlongPartOfASplineGivesAStretchWithBothEnds) {
+  // Straight: a cubic from (-1, 0) to (1, 0) over [0, 2]. Curved: its first span lies on the axis
+  // from (-1, 0) to the point at parameter 1, its second leaves it towards (1, 1), the gap
+  // growing with the cube of the distance from that point.
+  const std::vector<double> straight = {-1.0, 0.0, -1.0 / 3.0, 0.0, 1.0 / 3.0, 0.0, 1.0, 0.0};
+  const std::vector<double> curved = {-1.0, 0.0, -0.5, 0.0, 0.0, 0.0, 0.5, 0.0, 1.0, 1.0};
+  SplCurve *probe = make_curve(2, 3, curved, {0.0, 1.0, 2.0});
+  const double bend = spltest::eval(probe, 1.0)[0];
+  struct Case {
+    const char *name;
+    bool is_curved;
+    double l0, l1;   // the line's copy along the axis
+    double x0, x1;   // the common part
+    bool fuzzy_end;  // the common part ends where the curved spline leaves the axis
+  } cases[] = {
+      {"full overlap", false, -1.0, 1.0, -1.0, 1.0, false},
+      {"overlap at the spline's start", false, -2.0, 0.5, -1.0, 0.5, false},
+      {"overlap at the spline's end", false, -0.5, 2.0, -0.5, 1.0, false},
+      {"line strictly inside", false, -0.6, 0.3, -0.6, 0.3, false},
+      {"spline strictly inside", false, -3.0, 3.0, -1.0, 1.0, false},
+      {"line cut short inside the straight span", true, -0.9, bend - 0.1, -0.9, bend - 0.1, false},
+      {"line past the bend", true, -2.0, 2.0, -1.0, bend, true},
+      {"line from inside past the bend", true, -0.5, 2.0, -0.5, bend, true},
+  };
+  for (double resolution : {1.0e-8, 1.0e-6}) {
+    // Where the curved spline's gap from the axis reaches the resolution, by halving.
+    double lo = 1.0, hi = 2.0;
+    for (int i = 0; i < 80; ++i) {
+      const double mid = 0.5 * (lo + hi);
+      (spltest::eval(probe, mid)[1] <= resolution ? lo : hi) = mid;
+    }
+    const double leave = spltest::eval(probe, hi)[0];
+    for (const Case &c : cases) {
+      for (bool line_first : {true, false}) {
+        SCOPED_TRACE(testing::Message() << c.name << (line_first ? ", line first" : ", spline first")
+                                        << " at " << resolution);
+        SplCurve *line = make_curve(2, 1, {c.l0, 0.0, c.l1, 0.0}, {c.l0, c.l1});
+        SplCurve *spline = c.is_curved ? make_curve(2, 3, curved, {0.0, 1.0, 2.0})
+                                       : make_curve(2, 3, straight, {0.0, 2.0});
+        SplComposite *a = spl_ccurve_from_curve(line_first ? line : spline);
+        SplComposite *b = spl_ccurve_from_curve(line_first ? spline : line);
+        int status = 0;
+        std::vector<Meet> got = intersect(a, b, resolution, &status);
+        EXPECT_EQ(status, 0);
+        ASSERT_EQ(got.size(), 2u);
+        EXPECT_EQ(got[0].start, 1);
+        EXPECT_EQ(got[0].point, 0);
+        EXPECT_EQ(got[1].start, 0);
+        EXPECT_EQ(got[1].point, 0);
+        double xs[2] = {got[0].pa[0], got[1].pa[0]};
+        if (xs[0] > xs[1]) std::swap(xs[0], xs[1]);
+        EXPECT_NEAR(xs[0], c.x0, 1.0e-6);
+        if (c.fuzzy_end) {
+          // Anywhere between the bend and the place where the gap passes the resolution.
+          EXPECT_GE(xs[1], c.x1 - 1.0e-6);
+          EXPECT_LE(xs[1], leave + 1.0e-6);
+        } else {
+          EXPECT_NEAR(xs[1], c.x1, 1.0e-6);
+        }
+        for (const Meet &m : got) EXPECT_LE(std::hypot(m.pa[0] - m.pb[0], m.pa[1] - m.pb[1]), resolution);
+        spl_ccurve_destroy(&a);
+        spl_ccurve_destroy(&b);
+      }
+    }
+  }
+  spl_curve_destroy(&probe);
+  EXPECT_EQ(blocks_left(), 0u);
+}
+
+}  // namespace
