@@ -1,0 +1,156 @@
+#include "operations/face_closest_point.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include "model/objects/object_list.h"
+#include "model/topology/topology_box.h"
+#include "operations/point_in_face.h"
+#include "runtime/tolerance.h"
+#include "runtime/transform.h"
+#include "tests/model/objects/model_step_fixture.h"
+#include "tests/operations/curved_face_fixtures.h"
+#include "tests/support/sanitized_build.h"
+
+namespace {
+
+using FaceClosestPointTest = RolledBackStepTest;
+using namespace curved_face_fixture;
+
+struct PointCase {
+  Point3 p;
+  Point3 expected;
+};
+
+TEST_F(FaceClosestPointTest, PlaneSquareGivesTheFootOrTheNearestBoundaryPoint) {
+  const Point3 root(0, 0, 0);
+  Face *square = new Face(polygon_loop({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, nullptr), nullptr,
+                          new PlaneSurface(&root, &g_z_axis), 0);
+  const PointCase cases[] = {
+      {{0.5, 0.5, 2}, {0.5, 0.5, 0}},  {{0.2, 0.7, -1}, {0.2, 0.7, 0}}, {{2, 0.5, 1}, {1, 0.5, 0}},
+      {{-1, -1, 0.5}, {0, 0, 0}},      {{0.3, 3, 0}, {0.3, 1, 0}},      {{1.5, 1.5, 0}, {1, 1, 0}},
+  };
+  for (const PointCase &c : cases) {
+    SCOPED_TRACE(testing::Message() << c.p.x << " " << c.p.y << " " << c.p.z);
+    Point3 q;
+    ASSERT_EQ(face_closest_point(&c.p, square, &q, nullptr), 1);
+    EXPECT_LT(distance(q, c.expected), 1e-9);
+  }
+  // Placed by a translation, the answer moves with the face.
+  Transform shift;
+  transform_make_translation(shift, Vector3(10, 0, 0));
+  const Point3 p(12, 0.5, 1);
+  Point3 q;
+  ASSERT_EQ(face_closest_point(&p, square, &q, &shift), 1);
+  EXPECT_LT(distance(q, Point3(11, 0.5, 0)), 1e-9);
+  EXPECT_EQ(face_closest_point(&p, nullptr, &q, nullptr), 0);
+}
+
+TEST_F(FaceClosestPointTest, PointsBeyondASegmentGetItsEnds) {
+  Edge *segment = line_edge(vertex_at(Point3(0, 0, 0)), vertex_at(Point3(2, 0, 0)));
+  Vertex *lone = vertex_at(Point3(1, 1, 1));
+  Edge *bare = new Edge(lone, lone, nullptr, 0);
+  Transform shift;
+  transform_make_translation(shift, Vector3(0, 5, 0));
+  struct Case {
+    Edge *edge;
+    Point3 p;
+    const Transform *t;
+    Point3 expected;
+  };
+  const Case cases[] = {
+      {segment, {3, 1, 0}, nullptr, {2, 0, 0}},  {segment, {-4, 0, 1}, nullptr, {0, 0, 0}},
+      {segment, {1.25, 3, 0}, nullptr, {1.25, 0, 0}}, {segment, {3, 5, 0}, &shift, {2, 5, 0}},
+      {segment, {-1, 4, 0}, &shift, {0, 5, 0}},  {bare, {7, 7, 7}, nullptr, {1, 1, 1}},
+      // The start vertex of an edge without curve is placed like every other answer.
+      {bare, {7, 7, 7}, &shift, {1, 6, 1}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << c.p.x << " " << c.p.y << " " << c.p.z << (c.t ? " placed" : ""));
+    Point3 q;
+    ASSERT_EQ(curve_closest_point_on_edge(&c.p, c.edge, &q, c.t), 1);
+    EXPECT_LT(distance(q, c.expected), 1e-9);
+  }
+}
+
+TEST_F(FaceClosestPointTest, ArcEdgesAreHeldToTheirStretch) {
+  Vertex *a = vertex_at(Point3(1, 0, 0));
+  Vertex *b = vertex_at(Point3(0, -1, 0));
+  Edge *arc = arc_edge(a, b, 0.0);  // three quarters, counter-clockwise from (1, 0) to (0, -1)
+  const PointCase cases[] = {
+      {{0, 3, 0}, {0, 1, 0}},
+      {{-2, 0, 1}, {-1, 0, 0}},
+      // Off the stretch: the nearer end.
+      {{0.1, -3, 0}, {0, -1, 0}},
+      {{2, -0.1, 0}, {1, 0, 0}},
+  };
+  for (const PointCase &c : cases) {
+    SCOPED_TRACE(testing::Message() << c.p.x << " " << c.p.y << " " << c.p.z);
+    Point3 q;
+    ASSERT_EQ(curve_closest_point_on_edge(&c.p, arc, &q, nullptr), 1);
+    EXPECT_LT(distance(q, c.expected), 1e-9);
+  }
+}
+
+// Points of the face sampled over its parameter box and along its edges.
+std::vector<Point3> face_samples(Face *face, int grid) {
+  const SurfaceDef *surface = face->surface->definition();
+  Box3 box;
+  face_box(&box, face, nullptr);
+  Interval u, v;
+  surface->u_range(&u, &box);
+  surface->v_range(&v, &box);
+  std::vector<Point3> samples;
+  for (int i = 0; i <= grid; ++i)
+    for (int j = 0; j <= grid; ++j) {
+      const Param2 uv(u.low + (u.high - u.low) * i / grid, v.low + (v.high - v.low) * j / grid);
+      Point3 p;
+      surface->point_at_param(&p, &uv);
+      if (point_in_face(&p, face, nullptr, nullptr) != PIF_OUTSIDE) samples.push_back(p);
+    }
+  for (Loop *loop = face->first_loop; loop != nullptr; loop = loop->next) {
+    HalfEdge *h = loop->first_half_edge;
+    do {
+      for (int k = 0; k <= 4 * grid; ++k) samples.push_back(edge_point(h->edge, k / (4.0 * grid)));
+      h = h->next;
+    } while (h != loop->first_half_edge);
+  }
+  return samples;
+}
+
+TEST_F(FaceClosestPointTest, NoFartherThanTheNearestSampleOnFacesOfEachKind) {
+  struct Case {
+    const char *name;
+    Face *(*build)();
+  };
+  const Case cases[] = {{"plane with hole", square_with_hole}, {"cylinder patch", cylinder_patch},
+                        {"sphere less cap", sphere_less_cap},  {"torus patch", torus_patch},
+                        {"cone frustum", cone_frustum}};
+  std::mt19937 random(112);
+  std::uniform_real_distribution<double> coordinate(-5, 5);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Face *face = c.build();
+    const std::vector<Point3> samples = face_samples(face, sanitized_sample_count(120));
+    const SurfaceDef *surface = face->surface->definition();
+    for (int n = 0; n < sanitized_sample_count(20); ++n) {
+      const Point3 p(coordinate(random), coordinate(random), coordinate(random));
+      SCOPED_TRACE(testing::Message() << p.x << " " << p.y << " " << p.z);
+      Point3 q;
+      ASSERT_EQ(face_closest_point(&p, face, &q, nullptr), 1);
+      double sampled = INFINITY;
+      for (const Point3 &s : samples) sampled = std::min(sampled, distance(p, s));
+      EXPECT_LE(distance(p, q), sampled + 1e-9);
+      Point3 foot;
+      surface->project_point(&q, &foot, nullptr, nullptr, nullptr, nullptr);
+      EXPECT_LT(distance(q, foot), g_resolution);
+      EXPECT_NE(point_in_face(&q, face, nullptr, nullptr), PIF_OUTSIDE);
+    }
+  }
+}
+
+}  // namespace
