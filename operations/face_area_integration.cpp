@@ -181,6 +181,43 @@ bool plane_closed_form(AreaMoments *out, const CurveDef *curve, const Interval &
   return false;
 }
 
+// A plane section of a circular cylinder: the cylinder form integrated exactly in the angle about
+// the axis, which runs up when the section's normal leans along the axis.
+bool area_cylinder_circle(AreaMoments *out, const CurveDef *curve, const Interval &range,
+                          const SurfaceDef *surface, const AreaFrame &frame) {
+  const ConeDef *cone = static_cast<const ConeDef *>(surface);
+  if (curve->kind() != CURVE_ELLIPSE || cone->base.ratio != 1.0 ||
+      std::fabs(cone->sin_half_angle) >= g_direction_tolerance)
+    return false;
+  const EllipseDef *ellipse = static_cast<const EllipseDef *>(curve);
+  const Vector3 axis = cone->base.normal;
+  const double lean = vec3_dot(ellipse->normal, axis);
+  if (std::fabs(lean) < g_direction_tolerance) return false;
+  const double radius = vec3_length(cone->base.major_axis);
+  Point3 start, end;
+  curve->point_at(&start, range.low, 0, 0);
+  curve->point_at(&end, range.high, 0, 0);
+  double p0 = std::atan2(frame_y(frame, start), frame_x(frame, start));
+  double p1 = std::atan2(frame_y(frame, end), frame_x(frame, end));
+  constexpr double TWO_PI = 6.28318530717958647692;
+  if (lean > 0.0) {
+    while (p1 < p0 + g_direction_tolerance) p1 += TWO_PI;
+  } else {
+    while (p0 < p1 + g_direction_tolerance) p0 += TWO_PI;
+  }
+  Vector3 offset;
+  point3_diff(offset, cone->base.centre, ellipse->centre);
+  double value = vec3_dot(offset, ellipse->normal) * (p1 - p0);
+  Vector3 tilt;
+  vec3_cross(tilt, ellipse->normal, axis);
+  if (vec3_length(tilt) >= g_direction_tolerance)
+    value += radius * (vec3_dot(ellipse->normal, frame.first_axis) * (std::sin(p1) - std::sin(p0)) -
+                       vec3_dot(ellipse->normal, frame.second_axis) * (std::cos(p1) - std::cos(p0)));
+  value *= radius / lean;
+  *out = AreaMoments(cone->cos_half_angle < 0.0 ? -value : value);
+  return true;
+}
+
 }  // namespace
 
 AreaMoments *integrate_along_edge(AreaMoments *out, const CurveDef *curve, const Interval *range,
@@ -310,7 +347,8 @@ AreaMoments *face_area_cone(AreaMoments *out, Face *face, const ConeDef *cone, d
   frame.first_axis = UnitVector3(cone->base.major_axis);
   frame.second_axis =
       UnitVector3(vec3_cross(frame.second_axis, cone->base.normal, frame.first_axis));
-  integrate_face_boundary(out, face, cone, frame, nullptr, area_cone_integrand, tolerance, error);
+  integrate_face_boundary(out, face, cone, frame, area_cylinder_circle, area_cone_integrand, tolerance,
+                          error);
   write_frame(frame, root, first_axis, second_axis);
   return out;
 }

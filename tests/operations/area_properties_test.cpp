@@ -213,6 +213,31 @@ TEST_F(AreaPropertiesTest, CurvedFacesAtSeveralAccuracies) {
   }
 }
 
+// Plane sections of a cylinder of radius 1 are closed-form exact: between z = 0 and the plane
+// z = 2 + k x the area is 4 pi for every tilt k (the tilt adds as much as it takes).
+TEST_F(AreaPropertiesTest, CylinderBetweenPlaneSectionsIsExact) {
+  const double tilts[] = {0.0, 0.5, -1.5};
+  for (double k : tilts) {
+    SCOPED_TRACE(testing::Message() << "tilt " << k);
+    const UnitVector3 top_normal(k, 0, -1);  // clockwise seen from +z, as the upper boundary runs
+    const Vector3 major(1, 0, k);
+    const Point3 top_centre(0, 0, 2);
+    Vertex *v = vertex_at(Point3(1, 0, 2 + k));
+    Edge *top_edge =
+        new Edge(v, v, new EllipseCurve(&top_centre, &top_normal, &major, 1.0 / std::sqrt(1 + k * k)), 0);
+    v->add_edge(top_edge);
+    Loop *top = ring_loop({top_edge}, {0}, nullptr);
+    Loop *bottom = ring_loop({circle_edge(Point3(0, 0, 0), g_z_axis, Vector3(1, 0, 0))}, {0}, top);
+    const Point3 centre(0, 0, 0);
+    const Vector3 base_major(1, 0, 0);
+    Face *face =
+        new Face(bottom, nullptr, new ConeSurface(&centre, &g_z_axis, &base_major, 1.0, 0.0, 1.0), 0);
+    double error = 99.0;
+    EXPECT_NEAR(signed_area(face, 1e-9, &error), 4.0 * PI, 1e-12);
+    EXPECT_EQ(error, 0.0);
+  }
+}
+
 TEST_F(AreaPropertiesTest, CubeShellAndScaledBody) {
   CubeModel cube = cube_build(true);
   double error = 99.0;
