@@ -1,0 +1,74 @@
+#pragma once
+// Per-surface-kind area integration of one face: Green's theorem in a chart of the surface turns
+// the area integral into integrals along every half-edge of every loop, in closed form where the
+// curve and surface allow it and otherwise by the adaptive Simpson rule of integrate_along_edge.
+// The surface definition handed in is the face's own, already reversed for a reversed face; the
+// tolerance is absolute (area units). Each routine's error out receives the sum of the error
+// estimates of the numerically integrated edges (0.0 when every edge had a closed form).
+#include "operations/area_moments.h"
+#include "runtime/interval.h"
+#include "runtime/param2.h"
+#include "runtime/vector_types.h"
+
+class ConeDef;
+class CurveDef;
+class Face;
+class PlaneDef;
+class SurfaceDef;
+class TraceOption;
+
+// Shared with the accuracy loop: level 20 the Simpson refinements, 30 each face and pass.
+extern TraceOption trace_area_properties;
+
+// The frame the integrands measure in (root, first and second axis).
+struct AreaFrame {
+  Point3 root;
+  Vector3 first_axis;
+  Vector3 second_axis;
+};
+
+enum AreaSamplePosition : int {
+  AREA_AT_START = 0,
+  AREA_INSIDE = 1,
+  AREA_AT_END = 2,
+};
+
+// One sample of a curve element: the point C(t), its derivative C'(t), the parameter curve's
+// (u, v) at t ((0, 0) without one), where t lies in the interval and the tolerance per unit
+// parameter.
+struct AreaSample {
+  Point3 point;
+  Vector3 derivative;
+  Param2 uv;
+  const SurfaceDef *surface;
+  const AreaFrame *frame;
+  int position;
+  double tolerance;
+};
+
+// The moments per unit parameter: times dt, the contribution of the curve element.
+using AreaIntegrand = AreaMoments (*)(const AreaSample &sample);
+
+// Composite Simpson rule with doubling, 4 to 4096 panels, stopping from 8 panels on once the
+// error estimate is below tolerance; without convergence the last estimate and its error are
+// returned. error receives the last error estimate.
+AreaMoments *integrate_along_edge(AreaMoments *out, const CurveDef *curve, const Interval *range,
+                                  const SurfaceDef *surface, const AreaFrame *frame,
+                                  AreaIntegrand integrand, double tolerance, double *error);
+
+// Frame outputs may be null.
+AreaMoments *face_area_plane(AreaMoments *out, Face *face, const PlaneDef *plane, double tolerance,
+                             double *error, Point3 *root, Vector3 *first_axis,
+                             Vector3 *second_axis);
+AreaMoments *face_area_cone(AreaMoments *out, Face *face, const ConeDef *cone, double tolerance,
+                            double *error, Point3 *root, Vector3 *first_axis,
+                            Vector3 *second_axis);
+
+AreaMoments area_plane_integrand(const AreaSample &sample);
+AreaMoments area_cone_integrand(const AreaSample &sample);
+// Exact moments of the segment between the frame points (x0, y0) and (x0 + dx, y0 + dy).
+AreaMoments area_plane_line(double x0, double y0, double dx, double dy);
+// Exact moments of centre + cos s A + sin s B for s from s0 to s1, all in frame coordinates
+// (the centre's relative to the root).
+AreaMoments area_plane_ellipse(const double centre[2], const double major[2], const double minor[2],
+                               double s0, double s1);
