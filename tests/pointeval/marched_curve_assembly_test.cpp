@@ -1,0 +1,121 @@
+#include "pointeval/marched_curve_assembly.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+#include "geometry/spline/spline_curve_def.h"
+#include "geometry/surfaces/surface_intersection_record.h"
+#include "pointeval/conic_arc.h"
+#include "pointeval/marched_chain.h"
+#include "pointeval/surface_pair_problem.h"
+#include "pointeval/trace_step.h"
+#include "runtime/tolerance.h"
+#include "spline/curves/spline_closure.h"
+#include "spline/curves/spline_curve_data.h"
+#include "tests/pointeval/surface_pair_fixtures.h"
+
+namespace fx = surface_pair_fixture;
+
+namespace {
+
+const Box3 k_region(Point3(-5, -5, -5), Point3(5, 5, 5));
+const ParamBox k_unit_square(Param2(0, 0), Param2(1, 1));
+
+// Traces the unit circle where the sphere meets the plane z = 0 from (1, 0, 0) around to its
+// start, each accepted point marched into a new chain of the problem.
+MarchedChain *trace_circle(SurfacePairProblem &problem) {
+  const double theta = 0.3;
+  problem.max_turn_angle = theta;
+  problem.sin_max_turn = std::sin(theta);
+  problem.cos_max_turn = std::cos(theta);
+  Conic2 *p = problem.conic_at(Param2(0.75, 0.5));
+  if (p != nullptr) p = problem.find_curve_point(p, &k_unit_square);
+  if (p == nullptr) return nullptr;
+  FoundPointNode node(p->clone(), g_unset_double);
+  std::unique_ptr<SurfacePairConic> start(static_cast<SurfacePairConic *>(p->clone()));
+  const ParamDir2 along(-p->c2, p->c1);
+  problem.begin_trace();
+  MarchedChain *chain = problem.chains;
+  TraceStep trace;
+  trace.start(&problem, &node, along, 0, TRACE_FORWARD);
+  chain->push_back(problem.make_marched_point(trace.current, &trace.direction, nullptr));
+  for (int steps = 0; steps < 400; ++steps) {
+    if (trace.step() == 0) break;
+    if (steps >= 2) trace.aim_at_start(start.get());
+    chain->push_back(problem.make_marched_point(trace.candidate, &trace.end_direction, nullptr));
+    if (trace.kind == TRACE_STEP_RETURNS_TO_START) return chain;
+    trace.advance();
+  }
+  return nullptr;
+}
+
+TEST(MarchedCurveAssembly, TracedCircleBecomesPeriodicCurveOnBothSurfaces) {
+  const fx::Surface plane = fx::spline(fx::spline_plane(0.0));
+  const fx::Surface sphere = fx::sphere(Point3(0, 0, 0), 1.0);
+  for (double tol : {1e-3, 2e-3}) {
+    SCOPED_TRACE(testing::Message() << "tol " << tol);
+    SurfacePairProblem problem(sphere.get(), plane.get(), k_region, tol);
+    MarchedChain *chain = trace_circle(problem);
+    ASSERT_NE(chain, nullptr);
+    build_intersection_curve(&problem, chain, nullptr, nullptr);
+    ASSERT_NE(problem.results, nullptr);
+    const auto *curve = static_cast<const SplineCurveDef *>(problem.results->curve);
+    ASSERT_NE(curve, nullptr);
+    const SplineCurveData *data = curve->spline();
+    EXPECT_EQ(data->closure, CLOSURE_PERIODIC);
+    Interval range;
+    problem.results->curve->param_range(&range, nullptr);
+    double worst = 0.0;
+    const int samples = 1000;
+    for (int i = 0; i <= samples; ++i) {
+      Point3 q;
+      SplineCurveData::point_at(q, range.low + (range.high - range.low) * i / samples, data);
+      const double e = std::fmax(std::fabs(q.z), std::fabs(std::hypot(q.x, q.y) - 1.0));
+      worst = std::fmax(worst, e);
+    }
+    EXPECT_LT(worst, tol);
+    // The derivative is continuous where the loop closes.
+    Point3 q0, q1;
+    Vector3 d0, d1;
+    SplineCurveData::evaluate(range.low, data, &q0, &d0, nullptr);
+    SplineCurveData::evaluate(range.high, data, &q1, &d1, nullptr);
+    EXPECT_NEAR(d0.x, d1.x, 1e-6 * std::fabs(d0.x) + 1e-9);
+    EXPECT_NEAR(d0.y, d1.y, 1e-6 * std::fabs(d0.y) + 1e-9);
+  }
+}
+
+TEST(MarchedCurveAssembly, ChainEndSlotFollowsDirection) {
+  SurfacePairConic point;
+  point.set(0, 0, 0, 0, 0, 0, Param2(0.5, 0.5));
+  ConicArc arc(point.clone(), g_unset_double);
+  arc.first_direction = ParamVec2(1, 0);
+  arc.second_direction = ParamVec2(0, 1);
+  MarchedChain chain;
+  arc.kind = ARC_KIND_CROSSING;
+  arc.set_slot(0, &chain);
+  arc.set_slot(3, &chain);
+  arc.set_slot(1, g_arc_slot_closed);
+  struct Case {
+    const MarchedChain *chain;
+    ParamVec2 direction;
+    int kind;
+    int expected;
+  } cases[] = {
+      {&chain, ParamVec2(1, 0.1), ARC_KIND_CROSSING, 0},
+      {&chain, ParamVec2(0.1, -1), ARC_KIND_CROSSING, 3},
+      {&chain, ParamVec2(-1, 0), ARC_KIND_CROSSING, -1},
+      {nullptr, ParamVec2(0, 1), ARC_KIND_CROSSING, 1},
+      {nullptr, ParamVec2(0, -1), ARC_KIND_CROSSING, -1},
+      {&chain, ParamVec2(-1, 0), ARC_KIND_POINT_LIKE, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << c.direction.du << " " << c.direction.dv << " kind " << c.kind);
+    arc.kind = c.kind;
+    EXPECT_EQ(marched_chain_end_index(c.chain, &arc, c.direction), c.expected);
+  }
+  arc.slots.assign(arc.slots.size(), nullptr);
+}
+
+}  // namespace
