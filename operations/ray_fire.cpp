@@ -15,6 +15,7 @@
 #include "model/topology/loop.h"
 #include "model/topology/region.h"
 #include "model/topology/shell.h"
+#include "model/topology/shell_wire_half_edges.h"
 #include "model/topology/surface_entity.h"
 #include "model/topology/topology_box.h"
 #include "model/topology/topology_refs.h"
@@ -86,8 +87,6 @@ void ray_fire_edge_once(RayQuery *query, HalfEdge *half_edge, RayHit **hits) {
   if (edge != nullptr && edge->half_edge == half_edge)
     *hits = ray_merge_hits(*hits, ray_fire_edge(query, edge), query);
 }
-
-bool owned_by_shell(const HalfEdge *half_edge) { return half_edge != nullptr && half_edge->shell() != nullptr; }
 
 }  // namespace
 
@@ -364,36 +363,10 @@ RayHit *ray_fire_faces_of_kind(RayQuery *query, Face *first, int kind) {
 RayHit *ray_fire_shell_edges(RayQuery *query, Shell *shell) {
   if (tracing(TRACE_LISTS)) std::fprintf(g_debug_file, "ray_fire shell edges\n");
   ObjectList half_edges;
-  TopologyWalk faces(Face::s_pool, MSG_TOPOLOGY_LIST_TOO_LONG);
-  for (Face *face = shell->first_face(); face != nullptr; face = face->next_in_shell()) {
-    faces.step();
-    TopologyWalk loops(Loop::s_pool, MSG_TOPOLOGY_LIST_TOO_LONG);
-    for (Loop *loop = face->first_loop; loop != nullptr; loop = loop->next) {
-      loops.step();
-      TopologyWalk ring(HalfEdge::s_pool, MSG_TOPOLOGY_LIST_TOO_LONG);
-      HalfEdge *start = loop->first_half_edge;
-      for (HalfEdge *half_edge = start; half_edge != nullptr;) {
-        ring.step();
-        for (Vertex *vertex : {half_edge->start_vertex(), half_edge->end_vertex()}) {
-          if (vertex == nullptr) continue;
-          TopologyWalk fan(Edge::s_pool, MSG_TOPOLOGY_LIST_TOO_LONG);
-          for (int i = 0; Edge *edge = vertex->edge(i); ++i) {
-            fan.step();
-            if (owned_by_shell(edge->half_edge)) half_edges.add(edge->half_edge);
-          }
-        }
-        half_edge = half_edge->next;
-        if (half_edge == start) break;
-      }
-    }
-  }
+  shell_wire_half_edges(half_edges, shell);
   RayHit *hits = nullptr;
-  for (int i = 0; i < half_edges.count(); ++i) {
-    HalfEdge *half_edge = static_cast<HalfEdge *>(half_edges.get(i));
-    ray_fire_edge_once(query, half_edge, &hits);
-    for (HalfEdge *linked : {half_edge->previous, half_edge->next})
-      if (owned_by_shell(linked) && linked->partner == nullptr) half_edges.add(linked);
-  }
+  for (int i = 0; i < half_edges.count(); ++i)
+    ray_fire_edge_once(query, static_cast<HalfEdge *>(half_edges.get(i)), &hits);
   if (tracing(TRACE_LISTS)) trace_list("shell edges", hits);
   return hits;
 }

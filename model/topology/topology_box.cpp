@@ -12,6 +12,7 @@
 #include "model/topology/point_entity.h"
 #include "model/topology/region.h"
 #include "model/topology/shell.h"
+#include "model/topology/shell_wire_half_edges.h"
 #include "model/topology/surface_entity.h"
 #include "model/topology/topology_walk.h"
 #include "model/topology/vertex.h"
@@ -52,10 +53,6 @@ void box_unite_list(Box3 &computed, Member *first, MemberBox member_box) {
   }
 }
 
-void box_add_shell_wire_half_edge(ObjectList &list, HalfEdge *half_edge) {
-  if (half_edge != nullptr && half_edge->owner != nullptr && half_edge->owner->type_code(1) == g_type_code_shell)
-    list.add(half_edge);
-}
 
 }  // namespace
 
@@ -130,43 +127,14 @@ Box3 *face_group_box(Box3 *out, FaceGroup *group, const Transform *tr) {
 
 Box3 *shell_wire_box(Box3 *out, Shell *shell) {
   ObjectList list;
-  TopologyWalk faces(Face::s_pool, MSG_TOPOLOGY_LIST_TOO_LONG);
-  for (Face *face = shell->first_face(); face != nullptr; face = face->next_in_shell()) {
-    faces.step();
-    TopologyWalk loops(Loop::s_pool, MSG_TOPOLOGY_LIST_TOO_LONG);
-    for (Loop *loop = face->first_loop; loop != nullptr; loop = loop->next) {
-      loops.step();
-      TopologyWalk ring(HalfEdge::s_pool, MSG_TOPOLOGY_LIST_TOO_LONG);
-      HalfEdge *first = loop->first_half_edge;
-      for (HalfEdge *half_edge = first; half_edge != nullptr;) {
-        ring.step();
-        Vertex *ends[2] = {half_edge->start_vertex(), half_edge->end_vertex()};
-        for (Vertex *vertex : ends) {
-          if (vertex == nullptr) continue;
-          const int count = vertex->edge_count();
-          for (int i = 0; i < count; ++i) {
-            Edge *edge = vertex->edge(i);
-            if (edge != nullptr) box_add_shell_wire_half_edge(list, edge->half_edge);
-          }
-        }
-        half_edge = half_edge->next;
-        if (half_edge == first) break;
-      }
-    }
-  }
-  // The list grows as the walk follows the wire half-edges' neighbours; it keeps each once, so
-  // the walk ends after every reachable wire half-edge has been listed.
+  shell_wire_half_edges(list, shell);
   Box3 computed;
   for (int i = 0; i < list.count(); ++i) {
-    HalfEdge *half_edge = static_cast<HalfEdge *>(list.get(i));
-    if (half_edge->edge != nullptr && half_edge->edge->start_vertex != nullptr &&
-        half_edge->edge->end_vertex != nullptr) {
+    Edge *edge = static_cast<HalfEdge *>(list.get(i))->edge;
+    if (edge != nullptr && edge->start_vertex != nullptr && edge->end_vertex != nullptr) {
       Box3 piece;
-      computed.unite(*edge_box(&piece, half_edge->edge, nullptr));
+      computed.unite(*edge_box(&piece, edge, nullptr));
     }
-    HalfEdge *neighbours[2] = {half_edge->previous, half_edge->next};
-    for (HalfEdge *neighbour : neighbours)
-      if (neighbour != nullptr && neighbour->partner == nullptr) box_add_shell_wire_half_edge(list, neighbour);
   }
   return &(*out = computed);
 }

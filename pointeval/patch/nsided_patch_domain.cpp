@@ -45,6 +45,27 @@ double space_offset(const Vector3 &Su, const Vector3 &Sv, const Param2 &p, const
   return vec3_length(vec3_add(sum, a, b));
 }
 
+// Where side a (corner a to corner a + 1) meets the line on which the coordinate `along` of a
+// parameter pair equals value: 1 with the other coordinate there (unset when the whole side lies on
+// the line) and the fraction along the side, 0 when the side misses the line.
+int side_crossing(const Param2 &c0, const Param2 &c1, double Param2::*along, double Param2::*across,
+                  double value, double *other, double *fraction) {
+  const double tol = g_direction_tolerance;
+  const double span = c1.*along - c0.*along;
+  const double d = value - c0.*along;
+  if (std::fabs(span) > tol) {
+    double t = d / span;
+    if (t < -tol || t > 1.0 + tol) return 0;
+    t = t < 0.0 ? 0.0 : (t > 1.0 ? 1.0 : t);
+    *other = c0.*across + (c1.*across - c0.*across) * t;
+    if (fraction != nullptr) *fraction = t;
+    return 1;
+  }
+  if (std::fabs(d) > tol) return 0;
+  *other = g_unset_double;
+  return 1;
+}
+
 }  // namespace
 
 Interval *NSidedPatch::u_range(Interval *out) const {
@@ -71,41 +92,11 @@ ParamBox *NSidedPatch::param_box(ParamBox *out) const {
 }
 
 int NSidedPatch::side_fraction(int a, double u, double *v, double *fraction) const {
-  const double tol = g_direction_tolerance;
-  const Param2 &c0 = corner(*this, a);
-  const Param2 &c1 = corner(*this, a + 1);
-  const double du = c1.u - c0.u;
-  const double d = u - c0.u;
-  if (std::fabs(du) > tol) {
-    double t = d / du;
-    if (t < -tol || t > 1.0 + tol) return 0;
-    t = t < 0.0 ? 0.0 : (t > 1.0 ? 1.0 : t);
-    *v = c0.v + (c1.v - c0.v) * t;
-    if (fraction != nullptr) *fraction = t;
-    return 1;
-  }
-  if (std::fabs(d) > tol) return 0;
-  *v = g_unset_double;  // the whole side lies on the line
-  return 1;
+  return side_crossing(corner(*this, a), corner(*this, a + 1), &Param2::u, &Param2::v, u, v, fraction);
 }
 
 int NSidedPatch::side_fraction_at_v(int a, double v, double *u, double *fraction) const {
-  const double tol = g_direction_tolerance;
-  const Param2 &c0 = corner(*this, a);
-  const Param2 &c1 = corner(*this, a + 1);
-  const double dv = c1.v - c0.v;
-  const double d = v - c0.v;
-  if (std::fabs(dv) > tol) {
-    double t = d / dv;
-    if (t < -tol || t > 1.0 + tol) return 0;
-    t = t < 0.0 ? 0.0 : (t > 1.0 ? 1.0 : t);
-    *u = c0.u + (c1.u - c0.u) * t;
-    if (fraction != nullptr) *fraction = t;
-    return 1;
-  }
-  if (std::fabs(d) > tol) return 0;
-  *u = g_unset_double;
-  return 1;
+  return side_crossing(corner(*this, a), corner(*this, a + 1), &Param2::v, &Param2::u, v, u, fraction);
 }
 
 Interval *NSidedPatch::v_span_at(Interval *out, double u) const {

@@ -1,0 +1,54 @@
+#include "model/topology/shell_wire_half_edges.h"
+
+#include "model/objects/class_type_codes.h"
+#include "model/objects/object_list.h"
+#include "model/topology/edge.h"
+#include "model/topology/face.h"
+#include "model/topology/half_edge.h"
+#include "model/topology/loop.h"
+#include "model/topology/shell.h"
+#include "model/topology/topology_walk.h"
+#include "model/topology/vertex.h"
+#include "runtime/message_codes.h"
+
+namespace {
+
+void add_if_shell_owned(ObjectList &list, HalfEdge *half_edge) {
+  if (half_edge != nullptr && half_edge->owner != nullptr && half_edge->owner->type_code(1) == g_type_code_shell)
+    list.add(half_edge);
+}
+
+}  // namespace
+
+void shell_wire_half_edges(ObjectList &list, Shell *shell) {
+  TopologyWalk faces(Face::s_pool, MSG_TOPOLOGY_LIST_TOO_LONG);
+  for (Face *face = shell->first_face(); face != nullptr; face = face->next_in_shell()) {
+    faces.step();
+    TopologyWalk loops(Loop::s_pool, MSG_TOPOLOGY_LIST_TOO_LONG);
+    for (Loop *loop = face->first_loop; loop != nullptr; loop = loop->next) {
+      loops.step();
+      TopologyWalk ring(HalfEdge::s_pool, MSG_TOPOLOGY_LIST_TOO_LONG);
+      HalfEdge *first = loop->first_half_edge;
+      for (HalfEdge *half_edge = first; half_edge != nullptr;) {
+        ring.step();
+        for (Vertex *vertex : {half_edge->start_vertex(), half_edge->end_vertex()}) {
+          if (vertex == nullptr) continue;
+          const int count = vertex->edge_count();
+          for (int i = 0; i < count; ++i) {
+            Edge *edge = vertex->edge(i);
+            if (edge != nullptr) add_if_shell_owned(list, edge->half_edge);
+          }
+        }
+        half_edge = half_edge->next;
+        if (half_edge == first) break;
+      }
+    }
+  }
+  // The list grows as the walk follows the wire half-edges' neighbours; it keeps each once, so
+  // the walk ends after every reachable wire half-edge has been listed.
+  for (int i = 0; i < list.count(); ++i) {
+    HalfEdge *half_edge = static_cast<HalfEdge *>(list.get(i));
+    for (HalfEdge *neighbour : {half_edge->previous, half_edge->next})
+      if (neighbour != nullptr && neighbour->partner == nullptr) add_if_shell_owned(list, neighbour);
+  }
+}
