@@ -26,57 +26,20 @@
 #include "runtime/tolerance.h"
 #include "runtime/transform.h"
 #include "tests/model/objects/model_step_fixture.h"
+#include "tests/operations/curved_face_fixtures.h"
 #include "tests/model/topology/cube_fixture.h"
 #include "tests/support/raised_code.h"
 
 namespace {
 
+using curved_face_fixture::PI;
+using curved_face_fixture::vertex_at;
+using curved_face_fixture::line_edge;
+using curved_face_fixture::ring_loop;
+using curved_face_fixture::polygon_loop;
+using curved_face_fixture::circle_edge;
+
 using AreaPropertiesTest = RolledBackStepTest;
-
-constexpr double PI = 3.14159265358979323846;
-
-Vertex *vertex_at(const Point3 &p) { return new Vertex(new PointEntity(p)); }
-
-Edge *line_edge(Vertex *a, Vertex *b) {
-  const Point3 &from = a->point->position;
-  const Point3 &to = b->point->position;
-  const UnitVector3 direction(Vector3(to.x - from.x, to.y - from.y, to.z - from.z));
-  Edge *edge = new Edge(a, b, new LineCurve(&from, &direction), 0);
-  a->add_edge(edge);
-  b->add_edge(edge);
-  return edge;
-}
-
-Loop *ring_loop(const std::vector<Edge *> &edges, const std::vector<int> &senses, Loop *next) {
-  HalfEdge *first = nullptr;
-  HalfEdge *last = nullptr;
-  for (size_t i = 0; i < edges.size(); ++i) {
-    last = new HalfEdge(edges[i], senses[i], last, nullptr);
-    if (first == nullptr) first = last;
-  }
-  last->set_next(first);
-  first->set_previous(last);
-  return new Loop(first, next);
-}
-
-Loop *polygon_loop(const std::vector<Point3> &corners, Loop *next) {
-  std::vector<Vertex *> vertices;
-  for (const Point3 &c : corners) vertices.push_back(vertex_at(c));
-  std::vector<Edge *> edges;
-  for (size_t i = 0; i < vertices.size(); ++i)
-    edges.push_back(line_edge(vertices[i], vertices[(i + 1) % vertices.size()]));
-  return ring_loop(edges, std::vector<int>(edges.size(), 0), next);
-}
-
-// A full circle about centre with the given normal through centre + radial.
-Edge *circle_edge(const Point3 &centre, const UnitVector3 &normal, const Vector3 &radial) {
-  Point3 at;
-  point3_add_vec(at, centre, radial);
-  Vertex *v = vertex_at(at);
-  Edge *edge = new Edge(v, v, new EllipseCurve(&centre, &normal, &radial, 1.0), 0);
-  v->add_edge(edge);
-  return edge;
-}
 
 // The plane z = 0 with normal +z; sense 1 reverses the face.
 Face *plane_face(Loop *loops, int sense = 0) {

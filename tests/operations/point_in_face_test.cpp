@@ -25,49 +25,25 @@
 #include "runtime/message_codes.h"
 #include "runtime/named_option.h"
 #include "tests/model/objects/model_step_fixture.h"
+#include "tests/operations/curved_face_fixtures.h"
 #include "tests/operations/face_fit_fixtures.h"
 #include "tests/support/raised_code.h"
 #include "tests/support/sanitized_build.h"
 
 namespace {
 
+using curved_face_fixture::PI;
+using curved_face_fixture::vertex_at;
+using curved_face_fixture::line_edge;
+using curved_face_fixture::ring_loop;
+using curved_face_fixture::polygon_loop;
+using curved_face_fixture::arc_edge;
+using curved_face_fixture::circle_edge;
+using curved_face_fixture::cylinder_patch;
+using curved_face_fixture::sphere_less_cap;
+using curved_face_fixture::torus_patch;
+
 using PointInFaceTest = RolledBackStepTest;
-
-constexpr double PI = 3.14159265358979323846;
-
-Vertex *vertex_at(const Point3 &p) { return new Vertex(new PointEntity(p)); }
-
-Edge *line_edge(Vertex *a, Vertex *b) {
-  const Point3 &from = a->point->position;
-  const Point3 &to = b->point->position;
-  const UnitVector3 direction(Vector3(to.x - from.x, to.y - from.y, to.z - from.z));
-  Edge *edge = new Edge(a, b, new LineCurve(&from, &direction), 0);
-  a->add_edge(edge);
-  b->add_edge(edge);
-  return edge;
-}
-
-// A closed ring of half-edges, each running its edge forward; next loop given.
-Loop *ring_loop(const std::vector<Edge *> &edges, const std::vector<int> &senses, Loop *next) {
-  HalfEdge *first = nullptr;
-  HalfEdge *last = nullptr;
-  for (size_t i = 0; i < edges.size(); ++i) {
-    last = new HalfEdge(edges[i], senses[i], last, nullptr);
-    if (first == nullptr) first = last;
-  }
-  last->set_next(first);
-  first->set_previous(last);
-  return new Loop(first, next);
-}
-
-// The polygon through the corners in order, closed, as line edges.
-Loop *polygon_loop(const std::vector<Point3> &corners, Loop *next) {
-  std::vector<Vertex *> vertices;
-  for (const Point3 &c : corners) vertices.push_back(vertex_at(c));
-  std::vector<Edge *> edges;
-  for (size_t i = 0; i < vertices.size(); ++i) edges.push_back(line_edge(vertices[i], vertices[(i + 1) % vertices.size()]));
-  return ring_loop(edges, std::vector<int>(edges.size(), 0), next);
-}
 
 // An isolated vertex kept on a face: one edge without curve from the vertex to itself.
 Loop *point_loop(const Point3 &p, Loop *next) {
@@ -227,27 +203,6 @@ TEST_F(PointInFaceTest, LoopShapeAnswersPointsOutsideTheLoopBoxWithoutARay) {
 }
 
 
-// A circle edge about centre with the given normal, through one vertex at centre + radial.
-Edge *circle_edge(const Point3 &centre, const UnitVector3 &normal, const Vector3 &radial) {
-  Point3 at;
-  point3_add_vec(at, centre, radial);
-  Vertex *v = vertex_at(at);
-  Edge *edge = new Edge(v, v, new EllipseCurve(&centre, &normal, &radial, 1.0), 0);
-  v->add_edge(edge);
-  return edge;
-}
-
-// The arc of the circle of radius r about the z axis at height z from angle 0 to end_angle
-// (counter-clockwise about +z) between the two vertices.
-Edge *arc_edge(Vertex *from, Vertex *to, double z) {
-  const Point3 centre(0, 0, z);
-  const Vector3 major(from->point->position.x, from->point->position.y, 0.0);
-  Edge *edge = new Edge(from, to, new EllipseCurve(&centre, &g_z_axis, &major, 1.0), 0);
-  from->add_edge(edge);
-  to->add_edge(edge);
-  return edge;
-}
-
 // Angle about the z axis in [0, 2 pi).
 double azimuth(const Point3 &p) {
   const double a = std::atan2(p.y, p.x);
@@ -263,19 +218,6 @@ struct CurvedFaceCase {
   int (*truth)(const Point3 &p, double tolerance);
 };
 
-// The cylinder x^2 + y^2 = 1 for 0 <= z <= 1 between the azimuths 0 and 3 pi / 2.
-Face *cylinder_patch() {
-  Vertex *a = vertex_at(Point3(1, 0, 0));
-  Vertex *b = vertex_at(Point3(0, -1, 0));
-  Vertex *c = vertex_at(Point3(0, -1, 1));
-  Vertex *d = vertex_at(Point3(1, 0, 1));
-  Edge *bottom = arc_edge(a, b, 0.0);
-  Edge *top = arc_edge(d, c, 1.0);
-  Loop *loop = ring_loop({bottom, line_edge(b, c), top, line_edge(d, a)}, {0, 0, 1, 0}, nullptr);
-  const Point3 centre(0, 0, 0);
-  const Vector3 major(1, 0, 0);
-  return new Face(loop, nullptr, new ConeSurface(&centre, &g_z_axis, &major, 1.0, 0.0, 1.0), 0);
-}
 Point3 on_cylinder(double s, double t) {
   const double a = 2 * PI * s;
   return Point3(std::cos(a), std::sin(a), -0.3 + 1.6 * t);
@@ -290,13 +232,6 @@ int cylinder_patch_truth(const Point3 &p, double tol) {
   return PIF_ON_BOUNDARY;
 }
 
-// The unit sphere outside the cap z > 1/2: the boundary circle runs clockwise about +z.
-Face *sphere_less_cap() {
-  const UnitVector3 down(0, 0, -1);
-  Edge *circle = circle_edge(Point3(0, 0, 0.5), down, Vector3(std::sqrt(0.75), 0, 0));
-  const Point3 centre(0, 0, 0);
-  return new Face(ring_loop({circle}, {0}, nullptr), nullptr, new SphereSurface(&centre, 1.0), 0);
-}
 Point3 on_sphere(double s, double t) {
   const double a = 2 * PI * s, z = 2 * t - 1, r = std::sqrt(1 - z * z);
   return Point3(r * std::cos(a), r * std::sin(a), z);
@@ -306,15 +241,6 @@ int sphere_less_cap_truth(const Point3 &p, double tol) {
   return p.z < 0.5 ? PIF_INSIDE : PIF_OUTSIDE;
 }
 
-// The torus R 3, r 1 about z between the meridians at azimuths 0 and 3 pi / 2.
-Face *torus_patch() {
-  Edge *first = circle_edge(Point3(3, 0, 0), g_y_axis, Vector3(1, 0, 0));
-  Edge *last = circle_edge(Point3(0, -3, 0), UnitVector3(-1, 0, 0), Vector3(0, -1, 0));
-  Loop *loops = ring_loop({first}, {0}, ring_loop({last}, {0}, nullptr));
-  const Point3 centre(0, 0, 0);
-  const Vector3 axis(0, 0, 1);
-  return new Face(loops, nullptr, new TorusSurface(&centre, &axis, 3.0, 1.0), 0);
-}
 Point3 on_torus(double s, double t) {
   const double a = 2 * PI * s, v = 2 * PI * t, r = 3 + std::cos(v);
   return Point3(r * std::cos(a), r * std::sin(a), std::sin(v));
