@@ -20,28 +20,13 @@
 
 namespace {
 
+using nsided_fixture::gon_corner;
+using nsided_fixture::gon_depth;
 using nsided_fixture::skew_line_patch;
 using nsided_fixture::skew_polygon;
 
 constexpr double PI = std::numbers::pi;
 const double NaN = std::numeric_limits<double>::quiet_NaN();
-
-// Corner k of the regular n-gon whose inscribed circle is the unit circle, from its closed form.
-Param2 gon_corner(int n, int k) {
-  const double alpha = PI / n;
-  return Param2(std::cos((2 * k - 1) * alpha) / std::cos(alpha),
-                std::sin((2 * k - 1) * alpha) / std::cos(alpha));
-}
-
-// The smallest signed distance 1 - n_i . p of p from the n-gon's sides: negative outside.
-double gon_depth(int n, const Param2 &p) {
-  double depth = 1e300;
-  for (int i = 0; i < n; ++i) {
-    const double a = 2.0 * PI * i / n;
-    depth = std::fmin(depth, 1.0 - (std::cos(a) * p.u + std::sin(a) * p.v));
-  }
-  return depth;
-}
 
 // Straight sides round a skew polygon; for n = 4, whose opposite sides are parallel, the
 // planar square.

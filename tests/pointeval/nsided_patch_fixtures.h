@@ -130,4 +130,21 @@ inline Param2 on_domain_side(const NSidedPatch &patch, int k, double f) {
   return Param2(a.u + f * (b.u - a.u), a.v + f * (b.v - a.v));
 }
 
+// Corner k of the regular n-gon whose inscribed circle is the unit circle, from its closed form.
+inline Param2 gon_corner(int n, int k) {
+  const double alpha = std::numbers::pi / n;
+  return Param2(std::cos((2 * k - 1) * alpha) / std::cos(alpha),
+                std::sin((2 * k - 1) * alpha) / std::cos(alpha));
+}
+
+// The smallest signed distance 1 - n_i . p of p from the n-gon's sides: negative outside.
+inline double gon_depth(int n, const Param2 &p) {
+  double depth = 1e300;
+  for (int i = 0; i < n; ++i) {
+    const double a = 2.0 * std::numbers::pi * i / n;
+    depth = std::fmin(depth, 1.0 - (std::cos(a) * p.u + std::sin(a) * p.v));
+  }
+  return depth;
+}
+
 }  // namespace nsided_fixture

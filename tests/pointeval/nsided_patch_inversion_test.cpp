@@ -18,6 +18,8 @@
 namespace {
 
 using nsided_fixture::cross;
+using nsided_fixture::gon_corner;
+using nsided_fixture::gon_depth;
 using nsided_fixture::dot;
 using nsided_fixture::separation;
 using nsided_fixture::skew_line_patch;
@@ -37,22 +39,6 @@ std::vector<Point3> polygon_of(int n) {
 
 std::unique_ptr<NSidedPatch> patch_over(const std::vector<Point3> &polygon) {
   return polygon.size() == 4 ? nsided_fixture::planar_square() : skew_line_patch(polygon);
-}
-
-Param2 gon_corner(int n, int k) {
-  const double alpha = PI / n;
-  return Param2(std::cos((2 * k - 1) * alpha) / std::cos(alpha),
-                std::sin((2 * k - 1) * alpha) / std::cos(alpha));
-}
-
-// The smallest signed distance of p from the n-gon's sides: negative outside.
-double gon_depth(int n, const Param2 &p) {
-  double depth = 1e300;
-  for (int i = 0; i < n; ++i) {
-    const double a = 2.0 * PI * i / n;
-    depth = std::fmin(depth, 1.0 - (std::cos(a) * p.u + std::sin(a) * p.v));
-  }
-  return depth;
 }
 
 Point3 point_of(const NSidedPatch &patch, const Param2 &uv) {
