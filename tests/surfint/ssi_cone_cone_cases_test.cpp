@@ -22,49 +22,28 @@
 #include "surfint/cone_pair_support.h"
 #include "surfint/ssi_cone_cone_cases.h"
 #include "tests/runtime/output_capture.h"
+#include "tests/support/cone_shapes.h"
 #include "tests/support/cone_silhouettes.h"
 #include "tests/support/raised_code.h"
 #include "tests/support/sanitized_build.h"
 
 #if defined(KERNEL_TEST_OCCT_INTSS) && __has_include(<GeomAPI_IntSS.hxx>)
 #include <GeomAPI_IntSS.hxx>
-#include <Geom_ConicalSurface.hxx>
-#include <Geom_CylindricalSurface.hxx>
-#include <gp_Ax3.hxx>
+
+#include "tests/support/cone_shapes_occt.h"
 #define TEST_WITH_OCCT 1
 #endif
 
 namespace {
 
-constexpr double PI = 3.14159265358979323846;
+using cone_shapes::ConeShape;
+using cone_shapes::make_cone;
+using cone_shapes::PI;
+#ifdef TEST_WITH_OCCT
+using cone_shapes::peer_surface;
+#endif
+
 const int SAMPLES = sanitized_sample_count(200);
-
-// A circular cone opening along axis from its apex with the given half angle, its base circle
-// one unit above the apex; or a cylinder of the given radius about the axis through apex.
-struct ConeSpec {
-  Point3 apex;
-  Vector3 axis;
-  double half_angle_deg;  // 0: a cylinder
-  double radius;          // of a cylinder
-};
-
-ConeDef make_cone(const ConeSpec &spec) {
-  const UnitVector3 axis(spec.axis);
-  // Any direction across the axis serves as the major axis of a circular base.
-  const Vector3 trial = std::fabs(axis.z) < 0.9 ? Vector3(0, 0, 1) : Vector3(1, 0, 0);
-  Vector3 across;
-  UnitVector3 u;
-  vec3_normalise(u, vec3_cross(across, trial, axis));
-  if (spec.half_angle_deg == 0.0) {
-    const Vector3 major(u.x * spec.radius, u.y * spec.radius, u.z * spec.radius);
-    return ConeDef(&spec.apex, &axis, &major, 1.0, 1.0, 0.0, 1.0);
-  }
-  const double alpha = spec.half_angle_deg * PI / 180.0;
-  const double r = std::tan(alpha);
-  const Point3 centre(spec.apex.x + axis.x, spec.apex.y + axis.y, spec.apex.z + axis.z);
-  const Vector3 major(u.x * r, u.y * r, u.z * r);
-  return ConeDef(&centre, &axis, &major, 1.0, 1.0, std::sin(alpha), std::cos(alpha));
-}
 
 // The signed distance of p from the circular cone's (single) nappe, from its implicit equation:
 // (distance from the axis - radius at that height) times the cosine of the half angle; and
@@ -175,21 +154,9 @@ SurfaceIntersection *intersect_by_configuration(const ConeDef &a, const ConeDef 
   return result;
 }
 
-#ifdef TEST_WITH_OCCT
-Handle(Geom_Surface) peer_surface(const ConeSpec &spec) {
-  const ConeDef cone = make_cone(spec);
-  const gp_Ax3 frame(gp_Pnt(cone.base.centre.x, cone.base.centre.y, cone.base.centre.z),
-                     gp_Dir(cone.base.normal.x, cone.base.normal.y, cone.base.normal.z),
-                     gp_Dir(cone.base.major_axis.x, cone.base.major_axis.y, cone.base.major_axis.z));
-  const double radius = vec3_length(cone.base.major_axis);
-  if (spec.half_angle_deg == 0.0) return new Geom_CylindricalSurface(frame, radius);
-  return new Geom_ConicalSurface(frame, spec.half_angle_deg * PI / 180.0, radius);
-}
-#endif
-
 struct PairCase {
   const char *name;
-  ConeSpec a, b;
+  ConeShape a, b;
   int count_a, count_b;  // silhouette lines
   int curves, closed, points, coincident;
   // The peer's cones have both nappes, and it cuts the closed branches of two cylinders that
@@ -411,7 +378,7 @@ TEST(ConeConeCases, ShapesMeetTheirClosedForms) {
 TEST(ConeConeCases, BoxesClipTheBranches) {
   struct Case {
     const char *name;
-    ConeSpec a, b;
+    ConeShape a, b;
     Box3 box;
     int branches;  // pieces that meet end to end count once
     int closed, points;
@@ -491,7 +458,7 @@ TEST(ConeConeCases, NearestPointOfTwoLines) {
 // At trace level 30 each configuration routine names itself and prints its apexes and flags.
 TEST(ConeConeCases, TracingNamesTheConfigurations) {
   struct Case {
-    ConeSpec a, b;
+    ConeShape a, b;
     const char *entry;
   } cases[] = {
       {{{0, 0, 0}, Z, 0, 1}, {{0, 0, 0}, X, 0, 1}, "two touches"},
@@ -595,7 +562,7 @@ TEST(ConeConeCases, UnresolvableConfigurationsRaiseTheirCodes) {
 TEST(ConeConeCases, BranchDirectionsWhereTheCurvaturesAgree) {
   struct Case {
     const char *name;
-    ConeSpec k, l;
+    ConeShape k, l;
     Point3 touch;
     Vector3 g, h;
     int count;
