@@ -80,9 +80,7 @@ void BM_TraceStep(benchmark::State &state) {
   const ParamBox square(Param2(0, 0), Param2(1, 1));
   CountingProblem problem(sphere.get(), plane.get(), region, 1e-6);
   const double theta = 0.3;
-  problem.max_turn_angle = theta;
-  problem.sin_max_turn = std::sin(theta);
-  problem.cos_max_turn = std::cos(theta);
+  problem.set_max_turn(theta);
   Conic2 *p = problem.find_curve_point(problem.conic_at(Param2(0.75, 0.5)), &square);
   if (p == nullptr) {
     state.SkipWithError("no start point");

@@ -6,6 +6,8 @@
 // whose origin is the point; the set files clones and owns them. The virtual operations have the
 // base forms of a problem that only searches; a tracing problem refines them.
 
+#include <cmath>
+
 #include "pointeval/conic2.h"
 #include "runtime/param_box.h"
 
@@ -160,7 +162,12 @@ class FoundPointSet {
   FoundPointNode *backward_starts = nullptr;  // entering along (c2, -c1)
   FoundPointNode *isolated_points = nullptr;
   ConicArc *arcs = nullptr;  // in descending order of ConicArc::sort_key
-  // The most a tracing step may turn, with its sine and cosine; set by the tracer.
+  // The most a tracing step may turn, with its sine and cosine; set together by the tracer.
+  void set_max_turn(double angle) {
+    max_turn_angle = angle;
+    sin_max_turn = std::sin(angle);
+    cos_max_turn = std::cos(angle);
+  }
   double max_turn_angle = 0.0, sin_max_turn = 0.0, cos_max_turn = 1.0;
   MarchedChain *chains = nullptr;  // newest first
   DomainCell *cells = nullptr;

@@ -27,9 +27,7 @@ const ParamBox k_unit_square(Param2(0, 0), Param2(1, 1));
 // start, each accepted point marched into a new chain of the problem.
 MarchedChain *trace_circle(SurfacePairProblem &problem) {
   const double theta = 0.3;
-  problem.max_turn_angle = theta;
-  problem.sin_max_turn = std::sin(theta);
-  problem.cos_max_turn = std::cos(theta);
+  problem.set_max_turn(theta);
   Conic2 *p = problem.conic_at(Param2(0.75, 0.5));
   if (p != nullptr) p = problem.find_curve_point(p, &k_unit_square);
   if (p == nullptr) return nullptr;

@@ -54,9 +54,7 @@ struct TraceResult {
 // moved away: the driver's loop without the driver.
 TraceResult trace_loop(SurfacePairProblem &problem, const Param2 &start_st, const CurveError &error,
                        double theta, bool backward = false) {
-  problem.max_turn_angle = theta;
-  problem.sin_max_turn = std::sin(theta);
-  problem.cos_max_turn = std::cos(theta);
+  problem.set_max_turn(theta);
   TraceResult out;
   Conic2 *p = problem.conic_at(start_st);
   if (p != nullptr) p = problem.find_curve_point(p, &k_unit_square);
@@ -148,9 +146,7 @@ TEST(TraceStep, TwoPlanesAcceptAnyStepLength) {
   const fx::Surface plane = fx::spline(fx::spline_plane(0.0));
   const fx::Surface wall = fx::plane(Point3(0.3, 0, 0), Vector3(1, 0, 0));
   SurfacePairProblem problem(wall.get(), plane.get(), k_region, 1e-6);
-  problem.max_turn_angle = 0.2;
-  problem.sin_max_turn = std::sin(0.2);
-  problem.cos_max_turn = std::cos(0.2);
+  problem.set_max_turn(0.2);
   // x = 0.3 is u = 0.575 on the patch; the line runs along v.
   Conic2 *p = problem.conic_at(Param2(0.575, 0.1));
   ASSERT_NE(p, nullptr);
@@ -176,9 +172,7 @@ TEST(TraceStep, StepLongerThanTheCurvatureRadiusStaysFinite) {
   const fx::Surface plane = fx::spline(fx::spline_plane(0.0));
   const fx::Surface sphere = fx::sphere(Point3(0, 0, 0), 1.0);
   SurfacePairProblem problem(sphere.get(), plane.get(), k_region, 1e-6);
-  problem.max_turn_angle = 0.3;
-  problem.sin_max_turn = std::sin(0.3);
-  problem.cos_max_turn = std::cos(0.3);
+  problem.set_max_turn(0.3);
   Conic2 *c = problem.conic_at(Param2(0.75, 0.5));
   ASSERT_NE(c, nullptr);
   FoundPointNode node(c->clone(), g_unset_double);
@@ -204,9 +198,7 @@ TEST(TraceStep, AimsTakeListedPointsAhead) {
   const fx::Surface plane = fx::spline(fx::spline_plane(0.0));
   const fx::Surface sphere = fx::sphere(Point3(0, 0, 0), 1.0);
   SurfacePairProblem problem(sphere.get(), plane.get(), k_region, 1e-6);
-  problem.max_turn_angle = 0.3;
-  problem.sin_max_turn = std::sin(0.3);
-  problem.cos_max_turn = std::cos(0.3);
+  problem.set_max_turn(0.3);
   // Points of the circle at angles phi, normalised: x = -2 + 4u.
   const auto circle_point = [&](double phi) {
     Conic2 *c = problem.conic_at(Param2((std::cos(phi) + 2) / 4, (std::sin(phi) + 2) / 4));
@@ -255,9 +247,7 @@ TEST(TraceStep, SingularPointAhead) {
   const fx::Surface big = fx::spline(spline_cylinder(1.0, UnitVector3(0, 0, 1), Vector3(1, 0, 0), 1.5));
   const fx::Surface other = fx::spline(spline_cylinder(1.0, UnitVector3(1, 0, 0), Vector3(0, 0, 1), 1.5));
   SurfacePairProblem problem(big.get(), other.get(), k_region, 1e-6);
-  problem.max_turn_angle = 0.3;
-  problem.sin_max_turn = std::sin(0.3);
-  problem.cos_max_turn = std::cos(0.3);
+  problem.set_max_turn(0.3);
   // The point at angle 1.35 of the branch x = z: (cos, sin, cos).
   const double a = 1.35;
   const Point3 start(std::cos(a), std::sin(a), std::cos(a));
@@ -292,9 +282,7 @@ TEST(TraceStep, SingularPointAhead) {
   const fx::Surface plane = fx::spline(fx::spline_plane(0.0));
   const fx::Surface sphere = fx::sphere(Point3(0, 0, 0), 1.0);
   SurfacePairProblem circle(sphere.get(), plane.get(), k_region, 1e-6);
-  circle.max_turn_angle = 0.3;
-  circle.sin_max_turn = std::sin(0.3);
-  circle.cos_max_turn = std::cos(0.3);
+  circle.set_max_turn(0.3);
   Conic2 *c = circle.conic_at(Param2(0.75, 0.5));
   ASSERT_NE(c, nullptr);
   FoundPointNode on_circle(c->clone(), g_unset_double);
@@ -349,9 +337,7 @@ TEST(TraceStep, TangencyTraceFollowsTheLineOfContact) {
   for (double theta : {0.3, 0.15}) {
     SCOPED_TRACE(theta);
     SurfacePairProblem problem(roller.get(), floor.get(), k_region, 1e-6);
-    problem.max_turn_angle = theta;
-    problem.sin_max_turn = std::sin(theta);
-    problem.cos_max_turn = std::cos(theta);
+    problem.set_max_turn(theta);
     SurfacePoint probe(problem.pair_conic.pair.first.adaptor, Point3(-0.5, 0, -1));
     ASSERT_EQ(probe.locate(Point3(-0.5, 0, -1)), 1);
     SurfacePoint ahead(problem.pair_conic.pair.first.adaptor, Point3(-0.4, 0, -1));
@@ -391,9 +377,7 @@ TEST(TraceStep, SingularLookAheadGivesUpBehindACrossing) {
   const fx::Surface big = fx::spline(spline_cylinder(1.0, UnitVector3(0, 0, 1), Vector3(1, 0, 0), 1.5));
   const fx::Surface other = fx::spline(spline_cylinder(1.0, UnitVector3(1, 0, 0), Vector3(0, 0, 1), 1.5));
   SurfacePairProblem problem(big.get(), other.get(), k_region, 1e-6);
-  problem.max_turn_angle = 0.3;
-  problem.sin_max_turn = std::sin(0.3);
-  problem.cos_max_turn = std::cos(0.3);
+  problem.set_max_turn(0.3);
   SurfacePoint crossing(problem.pair_conic.pair.first.adaptor, Point3(0, 1, 0));
   ASSERT_EQ(crossing.locate(Point3(0, 1, 0)), 1);
   const Param2 crossing_st = problem.to_normalised(crossing.uv);
