@@ -124,14 +124,20 @@ PatchSide *make_param_curve_side(SurfaceDef *surface_read, ParamCurveDataOwner &
 }
 
 // The approximating spline of a restored patch: on the saved grid with the saved deviation taken
-// as measured, or with the defaults when the saved patch had none.
-void refit(NSidedPatch *patch, int option, double tolerance) {
+// as measured, or with the defaults when the saved patch had none. Beyond its n-gon a patch
+// evaluates nothing but that spline, so a patch whose fit fails is refused (24005) rather than
+// restored without one. A grid beyond NSIDED_PATCH_GRID_LIMIT is a damaged record (the reader's
+// malformed-record code), refused before its b^2 samples are allocated.
+void refit(NSidedPatch *patch, int option, double tolerance, const TextReader *reader) {
+  if (option > NSIDED_PATCH_GRID_LIMIT) raise_error(surface_def_bad_record_code(reader));
+  SplineSurfaceData *fit = nullptr;
   if (option != NO_FIT_OPTION) {
     int count = option;
-    patch->fit_spline(tolerance, &count, 0, tolerance);
+    fit = patch->fit_spline(tolerance, &count, 0, tolerance);
   } else {
-    patch->fit_spline(NSIDED_PATCH_DEFAULT_FIT_TOLERANCE, nullptr, 0, 0.0);
+    fit = patch->fit_spline(NSIDED_PATCH_DEFAULT_FIT_TOLERANCE, nullptr, 0, 0.0);
   }
+  if (fit == nullptr) raise_error(MSG_PATCH_APPROXIMATION_FAILED);
 }
 
 SharedDef *restore_patch() { return nsided_patch_restore_new(); }
@@ -243,7 +249,7 @@ NSidedPatch *nsided_patch_restore_new() {
   const int option = ms_read_int();
   const double tolerance = ms_read_double();
   require_stream_finite(tolerance);
-  refit(patch.get(), option, tolerance);
+  refit(patch.get(), option, tolerance, nullptr);
   return patch.release();
 }
 
@@ -366,6 +372,7 @@ NSidedPatch *nsided_patch_make_from_text(TextReader *reader) {
   for (int i = 0; i < n; ++i) patch->sides[i] = patch_side_read_text(reader);
   const int option = get_int(reader);
   const double tolerance = get_double(reader);
-  refit(patch.get(), option, option != NO_FIT_OPTION ? tolerance : NSIDED_PATCH_DEFAULT_FIT_TOLERANCE);
+  refit(patch.get(), option, option != NO_FIT_OPTION ? tolerance : NSIDED_PATCH_DEFAULT_FIT_TOLERANCE,
+        reader);
   return patch.release();
 }

@@ -13,6 +13,9 @@ class TextWriter;
 // The most sides a file may give a patch: the tables hold n^2 (n + 1) / 2 doubles, so a larger
 // count read from a damaged file is refused before anything is allocated.
 constexpr int NSIDED_PATCH_SIDE_LIMIT = 64;
+// The largest sample grid a file may ask the re-fit of a restored patch for (the fit itself
+// grows its grid to 93 at most).
+constexpr int NSIDED_PATCH_GRID_LIMIT = 256;
 // The fit tolerance written for a patch without approximating spline; reading it back fits to it.
 constexpr double NSIDED_PATCH_DEFAULT_FIT_TOLERANCE = 1e-4;
 // The side kinds as the files write them.
@@ -29,7 +32,8 @@ TextWriter *patch_side_write_text(TextWriter *writer, const PatchSide *side);
 PatchSide *patch_side_read_text(TextReader *reader);
 
 // A new patch read from the current model stream (a side count outside 3..NSIDED_PATCH_SIDE_LIMIT
-// gives 24001 or 24002), fitted; and the same from journal text after the class name.
+// gives 24001 or 24002), fitted (24005 when the fit fails); and the same from journal text after
+// the class name.
 NSidedPatch *nsided_patch_restore_new();
 NSidedPatch *nsided_patch_make_from_text(TextReader *reader);
 

@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "geometry/curves/param_curve_def.h"
+#include "geometry/entities/spline_surface.h"
 #include "geometry/spline/spline_surface_def.h"
 #include "geometry/surfaces/surface_kind_node.h"
 #include "model/files/model_file_version.h"
@@ -25,6 +28,7 @@
 #include "tests/geometry/journal_file.h"
 #include "tests/pointeval/nsided_patch_fixtures.h"
 #include "tests/pointeval/pointeval_fixtures.h"
+#include "tests/support/pool_counts.h"
 #include "tests/support/raised_code.h"
 #include "tests/support/sanitized_build.h"
 
@@ -224,6 +228,55 @@ TEST_P(NSidedPatchFiles, AFileCutAnywhereIsRefused) {
   }
 }
 
+TEST_P(NSidedPatchFiles, APatchThatCannotBeFittedAgainIsRefusedAndTheModelKept) {
+  // The inward triangle is given a spline unmeasured on a 9 by 9 grid; its record then asks for
+  // the default fit (grid 0), which no grid within the attempt limit achieves, or for a grid
+  // beyond the limit.
+  const struct {
+    const char *name;
+    int grid;
+    int code;
+  } cases[] = {
+      {"the default fit fails", 0, MSG_PATCH_APPROXIMATION_FAILED},
+      {"a grid beyond the limit", NSIDED_PATCH_GRID_LIMIT + 1, MSG_STREAM_BAD_REAL},
+      {"a grid of 10^9", 1000000000, MSG_STREAM_BAD_REAL},
+  };
+  // Older versions write the patch as its spline alone, which needs no fit.
+  if (100 + GetParam().minor < MODEL_FILE_VERSION_NAMED_DEFS) return;
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    auto patch = inward_spherical_triangle();
+    int count = 9;
+    ASSERT_NE(patch->fit_spline(FIT_TOLERANCE, &count, 0, 0.0), nullptr);
+    patch->fit_option = c.grid;
+    const std::string bytes = save_holder(new SplineSurfaceDef(patch.release()));
+    const auto live = pool_live_elements();
+    ModelObject *back = nullptr;
+    EXPECT_EQ(raised_code([&] { back = restore_one(bytes, GetParam().text); }), c.code);
+    EXPECT_EQ(back, nullptr);
+    EXPECT_EQ(pool_live_elements(), live);
+  }
+}
+
+// A face's surface entity on a patch: the record the restore of a model reads. With
+// MODEL_FILE_SEED_DIR set, its files are kept there for the fuzzed restore.
+TEST_P(NSidedPatchFiles, ASurfaceEntityOnAPatchComesBack) {
+  const std::unique_ptr<SplineSurfaceDef> surface(fitted(spherical_patch(5, 1, 2)));
+  const std::string bytes = save_one(new SplineSurface(surface.get()), GetParam().text);
+  if (const char *dir = std::getenv("MODEL_FILE_SEED_DIR")) {
+    std::string name = std::string(GetParam().name) + "_nsided_patch_surface";
+    for (char &ch : name) ch = ch == ' ' ? '_' : ch;
+    std::ofstream(std::string(dir) + "/" + name, std::ios::binary) << bytes;
+  }
+  const auto *back = dynamic_cast<const SplineSurface *>(restore_one(bytes, GetParam().text));
+  ASSERT_NE(back, nullptr);
+  const int version = 100 + GetParam().minor;
+  if (version < MODEL_FILE_VERSION_NAMED_DEFS) return;  // written as its spline alone
+  const NSidedPatch *restored = patch_of(back->spline_definition());
+  ASSERT_NE(restored, nullptr);
+  expect_same_patch(*patch_of(surface.get()), *restored);
+}
+
 INSTANTIATE_TEST_SUITE_P(Encodings, NSidedPatchFiles, ::testing::ValuesIn(k_encodings),
                          encoding_test_name);
 
@@ -294,6 +347,15 @@ TEST(NSidedPatchJournal, EverySideKindReadsBackAndWritesTheSameText) {
     TextReader *reader = file.reader();
     const std::string text = all_text(reader);
     SurfaceDef *read = nullptr;
+    if (patch_of(surface.get())->spline == nullptr) {
+      // Read back without grid, it is fitted to the default tolerance, which fails as before.
+      const auto live = pool_live_elements();
+      EXPECT_EQ(raised_code([&] { surface_def_restore_text(reader, &read); }),
+                MSG_PATCH_APPROXIMATION_FAILED);
+      EXPECT_EQ(read, nullptr);
+      EXPECT_EQ(pool_live_elements(), live);
+      continue;
+    }
     surface_def_restore_text(reader, &read);
     std::unique_ptr<SurfaceDef> restored(read);
     const NSidedPatch *back = patch_of(restored.get());

@@ -54,15 +54,6 @@ void allocation_failure_arm(long which) {
 
 long allocation_failure_counted() { return g_counted; }
 
-std::map<std::string, long> pool_live_elements() {
-  std::map<std::string, long> live;
-  for (BlockPoolState *state = block_pool_first(); state != nullptr; state = state->next) {
-    const long in_use = static_cast<long>(state->block_count) * state->per_block - state->free_count;
-    if (in_use != 0) live[state->name] += in_use;
-  }
-  return live;
-}
-
 BlockPoolState *pool_state_named(const char *name) {
   for (BlockPoolState *state = block_pool_first(); state != nullptr; state = state->next) {
     if (std::strcmp(state->name, name) == 0) return state;

@@ -14,6 +14,7 @@
 #include "model/objects/object_list.h"
 
 #include "runtime/message_codes.h"
+#include "tests/support/pool_counts.h"
 #include "tests/support/raised_code.h"
 
 struct BlockPoolState;
@@ -25,8 +26,6 @@ void allocation_failure_arm(long which);
 // Allocations counted from the last arm to the stop (or to now).
 long allocation_failure_counted();
 
-// Elements in use per pool name, for the pools that have any.
-std::map<std::string, long> pool_live_elements();
 // The state of the pool of that name, or null while the pool has not been used.
 BlockPoolState *pool_state_named(const char *name);
 
