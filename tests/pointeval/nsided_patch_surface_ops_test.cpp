@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <memory>
 
+#include "geometry/curves/curve_def.h"
+#include "geometry/spline/spline_surface_def.h"
 #include "pointeval/patch/nsided_patch.h"
 #include "runtime/box3.h"
 #include "runtime/interval.h"
@@ -113,6 +115,53 @@ TEST(NSidedPatchSurface, SplitsKeepTheNSidedSurface) {
     for (size_t k = 0; k < samples.size(); ++k) {
       EXPECT_LT(separation(patch_point(*whole, samples[k]), expected[k]), 1e-12);
       EXPECT_LT(separation(patch_point(*piece, samples[k]), expected[k]), 1e-12);
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The iso curves of a fitted patch are the approximating spline's: their spline runs on the fit
+// surface at the same parameters, and their exact points are the patch's own.
+TEST(NSidedPatchSurfaceOps, IsoCurvesFollowTheFitAndThePatch) {
+  struct Case {
+    const char *name;
+    std::unique_ptr<NSidedPatch> (*make)();
+  };
+  const Case cases[] = {
+      {"skew pentagon", [] { return skew_line_patch(skew_polygon(5)); }},
+      {"spherical hexagon", [] { return spherical_patch(6); }},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    auto made = c.make();
+    ASSERT_NE(made->fit_spline(1e-4, nullptr, 0, -1.0), nullptr);
+    const SplineSurfaceDef surface(made.release());
+    const auto *patch = static_cast<const NSidedPatch *>(surface.implementation());
+    Interval u, v;
+    patch->u_range(&u);
+    patch->v_range(&v);
+    for (double f : {0.2, 0.5, 0.77}) {
+      for (int along_u : {1, 0}) {
+        SCOPED_TRACE(testing::Message() << "fraction " << f << (along_u ? ", along u" : ", along v"));
+        const double fixed = along_u ? v.low + f * v.length() : u.low + f * u.length();
+        std::unique_ptr<CurveDef> iso(along_u ? surface.iso_curve_at_v(fixed) : surface.iso_curve_at_u(fixed));
+        ASSERT_NE(iso, nullptr);
+        const Interval &run = along_u ? u : v;
+        for (int k = 0; k <= 40; ++k) {
+          const double t = run.low + k * run.length() / 40;
+          const Param2 uv = along_u ? Param2(t, fixed) : Param2(fixed, t);
+          Point3 on_fit, approximate, exact;
+          SplineSurfaceData::point_at(on_fit, uv, patch->spline);
+          iso->point_at(&approximate, t, 0, 1);
+          EXPECT_LT(separation(approximate, on_fit), 1e-12) << t;
+          if (!patch->domain_contains(uv)) continue;
+          iso->point_at(&exact, t, 0, 0);
+          EXPECT_LT(separation(exact, patch_point(*patch, uv)), 1e-12) << t;
+        }
+      }
     }
   }
 }
