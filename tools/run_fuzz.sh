@@ -8,14 +8,17 @@ seconds="${1:-20}"
 root="$(pwd)"
 fuzz_dir="$root/build/fuzz"
 
-# Seeds: the files of the round-trip tests, written by the default build's model tests.
+# Seeds: the files of the round-trip tests, written by the default build's model tests, and a
+# surface entity on an n-sided patch, written by the patch tests.
 cmake --preset default >/dev/null
-cmake --build --preset default -j6 --target model_tests >/dev/null
+cmake --build --preset default -j6 --target model_tests pointeval_tests >/dev/null
 seeds="$fuzz_dir/seeds"
 rm -rf "$seeds"
 mkdir -p "$seeds"
 MODEL_FILE_SEED_DIR="$seeds" "$root/build/default/bin/model_tests" \
   --gtest_filter='EveryEncodingAndVersion/ModelFileRoundTrip.*' >/dev/null
+MODEL_FILE_SEED_DIR="$seeds" "$root/build/default/bin/pointeval_tests" \
+  --gtest_filter='*NSidedPatchFiles.ASurfaceEntityOnAPatchComesBack*' >/dev/null
 
 cmake -S "$root" -B "$fuzz_dir" -G Ninja \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
