@@ -195,6 +195,11 @@ class NSidedPatch final : public SplineSurfaceImpl, public PatchDomain {
   // exceeds tol: cell midpoints for n = 4, else points along the boundary of the n-gon.
   void fit_error(int a, int b, const double *u, const double *v, SplineSurfaceData *fit,
                  double tol, double *deviation) const;
+  // The fit spline at uv, with first (and second) derivatives when asked, from the spline
+  // library's table of span forms: the estimates and projections visit points scattered over
+  // every cell, and a span extracted afresh for each would cost more than the table of all.
+  static void fit_evaluate(const SplineSurfaceData *fit, const Param2 &uv, Point3 *point,
+                           Vector3 *d1, Vector3 *d2);
   // The distance of the patch point at uv from the fit spline.
   double fit_deviation(SplineSurfaceData *fit, const Param2 &uv) const;
   // The distance at equal parameters when it is at most floor (it bounds the distance to the

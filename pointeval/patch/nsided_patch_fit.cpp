@@ -10,9 +10,12 @@
 #include "pointeval/patch/patch_grid_extension.h"
 #include "pointeval/patch/patch_grid_interpolation.h"
 #include "pointeval/unset_value.h"
+#include "runtime/error.h"
 #include "runtime/interval.h"
+#include "runtime/message_codes.h"
 #include "runtime/tolerance.h"
 #include "spline/surfaces/spline_surface_data.h"
+#include "splinelib/spline_library.h"
 
 namespace {
 
@@ -120,12 +123,28 @@ SplineSurfaceData *NSidedPatch::fit_on_grid(double tol, int b, int mode, double 
   return fit;
 }
 
+void NSidedPatch::fit_evaluate(const SplineSurfaceData *fit, const Param2 &uv, Point3 *point,
+                               Vector3 *d1, Vector3 *d2) {
+  double p[3], du[3], dv[3], duu[3], duv[3], dvv[3];
+  int evaluated = 0;
+  if (d2 != nullptr) evaluated = spl_surf_eval_d2(uv.u, uv.v, fit->surface, p, du, dv, duu, duv, dvv);
+  else if (d1 != nullptr) evaluated = spl_surf_eval_d1(uv.u, uv.v, fit->surface, p, du, dv);
+  else evaluated = spl_surf_eval_point(uv.u, uv.v, fit->surface, p);
+  // 0 also stands for a parameter beyond the ranges, evaluated on the nearest span all the same;
+  // only a surface without spline is a failure.
+  if (evaluated == 0 && fit->surface == nullptr) raise_error(MSG_SPLINE_SURFACE_EVALUATION_FAILED);
+  const auto vec = [](const double *x) { return Vector3(x[0], x[1], x[2]); };
+  if (point != nullptr) *point = Point3(p[0], p[1], p[2]);
+  if (d1 != nullptr) d1[0] = vec(du), d1[1] = vec(dv);
+  if (d2 != nullptr) d2[0] = vec(duu), d2[1] = vec(duv), d2[2] = vec(dvv);
+}
+
 double NSidedPatch::fit_deviation(SplineSurfaceData *fit, const Param2 &uv) const {
   Point3 on_patch, on_fit;
   evaluate(&uv, &on_patch, nullptr, nullptr);
   Param2 foot = uv;
   if (project_to_surface(on_patch, uv, &foot, fit) == 0) foot = uv;
-  SplineSurfaceData::evaluate(foot, fit, &on_fit, nullptr, nullptr);
+  fit_evaluate(fit, foot, &on_fit, nullptr, nullptr);
   Vector3 gap;
   return vec3_length(point3_diff(gap, on_patch, on_fit));
 }
@@ -134,7 +153,7 @@ double NSidedPatch::bounded_deviation(SplineSurfaceData *fit, const Param2 &uv,
                                      double floor) const {
   Point3 on_patch, on_fit;
   evaluate(&uv, &on_patch, nullptr, nullptr);
-  SplineSurfaceData::evaluate(uv, fit, &on_fit, nullptr, nullptr);
+  fit_evaluate(fit, uv, &on_fit, nullptr, nullptr);
   Vector3 gap;
   const double at_equal_params = vec3_length(point3_diff(gap, on_patch, on_fit));
   return at_equal_params <= floor ? at_equal_params : fit_deviation(fit, uv);

@@ -281,7 +281,7 @@ int NSidedPatch::project_to_surface(const Point3 &target, const Param2 &start, P
     Point3 S;
     Vector3 d1[2], d2[3];
     if (fit != nullptr)
-      SplineSurfaceData::evaluate(uv, fit, &S, d1, d2);
+      fit_evaluate(fit, uv, &S, d1, d2);
     else
       evaluate(&uv, &S, d1, d2);
     const Vector3 &Su = d1[0], &Sv = d1[1];
