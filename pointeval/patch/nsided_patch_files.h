@@ -14,7 +14,7 @@ class TextWriter;
 // count read from a damaged file is refused before anything is allocated.
 constexpr int NSIDED_PATCH_SIDE_LIMIT = 64;
 // The largest sample grid a file may ask the re-fit of a restored patch for (the fit itself
-// grows its grid to 93 at most).
+// grows its grid to 237 at most).
 constexpr int NSIDED_PATCH_GRID_LIMIT = 256;
 // The fit tolerance written for a patch without approximating spline; reading it back fits to it.
 constexpr double NSIDED_PATCH_DEFAULT_FIT_TOLERANCE = 1e-4;

@@ -22,8 +22,11 @@ namespace {
 // The first grid count and its growth per failed attempt.
 constexpr int FIRST_GRID_COUNT = 9;
 constexpr int GRID_GROWTH = 4;
-// Attempts before the fit gives up: the grid then reaches 9 + 7 x 12 = 93 at most.
-constexpr int FIT_ATTEMPT_LIMIT = 8;
+// Attempts before the fit gives up. Away from corners where the patch is not smooth the
+// deviation falls about with the cube of the grid spacing, and a grid grown by 4 from 9 must reach
+// 60 to 120 for tolerances of 1e-5 to 1e-6 on patches of five to twelve sides. The last attempt's
+// grid is 9 + 19 x 12 = 237 at most.
+constexpr int FIT_ATTEMPT_LIMIT = 20;
 // A deviation not measured yet.
 constexpr double DEVIATION_UNKNOWN = -1.0;
 // A deviation this many times the tolerance grows the grid twice as fast.

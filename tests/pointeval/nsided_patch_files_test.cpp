@@ -103,8 +103,7 @@ const PatchCase k_patches[] = {
     {"parameter curves on a cylinder", cylinder_patch},
 };
 
-// The patch after a fit, the first field of a holder. The inward triangle is not fitted within
-// the attempt limit and so stands for a patch without approximating spline.
+// The patch after a fit, the first field of a holder.
 SplineSurfaceDef *fitted(std::unique_ptr<NSidedPatch> patch) {
   int count = 0;
   patch->fit_spline(FIT_TOLERANCE, &count, 0, -1.0);
@@ -184,12 +183,9 @@ TEST_P(NSidedPatchFiles, EverySideKindComesBackAndSavesToTheSameBytes) {
     SCOPED_TRACE(c.name);
     SplineSurfaceDef *surface = fitted(c.make());
     const NSidedPatch *original = patch_of(surface);
-    // A spline surface handle reads an implementation without spline back as no surface, so
-    // only fitted patches travel in a model file.
-    if (original->spline == nullptr) {
-      delete surface;
-      continue;
-    }
+    // A spline surface handle reads an implementation without spline back as no surface: every
+    // patch here must fit.
+    ASSERT_NE(original->spline, nullptr);
     const std::string bytes = save_holder(surface);
     const auto *back = static_cast<const PatchPairHolder *>(restore_one(bytes, GetParam().text));
     ASSERT_NE(back, nullptr);
@@ -347,15 +343,6 @@ TEST(NSidedPatchJournal, EverySideKindReadsBackAndWritesTheSameText) {
     TextReader *reader = file.reader();
     const std::string text = all_text(reader);
     SurfaceDef *read = nullptr;
-    if (patch_of(surface.get())->spline == nullptr) {
-      // Read back without grid, it is fitted to the default tolerance, which fails as before.
-      const auto live = pool_live_elements();
-      EXPECT_EQ(raised_code([&] { surface_def_restore_text(reader, &read); }),
-                MSG_PATCH_APPROXIMATION_FAILED);
-      EXPECT_EQ(read, nullptr);
-      EXPECT_EQ(pool_live_elements(), live);
-      continue;
-    }
     surface_def_restore_text(reader, &read);
     std::unique_ptr<SurfaceDef> restored(read);
     const NSidedPatch *back = patch_of(restored.get());

@@ -197,15 +197,22 @@ TEST(NSidedPatchGrid, ShortSpansAroundOneColumnStillGiveARow) {
 }
 
 TEST(NSidedPatchFit, FitsWithinTheToleranceOverTheDomain) {
-  const double tol = 1e-4;
   struct Case {
     int n;
     bool spherical;
+    double tol;
   };
-  const Case cases[] = {{3, false}, {5, false}, {6, false}, {8, false},
-                        {5, true},  {6, true},  {8, true},  {12, true}};
+  // The 3-sided spherical patch has corners where its normal turns (the patch is not smooth
+  // there), so only a coarse tolerance is within reach; the others converge about with the cube
+  // of the grid spacing and need grids of 65 to 113 at the finer tolerances.
+  const Case cases[] = {{3, false, 1e-4}, {5, false, 1e-4},  {6, false, 1e-4}, {8, false, 1e-4},
+                        {5, true, 1e-4},  {6, true, 1e-4},   {8, true, 1e-4},  {12, true, 1e-4},
+                        {3, true, 1e-3},  {7, false, 1e-4},  {12, false, 1e-4}, {5, false, 1e-5},
+                        {6, true, 1e-5},  {10, true, 1e-3}};
   for (const Case &c : cases) {
-    SCOPED_TRACE(testing::Message() << c.n << " sides" << (c.spherical ? ", spherical" : ", skew"));
+    const double tol = c.tol;
+    SCOPED_TRACE(testing::Message() << c.n << " sides" << (c.spherical ? ", spherical" : ", skew")
+                                    << " to " << tol);
     const auto patch = c.spherical ? spherical_patch(c.n) : skew_line_patch(skew_polygon(c.n));
     int count = 0;
     SplineSurfaceData *fit = patch->fit_spline(tol, &count, 0, -1.0);
