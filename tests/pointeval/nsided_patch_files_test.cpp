@@ -216,11 +216,13 @@ TEST_P(NSidedPatchFiles, EverySideKindComesBackAndSavesToTheSameBytes) {
 TEST_P(NSidedPatchFiles, AFileCutAnywhereIsRefused) {
   const std::string bytes = save_holder(fitted(planar_square()));
   const std::size_t step = static_cast<std::size_t>(sanitized_sample_count(10) > 1 ? 1 : 7);
+  const auto live = pool_live_elements();
   for (std::size_t length = 0; length < bytes.size(); length += step) {
     SCOPED_TRACE(length);
     ModelObject *back = nullptr;
     const int code = raised_code([&] { back = restore_one(bytes.substr(0, length), GetParam().text); });
     EXPECT_TRUE(code != 0 || back == nullptr);
+    EXPECT_EQ(pool_live_elements(), live);
   }
 }
 
@@ -324,10 +326,12 @@ TEST_P(NSidedPatchDamagedFile, BadSideCountsAndKindsRaiseTheirCodes) {
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
+    const auto live = pool_live_elements();
     ModelObject *back = nullptr;
     const int code = raised_code([&] { back = restore_one(with_token_after_name(bytes, c.skip, c.token), 1); });
     EXPECT_EQ(back, nullptr);
     EXPECT_EQ(code, c.code);
+    EXPECT_EQ(pool_live_elements(), live);
   }
 }
 
