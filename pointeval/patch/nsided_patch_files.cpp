@@ -127,9 +127,11 @@ PatchSide *make_param_curve_side(SurfaceDef *surface_read, ParamCurveDataOwner &
 // as measured, or with the defaults when the saved patch had none. Beyond its n-gon a patch
 // evaluates nothing but that spline, so a patch whose fit fails is refused (24005) rather than
 // restored without one. A grid beyond NSIDED_PATCH_GRID_LIMIT is a damaged record (the reader's
-// malformed-record code), refused before its b^2 samples are allocated.
+// malformed-record code), refused before its b^2 samples are allocated; so is a negative
+// deviation beside a grid, which no fit saves and which would start a search for a grid afresh.
 void refit(NSidedPatch *patch, int option, double tolerance, const TextReader *reader) {
-  if (option > NSIDED_PATCH_GRID_LIMIT) raise_error(surface_def_bad_record_code(reader));
+  if (option > NSIDED_PATCH_GRID_LIMIT || (option != NO_FIT_OPTION && tolerance < 0.0))
+    raise_error(surface_def_bad_record_code(reader));
   SplineSurfaceData *fit = nullptr;
   if (option != NO_FIT_OPTION) {
     int count = option;

@@ -228,16 +228,18 @@ TEST_P(NSidedPatchFiles, AFileCutAnywhereIsRefused) {
 
 TEST_P(NSidedPatchFiles, APatchThatCannotBeFittedAgainIsRefusedAndTheModelKept) {
   // The inward triangle is given a spline unmeasured on a 9 by 9 grid; its record then asks for
-  // the default fit (grid 0), which no grid within the attempt limit achieves, or for a grid
-  // beyond the limit.
+  // the default fit (grid 0), which no grid within the attempt limit achieves, for a grid
+  // beyond the limit, or for a grid with a deviation no fit saves.
   const struct {
     const char *name;
     int grid;
+    double deviation;
     int code;
   } cases[] = {
-      {"the default fit fails", 0, MSG_PATCH_APPROXIMATION_FAILED},
-      {"a grid beyond the limit", NSIDED_PATCH_GRID_LIMIT + 1, MSG_STREAM_BAD_REAL},
-      {"a grid of 10^9", 1000000000, MSG_STREAM_BAD_REAL},
+      {"the default fit fails", 0, 0.0, MSG_PATCH_APPROXIMATION_FAILED},
+      {"a grid beyond the limit", NSIDED_PATCH_GRID_LIMIT + 1, 0.0, MSG_STREAM_BAD_REAL},
+      {"a grid of 10^9", 1000000000, 0.0, MSG_STREAM_BAD_REAL},
+      {"a negative deviation beside a grid", 9, -1.0, MSG_STREAM_BAD_REAL},
   };
   // Older versions write the patch as its spline alone, which needs no fit.
   if (100 + GetParam().minor < MODEL_FILE_VERSION_NAMED_DEFS) return;
@@ -247,6 +249,7 @@ TEST_P(NSidedPatchFiles, APatchThatCannotBeFittedAgainIsRefusedAndTheModelKept) 
     int count = 9;
     ASSERT_NE(patch->fit_spline(FIT_TOLERANCE, &count, 0, 0.0), nullptr);
     patch->fit_option = c.grid;
+    patch->fit_tolerance = c.deviation;
     const std::string bytes = save_holder(new SplineSurfaceDef(patch.release()));
     const auto live = pool_live_elements();
     ModelObject *back = nullptr;
