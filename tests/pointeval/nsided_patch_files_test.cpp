@@ -245,6 +245,9 @@ TEST_P(NSidedPatchFiles, APatchThatCannotBeFittedAgainIsRefusedAndTheModelKept) 
   if (100 + GetParam().minor < MODEL_FILE_VERSION_NAMED_DEFS) return;
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
+    // The failing fit runs every attempt and reads nothing: the latest version of each encoding
+    // shows it.
+    if (c.code == MSG_PATCH_APPROXIMATION_FAILED && GetParam().minor != 5) continue;
     auto patch = inward_spherical_triangle();
     int count = 9;
     ASSERT_NE(patch->fit_spline(FIT_TOLERANCE, &count, 0, 0.0), nullptr);
