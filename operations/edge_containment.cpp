@@ -64,17 +64,6 @@ double distance_between(const Point3 &a, const Point3 &b) {
 
 bool within_resolution(const Point3 &a, const Point3 &b) { return distance_between(a, b) <= g_resolution; }
 
-// A transformed copy of an edge, deleted with its vertices whatever happens.
-struct TemporaryEdge {
-  Edge *edge = nullptr;
-  TemporaryEdge() = default;
-  TemporaryEdge(const TemporaryEdge &) = delete;
-  TemporaryEdge &operator=(const TemporaryEdge &) = delete;
-  ~TemporaryEdge() {
-    if (edge != nullptr) delete_object_tree(edge);
-  }
-};
-
 using ContainmentHolder = std::unique_ptr<EdgeContainment, void (*)(EdgeContainment *)>;
 
 ContainmentHolder inner_containment(Edge *edge, ModelObject *target, const Transform *target_transform) {
@@ -481,9 +470,8 @@ bool at_both_vertices(const CurvePairPoint *a, const CurvePairPoint *b, Edge *ed
 }
 
 void classify_against_edge(EdgeContainment *r, Edge *w, Edge *target, const Transform *tt) {
-  TemporaryEdge placed;
-  if (tt != nullptr) placed.edge = edge_copy_transformed(target, tt);
-  Edge *t2 = placed.edge != nullptr ? placed.edge : target;
+  const PlacedEdge placed(target, tt);
+  Edge *t2 = placed.get();
   r->outside = 1;
   const Point3 *w_start = w->start_position();
   const Point3 *t_start = t2->start_position();
@@ -596,9 +584,8 @@ EdgeContainment::EdgeContainment(Edge *classified, ModelObject *against, EdgeCon
       csi_point_list_free(&record->points);
     }
   } lists{this};
-  TemporaryEdge placed;
-  if (edge_transform != nullptr) placed.edge = edge_copy_transformed(classified, edge_transform);
-  Edge *w = placed.edge != nullptr ? placed.edge : classified;
+  const PlacedEdge placed(classified, edge_transform);
+  Edge *w = placed.get();
   if (topology_is<Body>(against)) {
     classify_against_body(this, w, static_cast<Body *>(against), target_transform);
   } else if (topology_is<Face>(against)) {
@@ -658,6 +645,13 @@ Edge *edge_copy_transformed(Edge *edge, const Transform *t) {
     curve = curve_def_make_entity(placed.get());
   }
   return new Edge(first, last, curve, edge->sense);
+}
+
+PlacedEdge::PlacedEdge(Edge *edge, const Transform *t)
+    : edge_(edge), copy_(t != nullptr ? edge_copy_transformed(edge, t) : nullptr) {}
+
+PlacedEdge::~PlacedEdge() {
+  if (copy_ != nullptr) delete_object_tree(copy_);
 }
 
 Transform *object_body_transform(ModelObject *object) {

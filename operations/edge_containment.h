@@ -74,6 +74,20 @@ void edge_containment_print(const EdgeContainment *record, FILE *stream, const c
 // edge), with the edge's sense and a new curve entity on the transformed copy of its curve; a
 // curve-less edge gets none.
 Edge *edge_copy_transformed(Edge *edge, const Transform *t);
+// The edge as a transform places it: a transformed copy for a transform, the edge itself for
+// null. The copy is deleted with its vertices when the holder goes, whatever happens.
+class PlacedEdge {
+ public:
+  PlacedEdge(Edge *edge, const Transform *t);
+  ~PlacedEdge();
+  PlacedEdge(const PlacedEdge &) = delete;
+  PlacedEdge &operator=(const PlacedEdge &) = delete;
+  Edge *get() const { return copy_ != nullptr ? copy_ : edge_; }
+
+ private:
+  Edge *edge_;
+  Edge *copy_;
+};
 // The placement of the body owning the object (through vertex, edge, half-edge, loop or wire,
 // face, face group, shell and region), or null: no such body, no placement, or another class.
 Transform *object_body_transform(ModelObject *object);

@@ -10,7 +10,6 @@
 #include "geometry/entities/definition_entity_factory.h"
 #include "geometry/surfaces/surface_def.h"
 #include "model/objects/object_list.h"
-#include "model/objects/outside_operations.h"
 #include "model/topology/curve_entity.h"
 #include "model/topology/edge.h"
 #include "model/topology/face.h"
@@ -31,17 +30,6 @@ double distance_between(const Point3 &a, const Point3 &b) {
   Vector3 gap;
   return vec3_length(point3_diff(gap, a, b));
 }
-
-// A transformed copy of an edge, deleted with its vertices whatever happens.
-struct TemporaryEdge {
-  Edge *edge = nullptr;
-  TemporaryEdge() = default;
-  TemporaryEdge(const TemporaryEdge &) = delete;
-  TemporaryEdge &operator=(const TemporaryEdge &) = delete;
-  ~TemporaryEdge() {
-    if (edge != nullptr) delete_object_tree(edge);
-  }
-};
 
 // A list of curve-surface records going back to the pool unless released.
 struct PointList {
@@ -93,9 +81,8 @@ CurvePairPoint *boundary_hits(Edge *w, Face *face, const Transform *t) {
   CurvePairPoint **tail = &hits.head;
   for (int i = 0; i < edges.count(); ++i) {
     Edge *boundary = static_cast<Edge *>(edges.get(i));
-    TemporaryEdge placed;
-    if (t != nullptr) placed.edge = edge_copy_transformed(boundary, t);
-    Edge *target = placed.edge != nullptr ? placed.edge : boundary;
+    const PlacedEdge placed(boundary, t);
+    Edge *target = placed.get();
     std::unique_ptr<EdgeContainment, void (*)(EdgeContainment *)> meeting(
         new EdgeContainment(w, target, nullptr, nullptr, nullptr), edge_containment_destroy);
     if (meeting->outside != 0) continue;
@@ -241,9 +228,8 @@ void edge_pair_params(const Point3 *p, Edge *a, Edge *b, double *param_a, double
 
 IntersectionPoint *edge_face_hits(Edge *edge, Face *face, const Transform *edge_transform,
                                   const Transform *face_transform) {
-  TemporaryEdge placed;
-  if (edge_transform != nullptr) placed.edge = edge_copy_transformed(edge, edge_transform);
-  Edge *w = placed.edge != nullptr ? placed.edge : edge;
+  const PlacedEdge placed(edge, edge_transform);
+  Edge *w = placed.get();
   if (face->surface == nullptr) return nullptr;
   const std::unique_ptr<SurfaceDef> surface(
       face->surface->transformed_definition(face_transform, face->sense() == 1 ? 1 : 0));

@@ -28,7 +28,9 @@
 #include "operations/edge_face_hits.h"
 #include "operations/edge_makers.h"
 #include "runtime/intersection_point.h"
+#include "runtime/error.h"
 #include "runtime/message_codes.h"
+#include "runtime/messages.h"
 #include "runtime/tolerance.h"
 #include "runtime/transform.h"
 #include "tests/model/objects/model_step_fixture.h"
@@ -320,6 +322,40 @@ TEST_F(EdgeContainmentTest, AFailingPointInBodyTestRaisesItsCode) {
   Edge *edge = segment({0.2, 0.5, 0.5}, {0.8, 0.5, 0.5});
   EXPECT_EQ(raised_code([&] { edge_containment_destroy(classify(edge, cube.body)); }), MSG_CONTAINMENT_SURFACE_KIND);
   EXPECT_EQ(lib_new_edge_containment(edge, cube.body), nullptr);
+}
+
+// The host's checkpoint callback runs inside each point-in-body test's frame, last of all for
+// the sample beyond the second crossing: failing there fails that test alone.
+int g_checkpoint_calls = 0;
+int g_fail_from = 0;
+int g_fail_to = 0;
+int failing_checkpoint() {
+  ++g_checkpoint_calls;
+  if (g_checkpoint_calls >= g_fail_from && g_checkpoint_calls <= g_fail_to) raise_error(MSG_CONTAINMENT_RAY_MISSES);
+  return 0;
+}
+
+TEST_F(EdgeContainmentTest, AFailedSampleIsTriedOnceMoreThenItsErrorIsRaised) {
+  const CubeModel cube = cube_build(true);
+  Edge *edge = segment({-0.5, 0.5, 0.5}, {1.5, 0.5, 0.5});
+  const CheckpointCallback saved = set_checkpoint_callback(failing_checkpoint);
+  g_checkpoint_calls = 0;
+  g_fail_from = g_fail_to = 0;
+  edge_containment_destroy(classify(edge, cube.body));
+  const int calls = g_checkpoint_calls;
+  // The last test fails once: its retry at another point of the stretch answers the same.
+  g_checkpoint_calls = 0;
+  g_fail_from = g_fail_to = calls;
+  EdgeContainment *record = classify(edge, cube.body);
+  EXPECT_EQ(record->kind, EDGE_CROSSES_BODY);
+  expect_points(record->points,
+                {{{0, 0.5, 0.5}, CS_OUTSIDE, CS_INSIDE}, {{1, 0.5, 0.5}, CS_INSIDE, CS_OUTSIDE}});
+  edge_containment_destroy(record);
+  // It fails again: the error comes out instead of an answer.
+  g_checkpoint_calls = 0;
+  g_fail_to = calls + 1;
+  EXPECT_EQ(raised_code([&] { edge_containment_destroy(classify(edge, cube.body)); }), MSG_CONTAINMENT_RAY_MISSES);
+  set_checkpoint_callback(saved);
 }
 
 struct PoolCounts {
