@@ -28,6 +28,7 @@
 #include "operations/edge_face_hits.h"
 #include "operations/edge_makers.h"
 #include "runtime/intersection_point.h"
+#include "runtime/debug_print.h"
 #include "runtime/error.h"
 #include "runtime/message_codes.h"
 #include "runtime/messages.h"
@@ -35,6 +36,7 @@
 #include "runtime/transform.h"
 #include "tests/model/objects/model_step_fixture.h"
 #include "tests/model/topology/cube_fixture.h"
+#include "tests/runtime/output_capture.h"
 #include "tests/support/point_distance.h"
 #include "tests/support/raised_code.h"
 
@@ -240,6 +242,56 @@ TEST_F(EdgeContainmentTest, HitsInTheFaceBecomeEdgesAndOtherHitsVertices) {
   EXPECT_LT(distance(static_cast<Vertex *>(crossing.get(0))->point->position, Point3(0.5, 0.5, 0)), EXACT);
 }
 
+// Without a surface only the boundary can be met: the meetings with its edges are listed.
+TEST_F(EdgeContainmentTest, AFaceWithoutSurfaceIsMetAtItsBoundaryEdges) {
+  const CubeModel cube = cube_build(true);
+  Face *bottom = cube_face_at_z(cube, 0.0);
+  bottom->set_surface(nullptr);
+  EdgeContainment *crossing = classify(segment({0.5, -0.5, 0}, {0.5, 0.5, 0}), bottom);
+  EXPECT_EQ(crossing->outside, 0);
+  EXPECT_EQ(crossing->kind, EDGE_MEETS_FACE);
+  ASSERT_NE(crossing->pair_points, nullptr);
+  EXPECT_EQ(crossing->pair_points->next, nullptr);
+  EXPECT_LT(distance(crossing->pair_points->position, Point3(0.5, 0, 0)), EXACT);
+  edge_containment_destroy(crossing);
+  EdgeContainment *inside = classify(segment({0.25, 0.5, 0}, {0.75, 0.5, 0}), bottom);
+  EXPECT_EQ(inside->outside, 1);
+  EXPECT_EQ(inside->pair_points, nullptr);
+  edge_containment_destroy(inside);
+}
+
+// A point edge on a face without loops lies in it when it lies on the surface.
+TEST_F(EdgeContainmentTest, APointEdgeAgainstAFaceWithoutLoops) {
+  const CubeModel cube = cube_build(true);
+  Face *bottom = cube_face_at_z(cube, 0.0);
+  Face *unbounded = new Face(nullptr, nullptr, bottom->surface, 0);
+  for (const Point3 &at : {Point3(5, -3, 0), Point3(0.5, 0.5, 1)}) {
+    SCOPED_TRACE(at.z);
+    IntersectionPoint *hits = edge_face_hits(point_edge(at), unbounded, nullptr, nullptr);
+    if (at.z == 0) {
+      expect_points(hits, {{at, CS_ON, CS_ON}});
+    } else {
+      EXPECT_EQ(hits, nullptr);
+    }
+    lib_free_intersection_points(hits);
+  }
+}
+
+// A target of another class meets nothing and says so on the debug stream.
+TEST_F(EdgeContainmentTest, AnUnsupportedTargetIsReportedOnTheDebugStream) {
+  const CubeModel cube = cube_build(true);
+  CapturedStream debug;
+  FILE *saved = g_debug_file;
+  g_debug_file = debug.file();
+  EdgeContainment *record = classify(segment({0, 0, 0}, {1, 0, 0}), cube.loops[0]);
+  g_debug_file = saved;
+  EXPECT_EQ(record->outside, 1);
+  EXPECT_EQ(record->points, nullptr);
+  EXPECT_EQ(record->pair_points, nullptr);
+  EXPECT_NE(debug.text().find("not a body, face, edge or point"), std::string::npos);
+  edge_containment_destroy(record);
+}
+
 struct EdgeCase {
   const char *name;
   Point3 start, end;
@@ -267,6 +319,24 @@ TEST_F(EdgeContainmentTest, SegmentsAgainstASegment) {
     EXPECT_EQ(record->points, nullptr);
     edge_containment_destroy(record);
   }
+  // A point edge on the segment meets it at its point, with the segment's parameter there.
+  for (const bool point_first : {false, true}) {
+    SCOPED_TRACE(point_first);
+    Edge *point = point_edge({0.25, 0, 0});
+    EdgeContainment *record = point_first ? classify(point, base) : classify(base, point);
+    EXPECT_EQ(record->outside, 0);
+    EXPECT_EQ(record->kind, EDGES_MEET);
+    ASSERT_NE(record->pair_points, nullptr);
+    EXPECT_LT(distance(record->pair_points->position, Point3(0.25, 0, 0)), EXACT);
+    Point3 on_base;
+    const double t = point_first ? record->pair_points->param_b : record->pair_points->param_a;
+    base->curve->definition()->point_at(&on_base, t, 0, 0);
+    EXPECT_LT(distance(on_base, Point3(0.25, 0, 0)), EXACT);
+    edge_containment_destroy(record);
+  }
+  EdgeContainment *apart = classify(point_edge({0.25, 1, 0}), base);
+  EXPECT_EQ(apart->outside, 1);
+  edge_containment_destroy(apart);
   // A target edge placed onto the base coincides with it.
   Transform down;
   transform_make_translation(down, Vector3(0, -1, 0));
