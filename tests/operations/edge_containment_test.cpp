@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <optional>
 #include <vector>
 
 #include "geometry/curves/curve_def.h"
@@ -394,6 +395,15 @@ TEST_F(EdgeContainmentTest, AFailingPointInBodyTestRaisesItsCode) {
   EXPECT_EQ(lib_new_edge_containment(edge, cube.body), nullptr);
 }
 
+// The host's checkpoint callback for one test; the kernel starts without one.
+class CheckpointGuard {
+ public:
+  explicit CheckpointGuard(CheckpointCallback callback) { set_checkpoint_callback(callback); }
+  ~CheckpointGuard() { set_checkpoint_callback(nullptr); }
+  CheckpointGuard(const CheckpointGuard &) = delete;
+  CheckpointGuard &operator=(const CheckpointGuard &) = delete;
+};
+
 // The host's checkpoint callback runs inside each point-in-body test's frame, last of all for
 // the sample beyond the second crossing: failing there fails that test alone.
 int g_checkpoint_calls = 0;
@@ -408,7 +418,7 @@ int failing_checkpoint() {
 TEST_F(EdgeContainmentTest, AFailedSampleIsTriedOnceMoreThenItsErrorIsRaised) {
   const CubeModel cube = cube_build(true);
   Edge *edge = segment({-0.5, 0.5, 0.5}, {1.5, 0.5, 0.5});
-  const CheckpointCallback saved = set_checkpoint_callback(failing_checkpoint);
+  const CheckpointGuard guard(failing_checkpoint);
   g_checkpoint_calls = 0;
   g_fail_from = g_fail_to = 0;
   edge_containment_destroy(classify(edge, cube.body));
@@ -425,7 +435,39 @@ TEST_F(EdgeContainmentTest, AFailedSampleIsTriedOnceMoreThenItsErrorIsRaised) {
   g_checkpoint_calls = 0;
   g_fail_to = calls + 1;
   EXPECT_EQ(raised_code([&] { edge_containment_destroy(classify(edge, cube.body)); }), MSG_CONTAINMENT_RAY_MISSES);
-  set_checkpoint_callback(saved);
+}
+
+int always_failing_checkpoint() { raise_error(MSG_CONTAINMENT_RAY_MISSES); }
+
+long live_edge_objects() {
+  return topology_pool_live_count(Edge::s_pool) + topology_pool_live_count(Vertex::s_pool) +
+         topology_pool_live_count(PointEntity::s_pool);
+}
+
+// The copy of a placed edge goes even when the intersection raises: once the step's changes are
+// committed nothing of it is left.
+class EdgeCopyUnwindTest : public ModelTest {};
+
+TEST_F(EdgeCopyUnwindTest, APlacedEdgesCopyIsReleasedWhenAnErrorUnwinds) {
+  change_step_begin(0);
+  const CubeModel cube = cube_build(true);
+  Face *bottom = cube_face_at_z(cube, 0.0);
+  Edge *edge = segment({0.5, 0.5, 1.5}, {0.5, 0.5, 2.5});
+  change_step_end(1, 0);
+  Transform drop;
+  transform_make_translation(drop, Vector3(0, 0, -2));
+  const long before = live_edge_objects();
+  std::optional<CheckpointGuard> guard(std::in_place, always_failing_checkpoint);
+  change_step_begin(0);
+  EXPECT_EQ(raised_code([&] { lib_free_intersection_points(edge_face_hits(edge, bottom, &drop, nullptr)); }),
+            MSG_CONTAINMENT_RAY_MISSES);
+  EXPECT_EQ(raised_code([&] { edge_containment_destroy(classify(edge, bottom, &drop)); }),
+            MSG_CONTAINMENT_RAY_MISSES);
+  change_step_end(1, 0);
+  guard.reset();
+  change_step_begin(0);
+  change_step_end(1, 0);
+  EXPECT_EQ(live_edge_objects(), before);
 }
 
 struct PoolCounts {
