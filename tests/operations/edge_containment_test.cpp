@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "geometry/curves/curve_def.h"
+#include "geometry/entities/line_curve.h"
 #include "model/objects/object_list.h"
 #include "model/objects/op_result.h"
 #include "model/objects/outside_operations.h"
@@ -28,12 +29,14 @@
 #include "model/topology/vertex.h"
 #include "operations/edge_face_hits.h"
 #include "operations/edge_makers.h"
+#include "operations/wire_building.h"
 #include "runtime/intersection_point.h"
 #include "runtime/debug_print.h"
 #include "runtime/error.h"
 #include "runtime/message_codes.h"
 #include "runtime/messages.h"
 #include "runtime/tolerance.h"
+#include "runtime/trace_option.h"
 #include "runtime/transform.h"
 #include "tests/model/objects/model_step_fixture.h"
 #include "tests/model/topology/cube_fixture.h"
@@ -524,6 +527,39 @@ TEST_F(EdgeContainmentTest, ATransformedCopyIsTheEdgeMovedWithItsCurve) {
   EXPECT_LT(distance(*point_copy->start_position(), Point3(2, 3, 4)), EXACT);
 }
 
+// A face's loop edges, and every edge of a body's wires (linked at their vertices, not in a ring).
+TEST_F(EdgeContainmentTest, TheRingEdgesOfAFaceAndOfAWireBody) {
+  const CubeModel cube = cube_build(true);
+  ObjectList face_edges;
+  ring_edges_collect(cube.faces[2], &face_edges);
+  ASSERT_EQ(face_edges.count(), CubeModel::CORNERS_PER_FACE);
+  for (int i = 0; i < face_edges.count(); ++i) {
+    const Edge *edge = static_cast<const Edge *>(face_edges.get(i));
+    int corners = 0;
+    for (int corner : CUBE_FACE_CORNERS[2])
+      corners += (edge->start_vertex == cube.vertices[corner]) + (edge->end_vertex == cube.vertices[corner]);
+    EXPECT_EQ(corners, 2);
+  }
+  for (const int closed : {0, 1}) {
+    SCOPED_TRACE(closed);
+    PointEntity *points[3] = {new PointEntity(Point3(0, 0, 0)), new PointEntity(Point3(1, 0, 0)),
+                              new PointEntity(Point3(1, 1, 0))};
+    std::vector<CurveEntity *> curves;
+    for (int i = 0; i < 2 + closed; ++i) {
+      const Point3 &from = points[i]->position;
+      const Point3 &to = points[(i + 1) % 3]->position;
+      Vector3 along;
+      point3_diff(along, to, from);
+      const UnitVector3 direction(along);
+      curves.push_back(new LineCurve(&from, &direction));
+    }
+    Body *wires = make_wire_body(nullptr, closed, 3, points, curves.data());
+    ObjectList wire_edges;
+    ring_edges_collect(wires, &wire_edges);
+    EXPECT_EQ(wire_edges.count(), 2 + closed);
+  }
+}
+
 TEST_F(EdgeContainmentTest, EveryObjectOfAPlacedBodyAnswersItsPlacement) {
   CubeModel cube = cube_build(true);
   EXPECT_EQ(object_body_transform(cube.faces[0]), nullptr);
@@ -593,6 +629,17 @@ TEST_F(EdgeContainmentTest, ThePrintShowsTheOutcomeAndTheLists) {
   EXPECT_NE(printed.find("kind 1"), std::string::npos);
   EXPECT_NE(printed.find(containment_state_name(CS_OUTSIDE)), std::string::npos);
   edge_containment_destroy(record);
+  // The trace writes the arguments, the edge's graph and the outcome to the debug stream.
+  CapturedStream debug;
+  FILE *saved = g_debug_file;
+  g_debug_file = debug.file();
+  trace_edge_containment.level = 40;
+  edge_containment_destroy(classify(segment({0.5, 0.5, 0.5}, {1.5, 0.5, 0.5}), cube.body));
+  trace_edge_containment.level = 0;
+  g_debug_file = saved;
+  const std::string traced = debug.text();
+  EXPECT_NE(traced.find("against body"), std::string::npos);
+  EXPECT_NE(traced.find("kind 1"), std::string::npos);
 }
 
 }  // namespace
