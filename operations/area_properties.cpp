@@ -129,6 +129,8 @@ AreaMoments *face_area_properties(AreaMoments *out, Face *face, double relative_
   if (face->surface == nullptr) raise_error(MSG_AREA_FACE_WITHOUT_SURFACE);
   const std::unique_ptr<SurfaceDef> surface(
       face->surface->transformed_definition(nullptr, face->sense() == 1 ? 1 : 0));
+  // An entity of a class the kernel does not know holds no definition, so no kind to integrate.
+  if (surface == nullptr) raise_error(MSG_AREA_SURFACE_KIND_UNSUPPORTED);
   Box3 box;
   face_box(&box, face, nullptr);
   const double dx = box.x.length(), dy = box.y.length(), dz = box.z.length();

@@ -136,7 +136,7 @@ Point3 *edge_closest_point(Point3 *out, const Point3 *p, Face *face, const Trans
   }
   if (!found && face->surface != nullptr) {
     const std::unique_ptr<SurfaceDef> surface(face->surface->transformed_definition(t, 0));
-    surface->project_point(p, out, nullptr, nullptr, nullptr, nullptr);
+    if (surface != nullptr) surface->project_point(p, out, nullptr, nullptr, nullptr, nullptr);
   }
   return out;
 }
@@ -144,6 +144,8 @@ Point3 *edge_closest_point(Point3 *out, const Point3 *p, Face *face, const Trans
 int face_closest_point(const Point3 *p, Face *face, Point3 *out, Transform *t) {
   if (face == nullptr || face->surface == nullptr) return 0;
   const std::unique_ptr<SurfaceDef> surface(face->surface->transformed_definition(t, 0));
+  // An entity of a class the kernel does not know holds no definition to search.
+  if (surface == nullptr) return 0;
   const SurfaceKind kind = surface->kind();
   if (kind != SURF_PLANE && kind != SURF_CONE && kind != SURF_SPHERE && kind != SURF_TORUS && kind != SURF_SPLINE)
     return 0;

@@ -14,6 +14,7 @@
 #include "model/topology/body.h"
 #include "model/topology/edge.h"
 #include "model/topology/face.h"
+#include "model/topology/surface_entity.h"
 #include "model/topology/half_edge.h"
 #include "model/topology/loop.h"
 #include "model/topology/point_entity.h"
@@ -223,6 +224,9 @@ TEST_F(AreaPropertiesTest, ErrorCodes) {
             MSG_AREA_UNSUPPORTED_OBJECT);
   Face *bare = new Face(polygon_loop({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}}, nullptr), nullptr, nullptr, 0);
   EXPECT_EQ(raised_code([&] { signed_area(bare, 1e-6, &error); }), MSG_AREA_FACE_WITHOUT_SURFACE);
+  // A surface entity of a class the kernel does not know has no kind to integrate.
+  Face *unknown = new Face(polygon_loop({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}}, nullptr), nullptr, new SurfaceEntity(), 0);
+  EXPECT_EQ(raised_code([&] { signed_area(unknown, 1e-6, &error); }), MSG_AREA_SURFACE_KIND_UNSUPPORTED);
 }
 
 // The 2 x 1 rectangle: 1/6 about its long axis, 2/3 about its short one, through the centroid.
