@@ -112,6 +112,57 @@ class SeamCrossings {
   CurveSurfaceHitHolder *holders_ = nullptr;
 };
 
+// Samples along a curve in the search for its seam crossings; a curve that crosses the seam twice
+// between two samples is not split there.
+constexpr int SEAM_SEARCH_SAMPLES = 64;
+constexpr int SEAM_BISECTIONS = 60;
+
+// The seam is the half-plane of the chart's polar (or rotation) axis on the first axis's side:
+// where the second-axis coordinate changes sign with a positive first-axis one.
+double seam_side(const CurveDef *curve, double t, const AreaFrame &frame, double *first) {
+  Point3 p;
+  curve->point_at(&p, t, 0, 0);
+  Vector3 x;
+  point3_diff(x, p, frame.root);
+  *first = vec3_dot(x, frame.first_axis);
+  return vec3_dot(x, frame.second_axis);
+}
+
+int area_seam_cuts(const CurveDef *curve, const Interval &range, const AreaFrame &frame,
+                   double cuts[AREA_MAX_CUTS]) {
+  int count = 0;
+  const double step = range.length() / SEAM_SEARCH_SAMPLES;
+  double first = 0.0;
+  double t0 = range.low, f0 = seam_side(curve, t0, frame, &first);
+  for (int i = 1; i <= SEAM_SEARCH_SAMPLES && count < AREA_MAX_CUTS; ++i) {
+    const double t1 = i == SEAM_SEARCH_SAMPLES ? range.high : range.low + i * step;
+    double first1 = 0.0;
+    const double f1 = seam_side(curve, t1, frame, &first1);
+    if ((f0 < 0.0) != (f1 < 0.0) && (first > 0.0 || first1 > 0.0)) {
+      double low = t0, high = t1, f_low = f0;
+      for (int k = 0; k < SEAM_BISECTIONS && high - low > 0.0; ++k) {
+        const double mid = 0.5 * (low + high);
+        double first_mid = 0.0;
+        const double f_mid = seam_side(curve, mid, frame, &first_mid);
+        if ((f_mid < 0.0) == (f_low < 0.0)) {
+          low = mid;
+          f_low = f_mid;
+        } else {
+          high = mid;
+        }
+      }
+      double first_cut = 0.0;
+      const double cut = 0.5 * (low + high);
+      seam_side(curve, cut, frame, &first_cut);
+      if (first_cut > 0.0 && cut > range.low && cut < range.high) cuts[count++] = cut;
+    }
+    t0 = t1;
+    f0 = f1;
+    first = first1;
+  }
+  return count;
+}
+
 // The sphere's frame is fixed; its polar axis the fixed z axis.
 AreaFrame sphere_frame(const SphereDef *sphere) {
   AreaFrame frame;
@@ -455,8 +506,8 @@ AreaMoments area_torus_seam(Face *face, const TorusDef *torus) {
 AreaMoments *face_area_sphere(AreaMoments *out, Face *face, const SphereDef *sphere, double tolerance,
                               double *error, Point3 *root, Vector3 *first_axis, Vector3 *second_axis) {
   const AreaFrame frame = sphere_frame(sphere);
-  integrate_face_boundary(out, face, sphere, frame, sphere_closed_form, area_sphere_integrand, tolerance,
-                          error);
+  integrate_face_boundary(out, face, sphere, frame, sphere_closed_form, area_seam_cuts, area_sphere_integrand,
+                          tolerance, error);
   out->add_assign(area_sphere_seam(face, sphere));
   trace_result("sphere", face, sphere, frame, *out, *error);
   write_frame(frame, root, first_axis, second_axis);
@@ -466,7 +517,8 @@ AreaMoments *face_area_sphere(AreaMoments *out, Face *face, const SphereDef *sph
 AreaMoments *face_area_torus(AreaMoments *out, Face *face, const TorusDef *torus, double tolerance,
                              double *error, Point3 *root, Vector3 *first_axis, Vector3 *second_axis) {
   const AreaFrame frame = torus_frame(torus);
-  integrate_face_boundary(out, face, torus, frame, torus_closed_form, area_torus_integrand, tolerance, error);
+  integrate_face_boundary(out, face, torus, frame, torus_closed_form, area_seam_cuts, area_torus_integrand,
+                          tolerance, error);
   out->add_assign(area_torus_seam(face, torus));
   trace_result("torus", face, torus, frame, *out, *error);
   write_frame(frame, root, first_axis, second_axis);
@@ -479,7 +531,7 @@ AreaMoments *face_area_spline(AreaMoments *out, Face *face, const SurfaceDef *sp
   frame.root = Point3(0.0, 0.0, 0.0);
   frame.first_axis = g_x_axis;
   frame.second_axis = g_y_axis;
-  integrate_face_boundary(out, face, spline, frame, nullptr, area_spline_integrand, tolerance, error);
+  integrate_face_boundary(out, face, spline, frame, nullptr, nullptr, area_spline_integrand, tolerance, error);
   trace_result("spline", face, spline, frame, *out, *error);
   write_frame(frame, root, first_axis, second_axis);
   return out;

@@ -25,10 +25,10 @@ TraceOption trace_area_properties("trace_area_properties");
 
 namespace {
 
-// Simpson's error is about a fifteenth of the change between two doublings (Richardson); half
-// as much again is kept in hand so that the reported error bounds the true one before the rule
-// is fully asymptotic.
-constexpr double SIMPSON_ERROR_FACTOR = 0.1;
+// Simpson's error is about a fifteenth of the change between two doublings (Richardson) once the
+// rule is asymptotic; with as few as 8 panels over a long arc it is not yet, and half the change
+// is what keeps the reported error above the true one there.
+constexpr double SIMPSON_ERROR_FACTOR = 0.5;
 constexpr int SIMPSON_MAX_PANELS = 4096;
 constexpr int SIMPSON_MIN_PANELS = 8;
 
@@ -136,7 +136,8 @@ ParamCurveDef joined_param_curve(const HalfEdge *half_edge, const SurfaceDef *su
 
 void integrate_face_boundary(AreaMoments *out, Face *face, const SurfaceDef *surface,
                              const AreaFrame &frame, AreaClosedForm closed_form,
-                             AreaIntegrand integrand, double tolerance, double *error) {
+                             AreaSeamCuts seam_cuts, AreaIntegrand integrand, double tolerance,
+                             double *error) {
   *out = AreaMoments();
   double error_sum = 0.0;
   const bool with_param_curves = surface->needs_param_curves() != 0;
@@ -161,10 +162,23 @@ void integrate_face_boundary(AreaMoments *out, Face *face, const SurfaceDef *sur
                                            previous_uv);
         AreaMoments part;
         if (closed_form == nullptr || !closed_form(&part, curve.get(), range, surface, frame)) {
-          double part_error = 0.0;
-          integrate_along_edge(&part, curve.get(), with_param_curves ? &param_curve : nullptr, &range,
-                               surface, &frame, integrand, tolerance, &part_error);
-          error_sum += part_error;
+          // The rule converges only slowly over a jump of the integrand: each piece between the
+          // seam cuts is integrated on its own, its ends taking the side of the seam they lie on.
+          double ends[AREA_MAX_CUTS + 2];
+          ends[0] = range.low;
+          const int cut_count = seam_cuts != nullptr ? seam_cuts(curve.get(), range, frame, ends + 1) : 0;
+          ends[cut_count + 1] = range.high;
+          for (int k = 0; k <= cut_count; ++k) {
+            const Interval piece(ends[k], ends[k + 1]);
+            AreaMoments piece_moments;
+            double piece_error = 0.0;
+            // The edge's tolerance shared by length, so that the pieces keep its budget.
+            const double share = cut_count == 0 ? 1.0 : piece.length() / range.length();
+            integrate_along_edge(&piece_moments, curve.get(), with_param_curves ? &param_curve : nullptr, &piece,
+                                 surface, &frame, integrand, tolerance * share, &piece_error);
+            part.add_assign(piece_moments);
+            error_sum += piece_error;
+          }
         }
         out->add_assign(part);
         if (with_param_curves) {
@@ -373,7 +387,7 @@ AreaMoments *face_area_plane(AreaMoments *out, Face *face, const PlaneDef *plane
   plane->default_u_direction(&u);
   frame.first_axis = UnitVector3(u);
   frame.second_axis = UnitVector3(vec3_cross(frame.second_axis, plane->normal, frame.first_axis));
-  integrate_face_boundary(out, face, plane, frame, plane_closed_form, area_plane_integrand,
+  integrate_face_boundary(out, face, plane, frame, plane_closed_form, nullptr, area_plane_integrand,
                           tolerance, error);
   write_frame(frame, root, first_axis, second_axis);
   return out;
@@ -387,7 +401,7 @@ AreaMoments *face_area_cone(AreaMoments *out, Face *face, const ConeDef *cone, d
   frame.first_axis = UnitVector3(cone->base.major_axis);
   frame.second_axis =
       UnitVector3(vec3_cross(frame.second_axis, cone->base.normal, frame.first_axis));
-  integrate_face_boundary(out, face, cone, frame, area_cylinder_circle, area_cone_integrand, tolerance,
+  integrate_face_boundary(out, face, cone, frame, area_cylinder_circle, nullptr, area_cone_integrand, tolerance,
                           error);
   write_frame(frame, root, first_axis, second_axis);
   return out;

@@ -67,14 +67,23 @@ AreaMoments *integrate_along_edge(AreaMoments *out, const CurveDef *curve,
 using AreaClosedForm = bool (*)(AreaMoments *out, const CurveDef *curve, const Interval &range,
                                 const SurfaceDef *surface, const AreaFrame &frame);
 
+// Where a chart's integrand jumps along a curve (its angle passing the seam): the ascending
+// parameters strictly inside range, at most AREA_MAX_CUTS of them, written to cuts; answers their
+// count.
+constexpr int AREA_MAX_CUTS = 16;
+using AreaSeamCuts = int (*)(const CurveDef *curve, const Interval &range, const AreaFrame &frame,
+                             double cuts[AREA_MAX_CUTS]);
+
 // The walk over every half-edge of every loop of the face, edges without curve skipped: the
-// closed form (may be null) or integrate_along_edge with the integrand, summed into out, the
-// numerical error estimates into error. On a surface that needs parameter curves every half-edge
+// closed form (may be null) or integrate_along_edge with the integrand, over the pieces between
+// the seam cuts (seam_cuts may be null), summed into out, the numerical error estimates into
+// error. On a surface that needs parameter curves every half-edge
 // must have one (13005), and each is moved by whole periods to join the one before it, so that
 // the integrand's guesses follow the loop across a periodic seam.
 void integrate_face_boundary(AreaMoments *out, Face *face, const SurfaceDef *surface,
                              const AreaFrame &frame, AreaClosedForm closed_form,
-                             AreaIntegrand integrand, double tolerance, double *error);
+                             AreaSeamCuts seam_cuts, AreaIntegrand integrand, double tolerance,
+                             double *error);
 
 // Frame outputs may be null.
 AreaMoments *face_area_plane(AreaMoments *out, Face *face, const PlaneDef *plane, double tolerance,

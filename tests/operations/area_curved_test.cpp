@@ -156,6 +156,25 @@ TEST_F(AreaCurvedTest, SphereFacesTable) {
        0.8 * (std::sin(0.2) + std::sin(1.0))},
       {"lune ending on the seam", 1.0, [](double r) { return lune_loop(r, PI / 4.0, PI / 4.0, 0.1, 0.6); },
        (PI / 2.0) * (std::sin(0.6) - std::sin(0.1))},
+      {"cap about the seam", 1.0,
+       [](double r) {
+         return ring_loop({closed_circle(Point3(r * std::cos(0.5), 0, 0), UnitVector3(1, 0, 0),
+                                         Vector3(0, 0, r * std::sin(0.5)))},
+                          {0}, nullptr);
+       },
+       2.0 * PI * (1.0 - std::cos(0.5))},
+      {"tilted cap across the seam", 1.0,
+       [](double r) {
+         const Point3 axis = on_sphere(1.0, 0.3, 0.2);
+         const double c = std::cos(0.6), s = std::sin(0.6);
+         // A radial direction in the cap's plane: axis x z, normalised.
+         const double n = std::hypot(axis.y, axis.x);
+         return ring_loop({closed_circle(Point3(r * c * axis.x, r * c * axis.y, r * c * axis.z),
+                                         UnitVector3(axis.x, axis.y, axis.z),
+                                         Vector3(r * s * axis.y / n, -r * s * axis.x / n, 0))},
+                          {0}, nullptr);
+       },
+       2.0 * PI * (1.0 - std::cos(0.6))},
       {"triangle to the pole across the seam", 1.0,
        [](double r) { return lune_loop(r, 0.0, 0.5, 0.2, PI / 2.0); }, 1.0 * (1.0 - std::sin(0.2))},
   };
@@ -266,6 +285,9 @@ TEST_F(AreaCurvedTest, TorusFacesTable) {
       {"patch across the seam and the inner equator",
        [](int sense) { return torus_face(torus_patch_loop(3.0, 1.0, -0.5, 0.8, 2.5, 3.9), 3.0, 1.0, sense); },
        torus_patch_area(3.0, 1.0, 1.3, 2.5, 3.9), TorusCase::REVERSIBLE, k_ring},
+      {"patch starting on the seam",
+       [](int sense) { return torus_face(torus_patch_loop(3.0, 1.0, 0.0, 0.8, -0.4, 1.1), 3.0, 1.0, sense); },
+       torus_patch_area(3.0, 1.0, 0.8, -0.4, 1.1), TorusCase::REVERSIBLE, k_ring},
       {"patch away from the seam",
        [](int sense) { return torus_face(torus_patch_loop(3.0, 1.0, 1.0, 2.0, -2.0, 0.5), 3.0, 1.0, sense); },
        torus_patch_area(3.0, 1.0, 1.0, -2.0, 0.5), TorusCase::FORWARD_ONLY, k_ring},
