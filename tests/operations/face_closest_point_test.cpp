@@ -106,8 +106,10 @@ Face *saddle_half(int half) {
   return face;
 }
 
-// Points of the face sampled over its parameter box and along its edges.
-std::vector<Point3> face_samples(Face *face, int grid) {
+// Points of the face sampled over its parameter box and along its edges. With decided_only a
+// surface point must be found inside or on the boundary: point_in_face on a spline face answers
+// undecided for some points well off it.
+std::vector<Point3> face_samples(Face *face, int grid, bool decided_only = false) {
   const SurfaceDef *surface = face->surface->definition();
   Box3 box;
   face_box(&box, face, nullptr);
@@ -120,7 +122,8 @@ std::vector<Point3> face_samples(Face *face, int grid) {
       const Param2 uv(u.low + (u.high - u.low) * i / grid, v.low + (v.high - v.low) * j / grid);
       Point3 p;
       surface->point_at_param(&p, &uv);
-      if (point_in_face(&p, face, nullptr, nullptr) != PIF_OUTSIDE) samples.push_back(p);
+      const int where = point_in_face(&p, face, nullptr, nullptr);
+      if (decided_only ? where == PIF_INSIDE || where == PIF_ON_BOUNDARY : where != PIF_OUTSIDE) samples.push_back(p);
     }
   for (Loop *loop = face->first_loop; loop != nullptr; loop = loop->next) {
     HalfEdge *h = loop->first_half_edge;
@@ -136,18 +139,21 @@ TEST_F(FaceClosestPointTest, NoFartherThanTheNearestSampleOnFacesOfEachKind) {
   struct Case {
     const char *name;
     Face *(*build)();
+    bool decided_only;
   };
-  const Case cases[] = {{"plane with hole", square_with_hole}, {"cylinder patch", cylinder_patch},
-                        {"sphere less cap", sphere_less_cap},  {"torus patch", torus_patch},
-                        {"cone frustum", cone_frustum},
-                        {"saddle half", [] { return saddle_half(0); }},
-                        {"other saddle half", [] { return saddle_half(1); }}};
+  const Case cases[] = {{"plane with hole", square_with_hole, false},
+                        {"cylinder patch", cylinder_patch, false},
+                        {"sphere less cap", sphere_less_cap, false},
+                        {"torus patch", torus_patch, false},
+                        {"cone frustum", cone_frustum, false},
+                        {"saddle half", [] { return saddle_half(0); }, true},
+                        {"other saddle half", [] { return saddle_half(1); }, true}};
   std::mt19937 random(112);
   std::uniform_real_distribution<double> coordinate(-5, 5);
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     Face *face = c.build();
-    const std::vector<Point3> samples = face_samples(face, sanitized_sample_count(120));
+    const std::vector<Point3> samples = face_samples(face, sanitized_sample_count(120), c.decided_only);
     const SurfaceDef *surface = face->surface->definition();
     for (int n = 0; n < sanitized_sample_count(20); ++n) {
       const Point3 p(coordinate(random), coordinate(random), coordinate(random));
