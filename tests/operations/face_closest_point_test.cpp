@@ -140,20 +140,21 @@ TEST_F(FaceClosestPointTest, NoFartherThanTheNearestSampleOnFacesOfEachKind) {
     const char *name;
     Face *(*build)();
     bool decided_only;
+    int grid;  // point_in_face on a spline face costs milliseconds: a coarser grid there
   };
-  const Case cases[] = {{"plane with hole", square_with_hole, false},
-                        {"cylinder patch", cylinder_patch, false},
-                        {"sphere less cap", sphere_less_cap, false},
-                        {"torus patch", torus_patch, false},
-                        {"cone frustum", cone_frustum, false},
-                        {"saddle half", [] { return saddle_half(0); }, true},
-                        {"other saddle half", [] { return saddle_half(1); }, true}};
+  const Case cases[] = {{"plane with hole", square_with_hole, false, 120},
+                        {"cylinder patch", cylinder_patch, false, 120},
+                        {"sphere less cap", sphere_less_cap, false, 120},
+                        {"torus patch", torus_patch, false, 120},
+                        {"cone frustum", cone_frustum, false, 120},
+                        {"saddle half", [] { return saddle_half(0); }, true, 16},
+                        {"other saddle half", [] { return saddle_half(1); }, true, 16}};
   std::mt19937 random(112);
   std::uniform_real_distribution<double> coordinate(-5, 5);
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     Face *face = c.build();
-    const std::vector<Point3> samples = face_samples(face, sanitized_sample_count(120), c.decided_only);
+    const std::vector<Point3> samples = face_samples(face, sanitized_sample_count(c.grid), c.decided_only);
     const SurfaceDef *surface = face->surface->definition();
     for (int n = 0; n < sanitized_sample_count(20); ++n) {
       const Point3 p(coordinate(random), coordinate(random), coordinate(random));
