@@ -5,7 +5,9 @@
 
 #include "geometry/surfaces/cone_def.h"
 #include "geometry/surfaces/plane_def.h"
+#include "geometry/surfaces/sphere_def.h"
 #include "geometry/surfaces/surface_def.h"
+#include "geometry/surfaces/torus_def.h"
 #include "model/objects/class_type_codes.h"
 #include "model/objects/model_object.h"
 #include "model/topology/body.h"
@@ -15,6 +17,7 @@
 #include "model/topology/surface_entity.h"
 #include "model/topology/topology_box.h"
 #include "model/topology/transform_entity.h"
+#include "operations/face_area_curved.h"
 #include "operations/face_area_integration.h"
 #include "runtime/box3.h"
 #include "runtime/debug_print.h"
@@ -85,6 +88,14 @@ AreaMoments *integrate_by_kind(AreaMoments *out, Face *face, const SurfaceDef *s
     case SURF_CONE:
       return face_area_cone(out, face, static_cast<const ConeDef *>(surface), tolerance, error,
                             root, first_axis, second_axis);
+    case SURF_SPHERE:
+      return face_area_sphere(out, face, static_cast<const SphereDef *>(surface), tolerance, error,
+                              root, first_axis, second_axis);
+    case SURF_TORUS:
+      return face_area_torus(out, face, static_cast<const TorusDef *>(surface), tolerance, error,
+                             root, first_axis, second_axis);
+    case SURF_SPLINE:
+      return face_area_spline(out, face, surface, tolerance, error, root, first_axis, second_axis);
     default:
       raise_error(MSG_AREA_SURFACE_KIND_UNSUPPORTED);
   }

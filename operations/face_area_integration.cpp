@@ -4,16 +4,20 @@
 #include <memory>
 
 #include "geometry/curves/curve_def.h"
+#include "geometry/curves/param_curve_def.h"
 #include "geometry/curves/ellipse_def.h"
 #include "geometry/curves/line_def.h"
 #include "geometry/surfaces/cone_def.h"
 #include "geometry/surfaces/plane_def.h"
+#include "geometry/entities/param_curve_entity.h"
 #include "model/topology/curve_entity.h"
 #include "model/topology/edge.h"
 #include "model/topology/face.h"
 #include "model/topology/half_edge.h"
 #include "model/topology/loop.h"
 #include "runtime/debug_print.h"
+#include "runtime/error.h"
+#include "runtime/message_codes.h"
 #include "runtime/tolerance.h"
 #include "runtime/trace_option.h"
 
@@ -21,10 +25,10 @@ TraceOption trace_area_properties("trace_area_properties");
 
 namespace {
 
-// Simpson's error is about a fifteenth of the change between two doublings (Richardson); half
-// as much again is kept in hand so that the reported error bounds the true one before the rule
-// is fully asymptotic.
-constexpr double SIMPSON_ERROR_FACTOR = 0.1;
+// Simpson's error is about a fifteenth of the change between two doublings (Richardson) once the
+// rule is asymptotic; with as few as 8 panels over a long arc it is not yet, and half the change
+// is what keeps the reported error above the true one there.
+constexpr double SIMPSON_ERROR_FACTOR = 0.5;
 constexpr int SIMPSON_MAX_PANELS = 4096;
 constexpr int SIMPSON_MIN_PANELS = 8;
 
@@ -33,16 +37,18 @@ constexpr unsigned TRACE_FACE_LEVEL = 30;
 
 bool tracing(unsigned level) { return trace_area_properties.at(level) && g_debug_file != nullptr; }
 
-AreaMoments sample_at(const CurveDef *curve, double t, const SurfaceDef *surface,
-                      const AreaFrame *frame, AreaIntegrand integrand, int position,
-                      double tolerance) {
+AreaMoments sample_at(const CurveDef *curve, const ParamCurveDef *param_curve, double t,
+                      const SurfaceDef *surface, const AreaFrame *frame, AreaIntegrand integrand,
+                      int position, double tolerance, double *inner_error) {
   AreaSample sample;
   curve->evaluate(t, &sample.point, &sample.derivative, nullptr, 0, 0);
   sample.uv = Param2(0.0, 0.0);
+  if (param_curve != nullptr) param_curve->uv_at(&sample.uv, t);
   sample.surface = surface;
   sample.frame = frame;
   sample.position = position;
   sample.tolerance = tolerance;
+  sample.inner_error = inner_error;
   return integrand(sample);
 }
 
@@ -107,19 +113,40 @@ double trig_integral(const TrigPoly &p, double s0, double s1) {
   return value;
 }
 
-// How one kind integrates an edge: a closed form when it has one for the curve (true), else the
-// numerical rule with the kind's integrand.
-using AreaClosedForm = bool (*)(AreaMoments *out, const CurveDef *curve, const Interval &range,
-                                const SurfaceDef *surface, const AreaFrame &frame);
+// The half-edge's parameter curve, moved by whole periods so that it starts where the one before
+// it in the loop ended (previous_uv, the surface parameters of previous_end), when there is one.
+ParamCurveDef joined_param_curve(const HalfEdge *half_edge, const SurfaceDef *surface,
+                                 const Interval &range, const Point3 *previous_end,
+                                 const Param2 &previous_uv) {
+  if (half_edge->param_curve == nullptr) raise_error(MSG_AREA_MISSING_PARAM_CURVE);
+  ParamCurveDef param_curve;
+  half_edge->param_curve->definition(&param_curve);
+  if (param_curve.implementation() == nullptr) raise_error(MSG_AREA_MISSING_PARAM_CURVE);
+  if (previous_end == nullptr) return param_curve;
+  Param2 guess, again;
+  surface->param_of_point(&again, previous_end, param_curve.uv_at(&guess, range.low));
+  const ParamVec2 shift(previous_uv.u - again.u, previous_uv.v - again.v);
+  if (std::hypot(shift.du, shift.dv) <= g_direction_tolerance) return param_curve;
+  ParamCurveDef moved;
+  param_curve.shifted(&moved, &shift);
+  return moved;
+}
+
+}  // namespace
 
 void integrate_face_boundary(AreaMoments *out, Face *face, const SurfaceDef *surface,
                              const AreaFrame &frame, AreaClosedForm closed_form,
-                             AreaIntegrand integrand, double tolerance, double *error) {
+                             AreaSeamCuts seam_cuts, AreaIntegrand integrand, double tolerance,
+                             double *error) {
   *out = AreaMoments();
   double error_sum = 0.0;
+  const bool with_param_curves = surface->needs_param_curves() != 0;
   for (Loop *loop = face->first_loop; loop != nullptr; loop = loop->next) {
     HalfEdge *const first = loop->first_half_edge;
     HalfEdge *half_edge = first;
+    Point3 previous_end;
+    Param2 previous_uv;
+    bool joined = false;
     do {
       Edge *edge = half_edge->edge;
       if (edge != nullptr && edge->curve != nullptr) {
@@ -129,14 +156,37 @@ void integrate_face_boundary(AreaMoments *out, Face *face, const SurfaceDef *sur
         Interval range;
         edge->param_range(&range);
         if (half_edge->sense != 0) range = Interval(-range.high, -range.low);
+        ParamCurveDef param_curve;
+        if (with_param_curves)
+          param_curve = joined_param_curve(half_edge, surface, range, joined ? &previous_end : nullptr,
+                                           previous_uv);
         AreaMoments part;
         if (closed_form == nullptr || !closed_form(&part, curve.get(), range, surface, frame)) {
-          double part_error = 0.0;
-          integrate_along_edge(&part, curve.get(), &range, surface, &frame, integrand, tolerance,
-                               &part_error);
-          error_sum += part_error;
+          // The rule converges only slowly over a jump of the integrand: each piece between the
+          // seam cuts is integrated on its own, its ends taking the side of the seam they lie on.
+          double ends[AREA_MAX_CUTS + 2];
+          ends[0] = range.low;
+          const int cut_count = seam_cuts != nullptr ? seam_cuts(curve.get(), range, frame, ends + 1) : 0;
+          ends[cut_count + 1] = range.high;
+          for (int k = 0; k <= cut_count; ++k) {
+            const Interval piece(ends[k], ends[k + 1]);
+            AreaMoments piece_moments;
+            double piece_error = 0.0;
+            // The edge's tolerance shared by length, so that the pieces keep its budget.
+            const double share = cut_count == 0 ? 1.0 : piece.length() / range.length();
+            integrate_along_edge(&piece_moments, curve.get(), with_param_curves ? &param_curve : nullptr, &piece,
+                                 surface, &frame, integrand, tolerance * share, &piece_error);
+            part.add_assign(piece_moments);
+            error_sum += piece_error;
+          }
         }
         out->add_assign(part);
+        if (with_param_curves) {
+          curve->point_at(&previous_end, range.high, 0, 0);
+          Param2 guess;
+          surface->param_of_point(&previous_uv, &previous_end, param_curve.uv_at(&guess, range.high));
+          joined = true;
+        }
       }
       half_edge = half_edge->next;
     } while (half_edge != nullptr && half_edge != first);
@@ -150,6 +200,8 @@ void integrate_face_boundary(AreaMoments *out, Face *face, const SurfaceDef *sur
     out->print("face area: moments", g_debug_file);
   }
 }
+
+namespace {
 
 void write_frame(const AreaFrame &frame, Point3 *root, Vector3 *first_axis, Vector3 *second_axis) {
   if (root != nullptr) *root = frame.root;
@@ -220,17 +272,19 @@ bool area_cylinder_circle(AreaMoments *out, const CurveDef *curve, const Interva
 
 }  // namespace
 
-AreaMoments *integrate_along_edge(AreaMoments *out, const CurveDef *curve, const Interval *range,
+AreaMoments *integrate_along_edge(AreaMoments *out, const CurveDef *curve,
+                                  const ParamCurveDef *param_curve, const Interval *range,
                                   const SurfaceDef *surface, const AreaFrame *frame,
                                   AreaIntegrand integrand, double tolerance, double *error) {
   const double t0 = range->low, t1 = range->high;
   const double length = t1 - t0;
   const double unit_tolerance = length > 0.0 ? tolerance / length : tolerance;
   double h = length / 2.0;
-  AreaMoments ends = sample_at(curve, t0, surface, frame, integrand, AREA_AT_START, unit_tolerance) +
-                     sample_at(curve, t1, surface, frame, integrand, AREA_AT_END, unit_tolerance);
+  double inner_error = 0.0;
+  AreaMoments ends = sample_at(curve, param_curve, t0, surface, frame, integrand, AREA_AT_START, unit_tolerance, &inner_error) +
+                     sample_at(curve, param_curve, t1, surface, frame, integrand, AREA_AT_END, unit_tolerance, &inner_error);
   AreaMoments odd =
-      sample_at(curve, t0 + h, surface, frame, integrand, AREA_INSIDE, unit_tolerance);
+      sample_at(curve, param_curve, t0 + h, surface, frame, integrand, AREA_INSIDE, unit_tolerance, &inner_error);
   AreaMoments estimate = (ends + odd * 4.0) * (h / 3.0);
   double last_error = 0.0;
   bool converged = false;
@@ -243,7 +297,7 @@ AreaMoments *integrate_along_edge(AreaMoments *out, const CurveDef *curve, const
     odd = AreaMoments();
     for (int i = 1; i < panels; i += 2)
       odd.add_assign(
-          sample_at(curve, t0 + i * h, surface, frame, integrand, AREA_INSIDE, unit_tolerance));
+          sample_at(curve, param_curve, t0 + i * h, surface, frame, integrand, AREA_INSIDE, unit_tolerance, &inner_error));
     const double previous_area = estimate.area();
     estimate = (ends + odd * 4.0) * (h / 3.0);
     last_error = SIMPSON_ERROR_FACTOR * std::fabs(previous_area - estimate.area());
@@ -258,7 +312,7 @@ AreaMoments *integrate_along_edge(AreaMoments *out, const CurveDef *curve, const
   if (!converged && tracing(TRACE_REFINE_LEVEL))
     std::fprintf(g_debug_file, "integrate_along_edge: not converged, error %.6g\n", last_error);
   *out = estimate;
-  *error = last_error;
+  *error = last_error + std::fabs(length) * inner_error;
   return out;
 }
 
@@ -333,7 +387,7 @@ AreaMoments *face_area_plane(AreaMoments *out, Face *face, const PlaneDef *plane
   plane->default_u_direction(&u);
   frame.first_axis = UnitVector3(u);
   frame.second_axis = UnitVector3(vec3_cross(frame.second_axis, plane->normal, frame.first_axis));
-  integrate_face_boundary(out, face, plane, frame, plane_closed_form, area_plane_integrand,
+  integrate_face_boundary(out, face, plane, frame, plane_closed_form, nullptr, area_plane_integrand,
                           tolerance, error);
   write_frame(frame, root, first_axis, second_axis);
   return out;
@@ -347,7 +401,7 @@ AreaMoments *face_area_cone(AreaMoments *out, Face *face, const ConeDef *cone, d
   frame.first_axis = UnitVector3(cone->base.major_axis);
   frame.second_axis =
       UnitVector3(vec3_cross(frame.second_axis, cone->base.normal, frame.first_axis));
-  integrate_face_boundary(out, face, cone, frame, area_cylinder_circle, area_cone_integrand, tolerance,
+  integrate_face_boundary(out, face, cone, frame, area_cylinder_circle, nullptr, area_cone_integrand, tolerance,
                           error);
   write_frame(frame, root, first_axis, second_axis);
   return out;

@@ -13,6 +13,7 @@
 class ConeDef;
 class CurveDef;
 class Face;
+class ParamCurveDef;
 class PlaneDef;
 class SurfaceDef;
 class TraceOption;
@@ -35,7 +36,8 @@ enum AreaSamplePosition : int {
 
 // One sample of a curve element: the point C(t), its derivative C'(t), the parameter curve's
 // (u, v) at t ((0, 0) without one), where t lies in the interval and the tolerance per unit
-// parameter.
+// parameter. An integrand that is itself a numerical integral raises *inner_error to its own
+// error estimate (per unit parameter) when that is larger.
 struct AreaSample {
   Point3 point;
   Vector3 derivative;
@@ -44,6 +46,7 @@ struct AreaSample {
   const AreaFrame *frame;
   int position;
   double tolerance;
+  double *inner_error;
 };
 
 // The moments per unit parameter: times dt, the contribution of the curve element.
@@ -51,10 +54,36 @@ using AreaIntegrand = AreaMoments (*)(const AreaSample &sample);
 
 // Composite Simpson rule with doubling, 4 to 4096 panels, stopping from 8 panels on once the
 // error estimate is below tolerance; without convergence the last estimate and its error are
-// returned. error receives the last error estimate.
-AreaMoments *integrate_along_edge(AreaMoments *out, const CurveDef *curve, const Interval *range,
+// returned. error receives the last error estimate, plus the interval's length times the largest
+// error an integrand reported of its own inner rule. param_curve (may be null) runs with curve
+// over the same parameters and gives each sample its (u, v).
+AreaMoments *integrate_along_edge(AreaMoments *out, const CurveDef *curve,
+                                  const ParamCurveDef *param_curve, const Interval *range,
                                   const SurfaceDef *surface, const AreaFrame *frame,
                                   AreaIntegrand integrand, double tolerance, double *error);
+
+// How one kind integrates an edge's curve, copied in the half-edge's direction over range: a
+// closed form when it has one for the curve (true), else false for the numerical rule.
+using AreaClosedForm = bool (*)(AreaMoments *out, const CurveDef *curve, const Interval &range,
+                                const SurfaceDef *surface, const AreaFrame &frame);
+
+// Where a chart's integrand jumps along a curve (its angle passing the seam): the ascending
+// parameters strictly inside range, at most AREA_MAX_CUTS of them, written to cuts; answers their
+// count.
+constexpr int AREA_MAX_CUTS = 16;
+using AreaSeamCuts = int (*)(const CurveDef *curve, const Interval &range, const AreaFrame &frame,
+                             double cuts[AREA_MAX_CUTS]);
+
+// The walk over every half-edge of every loop of the face, edges without curve skipped: the
+// closed form (may be null) or integrate_along_edge with the integrand, over the pieces between
+// the seam cuts (seam_cuts may be null), summed into out, the numerical error estimates into
+// error. On a surface that needs parameter curves every half-edge
+// must have one (13005), and each is moved by whole periods to join the one before it, so that
+// the integrand's guesses follow the loop across a periodic seam.
+void integrate_face_boundary(AreaMoments *out, Face *face, const SurfaceDef *surface,
+                             const AreaFrame &frame, AreaClosedForm closed_form,
+                             AreaSeamCuts seam_cuts, AreaIntegrand integrand, double tolerance,
+                             double *error);
 
 // Frame outputs may be null.
 AreaMoments *face_area_plane(AreaMoments *out, Face *face, const PlaneDef *plane, double tolerance,

@@ -7,11 +7,14 @@
 #include <random>
 #include <vector>
 
+#include "geometry/entities/half_edge_param_curves.h"
 #include "model/objects/object_list.h"
+#include "model/topology/edge.h"
 #include "model/topology/topology_box.h"
 #include "operations/point_in_face.h"
 #include "runtime/tolerance.h"
 #include "runtime/transform.h"
+#include "tests/faceter/model/facet_test_bodies.h"
 #include "tests/model/objects/model_step_fixture.h"
 #include "tests/operations/curved_face_fixtures.h"
 #include "tests/support/sanitized_build.h"
@@ -96,8 +99,17 @@ TEST_F(FaceClosestPointTest, ArcEdgesAreHeldToTheirStretch) {
   }
 }
 
-// Points of the face sampled over its parameter box and along its edges.
-std::vector<Point3> face_samples(Face *face, int grid) {
+// One half of the bicubic saddle, bounded by its iso-parameter lines, with parameter curves.
+Face *saddle_half(int half) {
+  Face *face = saddle_pair_build()[half];
+  make_param_curves_face(face);
+  return face;
+}
+
+// Points of the face sampled over its parameter box and along its edges. With decided_only a
+// surface point must be found inside or on the boundary: point_in_face on a spline face answers
+// undecided for some points well off it.
+std::vector<Point3> face_samples(Face *face, int grid, bool decided_only = false) {
   const SurfaceDef *surface = face->surface->definition();
   Box3 box;
   face_box(&box, face, nullptr);
@@ -110,7 +122,8 @@ std::vector<Point3> face_samples(Face *face, int grid) {
       const Param2 uv(u.low + (u.high - u.low) * i / grid, v.low + (v.high - v.low) * j / grid);
       Point3 p;
       surface->point_at_param(&p, &uv);
-      if (point_in_face(&p, face, nullptr, nullptr) != PIF_OUTSIDE) samples.push_back(p);
+      const int where = point_in_face(&p, face, nullptr, nullptr);
+      if (decided_only ? where == PIF_INSIDE || where == PIF_ON_BOUNDARY : where != PIF_OUTSIDE) samples.push_back(p);
     }
   for (Loop *loop = face->first_loop; loop != nullptr; loop = loop->next) {
     HalfEdge *h = loop->first_half_edge;
@@ -126,16 +139,22 @@ TEST_F(FaceClosestPointTest, NoFartherThanTheNearestSampleOnFacesOfEachKind) {
   struct Case {
     const char *name;
     Face *(*build)();
+    bool decided_only;
+    int grid;  // point_in_face on a spline face costs milliseconds: a coarser grid there
   };
-  const Case cases[] = {{"plane with hole", square_with_hole}, {"cylinder patch", cylinder_patch},
-                        {"sphere less cap", sphere_less_cap},  {"torus patch", torus_patch},
-                        {"cone frustum", cone_frustum}};
+  const Case cases[] = {{"plane with hole", square_with_hole, false, 120},
+                        {"cylinder patch", cylinder_patch, false, 120},
+                        {"sphere less cap", sphere_less_cap, false, 120},
+                        {"torus patch", torus_patch, false, 120},
+                        {"cone frustum", cone_frustum, false, 120},
+                        {"saddle half", [] { return saddle_half(0); }, true, 16},
+                        {"other saddle half", [] { return saddle_half(1); }, true, 16}};
   std::mt19937 random(112);
   std::uniform_real_distribution<double> coordinate(-5, 5);
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     Face *face = c.build();
-    const std::vector<Point3> samples = face_samples(face, sanitized_sample_count(120));
+    const std::vector<Point3> samples = face_samples(face, sanitized_sample_count(c.grid), c.decided_only);
     const SurfaceDef *surface = face->surface->definition();
     for (int n = 0; n < sanitized_sample_count(20); ++n) {
       const Point3 p(coordinate(random), coordinate(random), coordinate(random));
@@ -150,6 +169,40 @@ TEST_F(FaceClosestPointTest, NoFartherThanTheNearestSampleOnFacesOfEachKind) {
       EXPECT_LT(distance(q, foot), g_resolution);
       EXPECT_NE(point_in_face(&q, face, nullptr, nullptr), PIF_OUTSIDE);
     }
+  }
+}
+
+// Every edge of the saddle halves (straight lines and quadratic splines): the answer lies on the
+// edge's stretch and no farther than the nearest of dense samples along it, for points all round,
+// beyond the ends too.
+TEST_F(FaceClosestPointTest, NoFartherThanTheNearestSampleOnLineAndSplineEdges) {
+  std::mt19937 random(8112);
+  std::uniform_real_distribution<double> coordinate(-1.5, 2.5);
+  const int sample_count = sanitized_sample_count(4000);
+  for (int half = 0; half < 2; ++half) {
+    Face *face = saddle_half(half);
+    HalfEdge *h = face->first_loop->first_half_edge;
+    do {
+      Edge *edge = h->edge;
+      SCOPED_TRACE(testing::Message() << "half " << half << " edge kind " << edge->curve->definition()->kind());
+      std::vector<Point3> samples;
+      for (int k = 0; k <= sample_count; ++k) samples.push_back(edge_point(edge, static_cast<double>(k) / sample_count));
+      for (int n = 0; n < sanitized_sample_count(40); ++n) {
+        const Point3 p(coordinate(random), coordinate(random), coordinate(random));
+        SCOPED_TRACE(testing::Message() << p.x << " " << p.y << " " << p.z);
+        Point3 q;
+        ASSERT_EQ(curve_closest_point_on_edge(&p, edge, &q, nullptr), 1);
+        double sampled = INFINITY, off_edge = INFINITY;
+        for (const Point3 &s : samples) {
+          sampled = std::min(sampled, distance(p, s));
+          off_edge = std::min(off_edge, distance(q, s));
+        }
+        EXPECT_LE(distance(p, q), sampled + 1e-9);
+        // Within the spacing of the samples of the stretch: on the edge, not on the curve beyond.
+        EXPECT_LT(off_edge, 2.5 / sample_count);
+      }
+      h = h->next;
+    } while (h != face->first_loop->first_half_edge);
   }
 }
 
