@@ -15,6 +15,8 @@
 
 #include "geometry/entities/ellipse_curve.h"
 #include "geometry/entities/plane_surface.h"
+#include "geometry/entities/spline_surface.h"
+#include "geometry/spline/spline_surface_def.h"
 #include "geometry/entities/torus_surface.h"
 #include "geometry/surfaces/plane_def.h"
 #include "geometry/surfaces/torus_def.h"
@@ -31,6 +33,9 @@
 #include "operations/area_properties.h"
 #include "operations/point_in_face.h"
 #include "runtime/transform.h"
+#include "spline/curves/spline_closure.h"
+#include "spline/surfaces/spline_surface_data.h"
+#include "splinelib/spline_library.h"
 #include "tests/faceter/model/facet_test_bodies.h"
 #include "tests/model/objects/test_widget.h"
 #include "tests/operations/curved_face_fixtures.h"
@@ -220,7 +225,7 @@ TEST_F(FaceSplitTest, ARingTorusFaceSplitsIntoBandsOnlyForAnEvenCountOfLoopsRoun
   }
 }
 
-TEST_F(FaceSplitTest, DoublyClosedSurfacesAreTheRingTorusAlone) {
+TEST_F(FaceSplitTest, AmongTheAnalyticSurfacesOnlyARingTorusIsDoublyClosed) {
   const Point3 centre(0, 0, 0);
   const Vector3 axis(0, 0, 1);
   const TorusDef ring(&centre, &axis, 3.0, 1.0);
@@ -231,6 +236,38 @@ TEST_F(FaceSplitTest, DoublyClosedSurfacesAreTheRingTorusAlone) {
   EXPECT_EQ(surface_is_doubly_closed(&spindle), 0);
   EXPECT_EQ(surface_is_doubly_closed(&horn), 0);
   EXPECT_EQ(surface_is_doubly_closed(&plane), 0);
+}
+
+// The torus of major radius 3 and tube radius 1 about z as a spline surface: the tube circle turned
+// a full time about the axis, periodic both ways.
+SplineSurfaceDef spline_torus() {
+  const double centre[3] = {3, 0, 0}, out[3] = {1, 0, 0}, up[3] = {0, 0, 1};
+  int status = 0;
+  SplCurve *tube = spl_ellipse_arc(centre, out, up, 0.0, 2 * PI, 3, &status);
+  const double origin[3] = {0, 0, 0};
+  SplSurface *surface = spl_surf_make_revolved(tube, origin, up, 0.0, 2 * PI, 0, 0.0, &status);
+  spl_curve_destroy(&tube);
+  return SplineSurfaceDef(SplineSurfaceData::make(surface, CLOSURE_PERIODIC, CLOSURE_PERIODIC));
+}
+
+TEST_F(FaceSplitTest, ASplineFaceOnADoublyClosedSurfaceIsNotSplit) {
+  const SplineSurfaceDef torus = spline_torus();
+  ASSERT_EQ(surface_is_doubly_closed(&torus), 1);
+  change_step_begin(0);
+  // The loops that split the analytic torus into two bands.
+  Loop *loops = nullptr;
+  const double azimuths[4] = {0.3, 1.2, 2.5, 4.0};
+  for (int i = 3; i >= 0; --i) loops = meridian_loop(azimuths[i], i % 2 == 0, loops);
+  Face *face = new Face(loops, nullptr, new SplineSurface(&torus), 0);
+  Body *body = body_of_faces({face}).body;
+  change_step_end(1, 0);
+  const std::string before = saved_text(body);
+  change_step_begin(0);
+  face_split_closed_surface(face);
+  EXPECT_EQ(count_body(body).faces, 1);
+  EXPECT_EQ(count_body(body).loops, 4);
+  change_step_end(1, 0);
+  EXPECT_EQ(saved_text(body), before) << "nothing changed";
 }
 
 TEST_F(FaceSplitTest, TheFacingPlaneIsTheClosestInDirectionThenTheFurthestAlong) {
