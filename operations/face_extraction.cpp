@@ -1,5 +1,6 @@
 #include "operations/face_extraction.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <unordered_map>
 #include <utility>
@@ -25,10 +26,26 @@
 #include "model/topology/transform_entity.h"
 #include "model/topology/vertex.h"
 #include "model/topology/wire.h"
+#include "model/topology/topology_refs.h"
 #include "operations/boolean_assembly.h"
+#include "operations/edge_from_geometry.h"
+#include "runtime/debug_print.h"
+#include "runtime/trace_option.h"
 #include "runtime/message_codes.h"
 
 namespace {
+
+// Trace levels of the edge building module: each call, then each wire made or undone.
+constexpr unsigned EXTRACT_TRACE_CALLS = 10;
+constexpr unsigned EXTRACT_TRACE_WIRES = 30;
+
+void extract_trace(unsigned level, const char *what, ModelObject *object) {
+  FILE *stream = trace_edge_from_geometry.at(level) ? g_debug_file : nullptr;
+  if (stream == nullptr) return;
+  std::fputs(what, stream);
+  topology_print_ref(stream, "", object, 0);
+  std::fputc('\n', stream);
+}
 
 // The copies made so far, and every (old, new) pair in the order made, to be announced at the end.
 struct FaceCopy {
@@ -47,8 +64,7 @@ struct FaceCopy {
 };
 
 Vertex *new_vertex_like(const Vertex *old, FaceCopy &copy) {
-  if (old == nullptr) return new Vertex();
-  if (old->point == nullptr) return new Vertex();
+  if (old == nullptr || old->point == nullptr) return new Vertex();
   auto *point = new PointEntity(old->point->position);
   copy.pairs.emplace_back(old->point, point);
   return new Vertex(point);
@@ -125,14 +141,15 @@ void copy_loop(const Loop *loop, Face *new_face, FaceCopy &copy) {
 
 Body *face_copy_to_body(Face *face) {
   FaceCopy copy;
-  auto *new_face = new Face(nullptr, nullptr, surface_def_make_entity(face->surface->definition()), face->sense());
+  SurfaceEntity *surface = face->surface != nullptr ? surface_def_make_entity(face->surface->definition()) : nullptr;
+  auto *new_face = new Face(nullptr, nullptr, surface, face->sense());
   new_face->set_sidedness(face->sidedness());
   new_face->set_side_state(face->side_state());
   auto *shell = new Shell(new_face, nullptr, nullptr);
   auto *region = new Region(shell, nullptr);
   auto *body = new Body(region);
   copy.pairs.emplace_back(face, new_face);
-  if (face->surface != nullptr) copy.pairs.emplace_back(face->surface, new_face->surface);
+  if (surface != nullptr) copy.pairs.emplace_back(face->surface, surface);
   if (Shell *old_shell = face->shell) {
     copy.pairs.emplace_back(old_shell, shell);
     if (Region *old_region = old_shell->region) {
@@ -153,6 +170,7 @@ Body *face_copy_to_body(Face *face) {
     copy_loop(loop, new_face, copy);
   }
   for (const auto &[old, made] : copy.pairs) notify_split(old, made);
+  extract_trace(EXTRACT_TRACE_CALLS, "face copied to a body of its own:", face);
   return body;
 }
 
@@ -242,6 +260,7 @@ void vertex_relink_after_detach(Vertex *vertex, HalfEdge *half_edge) {
 }
 
 void face_detach_edges(Face *face) {
+  extract_trace(EXTRACT_TRACE_CALLS, "face detached from its body:", face);
   Shell *shell = face->shell;
   Region *region = shell != nullptr ? shell->region : nullptr;
   Body *body = region != nullptr ? region->body : nullptr;
@@ -296,7 +315,11 @@ void face_detach_edges(Face *face) {
       for (Vertex *end : {member->start_vertex(), member->end_vertex()})
         if (end != nullptr && end->edge_count() > 1) meets_other_edge = true;
     }
-    if (!meets_other_edge || !shell_kept) continue;
+    if (!meets_other_edge || !shell_kept) {
+      extract_trace(EXTRACT_TRACE_WIRES, "detached edges make a wire:", wire);
+      continue;
+    }
+    extract_trace(EXTRACT_TRACE_WIRES, "detached edges touch other edges; they stay in the shell:", start);
     body->set_first_wire(wire->next);
     wire->lose();
     for (int k = 0; k < chain.count(); ++k) static_cast<HalfEdge *>(chain.get(k))->set_shell(shell);

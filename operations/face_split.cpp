@@ -37,7 +37,7 @@
 #include "runtime/transform.h"
 #include "runtime/vector_types.h"
 
-TraceOption trace_face_split("face_split");
+TraceOption trace_face_split("trace_face_split");
 
 namespace {
 

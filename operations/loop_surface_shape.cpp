@@ -230,8 +230,8 @@ const char *side_code_name(int side) {
 }
 
 void trace_shape(const SurfaceLocalShape &shape) {
-  if (!trace_loop_surface_shape.at(SHAPE_TRACE)) return;
-  FILE *stream = g_debug_file;
+  FILE *stream = trace_loop_surface_shape.at(SHAPE_TRACE) ? g_debug_file : nullptr;
+  if (stream == nullptr) return;
   std::fprintf(stream, "loop shape %s", shape_type_name(shape.type));
   if (shape.type == SHAPE_AROUND)
     std::fprintf(stream, " about (%g, %g, %g)", shape.direction.x, shape.direction.y, shape.direction.z);

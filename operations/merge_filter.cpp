@@ -1,5 +1,6 @@
 #include "operations/merge_filter.h"
 
+#include <cstdio>
 #include <vector>
 
 #include "model/objects/object_list.h"
@@ -9,10 +10,17 @@
 #include "model/topology/loop.h"
 #include "model/topology/topology_walk.h"
 #include "model/topology/vertex.h"
+#include "model/topology/topology_refs.h"
 #include "operations/boolean_assembly.h"
+#include "operations/merge_redundant.h"
+#include "runtime/debug_print.h"
+#include "runtime/trace_option.h"
 #include "runtime/message_codes.h"
 
 namespace {
+
+// Trace level of the merge module for each double-sided face deleted.
+constexpr unsigned MERGE_FILTER_TRACE = 30;
 
 // True when a half-edge of the edge lies outside the face's loops, so the edge outlives the face.
 bool edge_outlives(const Edge *edge, const Face *face) {
@@ -107,6 +115,10 @@ int merge_remove_double_sided_face(Face *face, ObjectList *edges, ObjectList *ve
     edges->remove(edge);
     for (Vertex *end : {edge->start_vertex, edge->end_vertex})
       if (end != nullptr && vertex_goes(end, face)) vertices->remove(end);
+  }
+  if (FILE *stream = trace_merge_redundant.at(MERGE_FILTER_TRACE) ? g_debug_file : nullptr) {
+    topology_print_ref(stream, "merge filter deletes double-sided", face, 0);
+    std::fputc('\n', stream);
   }
   boolean_delete_face(face);
   return 1;

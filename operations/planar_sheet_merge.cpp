@@ -1,5 +1,7 @@
 #include "operations/planar_sheet_merge.h"
 
+#include <cstdio>
+
 #include "geometry/entities/face_edge_direction.h"
 #include "geometry/entities/plane_surface.h"
 #include "geometry/surfaces/plane_def.h"
@@ -13,6 +15,10 @@
 #include "model/topology/transform_entity.h"
 #include "operations/body_transform.h"
 #include "operations/delete_by_type.h"
+#include "operations/edge_from_geometry.h"
+#include "runtime/debug_print.h"
+#include "runtime/trace_option.h"
+#include "model/topology/topology_refs.h"
 #include "runtime/error.h"
 #include "runtime/message_codes.h"
 #include "runtime/tolerance.h"
@@ -20,6 +26,9 @@
 #include "runtime/vector_types.h"
 
 namespace {
+
+// Trace level of the edge building module for each merge.
+constexpr unsigned SHEET_MERGE_TRACE = 10;
 
 Face *first_face_of(const Body *body) {
   if (body == nullptr || body->first_region == nullptr || body->first_region->first_shell == nullptr) return nullptr;
@@ -98,5 +107,9 @@ Face *planar_sheets_merge(Body *a, Body *b) {
     a->set_box(nullptr);
   }
   delete_body(b);
+  if (FILE *stream = trace_edge_from_geometry.at(SHEET_MERGE_TRACE) ? g_debug_file : nullptr) {
+    topology_print_ref(stream, "planar sheets merged into", face_a, 0);
+    std::fprintf(stream, "%s\n", turn_over != 0 ? ", the second turned over" : "");
+  }
   return face_a;
 }
