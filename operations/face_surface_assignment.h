@@ -2,8 +2,7 @@
 // What the face builders hand on once a face's loops exist: a surface for the face, given or
 // found from the loops (a plane through planar loops, a spline patch over three or four edges, or
 // a split into planar faces), and parameter curves that agree with an edge. Every change is
-// logged. edge_align_param_curves is still the stand-in of
-// operations/pending_face_surface_assignment.cpp.
+// logged.
 
 class Edge;
 class Face;
@@ -17,7 +16,9 @@ class SurfaceDef;
 // faces it becomes, to faces; 1 when the face (or the faces made of it) got a surface, 0 when none
 // could be found (the face is listed all the same). A face on a plane is split by its loops.
 int face_assign_surface(Face *face, const SurfaceDef *surface, ObjectList *faces);
-// Makes the parameter curves of the edge's half-edges agree with its curve between its vertices.
+// Makes the edge's curve run exactly between its vertices (a spline curve is cut to the piece
+// between them; a closed edge at one vertex spans a whole period) and its half-edges' own
+// parameter curves pass through the vertices' surface parameters, cut to the edge's range.
 void edge_align_param_curves(Edge *edge);
 
 // The first face across the face's first half-edge whose surface entity holds that very
