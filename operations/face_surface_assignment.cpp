@@ -123,12 +123,16 @@ void split_listed(Face *face, ObjectList *faces) {
   if (face_split_by_loops(face, faces) != nullptr) faces->add(face);
 }
 
+// The partner's parameter curve for the half-edge: the same stored curve or a copy, either run the
+// half-edge's way.
 ParamCurveEntity *param_curve_like(const HalfEdge *from, const HalfEdge *to) {
   const ParamCurveEntity *source = from->param_curve;
   const int index = source->reference_index();
+  const bool turned = from->sense != to->sense;
   if (index != 0)
-    return new ParamCurveEntity(source->referenced_curve(), std::abs(index), index < 0 ? 1 : 0, &source->offset());
-  ParamCurveDef *copy = source->transformed_definition(nullptr, from->sense != to->sense ? 1 : 0);
+    return new ParamCurveEntity(source->referenced_curve(), std::abs(index), (index < 0) != turned ? 1 : 0,
+                                &source->offset());
+  ParamCurveDef *copy = source->transformed_definition(nullptr, turned ? 1 : 0);
   if (copy == nullptr) return nullptr;
   auto *made = new ParamCurveEntity(copy);
   delete copy;

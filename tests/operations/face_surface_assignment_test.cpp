@@ -12,7 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "geometry/curves/param_curve_def.h"
 #include "geometry/entities/face_edge_direction.h"
+#include "geometry/entities/half_edge_param_curves.h"
+#include "geometry/entities/param_curve_entity.h"
 #include "geometry/entities/plane_surface.h"
 #include "geometry/entities/spline_curve.h"
 #include "geometry/spline/spline_curve_def.h"
@@ -28,6 +31,7 @@
 #include "model/topology/surface_entity.h"
 #include "model/topology/vertex.h"
 #include "operations/area_properties.h"
+#include "runtime/interval.h"
 #include "runtime/tolerance.h"
 #include "spline/curves/spline_curve_data.h"
 #include "tests/faceter/model/facet_test_bodies.h"
@@ -226,6 +230,45 @@ TEST_F(FaceSurfaceAssignmentTest, FacesBackToBackOnOneDefinitionShareItsEntityWi
     change_step_end(0, 1);
     EXPECT_EQ(saved_text(body), before);
   }
+}
+
+TEST_F(FaceSurfaceAssignmentTest, AFaceGivenItsNeighboursSplineTakesTheNeighboursParameterCurveOnTheSharedEdge) {
+  change_step_begin(0);
+  const std::vector<Face *> saddle = saddle_pair_build();
+  Body *body = body_of_faces(saddle).body;
+  make_param_curves_face(saddle[0]);
+  change_step_end(1, 0);
+  const std::string before = saved_text(body);
+
+  change_step_begin(0);
+  const SurfaceDef *shared = saddle[0]->surface->definition();
+  ObjectList faces;
+  EXPECT_EQ(face_assign_surface(saddle[1], shared, &faces), 1);
+  EXPECT_EQ(faces.count(), 1);
+  ASSERT_NE(saddle[1]->surface, nullptr);
+  EXPECT_EQ(saddle[1]->surface->definition()->equals(shared), 1);
+  int shared_edges = 0;
+  for (HalfEdge *h : topology_construction::ring_of(saddle[1]->first_loop->first_half_edge)) {
+    ASSERT_NE(h->param_curve, nullptr) << "every half-edge has its image";
+    ParamCurveDef image;
+    h->param_curve->definition(&image);
+    Interval range;
+    h->edge->param_range(&range);
+    const double start = h->sense == 0 ? range.low : -range.high;
+    const double end = h->sense == 0 ? range.high : -range.low;
+    // Its image runs from the surface parameters of its start to those of its end.
+    for (const auto &[s, vertex] : {std::pair{start, h->start_vertex()}, std::pair{end, h->end_vertex()}}) {
+      Param2 uv;
+      image.uv_at(&uv, s);
+      Point3 on;
+      shared->point_at_param(&on, &uv);
+      EXPECT_LT(distance(on, vertex->point->position), 1e-9);
+    }
+    if (h->partner != nullptr) ++shared_edges;
+  }
+  EXPECT_EQ(shared_edges, 1);
+  change_step_end(0, 1);
+  EXPECT_EQ(saved_text(body), before);
 }
 
 }  // namespace
