@@ -286,9 +286,7 @@ void face_split_torus_loops(Face *face, const TorusDef *torus) {
     Loop *second = hits[i + 1].loop;
     second->set_next(first);
     first->set_next(nullptr);
-    auto *band = new Face(face, second, 0);
-    notify_split(face, band);
-    bands.push_back(band);
+    bands.push_back(new Face(face, second, 0));
     paired.push_back(first);
     paired.push_back(second);
   }
@@ -317,6 +315,8 @@ void face_split_torus_loops(Face *face, const TorusDef *torus) {
     bands.back()->set_next(face->next);
     face->set_next(bands[1]);
   }
+  // The first band is the face itself: only the others are new parts.
+  for (size_t i = 1; i < bands.size(); ++i) notify_split(face, bands[i]);
   face->set_box(nullptr);
 }
 

@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "model/attributes/system_attribute.h"
 #include "model/objects/change_step.h"
 #include "model/topology/body.h"
 #include "model/topology/curve_entity.h"
@@ -32,36 +31,10 @@
 #include "tests/model/objects/model_step_fixture.h"
 #include "tests/operations/curved_face_fixtures.h"
 #include "tests/operations/saved_model_text.h"
+#include "tests/operations/split_note_attribute.h"
 #include "tests/operations/topology_construction_support.h"
 
-// An attribute that records, for its owner, the new part each split announces.
-extern int g_type_split_note_attribute;
 int g_type_split_note_attribute = TYPE_CODE_UNREGISTERED;
-
-namespace {
-std::multimap<ModelObject *, ModelObject *> g_announced;
-}  // namespace
-
-struct SplitNoteAttributeFields {
-  int unused;
-};
-
-class SplitNoteAttribute final : public ModelClass<SplitNoteAttribute, SystemAttribute, SplitNoteAttributeFields> {
-  MODEL_CLASS_STATICS(SplitNoteAttribute, "SplitNoteAttribute", g_type_split_note_attribute);
-
- public:
-  SplitNoteAttribute() = default;
-  explicit SplitNoteAttribute(ModelObject *owner_object) { link_at_head(owner_object); }
-  void owner_split(ModelObject *new_part) override { g_announced.emplace(owner, new_part); }
-  int debug_index(int add) override { return attribute_debug_index(add); }
-  void debug_print(FILE *stream) const override { SystemAttribute::debug_print(stream); }
-  void collect_references(ObjectList *list) const override { SystemAttribute::collect_references(list); }
-  void save_data(ObjectList *saved) const { SystemAttribute::save_data(saved); }
-  void restore_data() { SystemAttribute::restore_data(); }
-  void copy_data(ObjectList *index, const SplitNoteAttribute &source) { SystemAttribute::copy_data(index, source); }
-  void fix_pointers_data(ModelObject **table) { SystemAttribute::fix_pointers_data(table); }
-};
-
 MODEL_CLASS_DEFINE(SplitNoteAttribute);
 
 namespace {
@@ -73,15 +46,15 @@ using topology_construction::ring_of;
 
 // The one new part announced for the object; null when none or more than one was.
 ModelObject *announced_copy(ModelObject *old) {
-  if (g_announced.count(old) != 1) return nullptr;
-  return g_announced.find(old)->second;
+  if (g_split_notes.count(old) != 1) return nullptr;
+  return g_split_notes.find(old)->second;
 }
 
 class FaceExtractionTest : public RolledBackStepTest {
  protected:
   void SetUp() override {
     RolledBackStepTest::SetUp();
-    g_announced.clear();
+    g_split_notes.clear();
   }
 };
 

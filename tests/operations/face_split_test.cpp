@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,7 @@
 #include "tests/model/objects/test_widget.h"
 #include "tests/operations/curved_face_fixtures.h"
 #include "tests/operations/saved_model_text.h"
+#include "tests/operations/split_note_attribute.h"
 #include "tests/operations/topology_construction_support.h"
 
 namespace {
@@ -78,6 +80,14 @@ int doubled_sheet_euler(Body *body) {
   return static_cast<int>(c.vertices.size()) - static_cast<int>(c.edges.size()) + 2 * c.faces - 2 * (c.loops - c.faces);
 }
 
+// The face was told of each new piece once, and of nothing else.
+void expect_new_pieces_announced(Face *face, const std::vector<Face *> &pieces) {
+  std::multimap<ModelObject *, ModelObject *> expected;
+  for (Face *piece : pieces)
+    if (piece != face) expected.emplace(face, piece);
+  EXPECT_EQ(g_split_notes, expected);
+}
+
 class FaceSplitTest : public ModelTest {};
 
 TEST_F(FaceSplitTest, APlanarFaceSplitsIntoOneFacePerPiece) {
@@ -113,6 +123,8 @@ TEST_F(FaceSplitTest, APlanarFaceSplitsIntoOneFacePerPiece) {
     const std::string before = saved_text(body);
 
     change_step_begin(0);
+    g_split_notes.clear();
+    new SplitNoteAttribute(face);
     ObjectList faces;
     ModelObject *result = face_split_by_loops(face, &faces);
     EXPECT_EQ(result, nullptr);
@@ -121,6 +133,7 @@ TEST_F(FaceSplitTest, APlanarFaceSplitsIntoOneFacePerPiece) {
     EXPECT_EQ(faces.count(), counts.faces);
     EXPECT_EQ(faces.get(0), face);
     for (Face *piece : counts.face_list) EXPECT_GE(faces.index_of(piece), 0);
+    expect_new_pieces_announced(face, counts.face_list);
     expect_sound(body);
     const int pieces = static_cast<int>(c.areas.size());
     EXPECT_EQ(doubled_sheet_euler(body), 2 * (pieces - c.holes));
@@ -195,9 +208,12 @@ TEST_F(FaceSplitTest, ARingTorusFaceSplitsIntoBandsOnlyForAnEvenCountOfLoopsRoun
     const std::string before = saved_text(body);
 
     change_step_begin(0);
+    g_split_notes.clear();
+    new SplitNoteAttribute(face);
     face_split_closed_surface(face);
     const topology_construction::BodyCounts counts = count_body(body);
     ASSERT_EQ(counts.faces, c.faces_after);
+    expect_new_pieces_announced(face, counts.face_list);
     EXPECT_EQ(counts.face_list[0], face);
     expect_sound(body);
     EXPECT_EQ(counts.loops, static_cast<int>(c.azimuths.size()));
