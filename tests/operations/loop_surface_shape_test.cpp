@@ -18,6 +18,7 @@
 #include "model/topology/face.h"
 #include "model/topology/loop.h"
 #include "model/topology/surface_entity.h"
+#include "operations/point_in_face.h"
 #include "tests/faceter/model/facet_test_bodies.h"
 #include "tests/model/objects/model_step_fixture.h"
 #include "tests/operations/curved_face_fixtures.h"
@@ -101,6 +102,41 @@ TEST_F(LoopSurfaceShapeTest, AConeBandGoesRoundTheAxis) {
     EXPECT_EQ(shape.second_side, 2);
     EXPECT_NEAR(std::fabs(shape.direction.z), 1.0, 1e-12) << "along the axis";
     EXPECT_NEAR(std::hypot(shape.direction.x, shape.direction.y), 0.0, 1e-12);
+  }
+}
+
+TEST_F(LoopSurfaceShapeTest, ASmallLoopOnAConeBoundsAFinitePieceOneWayRoundAndTheRestTheOther) {
+  using namespace curved_face_fixture;
+  // The cone of the frustum fixture, radius 1 - z about z: the patch between the rulings at
+  // azimuths -0.2 and 0.2 and the circles at z = 0.1 and 0.4, its loop run either way.
+  auto on_cone = [](double z, double azimuth) {
+    return vertex_at(Point3((1 - z) * std::cos(azimuth), (1 - z) * std::sin(azimuth), z));
+  };
+  int forward_type = SHAPE_UNCLASSIFIED;
+  for (bool reversed : {false, true}) {
+    SCOPED_TRACE(reversed ? "run the other way" : "run one way");
+    Vertex *a = on_cone(0.1, -0.2), *b = on_cone(0.1, 0.2), *c = on_cone(0.4, 0.2), *d = on_cone(0.4, -0.2);
+    std::vector<Edge *> edges = {arc_edge(a, b, 0.1), line_edge(b, c), arc_edge(d, c, 0.4), line_edge(d, a)};
+    std::vector<int> senses = {0, 0, 1, 0};
+    if (reversed) {
+      edges = {line_edge(a, d), arc_edge(d, c, 0.4), line_edge(c, b), arc_edge(a, b, 0.1)};
+      senses = {0, 0, 0, 1};
+    }
+    Face *frustum = cone_frustum();
+    Face *face = new Face(ring_loop(edges, senses, nullptr), nullptr, frustum->surface, frustum->sense());
+    SurfaceLocalShape shape(SHAPE_UNCLASSIFIED);
+    loop_surface_shape(&shape, face->first_loop);
+    if (!reversed) {
+      // Whether the far side of the cone lies inside the loop, asked of the face's containment.
+      Point3 far(-0.75, 0, 0.25);
+      const int far_side = point_in_face(&far, face, nullptr, nullptr);
+      ASSERT_TRUE(far_side == PIF_INSIDE || far_side == PIF_OUTSIDE);
+      EXPECT_EQ(shape.type, far_side == PIF_OUTSIDE ? SHAPE_FINITE : SHAPE_OUTER);
+      forward_type = shape.type;
+    } else {
+      // The loop run the other way bounds the rest of the cone.
+      EXPECT_EQ(shape.type, forward_type == SHAPE_FINITE ? SHAPE_OUTER : SHAPE_FINITE);
+    }
   }
 }
 
