@@ -1,5 +1,7 @@
 #include "geometry/curves/param_curve_def.h"
 
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -18,6 +20,8 @@
 #include "runtime/interval.h"
 #include "runtime/message_codes.h"
 #include "runtime/named_option.h"
+#include "runtime/tolerance.h"
+#include "runtime/vector_types.h"
 #include "spline/curves/param_curve_data.h"
 #include "splinelib/spline_library.h"
 
@@ -139,6 +143,54 @@ ParamCurveDef *param_curve_def_transformed(ParamCurveDef *out, const ParamCurveD
 void ParamCurveDef::make_unique() { shared_impl_make_unique(&impl); }
 
 void ParamCurveDef::map_range(double a, double b) { shared_impl_map_range(&impl, reversed, a, b); }
+
+ParamCurveDef *ParamCurveDef::point_at(double s, const Param2 *uv) {
+  const ParamCurveData *own = spline();
+  if (impl == nullptr || own == nullptr) return nullptr;
+  const double t = flip(s, reversed);
+  // The point in the implementation's own plane, before the handle's offset.
+  const Param2 target(uv->u - offset_.du, uv->v - offset_.dv);
+  ParamCurveData *edited = ParamCurveData::copy(own);
+  if (edited == nullptr) return nullptr;
+  Interval range;
+  ParamCurveData::param_range(range, edited);
+  const double tolerance = g_numeric_tolerance * std::fmax(1.0, std::fabs(range.high) + std::fabs(range.low));
+  const bool at_end = std::fabs(t - range.low) < tolerance || std::fabs(t - range.high) < tolerance;
+  if (!at_end) spl_curve_insert_knot(t, edited->curve->degree, edited->curve, tolerance);
+  int dimension = 0, degree = 0, rational = 0, point_count = 0, knot_count = 0;
+  Point3 *points = nullptr;
+  double *weights = nullptr;
+  double *knots = nullptr;
+  ParamCurveData::to_arrays(edited, &dimension, &degree, &rational, &point_count, &points, &weights, &knot_count,
+                            &knots);
+  // The control point the curve passes through at t: an end one, or the one a full knot pins.
+  Param2 on;
+  ParamCurveData::point_at(on, t, edited);
+  int pinned = -1;
+  double nearest = INFINITY;
+  for (int i = 0; i < point_count; ++i) {
+    const double gap = std::hypot(points[i].x - on.u, points[i].y - on.v);
+    if (gap < nearest) {
+      nearest = gap;
+      pinned = i;
+    }
+  }
+  ParamCurveData *moved = nullptr;
+  if (pinned >= 0 && nearest <= g_resolution) {
+    points[pinned].x = target.u;
+    points[pinned].y = target.v;
+    moved = ParamCurveData::from_arrays(degree, rational, ParamCurveData::is_closed(edited),
+                                        ParamCurveData::is_periodic(edited), point_count, points, weights, 0.0,
+                                        knot_count, knots, tolerance);
+  }
+  std::free(points);
+  std::free(weights);
+  std::free(knots);
+  ParamCurveData::destroy(&edited);
+  if (moved == nullptr) return nullptr;
+  set_impl(new SplineParamCurveImpl(moved, fit_tolerance(), surface()));
+  return this;
+}
 
 ParamCurveDef *ParamCurveDef::split_at(double s, const Param2 *uv) {
   if (impl == nullptr) return nullptr;

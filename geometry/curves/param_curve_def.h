@@ -90,6 +90,11 @@ class ParamCurveDef {
   // after s; a periodic curve is opened instead into one period from s and the piece is empty.
   // uv, when given, is the point at s. Null without implementation.
   ParamCurveDef *split_at(double s, const Param2 *uv);
+  // Makes the implementation private and changes the curve so that its point at s is uv: at an
+  // end of a clamped spline the end control point moves there; elsewhere a knot of full
+  // multiplicity goes in at s and the control point the curve then passes through moves. Null,
+  // changing nothing, without a spline or when the spline cannot be changed so.
+  ParamCurveDef *point_at(double s, const Param2 *uv);
   // The surface parameter of p, starting from the curve's point at s.
   Param2 *surface_param_of_point(Param2 *out, const Point3 *p, double s) const;
   // The implementation's class name, the separator and the handle's, in a static buffer that
