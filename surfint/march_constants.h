@@ -1,0 +1,32 @@
+#pragma once
+// The fixed values of the surface marcher and of the problems that run it, in one place so that
+// the marcher and its problems agree on what "no period", "no tangent" and "no normal" mean.
+
+// The default constant: the period that means "not periodic" (compared for equality), the
+// component of default tangents, directions and parameters. Zero meets every use.
+constexpr double MARCH_DEFAULT_CONSTANT = 0.0;
+
+// A join from branch A to branch B is refused when a cosine among ta . tb, ta . D and tb . D
+// (D the unit chord) falls below this: zero refuses any arc that turns through a right angle.
+constexpr double MARCH_JOIN_LIMIT = 0.0;
+
+// Projection of a curve point onto a line's curve, in multiples of g_resolution: the point is on
+// the line once its residual along the line is below the convergence factor, and off it once its
+// distance across the line exceeds the distance factor. The distance factor is at least 1 so that
+// a point within g_resolution of the line is not rejected before the projection has settled.
+constexpr double MARCH_PROJECTION_CONVERGENCE_FACTOR = 1.0;
+constexpr double MARCH_PROJECTION_DISTANCE_FACTOR = 100.0;
+// Newton steps of that projection before it gives up, ending as off the line: the step along the
+// line is clamped to the line's range, so a point far off a curved line could otherwise circle.
+constexpr int MARCH_PROJECTION_MAX_STEPS = 50;
+
+// The tangent product given to curve points of kinds other than ordinary and junction, so that
+// they go to neither half by their tangent; also the length that marks a missing normal.
+constexpr double MARCH_ZERO_CONSTANT = 0.0;
+
+// Nested cuts allowed below the top-level box before the marching gives up.
+constexpr int MARCH_MAX_DEPTH = 25;
+
+// The default parameter range that interval_set_default gives.
+constexpr double MARCH_DEFAULT_RANGE_LOW = 0.0;
+constexpr double MARCH_DEFAULT_RANGE_HIGH = 1.0;
