@@ -59,6 +59,8 @@ class PlaneSectionMarchProblem final : public SectionMarchProblem {
   std::unique_ptr<SplineSurfaceDef> own;  // the private copy side 0 marches
   int span_count_u;
   int span_count_v;
+  std::vector<Interval> spans_u;  // the knot spans of the private surface
+  std::vector<Interval> spans_v;
   std::vector<BivariatePolynomial> patches;
   std::vector<char> built;
 };
@@ -75,6 +77,10 @@ PlaneSectionMarchProblem::PlaneSectionMarchProblem(const SplineSurfaceDef *surfa
   sides[0].surface = own.get();
   span_count_u = spline_surface_span_count_u(own->spline());
   span_count_v = spline_surface_span_count_v(own->spline());
+  spans_u.resize(span_count_u);
+  spans_v.resize(span_count_v);
+  for (int i = 0; i < span_count_u; ++i) spline_surface_span_u(spans_u[i], i, own->spline());
+  for (int j = 0; j < span_count_v; ++j) spline_surface_span_v(spans_v[j], j, own->spline());
   patches.resize(static_cast<size_t>(span_count_u) * span_count_v);
   built.assign(patches.size(), 0);
 }
@@ -90,21 +96,20 @@ void PlaneSectionMarchProblem::make_line_curve(MarchLine *line) {
 }
 
 int PlaneSectionMarchProblem::span_index(double value, bool along_u, Interval *span) const {
-  const int count = along_u ? span_count_u : span_count_v;
-  SplineSurfaceData *data = own->spline();
-  for (int i = 0; i < count; ++i) {
-    along_u ? spline_surface_span_u(*span, i, data) : spline_surface_span_v(*span, i, data);
-    if (span->high >= value) return i;
-  }
-  along_u ? spline_surface_span_u(*span, count - 1, data) : spline_surface_span_v(*span, count - 1, data);
-  return count - 1;
+  const std::vector<Interval> &spans = along_u ? spans_u : spans_v;
+  const int count = static_cast<int>(spans.size());
+  int i = 0;
+  while (i < count - 1 && spans[i].high < value) ++i;
+  *span = spans[i];
+  return i;
 }
 
 // F = (S_s x S_t) . (n + k (R - S)) on the patch S = P / w (P homogeneous): with
 // S_s x S_t = (w P_s x P_t - w_s P x P_t - w_t P_s x P) / w^3 and the view vector
 // ((n + k R) w - k P) / w, w^4 F / w = (w P_s x P_t - w_s P x P_t - w_t P_s x P) . (n + k R)
 // - k (P_s x P_t) . P, since P x P_t and P_s x P are perpendicular to P. A positive weight keeps
-// the sign of F; a polynomial patch (w = 1) gives F itself.
+// the sign of F. A polynomial patch (w = 1) gives F itself, formed as the triple product
+// P_s . (P_t x (n + k R - k P)), whose inner product is a scaling for a parallel view.
 const BivariatePolynomial &PlaneSectionMarchProblem::patch_function(int i, int j) {
   const size_t index = static_cast<size_t>(i) * span_count_v + j;
   if (built[index] != 0) return patches[index];
@@ -115,19 +120,28 @@ const BivariatePolynomial &PlaneSectionMarchProblem::patch_function(int i, int j
   BivariatePolyVector3 Ps, Pt;
   P.derivative_s(Ps);
   P.derivative_t(Pt);
-  BivariatePolynomial ws, wt;
-  w.derivative_s(ws);
-  w.derivative_t(wt);
-  const BivariatePolyVector3 normal = BivariatePolyVector3::cross(Ps, Pt);
-  BivariatePolyVector3 homogeneous_normal = BivariatePolyVector3::scale(normal, w);
-  homogeneous_normal.subtract_assign(BivariatePolyVector3::scale(BivariatePolyVector3::cross(P, Pt), ws));
-  homogeneous_normal.subtract_assign(BivariatePolyVector3::scale(BivariatePolyVector3::cross(Ps, P), wt));
   Vector3 kR, c;
   vec3_add(c, view.normal, vec3_scale(kR, view.curvature, Vector3(view.root.x, view.root.y, view.root.z)));
-  BivariatePolynomial F = BivariatePolyVector3::dot(homogeneous_normal, BivariatePolyVector3(c));
-  if (view.curvature != 0.0) {
-    BivariatePolynomial central = BivariatePolyVector3::dot(normal, P);
-    F.subtract_assign(central.multiply_assign(BivariatePolynomial(view.curvature)));
+  const BivariatePolyVector3 constant(c);
+  BivariatePolynomial F;
+  if (w.equals_constant(1.0)) {
+    BivariatePolyVector3 q = constant;
+    if (view.curvature != 0.0)
+      q.subtract_assign(BivariatePolyVector3::scale(P, BivariatePolynomial(view.curvature)));
+    F = BivariatePolyVector3::dot(Ps, BivariatePolyVector3::cross(Pt, q));
+  } else {
+    BivariatePolynomial ws, wt;
+    w.derivative_s(ws);
+    w.derivative_t(wt);
+    const BivariatePolyVector3 normal = BivariatePolyVector3::cross(Ps, Pt);
+    BivariatePolyVector3 homogeneous_normal = BivariatePolyVector3::scale(normal, w);
+    homogeneous_normal.subtract_assign(BivariatePolyVector3::scale(BivariatePolyVector3::cross(P, Pt), ws));
+    homogeneous_normal.subtract_assign(BivariatePolyVector3::scale(BivariatePolyVector3::cross(Ps, P), wt));
+    F = BivariatePolyVector3::dot(homogeneous_normal, constant);
+    if (view.curvature != 0.0) {
+      BivariatePolynomial central = BivariatePolyVector3::dot(normal, P);
+      F.subtract_assign(central.multiply_assign(BivariatePolynomial(view.curvature)));
+    }
   }
   patches[index] = F;
   built[index] = 1;
@@ -183,8 +197,7 @@ IntersectionPoint *PlaneSectionMarchProblem::line_hits(MarchLine *line, SurfaceM
   const int count = u_line ? span_count_v : span_count_u;
   IntersectionPoint *result = nullptr;
   for (int j = 0; j < count; ++j) {
-    Interval span;
-    u_line ? spline_surface_span_v(span, j, own->spline()) : spline_surface_span_u(span, j, own->spline());
+    const Interval &span = u_line ? spans_v[j] : spans_u[j];
     if (span.high <= line->range.low) continue;
     const BivariatePolynomial &F = u_line ? patch_function(fixed, j) : patch_function(j, fixed);
     Polynomial p;
@@ -205,8 +218,8 @@ MarchPoint *PlaneSectionMarchProblem::start_point(SurfaceMarcher *marcher_) {
   const bool cut_v = j1 != j0 && KNOT_CUT_V_SHARE * (j1 - j0) >= span_count_v;
   if (!cut_u && !cut_v) return nullptr;
   Param2 at(box.u.high, box.v.high);
-  if (cut_u) at.u = spline_surface_span_u(span, i0 + (i1 - i0) / 2, own->spline()).high;
-  if (cut_v) at.v = spline_surface_span_v(span, j0 + (j1 - j0) / 2, own->spline()).high;
+  if (cut_u) at.u = spans_u[i0 + (i1 - i0) / 2].high;
+  if (cut_v) at.v = spans_v[j0 + (j1 - j0) / 2].high;
   Point3 P;
   own->point_at_param(&P, &at);
   MarchCurvePoint *point =
