@@ -14,8 +14,12 @@
 
 TraceOption trace_outline_fitting("outline_fitting");
 
-UnitVector3 outline_tangent(const Point3 *X, const SurfaceDef *surface, const SectionPlane *view,
-                            const Vector3 *previous, const Param2 *hint) {
+namespace {
+
+// The direction along which N . V does not change to first order, unnormalised: its length is the
+// gradient of N . V along the surface, zero where the outline crosses itself.
+Vector3 outline_direction(const Point3 *X, const SurfaceDef *surface, const SectionPlane *view, const Param2 *hint,
+                          double *v1_out, double *v2_out, double *k1_out, double *k2_out) {
   UnitVector3 e1, e2;
   double k1 = 0.0, k2 = 0.0;
   surface->curvatures_at_point(X, &e1, &k1, &e2, &k2, hint);
@@ -25,6 +29,22 @@ UnitVector3 outline_tangent(const Point3 *X, const SurfaceDef *surface, const Se
   const double v1 = vec3_dot(V, e1), v2 = vec3_dot(V, e2);
   Vector3 a, b, t;
   vec3_sub(t, vec3_scale(a, k2 * v2, e1), vec3_scale(b, k1 * v1, e2));
+  *v1_out = v1;
+  *v2_out = v2;
+  *k1_out = k1;
+  *k2_out = k2;
+  return t;
+}
+
+}  // namespace
+
+UnitVector3 outline_tangent(const Point3 *X, const SurfaceDef *surface, const SectionPlane *view,
+                            const Vector3 *previous, const Param2 *hint) {
+  double v1 = 0.0, v2 = 0.0, k1 = 0.0, k2 = 0.0;
+  const Vector3 t = outline_direction(X, surface, view, hint, &v1, &v2, &k1, &k2);
+  Vector3 v;
+  UnitVector3 V;
+  vec3_normalise(V, view->view_vector(v, *X));
   UnitVector3 T;
   vec3_normalise(T, t);
   double orientation = 0.0;
@@ -104,7 +124,12 @@ int OutlineCurveFitter::refine_sample(double tolerance, CurveFitSample *sample) 
   // the resolution: a point whose step has come within the resolution lies on the outline.
   if (!settled && !(last_step < g_resolution)) return 0;
   sample->point->position = P;
-  sample->point->direction = outline_tangent(&P, surface, &view_, &T, hint);
+  // Where the outline crosses itself it has no direction of its own: the sample keeps the one it
+  // came with.
+  double v1 = 0.0, v2 = 0.0, k1 = 0.0, k2 = 0.0;
+  const Vector3 raw = outline_direction(&P, surface, &view_, hint, &v1, &v2, &k1, &k2);
+  if (vec3_length(raw) > OUTLINE_CROSSING_FRACTION * (std::fabs(k1) + std::fabs(k2)))
+    sample->point->direction = outline_tangent(&P, surface, &view_, &T, hint);
   return 1;
 }
 

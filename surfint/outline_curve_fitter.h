@@ -16,6 +16,9 @@ extern TraceOption trace_outline_fitting;
 constexpr unsigned OUTLINE_FIT_TRACE_STEPS = 35;
 // Newton steps of one relaxation onto the outline.
 constexpr int OUTLINE_RELAX_MAX_STEPS = 20;
+// A point where the gradient of N . V along the surface is below this share of the sum of the
+// principal curvatures' magnitudes is taken as a self-crossing of the outline.
+constexpr double OUTLINE_CROSSING_FRACTION = 1.0e-6;
 
 // The outline's unit direction at X on the surface (hint: X's parameters, or null): the tangent
 // along which N . V does not change to first order, oriented along previous when given, else so

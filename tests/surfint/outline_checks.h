@@ -41,8 +41,8 @@ struct Outline {
 
 // Samples along each record's curve (a line between its end points or over [-1, 1] of its
 // parameter, a circle over its period, any other curve over its range): on the surface within
-// on_surface, |N . unit(V)| at most perpendicular, within off_outline of the outline when that is
-// given (|N . unit(V)| over its gradient along the surface, by differences in the parameters),
+// on_surface, |N . unit(V)| at most perpendicular, within off_outline (or the curve's own fit
+// tolerance, when larger) of the outline when that is given,
 // and in the out-plane when one was given.
 inline void expect_outline(const Outline &o, const SurfaceDef &surface, const SectionPlane &view,
                            double on_surface = 1e-9, double perpendicular = 1e-9, double off_outline = 0.0) {
@@ -78,15 +78,27 @@ inline void expect_outline(const Outline &o, const SurfaceDef &surface, const Se
       surface.project_point(&x, &foot, nullptr, nullptr, nullptr, &uv);
       EXPECT_LE(distance(x, foot), on_surface);
       if (off_outline > 0.0) {
-        // First fundamental form and the differences of the outline function at the foot.
+        // Gradient steps of the outline function along the surface (first fundamental form,
+        // differences in the parameters) from the foot down to a zero of it: the distance to
+        // that zero bounds the distance to the outline, also beside a self-crossing.
         const double h = 1e-6;
-        Vector3 d[2];
-        surface.evaluate(&uv, nullptr, d, nullptr);
-        const double E = vec3_dot(d[0], d[0]), F = vec3_dot(d[0], d[1]), G = vec3_dot(d[1], d[1]);
-        const double fu = (outline_function(Param2(uv.u + h, uv.v)) - outline_function(Param2(uv.u - h, uv.v))) / (2 * h);
-        const double fv = (outline_function(Param2(uv.u, uv.v + h)) - outline_function(Param2(uv.u, uv.v - h))) / (2 * h);
-        const double gradient = std::sqrt((G * fu * fu - 2 * F * fu * fv + E * fv * fv) / (E * G - F * F));
-        EXPECT_LE(std::fabs(outline_function(uv)) / gradient, off_outline);
+        Param2 at = uv;
+        for (int step = 0; step < 8; ++step) {
+          Vector3 d[2];
+          surface.evaluate(&at, nullptr, d, nullptr);
+          const double E = vec3_dot(d[0], d[0]), F = vec3_dot(d[0], d[1]), G = vec3_dot(d[1], d[1]);
+          const double f = outline_function(at);
+          const double fu = (outline_function(Param2(at.u + h, at.v)) - outline_function(Param2(at.u - h, at.v))) / (2 * h);
+          const double fv = (outline_function(Param2(at.u, at.v + h)) - outline_function(Param2(at.u, at.v - h))) / (2 * h);
+          const double det = E * G - F * F;
+          const double gu = (G * fu - F * fv) / det, gv = (E * fv - F * fu) / det;  // the gradient's parameters
+          const double squared = fu * gu + fv * gv;
+          if (!(squared > 0.0) || f == 0.0) break;
+          at = Param2(at.u - f * gu / squared, at.v - f * gv / squared);
+        }
+        Point3 zero;
+        surface.point_at_param(&zero, &at);
+        EXPECT_LE(distance(zero, foot), std::fmax(off_outline, r->curve->fit_tolerance()));
       }
       UnitVector3 n;
       surface.normal_at_point(&n, &x, nullptr);

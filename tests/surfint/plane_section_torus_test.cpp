@@ -113,11 +113,17 @@ TEST(PlaneSectionTorus, ObliqueViewsAreMarched) {
     const char *name;
     double major, minor;
     SectionPlane view;
+    double off_outline;
+    int ends;  // distinct end points: the crossings the curves share
   };
   const Case cases[] = {
-      {"ring torus, parallel at 45 degrees", 3.0, 1.0, SectionPlane(Vector3(1.0, 0.6, 0.8))},
-      {"ring torus, eye above and aside", 3.0, 1.0, SectionPlane(Point3(9.0, 5.0, 9.0))},
-      {"spindle torus, parallel at 45 degrees", 1.0, 2.0, SectionPlane(Vector3(1.0, 0.6, 0.8))},
+      {"ring torus, parallel at 45 degrees", 3.0, 1.0, SectionPlane(Vector3(1.0, 0.6, 0.8)), g_fit_tolerance, 0},
+      {"ring torus, eye above and aside", 3.0, 1.0, SectionPlane(Point3(9.0, 5.0, 9.0)), g_fit_tolerance, 0},
+      {"spindle torus, parallel at 45 degrees", 1.0, 2.0, SectionPlane(Vector3(1.0, 0.6, 0.8)), g_fit_tolerance, 0},
+      // An eye in the plane of the tube's top circle sees the outline cross itself twice there;
+      // beside the crossings the fit strays a little further from the outline.
+      {"ring torus, eye in the plane of the top circle", 3.0, 1.0, SectionPlane(Point3(7.0, -0.4, 2.8)),
+       5.0 * g_fit_tolerance, 2},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -126,7 +132,8 @@ TEST(PlaneSectionTorus, ObliqueViewsAreMarched) {
     o.records = plane_section(&t, &c.view, nullptr, &o.plane);
     ASSERT_GT(o.count(), 0);
     EXPECT_EQ(o.plane, nullptr);
-    expect_outline(o, t, c.view, g_fit_tolerance, 1e-6, g_fit_tolerance);
+    EXPECT_EQ(distinct_end_points(o), c.ends);
+    expect_outline(o, t, c.view, g_fit_tolerance, 1e-6, c.off_outline);
     expect_outline_covers_sign_changes(o, t, c.view, sanitized_sample_count(72), 1e-4);
   }
 }
