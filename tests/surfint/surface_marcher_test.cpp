@@ -6,9 +6,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "geometry/curves/line_def.h"
 #include "runtime/debug_print.h"
 #include "runtime/message_codes.h"
 #include "runtime/trace_option.h"
@@ -425,6 +427,122 @@ TEST(SurfaceMarcher, CopyOfACurvePointOutlivesItsSource) {
   EXPECT_EQ(copy->end_point->use_count, 1);
   EXPECT_EQ(copy->params[0].u, 0.1);
   delete copy;
+}
+
+TEST(SurfaceMarcher, BaseJoinTakesOnlyOneSimpleArc) {
+  struct Case {
+    const char *name;
+    Vector3 from_tangent, to_tangent;
+    int joined;
+  };
+  // From (0, 0, 0) to (1, 0, 0).
+  const Case cases[] = {
+      {"straight", Vector3(1, 0, 0), Vector3(1, 0, 0), 1},
+      {"arc through a right angle", Vector3(1, 1, 0), Vector3(1, -1, 0), 1},
+      {"shallow arc out of the plane", Vector3(1, 0, 0.2), Vector3(1, 0, -0.2), 1},
+      {"arc through more than a right angle", Vector3(1, 2, 0), Vector3(1, -2, 0), 0},
+      {"S shape", Vector3(1, 1, 0), Vector3(1, 1, 0), 0},
+      {"turning back", Vector3(1, 0, 0), Vector3(-1, 0, 0), 0},
+      {"leaving against the chord", Vector3(-1, 0.1, 0), Vector3(-1, -0.1, 0), 0},
+  };
+  TestSurface square(Sheet::SQUARE, 0, 0);
+  CurveProblem problem(&square, line(1, 0));
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const Point3 a(0, 0, 0), b(1, 0, 0);
+    MarchCurvePoint *pa = new MarchCurvePoint(&a, nullptr, nullptr, 0), *pb = new MarchCurvePoint(&b, nullptr, nullptr, 0);
+    const UnitVector3 ta(c.from_tangent), tb(c.to_tangent);
+    MarchPoint *from = new MarchPoint(&ta, nullptr, nullptr), *to = new MarchPoint(&tb, nullptr, nullptr);
+    pa->add_branch(from, nullptr);
+    pb->add_branch(to, nullptr);
+    EXPECT_EQ(problem.MarchProblem::can_join(from, to), c.joined);
+    delete from;
+    delete to;
+  }
+}
+
+// A straight line whose derivative is half its true speed: a Newton step towards a point's foot
+// on it goes twice as far as it should, so the steps jump back and forth about the foot forever.
+class OvershootingLine final : public CurveDef {
+ public:
+  explicit OvershootingLine(const LineDef &line_) : line(line_) {}
+  CurveDef *clone() const override { return new OvershootingLine(*this); }
+  void transform(const Transform *t) override { line.transform(t); }
+  void reverse() override { line.reverse(); }
+  Box3 *box_within(Box3 *out, const Box3 *limit, const Transform *t) const override {
+    return line.box_within(out, limit, t);
+  }
+  Box3 *box_over(Box3 *out, const Interval *range, const Transform *t) const override {
+    return line.box_over(out, range, t);
+  }
+  Box3 *box_between(Box3 *out, const Point3 *a, const Point3 *b, const Transform *t) const override {
+    return line.box_between(out, a, b, t);
+  }
+  TangentCone *tangent_cone(TangentCone *out, const Interval *range, int tag, const Transform *t) const override {
+    return line.tangent_cone(out, range, tag, t);
+  }
+  UnitVector3 *tangent_at_point(UnitVector3 *out, const Point3 *p, const double *guess) const override {
+    return line.tangent_at_point(out, p, guess);
+  }
+  Vector3 *curvature_at_point(Vector3 *out, const Point3 *p, const double *guess) const override {
+    return line.curvature_at_point(out, p, guess);
+  }
+  void project_point(const Point3 *p, Point3 *foot, UnitVector3 *tangent, Vector3 *curvature, const double *guess,
+                     double *param) const override {
+    line.project_point(p, foot, tangent, curvature, guess, param);
+  }
+  double param_of_point(const Point3 *p, const double *guess) const override { return line.param_of_point(p, guess); }
+  void evaluate(double t, Point3 *position, Vector3 *d1, Vector3 *d2, int reserved, int approximate) const override {
+    line.evaluate(t, position, d1, d2, reserved, approximate);
+    if (d1 != nullptr) vec3_scale_in_place(*d1, 0.5);
+  }
+  int is_periodic() const override { return 0; }
+  int is_closed() const override { return 0; }
+  double period() const override { return 0.0; }
+  Interval *param_range(Interval *out, const Box3 *limit) const override { return line.param_range(out, limit); }
+  double length_between(double t0, double t1) const override { return line.length_between(t0, t1); }
+  double param_at_length(double t0, double length) const override { return line.param_at_length(t0, length); }
+  ParamNode *extreme_params(const Vector3 *dir) const override { return line.extreme_params(dir); }
+  int contains_point(const Point3 *p, double tol, const double *guess, double *param) const override {
+    return line.contains_point(p, tol, guess, param);
+  }
+  CurveKind kind() const override { return line.kind(); }
+  const char *kind_name() const override { return line.kind_name(); }
+  void save() const override { line.save(); }
+  TextWriter *journal_write(TextWriter *writer) const override { return line.journal_write(writer); }
+  void debug_print(const char *label, FILE *stream) const override { line.debug_print(label, stream); }
+
+ private:
+  LineDef line;
+};
+
+class OvershootingLineProblem final : public CurveProblem {
+ public:
+  using CurveProblem::CurveProblem;
+  void make_line_curve(MarchLine *march_line) override {
+    MarchProblem::make_line_curve(march_line);
+    std::unique_ptr<CurveDef> straight(march_line->curve);
+    march_line->curve = new OvershootingLine(*static_cast<LineDef *>(straight.get()));
+  }
+};
+
+TEST(SurfaceMarcher, ProjectionOntoALineThatNeverSettlesEndsOffTheLine) {
+  TestSurface square(Sheet::SQUARE, 0, 0);
+  OvershootingLineProblem problem(&square, line(0.0, 5.0));  // no crossing inside the square
+  SurfaceMarcher &m = *problem.marcher;
+  // On the line u = 0.5, its parameter a little off its position's foot.
+  const Param2 at(0.5, 0.31);
+  const Point3 p(0.5, 0.3, 0);
+  MarchCurvePoint *point = m.add_start_point(&p, &at, nullptr, MARCH_POINT_ORDINARY);
+  m.push_point(point->branches);
+  m.push_point(point->branches->next_branch);
+  m.walk_line(0, 0.5);
+  // Taken as off the line, both branches go to the half above u = 0.5 (its u is not below).
+  ASSERT_NE(m.children[1], nullptr);
+  int in_upper = 0;
+  for (MarchPoint *b = m.children[1]->points; b != nullptr; b = b->next) in_upper += b->owner == point;
+  EXPECT_EQ(in_upper, 2);
+  EXPECT_EQ(m.children[0]->points, nullptr);
 }
 
 // --- boxes that cannot be resolved -------------------------------------------------------------
