@@ -103,7 +103,8 @@ TEST(SurfaceMarcher, CurveCrossingTheBoxIsOneOpenChainInItsOrder) {
     results.list = marcher_run(&problem, nullptr);
     ASSERT_EQ(problem.chains.size(), 1u);
     const Chain &chain = problem.chains[0];
-    ASSERT_GE(chain.count, 2);
+    // The top-level box is cut at least once, so the chain has a point inside.
+    ASSERT_GE(chain.count, 3);
     EXPECT_NEAR(chain.params.front().u, c.u_first, 1e-12);
     EXPECT_NEAR(chain.params.back().u, c.u_last, 1e-12);
     // Every point lies on the curve and the chain runs along its direction of travel.
