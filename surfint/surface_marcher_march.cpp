@@ -423,13 +423,23 @@ void SurfaceMarcher::walk_line(int direction, double value) {
   walk.half0 = children[0];
   walk.half1 = children[1];
 
-  MarchPoint *pending = points;
+  // The branches not yet handed over belong to no box: an error unwinding the walk destroys them.
+  struct PendingHolder {
+    MarchPoint *list;
+    ~PendingHolder() {
+      while (list != nullptr) {
+        MarchPoint *b = list;
+        list = b->next;
+        delete b;
+      }
+    }
+  } pending{points};
   points = nullptr;
-  while (pending != nullptr) {
-    MarchPoint *branch = pending;
-    pending = branch->next;
+  while (pending.list != nullptr) {
+    MarchPoint *branch = pending.list;
+    pending.list = branch->next;
     branch->next = nullptr;
-    walk_hand_over(walk, branch, &pending);
+    walk_hand_over(walk, branch, &pending.list);
   }
   while (walk.crossings != nullptr) {
     IntersectionPoint *crossing = walk.crossings;
