@@ -20,6 +20,9 @@ constexpr double MARCH_PROJECTION_DISTANCE_FACTOR = 100.0;
 // line is clamped to the line's range, so a point far off a curved line could otherwise circle.
 constexpr int MARCH_PROJECTION_MAX_STEPS = 50;
 
+// The spread of a box's points, from which a cut at its middle is chosen, starts from the empty
+// Interval (its default), which the union with the first point replaces.
+
 // The tangent product given to curve points of kinds other than ordinary and junction, so that
 // they go to neither half by their tangent; also the length that marks a missing normal.
 constexpr double MARCH_ZERO_CONSTANT = 0.0;

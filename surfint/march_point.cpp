@@ -76,6 +76,11 @@ bool MarchCurvePoint::detach_branch(MarchPoint *branch) {
   return last;
 }
 
+void MarchCurvePoint::join_copies(MarchCurvePoint *other) {
+  next_copy = other->next_copy;
+  other->next_copy = this;
+}
+
 int MarchCurvePoint::branch_count() const {
   if (branches == nullptr) return 0;
   int count = 0;

@@ -73,6 +73,8 @@ class MarchCurvePoint {
   // Unlinks the branch and keeps this point even when it is left without branches (a branch
   // moving to a copy of the point): true when the ring is empty.
   bool detach_branch(MarchPoint *branch);
+  // Links this lone point into other's copy ring: the same place at other parameters.
+  void join_copies(MarchCurvePoint *other);
   // Branches in the ring (0 without any).
   int branch_count() const;
 

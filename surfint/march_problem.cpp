@@ -72,14 +72,15 @@ int MarchProblem::can_join(MarchPoint *from, MarchPoint *to) {
   const double s_shape = vec3_dot(turn_a, turn_b);
   const bool refused = cosines[0] < MARCH_JOIN_LIMIT || cosines[1] < MARCH_JOIN_LIMIT ||
                        cosines[2] < MARCH_JOIN_LIMIT || s_shape > g_resolution;
-  if (refused && trace_marching.at(30)) {
-    std::fputs("join refused: from tangent ", g_debug_file);
-    vec3_debug_print(ta, g_debug_file);
-    std::fputs(" to tangent ", g_debug_file);
-    vec3_debug_print(tb, g_debug_file);
-    std::fputs(" chord ", g_debug_file);
-    vec3_debug_print(d, g_debug_file);
-    std::fputc('\n', g_debug_file);
+  FILE *out = refused ? march_trace_stream(30) : nullptr;
+  if (out != nullptr) {
+    std::fputs("join refused: from tangent ", out);
+    vec3_debug_print(ta, out);
+    std::fputs(" to tangent ", out);
+    vec3_debug_print(tb, out);
+    std::fputs(" chord ", out);
+    vec3_debug_print(d, out);
+    std::fputc('\n', out);
   }
   return refused ? 0 : 1;
 }
@@ -133,8 +134,8 @@ SurfaceIntersection *MarchProblem::curve_results(MarchLink *link, const Box3 *bo
     for (int s = 0; s < MARCH_SIDE_COUNT; ++s)
       if (parametric[s]) params[s][i] = p->owner->params[s];
   }
-  if (trace_marching.at(10))
-    std::fprintf(g_debug_file, "marched curve of %d points%s\n", n, link->closed ? ", closed" : "");
+  if (FILE *out = march_trace_stream(10))
+    std::fprintf(out, "marched curve of %d points%s\n", n, link->closed ? ", closed" : "");
   std::unique_ptr<CurveFitter> fitter(
       make_curve(link->closed ? -n : n, positions.data(), tangents.data(),
                  parametric[0] ? params[0].data() : nullptr, parametric[1] ? params[1].data() : nullptr));

@@ -10,7 +10,7 @@
 #include "surfint/march_constants.h"
 #include "surfint/march_problem.h"
 
-TraceOption trace_marching("trace_marching");
+TraceOption trace_marching("marching");
 int g_march_depth = 0;
 
 namespace {
@@ -181,7 +181,7 @@ void SurfaceMarcher::push_point(MarchPoint *branch) {
 SurfaceIntersection *marcher_run(MarchProblem *problem, const Box3 *box) {
   SurfaceMarcher *marcher = problem->marcher;
   if (marcher == nullptr) return nullptr;
-  if (trace_marching.at(10)) std::fputs("marcher_run\n", g_debug_file);
+  if (FILE *out = march_trace_stream(10)) std::fputs("marcher_run\n", out);
   marcher->march(box);
   marcher->finish();
   for (MarchLink *link = marcher->links; link != nullptr; link = link->next) {
@@ -202,6 +202,8 @@ SurfaceIntersection *marcher_run(MarchProblem *problem, const Box3 *box) {
   problem->results = nullptr;
   return results;
 }
+
+FILE *march_trace_stream(unsigned level) { return trace_marching.at(level) ? g_debug_file : nullptr; }
 
 int march_next_direction(int direction, const MarchProblem *problem) {
   switch (direction) {

@@ -8,6 +8,7 @@
 // The marching is process-wide (g_march_depth): one marching runs at a time.
 
 #include <cstddef>
+#include <cstdio>
 
 #include "runtime/box3.h"
 #include "runtime/param_box.h"
@@ -23,6 +24,9 @@ struct SurfaceIntersection;
 // 30 the points of each box, every decision and the reasons of refusals, 35 the projection tests
 // of points on lines.
 extern TraceOption trace_marching;
+
+// The debug stream when trace_marching is at level or above and a stream is open, else null.
+FILE *march_trace_stream(unsigned level);
 
 // The nesting depth of SurfaceMarcher::march: 0 for the top-level box.
 extern int g_march_depth;

@@ -29,7 +29,7 @@ bool march_is_start_kind(int kind) {
 // abandons its box.
 bool march_quiet_error(const MarchProblem *problem, int code) {
   if (problem->quiet == 0) raise_error(code);
-  if (trace_marching.at(30)) std::fprintf(g_debug_file, "box abandoned: error %d\n", code);
+  if (FILE *out = march_trace_stream(30)) std::fprintf(out, "box abandoned: error %d\n", code);
   return true;
 }
 
@@ -90,13 +90,13 @@ void march_free_crossings(IntersectionPoint *list) {
   }
 }
 
-void march_trace_box(const SurfaceMarcher *m, const char *what) {
-  std::fprintf(g_debug_file, "%s depth %d split %d\n", what, g_march_depth, m->split_code);
+void march_trace_box(const SurfaceMarcher *m, const char *what, FILE *out) {
+  std::fprintf(out, "%s depth %d split %d\n", what, g_march_depth, m->split_code);
   for (int s = 0; s < MARCH_SIDE_COUNT; ++s)
     if (m->problem->sides[s].present()) {
-      std::fprintf(g_debug_file, "  side %d ", s);
-      m->sides[s].box.debug_print("x", g_debug_file);
-      std::fputc('\n', g_debug_file);
+      std::fprintf(out, "  side %d ", s);
+      m->sides[s].box.debug_print("x", out);
+      std::fputc('\n', out);
     }
 }
 
@@ -166,8 +166,9 @@ void march_distribute_point(MarchPoint *branch, SurfaceMarcher *half0, SurfaceMa
 namespace {
 
 // After the branches of point went to the halves: a half that received none gets a placeholder,
-// so that it knows of the curve point on its edge; a seam copy left without branches goes.
-void march_finish_distribution(MarchCurvePoint *point, MarchCurvePoint *copy, SurfaceMarcher *half0,
+// so that it knows of the curve point on its edge; a seam copy left without branches goes. False
+// when the point itself is gone.
+bool march_finish_distribution(MarchCurvePoint *point, MarchCurvePoint *copy, SurfaceMarcher *half0,
                                SurfaceMarcher *half1) {
   SurfaceMarcher *halves[2] = {half0, half1 != half0 ? half1 : nullptr};
   for (SurfaceMarcher *half : halves) {
@@ -177,8 +178,10 @@ void march_finish_distribution(MarchCurvePoint *point, MarchCurvePoint *copy, Su
     point->add_branch(placeholder, nullptr);
     half->push_point(placeholder);
   }
-  if (point->branches == nullptr) delete point;
   if (copy != nullptr && copy->branches == nullptr) delete copy;
+  if (point->branches != nullptr) return true;
+  delete point;
+  return false;
 }
 
 }  // namespace
@@ -231,8 +234,8 @@ void SurfaceMarcher::walk_hand_over(Walk &walk, MarchPoint *branch, MarchPoint *
     x = next;
   }
   on_line = on_line && r <= g_resolution;
-  if (trace_marching.at(35))
-    std::fprintf(g_debug_file, "projection onto line: %s at %g, distance %g\n",
+  if (FILE *out = march_trace_stream(35))
+    std::fprintf(out, "projection onto line: %s at %g, distance %g\n",
                  on_line ? "on" : "off", x, r);
 
   if (on_line && !march_is_start_kind(point->kind)) {
@@ -311,13 +314,18 @@ void SurfaceMarcher::walk_crossing(Walk &walk, IntersectionPoint *crossing) {
   Point3 c;
   Vector3 derivative(0.0, 0.0, 0.0);
   if (walk.line->curve != nullptr) walk.line->curve->evaluate(x, &c, &derivative, nullptr, 0, 0);
+  // The two passes of a closed seam stand for one place: curves ending there share its end point.
+  MarchCurvePoint *first_pass = nullptr;
   for (int pass = 0; pass < passes; ++pass) {
     if (pass == 1) (u_line ? on_s.u : on_s.v) = walk.other_end;
     const Param2 *pa = s == 0 ? &on_s : (other_known ? &crossing->surface_param : nullptr);
     const Param2 *pb = s == 1 ? &on_s : (other_known ? &crossing->surface_param : nullptr);
     MarchCurvePoint *point = add_start_point(&crossing->position, pa, pb, MARCH_POINT_ORDINARY);
     if (point == nullptr) continue;
-    if (closed_seam) point->kind = MARCH_POINT_JUNCTION;
+    if (closed_seam) {
+      point->kind = MARCH_POINT_JUNCTION;
+      if (first_pass != nullptr) point->join_copies(first_pass);
+    }
 
     // Which branches the box does not take: outside the other side's box, or at an end of the
     // line whose neighbouring edge has been dealt with.
@@ -376,7 +384,7 @@ void SurfaceMarcher::walk_crossing(Walk &walk, IntersectionPoint *crossing) {
     SurfaceMarcher *second = pass == 0 ? walk.half1 : walk.half0;
     if (copy != nullptr) second = first;
     for (MarchPoint *b : branches) march_distribute_point(b, first, second, &across_vector, copy);
-    march_finish_distribution(point, copy, first, second);
+    if (march_finish_distribution(point, copy, first, second)) first_pass = point;
   }
 }
 
@@ -401,9 +409,9 @@ void SurfaceMarcher::walk_line(int direction, double value) {
   walk.value = value;
   MarchLine line(direction, value, u_line ? block.box.v : block.box.u);
   walk.line = &line;
-  if (trace_marching.at(20)) {
-    std::fprintf(g_debug_file, "walk line %d at %g\n", direction, value);
-    march_trace_box(this, "  in box");
+  if (FILE *out = march_trace_stream(20)) {
+    std::fprintf(out, "walk line %d at %g\n", direction, value);
+    march_trace_box(this, "  in box", out);
   }
   problem->make_line_curve(&line);
   walk.crossings = problem->line_hits(&line, this);
@@ -415,13 +423,23 @@ void SurfaceMarcher::walk_line(int direction, double value) {
   walk.half0 = children[0];
   walk.half1 = children[1];
 
-  MarchPoint *pending = points;
+  // The branches not yet handed over belong to no box: an error unwinding the walk destroys them.
+  struct PendingHolder {
+    MarchPoint *list;
+    ~PendingHolder() {
+      while (list != nullptr) {
+        MarchPoint *b = list;
+        list = b->next;
+        delete b;
+      }
+    }
+  } pending{points};
   points = nullptr;
-  while (pending != nullptr) {
-    MarchPoint *branch = pending;
-    pending = branch->next;
+  while (pending.list != nullptr) {
+    MarchPoint *branch = pending.list;
+    pending.list = branch->next;
     branch->next = nullptr;
-    walk_hand_over(walk, branch, &pending);
+    walk_hand_over(walk, branch, &pending.list);
   }
   while (walk.crossings != nullptr) {
     IntersectionPoint *crossing = walk.crossings;
@@ -541,7 +559,7 @@ int SurfaceMarcher::resolve_box(int single_count, int pair_count, MarchPoint **s
 
   for (int j = 0; j < joins; ++j)
     if (!problem->can_join(from[j], to[j])) {
-      if (trace_marching.at(30)) std::fputs("join refused: box cut\n", g_debug_file);
+      if (FILE *out = march_trace_stream(30)) std::fputs("join refused: box cut\n", out);
       return 0;
     }
   for (int j = 0; j < joins; ++j) {
@@ -613,11 +631,15 @@ int SurfaceMarcher::resolve_double_point(MarchPoint **single, MarchPoint **pair,
 
 namespace {
 
-// The branch of the same place as first, in another chain of marcher, that first's chain may
-// follow: the end of a chain (or first's own chain's end, which closes it); null for none.
-MarchPoint *march_meeting_branch(MarchPoint *first, const SurfaceMarcher *marcher) {
-  for (MarchPoint *b = first->next_branch; b != first; b = b->next_branch)
-    if (b->marcher == marcher && b->link != nullptr && b->next == nullptr) return b;
+// The branch of first's ring, other than first unless itself is set, that ends a chain of
+// marcher: where first's chain may follow (or, at its own chain's end, close); null for none.
+MarchPoint *march_meeting_branch(MarchPoint *first, const SurfaceMarcher *marcher, bool itself) {
+  MarchPoint *b = first;
+  do {
+    if ((itself || b != first) && b->marcher == marcher && b->link != nullptr && b->next == nullptr)
+      return b;
+    b = b->next_branch;
+  } while (b != first);
   return nullptr;
 }
 
@@ -663,7 +685,7 @@ void SurfaceMarcher::merge_children() {
     MarchPoint *first = link->first;
     MarchPoint *end = link->closed || first->owner->kind == MARCH_POINT_JUNCTION
                           ? nullptr
-                          : march_meeting_branch(first, this);
+                          : march_meeting_branch(first, this, false);
     if (end == nullptr) {
       slot = &link->next;
     } else if (end->link == link) {
@@ -680,14 +702,16 @@ void SurfaceMarcher::finish() {
     MarchLink *link = *slot;
     MarchPoint *first = link->first;
     MarchCurvePoint *point = first->owner;
-    MarchCurvePoint *copy = point->next_copy;
-    MarchPoint *end = link->closed || point->kind == MARCH_POINT_JUNCTION || copy == point
-                          ? nullptr
-                          : copy->branches;
-    if (end == nullptr || end->link == nullptr || end->next != nullptr) {
+    MarchCurvePoint *copy = nullptr;
+    MarchPoint *end = nullptr;
+    if (!link->closed && point->kind != MARCH_POINT_JUNCTION)
+      for (copy = point->next_copy; copy != point && end == nullptr; copy = copy->next_copy)
+        if (copy->branches != nullptr) end = march_meeting_branch(copy->branches, this, true);
+    if (end == nullptr) {
       slot = &link->next;
       continue;
     }
+    copy = end->owner;
     if (end->link == link) {
       link->closed = 1;
       slot = &link->next;
@@ -723,7 +747,7 @@ void SurfaceMarcher::march_box(const Box3 *box) {
   if (!box3_overlap(sides[0].patch_box, sides[1].patch_box) ||
       !box3_overlap(sides[0].patch_box, box) || !box3_overlap(sides[1].patch_box, box))
     return;
-  if (trace_marching.at(20)) march_trace_box(this, "march");
+  if (FILE *out = march_trace_stream(20)) march_trace_box(this, "march", out);
 
   for (int s = 0; s < MARCH_SIDE_COUNT; ++s) {
     if (!problem->sides[s].present()) continue;
@@ -746,10 +770,11 @@ void SurfaceMarcher::march_box(const Box3 *box) {
       break;
     }
     if (kind == MARCH_POINT_END || b->line_state == MARCH_LINE_PLACEHOLDER) continue;
+    // A placeholder stands for no branch: it never makes its point a pair.
     int here = 0;
     const MarchPoint *r = b;
     do {
-      if (r->marcher == this) ++here;
+      if (r->marcher == this && r->line_state != MARCH_LINE_PLACEHOLDER) ++here;
       r = r->next_branch;
     } while (r != b);
     if (here == 1) {
@@ -768,10 +793,10 @@ void SurfaceMarcher::march_box(const Box3 *box) {
       cut = b;
     }
   }
-  if (trace_marching.at(30)) {
-    std::fprintf(g_debug_file, "box points: %d singles, %d pairs%s\n", single_count, pair_count,
+  if (FILE *out = march_trace_stream(30)) {
+    std::fprintf(out, "box points: %d singles, %d pairs%s\n", single_count, pair_count,
                  cut != nullptr ? ", cut point" : "");
-    for (const MarchPoint *b = points; b != nullptr; b = b->next) b->debug_print(g_debug_file);
+    for (const MarchPoint *b = points; b != nullptr; b = b->next) b->debug_print(out);
   }
   if (cut == nullptr && (parent == nullptr || parent->split_code == MARCH_SPLIT_THROUGH_POINT))
     cut = problem->start_point(this);
@@ -831,7 +856,7 @@ void SurfaceMarcher::march_box(const Box3 *box) {
       return;
     }
   }
-  if (trace_marching.at(30)) std::fprintf(g_debug_file, "cut %d at %g\n", direction, value);
+  if (FILE *out = march_trace_stream(30)) std::fprintf(out, "cut %d at %g\n", direction, value);
 
   walk_line(direction, value);
   ++g_march_depth;
