@@ -5,7 +5,14 @@
 #include "runtime/interval.h"
 
 class LinearParamMap;
+class SurfacePairProblem;
 class SurfacePoint;
+
+// Intersects side's curve (a boundary side of one of the problem's surfaces) with the other
+// surface and files each hit: crossings as boundary starts, touching hits as start or isolated
+// points, tangent contacts as conic arcs; stretches lying in the other surface become records at
+// once. A stretch along one of the second surface's first four sides marks that side as done.
+void intersect_boundary_curve(SurfacePairProblem *problem, LinearParamMap *side);
 
 // t moved by whole periods to within g_direction_tolerance of [low, high], then clamped to it.
 double periodic_param_into_range(double t, double period, double low, double high);
