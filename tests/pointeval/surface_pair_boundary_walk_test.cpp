@@ -2,18 +2,22 @@
 
 #include <cmath>
 #include <memory>
+#include <numbers>
 #include <vector>
 
 #include "geometry/curves/curve_def.h"
 #include "geometry/curves/param_curve_def.h"
+#include "geometry/spline/spline_curve_def.h"
 #include "geometry/spline/spline_surface_def.h"
 #include "geometry/surfaces/surface_def.h"
 #include "geometry/surfaces/surface_intersection_record.h"
+#include "nsided_patch_fixtures.h"
 #include "pointeval/conic_arc.h"
 #include "pointeval/spline_surface_adaptor.h"
 #include "pointeval/surface_pair_boundary.h"
 #include "pointeval/surface_pair_problem.h"
 #include "runtime/tolerance.h"
+#include "spline/curves/spline_curve_data.h"
 #include "spline/surfaces/spline_surface_data.h"
 
 namespace {
@@ -268,4 +272,81 @@ TEST(IntersectBoundaryCurve, StretchesFoundOnTheSecondsSidesMarkNothing) {
   pair.walk_sides(pair.second(), false);
   EXPECT_EQ(pair.records().size(), 4u);
   for (int done : pair.problem.second_boundary_done) EXPECT_EQ(done, 0);
+}
+
+namespace {
+
+// The straight segment from a to b as a cubic spline whose parameter runs over [0, |b - a|]
+// at unit speed.
+SplineCurveDef straight_spline(const Point3 &a, const Point3 &b) {
+  Point3 points[4];
+  for (int i = 0; i < 4; ++i) {
+    const double f = i / 3.0;
+    points[i] = Point3(a.x + f * (b.x - a.x), a.y + f * (b.y - a.y), a.z + f * (b.z - a.z));
+  }
+  const double l = distance(a, b);
+  const double knots[] = {0, 0, 0, 0, l, l, l, l};
+  return SplineCurveDef(SplineCurveData::from_arrays(3, 0, 0, 0, 4, points, nullptr, 0.0, 8, knots,
+                                                     g_numeric_tolerance, nullptr),
+                        0.0, nullptr, nullptr, nullptr, nullptr);
+}
+
+// A regular hexagon of circumradius 2 in z = 0 as an n-sided patch whose straight sides are
+// splines, with its approximating spline, through which the searches evaluate it beyond the
+// n-gon.
+SurfaceDef *planar_hexagon() {
+  constexpr int n = 6;
+  auto patch = std::make_unique<NSidedPatch>(n);
+  std::vector<Point3> corners;
+  for (int k = 0; k < n; ++k) {
+    const double angle = 2.0 * std::numbers::pi * k / n;
+    corners.emplace_back(2.0 * std::cos(angle), 2.0 * std::sin(angle), 0.0);
+  }
+  for (int k = 0; k < n; ++k) {
+    const SplineCurveDef side = straight_spline(corners[k], corners[(k + 1) % n]);
+    const Vector3 up(0, 0, 1);
+    EXPECT_NE(patch->set_side_kind1(k, &side, &up, 0.0, distance(corners[k], corners[(k + 1) % n]), 1.0),
+              nullptr);
+  }
+  int count = 0;
+  EXPECT_NE(patch->fit_spline(1e-3, &count, 0, -1.0), nullptr);
+  return new SplineSurfaceDef(patch.release());
+}
+
+}  // namespace
+
+// Two copies of one hexagonal patch. Walking all six sides of the first finds each lying in the
+// second; only entries of the four-entry done array are marked and the fields after it keep their
+// values; every side of the second not marked, the two past the fourth among them, is walked and
+// gives its own record. Walking only the second's sides, the stretch along the first's side 5
+// among them, marks nothing.
+TEST(IntersectBoundaryCurve, SixSidedPatchesWalkEverySideAndMarkOnlyTheFirstFour) {
+  {
+    Pair pair(planar_hexagon(), planar_hexagon());
+    ASSERT_EQ(pair.first()->boundary_count(), 6);
+    ASSERT_EQ(pair.second()->boundary_count(), 6);
+    pair.walk_sides(pair.first(), false);
+    const size_t from_first = pair.records().size();
+    EXPECT_EQ(from_first, 6u);
+    size_t unmarked = 2;
+    for (int done : pair.problem.second_boundary_done) {
+      EXPECT_TRUE(done == 0 || done == 1);
+      if (done == 0) ++unmarked;
+    }
+    EXPECT_EQ(pair.problem.last_start_magnitude, g_unset_double);
+    EXPECT_EQ(pair.problem.last_end_magnitude, g_unset_double);
+    pair.walk_sides(pair.second(), true);
+    EXPECT_EQ(pair.records().size(), from_first + unmarked);
+    for (const SurfaceIntersection *r : pair.records()) EXPECT_EQ(r->kind, SSI_SAME_NORMALS);
+  }
+  {
+    Pair pair(planar_hexagon(), planar_hexagon());
+    for (int i = 0; i < 6; ++i) {
+      SCOPED_TRACE(i);
+      intersect_boundary_curve(&pair.problem, pair.second()->boundary(i));
+      for (int done : pair.problem.second_boundary_done) EXPECT_EQ(done, 0);
+    }
+    EXPECT_EQ(pair.records().size(), 6u);
+    EXPECT_EQ(pair.problem.last_start_magnitude, g_unset_double);
+  }
 }
