@@ -9,6 +9,7 @@
 #include "geometry/curves/param_curve_def.h"
 #include "geometry/spline/spline_curve_def.h"
 #include "geometry/spline/spline_surface_def.h"
+#include "geometry/surfaces/plane_def.h"
 #include "geometry/surfaces/surface_def.h"
 #include "geometry/surfaces/surface_intersection_record.h"
 #include "nsided_patch_fixtures.h"
@@ -279,6 +280,74 @@ TEST(IntersectBoundaryCurve, ATangentPointCutsTheStretchIntoTwoPiecesAtAnArc) {
       r->curve->derivative_at(&d, t, 0, 0);
       EXPECT_GT(vec3_dot(d, across), 0.0) << t;
     }
+  }
+}
+
+// Against an analytic plane the boundary curves go to the curve-surface intersector's list. The
+// plane x = 0.5 crosses the patch z = 0 from its side y = 0 to its side y = 1: a boundary start at
+// each end entering the face. The plane y = 0 holds the side v = 0: one ordinary record along it
+// in the sense of nA x nB, with its image on the patch and none on the plane, which has no
+// parameters of its own.
+TEST(IntersectBoundaryCurve, AgainstAnAnalyticPlaneTheHitListIsWalked) {
+  const Vector3 x(1, 0, 0), y(0, 1, 0);
+  struct Case {
+    const char *name;
+    Point3 root;
+    Vector3 normal;
+  };
+  const Case crossing[] = {{"x = 0.5, normal +x", Point3(0.5, 0, 0), Vector3(1, 0, 0)},
+                           {"x = 0.5, normal -x", Point3(0.5, 0, 0), Vector3(-1, 0, 0)}};
+  const Point3 ends[2] = {Point3(0.5, 0.0, 0.0), Point3(0.5, 1.0, 0.0)};
+  for (const Case &c : crossing) {
+    SCOPED_TRACE(c.name);
+    const UnitVector3 unit(c.normal);
+    const Vector3 n(unit.x, unit.y, unit.z);
+    Pair pair(new SplineSurfaceDef(affine_patch(Point3(0, 0, 0), x, y)), new PlaneDef(&c.root, &n));
+    pair.walk_both();
+    bool found[2] = {false, false};
+    for (bool forward : {true, false})
+      for (const FoundPointNode *node :
+           nodes(forward ? pair.problem.forward_starts : pair.problem.backward_starts)) {
+        const Point3 at = static_cast<SurfacePairConic *>(node->point)->pair.midpoint();
+        const int end = distance(at, ends[0]) < distance(at, ends[1]) ? 0 : 1;
+        SCOPED_TRACE(end);
+        EXPECT_LT(distance(at, ends[end]), 1e-7);
+        found[end] = true;
+        const Vector3 d = entering_direction(pair.problem, node, forward);
+        EXPECT_GT((end == 0 ? 1.0 : -1.0) * d.y, 0.0);
+      }
+    EXPECT_TRUE(found[0]);
+    EXPECT_TRUE(found[1]);
+    EXPECT_EQ(pair.problem.isolated_points, nullptr);
+    EXPECT_EQ(pair.problem.results, nullptr);
+  }
+  const Case holding[] = {{"y = 0, normal -y", Point3(0, 0, 0), Vector3(0, -1, 0)},
+                          {"y = 0, normal +y", Point3(0, 0, 0), Vector3(0, 1, 0)}};
+  for (const Case &c : holding) {
+    SCOPED_TRACE(c.name);
+    Pair pair(new SplineSurfaceDef(affine_patch(Point3(0, 0, 0), x, y)),
+              new PlaneDef(&c.root, &c.normal));
+    auto *own = static_cast<SplineSurfaceAdaptor *>(pair.adaptor_a.get());
+    intersect_boundary_curve(&pair.problem, own->boundary(own->index_of_side(BOX_SIDE_V_LOW)));
+    const std::vector<SurfaceIntersection *> records = pair.records();
+    ASSERT_EQ(records.size(), 1u);
+    const SurfaceIntersection *r = records[0];
+    EXPECT_EQ(r->kind, SSI_ORDINARY);
+    const double sense = c.normal.y < 0.0 ? 1.0 : -1.0;  // (nA x nB).x
+    EXPECT_LT(distance(curve_point(r->curve, r->start_param), Point3(sense > 0 ? 0 : 1, 0, 0)), 1e-9);
+    EXPECT_LT(distance(curve_point(r->curve, r->end_param), Point3(sense > 0 ? 1 : 0, 0, 0)), 1e-9);
+    Vector3 d;
+    r->curve->derivative_at(&d, 0.5 * (r->start_param + r->end_param), 0, 0);
+    EXPECT_GT(sense * d.x, 0.0);
+    const bool a_is_patch = pair.problem.adaptor_a->surface->is_parametric() != 0;
+    std::unique_ptr<ParamCurveDef> on_patch(r->curve->param_curve(a_is_patch ? 1 : 2));
+    ASSERT_NE(on_patch, nullptr);
+    for (int i = 0; i <= 10; ++i) {
+      const double t = r->start_param + (r->end_param - r->start_param) * i / 10.0;
+      EXPECT_LT(distance(image_point(*on_patch, t), curve_point(r->curve, t)), 1e-7);
+    }
+    std::unique_ptr<ParamCurveDef> on_plane(r->curve->param_curve(a_is_patch ? 2 : 1));
+    EXPECT_EQ(on_plane, nullptr);
   }
 }
 
