@@ -14,6 +14,8 @@
 
 class ConicArc;
 class CurveDef;
+class CurvePoint;
+class LinearParamMap;
 class MarchedChain;
 class SearchCell;
 struct ParamCurveData;
@@ -158,6 +160,18 @@ class SurfacePairProblem : public FoundPointSet {
                     FoundPointNode *start, FoundPointNode *end);
   // One point record per isolated point, its contact classified where the conic allows.
   void emit_isolated_points();
+  // The boundary piece *curve over [a, b] completed with its parameter curves (taken from a
+  // spline curve or fitted) and recorded as record_curve does; the curve is taken over and
+  // *curve may be replaced by the definition recorded.
+  void add_boundary_piece(CurveDef **curve, double a, double b, int e, FoundPointNode *start,
+                          FoundPointNode *end);
+
+  // --- boundary walk ------------------------------------------------------------------------
+  // The stretch [t0, t1] of side's curve that lies in the other surface, its ends cp0/sp0 and
+  // cp1/sp1 (curve point, point on the other surface): cut where the contact changes, each cut
+  // a conic arc, each piece between cuts a record.
+  void add_coincident_stretch(LinearParamMap *side, const Interval &stretch, CurvePoint *cp0,
+                              SurfacePoint *sp0, CurvePoint *cp1, SurfacePoint *sp1);
 
   SurfaceAdaptor *adaptor_a = nullptr;
   SurfaceAdaptor *adaptor_b = nullptr;
