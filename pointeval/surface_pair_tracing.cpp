@@ -33,6 +33,9 @@ constexpr double SPLIT_PARALLEL_COSINE = 1.0 - 1e-12;
 constexpr double SPLIT_PERPENDICULAR_COSINE = 1e-12;
 constexpr double SPLIT_RIGHT_ANGLE = 1.57079632679489661923;
 constexpr double SPLIT_NARROW_ANGLE = 0.25;
+// Cones this close (radians) may meet where two pieces share a corner: the pair counts as
+// tangential rather than crossing.
+constexpr double SPLIT_CONE_MARGIN = 1e-3;
 // The most node pairs the split-tree search visits.
 constexpr int SPLIT_SEARCH_LIMIT = 20000;
 // Asymptote directions agree when their dot product exceeds this.
@@ -82,7 +85,7 @@ int split_node_pair_class(SurfaceSplitNode *p, SurfaceSplitNode *q) {
   if (mp + mq >= SPLIT_RIGHT_ANGLE) return 2;
   if ((mp > SPLIT_NARROW_ANGLE || mq > SPLIT_NARROW_ANGLE) && axis_angle(p, q) < mp + mq) return 2;
   const double s = p->v_extent_angle() + q->v_extent_angle();
-  if (axis_angle(p, q) > s) return 0;
+  if (axis_angle(p, q) > s + SPLIT_CONE_MARGIN) return 0;
   return p->v_extent < SPLIT_NARROW_ANGLE && q->v_extent < SPLIT_NARROW_ANGLE ? 1 : 2;
 }
 
