@@ -80,10 +80,14 @@ void expect_accurate(const SurfaceIntersection *list, const Exact &a, SplineSurf
       Vector3 d;
       SplineCurveData::evaluate(t, data, &p, &d, nullptr);
       worst = std::fmax(worst, std::fmax(a.distance(p), b.distance(p)));
-      const Vector3 along = unit(cross(unit(a.gradient(p)), unit(b.gradient(p))));
-      const Vector3 tangent = unit(d);
-      EXPECT_GT(dot(tangent, along), 0.0) << "t " << t;
-      worst_turn = std::fmax(worst_turn, std::sqrt(dot(cross(tangent, along), cross(tangent, along))));
+      // Where the normals are parallel (a singular point) the tangent has no reference.
+      const Vector3 normal_cross = cross(unit(a.gradient(p)), unit(b.gradient(p)));
+      if (dot(normal_cross, normal_cross) > 1e-6) {
+        const Vector3 along = unit(normal_cross);
+        const Vector3 tangent = unit(d);
+        EXPECT_GT(dot(tangent, along), 0.0) << "t " << t << " at " << p.x << " " << p.y << " " << p.z;
+        worst_turn = std::fmax(worst_turn, std::sqrt(dot(cross(tangent, along), cross(tangent, along))));
+      }
       Param2 uv;
       Point3 q;
       ParamCurveData::point_at(uv, t, curve->param_spline1());
@@ -116,6 +120,10 @@ SplineSurfaceData *affine_patch(const std::function<Point3(double, double)> &at)
                                         8, knots, g_direction_tolerance);
 }
 
+bool on_side_of_unit_square(const Point3 &p) {
+  const double tol = 1e-6;
+  return std::fabs(p.x) < tol || std::fabs(p.x - 1) < tol || std::fabs(p.y) < tol || std::fabs(p.y - 1) < tol;
+}
 
 // Takes the problem's result list, freed at the end of the scope.
 struct Results {
@@ -177,6 +185,40 @@ TEST(IntersectSurfacePair, CrossingPlanesGiveOneLineEndToEnd) {
     } else {
       expect_accurate(results.list, wall_form, wall_data, flat_form, flat_data, g_resolution);
     }
+  }
+}
+
+// The saddle z = (x - 1/2)(y - 1/2) meets z = 0 in the two lines through the saddle point: four
+// branches from the boundary, all ending at one shared end point there. The trace nears the
+// saddle point in steps that shrink with the distance; it must still reach it.
+TEST(IntersectSurfacePair, SaddleGivesFourBranchesSharingTheSaddlePoint) {
+  SplineSurfaceData *saddle_data =
+      csi_fixture::height_patch(1, 1, [](int i, int j) { return (i / 3.0 - 0.5) * (j / 3.0 - 0.5); });
+  SplineSurfaceData *flat_data = csi_fixture::height_patch(1, 1, [](int, int) { return 0.0; });
+  const fx::Surface saddle = fx::spline(saddle_data), flat = fx::spline(flat_data);
+  const Exact saddle_form = {[](const Point3 &p) { return p.z - (p.x - 0.5) * (p.y - 0.5); },
+                             [](const Point3 &p) { return Vector3(-(p.y - 0.5), -(p.x - 0.5), 1.0); }};
+  for (double tol : {g_resolution, 1e-4}) {
+    SCOPED_TRACE(tol);
+    SurfacePairProblem problem(saddle.get(), flat.get(), k_region, tol);
+    Results results(problem);
+    EXPECT_EQ(curve_count(results.list), 4);
+    const IntersectionEndPoint *shared = nullptr;
+    for (const SurfaceIntersection *r = results.list; r != nullptr; r = r->next) {
+      ASSERT_NE(r->curve, nullptr);
+      // The saddle point's end is shared; the boundary end has none.
+      ASSERT_TRUE((r->start == nullptr) != (r->end == nullptr));
+      const IntersectionEndPoint *centre = r->start != nullptr ? r->start : r->end;
+      EXPECT_LT(distance(centre->position, Point3(0.5, 0.5, 0)), 1e-6);
+      if (shared == nullptr) shared = centre;
+      EXPECT_EQ(centre, shared);
+      Interval range;
+      r->curve->param_range(&range, nullptr);
+      Point3 outer;
+      r->curve->point_at(&outer, r->start != nullptr ? range.high : range.low, 0, 0);
+      EXPECT_TRUE(on_side_of_unit_square(outer));
+    }
+    expect_accurate(results.list, saddle_form, saddle_data, height_form(0.0), flat_data, tol);
   }
 }
 
