@@ -13,6 +13,9 @@
 #include "pointeval/point_record.h"
 #include "pointeval/spline_surface_adaptor.h"
 #include "pointeval/surface_adaptor.h"
+#include "pointeval/surface_pair_problem.h"
+#include "runtime/error.h"
+#include "runtime/message_codes.h"
 #include "runtime/interval.h"
 #include "runtime/tolerance.h"
 
@@ -29,6 +32,32 @@ int ssi_second_pair_refused(const SurfaceDef *s, const SurfaceDef *other) {
   const SurfaceDef *second = spline->surface2();
   if (first == nullptr || second == nullptr) return 0;
   return other->equals(first) != 0 || other->equals(second) != 0 ? 1 : 0;
+}
+
+SurfaceIntersection *ssi_second_intersector(const SurfaceDef *a, const SurfaceDef *b, const Box3 *box,
+                                            double tolerance) {
+  if ((a->kind() == SURF_SPLINE && ssi_second_pair_refused(a, b) != 0) ||
+      (b->kind() == SURF_SPLINE && ssi_second_pair_refused(b, a) != 0))
+    raise_error(MSG_SECOND_SSI_PAIR_REFUSED);
+  if (tolerance < g_resolution) tolerance = g_resolution;
+  Box3 region;
+  if (box != nullptr) {
+    region = *box;
+  } else {
+    Box3 box_a, box_b;
+    a->box_within(&box_a, nullptr, nullptr);
+    b->box_within(&box_b, nullptr, nullptr);
+    if (box3_overlap(&box_a, &box_b) == 0) return nullptr;
+    box3_intersect(region, &box_a, &box_b);
+  }
+  // The adaptors outlive the problem that reads them.
+  std::unique_ptr<SurfaceAdaptor> adaptor_a(make_surface_adaptor(a, nullptr));
+  std::unique_ptr<SurfaceAdaptor> adaptor_b(make_surface_adaptor(b, nullptr));
+  SurfacePairProblem problem(adaptor_a.get(), adaptor_b.get(), region, tolerance);
+  SurfaceIntersection *list = intersect_surface_pair(&problem);
+  // The list is the caller's: the problem must not destroy it.
+  problem.results = nullptr;
+  return list;
 }
 
 int ssi_second_solution_state(CurveSurfaceIntersector *relation, const IntersectorSolution *, const PointRecord *record,

@@ -3,6 +3,7 @@
 // adaptors, relations and tracing (pointeval/), beside the marcher: the general surface-pair
 // intersectors call them when their options choose them. Lists belong to the caller.
 
+#include "runtime/box3.h"
 #include "runtime/intersection_point.h"
 
 class CurveDef;
@@ -12,11 +13,18 @@ class PointRecord;
 class SurfaceDef;
 struct Param2;
 struct Point3;
+struct SurfaceIntersection;
 struct UnitVector3;
 
 // The class name of the spline surface implementation that is built along a spline curve lying
 // on two surfaces; those two surfaces are not intersected with it here.
 extern const char *const SUPPORTED_SURFACE_TYPE_NAME;
+
+// Where the two surfaces meet inside box (null: where their boxes overlap), through the
+// point-evaluation layer's surface-pair intersection; tolerance is raised to g_resolution when
+// smaller. Raises 38001 for a pair ssi_second_pair_refused refuses, in either order.
+SurfaceIntersection *ssi_second_intersector(const SurfaceDef *a, const SurfaceDef *b, const Box3 *box,
+                                            double tolerance);
 
 // 1 when s is a spline surface of the class SUPPORTED_SURFACE_TYPE_NAME whose defining curve is a
 // spline curve on two surfaces, and other equals one of them; 0 otherwise (also for null).

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <functional>
+#include <initializer_list>
 #include <vector>
 
 #include "geometry/curves/line_def.h"
@@ -9,12 +10,16 @@
 #include "geometry/spline/spline_surface_def.h"
 #include "geometry/spline/spline_surface_impl.h"
 #include "geometry/surfaces/plane_def.h"
+#include "geometry/surfaces/surface_intersection_record.h"
+#include "runtime/interval.h"
 #include "model/files/text_writer.h"
 #include "runtime/intersection_point.h"
+#include "runtime/message_codes.h"
 #include "runtime/tolerance.h"
 #include "spline/surfaces/spline_surface_data.h"
 #include "surfint/ssi_second_intersector.h"
 #include "tests/pointeval/curve_surface_fixtures.h"
+#include "tests/support/raised_code.h"
 
 namespace {
 
@@ -80,6 +85,44 @@ TEST(SsiSecondPairRefused, OnlyTheSupportedClassAgainstItsOwnSurfaces) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(ssi_second_pair_refused(c.s, c.other), c.refused);
+  }
+}
+
+TEST(SsiSecondIntersector, RefusedPairsInEitherOrder) {
+  const PlaneDef floor = plane(Point3(0, 0, 0), Vector3(0, 0, 1));
+  const PlaneDef wall = plane(Point3(0, 0, 0), Vector3(0, 1, 0));
+  const SplineCurveDef axis(csi_fixture::spline_line(Point3(0, 0, 0), Point3(1, 0, 0)), 1e-6, &floor, &wall, nullptr,
+                            nullptr);
+  const SplineSurfaceDef supported(new SupportedSurfaceImpl(csi_fixture::plane_patch(), axis));
+  for (const SurfaceDef *own : {static_cast<const SurfaceDef *>(&floor), static_cast<const SurfaceDef *>(&wall)}) {
+    EXPECT_EQ(raised_code([&] { ssi_second_intersector(&supported, own, nullptr, g_fit_tolerance); }),
+              MSG_SECOND_SSI_PAIR_REFUSED);
+    EXPECT_EQ(raised_code([&] { ssi_second_intersector(own, &supported, nullptr, g_fit_tolerance); }),
+              MSG_SECOND_SSI_PAIR_REFUSED);
+  }
+}
+
+// The cap z = 1/2 - ((x - 1/2)^2 + (y - 1/2)^2) against the flat patch z = 1/4: the circle of
+// radius 1/2 about (1/2, 1/2, 1/4), at every tolerance from none up.
+TEST(SsiSecondIntersector, ACapAgainstAFlatPatchIsOneCircle) {
+  const SplineSurfaceDef cap(csi_fixture::paraboloid_cap(0.5, 1.0));
+  const SplineSurfaceDef flat(csi_fixture::height_patch(1, 1, [](int, int) { return 0.25; }));
+  for (const double tolerance : {0.0, 1e-4, 1e-3}) {
+    SCOPED_TRACE(tolerance);
+    SurfaceIntersection *list = ssi_second_intersector(&cap, &flat, nullptr, tolerance);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->next, nullptr);
+    ASSERT_NE(list->curve, nullptr);
+    Interval range;
+    list->curve->param_range(&range, nullptr);
+    const double allowed = std::fmax(tolerance, g_resolution) * 10.0;
+    for (int k = 0; k <= 32; ++k) {
+      Point3 p;
+      list->curve->point_at(&p, range.low + (range.high - range.low) * k / 32.0, 0, 0);
+      EXPECT_NEAR(p.z, 0.25, allowed);
+      EXPECT_NEAR(std::hypot(p.x - 0.5, p.y - 0.5), 0.5, allowed);
+    }
+    lib_free_surface_intersections(&list);
   }
 }
 
