@@ -24,6 +24,7 @@
 #include "surfint/csi_hits.h"
 #include "surfint/outline_curve_fitter.h"
 #include "surfint/plane_section.h"
+#include "surfint/plane_section_spline.h"
 #include "surfint/section_march_problem.h"
 #include "surfint/ssi_record_list.h"
 #include "surfint/surface_marcher.h"
@@ -35,42 +36,14 @@ namespace {
 constexpr int KNOT_CUT_U_SHARE = 4;
 constexpr int KNOT_CUT_V_SHARE = 8;
 
-class PlaneSectionMarchProblem final : public SectionMarchProblem {
- public:
-  PlaneSectionMarchProblem(const SplineSurfaceDef *surface, const SectionPlane &view_);
-  ~PlaneSectionMarchProblem() override;
-
-  void make_line_curve(MarchLine *line) override;
-  IntersectionPoint *line_hits(MarchLine *line, SurfaceMarcher *marcher) override;
-  MarchPoint *start_point(SurfaceMarcher *marcher) override;
-  CurveFitter *make_curve(int count, const Point3 *points, const UnitVector3 *tangents, const Param2 *params_a,
-                          const Param2 *params_b) override;
-
- private:
-  // The span of one direction (u when along_u) containing value: the first whose high end is not
-  // below it, the last when none.
-  int span_index(double value, bool along_u, Interval *span) const;
-  // The outline function of patch (i, j), built on first use.
-  const BivariatePolynomial &patch_function(int i, int j);
-  // The crossings of one patch's function along the line, ascending, in front of nothing.
-  IntersectionPoint *span_hits(const Polynomial &p, const Interval &span, const MarchLine *line);
-
-  const SurfaceDef *given;
-  std::unique_ptr<SplineSurfaceDef> own;  // the private copy side 0 marches
-  int span_count_u;
-  int span_count_v;
-  std::vector<Interval> spans_u;  // the knot spans of the private surface
-  std::vector<Interval> spans_v;
-  std::vector<BivariatePolynomial> patches;
-  std::vector<char> built;
-};
-
 // The copy of the given surface's spline with its sense.
 SplineSurfaceDef *private_copy(const SplineSurfaceDef *surface) {
   auto *copy = new SplineSurfaceDef(SplineSurfaceData::copy(surface->spline()));
   if (surface->is_reversed()) copy->reverse();
   return copy;
 }
+
+}  // namespace
 
 PlaneSectionMarchProblem::PlaneSectionMarchProblem(const SplineSurfaceDef *surface, const SectionPlane &view_)
     : SectionMarchProblem(surface, view_), given(surface), own(private_copy(surface)) {
@@ -148,6 +121,8 @@ const BivariatePolynomial &PlaneSectionMarchProblem::patch_function(int i, int j
   return patches[index];
 }
 
+namespace {
+
 // A polynomial whose coefficients cannot sum to zero on [0, 1]: starting from c0, the
 // coefficients of the other sign cannot bring it within the resolution.
 bool keeps_sign(const Polynomial &p) {
@@ -162,6 +137,8 @@ bool keeps_sign(const Polynomial &p) {
   }
   return negative ? sum < -g_resolution : sum > g_resolution;
 }
+
+}  // namespace
 
 IntersectionPoint *PlaneSectionMarchProblem::span_hits(const Polynomial &p, const Interval &span,
                                                        const MarchLine *line) {
@@ -234,8 +211,6 @@ CurveFitter *PlaneSectionMarchProblem::make_curve(int count, const Point3 *point
                                                   const Param2 *params_a, const Param2 *) {
   return new SplineOutlineCurveFitter(given, own.get(), view, count, points, tangents, g_fit_tolerance, params_a);
 }
-
-}  // namespace
 
 SurfaceIntersection *plane_section_spline(const SplineSurfaceDef *surface, const SectionPlane *view,
                                           const Box3 *box, PlaneDef **plane) {

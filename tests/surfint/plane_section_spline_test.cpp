@@ -10,7 +10,10 @@
 #include "geometry/spline/spline_surface_def.h"
 #include "geometry/surfaces/surface_intersection_record.h"
 #include "runtime/tolerance.h"
+#include "surfint/march_point.h"
 #include "surfint/plane_section.h"
+#include "surfint/plane_section_spline.h"
+#include "surfint/surface_marcher.h"
 #include "tests/pointeval/curve_surface_fixtures.h"
 #include "tests/support/sanitized_build.h"
 #include "tests/surfint/outline_checks.h"
@@ -85,6 +88,42 @@ TEST(PlaneSectionSpline, OutlinesOfABumpAndAWavySheet) {
     expect_outline(o, surface, c.view, g_fit_tolerance, 1e-5, g_fit_tolerance);
     expect_open_curves_carry_end_points(o);
     expect_outline_covers_sign_changes(o, surface, c.view, sanitized_sample_count(40), 1e-4);
+  }
+}
+
+// The knot cuts on 16 x 16 spans of width 1/16: a box over spans 0 to 3 both ways is cut in v
+// only (4 x 3 < 16 <= 8 x 3) through the high end of span 1; one over spans 0 to 4 in both, at
+// the high end of span 2; a one-patch surface is never cut.
+TEST(PlaneSectionSpline, BoxesOverManySpansAreCutAlongKnotLines) {
+  struct Case {
+    const char *name;
+    SplineSurfaceData *(*make)();
+    double reach;  // the box [0, reach]^2
+    int kind;      // -1: no start point
+    double u, v;
+  };
+  const Case cases[] = {
+      {"spans 0 to 3", wavy_sheet, 4.0 / 16.0, MARCH_POINT_CUT_ONCE_0, 4.0 / 16.0, 2.0 / 16.0},
+      {"spans 0 to 4", wavy_sheet, 5.0 / 16.0, MARCH_POINT_START_0, 3.0 / 16.0, 3.0 / 16.0},
+      {"spans 0 to 1", wavy_sheet, 2.0 / 16.0, -1, 0.0, 0.0},
+      {"one patch", bump, 1.0, -1, 0.0, 0.0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const SplineSurfaceDef surface(c.make());
+    const SectionPlane view(Vector3(1.0, 0.2, -0.25));
+    PlaneSectionMarchProblem problem(&surface, view);
+    SurfaceMarcher *marcher = new SurfaceMarcher(&problem);
+    marcher->sides[0].box = ParamBox(Interval(0.0, c.reach), Interval(0.0, c.reach));
+    MarchPoint *branch = problem.start_point(marcher);
+    if (c.kind < 0) {
+      EXPECT_EQ(branch, nullptr);
+      continue;
+    }
+    ASSERT_NE(branch, nullptr);
+    EXPECT_EQ(branch->owner->kind, c.kind);
+    EXPECT_NEAR(branch->owner->params[0].u, c.u, 1e-15);
+    EXPECT_NEAR(branch->owner->params[0].v, c.v, 1e-15);
   }
 }
 
