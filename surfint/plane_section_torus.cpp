@@ -308,9 +308,11 @@ void seed_apexes(TorusSectionMarchProblem *problem, SurfaceMarcher *marcher) {
       UnitVector3 J = static_cast<const LineDef *>(rec->curve)->direction;
       const bool from_apex = rec->start != nullptr;
       if (count == 1 && from_apex) unit3_neg(J, J);
+      // The branch point: a unit along the generator on the side the curve runs, off the apex.
+      UnitVector3 off_apex = J;
+      if (count >= 2 && !from_apex) unit3_neg(off_apex, J);
       Point3 towards;
-      point3_add_vec(towards, G, Vector3(count >= 2 && !from_apex ? -J.x : J.x, count >= 2 && !from_apex ? -J.y : J.y,
-                                         count >= 2 && !from_apex ? -J.z : J.z));
+      point3_add_vec(towards, G, off_apex);
       Param2 branch_params;
       torus->param_of_point(&branch_params, &towards, nullptr);
       const Param2 uv(apex_params.u, branch_params.v);
