@@ -215,6 +215,8 @@ CurveFitter *PlaneSectionMarchProblem::make_curve(int count, const Point3 *point
 SurfaceIntersection *plane_section_spline(const SplineSurfaceDef *surface, const SectionPlane *view,
                                           const Box3 *box, PlaneDef **plane) {
   if (plane != nullptr) *plane = nullptr;
+  // A handle without a surface has no outline.
+  if (surface->spline() == nullptr) return nullptr;
   PlaneSectionMarchProblem problem(surface, *view);
   new SurfaceMarcher(&problem);
   problem.quiet = 1;

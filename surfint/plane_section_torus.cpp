@@ -72,7 +72,8 @@ SurfaceIntersection *along_axis_circles(const TorusDef *torus, const SectionPlan
   const double a = torus->major_radius, r = std::fabs(torus->minor_radius);
   const double v = vec3_dot(g, A), w = a * view->curvature, q = view->curvature * r;
   const double F = v * v + w * w;
-  if (F < q * q) return nullptr;
+  // F = 0 only for a parallel view without a direction.
+  if (F < q * q || F == 0.0) return nullptr;
   const double B = std::sqrt(F - q * q);
   const double c[2] = {(w * q - v * B) / F, (w * q + v * B) / F};
   const double s[2] = {(v * q + w * B) / F, (v * q - w * B) / F};
