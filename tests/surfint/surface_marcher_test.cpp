@@ -147,6 +147,48 @@ TEST(SurfaceMarcher, CurveCrossingTheBoxIsOneOpenChainInItsOrder) {
   }
 }
 
+TEST(SurfaceMarcher, CirclesCrossingTheSquareGiveOneOpenChainPerArc) {
+  std::mt19937 random(4849);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  const int count = sanitized_sample_count(300);
+  int tried = 0;
+  for (int i = 0; i < count; ++i) {
+    const double cu = -0.3 + 1.6 * unit(random), cv = -0.3 + 1.6 * unit(random), r = 0.05 + 0.75 * unit(random);
+    const PlaneCurve curve = circle(cu, cv, r);
+    // Where the circle crosses the square's edges: each arc inside runs from one to another.
+    int crossings = 0;
+    for (double edge : {0.0, 1.0}) {
+      for (double v : curve.at_u(edge)) crossings += v >= 0 && v <= 1;
+      for (double u : curve.at_v(edge)) crossings += u >= 0 && u <= 1;
+    }
+    if (crossings == 0) continue;
+    ++tried;
+    SCOPED_TRACE("circle " + std::to_string(i));
+    TestSurface square(Sheet::SQUARE, 0, 0);
+    CurveProblem problem(&square, curve);
+    Results results;
+    results.list = marcher_run(&problem, nullptr);
+    ASSERT_EQ(static_cast<int>(problem.chains.size()), crossings / 2);
+    double turned = 0;
+    for (const Chain &chain : problem.chains) {
+      ASSERT_GE(chain.count, 2);
+      for (int k = 0; k < chain.count; ++k) {
+        const Param2 &p = chain.params[k];
+        EXPECT_NEAR(std::hypot(p.u - cu, p.v - cv), r, 1e-12);
+        EXPECT_TRUE(p.u >= 0 && p.u <= 1 && p.v >= 0 && p.v <= 1);
+        if (k == 0) continue;
+        const Param2 &q = chain.params[k - 1];
+        const double step = wrap_angle(std::atan2(p.v - cv, p.u - cu) - std::atan2(q.v - cv, q.u - cu));
+        EXPECT_GT(step, 0.0) << "point " << k << " runs back";
+        turned += step;
+      }
+    }
+    EXPECT_LT(turned, 2 * PI);
+    if (HasFailure()) break;
+  }
+  EXPECT_GT(tried, count / 4);
+}
+
 TEST(SurfaceMarcher, PeriodicSeamJoinsTheChainsWithParametersRunningOn) {
   // Helices from v = 0 at angle w0 to v = 1 at angle w1, most of them across the seam at pi:
   // first the one from 0.2 to 4.2, then others of every start and turn.
