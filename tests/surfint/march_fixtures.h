@@ -121,23 +121,24 @@ inline PlaneCurve line(double a, double b) {
           [=](const Param2 &) { return ParamVec2(1, a); }};
 }
 
-// On the cylinder: the closed ring v = m + h cos u, towards increasing u.
-inline PlaneCurve ring(double m, double h) {
-  return {[=](double c) { return std::vector<double>{m + h * std::cos(c)}; },
-          [=](double c) {
-            const double k = (c - m) / h;
-            if (std::fabs(k) > 1) return std::vector<double>{};
-            return std::vector<double>{-std::acos(k), std::acos(k)};
-          },
-          [=](const Param2 &p) { return ParamVec2(1, -h * std::sin(p.u)); }};
-}
-
 // The angle moved by whole turns into [-pi, pi).
 inline double wrap_angle(double w) { return w - 2 * PI * std::floor((w + PI) / (2 * PI)); }
 
-// On the cylinder: the helix v = k (w - w0) through the angles w of [w0, w1] (not a full turn),
-// towards increasing w.
-inline PlaneCurve helix(double k, double w0, double w1) {
+// On the cylinder: the closed ring v = m + h cos (u - phase), towards increasing u.
+inline PlaneCurve ring(double m, double h, double phase = 0) {
+  return {[=](double c) { return std::vector<double>{m + h * std::cos(c - phase)}; },
+          [=](double c) {
+            const double k = (c - m) / h;
+            if (std::fabs(k) > 1) return std::vector<double>{};
+            return std::vector<double>{wrap_angle(phase - std::acos(k)), wrap_angle(phase + std::acos(k))};
+          },
+          [=](const Param2 &p) { return ParamVec2(1, -h * std::sin(p.u - phase)); }};
+}
+
+// On the cylinder: the helix v = (w - w0) / (w1 - w0) through the angles w of [w0, w1] (not a
+// full turn), towards increasing w.
+inline PlaneCurve helix(double w0, double w1) {
+  const double k = 1 / (w1 - w0);
   return {[=](double c) {
             std::vector<double> v;
             for (int j = -2; j <= 2; ++j) {
@@ -147,8 +148,9 @@ inline PlaneCurve helix(double k, double w0, double w1) {
             return v;
           },
           [=](double c) {
-            const double w = w0 + c / k;
-            if (w < w0 || w > w1) return std::vector<double>{};
+            // The ends come back from 1 / k within rounding.
+            const double w = std::clamp(w0 + c / k, w0, w1);
+            if (c < 0 || c > 1) return std::vector<double>{};
             return std::vector<double>{wrap_angle(w)};
           },
           [=](const Param2 &) { return ParamVec2(1, k); }};

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "runtime/tolerance.h"
 #include "surfint/march_constants.h"
 #include "tests/support/raised_code.h"
+#include "tests/support/sanitized_build.h"
 #include "tests/surfint/march_fixtures.h"
 
 namespace {
@@ -73,6 +75,27 @@ TEST(SurfaceMarcher, CircleInsideTheSquareIsOneClosedChainThroughItsStartPoint) 
   }
 }
 
+TEST(SurfaceMarcher, ManyCirclesEachGiveOneFullClosedChain) {
+  // Circles of every size and place inside the square, started from anywhere on them.
+  std::mt19937 random(48);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  const int count = sanitized_sample_count(300);
+  for (int i = 0; i < count; ++i) {
+    const double r = 0.001 + 0.45 * unit(random);
+    const double cu = r + (1 - 2 * r) * unit(random), cv = r + (1 - 2 * r) * unit(random);
+    const double start_angle = 2 * PI * unit(random);
+    SCOPED_TRACE("circle " + std::to_string(i));
+    TestSurface square(Sheet::SQUARE, 0, 0);
+    CurveProblem problem(&square, circle(cu, cv, r));
+    problem.set_start(Param2(cu + r * std::cos(start_angle), cv + r * std::sin(start_angle)));
+    Results results;
+    results.list = marcher_run(&problem, nullptr);
+    ASSERT_EQ(problem.chains.size(), 1u);
+    expect_full_turn(problem.chains[0], cu, cv, r);
+    if (HasFailure()) break;
+  }
+}
+
 TEST(SurfaceMarcher, ClosedLoopTouchingNoLineIsMissedWithoutStartPoint) {
   TestSurface square(Sheet::SQUARE, 0, 0);
   CurveProblem problem(&square, circle(0.5, 0.5, 0.3));
@@ -124,74 +147,145 @@ TEST(SurfaceMarcher, CurveCrossingTheBoxIsOneOpenChainInItsOrder) {
   }
 }
 
-TEST(SurfaceMarcher, PeriodicSeamJoinsTheChainsWithParametersRunningOn) {
-  // The helix from v = 0 at angle 0.2 to v = 1 at angle 4.2 crosses the seam at pi.
-  const double k = 0.25, w0 = 0.2, w1 = 4.2;
-  TestSurface cylinder(Sheet::CYLINDER, 1, 1);
-  CurveProblem problem(&cylinder, helix(k, w0, w1));
-  Results results;
-  results.list = marcher_run(&problem, nullptr);
-  ASSERT_EQ(problem.chains.size(), 1u);
-  const Chain &chain = problem.chains[0];
-  ASSERT_GE(chain.count, 3);
-  EXPECT_NEAR(chain.params.front().u, w0, 1e-12);
-  EXPECT_NEAR(chain.params.back().u, w1, 1e-12);
-  for (int i = 0; i < chain.count; ++i) {
-    const Param2 &p = chain.params[i];
-    EXPECT_NEAR(p.v, k * (p.u - w0), 1e-12) << "point " << i;
-    if (i > 0) {
-      EXPECT_GT(p.u, chain.params[i - 1].u) << "point " << i;
+TEST(SurfaceMarcher, CirclesCrossingTheSquareGiveOneOpenChainPerArc) {
+  std::mt19937 random(4849);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  const int count = sanitized_sample_count(300);
+  int tried = 0;
+  for (int i = 0; i < count; ++i) {
+    const double cu = -0.3 + 1.6 * unit(random), cv = -0.3 + 1.6 * unit(random), r = 0.05 + 0.75 * unit(random);
+    const PlaneCurve curve = circle(cu, cv, r);
+    // Where the circle crosses the square's edges: each arc inside runs from one to another.
+    int crossings = 0;
+    for (double edge : {0.0, 1.0}) {
+      for (double v : curve.at_u(edge)) crossings += v >= 0 && v <= 1;
+      for (double u : curve.at_v(edge)) crossings += u >= 0 && u <= 1;
     }
+    if (crossings == 0) continue;
+    ++tried;
+    SCOPED_TRACE("circle " + std::to_string(i));
+    TestSurface square(Sheet::SQUARE, 0, 0);
+    CurveProblem problem(&square, curve);
+    Results results;
+    results.list = marcher_run(&problem, nullptr);
+    ASSERT_EQ(static_cast<int>(problem.chains.size()), crossings / 2);
+    double turned = 0;
+    for (const Chain &chain : problem.chains) {
+      ASSERT_GE(chain.count, 2);
+      for (int k = 0; k < chain.count; ++k) {
+        const Param2 &p = chain.params[k];
+        EXPECT_NEAR(std::hypot(p.u - cu, p.v - cv), r, 1e-12);
+        EXPECT_TRUE(p.u >= 0 && p.u <= 1 && p.v >= 0 && p.v <= 1);
+        if (k == 0) continue;
+        const Param2 &q = chain.params[k - 1];
+        const double step = wrap_angle(std::atan2(p.v - cv, p.u - cu) - std::atan2(q.v - cv, q.u - cu));
+        EXPECT_GT(step, 0.0) << "point " << k << " runs back";
+        turned += step;
+      }
+    }
+    EXPECT_LT(turned, 2 * PI);
+    if (HasFailure()) break;
+  }
+  EXPECT_GT(tried, count / 4);
+}
+
+TEST(SurfaceMarcher, PeriodicSeamJoinsTheChainsWithParametersRunningOn) {
+  // Helices from v = 0 at angle w0 to v = 1 at angle w1, most of them across the seam at pi:
+  // first the one from 0.2 to 4.2, then others of every start and turn.
+  std::mt19937 random(480);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  const int count = sanitized_sample_count(200);
+  for (int c = 0; c < count; ++c) {
+    const double w0 = c == 0 ? 0.2 : -PI + 2 * PI * unit(random);
+    const double w1 = c == 0 ? 4.2 : w0 + 0.3 + 5.5 * unit(random);
+    const double k = 1 / (w1 - w0);
+    SCOPED_TRACE("helix " + std::to_string(c));
+    TestSurface cylinder(Sheet::CYLINDER, 1, 1);
+    CurveProblem problem(&cylinder, helix(w0, w1));
+    Results results;
+    ASSERT_EQ(raised_code([&] { results.list = marcher_run(&problem, nullptr); }), 0) << w0 << " " << w1;
+    ASSERT_EQ(problem.chains.size(), 1u);
+    const Chain &chain = problem.chains[0];
+    ASSERT_GE(chain.count, 3);
+    EXPECT_NEAR(chain.params.front().u, w0, 1e-12);
+    EXPECT_NEAR(chain.params.back().u, w1, 1e-12);
+    for (int i = 0; i < chain.count; ++i) {
+      const Param2 &p = chain.params[i];
+      EXPECT_NEAR(p.v, k * (p.u - w0), 1e-12) << "point " << i;
+      if (i > 0) {
+        EXPECT_GT(p.u, chain.params[i - 1].u) << "point " << i;
+      }
+    }
+    if (HasFailure()) break;
   }
 }
 
 TEST(SurfaceMarcher, PeriodicSeamClosesTheRingAroundTheCylinder) {
-  const double m = 0.5, h = 0.3;
-  TestSurface cylinder(Sheet::CYLINDER, 1, 1);
-  CurveProblem problem(&cylinder, ring(m, h));
-  Results results;
-  results.list = marcher_run(&problem, nullptr);
-  ASSERT_EQ(problem.chains.size(), 1u);
-  const Chain &chain = problem.chains[0];
-  ASSERT_LT(chain.count, -2);
-  const int n = -chain.count;
-  EXPECT_NEAR(chain.params[n - 1].u - chain.params[0].u, 2 * PI, 1e-12);
-  for (int i = 0; i < n; ++i) {
-    EXPECT_NEAR(chain.params[i].v, m + h * std::cos(chain.params[i].u), 1e-12);
-    if (i > 0) {
-      EXPECT_GT(chain.params[i].u, chain.params[i - 1].u);
+  // Rings of every height, amplitude and phase, so that the seam meets them anywhere.
+  std::mt19937 random(4848);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  const int count = sanitized_sample_count(200);
+  for (int i = 0; i < count; ++i) {
+    const double h = 0.01 + 0.4 * unit(random), m = h + (1 - 2 * h) * unit(random);
+    const double phase = i == 0 ? 0.0 : 2 * PI * unit(random);
+    SCOPED_TRACE("ring " + std::to_string(i));
+    TestSurface cylinder(Sheet::CYLINDER, 1, 1);
+    CurveProblem problem(&cylinder, ring(m, h, phase));
+    Results results;
+    results.list = marcher_run(&problem, nullptr);
+    ASSERT_EQ(problem.chains.size(), 1u);
+    const Chain &chain = problem.chains[0];
+    ASSERT_LT(chain.count, -2);
+    const int n = -chain.count;
+    EXPECT_NEAR(chain.params[n - 1].u - chain.params[0].u, 2 * PI, 1e-12);
+    for (int k = 0; k < n; ++k) {
+      EXPECT_NEAR(chain.params[k].v, m + h * std::cos(chain.params[k].u - phase), 1e-12);
+      if (k > 0) {
+        EXPECT_GT(chain.params[k].u, chain.params[k - 1].u);
+      }
     }
+    if (HasFailure()) break;
   }
 }
 
 TEST(SurfaceMarcher, ClosedSeamThatIsNotPeriodicSharesOneEndPoint) {
-  const double k = 0.25, w0 = 0.2, w1 = 4.2;
-  TestSurface cylinder(Sheet::CYLINDER, 1, 0);
-  auto problem = std::make_unique<CurveProblem>(&cylinder, helix(k, w0, w1));
-  problem->fit = true;
-  Results results;
-  results.list = marcher_run(problem.get(), nullptr);
-  ASSERT_EQ(problem->chains.size(), 2u);
-  // One chain ends at the seam at u = pi, the other starts there at u = -pi.
-  const Chain *before = &problem->chains[0], *after = &problem->chains[1];
-  if (before->params.front().u < 0) std::swap(before, after);
-  EXPECT_NEAR(before->params.front().u, w0, 1e-12);
-  EXPECT_NEAR(before->params.back().u, PI, 1e-12);
-  EXPECT_NEAR(after->params.front().u, -PI, 1e-12);
-  EXPECT_NEAR(after->params.back().u, w1 - 2 * PI, 1e-12);
-  ASSERT_EQ(results.count(), 2);
-  const SurfaceIntersection *a = results.list, *b = results.list->next;
-  IntersectionEndPoint *shared = a->end != nullptr ? a->end : a->start;
-  ASSERT_NE(shared, nullptr);
-  EXPECT_TRUE(shared == b->start || shared == b->end);
-  EXPECT_TRUE(a->start == nullptr || a->end == nullptr);
-  EXPECT_TRUE(b->start == nullptr || b->end == nullptr);
-  const double v_seam = k * (PI - w0);
-  EXPECT_NEAR(shared->position.x, -1.0, 1e-12);
-  EXPECT_NEAR(shared->position.y, 0.0, 1e-12);
-  EXPECT_NEAR(shared->position.z, v_seam, 1e-12);
-  problem.reset();  // the marcher's points give back their uses
-  EXPECT_EQ(shared->use_count, 2);
+  // Helices across the seam at pi: first the one from 0.2 to 4.2, then others of every start and
+  // turn.
+  std::mt19937 random(4800);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  const int count = sanitized_sample_count(100);
+  for (int c = 0; c < count; ++c) {
+    const double w0 = c == 0 ? 0.2 : 0.1 + (PI - 0.2) * unit(random);
+    const double w1 = c == 0 ? 4.2 : PI + 0.1 + (w0 + 2 * PI - 0.2 - PI - 0.1) * unit(random);
+    const double k = 1 / (w1 - w0);
+    SCOPED_TRACE("helix " + std::to_string(c));
+    TestSurface cylinder(Sheet::CYLINDER, 1, 0);
+    auto problem = std::make_unique<CurveProblem>(&cylinder, helix(w0, w1));
+    problem->fit = true;
+    Results results;
+    results.list = marcher_run(problem.get(), nullptr);
+    ASSERT_EQ(problem->chains.size(), 2u);
+    // One chain ends at the seam at u = pi, the other starts there at u = -pi.
+    const Chain *before = &problem->chains[0], *after = &problem->chains[1];
+    if (before->params.front().u < 0) std::swap(before, after);
+    EXPECT_NEAR(before->params.front().u, w0, 1e-12);
+    EXPECT_NEAR(before->params.back().u, PI, 1e-12);
+    EXPECT_NEAR(after->params.front().u, -PI, 1e-12);
+    EXPECT_NEAR(after->params.back().u, w1 - 2 * PI, 1e-12);
+    ASSERT_EQ(results.count(), 2);
+    const SurfaceIntersection *a = results.list, *b = results.list->next;
+    IntersectionEndPoint *shared = a->end != nullptr ? a->end : a->start;
+    ASSERT_NE(shared, nullptr);
+    EXPECT_TRUE(shared == b->start || shared == b->end);
+    EXPECT_TRUE(a->start == nullptr || a->end == nullptr);
+    EXPECT_TRUE(b->start == nullptr || b->end == nullptr);
+    EXPECT_NEAR(shared->position.x, -1.0, 1e-12);
+    EXPECT_NEAR(shared->position.y, 0.0, 1e-12);
+    EXPECT_NEAR(shared->position.z, k * (PI - w0), 1e-12);
+    problem.reset();  // the marcher's points give back their uses
+    EXPECT_EQ(shared->use_count, 2);
+    if (HasFailure()) break;
+  }
 }
 
 TEST(SurfaceMarcher, NestingBeyondTheLimitRaisesOrLosesTheBox) {
