@@ -161,7 +161,6 @@ IntersectionPoint *PlaneSectionMarchProblem::span_hits(const Polynomial &p, cons
     list = new IntersectionPoint(list, P, x, root_sign_to_state(roots[k].before), root_sign_to_state(roots[k].after));
     list->relation_after = root_sign_to_state(roots[k].after);
     list->surface_param = uv;
-    list->range_low = list->range_high = x;
   }
   return list;
 }

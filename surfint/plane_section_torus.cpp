@@ -247,7 +247,6 @@ IntersectionPoint *TorusSectionMarchProblem::line_hits(MarchLine *line, SurfaceM
     list = new IntersectionPoint(list, P, x, CS_UNDECIDED, CS_UNDECIDED);
     list->relation_after = CS_UNDECIDED;
     list->surface_param = at;
-    list->range_low = list->range_high = x;
   }
   return list;
 }
