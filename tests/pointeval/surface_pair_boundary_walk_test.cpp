@@ -13,6 +13,7 @@
 #include "geometry/surfaces/surface_def.h"
 #include "geometry/surfaces/surface_intersection_record.h"
 #include "nsided_patch_fixtures.h"
+#include "pointeval_fixtures.h"
 #include "pointeval/conic_arc.h"
 #include "pointeval/marched_chain.h"
 #include "pointeval/spline_surface_adaptor.h"
@@ -348,6 +349,41 @@ TEST(IntersectBoundaryCurve, AgainstAnAnalyticPlaneTheHitListIsWalked) {
     }
     std::unique_ptr<ParamCurveDef> on_plane(r->curve->param_curve(a_is_patch ? 2 : 1));
     EXPECT_EQ(on_plane, nullptr);
+  }
+}
+
+// The cylinder r = 1, 0 <= z <= 3 as a revolved spline has two periodic end circles. The one at
+// z = 3 lies wholly in the plane z = 3, which it crosses everywhere: one closed ordinary record
+// around the whole circle in the sense of nA x nB; the other end meets nothing.
+TEST(IntersectBoundaryCurve, APeriodicSideInThePlaneGivesOneClosedRecord) {
+  for (double normal_z : {1.0, -1.0}) {
+    SCOPED_TRACE(normal_z);
+    const Point3 root(0, 0, 3);
+    const Vector3 normal(0, 0, normal_z);
+    Pair pair(new SplineSurfaceDef(pointeval_fixture::spline_cylinder(1.0)),
+              new PlaneDef(&root, &normal));
+    SurfaceAdaptor *cylinder = pair.adaptor_a.get();
+    ASSERT_EQ(cylinder->boundary_count(), 2);
+    pair.walk_sides(cylinder, false);
+    const std::vector<SurfaceIntersection *> records = pair.records();
+    ASSERT_EQ(records.size(), 1u);
+    const SurfaceIntersection *r = records[0];
+    EXPECT_EQ(r->kind, SSI_ORDINARY);
+    EXPECT_LT(distance(curve_point(r->curve, r->start_param), curve_point(r->curve, r->end_param)),
+              1e-9);
+    for (int i = 0; i < 16; ++i) {
+      const double t = r->start_param + (r->end_param - r->start_param) * (i + 0.5) / 16.0;
+      const Point3 p = curve_point(r->curve, t);
+      EXPECT_NEAR(p.z, 3.0, 1e-9);
+      EXPECT_NEAR(std::hypot(p.x, p.y), 1.0, 1e-9);
+      UnitVector3 n_a, n_b;
+      pair.a->normal_at_point(&n_a, &p, nullptr);
+      pair.b->normal_at_point(&n_b, &p, nullptr);
+      Vector3 across, d;
+      vec3_cross(across, Vector3(n_a.x, n_a.y, n_a.z), Vector3(n_b.x, n_b.y, n_b.z));
+      r->curve->derivative_at(&d, t, 0, 0);
+      EXPECT_GT(vec3_dot(d, across), 0.0) << t;
+    }
   }
 }
 
