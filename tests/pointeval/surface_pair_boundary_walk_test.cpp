@@ -10,6 +10,7 @@
 #include "geometry/spline/spline_curve_def.h"
 #include "geometry/spline/spline_surface_def.h"
 #include "geometry/surfaces/plane_def.h"
+#include "geometry/surfaces/sphere_def.h"
 #include "geometry/surfaces/surface_def.h"
 #include "geometry/surfaces/surface_intersection_record.h"
 #include "nsided_patch_fixtures.h"
@@ -385,6 +386,34 @@ TEST(IntersectBoundaryCurve, APeriodicSideInThePlaneGivesOneClosedRecord) {
       EXPECT_GT(vec3_dot(d, across), 0.0) << t;
     }
   }
+}
+
+// The same end circle is the equator of the unit sphere about (0, 0, 3), which touches the
+// cylinder all along it with different normal curvatures across the circle: one coincidence
+// record around the whole circle, of the kind the two normals give, and no cut.
+TEST(IntersectBoundaryCurve, ASideTouchingTheOtherSurfaceAllAlongIsOneCoincidenceRecord) {
+  const Point3 centre(0, 0, 3);
+  Pair pair(new SplineSurfaceDef(pointeval_fixture::spline_cylinder(1.0)), new SphereDef(&centre, 1.0));
+  SurfaceAdaptor *cylinder = pair.adaptor_a.get();
+  pair.walk_sides(cylinder, false);
+  const Point3 on_circle(1, 0, 3);
+  UnitVector3 n_a, n_b;
+  pair.a->normal_at_point(&n_a, &on_circle, nullptr);
+  pair.b->normal_at_point(&n_b, &on_circle, nullptr);
+  const double agree = n_a.x * n_b.x + n_a.y * n_b.y + n_a.z * n_b.z;
+  ASSERT_GT(std::fabs(agree), 0.99);
+  const std::vector<SurfaceIntersection *> records = pair.records();
+  ASSERT_EQ(records.size(), 1u);
+  const SurfaceIntersection *r = records[0];
+  EXPECT_EQ(r->kind, agree > 0 ? SSI_SAME_NORMALS : SSI_OPPOSITE_NORMALS);
+  EXPECT_EQ(r->start, nullptr);
+  EXPECT_EQ(r->end, nullptr);
+  for (int i = 0; i < 16; ++i) {
+    const Point3 p = curve_point(r->curve, r->start_param + (r->end_param - r->start_param) * i / 16.0);
+    EXPECT_NEAR(p.z, 3.0, 1e-9);
+    EXPECT_NEAR(std::hypot(p.x, p.y), 1.0, 1e-9);
+  }
+  EXPECT_EQ(pair.problem.arcs, nullptr);
 }
 
 // Two copies of one plane patch, with the same or the opposite normal: every side of the first
