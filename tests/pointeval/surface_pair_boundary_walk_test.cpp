@@ -181,11 +181,14 @@ TEST(IntersectBoundaryCurve, AStretchInTheOtherSurfaceFollowsXDotN) {
   struct Case {
     const char *name;
     bool normal_plus_y;
-    double sense;  // expected x component of the record's tangent
+    bool plane_is_b;  // the side belongs to the problem's second surface B
+    double sense;     // expected x component of the record's tangent, that of nA x nB
   };
   const Case cases[] = {
-      {"other normal -y: X . N > 0", false, 1.0},
-      {"other normal +y: X . N < 0", true, -1.0},
+      {"other normal -y: X . N > 0", false, false, 1.0},
+      {"other normal +y: X . N < 0", true, false, -1.0},
+      {"side of B, other normal -y", false, true, -1.0},
+      {"side of B, other normal +y", true, true, 1.0},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -193,8 +196,9 @@ TEST(IntersectBoundaryCurve, AStretchInTheOtherSurfaceFollowsXDotN) {
     auto *a = new SplineSurfaceDef(affine_patch(Point3(0, 0, 0), x, y));
     auto *b = new SplineSurfaceDef(c.normal_plus_y ? affine_patch(Point3(-0.5, 0, -0.5), z, wide)
                                                    : affine_patch(Point3(-0.5, 0, -0.5), wide, z));
-    Pair pair(a, b);
-    auto *own = static_cast<SplineSurfaceAdaptor *>(pair.adaptor_a.get());
+    Pair pair = c.plane_is_b ? Pair(b, a) : Pair(a, b);
+    auto *own = static_cast<SplineSurfaceAdaptor *>(
+        (c.plane_is_b ? pair.adaptor_b : pair.adaptor_a).get());
     intersect_boundary_curve(&pair.problem, own->boundary(own->index_of_side(BOX_SIDE_V_LOW)));
     const std::vector<SurfaceIntersection *> records = pair.records();
     ASSERT_EQ(records.size(), 1u);
