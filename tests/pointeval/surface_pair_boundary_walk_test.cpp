@@ -420,6 +420,47 @@ TEST(IntersectBoundaryCurve, ASideTouchingTheOtherSurfaceAllAlongIsOneCoincidenc
   EXPECT_EQ(pair.problem.arcs, nullptr);
 }
 
+// The patch side along the x axis touches the unit sphere about (1/2, +-1, 0) at (1/2, 0, 0): the
+// circle the sphere cuts from z = 0 runs into the face from there when the sphere lies on the
+// face's side (y > 0), a start point; otherwise it only touches the face from outside, an
+// isolated point. The same whichever way the patch's normal and the side run.
+TEST(IntersectBoundaryCurve, ATouchingHitIsAStartInsideAndIsolatedOutside) {
+  const Vector3 x(1, 0, 0), y(0, 1, 0);
+  struct Case {
+    const char *name;
+    bool flipped;     // the patch parameterised with u along y, so its normal is -z
+    double centre_y;  // +1: the sphere on the face's side
+    bool start;
+  };
+  const Case cases[] = {
+      {"inside", false, 1.0, true},
+      {"outside", false, -1.0, false},
+      {"inside, flipped patch", true, 1.0, true},
+      {"outside, flipped patch", true, -1.0, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const Point3 centre(0.5, c.centre_y, 0.0);
+    Pair pair(new SplineSurfaceDef(c.flipped ? affine_patch(Point3(0, 0, 0), y, x)
+                                             : affine_patch(Point3(0, 0, 0), x, y)),
+              new SphereDef(&centre, 1.0));
+    auto *own = static_cast<SplineSurfaceAdaptor *>(pair.adaptor_a.get());
+    intersect_boundary_curve(&pair.problem,
+                             own->boundary(own->index_of_side(c.flipped ? BOX_SIDE_U_LOW : BOX_SIDE_V_LOW)));
+    const std::vector<const FoundPointNode *> starts = nodes(pair.problem.start_points);
+    const std::vector<const FoundPointNode *> isolated = nodes(pair.problem.isolated_points);
+    EXPECT_EQ(starts.size(), c.start ? 1u : 0u);
+    EXPECT_EQ(isolated.size(), c.start ? 0u : 1u);
+    for (const FoundPointNode *n : c.start ? starts : isolated)
+      EXPECT_LT(distance(static_cast<SurfacePairConic *>(n->point)->pair.midpoint(),
+                         Point3(0.5, 0, 0)),
+                1e-6);
+    EXPECT_EQ(pair.problem.forward_starts, nullptr);
+    EXPECT_EQ(pair.problem.backward_starts, nullptr);
+    EXPECT_EQ(pair.problem.results, nullptr);
+  }
+}
+
 // Two copies of one plane patch, with the same or the opposite normal: every side of the first
 // lies along a side of the second, so each gives one coincidence record over the whole side and
 // marks the second's side as done, and the second's sides are not walked again.
