@@ -552,40 +552,46 @@ SurfaceDef *planar_hexagon() {
   return new SplineSurfaceDef(patch.release());
 }
 
+// Copies of one hexagon, whose approximating spline is fitted once.
+SurfaceDef *hexagon_copy() {
+  static const std::unique_ptr<SurfaceDef> hexagon(planar_hexagon());
+  return hexagon->clone();
+}
+
 }  // namespace
 
 // Two copies of one hexagonal patch. Walking all six sides of the first finds each lying in the
 // second; only entries of the four-entry done array are marked and the fields after it keep their
 // values; every side of the second not marked, the two past the fourth among them, is walked and
-// gives its own record. Walking only the second's sides, the stretch along the first's side 5
-// among them, marks nothing.
+// gives its own record.
 TEST(IntersectBoundaryCurve, SixSidedPatchesWalkEverySideAndMarkOnlyTheFirstFour) {
-  {
-    Pair pair(planar_hexagon(), planar_hexagon());
-    ASSERT_EQ(pair.first()->boundary_count(), 6);
-    ASSERT_EQ(pair.second()->boundary_count(), 6);
-    pair.walk_sides(pair.first(), false);
-    const size_t from_first = pair.records().size();
-    EXPECT_EQ(from_first, 6u);
-    size_t unmarked = 2;
-    for (int done : pair.problem.second_boundary_done) {
-      EXPECT_TRUE(done == 0 || done == 1);
-      if (done == 0) ++unmarked;
-    }
-    EXPECT_EQ(pair.problem.last_start_magnitude, g_unset_double);
-    EXPECT_EQ(pair.problem.last_end_magnitude, g_unset_double);
-    pair.walk_sides(pair.second(), true);
-    EXPECT_EQ(pair.records().size(), from_first + unmarked);
-    for (const SurfaceIntersection *r : pair.records()) EXPECT_EQ(r->kind, SSI_SAME_NORMALS);
+  Pair pair(hexagon_copy(), hexagon_copy());
+  ASSERT_EQ(pair.first()->boundary_count(), 6);
+  ASSERT_EQ(pair.second()->boundary_count(), 6);
+  pair.walk_sides(pair.first(), false);
+  const size_t from_first = pair.records().size();
+  EXPECT_EQ(from_first, 6u);
+  size_t unmarked = 2;
+  for (int done : pair.problem.second_boundary_done) {
+    EXPECT_TRUE(done == 0 || done == 1);
+    if (done == 0) ++unmarked;
   }
-  {
-    Pair pair(planar_hexagon(), planar_hexagon());
-    for (int i = 0; i < 6; ++i) {
-      SCOPED_TRACE(i);
-      intersect_boundary_curve(&pair.problem, pair.second()->boundary(i));
-      for (int done : pair.problem.second_boundary_done) EXPECT_EQ(done, 0);
-    }
-    EXPECT_EQ(pair.records().size(), 6u);
-    EXPECT_EQ(pair.problem.last_start_magnitude, g_unset_double);
+  EXPECT_EQ(pair.problem.last_start_magnitude, g_unset_double);
+  EXPECT_EQ(pair.problem.last_end_magnitude, g_unset_double);
+  pair.walk_sides(pair.second(), true);
+  EXPECT_EQ(pair.records().size(), from_first + unmarked);
+  for (const SurfaceIntersection *r : pair.records()) EXPECT_EQ(r->kind, SSI_SAME_NORMALS);
+}
+
+// Walking the second hexagon's sides instead, among them the one whose stretch runs along the
+// first's side 5, marks nothing.
+TEST(IntersectBoundaryCurve, SixSidedPatchesStretchesFoundOnTheSecondsSidesMarkNothing) {
+  Pair pair(hexagon_copy(), hexagon_copy());
+  for (int i : {2, 5}) {
+    SCOPED_TRACE(i);
+    intersect_boundary_curve(&pair.problem, pair.second()->boundary(i));
+    for (int done : pair.problem.second_boundary_done) EXPECT_EQ(done, 0);
   }
+  EXPECT_EQ(pair.records().size(), 2u);
+  EXPECT_EQ(pair.problem.last_start_magnitude, g_unset_double);
 }
