@@ -230,62 +230,74 @@ TEST(IntersectBoundaryCurve, AStretchInTheOtherSurfaceFollowsXDotN) {
   }
 }
 
-// The side v = 0 of z = 0 lies in the saddle z = y (x - 1/2), which is tangent to the plane along
-// it only at x = 1/2, where X . N changes sign. That point becomes a conic arc whose slots along
-// the boundary are marked, and the side is cut there into two ordinary records that both leave
-// the arc's shared end point, each along nA x nB.
-TEST(IntersectBoundaryCurve, ATangentPointCutsTheStretchIntoTwoPiecesAtAnArc) {
+// The side v = 0 of z = 0 (the x axis from 0 to 1) lies in the saddle z = y (x - x0), which is
+// tangent to the plane along it only at x = x0, where X . N changes sign. That point becomes a
+// conic arc whose slots along the boundary are marked, and the side is cut there into records
+// that all leave the arc's shared end point, each along nA x nB: two for a point inside the
+// side, one without an empty piece for a point at either end.
+TEST(IntersectBoundaryCurve, ATangentPointCutsTheStretchIntoPiecesAtAnArc) {
   const Vector3 x(1, 0, 0), y(0, 1, 0);
-  // S(s, w) = (2s - 1/2, 2w - 1, (2w - 1)(2s - 1)): bilinear, so its Greville values are its
-  // control points.
-  Point3 points[16];
-  for (int i = 0; i < 4; ++i)
-    for (int j = 0; j < 4; ++j) {
-      const double s = i / 3.0, w = j / 3.0;
-      points[i * 4 + j] = Point3(2 * s - 0.5, 2 * w - 1, (2 * w - 1) * (2 * s - 1));
-    }
-  const double knots[] = {0, 0, 0, 0, 1, 1, 1, 1};
-  auto *saddle = new SplineSurfaceDef(SplineSurfaceData::from_arrays(
-      3, 0, 0, nullptr, 4, 3, 0, 0, nullptr, 4, points, nullptr, 0.0, 8, knots, 8, knots,
-      g_direction_tolerance));
-  Pair pair(new SplineSurfaceDef(affine_patch(Point3(0, 0, 0), x, y)), saddle);
-  auto *own = static_cast<SplineSurfaceAdaptor *>(pair.adaptor_a.get());
-  intersect_boundary_curve(&pair.problem, own->boundary(own->index_of_side(BOX_SIDE_V_LOW)));
+  struct Case {
+    double x0;
+    size_t pieces;
+  };
+  const Case cases[] = {{0.5, 2}, {0.3, 2}, {0.0, 1}, {1.0, 1}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.x0);
+    const Point3 tangent_point(c.x0, 0, 0);
+    // S(s, w) = (2s - 1/2, 2w - 1, (2w - 1)(2s - 1/2 - x0)): bilinear, so its Greville values
+    // are its control points.
+    Point3 points[16];
+    for (int i = 0; i < 4; ++i)
+      for (int j = 0; j < 4; ++j) {
+        const double s = i / 3.0, w = j / 3.0;
+        points[i * 4 + j] = Point3(2 * s - 0.5, 2 * w - 1, (2 * w - 1) * (2 * s - 0.5 - c.x0));
+      }
+    const double knots[] = {0, 0, 0, 0, 1, 1, 1, 1};
+    auto *saddle = new SplineSurfaceDef(SplineSurfaceData::from_arrays(
+        3, 0, 0, nullptr, 4, 3, 0, 0, nullptr, 4, points, nullptr, 0.0, 8, knots, 8, knots,
+        g_direction_tolerance));
+    Pair pair(new SplineSurfaceDef(affine_patch(Point3(0, 0, 0), x, y)), saddle);
+    auto *own = static_cast<SplineSurfaceAdaptor *>(pair.adaptor_a.get());
+    intersect_boundary_curve(&pair.problem, own->boundary(own->index_of_side(BOX_SIDE_V_LOW)));
 
-  ASSERT_NE(pair.problem.arcs, nullptr);
-  const ConicArc *arc = pair.problem.arcs;
-  EXPECT_EQ(arc->next_arc(), nullptr);
-  EXPECT_LT(distance(static_cast<SurfacePairConic *>(arc->point)->pair.midpoint(),
-                     Point3(0.5, 0, 0)),
-            1e-7);
-  int boundary_slots = 0;
-  for (const MarchedChain *slot : arc->slots)
-    if (slot == g_arc_slot_boundary) ++boundary_slots;
-  EXPECT_EQ(boundary_slots, 2);
+    ASSERT_NE(pair.problem.arcs, nullptr);
+    const ConicArc *arc = pair.problem.arcs;
+    EXPECT_EQ(arc->next_arc(), nullptr);
+    EXPECT_LT(distance(static_cast<SurfacePairConic *>(arc->point)->pair.midpoint(), tangent_point),
+              1e-7);
+    int boundary_slots = 0;
+    for (const MarchedChain *slot : arc->slots)
+      if (slot == g_arc_slot_boundary) ++boundary_slots;
+    EXPECT_EQ(boundary_slots, 2);
 
-  const std::vector<SurfaceIntersection *> records = pair.records();
-  ASSERT_EQ(records.size(), 2u);
-  EXPECT_EQ(records[0]->start, records[1]->start);
-  for (const SurfaceIntersection *r : records) {
-    EXPECT_EQ(r->kind, SSI_ORDINARY);
-    ASSERT_NE(r->start, nullptr);
-    EXPECT_LT(distance(r->start->position, Point3(0.5, 0, 0)), 1e-7);
-    const Point3 p0 = curve_point(r->curve, r->start_param);
-    const Point3 p1 = curve_point(r->curve, r->end_param);
-    EXPECT_LT(distance(p0, Point3(0.5, 0, 0)), 1e-7);
-    EXPECT_NEAR(std::fabs(p1.x - 0.5), 0.5, 1e-7);
-    for (int i = 1; i < 10; ++i) {
-      const double t = r->start_param + (r->end_param - r->start_param) * i / 10.0;
-      const Point3 p = curve_point(r->curve, t);
-      EXPECT_LT(segment_distance(p, Point3(0, 0, 0), Point3(1, 0, 0)), 1e-9);
-      // nA = +z; nB along S_s x S_w = (2, 0, 2(2w - 1)) x (0, 2, 2(2s - 1)) at w = 1/2.
-      const double s = (p.x + 0.5) / 2.0;
-      const Vector3 n_b(0.0, -4.0 * (2 * s - 1), 4.0);
-      Vector3 across, d;
-      vec3_cross(across, Vector3(0, 0, 1), n_b);
-      r->curve->derivative_at(&d, t, 0, 0);
-      EXPECT_GT(vec3_dot(d, across), 0.0) << t;
+    const std::vector<SurfaceIntersection *> records = pair.records();
+    ASSERT_EQ(records.size(), c.pieces);
+    double covered = 0.0;
+    for (const SurfaceIntersection *r : records) {
+      EXPECT_EQ(r->kind, SSI_ORDINARY);
+      ASSERT_NE(r->start, nullptr);
+      EXPECT_EQ(r->start, records[0]->start);
+      EXPECT_LT(distance(r->start->position, tangent_point), 1e-7);
+      const Point3 p0 = curve_point(r->curve, r->start_param);
+      const Point3 p1 = curve_point(r->curve, r->end_param);
+      EXPECT_LT(distance(p0, tangent_point), 1e-7);
+      covered += distance(p0, p1);
+      for (int i = 1; i < 10; ++i) {
+        const double t = r->start_param + (r->end_param - r->start_param) * i / 10.0;
+        const Point3 p = curve_point(r->curve, t);
+        EXPECT_LT(segment_distance(p, Point3(0, 0, 0), Point3(1, 0, 0)), 1e-9);
+        // nA = +z; nB along S_s x S_w = (2, 0, 2(2w - 1)) x (0, 2, 2(2s - 1/2 - x0)) at
+        // w = 1/2.
+        const double s = (p.x + 0.5) / 2.0;
+        const Vector3 n_b(0.0, -4.0 * (2 * s - 0.5 - c.x0), 4.0);
+        Vector3 across, d;
+        vec3_cross(across, Vector3(0, 0, 1), n_b);
+        r->curve->derivative_at(&d, t, 0, 0);
+        EXPECT_GT(vec3_dot(d, across), 0.0) << t;
+      }
     }
+    EXPECT_NEAR(covered, 1.0, 1e-7);
   }
 }
 
