@@ -573,25 +573,21 @@ SurfaceDef *hexagon_copy() {
 }  // namespace
 
 // Two copies of one hexagonal patch. Walking all six sides of the first finds each lying in the
-// second; only entries of the four-entry done array are marked and the fields after it keep their
-// values; every side of the second not marked, the two past the fourth among them, is walked and
-// gives its own record.
+// second along the side of the same index; only the four entries of the done array are marked
+// and the fields after it keep their values; the second's two sides past the fourth are walked
+// and give their own records.
 TEST(IntersectBoundaryCurve, SixSidedPatchesWalkEverySideAndMarkOnlyTheFirstFour) {
   Pair pair(hexagon_copy(), hexagon_copy());
   ASSERT_EQ(pair.first()->boundary_count(), 6);
   ASSERT_EQ(pair.second()->boundary_count(), 6);
   pair.walk_sides(pair.first(), false);
-  const size_t from_first = pair.records().size();
-  EXPECT_EQ(from_first, 6u);
-  size_t unmarked = 2;
-  for (int done : pair.problem.second_boundary_done) {
-    EXPECT_TRUE(done == 0 || done == 1);
-    if (done == 0) ++unmarked;
-  }
+  EXPECT_EQ(pair.records().size(), 6u);
+  // Side k of the first runs along side k of the second, corner to corner.
+  for (int done : pair.problem.second_boundary_done) EXPECT_EQ(done, 1);
   EXPECT_EQ(pair.problem.last_start_magnitude, g_unset_double);
   EXPECT_EQ(pair.problem.last_end_magnitude, g_unset_double);
   pair.walk_sides(pair.second(), true);
-  EXPECT_EQ(pair.records().size(), from_first + unmarked);
+  EXPECT_EQ(pair.records().size(), 8u);
   for (const SurfaceIntersection *r : pair.records()) EXPECT_EQ(r->kind, SSI_SAME_NORMALS);
 }
 
