@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "geometry/curves/curve_bounds.h"
 #include "geometry/curves/curve_def.h"
@@ -138,14 +139,15 @@ struct BoundaryWalk {
   double into_range(double t) const {
     return periodic_param_into_range(t, curve()->period(), range.low, range.high);
   }
-  // Only a stretch along one of the second surface's first four sides marks it: the index of a
-  // stretch found on the second surface's own sides names a side of the first.
+  // Only a stretch along one of the second surface's sides that the done array holds marks it:
+  // the index of a stretch found on the second surface's own sides names a side of the first.
   void mark_second_side(int index) {
-    if (side_on_first && index >= 0 && index < 4) problem->second_boundary_done[index] = 1;
+    const int held = static_cast<int>(std::size(problem->second_boundary_done));
+    if (side_on_first && index >= 0 && index < held) problem->second_boundary_done[index] = 1;
   }
   void stretch(double t, double t_end, CurvePoint *cp0, SurfacePoint *sp0, CurvePoint *cp1,
                SurfacePoint *sp1, int index);
-  // Steps 5.4 on: the pair is placed at the hit.
+  // Classifies and files a hit once the working pair has been placed at it.
   void file_hit(const BoundaryHit &hit, const CurvePoint &at);
   void walk_spline_solutions(CurveSurfaceIntersector &intersector);
   void walk_hit_list(IntersectionPoint *first);

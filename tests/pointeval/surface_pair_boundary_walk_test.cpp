@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
 #include <memory>
 #include <numbers>
 #include <vector>
@@ -65,7 +66,8 @@ struct Pair {
   }
   void walk_sides(SurfaceAdaptor *owner, bool skip_done) {
     for (int i = 0; i < owner->boundary_count(); ++i) {
-      if (skip_done && i < 4 && problem.second_boundary_done[i] != 0) continue;
+      const int held = static_cast<int>(std::size(problem.second_boundary_done));
+      if (skip_done && i < held && problem.second_boundary_done[i] != 0) continue;
       intersect_boundary_curve(&problem, owner->boundary(i));
     }
   }
