@@ -167,8 +167,10 @@ void unwrap_stretch(const BoundaryWalk &walk, double *t, double *t_end) {
 
 void BoundaryWalk::stretch(double t, double t_end, CurvePoint *cp0, SurfacePoint *sp0,
                            CurvePoint *cp1, SurfacePoint *sp1, int index) {
+  // A stretch whose contact could not be sampled adds nothing and covers no side.
+  const SurfaceIntersection *before = problem->results;
   problem->add_coincident_stretch(side, Interval(t, t_end), cp0, sp0, cp1, sp1);
-  mark_second_side(index);
+  if (problem->results != before) mark_second_side(index);
 }
 
 void BoundaryWalk::file_hit(const BoundaryHit &hit, const CurvePoint &at) {
