@@ -318,3 +318,20 @@ TEST(IntersectSurfacePair, DisjointIsEmptyAndIdenticalIsOn) {
         for (int s = 0; s < 2; ++s) EXPECT_EQ(r->relation[half][s], REL_ON);
   }
 }
+
+// A sheet lying on the plane z = 0 over its middle and bending off it towards its sides, up on one
+// and down on the others, against that plane: its boundary crosses the plane, the surfaces
+// coincide only inside, so nothing is marked as coincident.
+TEST(IntersectSurfacePair, CoincidentOnlyInsideMarksNothing) {
+  const fx::Surface flat = fx::spline(csi_fixture::height_patch(1, 1, [](int, int) { return 0.0; }));
+  const fx::Surface sheet = fx::spline(csi_fixture::height_patch(6, 6, [](int i, int j) {
+    return i >= 2 && i <= 6 && j >= 2 && j <= 6 ? 0.0 : i < 2 ? 0.1 : -0.1;
+  }));
+  SurfacePairProblem problem(flat.get(), sheet.get(), k_region, g_resolution);
+  Results results(problem);
+  EXPECT_NE(results.list, nullptr);
+  for (const SurfaceIntersection *r = results.list; r != nullptr; r = r->next)
+    for (int half = 0; half < 2; ++half)
+      for (int s = 0; s < 2; ++s) EXPECT_NE(r->relation[half][s], REL_ON);
+}
+
