@@ -187,7 +187,8 @@ void spread_across_edge(const HalfEdge *half_edge, int fate, int flag, ObjectLis
   }
 }
 
-// The half-edges of a loop's ring, gathered before any is lost.
+}  // namespace
+
 std::vector<HalfEdge *> loop_ring(const Loop *loop) {
   std::vector<HalfEdge *> ring;
   TopologyWalk walk(HalfEdge::s_pool, MSG_TOPOLOGY_LIST_TOO_LONG);
@@ -218,6 +219,8 @@ void leave_partner_ring(HalfEdge *half_edge) {
   }
   before->set_partner(partner);
 }
+
+namespace {
 
 void release_vertex_edge(Vertex *vertex, Edge *edge) {
   if (vertex == nullptr || vertex->has_edge(edge) == 0) return;

@@ -15,10 +15,14 @@
 // while spreading has no loop of a face; 4035 a half-edge of a listed edge or its twin has no loop
 // of a face (nor has its next half-edge); 4036 such a half-edge has no PairAttribute.
 
+#include <vector>
+
 #include "operations/face_fate_attribute.h"
 
 class Body;
 class Face;
+class HalfEdge;
+class Loop;
 class ObjectList;
 class TraceOption;
 struct ShellRelation;
@@ -72,6 +76,12 @@ void boolean_tag_listed_faces(ObjectList *intersection_edges, const int *row, Ob
 void boolean_spread_face_fates(ObjectList *tagged);
 // Loses every mark, then acts on its face.
 void boolean_apply_face_fates(ObjectList *tagged);
+// The half-edges of a loop's ring from its first, gathered before any is changed or lost.
+std::vector<HalfEdge *> loop_ring(const Loop *loop);
+// Takes a half-edge that has a partner out of its edge's partner ring: its predecessor takes its
+// partner, the edge's first half-edge moves on when it was this one, and a partner left alone gets
+// none. The half-edge's own fields stay.
+void leave_partner_ring(HalfEdge *half_edge);
 // Deletes the face with its loops and half-edges; an edge left without half-edges is lost with
 // any vertex left bare, except an intersection edge, which stays without half-edges.
 void boolean_delete_face(Face *face);
