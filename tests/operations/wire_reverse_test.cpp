@@ -143,9 +143,7 @@ TEST_F(WireReverseTest, AWirePartnerInAFaceLoopKeepsItsSense) {
   auto *lone = new HalfEdge(edge, 0, nullptr, nullptr);
   lone->set_next(lone);
   lone->set_previous(lone);
-  // Into the edge's partner ring after its first half-edge.
-  lone->set_partner(edge->half_edge->partner);
-  edge->half_edge->set_partner(lone);
+  ASSERT_EQ(topology_construction::partner_count(edge), 3) << "made in the edge's partner ring";
   auto *wire = new Wire(lone, nullptr);
   lone->set_wire(wire);
   wire->set_body(cube.body);
@@ -367,6 +365,57 @@ TEST_F(NestedShellsTest, TwoCavitiesWithoutAnOuterShellRaise4024) {
   change_step_begin(0);
   EXPECT_EQ(raised_code([&] { split_regions_into_connected(outer.body); }), MSG_REGION_NO_OUTER_SHELL);
   change_step_end(0, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// The faces of two unit cubes three apart, alternating in one shell of the first cube's region.
+TEST_F(NestedShellsTest, OneShellOfTwoSeparateCubesSplitsIntoTwoShellsThenTwoRegions) {
+  change_step_begin(0);
+  outer = cube_build(true);
+  inner = cube_build(true);
+  Transform shift;
+  body_apply_transform(inner.body, &transform_make_translation(shift, Vector3(3.0, 0.0, 0.0)));
+  body_set_transform_entity(inner.body, nullptr, 0);
+  std::vector<Face *> mixed;
+  for (int f = 0; f < CubeModel::FACE_COUNT; ++f) {
+    mixed.push_back(outer.faces[f]);
+    mixed.push_back(inner.faces[f]);
+  }
+  for (size_t i = 0; i < mixed.size(); ++i) {
+    mixed[i]->set_next(i + 1 < mixed.size() ? mixed[i + 1] : nullptr);
+    mixed[i]->set_shell(outer.shell);
+  }
+  outer.shell->set_first_face(mixed[0]);
+  inner.shell->set_first_face(nullptr);
+  change_step_end(1, 0);
+  const std::string before = saved_text(outer.body);
+
+  change_step_begin(0);
+  split_shells_into_connected(outer.body);
+  Region *region = outer.body->first_region;
+  ASSERT_EQ(region->next, nullptr);
+  ASSERT_EQ(shell_count(region), 2);
+  Shell *first = region->first_shell;
+  Shell *second = first->next;
+  EXPECT_EQ(first, outer.shell);
+  for (int f = 0; f < CubeModel::FACE_COUNT; ++f) {
+    EXPECT_EQ(outer.faces[f]->shell, first);
+    EXPECT_EQ(inner.faces[f]->shell, second);
+  }
+  expect_sound(outer.body);
+
+  split_regions_into_connected(outer.body);
+  ASSERT_NE(outer.body->first_region, nullptr);
+  ASSERT_NE(outer.body->first_region->next, nullptr);
+  EXPECT_EQ(outer.body->first_region->next->next, nullptr);
+  for (Region *r = outer.body->first_region; r != nullptr; r = r->next) EXPECT_EQ(shell_count(r), 1);
+  EXPECT_NE(first->region, second->region);
+  expect_sound(outer.body);
+  change_step_end(0, 1);
+  EXPECT_EQ(saved_text(outer.body), before);
 }
 
 }  // namespace
