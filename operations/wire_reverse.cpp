@@ -4,7 +4,6 @@
 
 #include "model/objects/object_list.h"
 #include "model/objects/operation_workers.h"
-#include "model/objects/outside_operations.h"
 #include "model/topology/body.h"
 #include "model/topology/edge.h"
 #include "model/topology/face.h"
@@ -102,6 +101,54 @@ void lone_half_edge_remove(HalfEdge *half_edge) {
   half_edge->lose();
 }
 
+namespace {
+
+// Takes the half-edge out of its edge's partner ring, which keeps at least one other member.
+void partner_ring_unlink(HalfEdge *half_edge) {
+  Edge *edge = half_edge->edge;
+  HalfEdge *before = half_edge->partner;
+  TopologyWalk ring(HalfEdge::s_pool, MSG_TOPOLOGY_LIST_TOO_LONG);
+  while (before->partner != half_edge) {
+    ring.step();
+    before = before->partner;
+  }
+  HalfEdge *after = half_edge->partner;
+  before->set_partner(after == before ? nullptr : after);
+  if (edge->half_edge == half_edge) edge->set_half_edge(before);
+  half_edge->set_partner(nullptr);
+}
+
+// Loses the wire with its half-edges, and with the edges and vertices only it uses. Deleting
+// everything reachable from it would take the faces sharing its vertices or edges along.
+void wire_delete(Wire *wire) {
+  ObjectList chain;
+  chain.add(wire->first_half_edge);
+  for (int i = 0; i < chain.count(); ++i) {
+    auto *half_edge = static_cast<HalfEdge *>(chain.get(i));
+    if (half_edge == nullptr) continue;
+    for (HalfEdge *link : {half_edge->next, half_edge->previous})
+      if (link != nullptr && link->wire() == wire) chain.add(link);
+  }
+  chain.rewind();
+  while (ModelObject *object = chain.next()) {
+    auto *half_edge = static_cast<HalfEdge *>(object);
+    if (half_edge->partner == nullptr || half_edge->partner == half_edge) {
+      lone_half_edge_remove(half_edge);
+      continue;
+    }
+    HalfEdge *next = half_edge->next != half_edge ? half_edge->next : nullptr;
+    HalfEdge *previous = half_edge->previous != half_edge ? half_edge->previous : nullptr;
+    if (next != nullptr) next->set_previous(next);
+    if (previous != nullptr) previous->set_next(previous);
+    partner_ring_unlink(half_edge);
+    half_edge->lose();
+  }
+  wire->set_body(nullptr);
+  wire->lose();
+}
+
+}  // namespace
+
 void face_extract_cleanup(Face *face) {
   Shell *shell = face->shell;
   Region *region = shell != nullptr ? shell->region : nullptr;
@@ -124,11 +171,12 @@ void face_extract_cleanup(Face *face) {
   if (Wire *wires = body->first_wire) {
     body->set_first_wire(nullptr);
     TopologyWalk chain(Wire::s_pool, MSG_TOPOLOGY_LIST_TOO_LONG);
-    for (Wire *wire = wires; wire != nullptr; wire = wire->next) {
+    for (Wire *wire = wires; wire != nullptr;) {
       chain.step();
-      wire->set_body(nullptr);
+      Wire *following = wire->next;
+      wire_delete(wire);
+      wire = following;
     }
-    delete_object_tree(wires);
   }
   // Edges whose only half-edge the shell took back were used by this face alone.
   edges.rewind();

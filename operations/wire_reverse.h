@@ -19,8 +19,9 @@ void body_reverse_wires(Body *body);
 // A new single-face body holding a copy of the face (and of its body's placement); the face itself
 // is taken out of its old body, which is regrouped into connected shells and regions.
 Body *face_extract_to_body(Face *face);
-// Takes the face out of its body: its edges no other face uses go, the body's wires are deleted,
-// and the faces left behind are regrouped into connected shells and regions.
+// Takes the face out of its body: its edges no other face uses go, the body's wires are deleted
+// with the edges and vertices only they use, and the faces left behind are regrouped into
+// connected shells and regions.
 void face_extract_cleanup(Face *face);
 // Takes out of edges every edge reachable from the wires of the chain starting at first, going
 // along each edge's first half-edge's next and previous links.

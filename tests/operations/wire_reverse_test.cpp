@@ -17,6 +17,7 @@
 #include "model/topology/face.h"
 #include "model/topology/half_edge.h"
 #include "model/topology/loop.h"
+#include "model/topology/point_entity.h"
 #include "model/topology/region.h"
 #include "model/topology/shell.h"
 #include "model/topology/transform_entity.h"
@@ -416,6 +417,50 @@ TEST_F(NestedShellsTest, OneShellOfTwoSeparateCubesSplitsIntoTwoShellsThenTwoReg
   expect_sound(outer.body);
   change_step_end(0, 1);
   EXPECT_EQ(saved_text(outer.body), before);
+}
+
+}  // namespace
+
+namespace {
+
+// A wire hanging from a corner of the cube goes with the extraction; the faces it touches stay.
+TEST_F(FaceToBodyTest, AWireAtACornerIsDeletedAndTheFacesAtTheCornerStay) {
+  CubeModel cube = build(false);
+  change_step_begin(0);
+  Vertex *corner = cube.vertices[7];
+  const Point3 tip(2, 2, 2);
+  auto *far_end = new Vertex(new PointEntity(tip));
+  auto *hanging = new Edge(corner, far_end, topology_construction::line_between(corner->point->position, tip), 0);
+  corner->add_edge(hanging);
+  far_end->add_edge(hanging);
+  auto *use = new HalfEdge(hanging, 0, nullptr, nullptr);
+  use->set_next(use);
+  use->set_previous(use);
+  auto *wire = new Wire(use, nullptr);
+  use->set_wire(wire);
+  wire->set_body(cube.body);
+  cube.body->set_first_wire(wire);
+  change_step_end(1, 0);
+  const std::string before = saved_text(cube.body);
+
+  change_step_begin(0);
+  Face *away = nullptr;
+  for (int f = 0; f < CubeModel::FACE_COUNT && away == nullptr; ++f) {
+    bool touches = false;
+    for (int k = 0; k < CubeModel::CORNERS_PER_FACE; ++k) touches = touches || CUBE_FACE_CORNERS[f][k] == 7;
+    if (!touches) away = cube.faces[f];
+  }
+  ASSERT_NE(away, nullptr);
+  ASSERT_NE(face_extract_to_body(away), nullptr);
+  EXPECT_EQ(cube.body->first_wire, nullptr);
+  const topology_construction::BodyCounts rest = count_body(cube.body);
+  EXPECT_EQ(rest.faces, 5);
+  EXPECT_EQ(rest.vertices.size(), 8u);
+  EXPECT_EQ(corner->has_edge(hanging), 0);
+  EXPECT_GE(corner->edge_count(), 1);
+  expect_sound(cube.body);
+  change_step_end(0, 1);
+  EXPECT_EQ(saved_text(cube.body), before);
 }
 
 }  // namespace
