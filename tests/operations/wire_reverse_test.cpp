@@ -464,3 +464,50 @@ TEST_F(FaceToBodyTest, AWireAtACornerIsDeletedAndTheFacesAtTheCornerStay) {
 }
 
 }  // namespace
+
+namespace {
+
+// A wire half-edge in the partner ring of a cube edge leaves the ring with the extraction; the
+// edge keeps its two face half-edges.
+TEST_F(FaceToBodyTest, AWireOnAFaceEdgeLeavesItsPartnerRing) {
+  CubeModel cube = build(false);
+  change_step_begin(0);
+  Edge *edge = cube.edges[0];
+  const int low = static_cast<int>(std::find(cube.vertices, cube.vertices + 8, edge->start_vertex) - cube.vertices);
+  const int high = static_cast<int>(std::find(cube.vertices, cube.vertices + 8, edge->end_vertex) - cube.vertices);
+  ASSERT_LT(low, 8);
+  ASSERT_LT(high, 8);
+  auto *use = new HalfEdge(edge, 1, nullptr, nullptr);
+  use->set_next(use);
+  use->set_previous(use);
+  auto *wire = new Wire(use, nullptr);
+  use->set_wire(wire);
+  wire->set_body(cube.body);
+  cube.body->set_first_wire(wire);
+  change_step_end(1, 0);
+  ASSERT_EQ(topology_construction::partner_count(edge), 3);
+  const std::string before = saved_text(cube.body);
+
+  change_step_begin(0);
+  Face *away = nullptr;
+  for (int f = 0; f < CubeModel::FACE_COUNT && away == nullptr; ++f) {
+    bool touches = false;
+    for (int k = 0; k < CubeModel::CORNERS_PER_FACE; ++k)
+      touches = touches || CUBE_FACE_CORNERS[f][k] == low || CUBE_FACE_CORNERS[f][k] == high;
+    if (!touches) away = cube.faces[f];
+  }
+  ASSERT_NE(away, nullptr);
+  ASSERT_NE(face_extract_to_body(away), nullptr);
+  EXPECT_EQ(cube.body->first_wire, nullptr);
+  ASSERT_EQ(topology_construction::partner_count(edge), 2);
+  EXPECT_NE(edge->half_edge, use);
+  EXPECT_EQ(edge->half_edge->partner->partner, edge->half_edge);
+  EXPECT_NE(edge->half_edge->loop(), nullptr);
+  EXPECT_NE(edge->half_edge->partner->loop(), nullptr);
+  EXPECT_EQ(count_body(cube.body).faces, 5);
+  expect_sound(cube.body);
+  change_step_end(0, 1);
+  EXPECT_EQ(saved_text(cube.body), before);
+}
+
+}  // namespace
