@@ -151,9 +151,12 @@ TEST_F(OutsideOperationsTest, ArgumentChecksGiveTheirCodes) {
 TEST_F(OutsideOperationsTest, FaceToBodyWithoutABodyGives2001AndNullsTheOutput) {
   CubeModel cube;
   ASSERT_EQ(run_work([&] { cube = cube_build(); }), 0);
+  const OperationWorkers saved = g_operation_workers;
+  g_operation_workers.face_extract_to_body = nullptr;
   Body *new_body = cube.body;
   OpResult result;
   op_face_to_body(&result, cube.faces[0], &new_body);
+  g_operation_workers = saved;
   EXPECT_EQ(result.code, OP_WORKER_FAILED);
   EXPECT_EQ(new_body, nullptr);
 }
