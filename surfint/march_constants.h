@@ -33,3 +33,23 @@ constexpr int MARCH_MAX_DEPTH = 25;
 // The default parameter range that interval_set_default gives.
 constexpr double MARCH_DEFAULT_RANGE_LOW = 0.0;
 constexpr double MARCH_DEFAULT_RANGE_HIGH = 1.0;
+
+// Plane sections (outlines) of spheres, cones, tori and spline surfaces.
+
+// On a sphere, r / D above this (D the distance of the eye) sends the eye to the inside and
+// on-sphere tests first; it is also the length of w x (x axis) below which the outline circle's
+// major axis is taken along w x (y axis) instead. Half: the two axes then meet w at 30 degrees
+// or more.
+constexpr double SECTION_SPHERE_LIMIT = 0.5;
+// The length of w x n below which the circle's major axis is taken along w x (x axis) instead,
+// and of (y axis) x A below which the torus's reference direction is (x axis) x A.
+constexpr double SECTION_AXIS_FALLBACK_LENGTH = 1.0e-6;
+// A torus view counts as along the axis when |unit(g) x A| is below sqrt(f1 g_resolution / r),
+// and as across it at an apex when |unit(V) . A| rho f2 is below g_resolution.
+constexpr double SECTION_TORUS_AXIS_FACTOR = 1.0;
+constexpr double SECTION_TORUS_ACROSS_FACTOR = 1.0;
+// A circle of the torus outline whose radius is not above this is dropped.
+constexpr double SECTION_ZERO_RADIUS = 0.0;
+// An outline tangent whose product with the previous tangent (or orientation measure) is below
+// this is reversed, so a chain's tangents agree in direction.
+constexpr double SECTION_ORIENTATION_LIMIT = 0.0;
