@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "curve_surface_fixtures.h"
+#include "pointeval_fixtures.h"
 #include "geometry/spline/spline_curve_def.h"
 #include "geometry/surfaces/surface_intersection_record.h"
 #include "pointeval/surface_pair_problem.h"
@@ -42,6 +43,23 @@ struct Exact {
 Exact cap_form(double top, double a) {
   return {[=](const Point3 &p) { return p.z - top + a * ((p.x - 0.5) * (p.x - 0.5) + (p.y - 0.5) * (p.y - 0.5)); },
           [=](const Point3 &p) { return Vector3(2 * a * (p.x - 0.5), 2 * a * (p.y - 0.5), 1.0); }};
+}
+
+// The closed form with its gradient turned, where needed, to the patch's own normal at uv.
+Exact oriented(Exact form, SplineSurfaceData *patch, const Param2 &uv) {
+  Point3 p;
+  UnitVector3 n;
+  SplineSurfaceData::point_at(p, uv, patch);
+  SplineSurfaceData::normal_at(n, uv, patch);
+  const Vector3 g = form.gradient(p);
+  if (g.x * n.x + g.y * n.y + g.z * n.z < 0.0) {
+    const auto gradient = form.gradient;
+    form.gradient = [gradient](const Point3 &q) {
+      const Vector3 v = gradient(q);
+      return Vector3(-v.x, -v.y, -v.z);
+    };
+  }
+  return form;
 }
 
 Exact height_form(double h) {
@@ -219,6 +237,41 @@ TEST(IntersectSurfacePair, SaddleGivesFourBranchesSharingTheSaddlePoint) {
       EXPECT_TRUE(on_side_of_unit_square(outer));
     }
     expect_accurate(results.list, saddle_form, saddle_data, height_form(0.0), flat_data, tol);
+  }
+}
+
+// The cylinder x^2 + y^2 = 1/4 (0 <= z <= 3) against the plane x = 0 through its axis: the two
+// lines y = -1/2 and y = 1/2 from the cylinder's bottom to its top.
+TEST(IntersectSurfacePair, CylinderAgainstAPlaneThroughItsAxisGivesTwoLines) {
+  SplineSurfaceData *tube_data = pointeval_fixture::spline_cylinder(0.5);
+  SplineSurfaceData *wall_data = affine_patch([](double s, double t) { return Point3(0.0, 2 * s - 1, 5 * t - 1); });
+  const fx::Surface tube = fx::spline(tube_data), wall = fx::spline(wall_data);
+  Interval ru, rv;
+  splgeom::surface_ranges(tube_data, ru, rv);
+  const Exact tube_form = oriented({[](const Point3 &p) { return p.x * p.x + p.y * p.y - 0.25; },
+                                    [](const Point3 &p) { return Vector3(2 * p.x, 2 * p.y, 0.0); }},
+                                   tube_data, Param2(ru.low + 0.3 * ru.length(), rv.low + 0.4 * rv.length()));
+  const Exact wall_form = {[](const Point3 &p) { return p.x; }, [](const Point3 &) { return Vector3(1, 0, 0); }};
+  for (double tol : {g_resolution, 1e-4}) {
+    SCOPED_TRACE(tol);
+    SurfacePairProblem problem(tube.get(), wall.get(), k_region, tol);
+    Results results(problem);
+    EXPECT_EQ(curve_count(results.list), 2);
+    double sides = 0.0;
+    for (const SurfaceIntersection *r = results.list; r != nullptr; r = r->next) {
+      ASSERT_NE(r->curve, nullptr);
+      Interval range;
+      r->curve->param_range(&range, nullptr);
+      Point3 a, b;
+      r->curve->point_at(&a, range.low, 0, 0);
+      r->curve->point_at(&b, range.high, 0, 0);
+      EXPECT_NEAR(std::fabs(a.z - b.z), 3.0, 1e-6);
+      EXPECT_NEAR(a.y, b.y, 1e-6);
+      sides += a.y;
+    }
+    // One line on each side of the axis.
+    EXPECT_NEAR(sides, 0.0, 1e-6);
+    expect_accurate(results.list, tube_form, tube_data, wall_form, wall_data, tol);
   }
 }
 
