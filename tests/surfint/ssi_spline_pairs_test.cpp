@@ -13,9 +13,13 @@
 #include "geometry/surfaces/sphere_def.h"
 #include "geometry/surfaces/torus_def.h"
 #include "runtime/interval.h"
+#include "runtime/message_codes.h"
 #include "runtime/tolerance.h"
 #include "surfint/ssi_intersect.h"
+#include "geometry/spline/spline_curve_def.h"
+#include "tests/support/raised_code.h"
 #include "tests/support/sanitized_build.h"
+#include "tests/surfint/supported_surface_fixture.h"
 #include "tests/surfint/spline_pair_fixtures.h"
 
 namespace {
@@ -96,5 +100,27 @@ TEST_P(SplineAnalyticPairs, CurvesLieOnBothAndRunAlongTheNormalsCross) {
 INSTANTIATE_TEST_SUITE_P(EachAnalyticKind, SplineAnalyticPairs,
                          ::testing::Values(PLANE, SPHERE, CYLINDER, CONE, TORUS),
                          [](const auto &info) { return std::string(kind_names[info.param]); });
+
+}  // namespace
+
+namespace {
+
+// The second intersector's refusal of a supported surface against its own support comes out of
+// the dispatcher with its code, in either order and on either kind of pair.
+TEST(SsiSplinePairs, ASupportedSurfaceAgainstItsSupportRaises38001) {
+  const Point3 o(0, 0, 0);
+  const Vector3 z(0, 0, 1), y(0, 1, 0);
+  PlaneDef floor(&o, &z);
+  PlaneDef wall(&o, &y);
+  const SplineCurveDef axis(csi_fixture::spline_line(Point3(0, 0, 0), Point3(1, 0, 0)), 1e-6, &floor, &wall,
+                            nullptr, nullptr);
+  SplineSurfaceDef supported(new supported_fixture::SupportedSurfaceImpl(csi_fixture::plane_patch(), axis));
+  for (SurfaceDef *own : {static_cast<SurfaceDef *>(&floor), static_cast<SurfaceDef *>(&wall)}) {
+    EXPECT_EQ(raised_code([&] { ssi_intersect(&supported, nullptr, nullptr, own, nullptr, nullptr, nullptr); }),
+              MSG_SECOND_SSI_PAIR_REFUSED);
+    EXPECT_EQ(raised_code([&] { ssi_intersect(own, nullptr, nullptr, &supported, nullptr, nullptr, nullptr); }),
+              MSG_SECOND_SSI_PAIR_REFUSED);
+  }
+}
 
 }  // namespace
