@@ -11,6 +11,9 @@
 #include "pointeval_fixtures.h"
 #include "geometry/spline/spline_curve_def.h"
 #include "geometry/surfaces/surface_intersection_record.h"
+#include "pointeval/local_search_constants.h"
+#include "pointeval/surface_adaptor.h"
+#include "pointeval/surface_pair_boundary.h"
 #include "pointeval/surface_pair_problem.h"
 #include "runtime/tolerance.h"
 #include "spline/curves/param_curve_data.h"
@@ -318,3 +321,42 @@ TEST(IntersectSurfacePair, DisjointIsEmptyAndIdenticalIsOn) {
         for (int s = 0; s < 2; ++s) EXPECT_EQ(r->relation[half][s], REL_ON);
   }
 }
+
+// A sheet lying on the plane z = 0 over its middle and bending off it towards its sides, up on one
+// and down on the others, against that plane: its boundary crosses the plane, the surfaces
+// coincide only inside, so nothing is marked as coincident.
+TEST(IntersectSurfacePair, CoincidentOnlyInsideMarksNothing) {
+  const fx::Surface flat = fx::spline(csi_fixture::height_patch(1, 1, [](int, int) { return 0.0; }));
+  const fx::Surface sheet = fx::spline(csi_fixture::height_patch(6, 6, [](int i, int j) {
+    return i >= 2 && i <= 6 && j >= 2 && j <= 6 ? 0.0 : i < 2 ? 0.1 : -0.1;
+  }));
+  SurfacePairProblem problem(flat.get(), sheet.get(), k_region, g_resolution);
+  Results results(problem);
+  EXPECT_NE(results.list, nullptr);
+  for (const SurfaceIntersection *r = results.list; r != nullptr; r = r->next)
+    for (int half = 0; half < 2; ++half)
+      for (int s = 0; s < 2; ++s) EXPECT_NE(r->relation[half][s], REL_ON);
+}
+
+// Start points off the intersection each cost the tracer a trouble: past the limit it stops with
+// the starts still listed, and the line it traced from the boundary before them is recorded.
+TEST(IntersectSurfacePair, TroubleLimitStopsTheTracingWithItsPartialResults) {
+  const fx::Surface flat = fx::spline(csi_fixture::height_patch(1, 1, [](int, int) { return 0.0; }));
+  const fx::Surface wall = fx::spline(affine_patch([](double s, double t) { return Point3(0.5, s, t - 0.5); }));
+  SurfacePairProblem problem(flat.get(), wall.get(), k_region, g_resolution);
+  for (SurfaceAdaptor *side_of : {problem.pair_conic.pair.first.adaptor, problem.pair_conic.pair.second.adaptor})
+    for (int i = 0; i < side_of->boundary_count(); ++i) intersect_boundary_curve(&problem, side_of->boundary(i));
+  ASSERT_NE(problem.forward_starts, nullptr);
+  // Far from the line x = 1/2 in either surface's plane: each trace jumps or stalls.
+  const int bogus = 2 * FOUND_POINT_TROUBLE_LIMIT;
+  for (int k = 0; k < bogus; ++k) {
+    Conic2 *p = problem.conic_at(Param2(0.05 + 0.2 * (k % 2), 0.05 + 0.9 * k / bogus));
+    ASSERT_NE(p, nullptr);
+    problem.add_point(p, g_unset_double);
+  }
+  EXPECT_GE(problem.trace_start_points(0.3), FOUND_POINT_TROUBLE_LIMIT);
+  EXPECT_NE(problem.start_points, nullptr);
+  problem.emit_traced_branches();
+  EXPECT_EQ(curve_count(problem.results), 1);
+}
+
