@@ -138,7 +138,6 @@ SplineCurveImpl *OutlineCurveFitter::make_impl() {
 }
 
 SplineCurveImpl *SplineOutlineCurveFitter::make_impl() {
-  const double surface_tolerance =
-      given_->kind() == SURF_SPLINE ? static_cast<const SplineSurfaceDef *>(given_)->fit_tolerance() : 0.0;
-  return new SurfaceCurveImpl(fitted_spline(), tolerance() + surface_tolerance, given_, fitted_param_curve(0), 1);
+  return new SurfaceCurveImpl(fitted_spline(), tolerance() + given_->fit_tolerance(), given_, fitted_param_curve(0),
+                              1);
 }

@@ -8,6 +8,7 @@
 #include "geometry/spline/curve_fitter.h"
 #include "surfint/plane_section.h"
 
+class SplineSurfaceDef;
 class SurfaceDef;
 class TraceOption;
 
@@ -53,7 +54,7 @@ class OutlineCurveFitter : public CurveFitter {
 // added to its own.
 class SplineOutlineCurveFitter final : public OutlineCurveFitter {
  public:
-  SplineOutlineCurveFitter(const SurfaceDef *given, const SurfaceDef *surface, const SectionPlane &view, int count,
+  SplineOutlineCurveFitter(const SplineSurfaceDef *given, const SurfaceDef *surface, const SectionPlane &view, int count,
                            const Point3 *points, const UnitVector3 *tangents, double tolerance,
                            const Param2 *params)
       : OutlineCurveFitter(surface, view, count, points, tangents, tolerance, params), given_(given) {}
@@ -61,5 +62,5 @@ class SplineOutlineCurveFitter final : public OutlineCurveFitter {
   SplineCurveImpl *make_impl() override;
 
  private:
-  const SurfaceDef *given_;
+  const SplineSurfaceDef *given_;
 };

@@ -161,7 +161,6 @@ IntersectionPoint *PlaneSectionMarchProblem::span_hits(const Polynomial &p, cons
     list = new IntersectionPoint(list, P, x, root_sign_to_state(roots[k].before), root_sign_to_state(roots[k].after));
     list->relation_after = root_sign_to_state(roots[k].after);
     list->surface_param = uv;
-    list->range_low = list->range_high = x;
   }
   return list;
 }
@@ -215,6 +214,8 @@ CurveFitter *PlaneSectionMarchProblem::make_curve(int count, const Point3 *point
 SurfaceIntersection *plane_section_spline(const SplineSurfaceDef *surface, const SectionPlane *view,
                                           const Box3 *box, PlaneDef **plane) {
   if (plane != nullptr) *plane = nullptr;
+  // A handle without a surface has no outline.
+  if (surface->spline() == nullptr) return nullptr;
   PlaneSectionMarchProblem problem(surface, *view);
   new SurfaceMarcher(&problem);
   problem.quiet = 1;

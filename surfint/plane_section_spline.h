@@ -35,7 +35,7 @@ class PlaneSectionMarchProblem final : public SectionMarchProblem {
   // The crossings of one patch's function along the line, ascending, in front of nothing.
   IntersectionPoint *span_hits(const Polynomial &p, const Interval &span, const MarchLine *line);
 
-  const SurfaceDef *given;
+  const SplineSurfaceDef *given;
   std::unique_ptr<SplineSurfaceDef> own;  // the private copy side 0 marches
   int span_count_u;
   int span_count_v;

@@ -72,7 +72,8 @@ SurfaceIntersection *along_axis_circles(const TorusDef *torus, const SectionPlan
   const double a = torus->major_radius, r = std::fabs(torus->minor_radius);
   const double v = vec3_dot(g, A), w = a * view->curvature, q = view->curvature * r;
   const double F = v * v + w * w;
-  if (F < q * q) return nullptr;
+  // F = 0 only for a parallel view without a direction.
+  if (F < q * q || F == 0.0) return nullptr;
   const double B = std::sqrt(F - q * q);
   const double c[2] = {(w * q - v * B) / F, (w * q + v * B) / F};
   const double s[2] = {(v * q + w * B) / F, (v * q - w * B) / F};
@@ -246,7 +247,6 @@ IntersectionPoint *TorusSectionMarchProblem::line_hits(MarchLine *line, SurfaceM
     list = new IntersectionPoint(list, P, x, CS_UNDECIDED, CS_UNDECIDED);
     list->relation_after = CS_UNDECIDED;
     list->surface_param = at;
-    list->range_low = list->range_high = x;
   }
   return list;
 }
@@ -308,9 +308,11 @@ void seed_apexes(TorusSectionMarchProblem *problem, SurfaceMarcher *marcher) {
       UnitVector3 J = static_cast<const LineDef *>(rec->curve)->direction;
       const bool from_apex = rec->start != nullptr;
       if (count == 1 && from_apex) unit3_neg(J, J);
+      // The branch point: a unit along the generator on the side the curve runs, off the apex.
+      UnitVector3 off_apex = J;
+      if (count >= 2 && !from_apex) unit3_neg(off_apex, J);
       Point3 towards;
-      point3_add_vec(towards, G, Vector3(count >= 2 && !from_apex ? -J.x : J.x, count >= 2 && !from_apex ? -J.y : J.y,
-                                         count >= 2 && !from_apex ? -J.z : J.z));
+      point3_add_vec(towards, G, off_apex);
       Param2 branch_params;
       torus->param_of_point(&branch_params, &towards, nullptr);
       const Param2 uv(apex_params.u, branch_params.v);

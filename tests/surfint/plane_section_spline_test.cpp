@@ -127,7 +127,7 @@ TEST(PlaneSectionSpline, BoxesOverManySpansAreCutAlongKnotLines) {
   }
 }
 
-TEST(PlaneSectionSpline, AViewFromAboveSeesNoOutline) {
+TEST(PlaneSectionSpline, AViewFromAboveAndAnEmptyHandleSeeNoOutline) {
   const SplineSurfaceDef surface(bump());
   // Every normal of the bump has a positive z component above 0.1; a view straight down along z
   // meets none of them at right angles.
@@ -135,6 +135,8 @@ TEST(PlaneSectionSpline, AViewFromAboveSeesNoOutline) {
   Outline o;
   o.records = plane_section(&surface, &view, nullptr, &o.plane);
   EXPECT_EQ(o.records, nullptr);
+  const SplineSurfaceDef empty;
+  EXPECT_EQ(plane_section(&empty, &view, nullptr, nullptr), nullptr);
 }
 
 #ifdef OUTLINE_TEST_WITH_OCCT

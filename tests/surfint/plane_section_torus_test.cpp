@@ -60,6 +60,22 @@ TEST(PlaneSectionTorus, AlongTheAxisTheOuterAndInnerEquators) {
   expect_outline(o, ring, view);
 }
 
+// From the centre the view is about the axis: the circles where the lines from the centre touch
+// the tube. A view without a direction sees nothing.
+TEST(PlaneSectionTorus, AnEyeAtTheCentreAndAViewWithoutDirection) {
+  const TorusDef ring = torus(3.0, 1.0);
+  const SectionPlane from_centre(ring.centre);
+  Outline o;
+  o.records = plane_section(&ring, &from_centre, nullptr, &o.plane);
+  ASSERT_EQ(o.count(), 2);
+  expect_outline(o, ring, from_centre);
+  const SectionPlane nowhere(UnitVector3(), 0.0, Point3(0.0, 0.0, 0.0));
+  PlaneDef sentinel;
+  PlaneDef *plane = &sentinel;
+  EXPECT_EQ(plane_section(&ring, &nowhere, nullptr, &plane), nullptr);
+  EXPECT_EQ(plane, nullptr);
+}
+
 TEST(PlaneSectionTorus, FromAPointOnTheAxisTwoCirclesWithoutAPlane) {
   for (const double minor : {1.0, -1.0}) {
     SCOPED_TRACE(minor);
