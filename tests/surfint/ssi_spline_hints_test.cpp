@@ -44,7 +44,7 @@ TEST(SsiSplineHints, SphereGivesTheFootOfItsCentreWithItsParameters) {
 }
 
 TEST(SsiSplineHints, ConeRulingThroughTheEndOfItsMajorAxis) {
-  // The plane z = 0.5 + 0.1 x (a patch of no thickness in z is not searched along a line).
+  // The plane z = 0.5 + 0.1 x.
   const SplineSurfaceDef patch(spline_pair_fixture::square_patch(1.5, 1, [](int i, int) {
     return 0.5 + 0.1 * (-1.5 + i);
   }));
@@ -65,6 +65,18 @@ TEST(SsiSplineHints, ConeRulingThroughTheEndOfItsMajorAxis) {
     const double t = 0.56 / (std::cos(c.half_angle) - 0.1 * std::sin(c.half_angle));
     EXPECT_LT(distance(hints[0], Point3(0.6 + t * std::sin(c.half_angle), 0.2, t * std::cos(c.half_angle))), 1e-7);
   }
+}
+
+// The cylinder's ruling crosses a patch whose box has no thickness, which the line search takes.
+TEST(SsiSplineHints, CylinderRulingAcrossAFlatPatch) {
+  const SplineSurfaceDef patch = flat_patch();
+  const Point3 centre(0.1, 0.2, -1.0);
+  const UnitVector3 axis(0, 0, 1);
+  const Vector3 major(0, 0.4, 0);
+  const ConeDef cylinder(&centre, &axis, &major, 1.0, 1.0, 0.0, 1.0);
+  const std::vector<Point3> hints = positions(ssi_cone_spline_hints(&cylinder, &patch));
+  ASSERT_EQ(hints.size(), 1u);
+  EXPECT_LT(distance(hints[0], Point3(0.1, 0.6, 0.5)), 1e-9);
 }
 
 TEST(SsiSplineHints, TorusSpineCrossingsAheadOfItsAxisCrossing) {
