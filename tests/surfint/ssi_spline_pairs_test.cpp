@@ -124,3 +124,33 @@ TEST(SsiSplinePairs, ASupportedSurfaceAgainstItsSupportRaises38001) {
 }
 
 }  // namespace
+
+namespace {
+
+// The cylinder's hint ruling crosses the flat patch's box where it has no thickness; the pair
+// still gives its circle.
+TEST(SsiSplinePairs, AnUprightCylinderCutsAFlatPatchInACircle) {
+  SplineSurfaceDef patch(square_patch(1.5, 1, [](int, int) { return 0.5; }));
+  const Point3 centre(0.1, -0.2, 0.0);
+  const UnitVector3 axis(0, 0, 1);
+  const Vector3 major(0.6, 0, 0);
+  ConeDef cylinder(&centre, &axis, &major, 1.0, 1.0, 0.0, 1.0);
+  Box3 box(Interval(-1.5, 1.5), Interval(-1.5, 1.5), Interval(-1.5, 1.5));
+  SurfaceIntersection *list = ssi_intersect(&cylinder, nullptr, nullptr, &patch, nullptr, nullptr, &box);
+  ASSERT_NE(list, nullptr);
+  for (const SurfaceIntersection *r = list; r != nullptr; r = r->next) {
+    ASSERT_NE(r->curve, nullptr);
+    spline_pair_fixture::expect_curve_on_both(r, cylinder, patch, 1e-5);
+    Interval range;
+    r->curve->param_range(&range, nullptr);
+    for (int k = 0; k <= 16; ++k) {
+      Point3 p;
+      r->curve->point_at(&p, range.low + (range.high - range.low) * k / 16.0, 0, 0);
+      EXPECT_NEAR(std::hypot(p.x - 0.1, p.y + 0.2), 0.6, 1e-5);
+      EXPECT_NEAR(p.z, 0.5, 1e-5);
+    }
+  }
+  lib_free_surface_intersections(&list);
+}
+
+}  // namespace
