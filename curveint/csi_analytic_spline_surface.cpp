@@ -2,6 +2,8 @@
 // meets the surface through the spline curve routine; the records are brought back to the line's
 // or ellipse's own parameter and refined on the exact curve.
 
+#include <cmath>
+
 #include "curveint/csi_hit_lists.h"
 #include "curveint/csi_refine_hits.h"
 #include "curveint/csi_spline_routines.h"
@@ -11,6 +13,7 @@
 #include "geometry/spline/curve_def_approximate.h"
 #include "geometry/spline/spline_surface_def.h"
 #include "runtime/interval.h"
+#include "runtime/tolerance.h"
 #include "spline/curves/spl_host.h"
 #include "spline/curves/spline_curve_data.h"
 
@@ -45,6 +48,9 @@ IntersectionPoint *spline_copy_hits(const CurveDef *curve, const Interval &range
 
 }  // namespace
 
+// The share of the surface box's largest side by which a line's piece is widened at each end.
+constexpr double CSI_LINE_PIECE_MARGIN = 0.01;
+
 IntersectionPoint *csi_line_spline(const LineDef *line, const SplineSurfaceDef *surface, CurveBounds *bounds,
                                    const Box3 *box) {
   csi_classify_bound_ends(bounds, box, surface);
@@ -55,6 +61,14 @@ IntersectionPoint *csi_line_spline(const LineDef *line, const SplineSurfaceDef *
     Interval inside;
     line->param_range(&inside, reach);
     if (inside.is_empty()) return nullptr;
+    // A surface box flat across the line leaves a piece of no length, which cannot be made a
+    // spline, or one lying wholly within the resolution of the surface, which reads as running in
+    // it: widen the piece by a share of the box's size, beyond which the surface has no point.
+    const double size = std::fmax(surface_box.x.high - surface_box.x.low,
+                                  std::fmax(surface_box.y.high - surface_box.y.low,
+                                            surface_box.z.high - surface_box.z.low));
+    const double margin = (g_resolution + CSI_LINE_PIECE_MARGIN * size) / std::fabs(line->scale);
+    inside = Interval(inside.low - margin, inside.high + margin);
     if (bounds->start.bounded() && bounds->start.parameter > inside.high) return nullptr;
     if (bounds->end.bounded() && bounds->end.parameter < inside.low) return nullptr;
     if (!bounds->start.bounded()) bounds->start.parameter = inside.low;

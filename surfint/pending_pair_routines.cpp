@@ -15,13 +15,8 @@ SurfaceIntersection *pair_not_built() {
 }  // namespace
 
 SurfaceIntersection *ssi_plane_torus(const PlaneDef *, const TorusDef *, int, const Box3 *) { return pair_not_built(); }
-SurfaceIntersection *ssi_plane_spline(const PlaneDef *, const SurfaceDef *, int, const Box3 *) { return pair_not_built(); }
 SurfaceIntersection *ssi_cone_cone(const ConeDef *, const ConeDef *, const Box3 *) { return pair_not_built(); }
 SurfaceIntersection *ssi_cone_sphere(const ConeDef *, const SphereDef *, int, const Box3 *) { return pair_not_built(); }
 SurfaceIntersection *ssi_cone_torus(const ConeDef *, const TorusDef *, int, const Box3 *) { return pair_not_built(); }
-SurfaceIntersection *ssi_cone_spline(const ConeDef *, const SurfaceDef *, int, const Box3 *) { return pair_not_built(); }
 SurfaceIntersection *ssi_sphere_torus(const SphereDef *, const TorusDef *, int, const Box3 *) { return pair_not_built(); }
-SurfaceIntersection *ssi_sphere_spline(const SphereDef *, const SurfaceDef *, int, const Box3 *) { return pair_not_built(); }
 SurfaceIntersection *ssi_torus_torus(const TorusDef *, const TorusDef *, const Box3 *) { return pair_not_built(); }
-SurfaceIntersection *ssi_torus_spline(const TorusDef *, const SurfaceDef *, int, const Box3 *) { return pair_not_built(); }
-SurfaceIntersection *ssi_spline_spline(const SurfaceDef *, const SurfaceDef *, const Box3 *) { return pair_not_built(); }
