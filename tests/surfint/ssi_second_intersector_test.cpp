@@ -8,46 +8,21 @@
 #include "geometry/curves/line_def.h"
 #include "geometry/spline/spline_curve_def.h"
 #include "geometry/spline/spline_surface_def.h"
-#include "geometry/spline/spline_surface_impl.h"
 #include "geometry/surfaces/plane_def.h"
 #include "geometry/surfaces/surface_intersection_record.h"
 #include "runtime/interval.h"
-#include "model/files/text_writer.h"
 #include "runtime/intersection_point.h"
 #include "runtime/message_codes.h"
 #include "runtime/tolerance.h"
 #include "spline/surfaces/spline_surface_data.h"
 #include "surfint/ssi_second_intersector.h"
 #include "tests/pointeval/curve_surface_fixtures.h"
+#include "tests/surfint/supported_surface_fixture.h"
 #include "tests/support/raised_code.h"
 
 namespace {
 
-// A spline surface built along a spline curve that lies on two surfaces: the kind of surface the
-// pair test refuses against those two. Only the class name and the defining curve matter here;
-// the surface itself is the plain spline it is given.
-class SupportedSurfaceImpl final : public SplineSurfaceImpl {
- public:
-  SupportedSurfaceImpl(SplineSurfaceData *spline, const SplineCurveDef &curve_)
-      : SplineSurfaceImpl(spline, 0.0), curve(curve_) {}
-  const char *class_name() const override { return SUPPORTED_SURFACE_TYPE_NAME; }
-  void save() const override {}
-  SupportedSurfaceImpl *clone() const override {
-    return new SupportedSurfaceImpl(SplineSurfaceData::copy(spline), curve);
-  }
-  int split_u(double, SplineSurfaceImplPair *) override { return 0; }
-  int split_v(double, SplineSurfaceImplPair *) override { return 0; }
-  Param2 *param_of_point(Param2 *out, const Point3 *p, const Param2 *guess) const override {
-    return &SplineSurfaceData::param_of_point(*out, *p, spline, guess);
-  }
-  void evaluate(const Param2 *uv, Point3 *point, Vector3 *d1, Vector3 *d2) const override {
-    SplineSurfaceData::evaluate(*uv, spline, point, d1, d2);
-  }
-  TextWriter *journal_write(TextWriter *writer) const override { return writer; }
-  const CurveDef *defining_curve() const override { return &curve; }
-
-  SplineCurveDef curve;
-};
+using supported_fixture::SupportedSurfaceImpl;
 
 PlaneDef plane(const Point3 &root, const Vector3 &normal) { return PlaneDef(&root, &normal); }
 
