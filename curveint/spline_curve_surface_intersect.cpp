@@ -19,8 +19,17 @@
 #include "runtime/tolerance.h"
 #include "spline/curves/spline_curve_data.h"
 #include "splinelib/spl_span_work.h"
+#include "surfint/ssi_second_intersector.h"
 #include "surfint/csi_algebraic.h"
 #include "surfint/csi_hits.h"
+
+namespace {
+
+// The second intersector's own smallest crossing angle, and its mode (which it keeps for callers).
+constexpr double SPLINE_SURFACE_CROSSING_ANGLE = 0.0;
+constexpr int SPLINE_SURFACE_INTERSECTOR_MODE = 1;
+
+}  // namespace
 
 namespace {
 
@@ -395,7 +404,12 @@ IntersectionPoint *spline_curve_torus_intersect(const SplineCurveData *data, con
   return spline_curve_analytic_intersect(data, torus, tol, box);
 }
 
-IntersectionPoint *spline_curve_surface_intersect(const SplineCurveData *, const SurfaceDef *, double,
-                                                  const Box3 *) {
-  return nullptr;
+IntersectionPoint *spline_curve_surface_intersect(const SplineCurveData *data, const SurfaceDef *surface, double tol,
+                                                  const Box3 *box) {
+  if (data == nullptr || data->curve == nullptr || surface == nullptr) return nullptr;
+  const SplineCurveDef exact(SplineCurveData::copy(data), 0.0, nullptr, nullptr, nullptr, nullptr);
+  IntersectionPoint *found = csi_second_intersector(&exact, surface, tol, SPLINE_SURFACE_CROSSING_ANGLE,
+                                                    SPLINE_SURFACE_INTERSECTOR_MODE);
+  csi_trace_list(CSI_TRACE_STAGES, "spline curve against spline surface", found);
+  return csi_clip_to_box(found, box);
 }

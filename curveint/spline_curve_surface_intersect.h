@@ -32,8 +32,8 @@ IntersectionPoint *spline_curve_sphere_intersect(const SplineCurveData *data, co
                                                  const Box3 *box);
 IntersectionPoint *spline_curve_torus_intersect(const SplineCurveData *data, const TorusDef *torus, double tol,
                                                 const Box3 *box);
-// Against a spline surface. The search over surface patches comes with the second surface
-// intersector; until it lands this answers an empty list, and so do the callers' spline-surface
-// pairs.
+// Against a spline surface: the second curve-surface intersector on an exact curve over a copy of
+// the data, its records cut to the box. A piece lying in the surface gives two records, after
+// CS_ON at its start and before CS_ON at its end.
 IntersectionPoint *spline_curve_surface_intersect(const SplineCurveData *data, const SurfaceDef *surface, double tol,
                                                   const Box3 *box);

@@ -3,9 +3,21 @@
 // intersected with the other surface, its hits classified and filed.
 
 #include "runtime/interval.h"
+#include "runtime/param_box.h"
 
 class LinearParamMap;
+class SurfacePairProblem;
 class SurfacePoint;
+
+// Intersects side's curve (a boundary side of one of the problem's surfaces) with the other
+// surface and files each hit: crossings as boundary starts, touching hits as start or isolated
+// points, tangent contacts as conic arcs; stretches lying in the other surface become records at
+// once. A stretch along one of the second surface's first four sides marks that side as done.
+void intersect_boundary_curve(SurfacePairProblem *problem, LinearParamMap *side);
+
+// The unit square of the normalised parameter plane: the searches for singular and curve points
+// from a boundary hit stay in it.
+extern const ParamBox g_unit_param_box;
 
 // t moved by whole periods to within g_direction_tolerance of [low, high], then clamped to it.
 double periodic_param_into_range(double t, double period, double low, double high);

@@ -12,7 +12,11 @@
 #include "runtime/box3.h"
 #include "runtime/param_box.h"
 
+class ConicArc;
 class CurveDef;
+class CurvePoint;
+class LinearParamMap;
+class MarchedChain;
 class SearchCell;
 struct ParamCurveData;
 class SurfaceAdaptor;
@@ -115,6 +119,39 @@ class SurfacePairProblem : public FoundPointSet {
   // The step length the search cell, the conic's turning and its curvature allow.
   double curvature_step_length(TraceStep *step, int *limited);
 
+  // --- tracing --------------------------------------------------------------------------------
+  // Traces every listed point, a being the largest turning angle per step, and asks the cells for
+  // more until none gives one; 0, or the trouble count when its limit stopped the tracing.
+  int trace_start_points(double a);
+  // One branch from start, of type 0 (an interior start), 2 or 3 (a forward or backward boundary
+  // start), 4 or 5 (an even or odd slot of the arc start) or 6 (a tangency trace from the arc
+  // between two slots); the final TraceStepKind. A lost branch leaves no chain.
+  int trace_branch(FoundPointNode *start, int type, const ParamDir2 &direction);
+  // A tangency trace from the arc between slots i and j; 1 when the slots were settled.
+  int trace_between_slots(ConicArc *arc, int i, int j);
+  // After each step: 0 go on, 1 the branch is complete, 2 it was lost (its chain discarded), 3
+  // trace backward from the start. *restarted (set by the caller for a start traced only one way)
+  // records that the backward half has begun.
+  int trace_outcome(TraceStep *step, FoundPointNode *start, int *restarted);
+  // Files a search cell for every pair of split-tree nodes of the two surfaces whose boxes meet
+  // and whose normals settle the pair; 0 when a tree was missing or the visit limit cut it short.
+  int search_tree_pairs();
+  void search_node_pair(SurfaceSplitNode *p, SurfaceSplitNode *q);
+
+  // --- clean-up before tracing ------------------------------------------------------------
+  // Removes the nodes of list whose pair lies on a recorded curve.
+  void drop_covered_points(FoundPointNode *&list);
+  // Removes the arcs with branches whose point lies on a recorded coincident curve.
+  void drop_covered_arcs();
+  // Removes the nodes of list whose pair is that of an isolated point.
+  void drop_matched_points(FoundPointNode *&list);
+  // A forward and a backward boundary start at one pair become an isolated point.
+  void merge_twin_points();
+  // An arc from which no branch leaves becomes an isolated point.
+  void release_free_arcs();
+  // One record per traced chain (tangency chains excepted), ending at the arcs that hold it.
+  void emit_traced_branches();
+
   // --- result records ---------------------------------------------------------------------
   // Pushes a record of curve (taken over; 16005 for null) with its images on A and on B (either null;
   // taken over), ending at the nodes' shared end points (either null). e = 0 an ordinary
@@ -123,6 +160,18 @@ class SurfacePairProblem : public FoundPointSet {
                     FoundPointNode *start, FoundPointNode *end);
   // One point record per isolated point, its contact classified where the conic allows.
   void emit_isolated_points();
+  // The boundary piece *curve over [a, b] completed with its parameter curves (taken from a
+  // spline curve or fitted) and recorded as record_curve does; the curve is taken over and
+  // *curve may be replaced by the definition recorded.
+  void add_boundary_piece(CurveDef **curve, double a, double b, int e, FoundPointNode *start,
+                          FoundPointNode *end);
+
+  // --- boundary walk ------------------------------------------------------------------------
+  // The stretch [t0, t1] of side's curve that lies in the other surface, its ends cp0/sp0 and
+  // cp1/sp1 (curve point, point on the other surface): cut where the contact changes, each cut
+  // a conic arc, each piece between cuts a record.
+  void add_coincident_stretch(LinearParamMap *side, const Interval &stretch, CurvePoint *cp0,
+                              SurfacePoint *sp0, CurvePoint *cp1, SurfacePoint *sp1);
 
   SurfaceAdaptor *adaptor_a = nullptr;
   SurfaceAdaptor *adaptor_b = nullptr;
@@ -138,10 +187,32 @@ class SurfacePairProblem : public FoundPointSet {
   double last_start_magnitude = g_unset_double, last_end_magnitude = g_unset_double;
   // Owned until the caller takes the list (reads it and sets the field to null).
   SurfaceIntersection *results = nullptr;
+  // Node pairs visited by the split-tree search.
+  int split_search_count = 0;
 
  private:
   void take_scaling();
+  // One pass over the arcs that still have a free branch slot; true when one was worked on.
+  bool trace_arcs();
+  // Frees the arc slots that hold chain.
+  void detach_chain(MarchedChain *chain);
+  // Removes and deletes the newest chain.
+  void discard_newest_chain();
 };
+
+// The slot of an arc reached through end slot end (0 to 3) by a tangency trace whose conic there is
+// conic; -1 for another end.
+int arc_slot_for_turn(const Conic2 *conic, int end);
+// 0 when the normals of the two nodes never meet (a crossing cell), 1 when both are narrow enough
+// for a tangential cell, 2 when a node must be split.
+int split_node_pair_class(SurfaceSplitNode *p, SurfaceSplitNode *q);
+
+// All intersection curves and isolated contact points of the problem's two surfaces; the head of
+// the problem's result list, which the problem keeps until the caller takes it.
+SurfaceIntersection *intersect_surface_pair(SurfacePairProblem *problem);
+// 1 when the first points' and the second points' parameters of a and b agree within
+// g_direction_tolerance (points known only by position are located first).
+int pairs_coincide(SurfacePairConic *a, SurfacePairConic *b);
 
 // The angle between two unit directions.
 double param_dir_angle(const ParamDir2 &a, const ParamDir2 &b);

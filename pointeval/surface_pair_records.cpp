@@ -5,6 +5,11 @@
 #include "pointeval/surface_point.h"
 #include "geometry/curves/curve_def.h"
 #include "geometry/curves/param_curve_def.h"
+#include "geometry/spline/spline_curve_def.h"
+#include "geometry/surfaces/surface_def.h"
+#include "pointeval/param_curve_on_surface.h"
+#include "spline/curves/param_curve_data.h"
+#include "spline/curves/spline_curve_data.h"
 #include "pointeval/surface_adaptor.h"
 #include "runtime/error.h"
 #include "runtime/message_codes.h"
@@ -79,4 +84,61 @@ void SurfacePairProblem::emit_isolated_points() {
       record->relation[half][1 - first] = same_normals ? other_code : code;
     }
   }
+}
+
+void SurfacePairProblem::add_boundary_piece(CurveDef **curve, double a, double b, int e,
+                                            FoundPointNode *start, FoundPointNode *end) {
+  const SurfaceDef *surface_a = adaptor_a->surface, *surface_b = adaptor_b->surface;
+  ParamCurveData *on_a = nullptr, *on_b = nullptr;
+  const ParamCurveData *taken_a = nullptr, *taken_b = nullptr;
+  bool changed = false;
+  auto *spline = (*curve)->kind() == CURVE_SPLINE ? static_cast<SplineCurveDef *>(*curve) : nullptr;
+  if (spline != nullptr) {
+    // The curve's own parameter splines, each given to the surface it names.
+    const SurfaceDef *named[2] = {spline->surface1(), spline->surface2()};
+    const ParamCurveData *own[2] = {spline->param_spline1(), spline->param_spline2()};
+    for (int i = 0; i < 2; ++i) {
+      if (named[i] == nullptr || own[i] == nullptr) continue;
+      if (taken_a == nullptr && named[i]->equals(surface_a) != 0) {
+        taken_a = own[i];
+        changed = changed || i != 0;
+      } else if (taken_b == nullptr && named[i]->equals(surface_b) != 0) {
+        taken_b = own[i];
+        changed = changed || i != 1;
+      }
+    }
+  }
+  if (taken_a == nullptr && surface_a->is_parametric() != 0) {
+    on_a = fit_param_curve_on_surface(*curve, a, b, adaptor_a);
+    changed = true;
+  }
+  if (taken_b == nullptr && surface_b->is_parametric() != 0) {
+    on_b = fit_param_curve_on_surface(*curve, a, b, adaptor_b);
+    changed = true;
+  }
+  if (spline != nullptr) {
+    if (!changed) {
+      record_curve(*curve, nullptr, nullptr, e, start, end);
+      return;
+    }
+    // The new definition holds its parameter splines in its implementation's sense: fitted ones
+    // follow the handle, which runs against it when reversed.
+    if (spline->is_reversed()) {
+      if (on_a != nullptr) ParamCurveData::reverse(on_a);
+      if (on_b != nullptr) ParamCurveData::reverse(on_b);
+    }
+    if (taken_a != nullptr) on_a = ParamCurveData::copy(taken_a);
+    if (taken_b != nullptr) on_b = ParamCurveData::copy(taken_b);
+    auto *joined = new SplineCurveDef(SplineCurveData::copy(spline->spline()),
+                                      spline->fit_tolerance(), surface_a, surface_b, on_a, on_b);
+    if (spline->is_reversed()) joined->reverse();
+    delete *curve;
+    *curve = joined;
+    record_curve(*curve, nullptr, nullptr, e, start, end);
+    return;
+  }
+  record_curve(*curve, on_a, on_b, e, start, end);
+  // A piece of a curve that is not split is bounded by the parameters handed on with it.
+  results->start_param = a;
+  results->end_param = b;
 }

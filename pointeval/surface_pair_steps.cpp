@@ -21,9 +21,11 @@ namespace {
 constexpr double STEP_DEFAULT_SIZE = 0.1;
 // Factors of the curvature step length: of the default-size length (q1, q3), of the conic's
 // distance to its turning (q2, negative because that distance is measured against the
-// gradient), and of the plain length where the curve has no curvature (qs).
+// gradient), and of the plain length where the curve has no curvature (qs). q2 is large enough
+// that the step's box (half as long again as the step) reaches past a singular point ahead, so
+// the trace can find it and stop there instead of creeping up to it in ever shorter steps.
 constexpr double STEP_Q1 = 1.0;
-constexpr double STEP_Q2 = -0.5;
+constexpr double STEP_Q2 = -0.75;
 constexpr double STEP_Q3 = 1.0;
 constexpr double STEP_QS = 1.0;
 // Leg factors of the turning polygon: along each end direction, and across it by the curvature.

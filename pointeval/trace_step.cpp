@@ -351,8 +351,6 @@ int TraceStep::step() {
       Conic2 *q = problem->find_line_point(p, along, problem->cos_max_turn, &box);
       if (problem->search_status == CONIC_SEARCH_CONVERGED && q != nullptr) {
         take_candidate(static_cast<SurfacePairConic *>(q));
-        set_end_direction();
-        if (candidate != nullptr) k1 = candidate->curvature_at_origin();
       } else if (problem->search_status == CONIC_SEARCH_STALLED && q != nullptr) {
         step_vector = between_points(q->origin, o);
       } else if (problem->search_status == CONIC_SEARCH_LEFT_BOX) {
@@ -364,6 +362,11 @@ int TraceStep::step() {
           scale_step(TRACE_LINE_SHORTEN);
       }
     }
+  }
+  // A candidate of the line search or of an aimed-at point takes its end direction.
+  if (candidate != nullptr) {
+    set_end_direction();
+    if (candidate != nullptr) k1 = candidate->curvature_at_origin();
   }
   for (int pass = 1; pass <= TRACE_STEP_PASSES; ++pass) {
     if (candidate == nullptr) {

@@ -104,6 +104,8 @@ class SplineSurfaceImpl : public SharedImpl {
                                    UnitVector3 *dir2, double *k2) const;
   virtual double curvature_across_at_param(const Param2 *uv, const UnitVector3 *d) const;
   virtual int is_left_handed() const { return 0; }
+  // The spline curve the surface is built along, for the kinds that keep one; null otherwise.
+  virtual const CurveDef *defining_curve() const { return nullptr; }
   // The curve of constant v running in u (constant u running in v) of the owner handle, as a new
   // heap definition.
   virtual CurveDef *iso_curve_at_v(double v, const SplineSurfaceDef *owner) const;

@@ -24,35 +24,23 @@ const Box3 k_region(Point3(-5, -5, -5), Point3(5, 5, 5));
 const ParamBox k_unit_square(Param2(0, 0), Param2(1, 1));
 
 // Traces the unit circle where the sphere meets the plane z = 0 from (1, 0, 0) around to its
-// start, each accepted point marched into a new chain of the problem.
+// start: one chain of the problem.
 MarchedChain *trace_circle(SurfacePairProblem &problem) {
-  const double theta = 0.3;
-  problem.set_max_turn(theta);
+  problem.set_max_turn(0.3);
   Conic2 *p = problem.conic_at(Param2(0.75, 0.5));
   if (p != nullptr) p = problem.find_curve_point(p, &k_unit_square);
   if (p == nullptr) return nullptr;
   FoundPointNode node(p->clone(), g_unset_double);
-  std::unique_ptr<SurfacePairConic> start(static_cast<SurfacePairConic *>(p->clone()));
   const ParamDir2 along(-p->c2, p->c1);
-  problem.begin_trace();
-  MarchedChain *chain = problem.chains;
-  TraceStep trace;
-  trace.start(&problem, &node, along, 0, TRACE_FORWARD);
-  chain->push_back(problem.make_marched_point(trace.current, &trace.direction, nullptr));
-  for (int steps = 0; steps < 400; ++steps) {
-    if (trace.step() == 0) break;
-    if (steps >= 2) trace.aim_at_start(start.get());
-    chain->push_back(problem.make_marched_point(trace.candidate, &trace.end_direction, nullptr));
-    if (trace.kind == TRACE_STEP_RETURNS_TO_START) return chain;
-    trace.advance();
-  }
-  return nullptr;
+  if (problem.trace_branch(&node, 0, along) != TRACE_STEP_RETURNS_TO_START) return nullptr;
+  return problem.chains;
 }
 
 TEST(MarchedCurveAssembly, TracedCircleBecomesPeriodicCurveOnBothSurfaces) {
   const fx::Surface plane = fx::spline(fx::spline_plane(0.0));
   const fx::Surface sphere = fx::sphere(Point3(0, 0, 0), 1.0);
-  for (double tol : {1e-3, 2e-3}) {
+  // Below 4e-4 a closing step that kept the magnitudes of the longer step it replaced showed.
+  for (double tol : {2e-3, 1e-3, 3e-4, 1e-4, 1e-5}) {
     SCOPED_TRACE(testing::Message() << "tol " << tol);
     SurfacePairProblem problem(sphere.get(), plane.get(), k_region, tol);
     MarchedChain *chain = trace_circle(problem);

@@ -1,0 +1,241 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <initializer_list>
+#include <vector>
+
+#include "geometry/curves/line_def.h"
+#include "geometry/spline/spline_curve_def.h"
+#include "geometry/spline/spline_surface_def.h"
+#include "geometry/spline/spline_surface_impl.h"
+#include "geometry/surfaces/plane_def.h"
+#include "geometry/surfaces/surface_intersection_record.h"
+#include "runtime/interval.h"
+#include "model/files/text_writer.h"
+#include "runtime/intersection_point.h"
+#include "runtime/message_codes.h"
+#include "runtime/tolerance.h"
+#include "spline/surfaces/spline_surface_data.h"
+#include "surfint/ssi_second_intersector.h"
+#include "tests/pointeval/curve_surface_fixtures.h"
+#include "tests/support/raised_code.h"
+
+namespace {
+
+// A spline surface built along a spline curve that lies on two surfaces: the kind of surface the
+// pair test refuses against those two. Only the class name and the defining curve matter here;
+// the surface itself is the plain spline it is given.
+class SupportedSurfaceImpl final : public SplineSurfaceImpl {
+ public:
+  SupportedSurfaceImpl(SplineSurfaceData *spline, const SplineCurveDef &curve_)
+      : SplineSurfaceImpl(spline, 0.0), curve(curve_) {}
+  const char *class_name() const override { return SUPPORTED_SURFACE_TYPE_NAME; }
+  void save() const override {}
+  SupportedSurfaceImpl *clone() const override {
+    return new SupportedSurfaceImpl(SplineSurfaceData::copy(spline), curve);
+  }
+  int split_u(double, SplineSurfaceImplPair *) override { return 0; }
+  int split_v(double, SplineSurfaceImplPair *) override { return 0; }
+  Param2 *param_of_point(Param2 *out, const Point3 *p, const Param2 *guess) const override {
+    return &SplineSurfaceData::param_of_point(*out, *p, spline, guess);
+  }
+  void evaluate(const Param2 *uv, Point3 *point, Vector3 *d1, Vector3 *d2) const override {
+    SplineSurfaceData::evaluate(*uv, spline, point, d1, d2);
+  }
+  TextWriter *journal_write(TextWriter *writer) const override { return writer; }
+  const CurveDef *defining_curve() const override { return &curve; }
+
+  SplineCurveDef curve;
+};
+
+PlaneDef plane(const Point3 &root, const Vector3 &normal) { return PlaneDef(&root, &normal); }
+
+TEST(SsiSecondPairRefused, OnlyTheSupportedClassAgainstItsOwnSurfaces) {
+  // The x axis, where the planes z = 0 and y = 0 meet.
+  const PlaneDef floor = plane(Point3(0, 0, 0), Vector3(0, 0, 1));
+  const PlaneDef wall = plane(Point3(0, 0, 0), Vector3(0, 1, 0));
+  const PlaneDef other = plane(Point3(0, 0, 0), Vector3(1, 0, 0));
+  const PlaneDef floor_moved = plane(Point3(0, 0, 0.5), Vector3(0, 0, 1));
+  const SplineCurveDef axis(csi_fixture::spline_line(Point3(0, 0, 0), Point3(1, 0, 0)), 1e-6, &floor, &wall, nullptr,
+                            nullptr);
+  ASSERT_NE(axis.surface1(), nullptr);
+  ASSERT_NE(axis.surface2(), nullptr);
+  const SplineSurfaceDef supported(new SupportedSurfaceImpl(csi_fixture::plane_patch(), axis));
+  const SplineSurfaceDef exact(csi_fixture::plane_patch());
+  const SplineCurveDef one_surface(csi_fixture::spline_line(Point3(0, 0, 0), Point3(1, 0, 0)), 1e-6, &floor,
+                                   nullptr, nullptr, nullptr);
+  const SplineSurfaceDef supported_on_one(new SupportedSurfaceImpl(csi_fixture::plane_patch(), one_surface));
+  struct Case {
+    const char *name;
+    const SurfaceDef *s;
+    const SurfaceDef *other;
+    int refused;
+  };
+  const Case cases[] = {
+      {"the supported surface against its first surface", &supported, &floor, 1},
+      {"against its second surface", &supported, &wall, 1},
+      {"against a third plane", &supported, &other, 0},
+      {"against a plane parallel to its first", &supported, &floor_moved, 0},
+      {"the plane first: only the first argument is tested", &floor, &supported, 0},
+      {"an exact spline surface of the same shape", &exact, &floor, 0},
+      {"a defining curve on one surface only", &supported_on_one, &floor, 0},
+      {"null", nullptr, &floor, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ssi_second_pair_refused(c.s, c.other), c.refused);
+  }
+}
+
+TEST(SsiSecondIntersector, RefusedPairsInEitherOrder) {
+  const PlaneDef floor = plane(Point3(0, 0, 0), Vector3(0, 0, 1));
+  const PlaneDef wall = plane(Point3(0, 0, 0), Vector3(0, 1, 0));
+  const SplineCurveDef axis(csi_fixture::spline_line(Point3(0, 0, 0), Point3(1, 0, 0)), 1e-6, &floor, &wall, nullptr,
+                            nullptr);
+  const SplineSurfaceDef supported(new SupportedSurfaceImpl(csi_fixture::plane_patch(), axis));
+  for (const SurfaceDef *own : {static_cast<const SurfaceDef *>(&floor), static_cast<const SurfaceDef *>(&wall)}) {
+    EXPECT_EQ(raised_code([&] { ssi_second_intersector(&supported, own, nullptr, g_fit_tolerance); }),
+              MSG_SECOND_SSI_PAIR_REFUSED);
+    EXPECT_EQ(raised_code([&] { ssi_second_intersector(own, &supported, nullptr, g_fit_tolerance); }),
+              MSG_SECOND_SSI_PAIR_REFUSED);
+  }
+}
+
+// The cap z = 1/2 - ((x - 1/2)^2 + (y - 1/2)^2) against the flat patch z = 1/4: the circle of
+// radius 1/2 about (1/2, 1/2, 1/4), at every tolerance from none up.
+TEST(SsiSecondIntersector, ACapAgainstAFlatPatchIsOneCircle) {
+  const SplineSurfaceDef cap(csi_fixture::paraboloid_cap(0.5, 1.0));
+  const SplineSurfaceDef flat(csi_fixture::height_patch(1, 1, [](int, int) { return 0.25; }));
+  for (const double tolerance : {0.0, 1e-4, 1e-3}) {
+    SCOPED_TRACE(tolerance);
+    SurfaceIntersection *list = ssi_second_intersector(&cap, &flat, nullptr, tolerance);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->next, nullptr);
+    ASSERT_NE(list->curve, nullptr);
+    Interval range;
+    list->curve->param_range(&range, nullptr);
+    const double allowed = std::fmax(tolerance, g_resolution) * 10.0;
+    for (int k = 0; k <= 32; ++k) {
+      Point3 p;
+      list->curve->point_at(&p, range.low + (range.high - range.low) * k / 32.0, 0, 0);
+      EXPECT_NEAR(p.z, 0.25, allowed);
+      EXPECT_NEAR(std::hypot(p.x - 0.5, p.y - 0.5), 0.5, allowed);
+    }
+    lib_free_surface_intersections(&list);
+  }
+}
+
+struct Record {
+  double t;
+  int before;
+  int after;
+};
+
+std::vector<Record> records_of(IntersectionPoint *list) {
+  std::vector<Record> out;
+  for (const IntersectionPoint *r = list; r != nullptr; r = r->next)
+    out.push_back({r->parameter, r->relation_before, r->relation_after});
+  lib_free_intersection_points(list);
+  return out;
+}
+
+// The plane patch z = 0 has the normal +z (Su x Sv): below it is inside.
+TEST(CsiSecondIntersector, RecordsOfCrossingsTouchesAndPiecesInTheSurface) {
+  using csi_fixture::spline_line;
+  struct Case {
+    const char *name;
+    std::function<SplineCurveData *()> curve;
+    std::function<SplineSurfaceData *()> surface;
+    std::vector<Record> expected;  // CS_UNDECIDED for a state the case does not fix
+  };
+  const Case cases[] = {
+      {"upwards through the plane", [] { return spline_line(Point3(0.3, 0.4, -1), Point3(0.3, 0.4, 1)); },
+       [] { return csi_fixture::plane_patch(2, 2); }, {{0.5, CS_INSIDE, CS_OUTSIDE}}},
+      {"downwards through the plane", [] { return spline_line(Point3(0.6, 0.2, 1), Point3(0.6, 0.2, -3)); },
+       [] { return csi_fixture::plane_patch(2, 2); }, {{0.25, CS_OUTSIDE, CS_INSIDE}}},
+      {"lying in the plane, out through u = 1",
+       [] { return spline_line(Point3(0.2, 0.5, 0.0), Point3(1.4, 0.5, 0.0)); },
+       [] { return csi_fixture::plane_patch(2, 2); },
+       {{0.0, CS_UNDECIDED, CS_ON}, {2.0 / 3.0, CS_ON, CS_UNDECIDED}}},
+      {"touching the top of a cap from above",
+       [] { return spline_line(Point3(0.0, 0.5, 0.5), Point3(1.0, 0.5, 0.5), 2); },
+       [] { return csi_fixture::paraboloid_cap(0.5, 1.0); }, {{0.5, CS_TOUCH_OUTSIDE, CS_TOUCH_OUTSIDE}}},
+      {"beside the patch", [] { return spline_line(Point3(1.5, 0.5, -1), Point3(1.5, 0.5, 1)); },
+       [] { return csi_fixture::plane_patch(2, 2); }, {}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const SplineCurveDef curve(c.curve(), 0.0, nullptr, nullptr, nullptr, nullptr);
+    const SplineSurfaceDef surface(c.surface());
+    IntersectionPoint *found = csi_second_intersector(&curve, &surface, g_resolution, 0.0, 1);
+    for (const IntersectionPoint *r = found; r != nullptr; r = r->next) {
+      Point3 on_curve, on_surface;
+      curve.point_at(&on_curve, r->parameter, 0, 0);
+      surface.point_at_param(&on_surface, &r->surface_param);
+      EXPECT_LT(std::hypot(on_curve.x - r->position.x, on_curve.y - r->position.y, on_curve.z - r->position.z),
+                1e-9);
+      EXPECT_LT(std::hypot(on_surface.x - r->position.x, on_surface.y - r->position.y,
+                           on_surface.z - r->position.z),
+                1e-7);
+      const bool touching = r->relation_before == CS_TOUCH_OUTSIDE || r->relation_before == CS_TOUCH_INSIDE;
+      EXPECT_EQ(r->range_flag, touching ? 1 : 0);
+      EXPECT_LE(r->range_low, r->parameter);
+      EXPECT_GE(r->range_high, r->parameter);
+    }
+    const std::vector<Record> got = records_of(found);
+    ASSERT_EQ(got.size(), c.expected.size());
+    for (size_t k = 0; k < got.size(); ++k) {
+      SCOPED_TRACE(k);
+      EXPECT_NEAR(got[k].t, c.expected[k].t, 1e-8);
+      if (c.expected[k].before != CS_UNDECIDED) {
+        EXPECT_EQ(got[k].before, c.expected[k].before);
+      }
+      if (c.expected[k].after != CS_UNDECIDED) {
+        EXPECT_EQ(got[k].after, c.expected[k].after);
+      }
+    }
+  }
+}
+
+// A curve passing half the resolution above the cap's top touches it at the resolution; a
+// smaller tolerance, down to none, is the resolution.
+TEST(CsiSecondIntersector, AToleranceBelowTheResolutionIsTheResolution) {
+  const double gap = 0.5 * g_resolution;
+  const SplineCurveDef curve(csi_fixture::spline_line(Point3(0.0, 0.5, 0.5 + gap), Point3(1.0, 0.5, 0.5 + gap), 2),
+                             0.0, nullptr, nullptr, nullptr, nullptr);
+  const SplineSurfaceDef surface(csi_fixture::paraboloid_cap(0.5, 1.0));
+  const std::vector<Record> at_resolution = records_of(csi_second_intersector(&curve, &surface, g_resolution, 0.0, 1));
+  ASSERT_EQ(at_resolution.size(), 1u);
+  EXPECT_NEAR(at_resolution[0].t, 0.5, 1e-6);
+  for (const double tolerance : {0.0, 1e-12, 0.1 * g_resolution}) {
+    SCOPED_TRACE(tolerance);
+    const std::vector<Record> got = records_of(csi_second_intersector(&curve, &surface, tolerance, 0.0, 1));
+    ASSERT_EQ(got.size(), at_resolution.size());
+    EXPECT_EQ(got[0].t, at_resolution[0].t);
+    EXPECT_EQ(got[0].before, at_resolution[0].before);
+    EXPECT_EQ(got[0].after, at_resolution[0].after);
+  }
+}
+
+TEST(CsiSecondIntersector, ALineIsNotSearched) {
+  const Point3 root(0.3, 0.4, -1.0);
+  const UnitVector3 up(0.0, 0.0, 1.0);
+  const LineDef line(&root, &up, 1.0);
+  const SplineSurfaceDef surface(csi_fixture::plane_patch(2, 2));
+  EXPECT_EQ(csi_second_intersector(&line, &surface, g_resolution, 0.0, 1), nullptr);
+  const PlaneDef flat = plane(Point3(0, 0, 0), Vector3(0, 0, 1));
+  const SplineCurveDef spline(csi_fixture::spline_line(Point3(0.3, 0.4, -1), Point3(0.3, 0.4, 1)), 0.0, nullptr,
+                              nullptr, nullptr, nullptr);
+  EXPECT_EQ(csi_second_intersector(&spline, &flat, g_resolution, 0.0, 1), nullptr);
+}
+
+TEST(SsiSecondStartPoint, NeverGivesOne) {
+  const SplineSurfaceDef a(csi_fixture::plane_patch());
+  const SplineSurfaceDef b(csi_fixture::paraboloid_cap(0.5, 1.0));
+  Point3 p(7, 7, 7);
+  EXPECT_EQ(ssi_second_start_point(&a, &b, &p, nullptr, nullptr, nullptr), 0);
+  EXPECT_EQ(p.x, 7.0);
+}
+
+}  // namespace
