@@ -315,6 +315,32 @@ TEST_F(PointInFaceTest, BoundaryPointsOfCurvedFaces) {
   }
 }
 
+// The tube section between two meridians, and on the reversed face the rest of the torus: points
+// all round the tube, on the equators and off them, against the meridian angle's interval.
+TEST_F(PointInFaceTest, TubeSectionOfATorusAndItsComplementOnTheReversedFace) {
+  const double major = 2.0, minor = 0.5, theta0 = 1.0, theta1 = 2.5;
+  const auto meridian = [&](double theta, bool rising) {
+    const Vector3 e(std::cos(theta), std::sin(theta), 0);
+    const UnitVector3 normal(rising ? e.y : -e.y, rising ? -e.x : e.x, 0);
+    return circle_edge(Point3(major * e.x, major * e.y, 0), normal, Vector3(minor * e.x, minor * e.y, 0));
+  };
+  for (int sense : {0, 1}) {
+    Loop *loops = ring_loop({meridian(theta1, true)}, {0}, ring_loop({meridian(theta0, false)}, {0}, nullptr));
+    const Point3 centre(0, 0, 0);
+    const Vector3 axis(0, 0, 1);
+    Face *face = new Face(loops, nullptr, new TorusSurface(&centre, &axis, major, minor), sense);
+    for (double theta : {0.0, 1.2, 1.75, 2.4, 3.5, -1.0, PI}) {
+      for (double phi : {0.0, PI, 0.5 * PI, -0.5 * PI, -1.0, 2.0}) {
+        SCOPED_TRACE(testing::Message() << "sense " << sense << " theta " << theta << " phi " << phi);
+        const double d = major + minor * std::cos(phi);
+        const Point3 p(d * std::cos(theta), d * std::sin(theta), minor * std::sin(phi));
+        const bool in_section = theta > theta0 && theta < theta1;
+        EXPECT_EQ(point_in_face(&p, face, nullptr, nullptr), in_section == (sense == 0) ? PIF_INSIDE : PIF_OUTSIDE);
+      }
+    }
+  }
+}
+
 TEST_F(PointInFaceTest, SphereAndTorusFaceBoxesReachOnlyTheExtremesInsideTheFace) {
   // The sphere less its top cap does not reach z = 1; the torus patch keeps x = -4 (azimuth pi).
   Box3 box;
