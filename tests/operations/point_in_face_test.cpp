@@ -149,6 +149,34 @@ TEST_F(PointInFaceTest, SquareWithAHoleAndItsOuterLoopAlone) {
   EXPECT_EQ(point_in_loop(&in_hole, hole, nullptr, nullptr, nullptr), PIF_OUTSIDE);
 }
 
+// A face bounded only by holes is the plane beyond them: a point far off is inside it, the face box
+// of its loops notwithstanding.
+TEST_F(PointInFaceTest, FaceWhoseLoopsAreAllHolesCoversThePlaneBeyondThem) {
+  Loop *second = polygon_loop({{6, 1, 0}, {6, 2, 0}, {7, 2, 0}, {7, 1, 0}}, nullptr);
+  Loop *first = polygon_loop({{1, 1, 0}, {1, 3, 0}, {3, 3, 0}, {3, 1, 0}}, nullptr);
+  const struct {
+    const char *name;
+    Face *face;
+  } faces[] = {{"one hole", plane_face(first)}, {"two holes", plane_face(polygon_loop({{1, 1, 0}, {1, 3, 0}, {3, 3, 0}, {3, 1, 0}}, second))}};
+  const PointCase cases[] = {
+      {{2, 2, 0}, PIF_OUTSIDE},     {{1.5, 2.5, 0}, PIF_OUTSIDE},  {{0.5, 0.5, 0}, PIF_INSIDE},
+      {{4, 2, 0}, PIF_INSIDE},      {{-50, 30, 0}, PIF_INSIDE},    {{2, -9, 0}, PIF_INSIDE},
+      {{2, 1, 0}, PIF_ON_BOUNDARY}, {{3, 3, 0}, PIF_ON_BOUNDARY},
+  };
+  for (const auto &f : faces) {
+    for (const PointCase &c : cases) {
+      SCOPED_TRACE(testing::Message() << f.name << ": " << c.p.x << " " << c.p.y);
+      EXPECT_EQ(point_in_face(&c.p, f.face, nullptr, nullptr), c.expected);
+    }
+  }
+  const Point3 in_second(6.5, 1.5, 0);
+  EXPECT_EQ(point_in_face(&in_second, faces[1].face, nullptr, nullptr), PIF_OUTSIDE);
+  // Nothing bounds a face that keeps only an isolated vertex, however far the point.
+  const Point3 far_off(7, 8, 0);
+  EXPECT_EQ(point_in_face(&far_off, plane_face(point_loop(Point3(0.5, 0.5, 0), nullptr)), nullptr, nullptr),
+            PIF_INSIDE);
+}
+
 TEST_F(PointInFaceTest, FacesWithoutLoopsOrSamples) {
   const Point3 p(7, 8, 0);
   EXPECT_EQ(point_in_face(&p, plane_face(nullptr), nullptr, nullptr), PIF_INSIDE);
