@@ -270,8 +270,19 @@ Point3 *surface_test_point(Point3 *out, const SurfaceDef *surface) {
   }
 }
 
+namespace {
+
+// The definition of a face's surface entity; an entity of a class without one is no surface to test against.
+const SurfaceDef *usable_definition(const Face *face) {
+  const SurfaceDef *surface = face->surface->definition();
+  if (surface == nullptr) raise_error(MSG_CONTAINMENT_SURFACE_KIND);
+  return surface;
+}
+
+}  // namespace
+
 int face_find_test_edge(Face *face, int kind, const Point3 *near, int *first, double *best, Edge **out) {
-  if (face->first_loop == nullptr || face->surface == nullptr || face->surface->definition()->kind() != kind) return 0;
+  if (face->first_loop == nullptr || face->surface == nullptr || usable_definition(face)->kind() != kind) return 0;
   TopologyWalk loops(Loop::s_pool, MSG_TOPOLOGY_LIST_TOO_LONG);
   for (Loop *loop = face->first_loop; loop != nullptr; loop = loop->next) {
     loops.step();
@@ -329,7 +340,7 @@ Point3 *shell_test_point(Point3 *out, Shell *shell, const Point3 *near) {
   for (Face *face = shell->first_face(); face != nullptr; face = face->next_in_shell()) {
     faces.step();
     if (face->sidedness() == 1 || face->surface == nullptr) continue;
-    const int kind = face->surface->definition()->kind();
+    const int kind = usable_definition(face)->kind();
     int at = 0;
     while (at < kind_count && kinds[at] < kind) ++at;
     if ((at < kind_count && kinds[at] == kind) || kind_count == CONTAINMENT_MAX_KINDS) continue;
@@ -342,7 +353,7 @@ Point3 *shell_test_point(Point3 *out, Shell *shell, const Point3 *near) {
   if (edge == nullptr) {
     Face *first = shell->first_face();
     if (first == nullptr || first->surface == nullptr) raise_error(MSG_CONTAINMENT_SURFACE_KIND);
-    return surface_test_point(out, first->surface->definition());
+    return surface_test_point(out, usable_definition(first));
   }
   if (edge->curve != nullptr) return edge_mid_point(out, edge, nullptr);
   return edge_start_point(out, edge, nullptr);

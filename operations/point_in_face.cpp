@@ -28,6 +28,7 @@
 #include "model/topology/loop.h"
 #include "model/topology/surface_entity.h"
 #include "model/topology/topology_box.h"
+#include "operations/face_area_integration.h"
 #include "operations/point_in_face_rays.h"
 #include "operations/surface_local_shape.h"
 #include "runtime/debug_print.h"
@@ -96,6 +97,25 @@ int shape_answer_outside_box(int type, double s, const Interval &range) {
   return PIF_UNDECIDED;
 }
 
+// The share of the face box's squared diagonal to which a plane face's area is measured: enough to
+// tell a face that encloses area from one whose loops are all holes.
+constexpr double PIF_AREA_SIGN_FRACTION = 1.0e-3;
+
+// Whether the face box bounds the face: not so for a plane face whose loops enclose no area (only
+// holes, or isolated vertices), which covers the plane beyond them.
+bool face_box_bounds_face(Face *face, const Box3 &box) {
+  if (face->surface == nullptr) return true;
+  const SurfaceDefHolder own = face_definition(face, nullptr);
+  if (own->kind() != SURF_PLANE) return true;
+  const Vector3 diagonal(box.x.high - box.x.low, box.y.high - box.y.low, box.z.high - box.z.low);
+  const double tolerance = PIF_AREA_SIGN_FRACTION * vec3_dot(diagonal, diagonal);
+  AreaMoments moments;
+  double error = 0.0;
+  face_area_plane(&moments, face, static_cast<const PlaneDef *>(own.get()), tolerance, &error, nullptr,
+                  nullptr, nullptr);
+  return moments.m[0] > tolerance;
+}
+
 }  // namespace
 
 int point_in_face(const Point3 *point, Face *face, const Transform *t, const Param2 *hint) {
@@ -108,7 +128,7 @@ int point_in_face(const Point3 *point, Face *face, const Transform *t, const Par
   if (face->first_loop != nullptr) {
     Box3 box;
     face_box(&box, face, t);
-    if (!box.contains_point(*point)) {
+    if (!box.contains_point(*point) && face_box_bounds_face(face, box)) {
       if (tracing()) std::fprintf(g_debug_file, "point_in_face: point outside the face box\n");
       code = PIF_OUTSIDE;
     } else if (face->surface != nullptr) {

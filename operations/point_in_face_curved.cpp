@@ -14,6 +14,7 @@
 #include "geometry/surfaces/torus_def.h"
 #include "model/attributes/curve_surface_hit.h"
 #include "model/topology/edge.h"
+#include "model/topology/face.h"
 #include "model/topology/half_edge.h"
 #include "model/topology/loop.h"
 #include "operations/point_in_face.h"
@@ -82,11 +83,17 @@ int classify_on_sphere_or_torus(const Point3 *q, const Loop *first_loop,
                                 const SurfaceDef *surface) {
   // The classifier reads the boundary only; the tests take the loop as the ray code walks it.
   Loop *loop = const_cast<Loop *>(first_loop);
+  // The surface hands in its own definition; a reversed face lies on the other side of its loops.
+  const bool reversed = loop->face != nullptr && loop->face->sense() == 1;
   int code = PIF_INSIDE;
   if (surface->kind() == SURF_SPHERE) {
-    code = point_in_face_sphere(q, loop, nullptr, static_cast<const SphereDef *>(surface), 1);
+    SphereDef sphere = *static_cast<const SphereDef *>(surface);
+    if (reversed) sphere.reverse();
+    code = point_in_face_sphere(q, loop, nullptr, &sphere, 1);
   } else if (surface->kind() == SURF_TORUS) {
-    code = point_in_face_torus(q, loop, nullptr, static_cast<const TorusDef *>(surface), 1);
+    TorusDef torus = *static_cast<const TorusDef *>(surface);
+    if (reversed) torus.reverse();
+    code = point_in_face_torus(q, loop, nullptr, &torus, 1);
   }
   return code == PIF_INSIDE ? 1 : 0;
 }

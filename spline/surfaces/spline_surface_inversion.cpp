@@ -74,6 +74,20 @@ double clamp(double proposed, double current, const Interval &r, bool *stuck) {
 
 enum class Outcome { FOUND, NOT_SETTLED };
 
+// The parameters of the surface's globally nearest point to P by the library's search.
+Param2 library_nearest(const Point3 &P, SplineSurfaceData *h) {
+  Interval ru;
+  Interval rv;
+  SplineSurfaceData::u_range(ru, h);
+  SplineSurfaceData::v_range(rv, h);
+  const double q[3] = {P.x, P.y, P.z};
+  double uv[2] = {ru.low, rv.low};
+  int status = 0;
+  if (spl_surf_project_point_search(h->surface, q, uv, &status) == 0)
+    raise_error(MSG_SPLINE_SURFACE_INVERSION_FAILED);
+  return Param2(uv[0], uv[1]);
+}
+
 Outcome iterate(const Point3 &P, SplineSurfaceData *h, const Param2 *start, State &result) {
   Interval ru;
   Interval rv;
@@ -89,12 +103,7 @@ Outcome iterate(const Point3 &P, SplineSurfaceData *h, const Param2 *start, Stat
     if (!periodic_u) current.uv.u = clamp(current.uv.u, ru.low - 1.0, ru, &ignored);
     if (!periodic_v) current.uv.v = clamp(current.uv.v, rv.low - 1.0, rv, &ignored);
   } else {
-    const double q[3] = {P.x, P.y, P.z};
-    double uv[2] = {ru.low, rv.low};
-    int status = 0;
-    if (spl_surf_project_point_search(h->surface, q, uv, &status) == 0)
-      raise_error(MSG_SPLINE_SURFACE_INVERSION_FAILED);
-    current.uv = Param2(uv[0], uv[1]);
+    current.uv = library_nearest(P, h);
   }
   State accepted;
   double best_d2 = 0.0;
@@ -239,7 +248,15 @@ void SplineSurfaceData::invert_point(const Point3 &P, SplineSurfaceData *holder,
   Outcome outcome = iterate(P, holder, start, result);
   // A start that does not settle is retried once from the library's search.
   if (outcome != Outcome::FOUND && start != nullptr) outcome = iterate(P, holder, nullptr, result);
-  if (outcome != Outcome::FOUND) raise_error(MSG_SPLINE_SURFACE_INVERSION_FAILED);
+  if (outcome != Outcome::FOUND) {
+    // Newton's method can wander where the surface curves towards a far point (its step control
+    // then rejects every step); the library's search still proves which point is nearest.
+    result.uv = library_nearest(P, holder);
+    ::evaluate(result, holder);
+    // Without a normal there (a pole) the point is no foot to answer with.
+    if (vec3_length(result.normal_raw) < g_direction_tolerance)
+      raise_error(MSG_SPLINE_SURFACE_INVERSION_FAILED);
+  }
   if (foot != nullptr) *foot = result.S;
   if (normal != nullptr) {
     if (vec3_length(result.normal_raw) < g_direction_tolerance) {

@@ -251,9 +251,8 @@ struct TorusCase {
   double area;
   // Whole: a face without loops, the same area whichever way it faces. Fixed: a built fixture
   // facing its own way only. Reversible: on the reversed face the same loops bound the rest of
-  // the torus. Forward only: that rest would hold the whole seam, which needs point_in_face to
-  // find the outer equator inside a reversed torus face, and it answers outside there.
-  enum { REVERSIBLE, WHOLE, FIXED, FORWARD_ONLY } kind;
+  // the torus.
+  enum { REVERSIBLE, WHOLE, FIXED } kind;
   double whole;  // the whole torus's area
 };
 
@@ -276,7 +275,7 @@ TEST_F(AreaCurvedTest, TorusFacesTable) {
        torus_patch_area(3.0, 1.0, 1.5, -PI, PI), TorusCase::REVERSIBLE, k_ring},
       {"tube section away from the seam",
        [](int sense) { return torus_face(tube_section_loops(2.0, 0.5, 1.0, 2.5), 2.0, 0.5, sense); },
-       torus_patch_area(2.0, 0.5, 1.5, -PI, PI), TorusCase::FORWARD_ONLY, 8.0 * PI * PI * 0.5},
+       torus_patch_area(2.0, 0.5, 1.5, -PI, PI), TorusCase::REVERSIBLE, 8.0 * PI * PI * 0.5},
       {"fixture patch bounded on the seam", [](int) { return curved_face_fixture::torus_patch(); },
        torus_patch_area(3.0, 1.0, 1.5 * PI, -PI, PI), TorusCase::FIXED, k_ring},
       {"patch across the seam",
@@ -290,14 +289,14 @@ TEST_F(AreaCurvedTest, TorusFacesTable) {
        torus_patch_area(3.0, 1.0, 0.8, -0.4, 1.1), TorusCase::REVERSIBLE, k_ring},
       {"patch away from the seam",
        [](int sense) { return torus_face(torus_patch_loop(3.0, 1.0, 1.0, 2.0, -2.0, 0.5), 3.0, 1.0, sense); },
-       torus_patch_area(3.0, 1.0, 1.0, -2.0, 0.5), TorusCase::FORWARD_ONLY, k_ring},
+       torus_patch_area(3.0, 1.0, 1.0, -2.0, 0.5), TorusCase::REVERSIBLE, k_ring},
       {"spindle patch across the seam",
        [](int sense) { return torus_face(torus_patch_loop(1.0, 2.0, -0.3, 0.4, -1.2, 1.5), 1.0, 2.0, sense); },
        torus_patch_area(1.0, 2.0, 0.7, -1.2, 1.5), TorusCase::REVERSIBLE, k_spindle},
   };
   for (const TorusCase &c : cases) {
     for (int sense : {0, 1}) {
-      if (sense == 1 && (c.kind == TorusCase::FIXED || c.kind == TorusCase::FORWARD_ONLY)) continue;
+      if (sense == 1 && c.kind == TorusCase::FIXED) continue;
       SCOPED_TRACE(testing::Message() << c.name << " sense " << sense);
       expect_area_at_accuracies(c.build(sense),
                                 sense == 1 && c.kind == TorusCase::REVERSIBLE ? c.whole - c.area : c.area);

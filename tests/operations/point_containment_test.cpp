@@ -7,6 +7,7 @@
 #include <random>
 #include <vector>
 
+#include "geometry/surfaces/surface_def.h"
 #include "operations/ray_fire.h"
 #include "runtime/intersection_point.h"
 #include "model/objects/change_step.h"
@@ -18,6 +19,7 @@
 #include "model/topology/point_entity.h"
 #include "model/topology/region.h"
 #include "model/topology/shell.h"
+#include "model/topology/surface_entity.h"
 #include "model/topology/vertex.h"
 #include "platform/structured_exception.h"
 #include "runtime/box3.h"
@@ -373,6 +375,26 @@ TEST_F(PointContainmentTest, ClassificationTracesByLevel) {
     if (!level_case.edge_lines) {
       EXPECT_EQ(text, "");
     }
+  }
+}
+
+// A surface entity of a class the kernel does not know has no definition: the test point and the
+// test edge cannot be chosen on its face, which is an error, not a crash. Either face position is
+// tried: the first face (the fallback surface) and one later in the shell.
+TEST_F(PointContainmentTest, AFaceOnASurfaceWithoutDefinitionIsAnError) {
+  for (int which : {0, 3}) {
+    SCOPED_TRACE(which);
+    CubeModel cube = cube_build(true);
+    cube.faces[which]->set_surface(new SurfaceEntity());
+    Point3 target;
+    EXPECT_EQ(raised_code([&] { shell_test_point(&target, cube.shell, nullptr); }), MSG_CONTAINMENT_SURFACE_KIND);
+    int first = 1;
+    double best = 0.0;
+    Edge *edge = nullptr;
+    EXPECT_EQ(raised_code([&] { face_find_test_edge(cube.faces[which], SURF_PLANE, nullptr, &first, &best, &edge); }),
+              MSG_CONTAINMENT_SURFACE_KIND);
+    const Point3 inside(0.5, 0.5, 0.5);
+    EXPECT_EQ(raised_code([&] { point_in_shell(&inside, cube.shell, 0); }), MSG_CONTAINMENT_SURFACE_KIND);
   }
 }
 

@@ -149,6 +149,34 @@ TEST_F(PointInFaceTest, SquareWithAHoleAndItsOuterLoopAlone) {
   EXPECT_EQ(point_in_loop(&in_hole, hole, nullptr, nullptr, nullptr), PIF_OUTSIDE);
 }
 
+// A face bounded only by holes is the plane beyond them: a point far off is inside it, the face box
+// of its loops notwithstanding.
+TEST_F(PointInFaceTest, FaceWhoseLoopsAreAllHolesCoversThePlaneBeyondThem) {
+  Loop *second = polygon_loop({{6, 1, 0}, {6, 2, 0}, {7, 2, 0}, {7, 1, 0}}, nullptr);
+  Loop *first = polygon_loop({{1, 1, 0}, {1, 3, 0}, {3, 3, 0}, {3, 1, 0}}, nullptr);
+  const struct {
+    const char *name;
+    Face *face;
+  } faces[] = {{"one hole", plane_face(first)}, {"two holes", plane_face(polygon_loop({{1, 1, 0}, {1, 3, 0}, {3, 3, 0}, {3, 1, 0}}, second))}};
+  const PointCase cases[] = {
+      {{2, 2, 0}, PIF_OUTSIDE},     {{1.5, 2.5, 0}, PIF_OUTSIDE},  {{0.5, 0.5, 0}, PIF_INSIDE},
+      {{4, 2, 0}, PIF_INSIDE},      {{-50, 30, 0}, PIF_INSIDE},    {{2, -9, 0}, PIF_INSIDE},
+      {{2, 1, 0}, PIF_ON_BOUNDARY}, {{3, 3, 0}, PIF_ON_BOUNDARY},
+  };
+  for (const auto &f : faces) {
+    for (const PointCase &c : cases) {
+      SCOPED_TRACE(testing::Message() << f.name << ": " << c.p.x << " " << c.p.y);
+      EXPECT_EQ(point_in_face(&c.p, f.face, nullptr, nullptr), c.expected);
+    }
+  }
+  const Point3 in_second(6.5, 1.5, 0);
+  EXPECT_EQ(point_in_face(&in_second, faces[1].face, nullptr, nullptr), PIF_OUTSIDE);
+  // Nothing bounds a face that keeps only an isolated vertex, however far the point.
+  const Point3 far_off(7, 8, 0);
+  EXPECT_EQ(point_in_face(&far_off, plane_face(point_loop(Point3(0.5, 0.5, 0), nullptr)), nullptr, nullptr),
+            PIF_INSIDE);
+}
+
 TEST_F(PointInFaceTest, FacesWithoutLoopsOrSamples) {
   const Point3 p(7, 8, 0);
   EXPECT_EQ(point_in_face(&p, plane_face(nullptr), nullptr, nullptr), PIF_INSIDE);
@@ -312,6 +340,32 @@ TEST_F(PointInFaceTest, BoundaryPointsOfCurvedFaces) {
   for (const Case &c : cases) {
     SCOPED_TRACE(testing::Message() << CURVED_FACES[c.face].name << ": " << c.p.x << " " << c.p.y << " " << c.p.z);
     EXPECT_EQ(point_in_face(&c.p, faces[c.face], nullptr, nullptr), PIF_ON_BOUNDARY);
+  }
+}
+
+// The tube section between two meridians, and on the reversed face the rest of the torus: points
+// all round the tube, on the equators and off them, against the meridian angle's interval.
+TEST_F(PointInFaceTest, TubeSectionOfATorusAndItsComplementOnTheReversedFace) {
+  const double major = 2.0, minor = 0.5, theta0 = 1.0, theta1 = 2.5;
+  const auto meridian = [&](double theta, bool rising) {
+    const Vector3 e(std::cos(theta), std::sin(theta), 0);
+    const UnitVector3 normal(rising ? e.y : -e.y, rising ? -e.x : e.x, 0);
+    return circle_edge(Point3(major * e.x, major * e.y, 0), normal, Vector3(minor * e.x, minor * e.y, 0));
+  };
+  for (int sense : {0, 1}) {
+    Loop *loops = ring_loop({meridian(theta1, true)}, {0}, ring_loop({meridian(theta0, false)}, {0}, nullptr));
+    const Point3 centre(0, 0, 0);
+    const Vector3 axis(0, 0, 1);
+    Face *face = new Face(loops, nullptr, new TorusSurface(&centre, &axis, major, minor), sense);
+    for (double theta : {0.0, 1.2, 1.75, 2.4, 3.5, -1.0, PI}) {
+      for (double phi : {0.0, PI, 0.5 * PI, -0.5 * PI, -1.0, 2.0}) {
+        SCOPED_TRACE(testing::Message() << "sense " << sense << " theta " << theta << " phi " << phi);
+        const double d = major + minor * std::cos(phi);
+        const Point3 p(d * std::cos(theta), d * std::sin(theta), minor * std::sin(phi));
+        const bool in_section = theta > theta0 && theta < theta1;
+        EXPECT_EQ(point_in_face(&p, face, nullptr, nullptr), in_section == (sense == 0) ? PIF_INSIDE : PIF_OUTSIDE);
+      }
+    }
   }
 }
 

@@ -93,6 +93,31 @@ TEST(SplineSurfaceInversion, PointsOffTheSurfaceGiveTheTrueClosestPoint) {
   }
 }
 
+// Far above the saddle the surface curves towards the point; a foot is still found from any start,
+// and without one it is the nearest point.
+TEST(SplineSurfaceInversion, PointsFarAboveTheSaddleGiveTheTrueClosestPoint) {
+  SplineSurfaceData *h = saddle_holder();
+  const Point3 probes[] = {{0.390, -0.189, 3.918}, {0.5, -0.1, 4.0}, {0.2, 0.05, 4.2},
+                           {0.7, 0.3, 3.5},        {0.6, 2.2, -3.9}, {0.45, 1.0, 4.0}};
+  const Param2 starts[] = {{0.5, 1.0}, {0.0, 0.0}, {1.0, 2.0}};
+  for (const Point3 &P : probes) {
+    SCOPED_TRACE(testing::Message() << P.x << " " << P.y << " " << P.z);
+    const double truth = sampled_distance(h, P);
+    Point3 foot;
+    Param2 uv;
+    SplineSurfaceData::invert_point(P, h, &foot, nullptr, nullptr, &uv);
+    EXPECT_LT(distance(P, foot), truth + 1e-7);
+    EXPECT_LT(distance(at(h, uv.u, uv.v), foot), g_resolution);
+    for (const Param2 &start : starts) {
+      SCOPED_TRACE(testing::Message() << "start " << start.u << " " << start.v);
+      // From a start the foot may be a local one, but an answer there must be.
+      EXPECT_EQ(raised_code([&] { SplineSurfaceData::invert_point(P, h, &foot, nullptr, &start, &uv); }), 0);
+      EXPECT_LT(distance(at(h, uv.u, uv.v), foot), g_resolution);
+    }
+  }
+  SplineSurfaceData::destroy(&h);
+}
+
 TEST(SplineSurfaceInversion, FailsHonestlyAtAPole) {
   SplineSurfaceData *h = sphere_holder(1.5);
   Interval ru;
