@@ -221,14 +221,18 @@ void SurfacePairProblem::add_coincident_stretch(LinearParamMap *side, const Inte
     if (node == nullptr) continue;
     if (e == 0) cut.attach_boundary(node, s);
     Point3 at = r.point.position;
-    CurveDef *piece = rest != nullptr ? split_off_piece(&rest, Interval(t0, t1), b, &at) : nullptr;
+    const bool had_rest = rest != nullptr;
+    CurveDef *piece = had_rest ? split_off_piece(&rest, Interval(t0, t1), b, &at) : nullptr;
     if (wrapping) {
       // The loop is opened at its first cut: the last piece runs on past the seam to this node,
       // so whatever was split off before it is part of that piece.
       wrapping = false;
       join = node;
       join_end = b + (t1 - t0);
-      delete piece;
+      if (rest == nullptr)
+        rest = piece;
+      else
+        delete piece;
       piece = nullptr;
       Interval opened;
       if (rest != nullptr) {
@@ -236,7 +240,7 @@ void SurfacePairProblem::add_coincident_stretch(LinearParamMap *side, const Inte
         t0 = opened.low;
         t1 = opened.high;
       }
-    } else if (piece == nullptr || rest == nullptr) {
+    } else if (had_rest && (piece == nullptr || rest == nullptr)) {
       // The cut lies at an end of the stretch: its arc moves onto that end exactly.
       const BoundaryPointRecord &end = piece == nullptr ? *s0 : *s1;
       if (cut.place_at(end) != 0) node->reset_from(&pair_conic, node->merge_radius);

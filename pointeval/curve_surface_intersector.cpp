@@ -20,6 +20,24 @@ const CurveSurfacePointRecord *pair_of(const PointRecord *r) {
   return static_cast<const CurveSurfacePointRecord *>(r);
 }
 
+// The side a coincident piece from a to b runs along: one both ends lie on. The tracked side
+// follows the interval prepared last, which for a piece ending at a corner may have been the
+// corner alone, naming either of its two sides; then the side the two ends share is taken.
+int piece_side(SurfaceAdaptor *surface, int tracked, const PointRecord *a, const PointRecord *b) {
+  SurfacePoint at_a = pair_of(a)->surface_point;
+  SurfacePoint at_b = pair_of(b)->surface_point;
+  if (tracked >= 0 && surface->on_boundary(tracked, &at_a, g_resolution) != 0 &&
+      surface->on_boundary(tracked, &at_b, g_resolution) != 0)
+    return tracked;
+  int a0 = -1, a1 = -1, b0 = -1, b1 = -1;
+  if (surface->boundary_of_point(&a0, &a1, &at_a, g_resolution) == 0 ||
+      surface->boundary_of_point(&b0, &b1, &at_b, g_resolution) == 0)
+    return -1;
+  const auto at_end_b = [&](int side) { return side >= 0 && (side == b0 || side == b1); };
+  if (at_end_b(a0)) return a0;
+  return at_end_b(a1) ? a1 : -1;
+}
+
 }  // namespace
 
 void IntersectorSolution::set_kind_before(const PointRecord *r) {
@@ -49,7 +67,9 @@ RelationSolution *CurveSurfaceIntersector::new_solution(PointRecord *r) {
 void CurveSurfaceIntersector::set_solution(RelationSolution *s, int kind_before, int kind_after,
                                            PointRecord *end_record) {
   CurveSurfaceRelation::set_solution(s, kind_before, kind_after, end_record);
-  if (end_record != nullptr) static_cast<IntersectorSolution *>(s)->boundary = first_side;
+  if (end_record != nullptr)
+    static_cast<IntersectorSolution *>(s)->boundary =
+        piece_side(pair_record.surface_point.adaptor, first_side, s->record, end_record);
 }
 
 void CurveSurfaceIntersector::prepare_interval(const PointRecord *a, const PointRecord *b,

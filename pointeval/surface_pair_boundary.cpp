@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "geometry/curves/curve_bounds.h"
 #include "geometry/curves/curve_def.h"
@@ -138,14 +139,15 @@ struct BoundaryWalk {
   double into_range(double t) const {
     return periodic_param_into_range(t, curve()->period(), range.low, range.high);
   }
-  // Only a stretch along one of the second surface's first four sides marks it: the index of a
-  // stretch found on the second surface's own sides names a side of the first.
+  // Only a stretch along one of the second surface's sides that the done array holds marks it:
+  // the index of a stretch found on the second surface's own sides names a side of the first.
   void mark_second_side(int index) {
-    if (side_on_first && index >= 0 && index < 4) problem->second_boundary_done[index] = 1;
+    const int held = static_cast<int>(std::size(problem->second_boundary_done));
+    if (side_on_first && index >= 0 && index < held) problem->second_boundary_done[index] = 1;
   }
   void stretch(double t, double t_end, CurvePoint *cp0, SurfacePoint *sp0, CurvePoint *cp1,
                SurfacePoint *sp1, int index);
-  // Steps 5.4 on: the pair is placed at the hit.
+  // Classifies and files a hit once the working pair has been placed at it.
   void file_hit(const BoundaryHit &hit, const CurvePoint &at);
   void walk_spline_solutions(CurveSurfaceIntersector &intersector);
   void walk_hit_list(IntersectionPoint *first);
@@ -165,8 +167,10 @@ void unwrap_stretch(const BoundaryWalk &walk, double *t, double *t_end) {
 
 void BoundaryWalk::stretch(double t, double t_end, CurvePoint *cp0, SurfacePoint *sp0,
                            CurvePoint *cp1, SurfacePoint *sp1, int index) {
+  // A stretch whose contact could not be sampled adds nothing and covers no side.
+  const SurfaceIntersection *before = problem->results;
   problem->add_coincident_stretch(side, Interval(t, t_end), cp0, sp0, cp1, sp1);
-  mark_second_side(index);
+  if (problem->results != before) mark_second_side(index);
 }
 
 void BoundaryWalk::file_hit(const BoundaryHit &hit, const CurvePoint &at) {
@@ -277,7 +281,6 @@ bool front_code(int code) { return code == CS_OUTSIDE || code == CS_TOUCH_OUTSID
 bool stretch_code(int code) { return code == CS_ON || code == CS_ON_BEYOND_BOX; }
 
 void BoundaryWalk::walk_hit_list(IntersectionPoint *first) {
-  const bool other_parametric = other->adaptor->surface->is_parametric() != 0;
   for (IntersectionPoint *h = first; h != nullptr; h = h->next) {
     const int before = h->relation_before, after = h->relation_after;
     double t = h->parameter;
@@ -293,32 +296,22 @@ void BoundaryWalk::walk_hit_list(IntersectionPoint *first) {
       if (range.contains_value(t_end) == 0) t_end = range.high;
       // A stretch that begins here ends at the next hit, which is not a hit of its own.
       IntersectionPoint *end_hit = before == CS_ON ? h->next : nullptr;
-      const IntersectionPoint *start_hit = h;
       if (end_hit != nullptr) h = end_hit;
       if (std::fabs(t - t_end) <= g_direction_tolerance) continue;
+      // The ends on the other surface are known by their positions: not every intersector
+      // leaves the surface parameters in its records.
       CurvePoint cp0(side->curve, t), cp1(side->curve, t_end);
-      SurfacePoint sp0(other->adaptor, g_unset_param2), sp1(other->adaptor, g_unset_param2);
-      if (end_hit != nullptr && other_parametric) {
-        sp0.set_param(start_hit->surface_param);
-        sp1.set_param(end_hit->surface_param);
-      } else {
-        cp0.evaluate(0);
-        cp1.evaluate(0);
-        sp0.set_position(cp0.position);
-        sp1.set_position(cp1.position);
-      }
+      cp0.evaluate(0);
+      cp1.evaluate(0);
+      SurfacePoint sp0(other->adaptor, cp0.position), sp1(other->adaptor, cp1.position);
       stretch(t, t_end, &cp0, &sp0, &cp1, &sp1,
               stretch_boundary_index(side, Interval(t, t_end), &sp0, &sp1));
       continue;
     }
     if (range.contains_value(t) == 0) continue;
     problem->pair_conic.pair.clear_tangent();
-    if (other_parametric) {
-      other->set_param(h->surface_param);
-    } else {
-      other->set_param(g_unset_param2);
-      other->foot_point_newton(h->position);
-    }
+    other->set_param(g_unset_param2);
+    if (other->locate(h->position) == 0) other->foot_point_newton(h->position);
     own->set_param(side->eval(t));
     own->foot_point_newton(h->position);
     BoundaryHit hit;
@@ -343,6 +336,8 @@ void BoundaryWalk::walk_hit_list(IntersectionPoint *first) {
 }  // namespace
 
 void intersect_boundary_curve(SurfacePairProblem *problem, LinearParamMap *side) {
+  // A side whose surface cannot make its curve has nothing to intersect.
+  if (side == nullptr || side->curve == nullptr || side->curve->curve == nullptr) return;
   BoundaryWalk walk(problem, side);
   CurveSurfaceIntersector intersector(side->curve, walk.other->adaptor, g_resolution,
                                       BOUNDARY_CROSSING_ANGLE, BOUNDARY_INTERSECTOR_MODE);

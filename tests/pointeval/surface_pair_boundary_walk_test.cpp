@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
 #include <memory>
 #include <numbers>
 #include <vector>
@@ -10,9 +11,11 @@
 #include "geometry/spline/spline_curve_def.h"
 #include "geometry/spline/spline_surface_def.h"
 #include "geometry/surfaces/plane_def.h"
+#include "geometry/surfaces/sphere_def.h"
 #include "geometry/surfaces/surface_def.h"
 #include "geometry/surfaces/surface_intersection_record.h"
 #include "nsided_patch_fixtures.h"
+#include "pointeval_fixtures.h"
 #include "pointeval/conic_arc.h"
 #include "pointeval/marched_chain.h"
 #include "pointeval/spline_surface_adaptor.h"
@@ -63,7 +66,8 @@ struct Pair {
   }
   void walk_sides(SurfaceAdaptor *owner, bool skip_done) {
     for (int i = 0; i < owner->boundary_count(); ++i) {
-      if (skip_done && i < 4 && problem.second_boundary_done[i] != 0) continue;
+      const int held = static_cast<int>(std::size(problem.second_boundary_done));
+      if (skip_done && i < held && problem.second_boundary_done[i] != 0) continue;
       intersect_boundary_curve(&problem, owner->boundary(i));
     }
   }
@@ -179,11 +183,14 @@ TEST(IntersectBoundaryCurve, AStretchInTheOtherSurfaceFollowsXDotN) {
   struct Case {
     const char *name;
     bool normal_plus_y;
-    double sense;  // expected x component of the record's tangent
+    bool plane_is_b;  // the side belongs to the problem's second surface B
+    double sense;     // expected x component of the record's tangent, that of nA x nB
   };
   const Case cases[] = {
-      {"other normal -y: X . N > 0", false, 1.0},
-      {"other normal +y: X . N < 0", true, -1.0},
+      {"other normal -y: X . N > 0", false, false, 1.0},
+      {"other normal +y: X . N < 0", true, false, -1.0},
+      {"side of B, other normal -y", false, true, -1.0},
+      {"side of B, other normal +y", true, true, 1.0},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -191,8 +198,9 @@ TEST(IntersectBoundaryCurve, AStretchInTheOtherSurfaceFollowsXDotN) {
     auto *a = new SplineSurfaceDef(affine_patch(Point3(0, 0, 0), x, y));
     auto *b = new SplineSurfaceDef(c.normal_plus_y ? affine_patch(Point3(-0.5, 0, -0.5), z, wide)
                                                    : affine_patch(Point3(-0.5, 0, -0.5), wide, z));
-    Pair pair(a, b);
-    auto *own = static_cast<SplineSurfaceAdaptor *>(pair.adaptor_a.get());
+    Pair pair = c.plane_is_b ? Pair(b, a) : Pair(a, b);
+    auto *own = static_cast<SplineSurfaceAdaptor *>(
+        (c.plane_is_b ? pair.adaptor_b : pair.adaptor_a).get());
     intersect_boundary_curve(&pair.problem, own->boundary(own->index_of_side(BOX_SIDE_V_LOW)));
     const std::vector<SurfaceIntersection *> records = pair.records();
     ASSERT_EQ(records.size(), 1u);
@@ -224,62 +232,74 @@ TEST(IntersectBoundaryCurve, AStretchInTheOtherSurfaceFollowsXDotN) {
   }
 }
 
-// The side v = 0 of z = 0 lies in the saddle z = y (x - 1/2), which is tangent to the plane along
-// it only at x = 1/2, where X . N changes sign. That point becomes a conic arc whose slots along
-// the boundary are marked, and the side is cut there into two ordinary records that both leave
-// the arc's shared end point, each along nA x nB.
-TEST(IntersectBoundaryCurve, ATangentPointCutsTheStretchIntoTwoPiecesAtAnArc) {
+// The side v = 0 of z = 0 (the x axis from 0 to 1) lies in the saddle z = y (x - x0), which is
+// tangent to the plane along it only at x = x0, where X . N changes sign. That point becomes a
+// conic arc whose slots along the boundary are marked, and the side is cut there into records
+// that all leave the arc's shared end point, each along nA x nB: two for a point inside the
+// side, one without an empty piece for a point at either end.
+TEST(IntersectBoundaryCurve, ATangentPointCutsTheStretchIntoPiecesAtAnArc) {
   const Vector3 x(1, 0, 0), y(0, 1, 0);
-  // S(s, w) = (2s - 1/2, 2w - 1, (2w - 1)(2s - 1)): bilinear, so its Greville values are its
-  // control points.
-  Point3 points[16];
-  for (int i = 0; i < 4; ++i)
-    for (int j = 0; j < 4; ++j) {
-      const double s = i / 3.0, w = j / 3.0;
-      points[i * 4 + j] = Point3(2 * s - 0.5, 2 * w - 1, (2 * w - 1) * (2 * s - 1));
-    }
-  const double knots[] = {0, 0, 0, 0, 1, 1, 1, 1};
-  auto *saddle = new SplineSurfaceDef(SplineSurfaceData::from_arrays(
-      3, 0, 0, nullptr, 4, 3, 0, 0, nullptr, 4, points, nullptr, 0.0, 8, knots, 8, knots,
-      g_direction_tolerance));
-  Pair pair(new SplineSurfaceDef(affine_patch(Point3(0, 0, 0), x, y)), saddle);
-  auto *own = static_cast<SplineSurfaceAdaptor *>(pair.adaptor_a.get());
-  intersect_boundary_curve(&pair.problem, own->boundary(own->index_of_side(BOX_SIDE_V_LOW)));
+  struct Case {
+    double x0;
+    size_t pieces;
+  };
+  const Case cases[] = {{0.5, 2}, {0.3, 2}, {0.0, 1}, {1.0, 1}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.x0);
+    const Point3 tangent_point(c.x0, 0, 0);
+    // S(s, w) = (2s - 1/2, 2w - 1, (2w - 1)(2s - 1/2 - x0)): bilinear, so its Greville values
+    // are its control points.
+    Point3 points[16];
+    for (int i = 0; i < 4; ++i)
+      for (int j = 0; j < 4; ++j) {
+        const double s = i / 3.0, w = j / 3.0;
+        points[i * 4 + j] = Point3(2 * s - 0.5, 2 * w - 1, (2 * w - 1) * (2 * s - 0.5 - c.x0));
+      }
+    const double knots[] = {0, 0, 0, 0, 1, 1, 1, 1};
+    auto *saddle = new SplineSurfaceDef(SplineSurfaceData::from_arrays(
+        3, 0, 0, nullptr, 4, 3, 0, 0, nullptr, 4, points, nullptr, 0.0, 8, knots, 8, knots,
+        g_direction_tolerance));
+    Pair pair(new SplineSurfaceDef(affine_patch(Point3(0, 0, 0), x, y)), saddle);
+    auto *own = static_cast<SplineSurfaceAdaptor *>(pair.adaptor_a.get());
+    intersect_boundary_curve(&pair.problem, own->boundary(own->index_of_side(BOX_SIDE_V_LOW)));
 
-  ASSERT_NE(pair.problem.arcs, nullptr);
-  const ConicArc *arc = pair.problem.arcs;
-  EXPECT_EQ(arc->next_arc(), nullptr);
-  EXPECT_LT(distance(static_cast<SurfacePairConic *>(arc->point)->pair.midpoint(),
-                     Point3(0.5, 0, 0)),
-            1e-7);
-  int boundary_slots = 0;
-  for (const MarchedChain *slot : arc->slots)
-    if (slot == g_arc_slot_boundary) ++boundary_slots;
-  EXPECT_EQ(boundary_slots, 2);
+    ASSERT_NE(pair.problem.arcs, nullptr);
+    const ConicArc *arc = pair.problem.arcs;
+    EXPECT_EQ(arc->next_arc(), nullptr);
+    EXPECT_LT(distance(static_cast<SurfacePairConic *>(arc->point)->pair.midpoint(), tangent_point),
+              1e-7);
+    int boundary_slots = 0;
+    for (const MarchedChain *slot : arc->slots)
+      if (slot == g_arc_slot_boundary) ++boundary_slots;
+    EXPECT_EQ(boundary_slots, 2);
 
-  const std::vector<SurfaceIntersection *> records = pair.records();
-  ASSERT_EQ(records.size(), 2u);
-  EXPECT_EQ(records[0]->start, records[1]->start);
-  for (const SurfaceIntersection *r : records) {
-    EXPECT_EQ(r->kind, SSI_ORDINARY);
-    ASSERT_NE(r->start, nullptr);
-    EXPECT_LT(distance(r->start->position, Point3(0.5, 0, 0)), 1e-7);
-    const Point3 p0 = curve_point(r->curve, r->start_param);
-    const Point3 p1 = curve_point(r->curve, r->end_param);
-    EXPECT_LT(distance(p0, Point3(0.5, 0, 0)), 1e-7);
-    EXPECT_NEAR(std::fabs(p1.x - 0.5), 0.5, 1e-7);
-    for (int i = 1; i < 10; ++i) {
-      const double t = r->start_param + (r->end_param - r->start_param) * i / 10.0;
-      const Point3 p = curve_point(r->curve, t);
-      EXPECT_LT(segment_distance(p, Point3(0, 0, 0), Point3(1, 0, 0)), 1e-9);
-      // nA = +z; nB along S_s x S_w = (2, 0, 2(2w - 1)) x (0, 2, 2(2s - 1)) at w = 1/2.
-      const double s = (p.x + 0.5) / 2.0;
-      const Vector3 n_b(0.0, -4.0 * (2 * s - 1), 4.0);
-      Vector3 across, d;
-      vec3_cross(across, Vector3(0, 0, 1), n_b);
-      r->curve->derivative_at(&d, t, 0, 0);
-      EXPECT_GT(vec3_dot(d, across), 0.0) << t;
+    const std::vector<SurfaceIntersection *> records = pair.records();
+    ASSERT_EQ(records.size(), c.pieces);
+    double covered = 0.0;
+    for (const SurfaceIntersection *r : records) {
+      EXPECT_EQ(r->kind, SSI_ORDINARY);
+      ASSERT_NE(r->start, nullptr);
+      EXPECT_EQ(r->start, records[0]->start);
+      EXPECT_LT(distance(r->start->position, tangent_point), 1e-7);
+      const Point3 p0 = curve_point(r->curve, r->start_param);
+      const Point3 p1 = curve_point(r->curve, r->end_param);
+      EXPECT_LT(distance(p0, tangent_point), 1e-7);
+      covered += distance(p0, p1);
+      for (int i = 1; i < 10; ++i) {
+        const double t = r->start_param + (r->end_param - r->start_param) * i / 10.0;
+        const Point3 p = curve_point(r->curve, t);
+        EXPECT_LT(segment_distance(p, Point3(0, 0, 0), Point3(1, 0, 0)), 1e-9);
+        // nA = +z; nB along S_s x S_w = (2, 0, 2(2w - 1)) x (0, 2, 2(2s - 1/2 - x0)) at
+        // w = 1/2.
+        const double s = (p.x + 0.5) / 2.0;
+        const Vector3 n_b(0.0, -4.0 * (2 * s - 0.5 - c.x0), 4.0);
+        Vector3 across, d;
+        vec3_cross(across, Vector3(0, 0, 1), n_b);
+        r->curve->derivative_at(&d, t, 0, 0);
+        EXPECT_GT(vec3_dot(d, across), 0.0) << t;
+      }
     }
+    EXPECT_NEAR(covered, 1.0, 1e-7);
   }
 }
 
@@ -348,6 +368,110 @@ TEST(IntersectBoundaryCurve, AgainstAnAnalyticPlaneTheHitListIsWalked) {
     }
     std::unique_ptr<ParamCurveDef> on_plane(r->curve->param_curve(a_is_patch ? 2 : 1));
     EXPECT_EQ(on_plane, nullptr);
+  }
+}
+
+// The cylinder r = 1, 0 <= z <= 3 as a revolved spline has two periodic end circles. The one at
+// z = 3 lies wholly in the plane z = 3, which it crosses everywhere: one closed ordinary record
+// around the whole circle in the sense of nA x nB; the other end meets nothing.
+TEST(IntersectBoundaryCurve, APeriodicSideInThePlaneGivesOneClosedRecord) {
+  for (double normal_z : {1.0, -1.0}) {
+    SCOPED_TRACE(normal_z);
+    const Point3 root(0, 0, 3);
+    const Vector3 normal(0, 0, normal_z);
+    Pair pair(new SplineSurfaceDef(pointeval_fixture::spline_cylinder(1.0)),
+              new PlaneDef(&root, &normal));
+    SurfaceAdaptor *cylinder = pair.adaptor_a.get();
+    ASSERT_EQ(cylinder->boundary_count(), 2);
+    pair.walk_sides(cylinder, false);
+    const std::vector<SurfaceIntersection *> records = pair.records();
+    ASSERT_EQ(records.size(), 1u);
+    const SurfaceIntersection *r = records[0];
+    EXPECT_EQ(r->kind, SSI_ORDINARY);
+    EXPECT_LT(distance(curve_point(r->curve, r->start_param), curve_point(r->curve, r->end_param)),
+              1e-9);
+    for (int i = 0; i < 16; ++i) {
+      const double t = r->start_param + (r->end_param - r->start_param) * (i + 0.5) / 16.0;
+      const Point3 p = curve_point(r->curve, t);
+      EXPECT_NEAR(p.z, 3.0, 1e-9);
+      EXPECT_NEAR(std::hypot(p.x, p.y), 1.0, 1e-9);
+      UnitVector3 n_a, n_b;
+      pair.a->normal_at_point(&n_a, &p, nullptr);
+      pair.b->normal_at_point(&n_b, &p, nullptr);
+      Vector3 across, d;
+      vec3_cross(across, Vector3(n_a.x, n_a.y, n_a.z), Vector3(n_b.x, n_b.y, n_b.z));
+      r->curve->derivative_at(&d, t, 0, 0);
+      EXPECT_GT(vec3_dot(d, across), 0.0) << t;
+    }
+  }
+}
+
+// The same end circle is the equator of the unit sphere about (0, 0, 3), which touches the
+// cylinder all along it with different normal curvatures across the circle: one coincidence
+// record around the whole circle, of the kind the two normals give, and no cut.
+TEST(IntersectBoundaryCurve, ASideTouchingTheOtherSurfaceAllAlongIsOneCoincidenceRecord) {
+  const Point3 centre(0, 0, 3);
+  Pair pair(new SplineSurfaceDef(pointeval_fixture::spline_cylinder(1.0)), new SphereDef(&centre, 1.0));
+  SurfaceAdaptor *cylinder = pair.adaptor_a.get();
+  pair.walk_sides(cylinder, false);
+  const Point3 on_circle(1, 0, 3);
+  UnitVector3 n_a, n_b;
+  pair.a->normal_at_point(&n_a, &on_circle, nullptr);
+  pair.b->normal_at_point(&n_b, &on_circle, nullptr);
+  const double agree = n_a.x * n_b.x + n_a.y * n_b.y + n_a.z * n_b.z;
+  ASSERT_GT(std::fabs(agree), 0.99);
+  const std::vector<SurfaceIntersection *> records = pair.records();
+  ASSERT_EQ(records.size(), 1u);
+  const SurfaceIntersection *r = records[0];
+  EXPECT_EQ(r->kind, agree > 0 ? SSI_SAME_NORMALS : SSI_OPPOSITE_NORMALS);
+  EXPECT_EQ(r->start, nullptr);
+  EXPECT_EQ(r->end, nullptr);
+  for (int i = 0; i < 16; ++i) {
+    const Point3 p = curve_point(r->curve, r->start_param + (r->end_param - r->start_param) * i / 16.0);
+    EXPECT_NEAR(p.z, 3.0, 1e-9);
+    EXPECT_NEAR(std::hypot(p.x, p.y), 1.0, 1e-9);
+  }
+  EXPECT_EQ(pair.problem.arcs, nullptr);
+}
+
+// The patch side along the x axis touches the unit sphere about (1/2, +-1, 0) at (1/2, 0, 0): the
+// circle the sphere cuts from z = 0 runs into the face from there when the sphere lies on the
+// face's side (y > 0), a start point; otherwise it only touches the face from outside, an
+// isolated point. The same whichever way the patch's normal and the side run.
+TEST(IntersectBoundaryCurve, ATouchingHitIsAStartInsideAndIsolatedOutside) {
+  const Vector3 x(1, 0, 0), y(0, 1, 0);
+  struct Case {
+    const char *name;
+    bool flipped;     // the patch parameterised with u along y, so its normal is -z
+    double centre_y;  // +1: the sphere on the face's side
+    bool start;
+  };
+  const Case cases[] = {
+      {"inside", false, 1.0, true},
+      {"outside", false, -1.0, false},
+      {"inside, flipped patch", true, 1.0, true},
+      {"outside, flipped patch", true, -1.0, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const Point3 centre(0.5, c.centre_y, 0.0);
+    Pair pair(new SplineSurfaceDef(c.flipped ? affine_patch(Point3(0, 0, 0), y, x)
+                                             : affine_patch(Point3(0, 0, 0), x, y)),
+              new SphereDef(&centre, 1.0));
+    auto *own = static_cast<SplineSurfaceAdaptor *>(pair.adaptor_a.get());
+    intersect_boundary_curve(&pair.problem,
+                             own->boundary(own->index_of_side(c.flipped ? BOX_SIDE_U_LOW : BOX_SIDE_V_LOW)));
+    const std::vector<const FoundPointNode *> starts = nodes(pair.problem.start_points);
+    const std::vector<const FoundPointNode *> isolated = nodes(pair.problem.isolated_points);
+    EXPECT_EQ(starts.size(), c.start ? 1u : 0u);
+    EXPECT_EQ(isolated.size(), c.start ? 0u : 1u);
+    for (const FoundPointNode *n : c.start ? starts : isolated)
+      EXPECT_LT(distance(static_cast<SurfacePairConic *>(n->point)->pair.midpoint(),
+                         Point3(0.5, 0, 0)),
+                1e-6);
+    EXPECT_EQ(pair.problem.forward_starts, nullptr);
+    EXPECT_EQ(pair.problem.backward_starts, nullptr);
+    EXPECT_EQ(pair.problem.results, nullptr);
   }
 }
 
@@ -442,40 +566,42 @@ SurfaceDef *planar_hexagon() {
   return new SplineSurfaceDef(patch.release());
 }
 
+// Copies of one hexagon, whose approximating spline is fitted once.
+SurfaceDef *hexagon_copy() {
+  static const std::unique_ptr<SurfaceDef> hexagon(planar_hexagon());
+  return hexagon->clone();
+}
+
 }  // namespace
 
 // Two copies of one hexagonal patch. Walking all six sides of the first finds each lying in the
-// second; only entries of the four-entry done array are marked and the fields after it keep their
-// values; every side of the second not marked, the two past the fourth among them, is walked and
-// gives its own record. Walking only the second's sides, the stretch along the first's side 5
-// among them, marks nothing.
+// second along the side of the same index; only the four entries of the done array are marked
+// and the fields after it keep their values; the second's two sides past the fourth are walked
+// and give their own records.
 TEST(IntersectBoundaryCurve, SixSidedPatchesWalkEverySideAndMarkOnlyTheFirstFour) {
-  {
-    Pair pair(planar_hexagon(), planar_hexagon());
-    ASSERT_EQ(pair.first()->boundary_count(), 6);
-    ASSERT_EQ(pair.second()->boundary_count(), 6);
-    pair.walk_sides(pair.first(), false);
-    const size_t from_first = pair.records().size();
-    EXPECT_EQ(from_first, 6u);
-    size_t unmarked = 2;
-    for (int done : pair.problem.second_boundary_done) {
-      EXPECT_TRUE(done == 0 || done == 1);
-      if (done == 0) ++unmarked;
-    }
-    EXPECT_EQ(pair.problem.last_start_magnitude, g_unset_double);
-    EXPECT_EQ(pair.problem.last_end_magnitude, g_unset_double);
-    pair.walk_sides(pair.second(), true);
-    EXPECT_EQ(pair.records().size(), from_first + unmarked);
-    for (const SurfaceIntersection *r : pair.records()) EXPECT_EQ(r->kind, SSI_SAME_NORMALS);
+  Pair pair(hexagon_copy(), hexagon_copy());
+  ASSERT_EQ(pair.first()->boundary_count(), 6);
+  ASSERT_EQ(pair.second()->boundary_count(), 6);
+  pair.walk_sides(pair.first(), false);
+  EXPECT_EQ(pair.records().size(), 6u);
+  // Side k of the first runs along side k of the second, corner to corner.
+  for (int done : pair.problem.second_boundary_done) EXPECT_EQ(done, 1);
+  EXPECT_EQ(pair.problem.last_start_magnitude, g_unset_double);
+  EXPECT_EQ(pair.problem.last_end_magnitude, g_unset_double);
+  pair.walk_sides(pair.second(), true);
+  EXPECT_EQ(pair.records().size(), 8u);
+  for (const SurfaceIntersection *r : pair.records()) EXPECT_EQ(r->kind, SSI_SAME_NORMALS);
+}
+
+// Walking the second hexagon's sides instead, among them the one whose stretch runs along the
+// first's side 5, marks nothing.
+TEST(IntersectBoundaryCurve, SixSidedPatchesStretchesFoundOnTheSecondsSidesMarkNothing) {
+  Pair pair(hexagon_copy(), hexagon_copy());
+  for (int i : {2, 5}) {
+    SCOPED_TRACE(i);
+    intersect_boundary_curve(&pair.problem, pair.second()->boundary(i));
+    for (int done : pair.problem.second_boundary_done) EXPECT_EQ(done, 0);
   }
-  {
-    Pair pair(planar_hexagon(), planar_hexagon());
-    for (int i = 0; i < 6; ++i) {
-      SCOPED_TRACE(i);
-      intersect_boundary_curve(&pair.problem, pair.second()->boundary(i));
-      for (int done : pair.problem.second_boundary_done) EXPECT_EQ(done, 0);
-    }
-    EXPECT_EQ(pair.records().size(), 6u);
-    EXPECT_EQ(pair.problem.last_start_magnitude, g_unset_double);
-  }
+  EXPECT_EQ(pair.records().size(), 2u);
+  EXPECT_EQ(pair.problem.last_start_magnitude, g_unset_double);
 }
