@@ -271,6 +271,44 @@ TEST(SsiPlaneTorus, MissingPlanesGiveNothing) {
   }
 }
 
+// Planes along the axis touching the outer equator (an isolated point) and the inner one (the
+// lemniscate of Bernoulli: two loops that start and end where the plane touches the saddle).
+TEST(SsiPlaneTorus, PlanesTouchingTheEquatorsGiveAPointOrAFigureOfEight) {
+  const TorusDef torus = make_torus(ORIGIN, {0, 0, 1}, 3.0, 1.0);
+  for (const int swapped : {0, 1}) {
+    for (const double sign : {1.0, -1.0}) {
+      SCOPED_TRACE(testing::Message() << "swapped " << swapped << " normal " << sign);
+      const PlaneDef outer = make_plane({4, 0, 0}, {sign, 0, 0});
+      Owned point(ssi_plane_torus(&outer, &torus, swapped, nullptr));
+      ASSERT_EQ(count(point.list), 1);
+      EXPECT_EQ(point.list->curve, nullptr);
+      EXPECT_LT(distance(point.list->start->position, Point3(4, 0, 0)), 1e-9);
+
+      const PlaneDef inner = make_plane({2, 0, 0}, {sign, 0, 0});
+      Owned eight(ssi_plane_torus(&inner, &torus, swapped, nullptr));
+      ASSERT_EQ(count(eight.list), 2);
+      for (const SurfaceIntersection *r = eight.list; r != nullptr; r = r->next) {
+        ASSERT_NE(r->curve, nullptr);
+        ASSERT_NE(r->start, nullptr);
+        EXPECT_EQ(r->start, r->end);
+        EXPECT_LT(distance(r->start->position, Point3(2, 0, 0)), 1e-9);
+      }
+      // The loops reach the outer equator, where y^2 = (R + rho)^2 - (R - rho)^2 = 4 R rho.
+      double reach = 0;
+      for (const SurfaceIntersection *r = eight.list; r != nullptr; r = r->next) {
+        const Interval range = record_range(r);
+        for (int k = 0; k <= 200; ++k) {
+          Point3 p;
+          r->curve->point_at(&p, range.low + (range.high - range.low) * k / 200, 0, 1);
+          reach = std::fmax(reach, std::fabs(p.y));
+        }
+      }
+      EXPECT_NEAR(reach, std::sqrt(12.0), 1e-3);
+      expect_on_both_and_oriented(eight.list, inner, torus, swapped, g_fit_tolerance);
+    }
+  }
+}
+
 // Planes in seeded general positions across ring and spindle tori: the traced curves lie on both
 // surfaces, run along nA x nB, and dense points of the section on the plane all lie near a curve.
 TEST(SsiPlaneTorus, GeneralPlanesGiveCurvesOnBothSurfaces) {
