@@ -105,6 +105,40 @@ void expect_on_both_and_oriented(const SurfaceIntersection *list, const PlaneDef
   }
 }
 
+// Every point of a grid on the torus that lies close to the plane lies near a returned curve:
+// no branch is missing.
+void expect_no_branch_missing(const SurfaceIntersection *list, const PlaneDef &plane, const TorusDef &torus) {
+  std::vector<Point3> on_curves;
+  for (const SurfaceIntersection *r = list; r != nullptr; r = r->next) {
+    if (r->curve == nullptr) {
+      if (r->start != nullptr) on_curves.push_back(r->start->position);
+      continue;
+    }
+    const Interval range = record_range(r);
+    for (int k = 0; k <= 400; ++k) {
+      Point3 p;
+      r->curve->point_at(&p, range.low + (range.high - range.low) * k / 400, 0, 1);
+      on_curves.push_back(p);
+    }
+  }
+  Interval u_range, v_range;
+  torus.u_range(&u_range, nullptr);
+  torus.v_range(&v_range, nullptr);
+  const int n = sanitized_sample_count(150);
+  for (int i = 0; i <= n; ++i) {
+    for (int j = 0; j <= n; ++j) {
+      const Param2 uv(u_range.low + (u_range.high - u_range.low) * i / n,
+                      v_range.low + (v_range.high - v_range.low) * j / n);
+      Point3 p;
+      torus.evaluate(&uv, &p, nullptr, nullptr);
+      if (plane_gap(plane, p) > 2e-3) continue;
+      double nearest = 1e300;
+      for (const Point3 &q : on_curves) nearest = std::fmin(nearest, distance(p, q));
+      ASSERT_LT(nearest, 0.1) << "torus point (" << p.x << ", " << p.y << ", " << p.z << ")";
+    }
+  }
+}
+
 double circle_radius(const SurfaceIntersection *r) {
   const EllipseDef *e = static_cast<const EllipseDef *>(r->curve);
   return vec3_length(e->major_axis);
@@ -331,6 +365,7 @@ TEST(SsiPlaneTorus, GeneralPlanesGiveCurvesOnBothSurfaces) {
       Owned result(ssi_plane_torus(&plane, &torus, swapped, nullptr));
       ASSERT_NE(result.list, nullptr);
       expect_on_both_and_oriented(result.list, plane, torus, swapped, g_fit_tolerance);
+      expect_no_branch_missing(result.list, plane, torus);
     }
   }
 }
