@@ -343,6 +343,29 @@ TEST(SsiPlaneTorus, PlanesTouchingTheEquatorsGiveAPointOrAFigureOfEight) {
   }
 }
 
+// Planes tangent to the saddle side away from the equator: the section crosses itself where the
+// plane touches, in two loops that start and end there.
+TEST(SsiPlaneTorus, PlanesTangentOnTheSaddleGiveTwoLoopsThroughTheTouchingPoint) {
+  const TorusDef torus = make_torus(ORIGIN, {0, 0, 1}, 3.0, 1.0);
+  for (const double degrees : {125.0, 150.0, 215.0}) {
+    for (const int swapped : {0, 1}) {
+      SCOPED_TRACE(testing::Message() << "tube angle " << degrees << " swapped " << swapped);
+      const double u = degrees * M_PI / 180.0;
+      const Point3 at(3 + std::cos(u), 0, std::sin(u));
+      const PlaneDef plane = make_plane(at, {std::cos(u), 0, std::sin(u)});
+      Owned result(ssi_plane_torus(&plane, &torus, swapped, nullptr));
+      ASSERT_EQ(count(result.list), 2);
+      for (const SurfaceIntersection *r = result.list; r != nullptr; r = r->next) {
+        ASSERT_NE(r->curve, nullptr);
+        ASSERT_NE(r->start, nullptr);
+        EXPECT_EQ(r->start, r->end);
+        EXPECT_LT(distance(r->start->position, at), 1e-9);
+      }
+      expect_on_both_and_oriented(result.list, plane, torus, swapped, g_fit_tolerance);
+    }
+  }
+}
+
 // Planes in seeded general positions across ring and spindle tori: the traced curves lie on both
 // surfaces, run along nA x nB, and dense points of the section on the plane all lie near a curve.
 TEST(SsiPlaneTorus, GeneralPlanesGiveCurvesOnBothSurfaces) {
