@@ -83,6 +83,23 @@ class LoftSection {
   // Releases out, then reads the text form print writes. A bad or short stream, or counts out
   // of bounds, leaves out empty and answers false.
   static bool read(std::istream &in, LoftSection &out);
+
+  // Results of knot insertion.
+  static constexpr int KNOT_OUTSIDE = 0;     // outside the parameter range: nothing changed
+  static constexpr int KNOT_AT_DEGREE = 1;   // already of multiplicity degree
+  static constexpr int KNOT_INSERTED = 2;
+  static constexpr int KNOT_ALREADY = 3;     // already of multiplicity at least m
+  // Knot t brought to multiplicity m (at most the degree) in every row; the curves do not move.
+  int insert_knot(double t, int m);
+  // The same for distinct knot d.
+  int raise_multiplicity(int d, int m);
+  // Every distinct knot of k inserted with its multiplicity.
+  LoftSection &refine(KnotArray &k);
+  // Degree + k on the knots with every multiplicity raised by k; the curves do not move.
+  LoftSection &elevate_degree(int k);
+  // First and last value of the parameter range.
+  double range_start();
+  double range_end();
   // The text form read takes back; nothing for an empty section.
   std::ostream &print(std::ostream &out);
 
