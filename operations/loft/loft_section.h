@@ -97,6 +97,14 @@ class LoftSection {
   LoftSection &refine(KnotArray &k);
   // Degree + k on the knots with every multiplicity raised by k; the curves do not move.
   LoftSection &elevate_degree(int k);
+  // Results of join, added: this section was reversed; b went after it (else in front).
+  static constexpr int JOIN_REVERSED = 1;
+  static constexpr int JOIN_APPENDED = 2;
+  // Joins b end to end onto this section at their common point (this section reversed to meet
+  // b unless keep_orientation is set), degrees and rational forms made to agree first; the
+  // joint is the mean of the two meeting points, and the section is closed when its ends then
+  // meet. Returns the JOIN_ flags.
+  int join(LoftSection &b, int keep_orientation);
   // First and last value of the parameter range.
   double range_start();
   double range_end();
@@ -116,5 +124,19 @@ class LoftSection {
 extern ElementType g_loft_section_type;
 
 // A count, then that many sections appended to out; false at the first that does not read.
+// The operations on arrays of sections (elements of g_loft_section_type) that make them agree
+// before they are skinned; sharers of the sections keep their old data.
+// Every section's range mapped onto [0, 1].
+void loft_sections_normalise_params(GenericArray &sections);
+// Normalises, merges every section's knots (larger multiplicity of equal knots) and refines
+// every section to the merged vector, which out receives.
+KnotArray &loft_sections_common_knots(GenericArray &sections, KnotArray &out);
+// Raises every section to the highest degree, which it returns.
+int loft_sections_equalise_degree(GenericArray &sections);
+// Point j of every row of every section, sections then rows in order, shared into out.
+GenericArray &loft_sections_column(GenericArray &sections, GenericArray &out, int j);
+// True when any section has a weighted point; weights are then added to every section.
+bool loft_sections_make_rational(GenericArray &sections);
+
 bool loft_sections_read(std::istream &in, GenericArray &out);
 std::ostream &loft_sections_print(std::ostream &stream, GenericArray &sections);
