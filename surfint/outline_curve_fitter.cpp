@@ -36,6 +36,17 @@ Vector3 outline_direction(const Point3 *X, const SurfaceDef *surface, const Sect
   return t;
 }
 
+// True where a parameter line of the surface collapses within the resolution (the apex of a
+// spindle torus): the surface has no normal there and the outline passes through the point along
+// the directions the tangent cone gives, so a sample there stays where and as it is.
+bool outline_at_collapse(const SurfaceDef *surface, const Param2 &uv) {
+  Point3 at;
+  Vector3 d1[2], cross;
+  surface->evaluate(&uv, &at, d1, nullptr);
+  const double scale = std::fmax(vec3_length(d1[0]), vec3_length(d1[1]));
+  return vec3_length(vec3_cross(cross, d1[0], d1[1])) <= g_resolution * scale;
+}
+
 }  // namespace
 
 UnitVector3 outline_tangent(const Point3 *X, const SurfaceDef *surface, const SectionPlane *view,
@@ -63,7 +74,7 @@ UnitVector3 outline_tangent(const Point3 *X, const SurfaceDef *surface, const Se
 OutlineCurveFitter::OutlineCurveFitter(const SurfaceDef *surface, const SectionPlane &view, int count,
                                        const Point3 *points, const UnitVector3 *tangents, double tolerance,
                                        const Param2 *params)
-    : CurveFitter(count, nullptr, nullptr, tolerance, 1), view_(view) {
+    : CurveFitter(count, nullptr, nullptr, OUTLINE_FIT_SHARE * tolerance, 1), view_(view) {
   const int n = std::abs(count);
   points_.assign(points, points + n);
   for (int i = 0; i < n; ++i) tangents_.push_back(tangents[i]);
@@ -88,6 +99,10 @@ int OutlineCurveFitter::refine_sample(double tolerance, CurveFitSample *sample) 
     surface->project_point(&P, &X, &N, nullptr, hint, &uv);
     if (hint != nullptr) *hint = uv;
     P = X;
+    if (step == 0 && outline_at_collapse(surface, uv)) {
+      sample->point->position = P;
+      return 1;
+    }
     Vector3 v;
     UnitVector3 V;
     vec3_normalise(V, view_.view_vector(v, X));

@@ -20,6 +20,10 @@ constexpr int OUTLINE_RELAX_MAX_STEPS = 20;
 // A point where the gradient of N . V along the surface is below this share of the sum of the
 // principal curvatures' magnitudes is taken as a self-crossing of the outline.
 constexpr double OUTLINE_CROSSING_FRACTION = 1.0e-6;
+// The share of the fit tolerance the fitted outline keeps to between its relaxed points: N . V
+// grows with the distance from the outline at the rate of the surface's curvature across it, so a
+// fit within the whole tolerance leaves it above 1e-6 where the surface bends sharply.
+constexpr double OUTLINE_FIT_SHARE = 0.25;
 
 // The outline's unit direction at X on the surface (hint: X's parameters, or null): the tangent
 // along which N . V does not change to first order, oriented along previous when given, else so
@@ -31,7 +35,7 @@ class OutlineCurveFitter : public CurveFitter {
  public:
   // The surface (read, not copied: it must outlive the fitter) and the view; count points
   // (negative: a closed ring) with their tangents and, when given, their parameters on the
-  // surface, all copied; the fit tolerance.
+  // surface, all copied; the fit tolerance, of which the fit keeps to OUTLINE_FIT_SHARE.
   OutlineCurveFitter(const SurfaceDef *surface, const SectionPlane &view, int count, const Point3 *points,
                      const UnitVector3 *tangents, double tolerance, const Param2 *params);
 

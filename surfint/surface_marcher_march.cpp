@@ -90,6 +90,25 @@ void march_free_crossings(IntersectionPoint *list) {
   }
 }
 
+// True when position lies within resolution of an end of the line at which the box's edge
+// collapses to one point of the surface: every line across that edge passes through the point,
+// so lying on the line there says nothing of the side a point belongs to.
+bool march_at_collapsed_end(const SurfaceDef *surface, const MarchBoxSide &block, const MarchLine &line,
+                            bool u_line, const Point3 &position) {
+  const int ends[2] = {u_line ? MARCH_EDGE_V_LOW : MARCH_EDGE_U_LOW,
+                       u_line ? MARCH_EDGE_V_HIGH : MARCH_EDGE_U_HIGH};
+  for (int k = 0; k < 2; ++k) {
+    if (block.edge_states[ends[k]] != MARCH_EDGE_DEGENERATE) continue;
+    const double x = k == 0 ? line.range.low : line.range.high;
+    const Param2 uv = u_line ? Param2(line.value, x) : Param2(x, line.value);
+    Point3 end;
+    surface->evaluate(&uv, &end, nullptr, nullptr);
+    Vector3 d;
+    if (vec3_length(point3_diff(d, position, end)) <= g_resolution) return true;
+  }
+  return false;
+}
+
 void march_trace_box(const SurfaceMarcher *m, const char *what, FILE *out) {
   std::fprintf(out, "%s depth %d split %d\n", what, g_march_depth, m->split_code);
   for (int s = 0; s < MARCH_SIDE_COUNT; ++s)
@@ -233,7 +252,9 @@ void SurfaceMarcher::walk_hand_over(Walk &walk, MarchPoint *branch, MarchPoint *
     }
     x = next;
   }
-  on_line = on_line && r <= g_resolution;
+  // A point on a collapsed edge goes to the half its own parameters place it in.
+  on_line = on_line && r <= g_resolution &&
+            !march_at_collapsed_end(side.surface, sides[s], *walk.line, u_line, point->position);
   if (FILE *out = march_trace_stream(35))
     std::fprintf(out, "projection onto line: %s at %g, distance %g\n",
                  on_line ? "on" : "off", x, r);
@@ -331,6 +352,9 @@ void SurfaceMarcher::walk_crossing(Walk &walk, IntersectionPoint *crossing) {
     // line whose neighbouring edge has been dealt with.
     bool drop_all = false, mark_low = false, mark_high = false, drop_undirected = false;
     if (other.present() && !ParamBox::contains_param(&sides[o].box, point->params[o])) {
+      drop_all = true;
+    } else if (march_at_collapsed_end(problem->sides[s].surface, block, *walk.line, u_line, crossing->position)) {
+      // The points on a collapsed edge come with their own branches; the line only passes them.
       drop_all = true;
     } else if (x == range.low) {
       const int state = block.edge_states[u_line ? MARCH_EDGE_V_LOW : MARCH_EDGE_U_LOW];

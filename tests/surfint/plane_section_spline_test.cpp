@@ -83,9 +83,7 @@ TEST(PlaneSectionSpline, OutlinesOfABumpAndAWavySheet) {
     o.records = plane_section(&surface, &c.view, nullptr, &o.plane);
     ASSERT_GT(o.count(), 0);
     EXPECT_EQ(o.plane, nullptr);
-    // Between the relaxed points the fitted curve keeps within the fit tolerance of the
-    // outline; where the surface bends sharply that leaves N . V a few times 1e-6.
-    expect_outline(o, surface, c.view, g_fit_tolerance, 1e-5, g_fit_tolerance);
+    expect_outline(o, surface, c.view, g_fit_tolerance, 1e-6, g_fit_tolerance);
     expect_open_curves_carry_end_points(o);
     expect_outline_covers_sign_changes(o, surface, c.view, sanitized_sample_count(40), 1e-4);
   }

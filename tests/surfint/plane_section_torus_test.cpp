@@ -136,6 +136,14 @@ TEST(PlaneSectionTorus, ObliqueViewsAreMarched) {
       {"ring torus, parallel at 45 degrees", 3.0, 1.0, SectionPlane(Vector3(1.0, 0.6, 0.8)), g_fit_tolerance, 0},
       {"ring torus, eye above and aside", 3.0, 1.0, SectionPlane(Point3(9.0, 5.0, 9.0)), g_fit_tolerance, 0},
       {"spindle torus, parallel at 45 degrees", 1.0, 2.0, SectionPlane(Vector3(1.0, 0.6, 0.8)), g_fit_tolerance, 0},
+      // Views more than 60 degrees from the axis see the outline through both apexes, where the
+      // curves share their end points.
+      {"spindle torus, parallel at 70 degrees", 1.0, 2.0, SectionPlane(Vector3(0.940, 0.205, 0.274)),
+       g_fit_tolerance, 2},
+      {"spindle torus, parallel at 85 degrees", 1.0, 2.0, SectionPlane(Vector3(1.0, 0.3, -0.1)), g_fit_tolerance, 2},
+      // The eye sees the lower apex about 59 degrees from the axis: only the upper one is on the
+      // outline.
+      {"spindle torus, eye aside", 1.0, 2.0, SectionPlane(Point3(9.0, 0.8, 4.4)), g_fit_tolerance, 1},
       // An eye in the plane of the tube's top circle sees the outline cross itself twice there;
       // beside the crossings the fit strays a little further from the outline.
       {"ring torus, eye in the plane of the top circle", 3.0, 1.0, SectionPlane(Point3(7.0, -0.4, 2.8)),
@@ -149,6 +157,15 @@ TEST(PlaneSectionTorus, ObliqueViewsAreMarched) {
     ASSERT_GT(o.count(), 0);
     EXPECT_EQ(o.plane, nullptr);
     EXPECT_EQ(distinct_end_points(o), c.ends);
+    for (const SurfaceIntersection *r = o.records; r != nullptr; r = r->next) {
+      Point3 at;
+      if (r->start != nullptr) {
+        EXPECT_LT(distance(*r->curve->point_at(&at, r->start_param, 0, 0), r->start->position), 1e-9);
+      }
+      if (r->end != nullptr) {
+        EXPECT_LT(distance(*r->curve->point_at(&at, r->end_param, 0, 0), r->end->position), 1e-9);
+      }
+    }
     expect_outline(o, t, c.view, g_fit_tolerance, 1e-6, c.off_outline);
     expect_outline_covers_sign_changes(o, t, c.view, sanitized_sample_count(72), 1e-4);
   }
