@@ -45,8 +45,7 @@ void run_kernel(benchmark::State &state, const ConeShape *pair) {
   const ConeDef a = make_cone(pair[0]), b = make_cone(pair[1]);
   for (auto _ : state) {
     SurfaceIntersection *list = kernel_case(a, b);
-    benchmark::DoNotOptimize(list);
-    lib_free_surface_intersections(&list);
+    lib_free_surface_intersections(&list);  // consumes the list: see bench/ssi_spline.cpp
   }
   state.SetItemsProcessed(state.iterations());
 }

@@ -63,8 +63,7 @@ void run_kernel(benchmark::State &state, bool spheres) {
   int i = 0;
   for (auto _ : state) {
     SurfaceIntersection *list = kernel_case(pairs, spheres, i++ & (CASES - 1));
-    benchmark::DoNotOptimize(list);
-    lib_free_surface_intersections(&list);
+    lib_free_surface_intersections(&list);  // consumes the list: see bench/ssi_spline.cpp
   }
   state.SetItemsProcessed(state.iterations());
 }
@@ -104,8 +103,7 @@ void BM_KernelPlaneCylinder(benchmark::State &state) {
   int i = 0;
   for (auto _ : state) {
     SurfaceIntersection *list = pairs.intersect(i++ & (CASES - 1));
-    benchmark::DoNotOptimize(list);
-    lib_free_surface_intersections(&list);
+    lib_free_surface_intersections(&list);  // consumes the list: see bench/ssi_spline.cpp
   }
   state.SetItemsProcessed(state.iterations());
 }

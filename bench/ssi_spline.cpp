@@ -1,0 +1,187 @@
+// The general surface-pair intersector on two 10 x 10-span bicubic height fields over the unit
+// square that cross in two branches: a trough z = 0.4 (x - 1/2)^2 + 0.03 sin(3 y) against a
+// gently waved sheet z = 0.05 + 0.02 cos(4 y), both sampled at their control points. Where
+// OpenCASCADE is installed GeomAPI_IntSS runs on the same B-splines; before timing, both answers
+// must give two branches within each other's reach, and the counters report the largest distance
+// of each answer's curve samples from the two fields ("ours_off" samples our spline itself,
+// "peer_off" the peer's curves). Ours runs at the peer's tolerance and at a tighter one where
+// ours_off is no larger than peer_off.
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "geometry/curves/curve_def.h"
+#include "geometry/spline/spline_curve_def.h"
+#include "geometry/spline/spline_surface_def.h"
+#include "geometry/surfaces/surface_intersection_record.h"
+#include "pointeval/spline_surface_adaptor.h"
+#include "pointeval/surface_adaptor.h"
+#include "pointeval/surface_pair_problem.h"
+#include "runtime/tolerance.h"
+#include "spline/curves/spline_curve_data.h"
+#include "spline/surfaces/spline_surface_data.h"
+
+#if defined(KERNEL_BENCH_OCCT_INTSS) && __has_include(<GeomAPI_IntSS.hxx>)
+#include <Geom_BSplineSurface.hxx>
+#include <TColStd_Array1OfInteger.hxx>
+#include <TColStd_Array1OfReal.hxx>
+#include <TColgp_Array2OfPnt.hxx>
+
+#include "tests/support/ssi_peer_agreement.h"
+#define BENCH_WITH_OCCT 1
+#endif
+
+namespace {
+
+constexpr int SPANS = 10;
+constexpr int POLES = SPANS + 3;
+constexpr double TOLERANCE = 1e-5;
+constexpr int SAMPLES = 200;
+
+// The Greville abscissae of the clamped uniform cubic knots: the parameters are x and y.
+std::vector<double> greville() {
+  std::vector<double> knots(3, 0.0);
+  for (int i = 0; i <= SPANS; ++i) knots.push_back(static_cast<double>(i) / SPANS);
+  knots.insert(knots.end(), 3, 1.0);
+  std::vector<double> g;
+  for (int i = 0; i < POLES; ++i) g.push_back((knots[i + 1] + knots[i + 2] + knots[i + 3]) / 3.0);
+  return g;
+}
+
+double trough(double x, double y) { return 0.4 * (x - 0.5) * (x - 0.5) + 0.03 * std::sin(3 * y); }
+double sheet(double, double y) { return 0.05 + 0.02 * std::cos(4 * y); }
+
+std::vector<Point3> poles(double (*height)(double, double)) {
+  const std::vector<double> g = greville();
+  std::vector<Point3> p;
+  for (int i = 0; i < POLES; ++i)
+    for (int j = 0; j < POLES; ++j) p.emplace_back(g[i], g[j], height(g[i], g[j]));
+  return p;
+}
+
+SplineSurfaceData *field(double (*height)(double, double)) {
+  const std::vector<Point3> p = poles(height);
+  std::vector<double> knots(4, 0.0);
+  for (int i = 1; i < SPANS; ++i) knots.push_back(static_cast<double>(i) / SPANS);
+  knots.insert(knots.end(), 4, 1.0);
+  const int n = static_cast<int>(knots.size());
+  return SplineSurfaceData::from_arrays(3, 0, 0, nullptr, POLES, 3, 0, 0, nullptr, POLES, p.data(), nullptr, 0.0, n,
+                                        knots.data(), n, knots.data(), g_direction_tolerance);
+}
+
+struct Pair {
+  SplineSurfaceDef a{field(trough)}, b{field(sheet)};
+  SurfaceIntersection *intersect(double tol = TOLERANCE) {
+    std::unique_ptr<SurfaceAdaptor> ad(make_surface_adaptor(&a, nullptr)), bd(make_surface_adaptor(&b, nullptr));
+    SurfacePairProblem problem(ad.get(), bd.get(), Box3(Point3(-1, -1, -1), Point3(2, 2, 2)), tol);
+    SurfaceIntersection *list = intersect_surface_pair(&problem);
+    problem.results = nullptr;
+    return list;
+  }
+  // The larger distance of the point from the two fields, along z (the fields are graphs).
+  double off(const Point3 &x) {
+    Point3 pa, pb;
+    SplineSurfaceData::point_at(pa, Param2(x.x, x.y), a.spline());
+    SplineSurfaceData::point_at(pb, Param2(x.x, x.y), b.spline());
+    return std::fmax(std::fabs(pa.z - x.z), std::fabs(pb.z - x.z));
+  }
+};
+
+// One pair for the whole run.
+Pair &the_pair() {
+  static Pair pair;
+  return pair;
+}
+
+int curve_count(const SurfaceIntersection *list) {
+  int n = 0;
+  for (; list != nullptr; list = list->next) n += list->curve != nullptr ? 1 : 0;
+  return n;
+}
+
+// The argument is the tolerance's negative decimal exponent: 5 the peer's tolerance, 8 where our
+// samples come as close to the fields as the peer's.
+void BM_KernelSplinePair(benchmark::State &state) {
+  Pair &pair = the_pair();
+  const double tol = std::pow(10.0, -static_cast<double>(state.range(0)));
+  SurfaceIntersection *first = pair.intersect(tol);
+  if (curve_count(first) != 2) state.SkipWithError("not two branches");
+  double worst = 0.0;
+  for (const SurfaceIntersection *r = first; r != nullptr; r = r->next) {
+    if (r->curve == nullptr) continue;
+    Interval range;
+    r->curve->param_range(&range, nullptr);
+    // The spline itself, not the curve's exact evaluation onto both surfaces.
+    const SplineCurveData *spline = static_cast<const SplineCurveDef *>(r->curve)->spline();
+    for (int k = 0; k <= SAMPLES; ++k) {
+      Point3 x;
+      SplineCurveData::point_at(x, range.low + (range.high - range.low) * k / SAMPLES, spline);
+      worst = std::fmax(worst, pair.off(x));
+    }
+  }
+  lib_free_surface_intersections(&first);
+  for (auto _ : state) {
+    // Freeing the list consumes it. No DoNotOptimize(list) on the pointer whose address is then
+    // taken: GCC may keep the value in a register for the "+m,r" operand and hand the free a slot
+    // it never stored, which here still holds the destroyed problem.
+    SurfaceIntersection *list = pair.intersect(tol);
+    lib_free_surface_intersections(&list);
+  }
+  state.SetItemsProcessed(state.iterations());
+  state.counters["ours_off"] = worst;
+}
+BENCHMARK(BM_KernelSplinePair)->Name("spl/bicubic_pair")->Arg(5)->Arg(8)->Unit(benchmark::kMillisecond);
+
+#ifdef BENCH_WITH_OCCT
+
+Handle(Geom_BSplineSurface) peer_field(double (*height)(double, double)) {
+  const std::vector<Point3> p = poles(height);
+  TColgp_Array2OfPnt net(1, POLES, 1, POLES);
+  for (int i = 0; i < POLES; ++i)
+    for (int j = 0; j < POLES; ++j) net.SetValue(i + 1, j + 1, gp_Pnt(p[i * POLES + j].x, p[i * POLES + j].y, p[i * POLES + j].z));
+  TColStd_Array1OfReal knots(1, SPANS + 1);
+  TColStd_Array1OfInteger mults(1, SPANS + 1);
+  for (int k = 0; k <= SPANS; ++k) {
+    knots.SetValue(k + 1, static_cast<double>(k) / SPANS);
+    mults.SetValue(k + 1, k == 0 || k == SPANS ? 4 : 1);
+  }
+  return new Geom_BSplineSurface(net, knots, knots, mults, mults, 3, 3);
+}
+
+void BM_OcctSplinePair(benchmark::State &state) {
+  Pair &pair = the_pair();
+  const Handle(Geom_BSplineSurface) a = peer_field(trough), b = peer_field(sheet);
+  GeomAPI_IntSS check(a, b, TOLERANCE);
+  SurfaceIntersection *ours = pair.intersect();
+  const bool agree = check.IsDone() && ssi_peer::joined_curve_count(check, 10 * TOLERANCE) == 2 &&
+                     curve_count(ours) == 2 && ssi_peer::hausdorff_distance(ours, check, SAMPLES) < 10 * TOLERANCE;
+  lib_free_surface_intersections(&ours);
+  if (!agree) {
+    state.SkipWithError("the peer's curves differ from ours");
+    return;
+  }
+  double worst = 0.0;
+  for (int c = 1; c <= check.NbLines(); ++c) {
+    const Handle(Geom_Curve) curve = check.Line(c);
+    for (int k = 0; k <= SAMPLES; ++k) {
+      const gp_Pnt p = curve->Value(curve->FirstParameter() + (curve->LastParameter() - curve->FirstParameter()) * k / SAMPLES);
+      worst = std::fmax(worst, pair.off(Point3(p.X(), p.Y(), p.Z())));
+    }
+  }
+  for (auto _ : state) {
+    GeomAPI_IntSS peer(a, b, TOLERANCE);
+    benchmark::DoNotOptimize(peer.NbLines());
+  }
+  state.SetItemsProcessed(state.iterations());
+  state.counters["agree"] = 1.0;
+  state.counters["peer_off"] = worst;
+}
+// The peer runs at TOLERANCE under both arguments, so that each of our runs has its peer beside it.
+BENCHMARK(BM_OcctSplinePair)->Name("occt/bicubic_pair")->Arg(5)->Arg(8)->Unit(benchmark::kMillisecond);
+
+#endif
+
+}  // namespace
