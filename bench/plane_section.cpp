@@ -77,8 +77,7 @@ void run_kernel(benchmark::State &state, const SurfaceDef &surface, const Vector
     SurfaceIntersection *list = plane_section_along_direction(&surface, &direction, nullptr, nullptr);
     curves = 0;
     for (const SurfaceIntersection *r = list; r != nullptr; r = r->next) ++curves;
-    benchmark::DoNotOptimize(list);
-    lib_free_surface_intersections(&list);
+    lib_free_surface_intersections(&list);  // consumes the list: see bench/ssi_spline.cpp
   }
   state.SetItemsProcessed(state.iterations());
   state.counters["curves"] = curves;
