@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "geometry/entities/line_curve.h"
+#include "geometry/entities/param_curve_entity.h"
 #include "geometry/entities/plane_surface.h"
 #include "model/objects/change_step.h"
 #include "model/topology/body.h"
@@ -19,7 +21,9 @@
 #include "model/topology/loop.h"
 #include "model/topology/point_entity.h"
 #include "model/topology/vertex.h"
+#include "runtime/interval.h"
 #include "runtime/tolerance.h"
+#include "tests/geometry/curves/param_curve_fixtures.h"
 #include "tests/model/objects/test_widget.h"
 #include "tests/operations/curved_face_fixtures.h"
 #include "tests/operations/face_container_fixtures.h"
@@ -197,6 +201,53 @@ TEST_F(StitchJoinTest, ClosedEdgesJoinOnlyWhenTheirBoundariesRunOppositeWays) {
     expect_sound(body);
     change_step_end(0, 1);
     EXPECT_EQ(saved_text(body), before);
+  }
+}
+
+TEST_F(StitchJoinTest, ASharedParameterCurveIsCopiedBeforeItFollowsTheKeptRange) {
+  // keep runs along a line rooted at its start, [0, 2]; the moved edge covers the same points on a
+  // line rooted one unit earlier, [1, 3]. Its two half-edges share one parameter segment from
+  // (0, 0) to (2, 0) over [1, 3].
+  for (int same : {1, 0}) {
+    SCOPED_TRACE(same != 0 ? "same way" : "opposite ways");
+    change_step_begin(0);
+    const Point3 o(0, 0, 0), p(2, 0, 0), early(-1, 0, 0);
+    Vertex *k0 = curved_face_fixture::vertex_at(o);
+    Vertex *k1 = curved_face_fixture::vertex_at(p);
+    Edge *keep_edge = same != 0 ? curved_face_fixture::line_edge(k0, k1) : curved_face_fixture::line_edge(k1, k0);
+    HalfEdge *keep = new HalfEdge(keep_edge, 0, nullptr, nullptr);
+    Vertex *m0 = curved_face_fixture::vertex_at(o);
+    Vertex *m1 = curved_face_fixture::vertex_at(p);
+    Edge *moved_edge = new Edge(m0, m1, new LineCurve(&early, &g_x_axis), 0);
+    HalfEdge *moved = new HalfEdge(moved_edge, 0, nullptr, nullptr);
+    HalfEdge *other = new HalfEdge(moved_edge, 0, nullptr, nullptr);
+    SurfaceEntity *plane = new PlaneSurface(&o, &g_z_axis);
+    const ParamCurveDef segment(param_curve_fixture::segment(0, 0, 2, 0, 1.0, 3.0), 0.0, plane->definition());
+    ParamCurveEntity *shared = new ParamCurveEntity(&segment);
+    moved->set_param_curve(shared);
+    other->set_param_curve(shared);
+
+    stitch_remap_param_curve(shared, moved, keep, same);
+    EXPECT_NE(moved->param_curve, shared);
+    EXPECT_EQ(other->param_curve, shared);
+    ParamCurveDef kept, remapped;
+    Interval kept_range, new_range;
+    shared->definition(&kept)->param_range(&kept_range);
+    moved->param_curve->definition(&remapped)->param_range(&new_range);
+    EXPECT_DOUBLE_EQ(kept_range.low, 1.0);
+    EXPECT_DOUBLE_EQ(kept_range.high, 3.0);
+    // Along keep's edge the point at parameter t is the same point of the plane as before.
+    const double low = same != 0 ? 0.0 : -2.0;
+    EXPECT_NEAR(new_range.low, low, 1e-12);
+    EXPECT_NEAR(new_range.high, low + 2.0, 1e-12);
+    for (double f : {0.0, 0.25, 1.0}) {
+      Param2 before, after;
+      kept.uv_at(&before, 1.0 + 2.0 * f);
+      remapped.uv_at(&after, low + 2.0 * f);
+      EXPECT_NEAR(after.u, before.u, 1e-12);
+      EXPECT_NEAR(after.v, before.v, 1e-12);
+    }
+    change_step_end(0, 1);
   }
 }
 
