@@ -279,12 +279,15 @@ extern "C" int stitch_bodies(Body *a, Body *b, int /*partial*/) {
   if (trace_stitch.at(STITCH_TRACE_CALLS) && g_debug_file != nullptr)
     std::fprintf(g_debug_file, "stitch_bodies: %p %p\n", static_cast<void *>(a), static_cast<void *>(b));
   StitchWorkLists lists;
-  const Transform *relative = stitch_relative_transform(b, a);
-  Transform moved;
-  if (relative != nullptr) moved = *relative;
-  if (b->transform != nullptr) b->transform->lose();
-  b->set_transform(new TransformEntity(&moved));
-  body_set_transform_entity(b, nullptr, 0);
+  // A body stitched to itself is compared in its own frame: dropping its placement would move it.
+  if (a != b) {
+    const Transform *relative = stitch_relative_transform(b, a);
+    Transform moved;
+    if (relative != nullptr) moved = *relative;
+    if (b->transform != nullptr) b->transform->lose();
+    b->set_transform(new TransformEntity(&moved));
+    body_set_transform_entity(b, nullptr, 0);
+  }
 
   ObjectList matched_a, matched_b, vertices_a, vertices_b;
   stitch_find_pairs(a, b, &matched_a, &matched_b, &vertices_a, &vertices_b);

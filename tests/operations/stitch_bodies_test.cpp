@@ -148,6 +148,20 @@ TEST_F(StitchBodiesTest, BodiesSharingNothingGiveZeroAndStandWhereTheyStood) {
   change_step_end(1, 0);
 }
 
+TEST_F(StitchBodiesTest, APlacedBodyStitchedToItselfStaysWhereItStood) {
+  change_step_begin(0);
+  Body *a = polygon_sheet({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}});
+  place(a, Vector3(1, 2, 3));
+  const std::vector<Point3> before = world_positions(a);
+  stitch_bodies(a, a, 0);
+  expect_work_lists_gone();
+  const std::vector<Point3> after = world_positions(a);
+  ASSERT_EQ(after.size(), before.size());
+  for (const Point3 &p : after) EXPECT_TRUE(holds_point(before, p));
+  expect_sound(a, 1);
+  change_step_end(1, 0);
+}
+
 TEST_F(StitchBodiesTest, SixSeparateFacesOfACubeStitchedOneByOneCloseAroundItsCentre) {
   const std::vector<std::vector<Point3>> faces = {
       {{0, 0, 0}, {0, 1, 0}, {1, 1, 0}, {1, 0, 0}}, {{0, 0, 0}, {1, 0, 0}, {1, 0, 1}, {0, 0, 1}},
