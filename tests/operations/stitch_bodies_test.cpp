@@ -1,12 +1,13 @@
 // Stitching two bodies at coincident edges: the counts of what one body holds afterwards, every
 // vertex's position in space against where it stood (through the placements), the Euler-Poincare
-// sum and closed rings, a cube sewn from six separate faces holding its centre, and the work lists
-// gone after every call.
+// sum and closed rings, a rolled-back stitch giving back both saved bodies, a cube sewn from six
+// separate faces holding its centre, and the work lists gone after every call.
 #include "operations/stitch_bodies.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "geometry/entities/plane_surface.h"
@@ -28,6 +29,7 @@
 #include "tests/model/objects/test_widget.h"
 #include "tests/operations/curved_face_fixtures.h"
 #include "tests/operations/face_container_fixtures.h"
+#include "tests/operations/saved_model_text.h"
 #include "tests/operations/topology_construction_support.h"
 
 namespace {
@@ -110,7 +112,10 @@ TEST_F(StitchBodiesTest, TwoSquaresSharingASideBecomeOneBodyWithAndWithoutPlacem
     }
     std::vector<Point3> before = world_positions(a);
     for (const Point3 &p : world_positions(b)) before.push_back(p);
+    change_step_end(1, 0);
+    const std::string a_saved = saved_text(a), b_saved = saved_text(b);
 
+    change_step_begin(0);
     EXPECT_EQ(stitch_bodies(a, b, 0), 1);
     expect_work_lists_gone();
     const topology_construction::BodyCounts counts = count_body(a);
@@ -124,7 +129,9 @@ TEST_F(StitchBodiesTest, TwoSquaresSharingASideBecomeOneBodyWithAndWithoutPlacem
     EXPECT_EQ(shared, 1);
     for (const Point3 &p : world_positions(a)) EXPECT_TRUE(holds_point(before, p));
     expect_sound(a, 1);
-    change_step_end(1, 0);
+    change_step_end(0, 1);
+    EXPECT_EQ(saved_text(a), a_saved);
+    EXPECT_EQ(saved_text(b), b_saved);
   }
 }
 
