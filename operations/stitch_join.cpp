@@ -1,6 +1,7 @@
 #include "operations/stitch_join.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <vector>
 
 #include "geometry/entities/param_curve_entity.h"
@@ -15,16 +16,34 @@
 #include "model/topology/vertex.h"
 #include "operations/edge_param_curve_binding.h"
 #include "operations/radial_order.h"
+#include "operations/stitch_bodies.h"
 #include "operations/topology_containers.h"
+#include "runtime/debug_print.h"
 #include "runtime/interval.h"
 #include "runtime/message_codes.h"
 #include "runtime/tolerance.h"
+#include "runtime/trace_option.h"
 
 ObjectList *g_stitch_touched = nullptr;
 ObjectList *g_stitch_new_vertices = nullptr;
 ObjectList *g_stitch_double_sided = nullptr;
 
 namespace {
+
+constexpr unsigned STITCH_JOIN_TRACE_LEVEL = 30;
+
+bool tracing() { return trace_stitch.at(STITCH_JOIN_TRACE_LEVEL) && g_debug_file != nullptr; }
+
+void trace_position(const char *label, const Point3 *p) {
+  if (p == nullptr)
+    std::fprintf(g_debug_file, " %s -", label);
+  else
+    std::fprintf(g_debug_file, " %s (%.17g %.17g %.17g)", label, p->x, p->y, p->z);
+}
+
+void trace_refusal(const char *reason) {
+  if (tracing()) std::fprintf(g_debug_file, "stitch join refused: %s\n", reason);
+}
 
 bool is_alone(const HalfEdge *h) { return h->partner == nullptr || h->partner == h; }
 
@@ -107,6 +126,9 @@ int stitch_merge_vertices(Vertex *from, Vertex *into, Edge *edge) {
 }
 
 void stitch_remap_param_curve(ParamCurveEntity *curve, HalfEdge *moved, HalfEdge *keep, int same) {
+  if (tracing())
+    std::fprintf(g_debug_file, "stitch join: parameter curve of %p onto the range of %p, same %d\n",
+                 static_cast<void *>(moved), static_cast<void *>(keep), same);
   if (curve->uses() > 1) {
     moved->unshare_param_curve();
     curve = moved->param_curve;
@@ -174,7 +196,18 @@ void stitch_double_sided_candidates(Edge *edge, ObjectList *moved, int keep_alon
 int body_stitch_join_edges(HalfEdge *keep, HalfEdge *join, void * /*unused*/, int external) {
   Edge *keep_edge = keep->edge;
   Edge *join_edge = join->edge;
-  if (keep_edge->curve == nullptr) return 0;
+  if (tracing()) {
+    std::fprintf(g_debug_file, "stitch join: keep %p join %p", static_cast<void *>(keep), static_cast<void *>(join));
+    trace_position("keep start", half_edge_start_position(keep));
+    trace_position("keep end", half_edge_end_position(keep));
+    trace_position("join start", half_edge_start_position(join));
+    trace_position("join end", half_edge_end_position(join));
+    std::fprintf(g_debug_file, "\n");
+  }
+  if (keep_edge->curve == nullptr) {
+    trace_refusal("the kept edge has no curve");
+    return 0;
+  }
   if (external == 0) {
     touch(keep_edge->start_vertex);
     touch(keep_edge->end_vertex);
@@ -186,10 +219,17 @@ int body_stitch_join_edges(HalfEdge *keep, HalfEdge *join, void * /*unused*/, in
   const bool closed = join_edge->start_vertex == join_edge->end_vertex;
   int same = 0;
   if (closed) {
-    if (join_edge->curve == nullptr) return 0;
+    if (join_edge->curve == nullptr) {
+      trace_refusal("the closed joined edge has no curve");
+      return 0;
+    }
     same = closed_edge_dot(keep, join, false) > STITCH_SAME_DIRECTION_DOT ? 1 : 0;
-    if (boundary && closed_edge_dot(keep, join, true) > STITCH_SAME_DIRECTION_DOT) return 0;
+    if (boundary && closed_edge_dot(keep, join, true) > STITCH_SAME_DIRECTION_DOT) {
+      trace_refusal("two closed free boundaries run the same way");
+      return 0;
+    }
   } else if (boundary && !positions_within(half_edge_start_position(keep), half_edge_end_position(join))) {
+    trace_refusal("the kept start is away from the joined end");
     return 0;
   }
 
