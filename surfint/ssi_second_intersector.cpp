@@ -2,12 +2,16 @@
 
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
+#include <utility>
 
 #include "geometry/curves/curve_def.h"
+#include "geometry/curves/param_curve_def.h"
 #include "geometry/spline/spline_curve_def.h"
 #include "geometry/spline/spline_surface_def.h"
 #include "geometry/spline/spline_surface_impl.h"
+#include "geometry/surfaces/surface_intersection_record.h"
 #include "pointeval/curve_point.h"
 #include "pointeval/curve_surface_intersector.h"
 #include "pointeval/point_record.h"
@@ -34,6 +38,61 @@ int ssi_second_pair_refused(const SurfaceDef *s, const SurfaceDef *other) {
   return other->equals(first) != 0 || other->equals(second) != 0 ? 1 : 0;
 }
 
+namespace {
+
+// A finite box: not empty on any axis and not the stand-in for the unbounded box.
+bool is_finite_box(const Box3 &box) {
+  for (const Interval *axis : {&box.x, &box.y, &box.z})
+    if (axis->is_empty() || axis->high - axis->low >= BOX3_UNBOUNDED_EXTENT) return false;
+  return true;
+}
+
+// The region searched without a box: the overlap of both surfaces' boxes, or, where one surface
+// is unbounded, the other's box grown by the tolerance. False when there is none.
+bool region_without_box(Box3 &region, const SurfaceDef *a, const SurfaceDef *b, double tolerance) {
+  Box3 box_a, box_b;
+  a->box_within(&box_a, nullptr, nullptr);
+  b->box_within(&box_b, nullptr, nullptr);
+  const bool finite_a = is_finite_box(box_a), finite_b = is_finite_box(box_b);
+  if (finite_a && finite_b) {
+    if (box3_overlap(&box_a, &box_b) == 0) return false;
+    box3_intersect(region, &box_a, &box_b);
+    return true;
+  }
+  if (!finite_a && !finite_b) return false;
+  const Box3 &bounded = finite_a ? box_a : box_b;
+  region = Box3(Interval(bounded.x.low - tolerance, bounded.x.high + tolerance),
+                Interval(bounded.y.low - tolerance, bounded.y.high + tolerance),
+                Interval(bounded.z.low - tolerance, bounded.z.high + tolerance));
+  return true;
+}
+
+// A spline curve holds its parameter curves itself; the record hands them on as its own, each
+// to the surface it lies on, so that callers find them where they look. The intersector makes
+// them on spline surfaces only: on any other surface the curve's image is fitted here.
+void hand_on_param_curves(SurfaceIntersection *list, const SurfaceDef *a, const SurfaceDef *b, double tolerance) {
+  for (SurfaceIntersection *record = list; record != nullptr; record = record->next) {
+    if (record->curve == nullptr || record->curve->kind() != CURVE_SPLINE) continue;
+    const auto *spline = static_cast<const SplineCurveDef *>(record->curve);
+    const SurfaceDef *named[2] = {spline->surface1(), spline->surface2()};
+    for (int i = 0; i < 2; ++i) {
+      if (named[i] == nullptr || spline->has_param_curve(i + 1) == 0) continue;
+      if (record->param_curve_a == nullptr && named[i]->equals(a) != 0)
+        record->param_curve_a = spline->param_curve(i + 1);
+      else if (record->param_curve_b == nullptr && named[i]->equals(b) != 0)
+        record->param_curve_b = spline->param_curve(i + 1);
+    }
+    for (const auto &[slot, surface] : {std::pair{&record->param_curve_a, a}, std::pair{&record->param_curve_b, b}}) {
+      if (*slot != nullptr) continue;
+      auto image = std::make_unique<ParamCurveDef>();
+      image->from_projection(record->curve, surface, tolerance);
+      *slot = image.release();
+    }
+  }
+}
+
+}  // namespace
+
 SurfaceIntersection *ssi_second_intersector(const SurfaceDef *a, const SurfaceDef *b, const Box3 *box,
                                             double tolerance) {
   if ((a->kind() == SURF_SPLINE && ssi_second_pair_refused(a, b) != 0) ||
@@ -41,15 +100,10 @@ SurfaceIntersection *ssi_second_intersector(const SurfaceDef *a, const SurfaceDe
     raise_error(MSG_SECOND_SSI_PAIR_REFUSED);
   if (tolerance < g_resolution) tolerance = g_resolution;
   Box3 region;
-  if (box != nullptr) {
+  if (box != nullptr)
     region = *box;
-  } else {
-    Box3 box_a, box_b;
-    a->box_within(&box_a, nullptr, nullptr);
-    b->box_within(&box_b, nullptr, nullptr);
-    if (box3_overlap(&box_a, &box_b) == 0) return nullptr;
-    box3_intersect(region, &box_a, &box_b);
-  }
+  else if (!region_without_box(region, a, b, tolerance))
+    return nullptr;
   // The adaptors outlive the problem that reads them.
   std::unique_ptr<SurfaceAdaptor> adaptor_a(make_surface_adaptor(a, nullptr));
   std::unique_ptr<SurfaceAdaptor> adaptor_b(make_surface_adaptor(b, nullptr));
@@ -57,6 +111,7 @@ SurfaceIntersection *ssi_second_intersector(const SurfaceDef *a, const SurfaceDe
   SurfaceIntersection *list = intersect_surface_pair(&problem);
   // The list is the caller's: the problem must not destroy it.
   problem.results = nullptr;
+  hand_on_param_curves(list, a, b, tolerance);
   return list;
 }
 

@@ -3,9 +3,14 @@
 #include <cmath>
 #include <functional>
 #include <initializer_list>
+#include <utility>
 #include <vector>
 
 #include "geometry/curves/line_def.h"
+#include "geometry/curves/param_curve_def.h"
+#include "geometry/curves/param_curve_impl.h"
+#include "geometry/surfaces/cone_def.h"
+#include "geometry/surfaces/sphere_def.h"
 #include "geometry/spline/spline_curve_def.h"
 #include "geometry/spline/spline_surface_def.h"
 #include "geometry/surfaces/plane_def.h"
@@ -15,10 +20,12 @@
 #include "runtime/message_codes.h"
 #include "runtime/tolerance.h"
 #include "spline/surfaces/spline_surface_data.h"
+#include "surfint/ssi_intersect.h"
 #include "surfint/ssi_second_intersector.h"
 #include "tests/pointeval/curve_surface_fixtures.h"
 #include "tests/surfint/supported_surface_fixture.h"
 #include "tests/support/raised_code.h"
+#include "tests/surfint/spline_pair_fixtures.h"
 
 namespace {
 
@@ -211,6 +218,108 @@ TEST(SsiSecondStartPoint, NeverGivesOne) {
   Point3 p(7, 7, 7);
   EXPECT_EQ(ssi_second_start_point(&a, &b, &p, nullptr, nullptr, nullptr), 0);
   EXPECT_EQ(p.x, 7.0);
+}
+
+// The unit sphere against the plane z = 1/2 as a bicubic over [-h, h]^2, in either order on the
+// default road: arcs of the circle of radius sqrt(3)/2, each with both parameter curves lying on
+// their own surfaces and, where open, end points where its parameter curves end. h = 1.5 holds
+// the whole circle; h = 0.75 cuts it into four arcs at the patch's edges.
+TEST(SsiSecondIntersector, SphereAgainstAFlatPatchHandsOnBothParameterCurves) {
+  const Point3 origin(0, 0, 0);
+  const SphereDef sphere(&origin, 1.0);
+  // The sphere's image of the whole circle is fitted only to about 1.5e-4 between its knots: it
+  // is checked on the open arcs alone.
+  struct Case {
+    double h;
+    int records;
+    bool sphere_image_checked;
+  };
+  for (const auto &[h, records, sphere_image_checked] : {Case{1.5, 1, false}, Case{0.75, 4, true}}) {
+    SplineSurfaceDef patch(spline_pair_fixture::square_patch(h, 1, [](int, int) { return 0.5; }));
+    for (const bool sphere_first : {true, false}) {
+      SCOPED_TRACE(testing::Message() << "h " << h << (sphere_first ? " sphere first" : " patch first"));
+      SurfaceDef *a = sphere_first ? sphere.clone() : patch.clone();
+      SurfaceDef *b = sphere_first ? patch.clone() : sphere.clone();
+      SurfaceIntersection *list = ssi_intersect(a, nullptr, nullptr, b, nullptr, nullptr, nullptr);
+      int count = 0;
+      for (const SurfaceIntersection *r = list; r != nullptr; r = r->next, ++count) {
+        ASSERT_NE(r->curve, nullptr);
+        ASSERT_EQ(r->curve->kind(), CURVE_SPLINE);
+        ASSERT_NE(r->param_curve_a, nullptr);
+        ASSERT_NE(r->param_curve_b, nullptr);
+        const double allowed =
+            10.0 * std::fmax(static_cast<const SplineCurveDef *>(r->curve)->fit_tolerance(), g_resolution);
+        Interval range;
+        r->curve->param_range(&range, nullptr);
+        for (int k = 0; k <= 24; ++k) {
+          const double t = range.low + (range.high - range.low) * k / 24.0;
+          Point3 p;
+          r->curve->point_at(&p, t, 0, 0);
+          EXPECT_NEAR(p.z, 0.5, allowed);
+          EXPECT_NEAR(std::hypot(p.x, p.y), std::sqrt(0.75), allowed);
+          EXPECT_LE(std::fmax(std::fabs(p.x), std::fabs(p.y)), h + allowed);
+          for (const auto &[pc, surface] : {std::pair{r->param_curve_a, a}, std::pair{r->param_curve_b, b}}) {
+            if (surface->kind() != SURF_SPLINE && !sphere_image_checked) continue;
+            Param2 uv;
+            Point3 q;
+            surface->point_at_param(&q, pc->uv_at(&uv, t));
+            EXPECT_LT(std::hypot(q.x - p.x, q.y - p.y, q.z - p.z), allowed) << "t " << t;
+          }
+        }
+        if (r->param_curve_a->period() == PARAM_CURVE_NO_PERIOD) {
+          Interval ends;
+          r->param_curve_a->param_range(&ends);
+          ASSERT_NE(r->start, nullptr);
+          ASSERT_NE(r->end, nullptr);
+          for (const auto &[end, at] : {std::pair{r->start, ends.low}, std::pair{r->end, ends.high}}) {
+            Point3 p;
+            r->curve->point_at(&p, at, 0, 0);
+            EXPECT_LT(std::hypot(p.x - end->position.x, p.y - end->position.y, p.z - end->position.z), 1e-9);
+          }
+        }
+      }
+      EXPECT_EQ(count, records);
+      lib_free_surface_intersections(&list);
+      delete a;
+      delete b;
+    }
+  }
+}
+
+// Unbounded surfaces against the flat patch z = 1/2 over [-1.5, 1.5]^2 with no box: the region
+// comes from the patch, so each pair has its curve, in either order.
+TEST(SsiSecondIntersector, UnboundedSurfacesAgainstAPatchWithoutABox) {
+  const SplineSurfaceDef patch(spline_pair_fixture::square_patch(1.5, 1, [](int, int) { return 0.5; }));
+  const Point3 o(0, 0, 0);
+  const Point3 below(0, 0, -0.5);
+  const UnitVector3 z(0, 0, 1);
+  const Vector3 x(1, 0, 0);
+  const Vector3 half_x(0.5, 0, 0);
+  const PlaneDef upright = plane(Point3(0.2, 0, 0), Vector3(1, 0, 0));
+  const ConeDef cylinder(&o, &z, &x, 1.0, 1.0, 0.0, 1.0);
+  const ConeDef cone(&below, &z, &half_x, 1.0, 1.0, std::sqrt(0.5), std::sqrt(0.5));
+  const SurfaceDef *surfaces[] = {&upright, &cylinder, &cone};
+  for (const SurfaceDef *unbounded : surfaces) {
+    for (const bool unbounded_first : {true, false}) {
+      SCOPED_TRACE(testing::Message() << unbounded->kind_name() << (unbounded_first ? " first" : " second"));
+      const SurfaceDef *a = unbounded_first ? unbounded : &patch;
+      const SurfaceDef *b = unbounded_first ? static_cast<const SurfaceDef *>(&patch) : unbounded;
+      SurfaceIntersection *list = ssi_second_intersector(a, b, nullptr, g_fit_tolerance);
+      ASSERT_NE(list, nullptr);
+      for (const SurfaceIntersection *r = list; r != nullptr; r = r->next) {
+        spline_pair_fixture::expect_curve_on_both(r, *a, *b, 10.0 * g_fit_tolerance);
+        Interval range;
+        r->curve->param_range(&range, nullptr);
+        for (int k = 0; k <= 8; ++k) {
+          Point3 p;
+          r->curve->point_at(&p, range.low + (range.high - range.low) * k / 8.0, 0, 0);
+          EXPECT_NEAR(p.z, 0.5, 10.0 * g_fit_tolerance);
+          EXPECT_LE(std::fmax(std::fabs(p.x), std::fabs(p.y)), 1.5 + 10.0 * g_fit_tolerance);
+        }
+      }
+      lib_free_surface_intersections(&list);
+    }
+  }
 }
 
 }  // namespace
