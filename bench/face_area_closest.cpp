@@ -27,17 +27,12 @@
 #include <BRepExtrema_DistShapeShape.hxx>
 #include <BRepGProp.hxx>
 #include <GProp_GProps.hxx>
-#include <Geom_BSplineSurface.hxx>
-#include <Geom_CylindricalSurface.hxx>
 #include <Geom_SphericalSurface.hxx>
-#include <Geom_ToroidalSurface.hxx>
-#include <TColStd_Array1OfInteger.hxx>
-#include <TColStd_Array1OfReal.hxx>
-#include <TColgp_Array2OfPnt.hxx>
 #include <TopoDS_Face.hxx>
 #include <gp_Ax3.hxx>
 #include <gp_Pln.hxx>
 #define BENCH_WITH_OCCT 1
+#include "tests/support/curved_faces_occt.h"
 #endif
 
 namespace {
@@ -148,44 +143,18 @@ BENCHMARK(BM_Kernel_NearSaddle)->Name("spl/closest_bicubic_saddle");
 #ifdef BENCH_WITH_OCCT
 
 const gp_Ax3 k_frame(gp::XOY());
-constexpr double PEER_TOLERANCE = 1e-7;
-
-Handle(Geom_BSplineSurface) occt_saddle() {
-  TColgp_Array2OfPnt poles(1, 4, 1, 5);
-  for (int i = 0; i < 4; ++i)
-    for (int j = 0; j < 5; ++j) {
-      const double x = i / 3.0, y = j / 2.0;
-      poles.SetValue(i + 1, j + 1, gp_Pnt(x, y, 0.4 * (x - 0.5) * (y - 1.0) + 0.1 * x * x));
-    }
-  TColStd_Array1OfReal u_knots(1, 2), v_knots(1, 3);
-  TColStd_Array1OfInteger u_mults(1, 2), v_mults(1, 3);
-  u_knots(1) = 0.0;
-  u_knots(2) = 1.0;
-  u_mults(1) = u_mults(2) = 4;
-  v_knots(1) = 0.0;
-  v_knots(2) = 1.0;
-  v_knots(3) = 2.0;
-  v_mults(1) = v_mults(3) = 4;
-  v_mults(2) = 1;
-  return new Geom_BSplineSurface(poles, u_knots, v_knots, u_mults, v_mults, 3, 3);
-}
-
-TopoDS_Face occt_torus_patch() {
-  return BRepBuilderAPI_MakeFace(new Geom_ToroidalSurface(k_frame, 3.0, 1.0), 0, 1.5 * PI, 0, 2 * PI, PEER_TOLERANCE)
-      .Face();
-}
+using curved_faces_occt::PEER_TOLERANCE;
 
 TopoDS_Face occt_area_face(AreaShape shape) {
   switch (shape) {
     case TORUS_PATCH:
-      return occt_torus_patch();
+      return curved_faces_occt::torus_patch();
     case SPHERE_CAP:
       return BRepBuilderAPI_MakeFace(new Geom_SphericalSurface(k_frame, 1.0), 0, 2 * PI, PI / 4, PI / 2,
                                      PEER_TOLERANCE)
           .Face();
     case CYLINDER_BAND:
-      return BRepBuilderAPI_MakeFace(new Geom_CylindricalSurface(k_frame, 1.0), 0, 2 * PI, 0, 1, PEER_TOLERANCE)
-          .Face();
+      return curved_faces_occt::cylinder(2 * PI);
     case POLYGON:
       break;
   }
@@ -196,11 +165,9 @@ TopoDS_Face occt_area_face(AreaShape shape) {
 }
 
 TopoDS_Face occt_near_face(NearShape shape) {
-  if (shape == NEAR_CYLINDER)
-    return BRepBuilderAPI_MakeFace(new Geom_CylindricalSurface(k_frame, 1.0), 0, 1.5 * PI, 0, 1, PEER_TOLERANCE)
-        .Face();
-  if (shape == NEAR_TORUS) return occt_torus_patch();
-  return BRepBuilderAPI_MakeFace(occt_saddle(), 0, 0.5, 0, 2, PEER_TOLERANCE).Face();
+  if (shape == NEAR_CYLINDER) return curved_faces_occt::cylinder(1.5 * PI);
+  if (shape == NEAR_TORUS) return curved_faces_occt::torus_patch();
+  return curved_faces_occt::saddle_half(0);
 }
 
 double occt_area(const TopoDS_Face &face) {

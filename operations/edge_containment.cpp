@@ -36,6 +36,7 @@
 #include "operations/face_closest_point.h"
 #include "operations/point_containment.h"
 #include "operations/point_in_face.h"
+#include "operations/topology_containers.h"
 #include "platform/structured_exception.h"
 #include "runtime/debug_print.h"
 #include "runtime/error.h"
@@ -255,19 +256,7 @@ void classify_against_body(EdgeContainment *r, Edge *w, Body *body, const Transf
     return;
   }
   ObjectList faces;
-  TopologyWalk regions(Region::s_pool, MSG_TOPOLOGY_LIST_TOO_LONG);
-  for (Region *region = body->first_region; region != nullptr; region = region->next) {
-    regions.step();
-    TopologyWalk shells(Shell::s_pool, MSG_TOPOLOGY_LIST_TOO_LONG);
-    for (Shell *shell = region->first_shell; shell != nullptr; shell = shell->next) {
-      shells.step();
-      TopologyWalk shell_faces(Face::s_pool, MSG_TOPOLOGY_LIST_TOO_LONG);
-      for (Face *face = shell->first_face(); face != nullptr; face = face->next_in_shell()) {
-        shell_faces.step();
-        faces.add(face);
-      }
-    }
-  }
+  body_collect_faces(body, &faces);
   if (faces.count() == 0) {
     r->outside = 1;
     return;

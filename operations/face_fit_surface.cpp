@@ -10,17 +10,17 @@
 #include "geometry/entities/spline_surface.h"
 #include "geometry/spline/spline_surface_def.h"
 #include "model/attributes/attribute.h"
+#include "model/objects/object_list.h"
 #include "model/topology/body.h"
 #include "model/topology/edge.h"
 #include "model/topology/face.h"
 #include "model/topology/half_edge.h"
 #include "model/topology/loop.h"
 #include "model/topology/point_entity.h"
-#include "model/topology/region.h"
-#include "model/topology/shell.h"
 #include "model/topology/topology_walk.h"
 #include "model/topology/vertex.h"
 #include "operations/half_edge_surface_eval.h"
+#include "operations/topology_containers.h"
 #include "runtime/debug_print.h"
 #include "runtime/error.h"
 #include "runtime/interval.h"
@@ -223,17 +223,8 @@ Face *face_fit_surface(Face *face) {
 }
 
 void body_fit_face_surfaces(Body *body) {
-  TopologyWalk regions(Region::s_pool, MSG_TOPOLOGY_LIST_TOO_LONG);
-  for (Region *region = body->first_region; region != nullptr; region = region->next) {
-    regions.step();
-    TopologyWalk shells(Shell::s_pool, MSG_TOPOLOGY_LIST_TOO_LONG);
-    for (Shell *shell = region->first_shell; shell != nullptr; shell = shell->next) {
-      shells.step();
-      TopologyWalk faces(Face::s_pool, MSG_TOPOLOGY_LIST_TOO_LONG);
-      for (Face *face = shell->first_face(); face != nullptr; face = face->next_in_shell()) {
-        faces.step();
-        face_fit_surface(face);
-      }
-    }
-  }
+  // Fitting changes surfaces only, never the face lists, so the faces can be listed first.
+  ObjectList faces;
+  body_collect_faces(body, &faces);
+  for (int k = 0; k < faces.count(); ++k) face_fit_surface(static_cast<Face *>(faces.get(k)));
 }

@@ -39,13 +39,7 @@
 
 TraceOption trace_face_split("trace_face_split");
 
-namespace {
-
-constexpr unsigned FACE_SPLIT_TRACE = 30;
-
-FILE *split_trace() { return trace_face_split.at(FACE_SPLIT_TRACE) ? g_debug_file : nullptr; }
-
-std::vector<Loop *> loops_of(const Face *face) {
+std::vector<Loop *> face_loops(const Face *face) {
   std::vector<Loop *> loops;
   TopologyWalk walk(Loop::s_pool, MSG_TOPOLOGY_LIST_TOO_LONG);
   for (Loop *loop = face->first_loop; loop != nullptr; loop = loop->next) {
@@ -54,6 +48,12 @@ std::vector<Loop *> loops_of(const Face *face) {
   }
   return loops;
 }
+
+namespace {
+
+constexpr unsigned FACE_SPLIT_TRACE = 30;
+
+FILE *split_trace() { return trace_face_split.at(FACE_SPLIT_TRACE) ? g_debug_file : nullptr; }
 
 const Point3 *loop_start_point(const Loop *loop) {
   const HalfEdge *first = loop->first_half_edge;
@@ -111,7 +111,7 @@ ModelObject *face_split_by_loops(Face *face, ObjectList *faces) {
   faces->add(face);
   if (face->first_loop->next == nullptr) return face->first_loop;
   Shell *shell = face->shell;
-  const std::vector<Loop *> loops = loops_of(face);
+  const std::vector<Loop *> loops = face_loops(face);
   std::vector<Face *> made;
   for (size_t i = 0; i < loops.size(); ++i) {
     Loop *loop = loops[i];
@@ -142,7 +142,7 @@ ModelObject *face_split_by_loops(Face *face, ObjectList *faces) {
   // The face itself keeps the last group, so that it is never left without loops.
   Face *last = made.back();
   made.pop_back();
-  for (Loop *loop : loops_of(last)) loop_move_to_face(face, loop);
+  for (Loop *loop : face_loops(last)) loop_move_to_face(face, loop);
   if (shell != nullptr && shell->first_ungrouped_face == last) shell->set_first_face(last->next);
   last->lose();
   for (Face *group : made) {
@@ -242,7 +242,7 @@ Vector3 section_direction(const UnitVector3 &axis) {
 
 void face_split_torus_loops(Face *face, const TorusDef *torus) {
   if (torus->is_ring() == 0) return;
-  const std::vector<Loop *> loops = loops_of(face);
+  const std::vector<Loop *> loops = face_loops(face);
   if (loops.size() < 4) return;
   const Point3 &centre = torus->centre;
   const UnitVector3 &axis = torus->axis;
@@ -307,7 +307,7 @@ void face_split_torus_loops(Face *face, const TorusDef *torus) {
   }
   // The face itself becomes the first band of the chain.
   Face *first_band = bands.front();
-  for (Loop *loop : loops_of(first_band)) loop->set_face(face);
+  for (Loop *loop : face_loops(first_band)) loop->set_face(face);
   face->set_first_loop(first_band->first_loop);
   first_band->set_first_loop(nullptr);
   first_band->lose();

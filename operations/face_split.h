@@ -4,6 +4,8 @@
 // torus, by pairing the loops that go round the tube (or round the axis) into bands. Every change
 // is logged; each new face is announced to the face's attributes (notify_split).
 
+#include <vector>
+
 class Body;
 class Face;
 class Loop;
@@ -16,6 +18,9 @@ struct Vector3;
 
 // Level 30: each loop move, each containment answer and each candidate face.
 extern TraceOption trace_face_split;
+
+// The face's loops in list order.
+std::vector<Loop *> face_loops(const Face *face);
 
 // Moves the loop from its face (if any) to the head of face's loops; nothing when it is there.
 void loop_move_to_face(Face *face, Loop *loop);

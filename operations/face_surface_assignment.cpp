@@ -51,16 +51,6 @@ constexpr double SINGLE_EDGE_FRACTIONS[2] = {1.0 / 3.0, 2.0 / 3.0};
 // while not above this.
 constexpr int PLANE_FIT_MAX_DIVISIONS = 200;
 
-std::vector<Loop *> face_loops(const Face *face) {
-  std::vector<Loop *> loops;
-  TopologyWalk walk(Loop::s_pool, MSG_TOPOLOGY_LIST_TOO_LONG);
-  for (Loop *loop = face->first_loop; loop != nullptr; loop = loop->next) {
-    walk.step();
-    loops.push_back(loop);
-  }
-  return loops;
-}
-
 bool curve_is(const Edge *edge, int kind) {
   return edge != nullptr && edge->curve != nullptr && edge->curve->definition() != nullptr &&
          edge->curve->definition()->kind() == kind;

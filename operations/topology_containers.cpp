@@ -42,6 +42,22 @@ Shell *region_last_shell(Region *region) {
   return last;
 }
 
+void body_collect_faces(Body *body, ObjectList *faces) {
+  TopologyWalk regions(Region::s_pool, MSG_TOPOLOGY_LIST_TOO_LONG);
+  for (Region *region = body->first_region; region != nullptr; region = region->next) {
+    regions.step();
+    TopologyWalk shells(Shell::s_pool, MSG_TOPOLOGY_LIST_TOO_LONG);
+    for (Shell *shell = region->first_shell; shell != nullptr; shell = shell->next) {
+      shells.step();
+      TopologyWalk shell_faces(Face::s_pool, MSG_TOPOLOGY_LIST_TOO_LONG);
+      for (Face *face = shell->first_face(); face != nullptr; face = face->next_in_shell()) {
+        shell_faces.step();
+        faces->add(face);
+      }
+    }
+  }
+}
+
 Face *shell_last_face(Shell *shell) {
   TopologyWalk walk(Face::s_pool, MSG_TOPOLOGY_LIST_TOO_LONG);
   Face *last = shell->first_face();

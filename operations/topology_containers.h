@@ -9,6 +9,7 @@ class Body;
 class Edge;
 class Face;
 class HalfEdge;
+class ObjectList;
 class Region;
 class Shell;
 class Vertex;
@@ -21,6 +22,9 @@ int point3_within(const Point3 &a, const Point3 &b, double tolerance);
 Region *body_last_region(Body *body);
 Shell *region_last_shell(Region *region);
 Face *shell_last_face(Shell *shell);
+
+// Appends to faces every face of the body, by region, shell and shell order.
+void body_collect_faces(Body *body, ObjectList *faces);
 
 // from's faces (flattened out of its groups first) go to the front of into's ungrouped list.
 void shell_take_faces(Shell *into, Shell *from);

@@ -14,13 +14,8 @@
 #include <BRepGProp.hxx>
 #include <GProp_GProps.hxx>
 #include <GProp_PrincipalProps.hxx>
-#include <Geom_BSplineSurface.hxx>
-#include <Geom_CylindricalSurface.hxx>
 #include <Geom_SphericalSurface.hxx>
 #include <Geom_ToroidalSurface.hxx>
-#include <TColStd_Array1OfInteger.hxx>
-#include <TColStd_Array1OfReal.hxx>
-#include <TColgp_Array2OfPnt.hxx>
 #include <TopoDS_Face.hxx>
 #include <TopoDS_Wire.hxx>
 #include <gp_Ax2.hxx>
@@ -43,6 +38,7 @@
 #include "tests/model/objects/model_step_fixture.h"
 #include "tests/operations/curved_face_fixtures.h"
 #include "tests/spline/surfaces/spline_surface_test_fixtures.h"
+#include "tests/support/curved_faces_occt.h"
 #include "tests/support/point_distance.h"
 #include "tests/support/sanitized_build.h"
 
@@ -52,28 +48,7 @@ using curved_face_fixture::PI;
 using AreaClosestPeerTest = RolledBackStepTest;
 
 constexpr double AGREEMENT = 1e-9;
-constexpr double PEER_TOLERANCE = 1e-7;
-
-// The bicubic saddle of the spline fixtures over [0, 1] x [0, 2] (one span in u, two in v).
-Handle(Geom_BSplineSurface) occt_saddle() {
-  TColgp_Array2OfPnt poles(1, 4, 1, 5);
-  for (int i = 0; i < 4; ++i)
-    for (int j = 0; j < 5; ++j) {
-      const double x = i / 3.0, y = j / 2.0;
-      poles.SetValue(i + 1, j + 1, gp_Pnt(x, y, 0.4 * (x - 0.5) * (y - 1.0) + 0.1 * x * x));
-    }
-  TColStd_Array1OfReal u_knots(1, 2), v_knots(1, 3);
-  TColStd_Array1OfInteger u_mults(1, 2), v_mults(1, 3);
-  u_knots(1) = 0.0;
-  u_knots(2) = 1.0;
-  u_mults(1) = u_mults(2) = 4;
-  v_knots(1) = 0.0;
-  v_knots(2) = 1.0;
-  v_knots(3) = 2.0;
-  v_mults(1) = v_mults(3) = 4;
-  v_mults(2) = 1;
-  return new Geom_BSplineSurface(poles, u_knots, v_knots, u_mults, v_mults, 3, 3);
-}
+using curved_faces_occt::PEER_TOLERANCE;
 
 Face *saddle_half(int half) {
   Face *face = saddle_pair_build()[half];
@@ -119,28 +94,24 @@ std::vector<PeerFace> peer_faces() {
   return {
       {"holed planar L", kernel_holed_l, occt_holed_l},
       {"cylinder band", curved_face_fixture::cylinder_band,
-       [frame] { return BRepBuilderAPI_MakeFace(new Geom_CylindricalSurface(frame, 1.0), 0, 2 * PI, 0, 1, PEER_TOLERANCE).Face(); }},
+       [] { return curved_faces_occt::cylinder(2 * PI); }},
       {"cylinder patch across the seam", curved_face_fixture::cylinder_patch,
-       [frame] { return BRepBuilderAPI_MakeFace(new Geom_CylindricalSurface(frame, 1.0), 0, 1.5 * PI, 0, 1, PEER_TOLERANCE).Face(); }},
+       [] { return curved_faces_occt::cylinder(1.5 * PI); }},
       {"sphere less cap", curved_face_fixture::sphere_less_cap,
        [frame] {
          return BRepBuilderAPI_MakeFace(new Geom_SphericalSurface(frame, 1.0), 0, 2 * PI, -PI / 2, PI / 6, PEER_TOLERANCE)
              .Face();
        }},
-      {"torus patch", curved_face_fixture::torus_patch,
-       [frame] {
-         return BRepBuilderAPI_MakeFace(new Geom_ToroidalSurface(frame, 3.0, 1.0), 0, 1.5 * PI, 0, 2 * PI, PEER_TOLERANCE)
-             .Face();
-       }},
+      {"torus patch", curved_face_fixture::torus_patch, curved_faces_occt::torus_patch},
       {"torus band", [] { return torus_band_build(3.0, 1.0, 0.7).front(); },
        [frame] {
          return BRepBuilderAPI_MakeFace(new Geom_ToroidalSurface(frame, 3.0, 1.0), 0, 2 * PI, -0.7, 0.7, PEER_TOLERANCE)
              .Face();
        }},
       {"saddle half", [] { return saddle_half(0); },
-       [] { return BRepBuilderAPI_MakeFace(occt_saddle(), 0, 0.5, 0, 2, PEER_TOLERANCE).Face(); }},
+       [] { return curved_faces_occt::saddle_half(0); }},
       {"other saddle half", [] { return saddle_half(1); },
-       [] { return BRepBuilderAPI_MakeFace(occt_saddle(), 0.5, 1, 0, 2, PEER_TOLERANCE).Face(); }},
+       [] { return curved_faces_occt::saddle_half(1); }},
   };
 }
 
