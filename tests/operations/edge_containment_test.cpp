@@ -422,8 +422,10 @@ TEST_F(EdgeContainmentTest, AFailedSampleIsTriedOnceMoreThenItsErrorIsRaised) {
   const CubeModel cube = cube_build(true);
   Edge *edge = segment({-0.5, 0.5, 0.5}, {1.5, 0.5, 0.5});
   const CheckpointGuard guard(failing_checkpoint);
-  g_checkpoint_calls = 0;
   g_fail_from = g_fail_to = 0;
+  // Counted on a second run: after some other tests the first run passes one checkpoint more.
+  edge_containment_destroy(classify(edge, cube.body));
+  g_checkpoint_calls = 0;
   edge_containment_destroy(classify(edge, cube.body));
   const int calls = g_checkpoint_calls;
   // The last test fails once: its retry at another point of the stretch answers the same.
