@@ -4,44 +4,15 @@
 #include <vector>
 
 #include "operations/loft/loft_section.h"
+#include "tests/operations/loft/loft_section_checks.h"
 #include "runtime/homogeneous_array.h"
 #include "tests/support/point_distance.h"
 
 namespace {
 
-GenericArray *row_at(GenericArray &rows, int i) { return static_cast<GenericArray *>(rows.get(i)); }
-
-std::vector<double> flat_knots(LoftSection &s) {
-  std::vector<double> flat;
-  KnotArray &k = s.knots();
-  for (int i = 0; i < k.count(); ++i)
-    for (int m = 0; m < *k.multiplicity(i); ++m) flat.push_back(*k.value(i));
-  return flat;
-}
-
-// The position curve at t by de Boor in homogeneous coordinates, apart from the kernel.
-Point3 evaluate(LoftSection &s, double t) {
-  std::vector<double> u = flat_knots(s);
-  u.insert(u.begin(), u.front());
-  u.push_back(u.back());
-  const int p = s.degree();
-  const int n = s.point_count();
-  int span = p;
-  while (span < n - 1 && t >= u[span + 1]) ++span;
-  std::vector<std::vector<double>> d(p + 1, std::vector<double>(4));
-  for (int j = 0; j <= p; ++j) {
-    const HomogeneousPoint &c = s.position(span - p + j);
-    for (int k = 0; k < 3; ++k) d[j][k] = c.stored(k);
-    d[j][3] = c.is_weighted() ? c.weight() : 1.0;
-  }
-  for (int level = 1; level <= p; ++level)
-    for (int j = p; j >= level; --j) {
-      const int i = span - p + j;
-      const double a = (t - u[i]) / (u[i + p + 1 - level] - u[i]);
-      for (int k = 0; k < 4; ++k) d[j][k] = (1 - a) * d[j - 1][k] + a * d[j][k];
-    }
-  return Point3(d[p][0] / d[p][3], d[p][1] / d[p][3], d[p][2] / d[p][3]);
-}
+using loft_checks::evaluate;
+using loft_checks::flat_knots;
+using loft_checks::row_at;
 
 // Unweighted control points on the flat knots.
 LoftSection plain_section(int degree, const std::vector<Point3> &points, const std::vector<double> &flat) {

@@ -5,44 +5,20 @@
 
 #include "operations/loft/loft_section.h"
 #include "runtime/homogeneous_array.h"
+#include "tests/operations/loft/loft_section_checks.h"
 #include "tests/support/sanitized_build.h"
 
 namespace {
 
-GenericArray *row_at(GenericArray &rows, int i) { return static_cast<GenericArray *>(rows.get(i)); }
+using loft_checks::flat_knots;
+using loft_checks::row_at;
 
-std::vector<double> flat_knots(LoftSection &s) {
-  std::vector<double> flat;
-  KnotArray &k = s.knots();
-  for (int i = 0; i < k.count(); ++i)
-    for (int m = 0; m < *k.multiplicity(i); ++m) flat.push_back(*k.value(i));
-  return flat;
-}
-
-// Row r's curve at t in homogeneous coordinates (x, y, z, w) by de Boor on the full clamped
-// vector, written here apart from the kernel's evaluators.
+// Row r's curve at t in homogeneous coordinates, an unweighted row with weight 0.
 std::vector<double> evaluate_row(LoftSection &s, int r, double t) {
-  std::vector<double> u = flat_knots(s);
-  u.insert(u.begin(), u.front());
-  u.push_back(u.back());
-  const int p = s.degree();
-  const int n = s.point_count();
-  int span = p;
-  while (span < n - 1 && t >= u[span + 1]) ++span;
   GenericArray &row = *row_at(s.rows_array(), r);
-  std::vector<std::vector<double>> d(p + 1, std::vector<double>(4, 0.0));
-  for (int j = 0; j <= p; ++j) {
-    const HomogeneousPoint &c = *homogeneous_array_point(row, span - p + j);
-    for (int k = 0; k < 3; ++k) d[j][k] = c.stored(k);
-    d[j][3] = c.is_weighted() ? c.weight() : 0.0;
-  }
-  for (int level = 1; level <= p; ++level)
-    for (int j = p; j >= level; --j) {
-      const int i = span - p + j;
-      const double a = (t - u[i]) / (u[i + p + 1 - level] - u[i]);
-      for (int k = 0; k < 4; ++k) d[j][k] = (1 - a) * d[j - 1][k] + a * d[j][k];
-    }
-  return d[p];
+  const std::array<double, 4> h =
+      loft_checks::de_boor(s, t, [&](int i) { return loft_checks::homogeneous(*homogeneous_array_point(row, i), 0.0); });
+  return std::vector<double>(h.begin(), h.end());
 }
 
 // A rational quadratic section of three quarter circles (radius 2) with a derivative row in

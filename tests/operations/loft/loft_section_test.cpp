@@ -8,11 +8,14 @@
 #include <vector>
 
 #include "runtime/homogeneous_array.h"
+#include "tests/operations/loft/loft_section_checks.h"
 #include "tests/support/point_distance.h"
 
 namespace {
 
-GenericArray *row_at(GenericArray &rows, int i) { return static_cast<GenericArray *>(rows.get(i)); }
+using loft_checks::evaluate;
+using loft_checks::flat_knots;
+using loft_checks::row_at;
 
 LoftSection quarter_arc_section() {
   // A rational quadratic quarter circle of radius 2: the weighted form is exact.
@@ -22,40 +25,6 @@ LoftSection quarter_arc_section() {
   LoftSection s;
   s.make_from_arrays(2, 3, points, weights, knots, 0);
   return s;
-}
-
-std::vector<double> flat_knots(LoftSection &s) {
-  std::vector<double> flat;
-  KnotArray &k = s.knots();
-  for (int i = 0; i < k.count(); ++i)
-    for (int m = 0; m < *k.multiplicity(i); ++m) flat.push_back(*k.value(i));
-  return flat;
-}
-
-// The section's position curve at t by de Boor on its full clamped vector (one more copy of
-// each end knot), in homogeneous coordinates.
-Point3 evaluate(LoftSection &s, double t) {
-  std::vector<double> u = flat_knots(s);
-  u.insert(u.begin(), u.front());
-  u.push_back(u.back());
-  const int p = s.degree();
-  const int n = s.point_count();
-  int span = p;
-  while (span < n - 1 && t >= u[span + 1]) ++span;
-  std::vector<std::vector<double>> d(p + 1, std::vector<double>(4));
-  for (int j = 0; j <= p; ++j) {
-    const HomogeneousPoint &c = s.position(span - p + j);
-    const double w = c.is_weighted() ? c.weight() : 1.0;
-    for (int k = 0; k < 3; ++k) d[j][k] = c.stored(k);
-    d[j][3] = w;
-  }
-  for (int r = 1; r <= p; ++r)
-    for (int j = p; j >= r; --j) {
-      const int i = span - p + j;
-      const double a = (t - u[i]) / (u[i + p + 1 - r] - u[i]);
-      for (int k = 0; k < 4; ++k) d[j][k] = (1 - a) * d[j - 1][k] + a * d[j][k];
-    }
-  return Point3(d[p][0] / d[p][3], d[p][1] / d[p][3], d[p][2] / d[p][3]);
 }
 
 TEST(LoftSection, SharingCountsTheCellAndReleaseEmptiesOnlyTheSharer) {
