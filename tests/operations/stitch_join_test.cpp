@@ -37,6 +37,7 @@ using curved_face_fixture::polygon_loop;
 using curved_face_fixture::ring_loop;
 using face_container_fixture::one_shell_body;
 using topology_construction::count_body;
+using topology_construction::euler_excess;
 using topology_construction::partner_count;
 using topology_construction::ring_is_closed;
 using topology_construction::ring_of;
@@ -49,28 +50,6 @@ Point3 end_of(const HalfEdge *h) { return h->end_vertex()->point->position; }
 
 bool same_point(const Point3 &a, const Point3 &b) {
   return std::abs(a.x - b.x) < 1e-12 && std::abs(a.y - b.y) < 1e-12 && std::abs(a.z - b.z) < 1e-12;
-}
-
-// V - E + F - (L - F) - 2 S with each free boundary cycle counted as the hole it is.
-int euler_excess(const Body *body) {
-  const topology_construction::BodyCounts c = count_body(body);
-  int free_cycles = 0;
-  std::vector<HalfEdge *> seen;
-  for (Loop *loop : c.loop_list)
-    for (HalfEdge *h : ring_of(loop->first_half_edge)) {
-      if (h->partner != nullptr && h->partner != h) continue;
-      if (std::find(seen.begin(), seen.end(), h) != seen.end()) continue;
-      ++free_cycles;
-      HalfEdge *at = h;
-      for (int guard = 0; guard < 64 && std::find(seen.begin(), seen.end(), at) == seen.end(); ++guard) {
-        seen.push_back(at);
-        HalfEdge *step = at->next;
-        while (step->partner != nullptr && step->partner != step) step = step->partner->next;
-        at = step;
-      }
-    }
-  return static_cast<int>(c.vertices.size()) - static_cast<int>(c.edges.size()) + free_cycles + c.faces -
-         (static_cast<int>(c.loop_list.size()) - c.faces) - 2 * c.shells;
 }
 
 // Rings close, each half-edge ends where its next starts, every member of a partner ring uses the

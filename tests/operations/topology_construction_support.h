@@ -111,4 +111,28 @@ inline int partner_count(const Edge *edge) {
   return count;
 }
 
+// V - E + F - (L - F) - 2 S over the body's faces, with the free boundaries' cycles counted as the
+// holes they are: zero for shells without handles.
+inline int euler_excess(const Body *body) {
+  const BodyCounts c = count_body(body);
+  int free_cycles = 0;
+  std::vector<HalfEdge *> seen;
+  for (Loop *loop : c.loop_list)
+    for (HalfEdge *h : ring_of(loop->first_half_edge)) {
+      if (h->partner != nullptr && h->partner != h) continue;
+      if (std::find(seen.begin(), seen.end(), h) != seen.end()) continue;
+      // Walk the free boundary: from h's end, turn to the next free half-edge round the vertex.
+      ++free_cycles;
+      HalfEdge *at = h;
+      for (int guard = 0; guard < 64 && std::find(seen.begin(), seen.end(), at) == seen.end(); ++guard) {
+        seen.push_back(at);
+        HalfEdge *step = at->next;
+        while (step->partner != nullptr && step->partner != step) step = step->partner->next;
+        at = step;
+      }
+    }
+  return static_cast<int>(c.vertices.size()) - static_cast<int>(c.edges.size()) + free_cycles + c.faces -
+         (static_cast<int>(c.loop_list.size()) - c.faces) - 2 * c.shells;
+}
+
 }  // namespace topology_construction

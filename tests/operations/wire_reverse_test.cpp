@@ -36,6 +36,7 @@
 namespace {
 
 using topology_construction::count_body;
+using topology_construction::euler_excess;
 using topology_construction::ring_is_closed;
 using topology_construction::ring_of;
 
@@ -48,30 +49,6 @@ std::vector<Links> links_of(const std::vector<HalfEdge *> &half_edges) {
   std::vector<Links> links;
   for (HalfEdge *h : half_edges) links.push_back({h->next, h->previous, h->sense});
   return links;
-}
-
-// V - E + F - (L - F) - 2 S over the body's faces, with the free boundaries' cycles counted as the
-// holes they are: zero for shells without handles.
-int euler_excess(const Body *body) {
-  const topology_construction::BodyCounts c = count_body(body);
-  int free_cycles = 0;
-  std::vector<HalfEdge *> seen;
-  for (Loop *loop : c.loop_list)
-    for (HalfEdge *h : ring_of(loop->first_half_edge)) {
-      if (h->partner != nullptr && h->partner != h) continue;
-      if (std::find(seen.begin(), seen.end(), h) != seen.end()) continue;
-      // Walk the free boundary: from h's end, turn to the next free half-edge round the vertex.
-      ++free_cycles;
-      HalfEdge *at = h;
-      for (int guard = 0; guard < 64 && std::find(seen.begin(), seen.end(), at) == seen.end(); ++guard) {
-        seen.push_back(at);
-        HalfEdge *step = at->next;
-        while (step->partner != nullptr && step->partner != step) step = step->partner->next;
-        at = step;
-      }
-    }
-  return static_cast<int>(c.vertices.size()) - static_cast<int>(c.edges.size()) + free_cycles + c.faces -
-         (static_cast<int>(c.loop_list.size()) - c.faces) - 2 * c.shells;
 }
 
 void expect_sound(const Body *body) {
