@@ -1,6 +1,7 @@
 // Sphere and torus. A sphere centred on the torus axis meets it in circles about the axis, and one
 // centred on the spine circle with the tube's radius touches it along a meridian circle; both are
-// answered in closed form. Spheres in other positions are not handled yet and raise 2001.
+// answered in closed form. Spheres in other positions are answered only where they plainly miss
+// the torus; the rest are not handled yet and raise 2001.
 #include <cmath>
 #include <cstdio>
 #include <initializer_list>
@@ -208,6 +209,26 @@ SurfaceIntersection *spine_centred(const SphereTorus &st) {
   return record;
 }
 
+// Positions off the axis where the surfaces cannot meet: the sphere clear of the tube, wholly
+// inside a ring torus's tube, or holding the whole torus inside.
+bool apart(const SphereTorus &st) {
+  const double spine = std::fabs(st.big_r);
+  const double nearest = std::hypot(st.d - spine, st.v), farthest = std::hypot(st.d + spine, st.v);
+  if (st.f + st.g + g_resolution < nearest) {
+    trace_line("off the axis, clear of the tube");
+    return true;
+  }
+  if (st.f + g_resolution <= st.big_r && nearest + st.g + g_resolution < st.f) {
+    trace_line("off the axis, inside the tube");
+    return true;
+  }
+  if (farthest + st.f + g_resolution < st.g) {
+    trace_line("off the axis, holding the torus");
+    return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 SurfaceIntersection *ssi_sphere_torus(const SphereDef *sphere, const TorusDef *torus, int swapped, const Box3 *box) {
@@ -224,6 +245,8 @@ SurfaceIntersection *ssi_sphere_torus(const SphereDef *sphere, const TorusDef *t
   } else if (std::fabs(st.v) < g_resolution && std::fabs(st.d - std::fabs(st.big_r)) < g_resolution &&
              st.g < st.f + g_resolution) {
     result = spine_centred(st);
+  } else if (apart(st)) {
+    result = nullptr;
   } else {
     trace_line("general position: not handled yet");
     raise_error(MSG_OPERATION_FAILED);

@@ -265,9 +265,36 @@ TEST(SsiSphereTorus, SpheresCentredOnTheSpine) {
   }
 }
 
-TEST(SsiSphereTorus, OtherPositionsAreNotAnsweredAsMisses) {
-  const Point3 origin(0, 0, 0), c(3.2, 0, 0.1);
+// Off the axis and the spine only plain misses are answered; a sphere that may cut the torus must
+// not be answered as a miss.
+TEST(SsiSphereTorus, OffTheAxisPlainMissesAreNullAndTheRestRaise2001) {
+  const Point3 origin(0, 0, 0);
   const TorusDef ring(&origin, &Z, 3.0, 1.0);
-  const SphereDef s(&c, 1.0);
-  EXPECT_EQ(raised_code([&] { ssi_sphere_torus(&s, &ring, 0, nullptr); }), MSG_OPERATION_FAILED);
+  const TorusDef spindle(&origin, &Z, 1.0, 2.0);
+  struct Case {
+    const char *name;
+    const TorusDef *torus;
+    Point3 centre;
+    double radius;
+    bool miss;
+  };
+  const Case cases[] = {
+      {"beside the torus", &ring, {5.5, 0, 0}, 1.4, true},
+      {"just reaching the outer equator", &ring, {5.5, 0, 0}, 1.5, false},
+      {"inside the tube", &ring, {3.2, 0, 0.1}, 0.5, true},
+      {"cutting the tube from inside", &ring, {3.2, 0, 0.1}, 1.0, false},
+      {"inside a spindle's tube but reaching its lemon", &spindle, {1.2, 0, 0}, 1.5, false},
+      {"holding the torus", &ring, {0.5, 0, 0}, 4.6, true},
+      {"just holding the outer equator", &ring, {0.5, 0, 0}, 4.5, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const SphereDef s(&c.centre, c.radius);
+    if (c.miss) {
+      Owned result(ssi_sphere_torus(&s, c.torus, 0, nullptr));
+      EXPECT_EQ(result.list, nullptr);
+    } else {
+      EXPECT_EQ(raised_code([&] { ssi_sphere_torus(&s, c.torus, 0, nullptr); }), MSG_OPERATION_FAILED);
+    }
+  }
 }
