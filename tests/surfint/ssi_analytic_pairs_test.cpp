@@ -156,11 +156,11 @@ TEST(SsiIntersect, CoincidenceAndUnsupportedKinds) {
 
 // A pair whose routine is not built yet says so instead of answering that the surfaces miss.
 TEST(SsiIntersect, APairNotBuiltYetRaises2001) {
-  SphereDef ball = sphere({0, 0, 0}, 3.5);
-  const Point3 origin(0, 0, 0);
-  const Vector3 axis(0, 0, 1);
+  const Point3 origin(0, 0, 0), beside(2, 0, 0);
+  const Vector3 axis(0, 0, 1), across(0, 1, 0);
   TorusDef torus(&origin, &axis, 3.0, 1.0);
-  EXPECT_EQ(raised_code([&] { ssi_intersect(&ball, nullptr, nullptr, &torus, nullptr, nullptr, nullptr); }),
+  TorusDef crossing(&beside, &across, 3.0, 1.0);
+  EXPECT_EQ(raised_code([&] { ssi_intersect(&torus, nullptr, nullptr, &crossing, nullptr, nullptr, nullptr); }),
             MSG_OPERATION_FAILED);
 }
 
