@@ -51,12 +51,15 @@ Param2 &into_period_of(Param2 &uv, const Param2 &near, const SurfaceDef &surface
 // parameters of the curve's points, at the samples; periods apart count as none.
 double sampled_deviation(const CurveDef &curve, const ParamCurveDef &param_curve) {
   const SurfaceDef &on = *param_curve.surface();
-  Interval range;
-  curve.param_range(&range, nullptr);
-  const double length = range.high - range.low;
-  const bool periodic = curve.is_periodic() != 0;
   Interval own_range;
   param_curve.param_range(&own_range);
+  // An unbounded curve (a line) answers an empty range; the parameter curve runs with the curve's
+  // parameter over the piece that matters.
+  Interval range;
+  curve.param_range(&range, nullptr);
+  if (!(range.high > range.low)) range = own_range;
+  const double length = range.high - range.low;
+  const bool periodic = curve.is_periodic() != 0;
   double deviation = CURVE_ON_SURFACE_PLANE_Z;
   for (int i = 0; i < CURVE_ON_SURFACE_SAMPLES; ++i) {
     double t = range.low + length * (i + CURVE_ON_SURFACE_SAMPLE_START) * CURVE_ON_SURFACE_SAMPLE_STEP;

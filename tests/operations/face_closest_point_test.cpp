@@ -106,6 +106,26 @@ Face *saddle_half(int half) {
   return face;
 }
 
+// Surface points of either saddle half, on it and well off it (out to the far side of the other
+// half), against the half's parameter range.
+TEST_F(FaceClosestPointTest, SaddleHalvesClassifyTheirSurfacePointsByParameter) {
+  for (int half : {0, 1}) {
+    Face *face = saddle_half(half);
+    const SurfaceDef *surface = face->surface->definition();
+    const double u_values[] = {0.1, 0.3, 0.45, 0.55, 0.7, 0.95, half == 0 ? 1.0 : 0.0};
+    for (double u : u_values) {
+      for (double v : {0.1, 0.7, 1.28, 1.9}) {
+        SCOPED_TRACE(testing::Message() << "half " << half << " u " << u << " v " << v);
+        const Param2 uv(u, v);
+        Point3 p;
+        surface->point_at_param(&p, &uv);
+        const bool inside = half == 0 ? u < 0.5 : u > 0.5;
+        EXPECT_EQ(point_in_face(&p, face, nullptr, nullptr), inside ? PIF_INSIDE : PIF_OUTSIDE);
+      }
+    }
+  }
+}
+
 // Points of the face sampled over its parameter box and along its edges. With decided_only a
 // surface point must be found inside or on the boundary: point_in_face on a spline face answers
 // undecided for some points well off it.

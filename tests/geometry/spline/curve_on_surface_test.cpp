@@ -2,18 +2,22 @@
 // closed form of a circle on a cylinder, the parameter of a plane point, the tolerance across the
 // seam, splits, and the operations the kind refuses.
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
 #include <numbers>
 
+#include "geometry/curves/line_def.h"
 #include "geometry/curves/param_curve_def.h"
+#include "geometry/spline/spline_surface_def.h"
 #include "geometry/spline/curve_on_surface_impl.h"
 #include "model/files/model_file_version.h"
 #include "runtime/error.h"
 #include "runtime/message_codes.h"
 #include "tests/geometry/curves/param_curve_fixtures.h"
 #include "tests/geometry/journal_file.h"
+#include "tests/spline/surfaces/spline_surface_test_fixtures.h"
 
 namespace {
 
@@ -61,6 +65,32 @@ TEST(CurveOnSurface, ToleranceCountsNoWholePeriods) {
     const CurveOnSurfaceImpl impl(&curve, &param);
     EXPECT_NEAR(impl.fit_tolerance, c.tolerance, 1e-12);
   }
+}
+
+// A line has no range of its own: the samples fall on the parameter curve's piece. The saddle's
+// side u = 1/2 is the straight line x = 1/2 at the side's height, here with parameter y + 3; its
+// image runs straight from (1/2, 0) to (1/2, 2) over [3, 5], off the side's true v by at most the
+// densely sampled deviation; the tolerance is twice the largest of three samples.
+TEST(CurveOnSurface, ToleranceOfALineIsSampledOverItsParameterCurve) {
+  const SplineSurfaceDef saddle(splgeom::saddle_holder());
+  const Param2 foot(0.5, 0.0);
+  Point3 root;
+  saddle.point_at_param(&root, &foot);
+  root.y -= 3.0;
+  const UnitVector3 along(0, 1, 0);
+  const LineDef side(&root, &along, 1.0);
+  const ParamCurveDef param(param_curve_fixture::segment(0.5, 0.0, 0.5, 2.0, 3.0, 5.0), 0.0, &saddle);
+  double deviation = 0.0;
+  for (int i = 0; i <= 200; ++i) {
+    const double t = 3.0 + 0.01 * i;
+    Point3 p;
+    side.point_at(&p, t, 0, 0);
+    Param2 uv;
+    saddle.param_of_point(&uv, &p, nullptr);
+    deviation = std::max(deviation, std::hypot(uv.u - 0.5, uv.v - (t - 3.0)));
+  }
+  const CurveOnSurfaceImpl impl(&side, &param);
+  EXPECT_LE(impl.fit_tolerance, 2.0 * deviation + 1e-9);
 }
 
 // The exact point is the surface parameter of the circle's point in the period of the parameter
