@@ -221,11 +221,11 @@ void stitch_merge(Body *a, Body *b, ObjectList *matched_a, ObjectList *matched_b
     stitch_mark_double_sided(static_cast<Face *>(g_stitch_double_sided->get(i)), matched_a);
   const int vertex_pairs = vertices_a->count() < vertices_b->count() ? vertices_a->count() : vertices_b->count();
   for (int i = 0; i < vertex_pairs; ++i) {
-    auto *va = static_cast<Vertex *>(vertices_a->get(i));
-    auto *vb = static_cast<Vertex *>(vertices_b->get(i));
-    // A touched vertex took part in a join or merge already; one that was merged is gone.
-    if (va == vb || g_stitch_touched->index_of(va) >= 0 || g_stitch_touched->index_of(vb) >= 0) continue;
-    stitch_merge_vertex_pair(va, vb);
+    ModelObject *a_end = vertices_a->get(i), *b_end = vertices_b->get(i);
+    // A touched vertex took part in a join or merge already; one that was merged is gone, so it is
+    // told by its address alone, before anything reads it as a vertex.
+    if (a_end == b_end || g_stitch_touched->index_of(a_end) >= 0 || g_stitch_touched->index_of(b_end) >= 0) continue;
+    stitch_merge_vertex_pair(static_cast<Vertex *>(a_end), static_cast<Vertex *>(b_end));
     ++*merges;
   }
   visit_body(a, stitch_clear_boxes, -g_type_code_face);
