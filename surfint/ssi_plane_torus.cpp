@@ -23,14 +23,13 @@
 #include "surfint/ssi_pair_routines.h"
 #include "surfint/ssi_record_list.h"
 #include "surfint/ssi_trim_results.h"
+#include "surfint/torus_pair_circles.h"
 #include "surfint/torus_branch_directions.h"
 #include "surfint/torus_point_lists.h"
 
 namespace {
 
 constexpr unsigned TRACE_CASES = 30;
-// Below this length of y x axis the circles' major axes come from the x axis instead.
-constexpr double AXIS_SWITCH_LENGTH = 0.1;
 // The steepest line meets a torus at most this often.
 constexpr int MAX_HITS = 4;
 
@@ -72,20 +71,6 @@ struct PlaneTorus {
   }
 };
 
-// A fixed unit vector perpendicular to the unit axis.
-UnitVector3 across_axis(const UnitVector3 &axis) {
-  Vector3 v;
-  vec3_cross(v, g_y_axis, axis);
-  if (vec3_length(v) < AXIS_SWITCH_LENGTH) vec3_cross(v, g_x_axis, axis);
-  UnitVector3 out;
-  vec3_normalise(out, v);
-  return out;
-}
-
-EllipseDef *circle(const Point3 &centre, const UnitVector3 &normal, const Vector3 &major) {
-  return new EllipseDef(&centre, &normal, &major, 1.0, 0.0);
-}
-
 double distance_from_axis(const TorusDef *torus, const Point3 &p) {
   Vector3 v, w;
   return vec3_length(vec3_cross(w, point3_diff(v, p, torus->centre), torus->axis));
@@ -118,7 +103,7 @@ SurfaceIntersection *perpendicular(const PlaneTorus &pt) {
   Point3 foot;
   Vector3 shift;
   point3_add_vec(foot, pt.torus->centre, vec3_scale(shift, -l, n));
-  const UnitVector3 across = across_axis(pt.torus->axis);
+  const UnitVector3 across = torus_across_axis(pt.torus->axis);
   if (std::fabs(l) > std::fabs(rho) + g_resolution) return nullptr;
   if (std::fabs(l) > std::fabs(rho) - g_resolution) {
     trace_line("plane touches the tube along a parallel circle");
@@ -128,7 +113,7 @@ SurfaceIntersection *perpendicular(const PlaneTorus &pt) {
     const int kind = (rho < 0.0) == (l < 0.0) ? SSI_OPPOSITE_NORMALS : SSI_SAME_NORMALS;
     Vector3 major;
     vec3_scale(major, major_radius, across);
-    SurfaceIntersection *record = new SurfaceIntersection(circle(foot, n, major), nullptr, nullptr, nullptr);
+    SurfaceIntersection *record = new SurfaceIntersection(torus_pair_circle(foot, n, major), nullptr, nullptr, nullptr);
     record->kind = kind;
     if (pt.swapped) {
       ssi_set_relation_codes(record, torus_code, plane_code);
@@ -151,8 +136,8 @@ SurfaceIntersection *perpendicular(const PlaneTorus &pt) {
                                  l < 0.0 ? REL_IN_FRONT : REL_BEHIND));
     } else {
       Vector3 major;
-      SurfaceIntersection *record =
-          new SurfaceIntersection(circle(foot, n, vec3_scale(major, inner, across)), nullptr, nullptr, nullptr);
+      EllipseDef *ring = torus_pair_circle(foot, n, vec3_scale(major, inner, across));
+      SurfaceIntersection *record = new SurfaceIntersection(ring, nullptr, nullptr, nullptr);
       if ((pt.swapped != 0) == (rho < 0.0)) record->curve->reverse();
       result.push_front(record);
     }
@@ -164,8 +149,8 @@ SurfaceIntersection *perpendicular(const PlaneTorus &pt) {
                                  l < 0.0 ? REL_BEHIND : REL_IN_FRONT));
     } else {
       Vector3 major;
-      SurfaceIntersection *record =
-          new SurfaceIntersection(circle(foot, n, vec3_scale(major, outer, across)), nullptr, nullptr, nullptr);
+      EllipseDef *ring = torus_pair_circle(foot, n, vec3_scale(major, outer, across));
+      SurfaceIntersection *record = new SurfaceIntersection(ring, nullptr, nullptr, nullptr);
       if ((pt.swapped != 0) != (rho < 0.0)) record->curve->reverse();
       result.push_front(record);
     }
@@ -184,8 +169,8 @@ SurfaceIntersection *meridian(const PlaneTorus &pt) {
   Point3 first_centre, second_centre;
   point3_add_vec(first_centre, pt.torus->centre, vec3_scale(shift, pt.torus->major_radius, e));
   point3_add_vec(second_centre, pt.torus->centre, vec3_scale(shift, -pt.torus->major_radius, e));
-  EllipseDef *first = circle(first_centre, n, major);
-  EllipseDef *second = circle(second_centre, n, major);
+  EllipseDef *first = torus_pair_circle(first_centre, n, major);
+  EllipseDef *second = torus_pair_circle(second_centre, n, major);
   const bool reverse = (pt.swapped != 0) != (rho < 0.0);
   if (reverse) {
     first->reverse();
@@ -318,10 +303,12 @@ SurfaceIntersection *two_hits(const PlaneTorus &pt, Point3 h1, Point3 h2) {
   const bool low_forward = (vec3_dot(n, pt.torus->axis) < 0.0) == (pt.swapped != 0);
   IntersectionEndPoint *low_start = low_forward ? p1.point : p2.point;
   IntersectionEndPoint *low_end = low_forward ? p2.point : p1.point;
-  SsiRecordList result(new SurfaceIntersection(circle(low_centre, n, major), nullptr, low_start, low_end));
-  result.push_front(new SurfaceIntersection(circle(low_centre, minus_n, major), nullptr, low_start, low_end));
-  result.push_front(new SurfaceIntersection(circle(high_centre, n, major), nullptr, low_end, low_start));
-  result.push_front(new SurfaceIntersection(circle(high_centre, minus_n, major), nullptr, low_end, low_start));
+  SsiRecordList result(new SurfaceIntersection(torus_pair_circle(low_centre, n, major), nullptr, low_start, low_end));
+  result.push_front(
+      new SurfaceIntersection(torus_pair_circle(low_centre, minus_n, major), nullptr, low_start, low_end));
+  result.push_front(new SurfaceIntersection(torus_pair_circle(high_centre, n, major), nullptr, low_end, low_start));
+  result.push_front(
+      new SurfaceIntersection(torus_pair_circle(high_centre, minus_n, major), nullptr, low_end, low_start));
   return result.release();
 }
 

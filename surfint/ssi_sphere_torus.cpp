@@ -19,12 +19,11 @@
 #include "surfint/ssi_pair_routines.h"
 #include "surfint/ssi_record_list.h"
 #include "surfint/ssi_trim_results.h"
+#include "surfint/torus_pair_circles.h"
 
 namespace {
 
 constexpr unsigned TRACE_CASES = 30;
-// Below this length of y x axis the circles' major axes come from the x axis instead.
-constexpr double AXIS_SWITCH_LENGTH = 0.1;
 // Differences of radii and dot products below this count as zero when only their sign matters.
 constexpr double SIGN_THRESHOLD = 1e-12;
 
@@ -70,27 +69,14 @@ struct SphereTorus {
   }
 };
 
-// A fixed unit vector perpendicular to the unit axis.
-UnitVector3 across_axis(const UnitVector3 &axis) {
-  Vector3 v;
-  vec3_cross(v, g_y_axis, axis);
-  if (vec3_length(v) < AXIS_SWITCH_LENGTH) vec3_cross(v, g_x_axis, axis);
-  UnitVector3 out;
-  vec3_normalise(out, v);
-  return out;
-}
-
-EllipseDef *circle(const Point3 &centre, const UnitVector3 &normal, const Vector3 &major) {
-  return new EllipseDef(&centre, &normal, &major, 1.0, 0.0);
-}
-
 // One circle about the axis along which the surfaces touch, with its contact plane.
 SurfaceIntersection *contact_circle(const SphereTorus &st, double offset, double radius, int sphere_code,
                                     int torus_code, int kind, int sphere_contact, int torus_contact) {
   const Point3 centre = st.on_axis(offset);
   Vector3 major;
-  vec3_scale(major, radius, across_axis(st.torus->axis));
-  SurfaceIntersection *record = new SurfaceIntersection(circle(centre, st.torus->axis, major), nullptr, nullptr, nullptr);
+  vec3_scale(major, radius, torus_across_axis(st.torus->axis));
+  SurfaceIntersection *record =
+      new SurfaceIntersection(torus_pair_circle(centre, st.torus->axis, major), nullptr, nullptr, nullptr);
   record->kind = kind;
   st.set_codes(record, sphere_code, torus_code);
   st.set_contact(record, centre, st.torus->axis, sphere_contact, torus_contact);
@@ -111,7 +97,7 @@ SurfaceIntersection *crossing_circles(const SphereTorus &st, double e) {
     nn = -nn;
   }
   const double p = nn + o;
-  const UnitVector3 across = across_axis(st.torus->axis);
+  const UnitVector3 across = torus_across_axis(st.torus->axis);
   UnitVector3 normal = st.torus->axis;
   if ((st.torus_negative() == st.sphere_negative()) == (st.swapped != 0)) unit3_neg(normal, normal);
   SsiRecordList result;
@@ -131,7 +117,7 @@ SurfaceIntersection *crossing_circles(const SphereTorus &st, double e) {
     } else {
       Vector3 major;
       vec3_scale(major, radius, across);
-      result.append(new SurfaceIntersection(circle(centre, normal, major), nullptr, nullptr, nullptr));
+      result.append(new SurfaceIntersection(torus_pair_circle(centre, normal, major), nullptr, nullptr, nullptr));
     }
     unit3_neg(normal, normal);
   }
@@ -190,7 +176,7 @@ SurfaceIntersection *spine_centred(const SphereTorus &st) {
   Vector3 w, major;
   vec3_normalise(normal, vec3_cross(w, st.torus->axis, u));
   vec3_scale(major, st.g, u);
-  EllipseDef *meridian = circle(st.sphere->centre, normal, major);
+  EllipseDef *meridian = torus_pair_circle(st.sphere->centre, normal, major);
   SurfaceIntersection *record;
   if (st.f + g_resolution > big_r) {
     const double t = big_r <= 0.0 ? -st.torus->apex_height() : st.torus->apex_height();

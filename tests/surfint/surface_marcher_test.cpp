@@ -642,23 +642,23 @@ TEST(SurfaceMarcher, ProjectionOntoALineThatNeverSettlesEndsOffTheLine) {
 
 // --- boxes that cannot be resolved -------------------------------------------------------------
 
-struct BranchSpec {
+struct BranchPlan {
   int line_state;
   int code;
 };
 
 // Resolves a box holding the given singles and at most one curve point with two branches.
 // The code raised, with *answer the resolution's answer.
-int resolve(const std::vector<BranchSpec> &singles, const std::vector<BranchSpec> &pair, int quiet, int *answer) {
+int resolve(const std::vector<BranchPlan> &singles, const std::vector<BranchPlan> &pair, int quiet, int *answer) {
   TestSurface square(Sheet::SQUARE, 0, 0);
   CurveProblem problem(&square, line(1, 0));
   problem.quiet = quiet;
   SurfaceMarcher &m = *problem.marcher;
   std::vector<MarchPoint *> single_branches, pair_branches;
-  auto branch = [&](const BranchSpec &spec, MarchCurvePoint *point, const UnitVector3 &t) {
+  auto branch = [&](const BranchPlan &plan, MarchCurvePoint *point, const UnitVector3 &t) {
     MarchPoint *b = new MarchPoint(&t, nullptr, nullptr);
-    b->line_state = spec.line_state;
-    b->direction_code = spec.code;
+    b->line_state = plan.line_state;
+    b->direction_code = plan.code;
     point->add_branch(b, nullptr);
     m.push_point(b);
     return b;
@@ -673,7 +673,7 @@ int resolve(const std::vector<BranchSpec> &singles, const std::vector<BranchSpec
     const Param2 at(1.0, 1.0);
     const Point3 p(1.0, 1.0, 0);
     MarchCurvePoint *point = new MarchCurvePoint(&p, &at, nullptr, 0);
-    for (const BranchSpec &spec : pair) pair_branches.push_back(branch(spec, point, g_x_axis));
+    for (const BranchPlan &plan : pair) pair_branches.push_back(branch(plan, point, g_x_axis));
   }
   *answer = -1;
   const int code = raised_code([&] {
@@ -688,7 +688,7 @@ TEST(SurfaceMarcher, UnresolvableBoxesRaiseTheirCodes) {
   constexpr int IN = MARCH_BRANCH_ENTERING, OUT = MARCH_BRANCH_LEAVING, NONE = MARCH_BRANCH_UNDIRECTED;
   struct Case {
     const char *name;
-    std::vector<BranchSpec> singles, pair;
+    std::vector<BranchPlan> singles, pair;
     int code;
   };
   const Case cases[] = {
