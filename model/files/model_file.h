@@ -65,8 +65,13 @@ int read_objects(ModelStream *stream, ObjectList *roots);
 // Outside a restore the caller keeps it.
 void restore_take_object(ModelObject *object);
 
-// Deep copy of object and everything it references; the copy of object.
+// Deep copy of object and everything it references; the copy of object. Its steps:
+// collect_object_closure, copy_listed_objects, fix_copied_pointers.
 ModelObject *copy_object_graph(ModelObject *object);
+// copies[i] becomes the copy of the list's i-th object, its references held as list indices.
+void copy_listed_objects(ObjectList *list, ModelObject **copies);
+// Turns the list indices every copy holds into the matching entries of copies.
+void fix_copied_pointers(ModelObject **copies, int count);
 
 // Writes the object's record number, adding it to the save list so the save walk reaches it; -1
 // for null. Every class's save code writes its references through this.

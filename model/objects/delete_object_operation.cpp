@@ -6,6 +6,7 @@
 #include "model/objects/journal_arg_type.h"
 #include "model/objects/journal_command.h"
 #include "model/objects/model_object.h"
+#include "model/objects/object_closure.h"
 #include "model/objects/object_list.h"
 #include "model/objects/operation_frame.h"
 #include "model/objects/outside_operations.h"
@@ -34,12 +35,7 @@ int is_not_topology_or_attribute(ModelObject *object) {
 void delete_object_tree(ModelObject *object) {
   if (object == nullptr) return;
   ObjectList reached;
-  reached.add(object);
-  // The list only grows by objects not yet in it, so the walk ends with the reachable graph.
-  for (int i = 0; i < reached.count(); ++i) {
-    ModelObject *entry = reached.get(i);
-    if (entry != nullptr && entry != OBJECT_LIST_REMOVED) entry->collect_references(&reached);
-  }
+  collect_object_closure(object, &reached);
   ObjectList doomed;
   const int n = reached.count();
   for (int i = 0; i < n; ++i) {

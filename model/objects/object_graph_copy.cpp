@@ -4,7 +4,19 @@
 
 #include "model/files/model_file.h"
 #include "model/files/model_file_version.h"
+#include "model/objects/object_closure.h"
 #include "model/objects/object_list.h"
+
+void copy_listed_objects(ObjectList *list, ModelObject **copies) {
+  const int count = list->count();
+  for (int i = 0; i < count; ++i) copies[i] = list->get(i)->copy(list);
+}
+
+void fix_copied_pointers(ModelObject **copies, int count) {
+  restore_table_enter(copies, count);
+  for (int i = 0; i < count; ++i) copies[i]->fix_pointers(copies);
+  restore_table_leave();
+}
 
 ModelObject *copy_object_graph(ModelObject *object) {
   if (object == nullptr) return nullptr;
@@ -12,9 +24,7 @@ ModelObject *copy_object_graph(ModelObject *object) {
   g_restore_major = MODEL_FILE_MAJOR;
   g_restore_minor = MODEL_FILE_MINOR;
   ObjectList list;
-  list.add(object);
-  // The list grows while it is walked; every object is added once.
-  for (int i = 0; i < list.count(); ++i) list.get(i)->collect_references(&list);
+  collect_object_closure(object, &list);
   const int count = list.count();
   // Holds the copies until they are all fixed: an error discards them and leaves the source alone.
   struct Copies {
@@ -23,13 +33,15 @@ ModelObject *copy_object_graph(ModelObject *object) {
     ~Copies() {
       restore_table_leave();
       if (kept) return;
-      for (auto it = objects.rbegin(); it != objects.rend(); ++it) model_object_discard(*it);
+      for (auto it = objects.rbegin(); it != objects.rend(); ++it) {
+        if (*it != nullptr) model_object_discard(*it);
+      }
     }
   } copies;
-  copies.objects.reserve(static_cast<std::size_t>(count));
-  for (int i = 0; i < count; ++i) copies.objects.push_back(list.get(i)->copy(&list));
-  restore_table_enter(copies.objects.data(), count);
-  for (ModelObject *copy : copies.objects) copy->fix_pointers(copies.objects.data());
+  // Null until copied, so an error part way discards only the copies made.
+  copies.objects.assign(static_cast<std::size_t>(count), nullptr);
+  copy_listed_objects(&list, copies.objects.data());
+  fix_copied_pointers(copies.objects.data(), count);
   copies.kept = true;
   return copies.objects[0];
 }
