@@ -6,11 +6,11 @@
 #include "geometry/curves/curve_def.h"
 #include "geometry/spline/curve_def_approximate.h"
 #include "geometry/spline/spline_curve_def.h"
-#include "geometry/spline/translational_spline_surface_impl.h"
 #include "runtime/error.h"
 #include "runtime/interval.h"
 #include "runtime/message_codes.h"
 #include "runtime/tolerance.h"
+#include "spline/curves/spl_host.h"
 #include "spline/curves/spline_curve_data.h"
 #include "spline/curves/spline_curve_intersect.h"
 

@@ -16,7 +16,6 @@
 #include "geometry/curves/line_def.h"
 #include "geometry/spline/curve_def_approximate.h"
 #include "geometry/spline/spline_curve_def.h"
-#include "geometry/spline/translational_spline_surface_impl.h"
 #include "geometry/spline/spline_surface_def.h"
 #include "geometry/surfaces/surface_def.h"
 #include "model/topology/curve_entity.h"
@@ -26,6 +25,7 @@
 #include "runtime/debug_print.h"
 #include "runtime/interval.h"
 #include "runtime/tolerance.h"
+#include "spline/curves/spl_host.h"
 #include "spline/curves/spline_curve_data.h"
 #include "spline/curves/spline_curve_intersect.h"
 

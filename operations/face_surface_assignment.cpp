@@ -17,7 +17,6 @@
 #include "geometry/spline/curve_def_approximate.h"
 #include "geometry/spline/spline_curve_def.h"
 #include "geometry/spline/spline_surface_def.h"
-#include "geometry/spline/translational_spline_surface_impl.h"
 #include "geometry/surfaces/plane_def.h"
 #include "geometry/surfaces/surface_def.h"
 #include "model/objects/object_list.h"
@@ -38,6 +37,7 @@
 #include "runtime/message_codes.h"
 #include "runtime/tolerance.h"
 #include "runtime/vector_types.h"
+#include "spline/curves/spl_host.h"
 #include "spline/curves/spline_curve_data.h"
 #include "spline/surfaces/spline_surface_data.h"
 

@@ -85,8 +85,6 @@ CurveDef *moved_clone(const CurveDef *curve, const Vector3 &by) {
 
 }  // namespace
 
-SplineCurveHolderOwner::~SplineCurveHolderOwner() { spl_host_curve_holder_destroy(&holder); }
-
 Interval swept_surface_curve_range(const CurveDef *curve) {
   Interval range;
   curve->param_range(&range, nullptr);

@@ -71,13 +71,3 @@ class TranslationalSplineSurfaceImpl final : public SplineSurfaceImpl {
 
 // The curve's parameter range, or 29007 when it is not bounded (its length is negative).
 Interval swept_surface_curve_range(const CurveDef *curve);
-
-// Owns a spline curve holder while the surface is built from it, so that an error strands
-// nothing.
-struct SplineCurveHolderOwner {
-  explicit SplineCurveHolderOwner(SplineCurveData *held) : holder(held) {}
-  ~SplineCurveHolderOwner();
-  SplineCurveHolderOwner(const SplineCurveHolderOwner &) = delete;
-  SplineCurveHolderOwner &operator=(const SplineCurveHolderOwner &) = delete;
-  SplineCurveData *holder;
-};

@@ -10,11 +10,11 @@
 #include "pointeval/patch/nsided_patch.h"
 #include "pointeval/patch/patch_grid_extension.h"
 #include "pointeval/patch/patch_grid_interpolation.h"
-#include "geometry/spline/translational_spline_surface_impl.h"
 #include "runtime/error.h"
 #include "runtime/interval.h"
 #include "runtime/message_codes.h"
 #include "runtime/tolerance.h"
+#include "spline/curves/spl_host.h"
 #include "spline/curves/spline_curve_data.h"
 #include "splinelib/spline_library.h"
 

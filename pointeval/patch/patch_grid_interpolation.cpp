@@ -5,8 +5,8 @@
 
 #include <vector>
 
-#include "geometry/spline/translational_spline_surface_impl.h"
 #include "runtime/tolerance.h"
+#include "spline/curves/spl_host.h"
 #include "spline/curves/spline_curve_data.h"
 #include "spline/surfaces/spline_surface_data.h"
 #include "splinelib/spline_library.h"

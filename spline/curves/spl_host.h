@@ -23,3 +23,12 @@ void spline_surface_module_startup();
 // Releases the held curve (to the curve pool for the pooled single-span forms 103 and 104) and
 // then the holder; null does nothing.
 void spl_host_curve_holder_destroy(SplineCurveData **holder);
+
+// Owns a spline curve holder for a scope, so that an error strands nothing.
+struct SplineCurveHolderOwner {
+  explicit SplineCurveHolderOwner(SplineCurveData *held) : holder(held) {}
+  ~SplineCurveHolderOwner() { spl_host_curve_holder_destroy(&holder); }
+  SplineCurveHolderOwner(const SplineCurveHolderOwner &) = delete;
+  SplineCurveHolderOwner &operator=(const SplineCurveHolderOwner &) = delete;
+  SplineCurveData *holder;
+};
