@@ -28,6 +28,7 @@
 #include "spline/curves/spline_curve_data.h"
 #include "spline/surfaces/spline_surface_data.h"
 #include "sweep/sweep_ellipses.h"
+#include "sweep/sweep_queries.h"
 #include "sweep/sweep_splines.h"
 
 TraceOption trace_sweep_surfaces("trace_sweep_surfaces");
@@ -40,46 +41,6 @@ constexpr double FULL_TURN = 2.0 * std::numbers::pi;
 void trace_refusal(const char *why) {
   if (trace_sweep_surfaces.at(SWEEP_TRACE_REFUSALS) && g_debug_file != nullptr)
     std::fprintf(g_debug_file, "sweep side surface: %s\n", why);
-}
-
-const EllipseDef *ellipse_of(const HalfEdge *half_edge) {
-  return static_cast<const EllipseDef *>(half_edge_curve_def(half_edge));
-}
-
-CurveKind kind_of(const HalfEdge *half_edge) {
-  const CurveDef *curve = half_edge_curve_def(half_edge);
-  return curve != nullptr ? curve->kind() : CurveKind{};
-}
-
-// The ellipse's normal in the half-edge's direction of use.
-UnitVector3 ellipse_normal_along(const HalfEdge *half_edge) {
-  UnitVector3 normal = ellipse_of(half_edge)->normal;
-  if (half_edge_against_curve(half_edge) != 0) unit3_neg(normal, normal);
-  return normal;
-}
-
-Point3 start_point(const HalfEdge *half_edge) {
-  Point3 p;
-  half_edge_start_point(&p, half_edge, nullptr);
-  return p;
-}
-
-Point3 end_point(const HalfEdge *half_edge) {
-  Point3 p;
-  half_edge_end_point(&p, half_edge, nullptr);
-  return p;
-}
-
-UnitVector3 start_tangent(const HalfEdge *half_edge) {
-  UnitVector3 t;
-  half_edge_start_tangent(&t, half_edge, nullptr);
-  return t;
-}
-
-// v less its part along the unit axis.
-Vector3 radial_part(const Vector3 &v, const UnitVector3 &axis) {
-  Vector3 along, out;
-  return vec3_sub(out, v, vec3_scale(along, vec3_dot(v, axis), axis));
 }
 
 PlaneDef *plane_through(const Point3 &p, const UnitVector3 &normal) {
@@ -98,12 +59,6 @@ PlaneDef *plane_across(const Point3 &p, const Vector3 &d, const Vector3 &e) {
   return plane_through(p, normal);
 }
 
-// The normal of the spline's control polygon: code 1 plane, -1 straight, 0 not plane, -2 the
-// first points coincide.
-int polygon_normal(SplineCurveData *spline, UnitVector3 *normal) {
-  return SplineCurveData::polygon_plane(&spline, normal);
-}
-
 // The moving-frame sweep of the profile along the path's spline, oriented by the path polygon's
 // normal (no twist). hand_normal: the normal also orients the frame along a straight path.
 SurfaceDef *sweep_along_path_plane(const HalfEdge *profile, const HalfEdge *path, bool hand_normal) {
@@ -111,7 +66,7 @@ SurfaceDef *sweep_along_path_plane(const HalfEdge *profile, const HalfEdge *path
   const SweepSpline path_spline = sweep_path_spline(path, frame, false);
   if (path_spline.get() == nullptr) return nullptr;
   UnitVector3 normal;
-  polygon_normal(path_spline.get(), &normal);
+  spline_polygon_shape(path_spline.get(), &normal);
   const SplineCurveHolderOwner profile_spline(half_edge_spline(profile));
   return sweep_moving_frame(profile_spline.holder, path_spline.get(), frame, normal, 0.0, hand_normal);
 }
@@ -123,7 +78,7 @@ SurfaceDef *measured_side_surface(const HalfEdge *profile, const HalfEdge *path,
   const SplineCurveHolderOwner profile_spline(half_edge_spline(profile));
   if (path_spline.get() == nullptr || profile_spline.holder == nullptr) return nullptr;
   UnitVector3 normal;
-  if (polygon_normal(path_spline.get(), &normal) != 1) {
+  if (spline_polygon_shape(path_spline.get(), &normal) != POLYGON_PLANE) {
     if (frame != nullptr)
       normal = UnitVector3(frame->tangent);
     else
@@ -134,13 +89,13 @@ SurfaceDef *measured_side_surface(const HalfEdge *profile, const HalfEdge *path,
 
 // A straight profile half-edge along an elliptic path.
 SurfaceDef *line_along_ellipse(const HalfEdge *profile, const HalfEdge *path, const Box3 *box) {
-  const EllipseDef *ellipse = ellipse_of(path);
-  const UnitVector3 x = ellipse_normal_along(path);
+  const EllipseDef *ellipse = half_edge_ellipse(path);
+  const UnitVector3 x = half_edge_ellipse_normal(path);
   const bool circular = std::fabs(ellipse->ratio - 1.0) < g_direction_tolerance;
-  const Point3 p = end_point(profile);
-  const UnitVector3 d = start_tangent(profile);
-  const UnitVector3 e = start_tangent(path);
-  const Point3 a = start_point(profile);
+  const Point3 p = half_edge_end(profile);
+  const UnitVector3 d = half_edge_start_direction(profile);
+  const UnitVector3 e = half_edge_start_direction(path);
+  const Point3 a = half_edge_start(profile);
   Point3 m;
   point3_interpolate(m, k_sweep_interior_fraction, a, p);
   Vector3 v;
@@ -187,17 +142,16 @@ SurfaceDef *line_along_ellipse(const HalfEdge *profile, const HalfEdge *path, co
 double revolve_angle(const HalfEdge *profile, const HalfEdge *path, const Point3 &centre, const UnitVector3 &axis,
                      double radius) {
   Vector3 to_start, to_end, cross;
-  const Vector3 a = radial_part(point3_diff(to_start, start_point(path), centre), axis);
-  const Vector3 b = radial_part(point3_diff(to_end, end_point(path), centre), axis);
+  const Vector3 a = radial_part(point3_diff(to_start, half_edge_start(path), centre), axis);
+  const Vector3 b = radial_part(point3_diff(to_end, half_edge_end(path), centre), axis);
   double g = std::atan2(vec3_dot(vec3_cross(cross, a, b), axis), vec3_dot(a, b));
   if (g < 0.0) g += FULL_TURN;
   if (g < g_direction_tolerance || path->start_vertex() == path->end_vertex()) g = FULL_TURN;
 
   double margin = 0.0;
   if (const SweepFrameAttribute *frame = sweep_frame_of(path)) {
-    UnitVector3 t0, t1;
-    half_edge_start_tangent(&t0, path, nullptr);
-    half_edge_end_tangent(&t1, path, nullptr);
+    const UnitVector3 t0 = half_edge_start_direction(path);
+    const UnitVector3 t1 = half_edge_end_direction(path);
     const auto angle_off = [&cross](const UnitVector3 &t, const Vector3 &n) {
       if (vec3_length(vec3_cross(cross, t, n)) <= g_resolution) return 0.0;
       return std::fabs(std::acos(std::clamp(vec3_dot(t, n), -1.0, 1.0)));
@@ -231,9 +185,9 @@ SurfaceDef *ruled_surface(const HalfEdge *profile, const HalfEdge *path, const B
   Interval path_range = p.range;
   if (box != nullptr && p.curve->kind() == CURVE_LINE) {
     Interval extent;
-    box3_range_along(extent, start_tangent(path), *box);
+    box3_range_along(extent, half_edge_start_direction(path), *box);
     Vector3 chord;
-    const double length = vec3_length(point3_diff(chord, end_point(path), start_point(path)));
+    const double length = vec3_length(point3_diff(chord, half_edge_end(path), half_edge_start(path)));
     if (length > g_resolution && extent.length() > length) {
       const Interval reach(path_range.low, path_range.low + path_range.length() * extent.length() / length);
       interval_union(path_range, path_range, reach);
@@ -248,7 +202,7 @@ SurfaceDef *ruled_surface(const HalfEdge *profile, const HalfEdge *path, const B
 SurfaceDef *sweep_side_surface(const HalfEdge *profile, const HalfEdge *path, const Box3 *box, double measure) {
   if (half_edge_curve_def(profile) == nullptr || half_edge_curve_def(path) == nullptr) return nullptr;
   if (measure >= g_direction_tolerance) return measured_side_surface(profile, path, measure);
-  switch (kind_of(profile)) {
+  switch (half_edge_curve_kind(profile)) {
     case CURVE_LINE:
       break;
     case CURVE_ELLIPSE:
@@ -256,10 +210,10 @@ SurfaceDef *sweep_side_surface(const HalfEdge *profile, const HalfEdge *path, co
     default:
       return sweep_side_surface_general(profile, path, box);
   }
-  const Point3 p = end_point(profile);
-  const UnitVector3 d = start_tangent(profile);
-  const UnitVector3 e = start_tangent(path);
-  switch (kind_of(path)) {
+  const Point3 p = half_edge_end(profile);
+  const UnitVector3 d = half_edge_start_direction(profile);
+  const UnitVector3 e = half_edge_start_direction(path);
+  switch (half_edge_curve_kind(path)) {
     case CURVE_LINE:
       sweep_frame_drop_prepared(sweep_frame_of(path));
       return plane_across(p, d, e);
@@ -268,10 +222,10 @@ SurfaceDef *sweep_side_surface(const HalfEdge *profile, const HalfEdge *path, co
     case CURVE_SPLINE: {
       const SweepSpline path_spline = sweep_path_spline(path, sweep_frame_of(path), false);
       UnitVector3 n;
-      const int code = polygon_normal(path_spline.get(), &n);
-      if (code == 1 && std::fabs(vec3_dot(n, d)) >= g_direction_tolerance)
+      const SweepPolygonShape shape = spline_polygon_shape(path_spline.get(), &n);
+      if (shape == POLYGON_PLANE && std::fabs(vec3_dot(n, d)) >= g_direction_tolerance)
         return sweep_along_path_plane(profile, path, true);
-      if (code == 1 || code == -1) {
+      if (shape == POLYGON_PLANE || shape == POLYGON_STRAIGHT) {
         sweep_frame_drop_prepared(sweep_frame_of(path));
         return plane_across(p, d, e);
       }
@@ -284,7 +238,7 @@ SurfaceDef *sweep_side_surface(const HalfEdge *profile, const HalfEdge *path, co
 }
 
 SurfaceDef *sweep_side_surface_elliptic(const HalfEdge *profile, const HalfEdge *path, const Box3 *box) {
-  switch (kind_of(path)) {
+  switch (half_edge_curve_kind(path)) {
     case CURVE_LINE: {
       Vector3 along;
       half_edge_line_direction(&along, path);
@@ -293,13 +247,13 @@ SurfaceDef *sweep_side_surface_elliptic(const HalfEdge *profile, const HalfEdge 
       return sweep_elliptic_cylinder(profile, &direction);
     }
     case CURVE_ELLIPSE:
-      if (ellipse_of(path)->ratio == 1.0) return sweep_revolve_ellipse(profile, path, box);
+      if (half_edge_ellipse(path)->ratio == 1.0) return sweep_revolve_ellipse(profile, path, box);
       return sweep_along_path_plane(profile, path, false);
     case CURVE_SPLINE: {
       const SweepSpline path_spline = sweep_path_spline(path, sweep_frame_of(path), false);
       UnitVector3 n;
-      if (polygon_normal(path_spline.get(), &n) == -1) {
-        const UnitVector3 direction = start_tangent(path);
+      if (spline_polygon_shape(path_spline.get(), &n) == POLYGON_STRAIGHT) {
+        const UnitVector3 direction = half_edge_start_direction(path);
         sweep_frame_drop_prepared(sweep_frame_of(path));
         return sweep_elliptic_cylinder(profile, &direction);
       }
@@ -311,8 +265,8 @@ SurfaceDef *sweep_side_surface_elliptic(const HalfEdge *profile, const HalfEdge 
 }
 
 ConeDef *sweep_elliptic_cylinder(const HalfEdge *profile, const UnitVector3 *direction) {
-  const EllipseDef *ellipse = ellipse_of(profile);
-  const double k = vec3_dot(ellipse_normal_along(profile), *direction);
+  const EllipseDef *ellipse = half_edge_ellipse(profile);
+  const double k = vec3_dot(half_edge_ellipse_normal(profile), *direction);
   const Vector3 normal = *direction;
   const PlaneDef section_plane(&ellipse->centre, &normal);
   EllipseDef section;
@@ -321,14 +275,14 @@ ConeDef *sweep_elliptic_cylinder(const HalfEdge *profile, const UnitVector3 *dir
 }
 
 SurfaceDef *sweep_revolve_ellipse(const HalfEdge *profile, const HalfEdge *path, const Box3 *) {
-  const EllipseDef *ellipse = ellipse_of(profile);
-  const EllipseDef *circle = ellipse_of(path);
-  const UnitVector3 x = ellipse_normal_along(path);
+  const EllipseDef *ellipse = half_edge_ellipse(profile);
+  const EllipseDef *circle = half_edge_ellipse(path);
+  const UnitVector3 x = half_edge_ellipse_normal(path);
   const Point3 &q = ellipse->centre;
   const double s = vec3_length(ellipse->major_axis);
   Vector3 cross;
   if (std::fabs(ellipse->ratio - 1.0) < g_numeric_tolerance &&
-      vec3_length(vec3_cross(cross, ellipse->normal, start_tangent(path))) < g_direction_tolerance) {
+      vec3_length(vec3_cross(cross, ellipse->normal, half_edge_start_direction(path))) < g_direction_tolerance) {
     Vector3 from_centre;
     const Vector3 w = radial_part(point3_diff(from_centre, q, circle->centre), x);
     const double f = vec3_length(w);
@@ -360,14 +314,14 @@ SurfaceDef *sweep_revolve_ellipse(const HalfEdge *profile, const HalfEdge *path,
 }
 
 SurfaceDef *sweep_side_surface_general(const HalfEdge *profile, const HalfEdge *path, const Box3 *box) {
-  switch (kind_of(path)) {
+  switch (half_edge_curve_kind(path)) {
     case CURVE_LINE:
       return ruled_surface(profile, path, box);
     case CURVE_ELLIPSE: {
-      const EllipseDef *circle = ellipse_of(path);
+      const EllipseDef *circle = half_edge_ellipse(path);
       if (circle->ratio != 1.0) return sweep_along_path_plane(profile, path, true);
       const HalfEdgeCurveCopy r = half_edge_curve_copy(profile);
-      const UnitVector3 x = ellipse_normal_along(path);
+      const UnitVector3 x = half_edge_ellipse_normal(path);
       const Interval angles(0.0, revolve_angle(profile, path, circle->centre, x, vec3_length(circle->major_axis)));
       sweep_frame_drop_prepared(sweep_frame_of(path));
       return new SplineSurfaceDef(new RevolvedSplineSurfaceImpl(r.curve.get(), &circle->centre, &x, &r.range, &angles));
@@ -376,12 +330,12 @@ SurfaceDef *sweep_side_surface_general(const HalfEdge *profile, const HalfEdge *
       const SplineCurveHolderOwner profile_spline(half_edge_spline(profile));
       const SweepSpline path_spline = sweep_path_spline(path, sweep_frame_of(path), false);
       UnitVector3 n;
-      const bool profile_straight = polygon_normal(profile_spline.holder, &n) == -1;
-      const bool path_straight = polygon_normal(path_spline.get(), &n) == -1;
+      const bool profile_straight = spline_polygon_shape(profile_spline.holder, &n) == POLYGON_STRAIGHT;
+      const bool path_straight = spline_polygon_shape(path_spline.get(), &n) == POLYGON_STRAIGHT;
       if (path_straight && !profile_straight) return ruled_surface(profile, path, box);
       if (path_straight) {
         sweep_frame_drop_prepared(sweep_frame_of(path));
-        return plane_across(end_point(profile), start_tangent(profile), start_tangent(path));
+        return plane_across(half_edge_end(profile), half_edge_start_direction(profile), half_edge_start_direction(path));
       }
       return sweep_along_path_plane(profile, path, true);
     }

@@ -1,0 +1,52 @@
+#include "sweep/sweep_queries.h"
+
+#include "geometry/curves/ellipse_def.h"
+#include "geometry/entities/edge_geometry.h"
+#include "spline/curves/spline_curve_data.h"
+#include "sweep/sweep_splines.h"
+
+CurveKind half_edge_curve_kind(const HalfEdge *half_edge) {
+  const CurveDef *curve = half_edge_curve_def(half_edge);
+  return curve != nullptr ? curve->kind() : CurveKind{};
+}
+
+const EllipseDef *half_edge_ellipse(const HalfEdge *half_edge) {
+  return static_cast<const EllipseDef *>(half_edge_curve_def(half_edge));
+}
+
+UnitVector3 half_edge_ellipse_normal(const HalfEdge *half_edge) {
+  UnitVector3 normal = half_edge_ellipse(half_edge)->normal;
+  if (half_edge_against_curve(half_edge) != 0) unit3_neg(normal, normal);
+  return normal;
+}
+
+Point3 half_edge_start(const HalfEdge *half_edge) {
+  Point3 p;
+  return *half_edge_start_point(&p, half_edge, nullptr);
+}
+
+Point3 half_edge_end(const HalfEdge *half_edge) {
+  Point3 p;
+  return *half_edge_end_point(&p, half_edge, nullptr);
+}
+
+UnitVector3 half_edge_start_direction(const HalfEdge *half_edge) {
+  UnitVector3 t;
+  return *half_edge_start_tangent(&t, half_edge, nullptr);
+}
+
+UnitVector3 half_edge_end_direction(const HalfEdge *half_edge) {
+  UnitVector3 t;
+  return *half_edge_end_tangent(&t, half_edge, nullptr);
+}
+
+Vector3 radial_part(const Vector3 &v, const UnitVector3 &axis) {
+  Vector3 along, out;
+  return vec3_sub(out, v, vec3_scale(along, vec3_dot(v, axis), axis));
+}
+
+SweepPolygonShape spline_polygon_shape(const SplineCurveData *spline, UnitVector3 *normal) {
+  // The query takes the holder's address but leaves the holder as it is.
+  auto *holder = const_cast<SplineCurveData *>(spline);
+  return static_cast<SweepPolygonShape>(SplineCurveData::polygon_plane(&holder, normal));
+}

@@ -1,0 +1,33 @@
+#pragma once
+// Small geometric queries the sweep's builders ask of half-edges and splines.
+
+#include "geometry/curves/curve_def.h"
+#include "runtime/vector_types.h"
+
+class EllipseDef;
+class HalfEdge;
+struct SplineCurveData;
+
+// The kind of the half-edge's curve; 0 without one.
+CurveKind half_edge_curve_kind(const HalfEdge *half_edge);
+// The half-edge's ellipse; the half-edge must lie on one.
+const EllipseDef *half_edge_ellipse(const HalfEdge *half_edge);
+// The ellipse's normal in the half-edge's direction of use.
+UnitVector3 half_edge_ellipse_normal(const HalfEdge *half_edge);
+
+Point3 half_edge_start(const HalfEdge *half_edge);
+Point3 half_edge_end(const HalfEdge *half_edge);
+UnitVector3 half_edge_start_direction(const HalfEdge *half_edge);
+UnitVector3 half_edge_end_direction(const HalfEdge *half_edge);
+
+// v less its part along the unit axis.
+Vector3 radial_part(const Vector3 &v, const UnitVector3 &axis);
+
+// The shape of a spline's control polygon.
+enum SweepPolygonShape : int {
+  POLYGON_PLANE = 1,         // normal set
+  POLYGON_NOT_PLANE = 0,
+  POLYGON_STRAIGHT = -1,     // or fewer than three points
+  POLYGON_START_DOUBLE = -2  // its first points coincide
+};
+SweepPolygonShape spline_polygon_shape(const SplineCurveData *spline, UnitVector3 *normal);
