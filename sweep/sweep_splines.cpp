@@ -118,11 +118,15 @@ SurfaceDef *sweep_moving_frame(const SplineCurveData *profile, SplineCurveData *
   if (profile == nullptr || path == nullptr) return nullptr;
   const SweepSpline orientation = sweep_orientation_curve(path, frame, normal, twist);
   if (orientation.get() == nullptr) return nullptr;
+  SplineSurfaceData *swept = sweep_oriented(profile, path, orientation.get(), normal, hand_normal);
+  return swept != nullptr ? new SplineSurfaceDef(swept) : nullptr;
+}
+
+SplineSurfaceData *sweep_oriented(const SplineCurveData *profile, SplineCurveData *path,
+                                  const SplineCurveData *orientation, const UnitVector3 &normal, bool hand_normal) {
   UnitVector3 second_axis;
   unit3_neg(second_axis, normal);
-  SplineSurfaceData *swept =
-      SplineSurfaceData::sweep_with_guide(profile, path, orientation.get(), hand_normal ? &second_axis : nullptr);
-  return swept != nullptr ? new SplineSurfaceDef(swept) : nullptr;
+  return SplineSurfaceData::sweep_with_guide(profile, path, orientation, hand_normal ? &second_axis : nullptr);
 }
 
 void sweep_frame_drop_prepared(SweepFrameAttribute *frame) {

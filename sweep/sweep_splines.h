@@ -14,6 +14,7 @@ class HalfEdge;
 class SurfaceDef;
 class SweepFrameAttribute;
 struct SplineCurveData;
+struct SplineSurfaceData;
 
 // Tolerance of a half-edge's spline form; lines, ellipses and splines convert exactly.
 inline constexpr double k_sweep_spline_tolerance = 1.0e-7;
@@ -82,6 +83,11 @@ SweepSpline sweep_orientation_curve(const SplineCurveData *path, SweepFrameAttri
 // fails.
 SurfaceDef *sweep_moving_frame(const SplineCurveData *profile, SplineCurveData *path, SweepFrameAttribute *frame,
                                const UnitVector3 &normal, double twist, bool hand_normal);
+
+// The spline surface of the profile swept along the path with the orientation curve made for
+// normal, the frame's second axis -normal as in sweep_moving_frame; null when the sweep fails.
+SplineSurfaceData *sweep_oriented(const SplineCurveData *profile, SplineCurveData *path,
+                                  const SplineCurveData *orientation, const UnitVector3 &normal, bool hand_normal);
 
 // Destroys the prepared surface the frame holds: the side face gets another surface.
 void sweep_frame_drop_prepared(SweepFrameAttribute *frame);

@@ -12,49 +12,13 @@
 #include "geometry/surfaces/surface_def.h"
 #include "runtime/tolerance.h"
 #include "tests/model/objects/model_step_fixture.h"
-#include "tests/operations/curved_face_fixtures.h"
+#include "tests/sweep/sweep_fixtures.h"
 
 namespace {
 
 using namespace curved_face_fixture;
+using namespace sweep_fixture;
 using SweepSideSurfaceTest = RolledBackStepTest;
-
-double distance_to(const SurfaceDef &surface, const Point3 &p) {
-  Point3 foot;
-  surface.project_point(&p, &foot, nullptr, nullptr, nullptr, nullptr);
-  return distance(p, foot);
-}
-
-// The first half-edge of a triangle a, b, c: a straight profile half-edge with neighbours.
-HalfEdge *profile_line(const Point3 &a, const Point3 &b, const Point3 &c) {
-  return polygon_loop({a, b, c}, nullptr)->first_half_edge;
-}
-
-HalfEdge *profile_circle(const Point3 &centre, const UnitVector3 &normal, const Vector3 &radial) {
-  return ring_loop({circle_edge(centre, normal, radial)}, {0}, nullptr)->first_half_edge;
-}
-
-HalfEdge *path_line(const Point3 &a, const Point3 &b) {
-  return ring_loop({line_edge(vertex_at(a), vertex_at(b))}, {0}, nullptr)->first_half_edge;
-}
-
-// A quarter turn about the z axis from (5, 0, 0) to (0, 5, 0).
-HalfEdge *path_quarter_turn() {
-  return ring_loop({arc_edge(vertex_at({5, 0, 0}), vertex_at({0, 5, 0}), 0.0)}, {0}, nullptr)->first_half_edge;
-}
-
-// Points of the profile half-edge, dense along it.
-std::vector<Point3> profile_samples(const HalfEdge *profile) {
-  std::vector<Point3> points;
-  const int n = 16;
-  for (int i = 0; i <= n; ++i) points.push_back(edge_point(profile->edge, static_cast<double>(i) / n));
-  return points;
-}
-
-Point3 turned_about_z(const Point3 &p, double angle) {
-  const double c = std::cos(angle), s = std::sin(angle);
-  return {c * p.x - s * p.y, s * p.x + c * p.y, p.z};
-}
 
 // Every point the profile passes through on its way lies on the surface.
 void expect_holds_translates(const SurfaceDef &surface, const HalfEdge *profile, const Vector3 &by, double tol) {
