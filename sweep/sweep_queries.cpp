@@ -6,12 +6,12 @@
 #include "sweep/sweep_splines.h"
 
 CurveKind half_edge_curve_kind(const HalfEdge *half_edge) {
-  const CurveDef *curve = half_edge_curve_def(half_edge);
+  const CurveDef *curve = half_edge_definition(half_edge);
   return curve != nullptr ? curve->kind() : CurveKind{};
 }
 
 const EllipseDef *half_edge_ellipse(const HalfEdge *half_edge) {
-  return static_cast<const EllipseDef *>(half_edge_curve_def(half_edge));
+  return static_cast<const EllipseDef *>(half_edge_definition(half_edge));
 }
 
 UnitVector3 half_edge_ellipse_normal(const HalfEdge *half_edge) {

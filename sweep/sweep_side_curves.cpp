@@ -231,7 +231,7 @@ CurveDef *far_iso_curve(const SurfaceDef *side, const SurfaceDef *end, const Poi
 // The profile's curve carried rigidly to the end of a square segment; null where only the side
 // surface can give the far curve.
 CurveDef *rigid_far_copy(const HalfEdge *path, const HalfEdge *profile) {
-  const CurveDef *source = half_edge_curve_def(profile);
+  const CurveDef *source = half_edge_definition(profile);
   const UnitVector3 t0 = half_edge_start_direction(path);
   const UnitVector3 t1 = half_edge_end_direction(path);
   Vector3 shift, turn_axis;
@@ -318,7 +318,7 @@ CurveDef *far_section(SurfaceDef *side, SurfaceDef *end, const Point3 &far_end, 
   // The section runs along its surfaces' normals; the lateral arriving at the far point says which
   // way the end surface faces.
   const HalfEdge *lateral = profile->next;
-  const CurveDef *lateral_curve = half_edge_curve_def(lateral);
+  const CurveDef *lateral_curve = half_edge_definition(lateral);
   if (lateral_curve != nullptr) {
     UnitVector3 arriving = tangent_at(lateral_curve, far_end);
     if (half_edge_against_curve(lateral) != 0) unit3_neg(arriving, arriving);
@@ -342,7 +342,7 @@ CurveDef *sweep_side_curve(SurfaceDef *side, SurfaceDef *end, const Point3 *far_
     if (side->kind() == SURF_SPLINE) return orient_spline(far_iso_curve(side, end, *far_end), side, end);
   }
   if (measured && end_plane) return orient_spline(far_iso_curve(side, end, *far_end), side, end);
-  const CurveDef *path_curve = half_edge_curve_def(path);
+  const CurveDef *path_curve = half_edge_definition(path);
   if (!measured && end_plane && side->kind() == SURF_SPLINE && half_edge_curve_kind(profile) == CURVE_LINE &&
       path_curve->kind() == CURVE_SPLINE && path_curve->fit_tolerance() < g_direction_tolerance) {
     // Slide the side spline's first row along the line onto the end plane.

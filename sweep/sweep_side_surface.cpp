@@ -200,7 +200,7 @@ SurfaceDef *ruled_surface(const HalfEdge *profile, const HalfEdge *path, const B
 }  // namespace
 
 SurfaceDef *sweep_side_surface(const HalfEdge *profile, const HalfEdge *path, const Box3 *box, double measure) {
-  if (half_edge_curve_def(profile) == nullptr || half_edge_curve_def(path) == nullptr) return nullptr;
+  if (half_edge_definition(profile) == nullptr || half_edge_definition(path) == nullptr) return nullptr;
   if (measure >= g_direction_tolerance) return measured_side_surface(profile, path, measure);
   switch (half_edge_curve_kind(profile)) {
     case CURVE_LINE:

@@ -29,7 +29,7 @@ void sweep_edge_params(const Edge *edge, double *t0, double *t1) {
 
 int half_edge_against_curve(const HalfEdge *half_edge) { return half_edge->sense != half_edge->edge->sense ? 1 : 0; }
 
-const CurveDef *half_edge_curve_def(const HalfEdge *half_edge) {
+const CurveDef *half_edge_definition(const HalfEdge *half_edge) {
   const Edge *edge = half_edge->edge;
   return edge != nullptr && edge->curve != nullptr ? edge->curve->definition() : nullptr;
 }
@@ -45,22 +45,25 @@ Interval edge_curve_interval(const Edge *edge) {
 
 }  // namespace
 
+CurveDef *half_edge_curve_def(const HalfEdge *half_edge) {
+  const CurveDef *curve = half_edge_definition(half_edge);
+  if (curve == nullptr) return nullptr;
+  CurveDef *copy = curve->clone();
+  if (half_edge_against_curve(half_edge) != 0) copy->reverse();
+  return copy;
+}
+
 HalfEdgeCurveCopy half_edge_curve_copy(const HalfEdge *half_edge) {
   HalfEdgeCurveCopy copy;
-  const CurveDef *curve = half_edge_curve_def(half_edge);
-  if (curve == nullptr) return copy;
-  copy.curve.reset(curve->clone());
+  copy.curve.reset(half_edge_curve_def(half_edge));
+  if (copy.curve == nullptr) return copy;
   copy.range = edge_curve_interval(half_edge->edge);
-  // Every kind reverses by t -> -t.
-  if (half_edge_against_curve(half_edge) != 0) {
-    copy.curve->reverse();
-    copy.range = Interval(-copy.range.high, -copy.range.low);
-  }
+  if (half_edge_against_curve(half_edge) != 0) copy.range = Interval(-copy.range.high, -copy.range.low);
   return copy;
 }
 
 SplineCurveData *half_edge_spline(const HalfEdge *half_edge) {
-  const CurveDef *curve = half_edge_curve_def(half_edge);
+  const CurveDef *curve = half_edge_definition(half_edge);
   if (curve == nullptr) return nullptr;
   SplineCurveData *spline =
       curve_def_approximate(curve, edge_curve_interval(half_edge->edge), k_sweep_spline_tolerance, nullptr);
@@ -91,7 +94,7 @@ SweepSpline &SweepSpline::operator=(SweepSpline &&other) noexcept {
 SweepSpline sweep_path_spline(const HalfEdge *path, SweepFrameAttribute *frame, bool refit_rational) {
   if (frame != nullptr && frame->curve_a != nullptr) return SweepSpline(frame->curve_a, false);
   SplineCurveData *spline = half_edge_spline(path);
-  const CurveDef *curve = half_edge_curve_def(path);
+  const CurveDef *curve = half_edge_definition(path);
   const bool elliptic = curve != nullptr && curve->kind() == CURVE_ELLIPSE;
   if (spline != nullptr && (elliptic || (refit_rational && SplineCurveData::is_rational(spline) != 0))) {
     SplineCurveData *refitted = SplineCurveData::refit(spline, g_fit_tolerance * k_sweep_refit_factor);

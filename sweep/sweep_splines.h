@@ -30,7 +30,11 @@ void sweep_edge_params(const Edge *edge, double *t0, double *t1);
 int half_edge_against_curve(const HalfEdge *half_edge);
 
 // The half-edge's curve definition, or null.
-const CurveDef *half_edge_curve_def(const HalfEdge *half_edge);
+const CurveDef *half_edge_definition(const HalfEdge *half_edge);
+
+// A copy of the half-edge's curve definition running the way the half-edge does (every kind
+// reverses by t -> -t); null without a curve. The caller owns it.
+CurveDef *half_edge_curve_def(const HalfEdge *half_edge);
 
 // A copy of the half-edge's curve running the way the half-edge does, with the half-edge's
 // parameter interval on it.
