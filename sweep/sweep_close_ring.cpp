@@ -41,8 +41,9 @@ std::vector<HalfEdge *> loop_ring(const Loop *loop) {
   return ring;
 }
 
-// Takes the half-edge out of its edge's partner ring; returns its successor there.
-HalfEdge *leave_partner_ring(HalfEdge *half_edge) {
+}  // namespace
+
+HalfEdge *sweep_leave_partner_ring(HalfEdge *half_edge) {
   Edge *edge = half_edge->edge;
   HalfEdge *successor = half_edge->partner;
   HalfEdge *before = successor;
@@ -55,6 +56,8 @@ HalfEdge *leave_partner_ring(HalfEdge *half_edge) {
   if (edge->half_edge == half_edge) edge->set_half_edge(successor);
   return successor;
 }
+
+namespace {
 
 // The vertex no longer meets the dropped edges: another edge that meets there takes the place of
 // its single edge, a list loses them.
@@ -136,17 +139,17 @@ void face_detach_from_shell(Face *face) {
   face->set_next(nullptr);
 }
 
-void sweep_detach_cap_loop(Loop *loop, ObjectList *partners, ObjectList *other) {
-  face_detach_from_shell(loop->face);
+void sweep_detach_loop_half_edges(Loop *loop, ObjectList *partners, ObjectList *other, ObjectList *lone) {
   std::vector<HalfEdge *> had_partners;
   std::vector<Edge *> dropped;
   std::vector<Vertex *> starts;
   for (HalfEdge *half_edge : loop_ring(loop)) {
     Vertex *start = half_edge->start_vertex();
     starts.push_back(start);
+    if (half_edge->edge == nullptr) continue;
     if (half_edge->partner != nullptr) {
-      HalfEdge *successor = leave_partner_ring(half_edge);
-      partners->add(successor);
+      HalfEdge *successor = sweep_leave_partner_ring(half_edge);
+      if (partners != nullptr) partners->add(successor);
       vertex_repair_edge_list(start, successor);
       had_partners.push_back(half_edge);
       continue;
@@ -157,10 +160,10 @@ void sweep_detach_cap_loop(Loop *loop, ObjectList *partners, ObjectList *other) 
     drop_edges_at(edge->end_vertex, dropped);
     edge->set_start_vertex(nullptr);
     edge->set_end_vertex(nullptr);
-    if (listed(other, half_edge))
+    if (partners != nullptr && listed(other, half_edge))
       partners->add(half_edge);
-    else
-      g_sweep_lone_half_edges->add(half_edge);
+    else if (lone != nullptr)
+      lone->add(half_edge);
   }
   for (HalfEdge *half_edge : had_partners) {
     half_edge->set_edge(nullptr);
@@ -169,6 +172,11 @@ void sweep_detach_cap_loop(Loop *loop, ObjectList *partners, ObjectList *other) 
   for (Vertex *start : starts) {
     if (start != nullptr && start->edge_count() > 1) drop_edges_at(start, dropped);
   }
+}
+
+void sweep_detach_cap_loop(Loop *loop, ObjectList *partners, ObjectList *other) {
+  face_detach_from_shell(loop->face);
+  sweep_detach_loop_half_edges(loop, partners, other, g_sweep_lone_half_edges);
 }
 
 int sweep_half_edges_joinable(const HalfEdge *a, const HalfEdge *b) {

@@ -7,12 +7,20 @@ class HalfEdge;
 class Loop;
 class ObjectList;
 
+// Takes the half-edge out of its edge's partner ring (it must have a partner); returns its
+// successor there.
+HalfEdge *sweep_leave_partner_ring(HalfEdge *half_edge);
+
 // Takes the face out of its shell's (or group's) face list; its next link is cleared.
 void face_detach_from_shell(Face *face);
 
-// Takes the cap loop's face out of its shell and its half-edges out of their edges' partner rings:
-// each partner left behind goes to partners, a half-edge that was its edge's only one drops the
-// edge from its vertices and goes to partners when other holds it, else to the lone list.
+// Takes the loop's half-edges out of their edges' partner rings: each partner left behind goes to
+// partners (when given); a half-edge that was its edge's only one drops the edge from its vertices
+// and goes to partners when other holds it, else to lone (when given).
+void sweep_detach_loop_half_edges(Loop *loop, ObjectList *partners, ObjectList *other, ObjectList *lone);
+
+// Takes the cap loop's face out of its shell and its half-edges out of their partner rings, the
+// lone ones to the sweep's lone list.
 void sweep_detach_cap_loop(Loop *loop, ObjectList *partners, ObjectList *other);
 
 // 1 when both half-edges have edges and each starts where the other ends.

@@ -139,13 +139,8 @@ void check_path_end(const HalfEdge *path, const UnitVector3 &tangent, const Vect
 }
 
 UnitVector3 moved_direction(const UnitVector3 &d, const Transform *t) {
-  if (t == nullptr) return d;
-  Vector3 v;
-  const Vector3 raw = d;
-  const double *m = t->matrix.m;
-  v = Vector3(raw.x * m[0] + raw.y * m[3] + raw.z * m[6], raw.x * m[1] + raw.y * m[4] + raw.z * m[7],
-              raw.x * m[2] + raw.y * m[5] + raw.z * m[8]);
-  return UnitVector3(v);
+  UnitVector3 out;
+  return unit3_transform(out, d, t);
 }
 
 // One lateral: the half-edge leaving the vertex toward its far point, or null where the vertex

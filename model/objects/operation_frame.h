@@ -45,6 +45,12 @@ OpResult *opframe_run(OpResult *result, const JournalCommand *command, Operation
 // whatever opt_check_arguments says, since a journal is read from a file.
 OpResult *opframe_replay(OpResult *result, const JournalCommand *command, OperationCall &call) noexcept;
 
+// The frame of an operation that keeps no journal record: its step (rolled back when the worker
+// raises), argument checks and error codes are those of opframe_replay.
+inline OpResult *opframe_run_unjournaled(OpResult *result, OperationCall &call) noexcept {
+  return opframe_replay(result, nullptr, call);
+}
+
 // The frame's steps, for operations whose frame differs (the journal start).
 void opframe_step_begin(int keep);  // change_step_begin (0) for keep 1
 void opframe_step_end(OpResult *result, int keep);

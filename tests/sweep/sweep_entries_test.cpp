@@ -1,0 +1,175 @@
+#include "sweep/sweep_entries.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "geometry/entities/ellipse_curve.h"
+#include "geometry/surfaces/plane_def.h"
+#include "model/objects/change_step.h"
+#include "model/objects/object_list.h"
+#include "model/topology/body.h"
+#include "model/topology/face.h"
+#include "model/topology/loop.h"
+#include "model/topology/surface_entity.h"
+#include "model/topology/wire.h"
+#include "operations/area_properties.h"
+#include "operations/loops_from_edges.h"
+#include "runtime/message_codes.h"
+#include "tests/model/objects/model_step_fixture.h"
+#include "tests/operations/topology_construction_support.h"
+#include "tests/sweep/sweep_fixtures.h"
+
+namespace {
+
+using namespace sweep_fixture;
+using namespace topology_construction;
+
+// The models are built in committed steps; each sweep opens its own.
+class SweepEntriesTest : public ModelTest {
+ protected:
+  template <class F>
+  auto committed(F &&build) {
+    change_step_begin(0);
+    auto made = build();
+    change_step_end(1, 0);
+    return made;
+  }
+};
+
+// Inside a step of its own: the interrogation caches boxes on the model.
+double area_of(Body *body) {
+  change_step_begin(0);
+  double error = 0.0;
+  AreaMoments area;
+  area_properties(&area, body, 1e-10, &error);
+  change_step_end(1, 0);
+  return area.area();
+}
+
+// V - E + F - (L - F) = 2 (S - G) for a body of the given genus, every edge used once each way.
+void expect_valid(Body *body, int genus = 0) {
+  EXPECT_EQ(euler_excess(body), -2 * genus);
+  for (Edge *edge : count_body(body).edges) {
+    ASSERT_EQ(partner_count(edge), 2);
+    EXPECT_NE(edge->half_edge->sense, edge->half_edge->partner->sense);
+  }
+}
+
+// A two-sided rectangle sheet on z = 0 and the half-edge of its upward face.
+HalfEdge *rectangle_profile(Body **body) {
+  *body = polyline_body({{0, 0, 0}, {2, 0, 0}, {2, 3, 0}, {0, 3, 0}}, true);
+  const PlaneDef up = plane_through({0, 0, 0}, Vector3(0, 0, 1));
+  const PlaneDef down = plane_through({0, 0, 0}, Vector3(0, 0, -1));
+  ObjectList faces;
+  sheet_from_wire_loops(*body, &up, &faces);
+  cover_free_boundaries(*body, &down, &faces);
+  return static_cast<Face *>(faces.get(0))->first_loop->first_half_edge;
+}
+
+TEST_F(SweepEntriesTest, ARectangleSweptAlongAVectorIsABox) {
+  Body *body = nullptr;
+  HalfEdge *profile = committed([&] { return rectangle_profile(&body); });
+  const Vector3 up(0, 0, 4);
+  ASSERT_EQ(sweep_along_vector(profile, 0, &up, nullptr, 0, 0), 1) << sweep_last_error();
+  EXPECT_EQ(sweep_last_error(), 0);
+  const BodyCounts counts = count_body(body);
+  EXPECT_EQ(counts.faces, 6);
+  EXPECT_EQ(counts.edges.size(), 12u);
+  EXPECT_EQ(counts.vertices.size(), 8u);
+  expect_valid(body);
+  EXPECT_NEAR(area_of(body), 52.0, 1e-9);
+}
+
+TEST_F(SweepEntriesTest, AShortVectorIsRefusedAndNothingChanges) {
+  Body *body = nullptr;
+  HalfEdge *profile = committed([&] { return rectangle_profile(&body); });
+  const Vector3 tiny(0, 0, 1e-10);
+  EXPECT_EQ(sweep_along_vector(profile, 0, &tiny, nullptr, 0, 0), 0);
+  EXPECT_EQ(sweep_last_error(), MSG_SWEEP_PATH_ZERO_LENGTH);
+  EXPECT_EQ(count_body(body).faces, 2);
+}
+
+// The wire of a closed polyline in the xz-plane, or of an open chain.
+HalfEdge *wire_profile(const std::vector<Point3> &corners, bool closed) {
+  return polyline_body(corners, closed)->first_wire->first_half_edge;
+}
+
+Body *body_of(HalfEdge *wire_half_edge) { return wire_half_edge->wire()->body; }
+
+TEST_F(SweepEntriesTest, ARectangleRevolvedAboutAnAxisMakesARing) {
+  struct Case {
+    const char *name;
+    double angle;
+    Vector3 axis;
+    int faces;
+    double area;
+    int genus;
+  };
+  const Case cases[] = {
+      {"full turn", 2 * PI, {0, 0, 1}, 4, 24 * PI, 1},
+      {"half turn", PI, {0, 0, 1}, 6, 12 * PI + 6, 0},
+      {"half turn back about the reversed axis", -PI, {0, 0, -1}, 6, 12 * PI + 6, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Body *body = nullptr;
+    HalfEdge *profile = committed([&] {
+      HalfEdge *h = wire_profile({{1, 0, 0}, {2, 0, 0}, {2, 0, 3}, {1, 0, 3}}, true);
+      body = body_of(h);
+      return h;
+    });
+    const Point3 origin(0, 0, 0);
+    const int exact = 0;
+    ASSERT_EQ(sweep_about_axis(profile, &origin, &c.axis, &c.angle, &exact, nullptr, 0, 0), 1) << sweep_last_error();
+    const BodyCounts counts = count_body(body);
+    EXPECT_EQ(counts.faces, c.faces);
+    expect_valid(body, c.genus);
+    EXPECT_NEAR(area_of(body), c.area, 1e-7);
+  }
+}
+
+TEST_F(SweepEntriesTest, ACircleRevolvedFullyIsATorus) {
+  Body *body = nullptr;
+  HalfEdge *profile = committed([&] {
+    const Point3 centre(3, 0, 0), on_circle(4, 0, 0);
+    const Vector3 radial(1, 0, 0);
+    PointEntity *points[] = {new PointEntity(on_circle)};
+    CurveEntity *curves[] = {new EllipseCurve(&centre, &g_y_axis, &radial, 1.0)};
+    Body *b = make_wire_body(nullptr, 1, 1, points, curves);
+    body = b;
+    return b->first_wire->first_half_edge;
+  });
+  const Point3 origin(0, 0, 0);
+  const Vector3 z(0, 0, 1);
+  const double turn = 2 * PI;
+  const int exact = 0;
+  ASSERT_EQ(sweep_about_axis(profile, &origin, &z, &turn, &exact, nullptr, 0, 0), 1) << sweep_last_error();
+  const BodyCounts counts = count_body(body);
+  EXPECT_EQ(counts.faces, 1);
+  EXPECT_EQ(counts.edges.size(), 2u) << "a meridian and a parallel";
+  EXPECT_EQ(counts.vertices.size(), 1u);
+  expect_valid(body, 1);
+  EXPECT_NEAR(area_of(body), 12 * PI * PI, 1e-7);
+}
+
+TEST_F(SweepEntriesTest, ARevolveOnEightSegmentsPerTurnIsAPrismRing) {
+  Body *body = nullptr;
+  HalfEdge *profile = committed([&] {
+    HalfEdge *h = wire_profile({{1, 0, 0}, {2, 0, 0}, {2, 0, 3}, {1, 0, 3}}, true);
+    body = body_of(h);
+    return h;
+  });
+  const Point3 origin(0, 0, 0);
+  const Vector3 z(0, 0, 1);
+  const double turn = 2 * PI;
+  const int eight = 8;
+  ASSERT_EQ(sweep_about_axis(profile, &origin, &z, &turn, &eight, nullptr, 0, 0), 1) << sweep_last_error();
+  expect_valid(body, 1);
+  // Octagons inscribed in circles of radius 2 and 1: outer and inner walls, two annular ends.
+  const double side_outer = 2 * 2 * std::sin(PI / 8), side_inner = 2 * 1 * std::sin(PI / 8);
+  const double octagon = 2 * std::sqrt(2.0);  // area of the unit-circumradius octagon
+  EXPECT_NEAR(area_of(body), 8 * 3 * (side_outer + side_inner) + 2 * octagon * (4 - 1), 1e-7);
+}
+
+}  // namespace
