@@ -122,6 +122,41 @@ TEST(SsiMarchRoad, TwoCrossingBicubicFieldsMarchWithBothSidesActive) {
   }
 }
 
+// A dome z = -(x^2 + y^2) over [-1, 1]^2 against the flat patch z = -0.25: their circle of radius
+// 0.5 crosses no boundary of either patch, so only the dome's start points (it turns far more than
+// the start angle; the flat patch gets none) find it. Either order, two fit tolerances.
+TEST(SsiMarchRoad, ALoopInsideBothSplinesIsFoundFromTheCurvedOnesStart) {
+  constexpr double kSquare[4] = {1.0, -1.0 / 3.0, -1.0 / 3.0, 1.0};
+  SplineSurfaceDef dome(square_patch(1.0, 1, [&](int i, int j) { return -(kSquare[i] + kSquare[j]); }));
+  SplineSurfaceDef flat(square_patch(1.0, 1, [](int, int) { return -0.25; }));
+  const int samples = sanitized_sample_count(48);
+  for (const double tolerance : {1e-4, 1e-6}) {
+    for (const bool dome_first : {true, false}) {
+      SCOPED_TRACE(testing::Message() << "tolerance " << tolerance << (dome_first ? ", dome first" : ", flat first"));
+      MarchingRoad road(tolerance);
+      SurfaceDef *a = dome_first ? &dome : &flat;
+      SurfaceDef *b = dome_first ? &flat : &dome;
+      SurfaceIntersection *list = ssi_intersect(a, nullptr, nullptr, b, nullptr, nullptr, nullptr);
+      ASSERT_NE(list, nullptr);
+      std::vector<bool> covered(36, false);
+      for (const SurfaceIntersection *r = list; r != nullptr; r = r->next) {
+        expect_curve_on_both(r, *a, *b, 10 * tolerance, samples);
+        Interval range;
+        r->curve->param_range(&range, nullptr);
+        for (int k = 0; k <= 4 * samples; ++k) {
+          Point3 p;
+          r->curve->point_at(&p, range.low + (range.high - range.low) * k / (4.0 * samples), 0, 0);
+          EXPECT_NEAR(std::hypot(p.x, p.y), 0.5, 10 * tolerance);
+          const double angle = std::atan2(p.y, p.x) + std::numbers::pi;
+          covered[std::min(35, static_cast<int>(angle / (2 * std::numbers::pi) * 36))] = true;
+        }
+      }
+      for (int bin = 0; bin < 36; ++bin) EXPECT_TRUE(covered[bin]) << "10-degree bin " << bin;
+      lib_free_surface_intersections(&list);
+    }
+  }
+}
+
 // Surfaces apart give nothing on the marching road.
 TEST(SsiMarchRoad, PairsThatMissGiveNothing) {
   const Point3 far(0, 0, 5);
