@@ -11,9 +11,11 @@
 #include "geometry/surfaces/plane_def.h"
 #include "geometry/surfaces/sphere_def.h"
 #include "geometry/surfaces/surface_intersection_record.h"
+#include "runtime/message_codes.h"
 #include "runtime/tolerance.h"
 #include "surfint/spline_surface_marcher.h"
 #include "surfint/surface_pair_march_problem.h"
+#include "tests/support/raised_code.h"
 #include "tests/surfint/spline_pair_fixtures.h"
 
 namespace {
@@ -289,6 +291,45 @@ TEST(SurfacePairMarchProblem, LineHitsAreTheLinesCrossingsWithTheOtherSurface) {
     ASSERT_EQ(ys.size(), 2u);
     EXPECT_LT(ys[0] * ys[1], 0.0);
     lib_free_intersection_points(hits);
+  }
+}
+
+// The problem keeps only the first hit of the first line it is asked about: the marcher is left
+// with one lone branch crossing into its box, which it cannot join to anything. The marcher's
+// error comes out of the run with its code, or, with the problem quiet, the box is given up and
+// nothing comes back.
+class OneHitProblem : public SurfacePairMarchProblem {
+ public:
+  using SurfacePairMarchProblem::SurfacePairMarchProblem;
+  IntersectionPoint *line_hits(MarchLine *line, SurfaceMarcher *marcher_) override {
+    IntersectionPoint *hits = SurfacePairMarchProblem::line_hits(line, marcher_);
+    if (hits == nullptr) return nullptr;
+    if (kept) {
+      lib_free_intersection_points(hits);
+      return nullptr;
+    }
+    kept = true;
+    lib_free_intersection_points(hits->next);
+    hits->next = nullptr;
+    return hits;
+  }
+  bool kept = false;
+};
+
+TEST(SurfacePairMarchProblem, MarcherErrorsComeOutOfTheRunWithTheirCodes) {
+  const Point3 origin(0, 0, 0);
+  const SphereDef sphere(&origin, 1.0);
+  // Every edge of the patch crosses the circle of radius sqrt(3)/2 twice.
+  const SplineSurfaceDef patch(square_patch(0.7, 1, [](int, int) { return 0.5; }));
+  for (const int quiet : {0, 1}) {
+    SCOPED_TRACE(quiet);
+    OneHitProblem problem(&patch, &sphere, 0);
+    problem.quiet = quiet;
+    new SplineSurfaceMarcher(&problem);
+    SurfaceIntersection *list = nullptr;
+    EXPECT_EQ(raised_code([&] { list = marcher_run(&problem, nullptr); }), quiet ? 0 : MSG_MARCH_LONE_SINGLE);
+    EXPECT_TRUE(problem.kept);
+    EXPECT_EQ(list, nullptr);
   }
 }
 
