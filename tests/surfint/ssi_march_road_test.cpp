@@ -4,13 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <numbers>
 #include <vector>
 
 #include "geometry/curves/curve_def.h"
 #include "geometry/spline/spline_surface_def.h"
 #include "geometry/surfaces/sphere_def.h"
+#include "runtime/debug_print.h"
 #include "runtime/named_option.h"
+#include "runtime/trace_option.h"
 #include "runtime/tolerance.h"
 #include "surfint/ssi_general_intersector.h"
 #include "surfint/ssi_intersect.h"
@@ -80,6 +85,39 @@ TEST(SsiMarchRoad, SphereAgainstAFlatPatchMarchesTheCircle) {
       for (int bin = 0; bin < 36; ++bin) EXPECT_TRUE(covered[bin]) << "10-degree bin " << bin;
       lib_free_surface_intersections(&list);
     }
+  }
+}
+
+// The first start item the marching makes is the hint's (the foot of the sphere's centre on the
+// patch): a seed on the spline's side, kind 5 when the spline is A and 6 when it is B, as the
+// problem's trace tells.
+TEST(SsiMarchRoad, TheSpherePairStartsFromItsHintAsASeedOnTheSplinesSide) {
+  const Point3 origin(0, 0, 0);
+  SphereDef sphere(&origin, 1.0);
+  SplineSurfaceDef patch(square_patch(1.5, 1, [](int, int) { return 0.5; }));
+  for (const bool sphere_first : {true, false}) {
+    SCOPED_TRACE(sphere_first ? "sphere first" : "spline first");
+    MarchingRoad road(1e-6);
+    SurfaceDef *a = sphere_first ? static_cast<SurfaceDef *>(&sphere) : &patch;
+    SurfaceDef *b = sphere_first ? static_cast<SurfaceDef *>(&patch) : &sphere;
+    char *text = nullptr;
+    size_t size = 0;
+    FILE *saved = g_debug_file;
+    const int level = trace_surface_intersection.level;
+    g_debug_file = open_memstream(&text, &size);
+    trace_surface_intersection.level = 35;
+    SurfaceIntersection *list = ssi_intersect(a, nullptr, nullptr, b, nullptr, nullptr, nullptr);
+    trace_surface_intersection.level = level;
+    std::fclose(g_debug_file);
+    g_debug_file = saved;
+    const std::string trace(text != nullptr ? text : "");
+    std::free(text);
+    EXPECT_NE(list, nullptr);
+    lib_free_surface_intersections(&list);
+    const std::string first = "pair start item of kind ";
+    const size_t at = trace.find(first);
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_EQ(trace.substr(at + first.size(), 1), sphere_first ? "6" : "5");
   }
 }
 
