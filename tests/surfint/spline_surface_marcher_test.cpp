@@ -11,6 +11,7 @@
 #include "surfint/spline_surface_marcher.h"
 #include "surfint/ssi_general_intersector.h"
 #include "surfint/surface_pair_march_problem.h"
+#include "tests/geometry/spline/spline_surface_fixtures.h"
 #include "tests/support/point_distance.h"
 #include "tests/surfint/spline_pair_fixtures.h"
 
@@ -123,6 +124,43 @@ TEST(SplineSurfaceMarcher, SplitHandsEachChildItsPieceOfTheCutSide) {
       ASSERT_NE(child->sides[o].patch, nullptr);
       EXPECT_EQ(child->sides[o].patch == other_patch, k == 0);
       EXPECT_TRUE(child->sides[o].patch->equals(other_patch));
+    }
+  }
+}
+
+// A patch periodic in the cut direction cannot be split in two by one cut (the cut only opens
+// it): each half gets the part over its own parameter box.
+TEST(SplineSurfaceMarcher, APeriodicPatchCutAcrossItsPeriodGivesEachHalfItsPart) {
+  const SplineSurfaceDef ring = spline_surface_fixture::sphere();
+  ASSERT_EQ(ring.is_periodic_v(), 1);
+  const Point3 origin(0, 0, 0);
+  const SphereDef other(&origin, 1.0);
+  const ParamBox whole = range_of(&ring);
+  for (const double t : {whole.v.low + 1.0, whole.v.low + 4.0}) {
+    SCOPED_TRACE(t);
+    SurfacePairMarchProblem problem(&ring, &other, 0);
+    auto *m = new SplineSurfaceMarcher(&problem);
+    m->split(1, t);
+    for (int k = 0; k < 2; ++k) {
+      SCOPED_TRACE(k);
+      const SurfaceMarcher *child = m->children[k];
+      ASSERT_NE(child, nullptr);
+      const SurfaceDef *piece = child->sides[0].patch;
+      ASSERT_NE(piece, nullptr);
+      const Interval &box = child->sides[0].box.v;
+      // A v cut puts the part above first.
+      EXPECT_NEAR(k == 0 ? box.low : box.high, t, 1e-12);
+      const ParamBox range = range_of(piece);
+      EXPECT_NEAR(range.v.low, box.low, 1e-12);
+      EXPECT_NEAR(range.v.high, box.high, 1e-12);
+      for (int i = 0; i <= 6; ++i) {
+        const Param2 uv(0.3 + 0.3 * i, box.low + (box.high - box.low) * i / 6.0);
+        Point3 p, q;
+        piece->point_at_param(&p, &uv);
+        ring.point_at_param(&q, &uv);
+        EXPECT_LT(distance(p, q), 1e-12) << i;
+        EXPECT_TRUE(Box3::contains_point(child->sides[0].patch_box, p)) << i;
+      }
     }
   }
 }
