@@ -80,6 +80,14 @@ NormalCone spline_cone(const SplineSurfaceDef *surface, double theta) {
   return cone;
 }
 
+// False when the surface's box within the patch box is empty: it cannot meet the patch there.
+bool reaches(const SurfaceDef *surface, const Box3 *patch_box) {
+  if (surface == nullptr || patch_box == nullptr) return true;
+  Box3 within;
+  surface->box_within(&within, patch_box, nullptr);
+  return !(within.x.is_empty() || within.y.is_empty() || within.z.is_empty());
+}
+
 double mid(const Interval &range) { return 0.5 * (range.low + range.high); }
 
 // The split start of side i of the marcher's box: by the cone's split hint, the middle of the box
@@ -195,6 +203,9 @@ MarchPoint *SurfacePairMarchProblem::start_point(SurfaceMarcher *m) {
     if (!sides[s].present()) continue;
     const auto *spline = dynamic_cast<const SplineSurfaceDef *>(surfaces[s]);
     if (spline == nullptr || spline->spline() == nullptr) continue;  // an empty piece has no normals
+    // A piece the other surface does not reach holds none of the intersection. Without this the
+    // normals round a pole, which never narrow, would cut towards it down to the depth limit.
+    if (!reaches(surfaces[1 - s], m->sides[s].patch_box)) continue;
     spline_side[s] = true;
     cones[s] = spline_cone(spline, theta);
     if (cones[s].half_angle > theta) return split_start(m, s, spline, cones[s].split_direction);

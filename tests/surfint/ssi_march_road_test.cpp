@@ -19,6 +19,8 @@
 #include "runtime/tolerance.h"
 #include "surfint/ssi_general_intersector.h"
 #include "surfint/ssi_intersect.h"
+#include "geometry/surfaces/plane_def.h"
+#include "tests/geometry/spline/spline_surface_fixtures.h"
 #include "tests/support/sanitized_build.h"
 #include "tests/surfint/spline_pair_fixtures.h"
 
@@ -192,6 +194,35 @@ TEST(SsiMarchRoad, ALoopInsideBothSplinesIsFoundFromTheCurvedOnesStart) {
       for (int bin = 0; bin < 36; ++bin) EXPECT_TRUE(covered[bin]) << "10-degree bin " << bin;
       lib_free_surface_intersections(&list);
     }
+  }
+}
+
+// A spline sphere of radius 1.5, periodic round its axis and with a pole at each end of u, against
+// tilted planes at several heights, either order: one closed curve on both surfaces. The boxes
+// are cut across the period and towards the poles on the way.
+TEST(SsiMarchRoad, APeriodicSplineWithPolesMarchesItsPlaneSections) {
+  struct Case {
+    double height;
+    bool poles_flagged;
+    bool plane_first;
+  };
+  const Case cases[] = {{0.0, false, false}, {0.7, true, false}, {-1.2, false, true}, {1.3, true, true}};
+  const int samples = sanitized_sample_count(48);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << "height " << c.height << (c.poles_flagged ? ", poles flagged" : "")
+                                    << (c.plane_first ? ", plane first" : ""));
+    MarchingRoad road(1e-6);
+    SplineSurfaceDef ring = spline_surface_fixture::sphere(c.poles_flagged);
+    const Point3 at(0.1, 0.05, c.height);
+    const Vector3 n(0.1, 0.2, 1.0);
+    PlaneDef plane(&at, &n);
+    SurfaceDef *a = c.plane_first ? static_cast<SurfaceDef *>(&plane) : &ring;
+    SurfaceDef *b = c.plane_first ? static_cast<SurfaceDef *>(&ring) : &plane;
+    SurfaceIntersection *list = ssi_intersect(a, nullptr, nullptr, b, nullptr, nullptr, nullptr);
+    ASSERT_EQ(count_records(list), 1);
+    expect_curve_on_both(list, *a, *b, 1e-5, samples);
+    EXPECT_NE(list->curve->period(), 0.0);
+    lib_free_surface_intersections(&list);
   }
 }
 
