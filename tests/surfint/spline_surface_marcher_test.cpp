@@ -177,31 +177,37 @@ class StartStep {
 
 // A flat patch, or one that turns by less than the start angle, gives no start point; a strongly
 // curved one a start point on itself, at the middle of its box (a seed) or on a side of it (cut
-// once), queued in the marcher's points. An integer start step makes the start angle its minimum,
-// so that a gently curved patch gets a start point too.
+// once), queued in the marcher's points, unless the other surface does not reach the patch's box.
+// An integer start step makes the start angle its minimum, so that a gently curved patch gets a
+// start point too.
 TEST(SurfacePairStartPoints, SplineSidesThatTurnMoreThanTheStartAngleGetAStart) {
   const Point3 origin(0, 0, 0);
   const SphereDef sphere(&origin, 1.0);
   const SplineSurfaceDef flat(square_patch(1.0, 1, [](int, int) { return 0.5; }));
   const SplineSurfaceDef gentle(dome(0.05)), strong(dome(1.0));
+  const Point3 far_centre(0, 0, 10);
+  const SphereDef far(&far_centre, 1.0);
   struct Case {
     const char *name;
     const SurfaceDef *spline;
     bool spline_first;
     int option_kind;
     bool start;
+    const SurfaceDef *other;
   };
-  const Case cases[] = {{"flat", &flat, true, OPTION_DOUBLE, false},
-                        {"flat, integer step", &flat, false, OPTION_INTEGER, false},
-                        {"gentle", &gentle, true, OPTION_DOUBLE, false},
-                        {"gentle, integer step", &gentle, true, OPTION_INTEGER, true},
-                        {"strong on A", &strong, true, OPTION_DOUBLE, true},
-                        {"strong on B", &strong, false, OPTION_DOUBLE, true}};
+  const Case cases[] = {{"flat", &flat, true, OPTION_DOUBLE, false, &sphere},
+                        {"flat, integer step", &flat, false, OPTION_INTEGER, false, &sphere},
+                        {"gentle", &gentle, true, OPTION_DOUBLE, false, &sphere},
+                        {"gentle, integer step", &gentle, true, OPTION_INTEGER, true, &sphere},
+                        {"strong on A", &strong, true, OPTION_DOUBLE, true, &sphere},
+                        {"strong on B", &strong, false, OPTION_DOUBLE, true, &sphere},
+                        // Nothing of the other surface within the patch's box: nothing to start.
+                        {"strong, other far away", &strong, true, OPTION_DOUBLE, false, &far}};
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     StartStep step(c.option_kind);
     const int s = c.spline_first ? 0 : 1;
-    SurfacePairMarchProblem problem(c.spline_first ? c.spline : &sphere, c.spline_first ? &sphere : c.spline, s);
+    SurfacePairMarchProblem problem(c.spline_first ? c.spline : c.other, c.spline_first ? c.other : c.spline, s);
     auto *m = new SplineSurfaceMarcher(&problem);
     MarchPoint *start = problem.start_point(m);
     ASSERT_EQ(start != nullptr, c.start);
