@@ -59,6 +59,14 @@ void free_item(MarchCurvePoint *item) {
   for (MarchPoint *b : branches_of(item)) delete b;
 }
 
+// z = a x y over [-h, h]^2 (bilinear, so exact at the Greville points): a saddle whose
+// principal directions at the origin are the diagonals; against the plane z = 0 the normal
+// curvature difference vanishes along the axes, where neither frame direction makes it vanish
+// alone (the form's U and W both vanish in a frame along the axes).
+SplineSurfaceData *twisted_saddle(double a, double h) {
+  return square_patch(h, 1, [=](int i, int j) { return a * (-h + 2 * h * i / 3.0) * (-h + 2 * h * j / 3.0); });
+}
+
 struct Frame {
   Point3 origin{0, 0, 0};
   Vector3 up{0, 0, 1};
@@ -66,22 +74,28 @@ struct Frame {
   PlaneDef floor{&origin, &up};
   PlaneDef ceiling{&origin, &down};  // the same plane with the normal turned
   SplineSurfaceDef saddle_patch{saddle(0.5, 1.0)};
+  SplineSurfaceDef twisted_patch{twisted_saddle(1.0, 1.0)};
 };
 
-// At a saddle touching a plane the intersection is the two lines y = x and y = -x. The four
-// branches come as two opposite pairs; along each branch the intersection really runs as its sense
-// says: nA x nB a little way out along the branch points along it (sense 2, the curve goes on) or
+// At a saddle touching a plane the intersection is two lines through the contact: y = x and
+// y = -x for z = a (x^2 - y^2), the axes for z = a x y. The four branches come as two opposite
+// pairs along those lines; along each branch the intersection really runs as its sense says:
+// nA x nB a little way out along the branch points along it (sense 2, the curve goes on) or
 // against it (sense 1, the curve arrives), whatever the order and the sense of the normals.
 TEST(SurfacePairMarchProblem, SaddleContactGivesTwoOppositePairsWithTheirSenses) {
   Frame f;
   struct Case {
     const char *name;
     const SurfaceDef *a, *b;
+    bool diagonal;  // the lines of intersection: the diagonals, else the axes
   };
-  const Case cases[] = {{"saddle first", &f.saddle_patch, &f.floor},
-                        {"plane first", &f.floor, &f.saddle_patch},
-                        {"plane turned, saddle first", &f.saddle_patch, &f.ceiling},
-                        {"plane turned first", &f.ceiling, &f.saddle_patch}};
+  const Case cases[] = {{"saddle first", &f.saddle_patch, &f.floor, true},
+                        {"plane first", &f.floor, &f.saddle_patch, true},
+                        {"plane turned, saddle first", &f.saddle_patch, &f.ceiling, true},
+                        {"plane turned first", &f.ceiling, &f.saddle_patch, true},
+                        {"twisted saddle first", &f.twisted_patch, &f.floor, false},
+                        {"plane first, twisted saddle", &f.floor, &f.twisted_patch, false},
+                        {"plane turned first, twisted saddle", &f.ceiling, &f.twisted_patch, false}};
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     for (const int kind : {SSI_START_CROSSING, SSI_START_ON_BOTH}) {
@@ -96,9 +110,12 @@ TEST(SurfacePairMarchProblem, SaddleContactGivesTwoOppositePairsWithTheirSenses)
         const MarchPoint *t = b[2 * pair], *minus = b[2 * pair + 1];
         EXPECT_NEAR(vec3_dot(t->tangent, minus->tangent), -1.0, 1e-12);
         EXPECT_EQ(t->direction_code, minus->direction_code);
-        // Along a diagonal.
-        EXPECT_NEAR(std::fabs(t->tangent.x), std::sqrt(0.5), 1e-9);
-        EXPECT_NEAR(std::fabs(t->tangent.y), std::sqrt(0.5), 1e-9);
+        if (c.diagonal) {
+          EXPECT_NEAR(std::fabs(t->tangent.x), std::sqrt(0.5), 1e-9);
+          EXPECT_NEAR(std::fabs(t->tangent.y), std::sqrt(0.5), 1e-9);
+        } else {
+          EXPECT_NEAR(std::fabs(t->tangent.x) * std::fabs(t->tangent.y), 0.0, 1e-9);
+        }
         EXPECT_NEAR(t->tangent.z, 0.0, 1e-9);
       }
       EXPECT_NE(b[0]->direction_code, b[2]->direction_code);
@@ -112,7 +129,7 @@ TEST(SurfacePairMarchProblem, SaddleContactGivesTwoOppositePairsWithTheirSenses)
         const int expected = vec3_dot(m, branch->tangent) > 0.0 ? MARCH_BRANCH_ENTERING : MARCH_BRANCH_LEAVING;
         EXPECT_EQ(branch->direction_code, expected);
         // The image on the saddle (the spline side) is the tangent's image: (du, dv) along (x, y).
-        const ParamDir2 &d = branch->directions[c.a == &f.saddle_patch ? 0 : 1];
+        const ParamDir2 &d = branch->directions[c.a == &f.floor || c.a == &f.ceiling ? 1 : 0];
         EXPECT_NEAR(d.du, branch->tangent.x, 1e-9);
         EXPECT_NEAR(d.dv, branch->tangent.y, 1e-9);
       }
