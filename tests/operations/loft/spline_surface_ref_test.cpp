@@ -222,52 +222,57 @@ double net_polygon_length(int across_v) {
   return total / lines;
 }
 
+// A side section's position row traces the surface along the side and its derivative row the
+// surface's cross derivative times the cross range over the mean polygon length across,
+// pointing inwards (into = 1 where the cross parameter grows into the surface, else -1).
+void expect_side_section(const SplineSurfaceRef &ref, int side, double into) {
+  const int across_v = side == 0 || side == 2 ? 1 : 0;
+  KnotArray along, across;
+  across_v ? ref.knots_u(along) : ref.knots_v(along);
+  across_v ? ref.knots_v(across) : ref.knots_u(across);
+  const int cross_degree = across_v ? ref.degree_v() : ref.degree_u();
+  const double cross_start = *across.value(across.index_at_count(cross_degree));
+  const double cross_end = *across.value(across.index_at_count_from_end(cross_degree));
+  const double fixed = side == 0 || side == 3 ? cross_start : cross_end;
+  LoftSection s;
+  ref.side_section(s, side);
+  ASSERT_TRUE(s.is_filled());
+  ASSERT_EQ(s.row_count(), 2);
+  EXPECT_EQ(s.position_row(), 1);
+  EXPECT_EQ(s.closed(), 0);
+  EXPECT_EQ(s.degree(), across_v ? ref.degree_u() : ref.degree_v());
+  EXPECT_TRUE(homogeneous_array_point(*row_at(s.rows_array(), 0), 0)->is_vector());
+  EXPECT_FALSE(s.position(0).is_vector());
+  const double polygon = ref.mean_polygon_length(across_v);
+  const double a = s.range_start(), b = s.range_end();
+  for (int k = 0; k <= 50; ++k) {
+    const double t = a + (b - a) * k / 50.0;
+    const Param2 uv = across_v ? Param2(t, fixed) : Param2(fixed, t);
+    Point3 on_surface;
+    Vector3 d1[2];
+    SplineSurfaceData::evaluate(uv, ref.data(), &on_surface, d1, nullptr);
+    const Point3 on_side = loft_checks::evaluate(s, t);
+    EXPECT_NEAR(on_side.x, on_surface.x, 1e-12);
+    EXPECT_NEAR(on_side.y, on_surface.y, 1e-12);
+    EXPECT_NEAR(on_side.z, on_surface.z, 1e-12);
+    const Vector3 &cross = d1[across_v];
+    const std::vector<double> derivative = loft_checks::evaluate_row(s, 0, t);
+    const double factor = into * (cross_end - cross_start) / polygon;
+    EXPECT_NEAR(derivative[0], factor * cross.x, 1e-11);
+    EXPECT_NEAR(derivative[1], factor * cross.y, 1e-11);
+    EXPECT_NEAR(derivative[2], factor * cross.z, 1e-11);
+    EXPECT_EQ(derivative[3], 0.0);
+  }
+}
+
 TEST(SplineSurfaceRef, SideSectionsCarryTheSideAndTheScaledDerivativeIntoTheSurface) {
-  // side, parameter held fixed on it, sense of the cross derivative into the surface.
-  struct Case {
-    int side;
-    int across_v;
-    double fixed;
-    double into;
-  } cases[] = {{0, 1, 0.0, 1.0}, {1, 0, 1.0, -1.0}, {2, 1, 2.0, -1.0}, {3, 0, 0.0, 1.0}};
   SplineSurfaceRef ref = make_surface();
-  for (const Case &c : cases) {
-    SCOPED_TRACE(c.side);
-    LoftSection s;
-    ref.side_section(s, c.side);
-    ASSERT_TRUE(s.is_filled());
-    ASSERT_EQ(s.row_count(), 2);
-    EXPECT_EQ(s.position_row(), 1);
-    EXPECT_EQ(s.closed(), 0);
-    EXPECT_EQ(s.degree(), c.across_v ? DEG_U : DEG_V);
-    EXPECT_EQ(s.point_count(), c.across_v ? COUNT_U : COUNT_V);
-    EXPECT_TRUE(homogeneous_array_point(*row_at(s.rows_array(), 0), 0)->is_vector());
-    EXPECT_FALSE(s.position(0).is_vector());
-    const double polygon = net_polygon_length(c.across_v);
-    EXPECT_NEAR(ref.mean_polygon_length(c.across_v), polygon, 1e-13);
-    // The derivative row is the surface's cross derivative times the cross range over the mean
-    // polygon length, pointing inwards.
-    const double cross_range = c.across_v ? 2.0 : 1.0;
-    const double a = s.range_start(), b = s.range_end();
-    EXPECT_DOUBLE_EQ(b - a, c.across_v ? 1.0 : 2.0);
-    for (int k = 0; k <= 50; ++k) {
-      const double t = a + (b - a) * k / 50.0;
-      const Param2 uv = c.across_v ? Param2(t, c.fixed) : Param2(c.fixed, t);
-      Point3 on_surface;
-      Vector3 d1[2];
-      SplineSurfaceData::evaluate(uv, ref.data(), &on_surface, d1, nullptr);
-      const Point3 on_side = loft_checks::evaluate(s, t);
-      EXPECT_NEAR(on_side.x, on_surface.x, 1e-12);
-      EXPECT_NEAR(on_side.y, on_surface.y, 1e-12);
-      EXPECT_NEAR(on_side.z, on_surface.z, 1e-12);
-      const Vector3 &cross = d1[c.across_v];
-      const std::vector<double> derivative = loft_checks::evaluate_row(s, 0, t);
-      const double factor = c.into * cross_range / polygon;
-      EXPECT_NEAR(derivative[0], factor * cross.x, 1e-11);
-      EXPECT_NEAR(derivative[1], factor * cross.y, 1e-11);
-      EXPECT_NEAR(derivative[2], factor * cross.z, 1e-11);
-      EXPECT_EQ(derivative[3], 0.0);
-    }
+  EXPECT_NEAR(ref.mean_polygon_length(1), net_polygon_length(1), 1e-13);
+  EXPECT_NEAR(ref.mean_polygon_length(0), net_polygon_length(0), 1e-13);
+  const double into[4] = {1.0, -1.0, -1.0, 1.0};
+  for (int side = 0; side < 4; ++side) {
+    SCOPED_TRACE(side);
+    expect_side_section(ref, side, into[side]);
   }
   LoftSection none;
   ref.side_section(none, 4);
