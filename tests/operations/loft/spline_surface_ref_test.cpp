@@ -279,6 +279,36 @@ TEST(SplineSurfaceRef, SideSectionsCarryTheSideAndTheScaledDerivativeIntoTheSurf
   EXPECT_FALSE(none.is_filled());
 }
 
+TEST(SplineSurfaceRef, BezierSideDerivativesAreThreeLegsOverTheMeanPolygon) {
+  GenericArray rows(4, &g_generic_array_type, 0);
+  for (int i = 0; i < 4; ++i) {
+    GenericArray row;
+    homogeneous_point_array(row, 4, 4);
+    for (int j = 0; j < 4; ++j) *homogeneous_array_point(row, j) = HomogeneousPoint(net_point(i, j), 0.0);
+    rows.append(&row);
+  }
+  SplineNetInit record{3, 3, 0, rows, knots_of({0, 0, 0, 1, 1, 1}), knots_of({0, 0, 0, 1, 1, 1}), 0, 0};
+  SplineSurfaceRef ref;
+  ASSERT_TRUE(ref.from_net(record));
+  LoftSection s;
+  ref.side_section(s, 0);
+  ASSERT_EQ(s.point_count(), 4);
+  double polygon = 0.0;
+  for (int i = 0; i < 4; ++i)
+    for (int j = 1; j < 4; ++j) {
+      const Point3 a = net_point(i, j - 1), b = net_point(i, j);
+      polygon += std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z)) / 4.0;
+    }
+  for (int i = 0; i < 4; ++i) {
+    const HomogeneousPoint &d = *homogeneous_array_point(*row_at(s.rows_array(), 0), i);
+    const Point3 p0 = net_point(i, 0), p1 = net_point(i, 1);
+    EXPECT_NEAR(d.stored(0), 3.0 * (p1.x - p0.x) / polygon, 1e-13);
+    EXPECT_NEAR(d.stored(1), 3.0 * (p1.y - p0.y) / polygon, 1e-13);
+    EXPECT_NEAR(d.stored(2), 3.0 * (p1.z - p0.z) / polygon, 1e-13);
+    EXPECT_LT(distance(s.position(i), p0), 1e-14);
+  }
+}
+
 TEST(SplineSurfaceRef, SideFlagsReadTheSurfacesCollapsedSides) {
   // Flags on the u ends only: sides 3 (u start) and 1 (u end) are degenerate.
   const Point3 points[4] = {Point3(0, 0, 0), Point3(0, 1, 0), Point3(1, 0, 0), Point3(1, 1, 0)};
