@@ -12,6 +12,7 @@
 #include "geometry/entities/line_curve.h"
 #include "geometry/entities/plane_surface.h"
 #include "geometry/surfaces/plane_def.h"
+#include "model/objects/change_step.h"
 #include "model/objects/object_list.h"
 #include "model/objects/operation_frame.h"
 #include "model/objects/outside_operations.h"
@@ -59,6 +60,9 @@ int run_in_step(std::function<int()> work) {
   SweepCall call(std::move(work));
   OpResult result;
   opframe_run_unjournaled(&result, call);
+  // A failed sweep leaves no half-built body for the host to meet: its step is undone at once
+  // (inside a step of the caller's, with the caller's).
+  if (result.code != OP_SUCCESS && change_step_depth() == 0) change_step_finish();
   g_sweep_last_error = result.code == OP_SUCCESS || result.code == OP_WORKER_FAILED ? 0 : result.code;
   return result.code == OP_SUCCESS ? 1 : 0;
 }

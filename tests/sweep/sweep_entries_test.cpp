@@ -16,6 +16,8 @@
 #include "operations/area_properties.h"
 #include "operations/loops_from_edges.h"
 #include "runtime/message_codes.h"
+#include "runtime/named_option.h"
+#include "sweep/sweep_driver.h"
 #include "tests/model/objects/model_step_fixture.h"
 #include "tests/operations/topology_construction_support.h"
 #include "tests/sweep/sweep_fixtures.h"
@@ -170,6 +172,85 @@ TEST_F(SweepEntriesTest, ARevolveOnEightSegmentsPerTurnIsAPrismRing) {
   const double side_outer = 2 * 2 * std::sin(PI / 8), side_inner = 2 * 1 * std::sin(PI / 8);
   const double octagon = 2 * std::sqrt(2.0);  // area of the unit-circumradius octagon
   EXPECT_NEAR(area_of(body), 8 * 3 * (side_outer + side_inner) + 2 * octagon * (4 - 1), 1e-7);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SweepEntriesTest, ASemicircleOnTheAxisRevolvesIntoASphere) {
+  Body *body = nullptr;
+  HalfEdge *profile = committed([&] {
+    const Point3 centre(0, 0, 0), bottom(0, 0, -1), top(0, 0, 1);
+    const Vector3 down(0, 0, -1);
+    // From the south pole through (1, 0, 0) to the north pole, about the y axis.
+    const UnitVector3 normal(0, -1, 0);
+    PointEntity *points[] = {new PointEntity(bottom), new PointEntity(top)};
+    CurveEntity *curves[] = {new EllipseCurve(&centre, &normal, &down, 1.0)};
+    Body *b = make_wire_body(nullptr, 0, 2, points, curves);
+    body = b;
+    return b->first_wire->first_half_edge;
+  });
+  const Point3 origin(0, 0, 0);
+  const Vector3 z(0, 0, 1);
+  const double turn = 2 * PI;
+  const int exact = 0;
+  ASSERT_EQ(sweep_about_axis(profile, &origin, &z, &turn, &exact, nullptr, 0, 0), 1) << sweep_last_error();
+  EXPECT_EQ(count_body(body).faces, 1) << "the axis edge sweeps no face";
+  EXPECT_NEAR(area_of(body), 4 * PI, 1e-7);
+}
+
+TEST_F(SweepEntriesTest, BadArgumentsRaiseTheirCodesAndChangeNothing) {
+  struct Case {
+    const char *name;
+    std::vector<Point3> corners;
+    bool closed;
+    Vector3 axis;
+    double angle;
+    int code;
+  };
+  const Case cases[] = {
+      {"zero angle", {{1, 0, 0}, {2, 0, 0}, {2, 0, 1}}, true, {0, 0, 1}, 0.0, MSG_SWEEP_BAD_REVOLVE_ANGLE},
+      {"more than a turn", {{1, 0, 0}, {2, 0, 0}, {2, 0, 1}}, true, {0, 0, 1}, 7.0, MSG_SWEEP_BAD_REVOLVE_ANGLE},
+      {"axis off the profile plane", {{1, 0, 0}, {2, 0, 0}, {2, 0, 1}}, true, {0, 1, 0}, 1.0,
+       MSG_SWEEP_AXIS_NOT_IN_PLANE},
+      {"profile across the axis", {{-1, 0, 0}, {2, 0, 0}, {2, 0, 1}}, true, {0, 0, 1}, 1.0,
+       MSG_SWEEP_PROFILE_CROSSES_AXIS},
+      {"open ends on one foot", {{1, 0, 0}, {2, 0, 1}, {1, 0, 0.5e-9}}, false, {0, 0, 1}, 1.0,
+       MSG_SWEEP_PROFILE_ENDS_SAME_FOOT},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Body *body = nullptr;
+    HalfEdge *profile = committed([&] {
+      HalfEdge *h = wire_profile(c.corners, c.closed);
+      body = body_of(h);
+      return h;
+    });
+    const Point3 origin(0, 0, 0);
+    const int exact = 0;
+    EXPECT_EQ(sweep_about_axis(profile, &origin, &c.axis, &c.angle, &exact, nullptr, 0, 0), 0);
+    EXPECT_EQ(sweep_last_error(), c.code);
+    EXPECT_EQ(body->first_region, nullptr) << "rolled back to the wire body";
+    EXPECT_NE(body->first_wire, nullptr);
+  }
+}
+
+TEST_F(SweepEntriesTest, TheMergeOptionOffMergesNothing) {
+  Body *body = nullptr;
+  HalfEdge *profile = committed([&] {
+    HalfEdge *h = wire_profile({{1, 0, 0}, {2, 0, 0}, {2, 0, 3}, {1, 0, 3}}, true);
+    body = body_of(h);
+    return h;
+  });
+  NamedOption merge_off(SWEEP_MERGE_OPTION_NAME, 0);
+  const Point3 origin(0, 0, 0);
+  const Vector3 z(0, 0, 1);
+  const double half = PI;
+  const int exact = 0;
+  ASSERT_EQ(sweep_about_axis(profile, &origin, &z, &half, &exact, nullptr, 0, 0), 1) << sweep_last_error();
+  expect_valid(body);
+  EXPECT_EQ(count_body(body).faces, 6);
 }
 
 }  // namespace
