@@ -26,6 +26,7 @@
 #include "runtime/interval.h"
 #include "runtime/transform.h"
 #include "spline/curves/param_curve_data.h"
+#include "spline/curves/spline_curve_data.h"
 #include "tests/geometry/entities/entity_step_test_support.h"
 #include "tests/pointeval/curve_surface_fixtures.h"
 #include "tests/support/point_distance.h"
@@ -50,6 +51,7 @@ class SupportEdgeCurvesTest : public EntityStepTest {
     Face *floor_faces[2];  // across e1 and e2
     Face *wall_face;       // across e3
     Point3 edge_ends[2][2];  // e1 and e2, from start vertex to end vertex
+    Point3 data_ends[2][2];  // where the splines of e1's and e2's curves start and end
   };
 
   static Point3 at(double x, double y) { return Point3(x, y, 0.0); }
@@ -143,6 +145,10 @@ class SupportEdgeCurvesTest : public EntityStepTest {
     s.edge_ends[0][1] = corners[1];
     s.edge_ends[1][0] = corners[1];
     s.edge_ends[1][1] = corners[2];
+    s.data_ends[0][0] = at(1, 0);
+    s.data_ends[0][1] = at(0, 0);
+    s.data_ends[1][0] = at(1, 1);
+    s.data_ends[1][1] = at(1, 0);
     change_step_end(1, 0);
     return s;
   }
@@ -253,6 +259,14 @@ TEST_F(SupportEdgeCurvesTest, EachEdgeOnTheSupportGivesOneContactRecord) {
       const Point3 &to = s.edge_ends[e][e == 0 ? 0 : 1];
       EXPECT_LT(distance(first, moved(from, t)), 1e-9);
       EXPECT_LT(distance(last, moved(to, t)), 1e-9);
+      // After a reversed match its spline runs against the edge curve's, and its handle turns it
+      // back.
+      Interval data_range;
+      SplineCurveData::param_range(data_range, curve.spline());
+      Point3 data_first;
+      SplineCurveData::point_at(data_first, data_range.low, curve.spline());
+      const bool same_sense = c.kind == SSI_SAME_NORMALS;
+      EXPECT_LT(distance(data_first, moved(s.data_ends[e][same_sense ? 0 : 1], t)), 1e-9);
 
       // Its surfaces are A and B, and its parameter curves put its points on them: always on the
       // supported surface, on the floor only when the floor is a spline surface.
