@@ -6,9 +6,10 @@
 // of each answer's curve samples from the two fields ("ours_off" samples our spline itself,
 // "peer_off" the peer's curves). Ours runs at the peer's tolerance and at a tighter one where
 // ours_off is no larger than peer_off. The same pair also goes through ssi_intersect on both of
-// its roads for spline pairs: the default one (the general intersector, "bicubic_pair_ssi", beside
-// the peer at the same tolerance) and the marching one (options off, "bicubic_pair_ssi_march"),
-// which reports the error it raises where it is not built.
+// its roads for spline pairs: the default one (the general intersector, "bicubic_pair_ssi", at the
+// kernel's fit tolerance and at a tighter one, beside the peer at the kernel's) and the marching
+// one (options off, "bicubic_pair_ssi_march"), which reports the error it raises where it is not
+// built.
 
 #include <benchmark/benchmark.h>
 
@@ -151,27 +152,35 @@ void BM_KernelSplinePair(benchmark::State &state) {
 }
 BENCHMARK(BM_KernelSplinePair)->Name("spl/bicubic_pair")->Arg(5)->Arg(8)->Unit(benchmark::kMillisecond);
 
-// Sets the spline pairs' road options for one run and gives them their values back.
-class RoadOptions {
+// Sets the spline pairs' road options and the fit tolerance for one run and gives them their
+// values back.
+class RoadSettings {
  public:
-  explicit RoadOptions(int value)
-      : analytic_(opt_ssi_analytic_second.int_value), spline_(opt_ssi_spline_second.int_value) {
+  RoadSettings(int value, double fit_tolerance)
+      : analytic_(opt_ssi_analytic_second.int_value),
+        spline_(opt_ssi_spline_second.int_value),
+        fit_tolerance_(g_fit_tolerance) {
     opt_ssi_analytic_second.set_int(value);
     opt_ssi_spline_second.set_int(value);
+    g_fit_tolerance = fit_tolerance;
   }
-  ~RoadOptions() {
+  ~RoadSettings() {
     opt_ssi_analytic_second.set_int(analytic_);
     opt_ssi_spline_second.set_int(spline_);
+    g_fit_tolerance = fit_tolerance_;
   }
 
  private:
   int analytic_, spline_;
+  double fit_tolerance_;
 };
 
-// The argument is the options' value: 1 the default road, 0 the marching road.
+// The arguments are the options' value (1 the default road, 0 the marching road) and the fit
+// tolerance's negative decimal exponent: 6 the kernel's, 8 where our samples come as close to the
+// fields as the peer's.
 void BM_KernelSplinePairDispatched(benchmark::State &state) {
   Pair &pair = the_pair();
-  const RoadOptions road(static_cast<int>(state.range(0)));
+  const RoadSettings road(static_cast<int>(state.range(0)), std::pow(10.0, -static_cast<double>(state.range(1))));
   SurfaceIntersection *first = nullptr;
   try {
     first = pair.dispatch();
@@ -193,8 +202,12 @@ void BM_KernelSplinePairDispatched(benchmark::State &state) {
   state.SetItemsProcessed(state.iterations());
   state.counters["ours_off"] = worst;
 }
-BENCHMARK(BM_KernelSplinePairDispatched)->Name("spl/bicubic_pair_ssi")->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_KernelSplinePairDispatched)->Name("spl/bicubic_pair_ssi_march")->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KernelSplinePairDispatched)
+    ->Name("spl/bicubic_pair_ssi")
+    ->Args({1, 6})
+    ->Args({1, 8})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KernelSplinePairDispatched)->Name("spl/bicubic_pair_ssi_march")->Args({0, 6})->Unit(benchmark::kMillisecond);
 
 #ifdef BENCH_WITH_OCCT
 
@@ -246,11 +259,16 @@ void BM_OcctSplinePair(benchmark::State &state) { run_peer(state, TOLERANCE, the
 // The peer runs at TOLERANCE under both arguments, so that each of our runs has its peer beside it.
 BENCHMARK(BM_OcctSplinePair)->Name("occt/bicubic_pair")->Arg(5)->Arg(8)->Unit(benchmark::kMillisecond);
 
-// Beside the default road, at its tolerance; the argument only pairs the run with ours.
+// Beside the default road, at the kernel's fit tolerance under both arguments, which only pair
+// the runs with ours.
 void BM_OcctSplinePairAtFitTolerance(benchmark::State &state) {
   run_peer(state, g_fit_tolerance, the_pair().dispatch());
 }
-BENCHMARK(BM_OcctSplinePairAtFitTolerance)->Name("occt/bicubic_pair_ssi")->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OcctSplinePairAtFitTolerance)
+    ->Name("occt/bicubic_pair_ssi")
+    ->Args({1, 6})
+    ->Args({1, 8})
+    ->Unit(benchmark::kMillisecond);
 
 #endif
 
