@@ -117,7 +117,7 @@ SurfaceIntersection *contact_record(const HalfEdge *h, const ContactSetting &set
   return record;
 }
 
-// 1 when some use of h's edge other than h lies on a face whose surface, placed by t and taken
+// True when some use of h's edge other than h lies on a face whose surface, placed by t and taken
 // with that face's sense, is the other surface in either sense. The partner ring is followed from
 // h until it comes back to h or ends.
 bool edge_meets_other_surface(HalfEdge *h, const Transform *t, SurfaceEntity *other) {
