@@ -5,12 +5,17 @@
 // must give two branches within each other's reach, and the counters report the largest distance
 // of each answer's curve samples from the two fields ("ours_off" samples our spline itself,
 // "peer_off" the peer's curves). Ours runs at the peer's tolerance and at a tighter one where
-// ours_off is no larger than peer_off.
+// ours_off is no larger than peer_off. The same pair also goes through ssi_intersect on both of
+// its roads for spline pairs: the default one (the general intersector, "bicubic_pair_ssi", at the
+// kernel's fit tolerance and at a tighter one, beside the peer at the kernel's) and the marching
+// one (options off, "bicubic_pair_ssi_march"), which reports the error it raises where it is not
+// built.
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "geometry/curves/curve_def.h"
@@ -20,9 +25,13 @@
 #include "pointeval/spline_surface_adaptor.h"
 #include "pointeval/surface_adaptor.h"
 #include "pointeval/surface_pair_problem.h"
+#include "platform/structured_exception.h"
+#include "runtime/named_option.h"
 #include "runtime/tolerance.h"
 #include "spline/curves/spline_curve_data.h"
 #include "spline/surfaces/spline_surface_data.h"
+#include "surfint/ssi_general_intersector.h"
+#include "surfint/ssi_intersect.h"
 
 #if defined(KERNEL_BENCH_OCCT_INTSS) && __has_include(<GeomAPI_IntSS.hxx>)
 #include <Geom_BSplineSurface.hxx>
@@ -81,6 +90,8 @@ struct Pair {
     problem.results = nullptr;
     return list;
   }
+  // Through the dispatcher, on the road the options choose.
+  SurfaceIntersection *dispatch() { return ssi_intersect(&a, nullptr, nullptr, &b, nullptr, nullptr, nullptr); }
   // The larger distance of the point from the two fields, along z (the fields are graphs).
   double off(const Point3 &x) {
     Point3 pa, pb;
@@ -102,19 +113,13 @@ int curve_count(const SurfaceIntersection *list) {
   return n;
 }
 
-// The argument is the tolerance's negative decimal exponent: 5 the peer's tolerance, 8 where our
-// samples come as close to the fields as the peer's.
-void BM_KernelSplinePair(benchmark::State &state) {
-  Pair &pair = the_pair();
-  const double tol = std::pow(10.0, -static_cast<double>(state.range(0)));
-  SurfaceIntersection *first = pair.intersect(tol);
-  if (curve_count(first) != 2) state.SkipWithError("not two branches");
+// The largest distance of the spline samples of the list's curves from the two fields.
+double spline_off(Pair &pair, const SurfaceIntersection *list) {
   double worst = 0.0;
-  for (const SurfaceIntersection *r = first; r != nullptr; r = r->next) {
+  for (const SurfaceIntersection *r = list; r != nullptr; r = r->next) {
     if (r->curve == nullptr) continue;
     Interval range;
     r->curve->param_range(&range, nullptr);
-    // The spline itself, not the curve's exact evaluation onto both surfaces.
     const SplineCurveData *spline = static_cast<const SplineCurveDef *>(r->curve)->spline();
     for (int k = 0; k <= SAMPLES; ++k) {
       Point3 x;
@@ -122,6 +127,18 @@ void BM_KernelSplinePair(benchmark::State &state) {
       worst = std::fmax(worst, pair.off(x));
     }
   }
+  return worst;
+}
+
+// The argument is the tolerance's negative decimal exponent: 5 the peer's tolerance, 8 where our
+// samples come as close to the fields as the peer's.
+void BM_KernelSplinePair(benchmark::State &state) {
+  Pair &pair = the_pair();
+  const double tol = std::pow(10.0, -static_cast<double>(state.range(0)));
+  SurfaceIntersection *first = pair.intersect(tol);
+  if (curve_count(first) != 2) state.SkipWithError("not two branches");
+  // The spline itself, not the curve's exact evaluation onto both surfaces.
+  const double worst = spline_off(pair, first);
   lib_free_surface_intersections(&first);
   for (auto _ : state) {
     // Freeing the list consumes it. No DoNotOptimize(list) on the pointer whose address is then
@@ -134,6 +151,63 @@ void BM_KernelSplinePair(benchmark::State &state) {
   state.counters["ours_off"] = worst;
 }
 BENCHMARK(BM_KernelSplinePair)->Name("spl/bicubic_pair")->Arg(5)->Arg(8)->Unit(benchmark::kMillisecond);
+
+// Sets the spline pairs' road options and the fit tolerance for one run and gives them their
+// values back.
+class RoadSettings {
+ public:
+  RoadSettings(int value, double fit_tolerance)
+      : analytic_(opt_ssi_analytic_second.int_value),
+        spline_(opt_ssi_spline_second.int_value),
+        fit_tolerance_(g_fit_tolerance) {
+    opt_ssi_analytic_second.set_int(value);
+    opt_ssi_spline_second.set_int(value);
+    g_fit_tolerance = fit_tolerance;
+  }
+  ~RoadSettings() {
+    opt_ssi_analytic_second.set_int(analytic_);
+    opt_ssi_spline_second.set_int(spline_);
+    g_fit_tolerance = fit_tolerance_;
+  }
+
+ private:
+  int analytic_, spline_;
+  double fit_tolerance_;
+};
+
+// The arguments are the options' value (1 the default road, 0 the marching road) and the fit
+// tolerance's negative decimal exponent: 6 the kernel's, 8 where our samples come as close to the
+// fields as the peer's.
+void BM_KernelSplinePairDispatched(benchmark::State &state) {
+  Pair &pair = the_pair();
+  const RoadSettings road(static_cast<int>(state.range(0)), std::pow(10.0, -static_cast<double>(state.range(1))));
+  SurfaceIntersection *first = nullptr;
+  try {
+    first = pair.dispatch();
+  } catch (const PlatformException &error) {
+    state.SkipWithError(("the road raised " + std::to_string(error.code())).c_str());
+    return;
+  }
+  const int branches = curve_count(first);
+  const double worst = spline_off(pair, first);
+  lib_free_surface_intersections(&first);
+  if (branches != 2) {
+    state.SkipWithError("not two branches");
+    return;
+  }
+  for (auto _ : state) {
+    SurfaceIntersection *list = pair.dispatch();
+    lib_free_surface_intersections(&list);
+  }
+  state.SetItemsProcessed(state.iterations());
+  state.counters["ours_off"] = worst;
+}
+BENCHMARK(BM_KernelSplinePairDispatched)
+    ->Name("spl/bicubic_pair_ssi")
+    ->Args({1, 6})
+    ->Args({1, 8})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KernelSplinePairDispatched)->Name("spl/bicubic_pair_ssi_march")->Args({0, 6})->Unit(benchmark::kMillisecond);
 
 #ifdef BENCH_WITH_OCCT
 
@@ -151,11 +225,12 @@ Handle(Geom_BSplineSurface) peer_field(double (*height)(double, double)) {
   return new Geom_BSplineSurface(net, knots, knots, mults, mults, 3, 3);
 }
 
-void BM_OcctSplinePair(benchmark::State &state) {
+// The peer at tol on the same B-splines, once its answer is checked against ours (the list, which
+// is freed): two branches within each other's reach.
+void run_peer(benchmark::State &state, double tol, SurfaceIntersection *ours) {
   Pair &pair = the_pair();
   const Handle(Geom_BSplineSurface) a = peer_field(trough), b = peer_field(sheet);
-  GeomAPI_IntSS check(a, b, TOLERANCE);
-  SurfaceIntersection *ours = pair.intersect();
+  GeomAPI_IntSS check(a, b, tol);
   const bool agree = check.IsDone() && ssi_peer::joined_curve_count(check, 10 * TOLERANCE) == 2 &&
                      curve_count(ours) == 2 && ssi_peer::hausdorff_distance(ours, check, SAMPLES) < 10 * TOLERANCE;
   lib_free_surface_intersections(&ours);
@@ -172,15 +247,28 @@ void BM_OcctSplinePair(benchmark::State &state) {
     }
   }
   for (auto _ : state) {
-    GeomAPI_IntSS peer(a, b, TOLERANCE);
+    GeomAPI_IntSS peer(a, b, tol);
     benchmark::DoNotOptimize(peer.NbLines());
   }
   state.SetItemsProcessed(state.iterations());
   state.counters["agree"] = 1.0;
   state.counters["peer_off"] = worst;
 }
+
+void BM_OcctSplinePair(benchmark::State &state) { run_peer(state, TOLERANCE, the_pair().intersect()); }
 // The peer runs at TOLERANCE under both arguments, so that each of our runs has its peer beside it.
 BENCHMARK(BM_OcctSplinePair)->Name("occt/bicubic_pair")->Arg(5)->Arg(8)->Unit(benchmark::kMillisecond);
+
+// Beside the default road, at the kernel's fit tolerance under both arguments, which only pair
+// the runs with ours.
+void BM_OcctSplinePairAtFitTolerance(benchmark::State &state) {
+  run_peer(state, g_fit_tolerance, the_pair().dispatch());
+}
+BENCHMARK(BM_OcctSplinePairAtFitTolerance)
+    ->Name("occt/bicubic_pair_ssi")
+    ->Args({1, 6})
+    ->Args({1, 8})
+    ->Unit(benchmark::kMillisecond);
 
 #endif
 

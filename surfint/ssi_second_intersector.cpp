@@ -25,13 +25,18 @@
 
 const char *const SUPPORTED_SURFACE_TYPE_NAME = "DefSupportedSurface";
 
-int ssi_second_pair_refused(const SurfaceDef *s, const SurfaceDef *other) {
-  if (s == nullptr || other == nullptr || s->kind() != SURF_SPLINE) return 0;
+const SplineSurfaceImpl *ssi_supported_surface(const SurfaceDef *s) {
+  if (s == nullptr || s->kind() != SURF_SPLINE) return nullptr;
   const SplineSurfaceImpl *impl = static_cast<const SplineSurfaceDef *>(s)->implementation();
-  if (impl == nullptr || std::strcmp(impl->class_name(), SUPPORTED_SURFACE_TYPE_NAME) != 0) return 0;
+  if (impl == nullptr || std::strcmp(impl->class_name(), SUPPORTED_SURFACE_TYPE_NAME) != 0) return nullptr;
   const CurveDef *curve = impl->defining_curve();
-  if (curve == nullptr || curve->kind() != CURVE_SPLINE) return 0;
-  const auto *spline = static_cast<const SplineCurveDef *>(curve);
+  return curve != nullptr && curve->kind() == CURVE_SPLINE ? impl : nullptr;
+}
+
+int ssi_second_pair_refused(const SurfaceDef *s, const SurfaceDef *other) {
+  const SplineSurfaceImpl *impl = ssi_supported_surface(s);
+  if (impl == nullptr || other == nullptr) return 0;
+  const auto *spline = static_cast<const SplineCurveDef *>(impl->defining_curve());
   const SurfaceDef *first = spline->surface1();
   const SurfaceDef *second = spline->surface2();
   if (first == nullptr || second == nullptr) return 0;

@@ -10,6 +10,7 @@ class CurveDef;
 class CurveSurfaceIntersector;
 class IntersectorSolution;
 class PointRecord;
+class SplineSurfaceImpl;
 class SurfaceDef;
 struct Param2;
 struct Point3;
@@ -25,6 +26,10 @@ extern const char *const SUPPORTED_SURFACE_TYPE_NAME;
 // smaller. Raises 38001 for a pair ssi_second_pair_refused refuses, in either order.
 SurfaceIntersection *ssi_second_intersector(const SurfaceDef *a, const SurfaceDef *b, const Box3 *box,
                                             double tolerance);
+
+// The implementation of s when s is a spline surface of the class SUPPORTED_SURFACE_TYPE_NAME whose
+// defining curve is a spline curve; null otherwise (also for null).
+const SplineSurfaceImpl *ssi_supported_surface(const SurfaceDef *s);
 
 // 1 when s is a spline surface of the class SUPPORTED_SURFACE_TYPE_NAME whose defining curve is a
 // spline curve on two surfaces, and other equals one of them; 0 otherwise (also for null).

@@ -15,6 +15,10 @@ namespace {
 // range's end, so that the fitter closes the ring.
 constexpr int PROJECTION_SAMPLES = 7;
 constexpr double PROJECTION_SAMPLE_STEPS = 6.0;
+// The fitter measures each span at its midpoint only; with the node derivatives estimated from
+// the spans, a span's error peaks off its midpoint, up to about a fifth above what the midpoint
+// shows. Fitting to this share of the tolerance keeps the whole image within it.
+constexpr double PROJECTION_FIT_SHARE = 0.5;
 
 // value moved by whole periods to within half a period of previous.
 double unwrap_toward(double value, double previous, double period) {
@@ -54,7 +58,9 @@ void ParamCurveDef::from_projection(const CurveDef *curve, const SurfaceDef *sur
     if (period_v > 0.0) uv[k].v = unwrap_toward(uv[k].v, uv[k - 1].v, period_v);
   }
   ProjectedCurveFitter fitter(curve, &range, surface, nullptr, 1, periodic ? -PROJECTION_SAMPLES : PROJECTION_SAMPLES,
-                              points, derivatives, uv, nullptr, tolerance);
+                              points, derivatives, uv, nullptr, PROJECTION_FIT_SHARE * tolerance);
+  // The image is read at the curve's own parameter, so the fit keeps it.
+  fitter.keep_driving_parameter();
   fitter.set_samples(params, points, derivatives);
   fitter.fit(nullptr);
   ParamCurveData *image = fitter.fitted_param_curve(0);

@@ -27,8 +27,14 @@ int ProjectedCurveFitter::refine_sample(double, CurveFitSample *sample) {
   const Point3 p = sample->point->position;
   Point3 c;
   UnitVector3 a;
-  double u = 0.0;
-  driving_curve_->project_point(&p, &c, &a, nullptr, nullptr, &u);
+  double u = sample->t;
+  if (keep_parameter_) {
+    Vector3 d;
+    driving_curve_->evaluate(u, &c, &d, nullptr, 0, 0);
+    vec3_normalise(a, d);
+  } else {
+    driving_curve_->project_point(&p, &c, &a, nullptr, nullptr, &u);
+  }
   const int own = side_ == 1 ? 0 : 1;
   const SurfaceDef *surface = surfaces[own].surface;
   Point3 g;
@@ -37,16 +43,18 @@ int ProjectedCurveFitter::refine_sample(double, CurveFitSample *sample) {
   surface->project_point(&c, &g, &h, nullptr, &sample->params[own], &uv);
   Vector3 lift, sideways;
   if (vec3_length(vec3_cross(sideways, point3_diff(lift, c, g), h)) >= g_resolution) return 0;
-  // A sample away from the driving curve (a midpoint of the fit) is not below the driving point
-  // nearest to it: its foot slides along the curve into the plane through the sample across
-  // the curve. A sample on the driving curve is there already.
   Vector3 moving;
   projected_foot_direction(moving, c, a, surface, g, h, &uv);
-  UnitVector3 across;
-  vec3_normalise(across, moving);
-  if (projected_foot_in_plane(driving_curve_, surface, p, across, &u, &uv, &g, &moving) !=
-      ProjectedFoot::SETTLED)
-    return 0;
+  // A sample away from the driving curve (a midpoint of the fit) is not below the driving point
+  // nearest to it: unless the parameter is kept, its foot slides along the curve into the plane
+  // through the sample across the curve. A sample on the driving curve is there already.
+  if (!keep_parameter_) {
+    UnitVector3 across;
+    vec3_normalise(across, moving);
+    if (projected_foot_in_plane(driving_curve_, surface, p, across, &u, &uv, &g, &moving) !=
+        ProjectedFoot::SETTLED)
+      return 0;
+  }
   sample->point->position = g;
   sample->params[own] = uv;
   // The fit carries a parameter curve on every surface it is given, so the other surface's

@@ -20,6 +20,12 @@ class ProjectedCurveFitter final : public CurveFitter {
                        const Param2 *start_params, const Param2 *second_start_params,
                        double tolerance);
 
+  // From now on the fit's parameter is the driving curve's: each sample goes to the projection
+  // of the driving point at its own parameter, so the sample parameters given must be the
+  // driving curve's. For an image wanted at the curve's parameter (a curve lying on the
+  // surface); otherwise a sample goes to the foot nearest it, wherever that lies on the curve.
+  void keep_driving_parameter() { keep_parameter_ = true; }
+
   // The sample's foot on the driving curve projected onto the side's surface; 0 when that
   // foot does not lie straight above its own foot (it is held at the surface's boundary).
   int refine_sample(double tolerance, CurveFitSample *sample) override;
@@ -29,4 +35,5 @@ class ProjectedCurveFitter final : public CurveFitter {
   const CurveDef *driving_curve_;
   Interval driving_range_;
   int side_;
+  bool keep_parameter_ = false;
 };

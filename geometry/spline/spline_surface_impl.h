@@ -106,6 +106,8 @@ class SplineSurfaceImpl : public SharedImpl {
   virtual int is_left_handed() const { return 0; }
   // The spline curve the surface is built along, for the kinds that keep one; null otherwise.
   virtual const CurveDef *defining_curve() const { return nullptr; }
+  // The first number of such a kind's own data; its callers read only its sign. 0 otherwise.
+  virtual double defining_value() const { return 0.0; }
   // The curve of constant v running in u (constant u running in v) of the owner handle, as a new
   // heap definition.
   virtual CurveDef *iso_curve_at_v(double v, const SplineSurfaceDef *owner) const;

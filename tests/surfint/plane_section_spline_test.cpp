@@ -22,10 +22,8 @@
 #include <Adaptor3d_TopolTool.hxx>
 #include <Contap_Contour.hxx>
 #include <GeomAdaptor_Surface.hxx>
-#include <Geom_BSplineSurface.hxx>
-#include <TColStd_Array1OfInteger.hxx>
-#include <TColStd_Array1OfReal.hxx>
-#include <TColgp_Array2OfPnt.hxx>
+
+#include "tests/support/spline_surface_occt.h"
 #define OUTLINE_TEST_WITH_OCCT 1
 #endif
 
@@ -139,27 +137,6 @@ TEST(PlaneSectionSpline, AViewFromAboveAndAnEmptyHandleSeeNoOutline) {
 
 #ifdef OUTLINE_TEST_WITH_OCCT
 
-// The holder's bicubic as the peer's B-spline surface (clamped uniform knots over [0, 1]).
-Handle(Geom_Surface) occt_surface(int spans, SplineSurfaceData *data) {
-  const int n = spans + 3;
-  TColgp_Array2OfPnt poles(1, n, 1, n);
-  for (int i = 0; i < n; ++i)
-    for (int j = 0; j < n; ++j) {
-      Point3 p;
-      double weight = 1.0;
-      int rational = 0, dimension = 0;
-      SplineSurfaceData::control_point(data, i, j, &p, &weight, &rational, &dimension);
-      poles.SetValue(i + 1, j + 1, gp_Pnt(p.x, p.y, p.z));
-    }
-  TColStd_Array1OfReal knots(1, spans + 1);
-  TColStd_Array1OfInteger mults(1, spans + 1);
-  for (int i = 0; i <= spans; ++i) {
-    knots.SetValue(i + 1, static_cast<double>(i) / spans);
-    mults.SetValue(i + 1, i == 0 || i == spans ? 4 : 1);
-  }
-  return new Geom_BSplineSurface(poles, knots, knots, mults, mults, 3, 3);
-}
-
 // Parallel views of the bump and the sheet through Contap_Contour: every point of the peer's
 // walked lines lies within 1e-6 of one of our curves, and every one of our curves passes within
 // 1e-6 of the peer's points.
@@ -167,12 +144,11 @@ TEST(PlaneSectionSpline, TheOutlinesAreThePeersContours) {
   struct Case {
     const char *name;
     SplineSurfaceData *(*make)();
-    int spans;
     Vector3 direction;
   };
   const Case cases[] = {
-      {"bump", bump, 1, Vector3(1.0, 0.3, -0.2)},
-      {"wavy sheet", wavy_sheet, 16, Vector3(1.0, 0.2, -0.25)},
+      {"bump", bump, Vector3(1.0, 0.3, -0.2)},
+      {"wavy sheet", wavy_sheet, Vector3(1.0, 0.2, -0.25)},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -180,7 +156,7 @@ TEST(PlaneSectionSpline, TheOutlinesAreThePeersContours) {
     const SectionPlane view(c.direction);
     Outline o;
     o.records = plane_section(&surface, &view, nullptr, nullptr);
-    Handle(GeomAdaptor_Surface) adaptor = new GeomAdaptor_Surface(occt_surface(c.spans, surface.spline()));
+    Handle(GeomAdaptor_Surface) adaptor = new GeomAdaptor_Surface(occt_spline::peer_surface(surface.spline()));
     Handle(Adaptor3d_TopolTool) domain = new Adaptor3d_TopolTool(adaptor);
     Contap_Contour contour(gp_Vec(c.direction.x, c.direction.y, c.direction.z));
     contour.Perform(adaptor, domain);

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <new>
 #include <numbers>
 
 #include "geometry/curves/line_def.h"
@@ -68,6 +69,33 @@ TEST(SsiGeneralOptions, RegisteredAtLoadWithTheirKindsAndValues) {
   EXPECT_EQ(opt_march_start_step.double_value, SSI_MARCH_START_STEP);
   // Looked up at every call, never registered.
   EXPECT_EQ(option_find("ssi_torus_seeds_off"), nullptr);
+}
+
+// Unload destroys the three records in the reverse order of their definitions: each one is
+// unlinked, so lookups after it find nothing under its name while the rest of the list, the
+// kernel's other options and the three still alive, is found as before. Loading again links them
+// anew with their kinds and values. The records are destroyed and made again in place, as the
+// library's unload and load would.
+TEST(SsiGeneralOptions, UnloadUnlinksThemInReverseAndLoadLinksThemAgain) {
+  NamedOption *const in_order[] = {&opt_ssi_analytic_second, &opt_ssi_spline_second, &opt_march_start_step};
+  const char *const names[] = {"ssi_analytic_second", "ssi_spline_second", "march_start_step"};
+  NamedOption *const neighbour = option_find("spline_surface_brief_print");
+  ASSERT_NE(neighbour, nullptr);
+  for (int gone = 2; gone >= 0; --gone) {
+    SCOPED_TRACE(names[gone]);
+    in_order[gone]->~NamedOption();
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(option_find(names[k]), k < gone ? in_order[k] : nullptr) << names[k];
+    EXPECT_EQ(option_find("spline_surface_brief_print"), neighbour);
+  }
+  new (&opt_ssi_analytic_second) NamedOption("ssi_analytic_second", 1);
+  new (&opt_ssi_spline_second) NamedOption("ssi_spline_second", 1);
+  new (&opt_march_start_step) NamedOption("march_start_step", SSI_MARCH_START_STEP);
+  for (int k = 0; k < 3; ++k) EXPECT_EQ(option_find(names[k]), in_order[k]) << names[k];
+  EXPECT_TRUE(opt_ssi_analytic_second.is_on());
+  EXPECT_TRUE(opt_ssi_spline_second.is_on());
+  EXPECT_EQ(opt_march_start_step.kind, OPTION_DOUBLE);
+  EXPECT_EQ(opt_march_start_step.double_value, SSI_MARCH_START_STEP);
+  EXPECT_EQ(option_find("spline_surface_brief_print"), neighbour);
 }
 
 // The unit sphere and the plane z = 0.5 as a bicubic over [-1.5, 1.5]^2 (normal +z): the circle

@@ -227,14 +227,11 @@ TEST(SsiSecondStartPoint, NeverGivesOne) {
 TEST(SsiSecondIntersector, SphereAgainstAFlatPatchHandsOnBothParameterCurves) {
   const Point3 origin(0, 0, 0);
   const SphereDef sphere(&origin, 1.0);
-  // The sphere's image of the whole circle is fitted only to about 1.5e-4 between its knots: it
-  // is checked on the open arcs alone.
   struct Case {
     double h;
     int records;
-    bool sphere_image_checked;
   };
-  for (const auto &[h, records, sphere_image_checked] : {Case{1.5, 1, false}, Case{0.75, 4, true}}) {
+  for (const auto &[h, records] : {Case{1.5, 1}, Case{0.75, 4}}) {
     SplineSurfaceDef patch(spline_pair_fixture::square_patch(h, 1, [](int, int) { return 0.5; }));
     for (const bool sphere_first : {true, false}) {
       SCOPED_TRACE(testing::Message() << "h " << h << (sphere_first ? " sphere first" : " patch first"));
@@ -259,7 +256,6 @@ TEST(SsiSecondIntersector, SphereAgainstAFlatPatchHandsOnBothParameterCurves) {
           EXPECT_NEAR(std::hypot(p.x, p.y), std::sqrt(0.75), allowed);
           EXPECT_LE(std::fmax(std::fabs(p.x), std::fabs(p.y)), h + allowed);
           for (const auto &[pc, surface] : {std::pair{r->param_curve_a, a}, std::pair{r->param_curve_b, b}}) {
-            if (surface->kind() != SURF_SPLINE && !sphere_image_checked) continue;
             Param2 uv;
             Point3 q;
             surface->point_at_param(&q, pc->uv_at(&uv, t));

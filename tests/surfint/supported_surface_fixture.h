@@ -1,7 +1,7 @@
 #pragma once
 // A test-only spline surface of the supported class: built along a spline curve that lies on two
-// surfaces. Only the class name and the defining curve matter; the surface itself is the plain
-// spline it is given.
+// surfaces. Only the class name, the defining curve and the defining value matter; the surface
+// itself is the plain spline it is given.
 
 #include "geometry/spline/spline_curve_def.h"
 #include "geometry/spline/spline_surface_impl.h"
@@ -13,13 +13,19 @@ namespace supported_fixture {
 
 class SupportedSurfaceImpl final : public SplineSurfaceImpl {
  public:
-  SupportedSurfaceImpl(SplineSurfaceData *spline, const SplineCurveDef &curve_)
-      : SplineSurfaceImpl(spline, 0.0), curve(curve_) {}
+  SupportedSurfaceImpl(SplineSurfaceData *spline, const SplineCurveDef &curve_, double value_ = 1.0)
+      : SplineSurfaceImpl(spline, 0.0), curve(curve_), value(value_) {}
   const char *class_name() const override { return SUPPORTED_SURFACE_TYPE_NAME; }
   void save() const override {}
   SupportedSurfaceImpl *clone() const override {
-    return new SupportedSurfaceImpl(SplineSurfaceData::copy(spline), curve);
+    return new SupportedSurfaceImpl(SplineSurfaceData::copy(spline), curve, value);
   }
+  // The defining curve, and with it its supports, moves with the surface.
+  void transform(const Transform *t) override {
+    curve.transform(t);
+    SplineSurfaceImpl::transform(t);
+  }
+  double defining_value() const override { return value; }
   int split_u(double, SplineSurfaceImplPair *) override { return 0; }
   int split_v(double, SplineSurfaceImplPair *) override { return 0; }
   Param2 *param_of_point(Param2 *out, const Point3 *p, const Param2 *guess) const override {
@@ -32,6 +38,7 @@ class SupportedSurfaceImpl final : public SplineSurfaceImpl {
   const CurveDef *defining_curve() const override { return &curve; }
 
   SplineCurveDef curve;
+  double value;
 };
 
 }  // namespace supported_fixture

@@ -1,6 +1,6 @@
 // The parameter-space image of a curve lying on a surface: its points map back onto the curve
-// within the fit tolerance, and it runs on without a jump where the curve crosses the surface's
-// seam.
+// within the fit tolerance, at the curve's own parameter even where the curve's speed varies, and
+// it runs on without a jump where the curve crosses the surface's seam.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,11 +9,13 @@
 
 #include "geometry/curves/ellipse_def.h"
 #include "geometry/curves/param_curve_def.h"
+#include "geometry/spline/spline_curve_def.h"
 #include "geometry/surfaces/cone_def.h"
 #include "geometry/surfaces/plane_def.h"
 #include "geometry/surfaces/sphere_def.h"
 #include "runtime/interval.h"
 #include "runtime/tolerance.h"
+#include "spline/curves/spline_curve_data.h"
 #include "tests/geometry/spline/spline_curve_fixtures.h"
 
 namespace {
@@ -75,6 +77,59 @@ TEST(ParamCurveProjection, TheImageLiesOnTheCurveAndRunsOnAcrossSeams) {
       // A circle's image moves by about its parameter length over the range; a seam jump would
       // move a whole period at once.
       EXPECT_LT(largest_step, 0.05);
+    }
+  }
+}
+
+// The image read at the curve's parameter s gives the point C(s) itself, not merely a point of
+// the curve, at every parameter between the fit's knots: on curves whose speed varies along them,
+// closed (a rational spline circle on the sphere it girds, a flat ellipse) and open (a line on a
+// cylinder whose parameter crowds at one end).
+TEST(ParamCurveProjection, TheImageFollowsTheCurvesOwnParameter) {
+  const Point3 origin(0, 0, 0);
+  const UnitVector3 up(0, 0, 1);
+  const Vector3 x(1, 0, 0);
+  const SphereDef unit_sphere(&origin, 1.0);
+  const ConeDef cylinder = spline_fixture::cylinder(origin, up, x);
+  const PlaneDef plane = spline_fixture::plane_z0();
+  const SplineCurveDef equator(spline_fixture::periodic_circle(), 0.0, nullptr, nullptr, nullptr, nullptr);
+  const Vector3 long_axis(1.5, 0, 0);
+  const EllipseDef flat(&origin, &up, &long_axis, 0.2);
+  const Point3 crowded[4] = {{1, 0, 0}, {1, 0, 0.02}, {1, 0, 0.05}, {1, 0, 2}};
+  const double knots[8] = {0, 0, 0, 0, 1, 1, 1, 1};
+  const SplineCurveDef ruling(
+      SplineCurveData::from_arrays(3, 0, 0, 0, 4, crowded, nullptr, 0.0, 8, knots, g_direction_tolerance, nullptr),
+      0.0, nullptr, nullptr, nullptr, nullptr);
+  struct Case {
+    const char *name;
+    const CurveDef *curve;
+    const SurfaceDef *surface;
+  } cases[] = {
+      {"spline circle on the sphere", &equator, &unit_sphere},
+      {"flat ellipse in the plane", &flat, &plane},
+      {"crowded ruling on the cylinder", &ruling, &cylinder},
+  };
+  for (const Case &c : cases) {
+    for (double tolerance : {1e-4, 1e-6}) {
+      SCOPED_TRACE(testing::Message() << c.name << " at " << tolerance);
+      ParamCurveDef image;
+      image.from_projection(c.curve, c.surface, tolerance);
+      ASSERT_NE(image.implementation(), nullptr);
+      Interval range;
+      c.curve->param_range(&range, nullptr);
+      double worst = 0.0;
+      constexpr int samples = 1999;
+      for (int i = 0; i <= samples; ++i) {
+        const double s = range.interpolate(static_cast<double>(i) / samples);
+        Param2 uv;
+        image.uv_at(&uv, s);
+        Point3 on_surface, on_curve;
+        c.surface->point_at_param(&on_surface, &uv);
+        c.curve->point_at(&on_curve, s, 0, 0);
+        worst = std::fmax(worst, std::hypot(on_curve.x - on_surface.x, on_curve.y - on_surface.y,
+                                            on_curve.z - on_surface.z));
+      }
+      EXPECT_LE(worst, tolerance);
     }
   }
 }
