@@ -95,6 +95,15 @@ class LoftSection {
   int raise_multiplicity(int d, int m);
   // Every distinct knot of k inserted with its multiplicity.
   LoftSection &refine(KnotArray &k);
+  // A closed section's periodic extension: the p points before the seam repeated in front, the
+  // p after it behind, the knots likewise moved by the period; the section becomes open.
+  void unwrap();
+  // Trims an unwrapped section back to the range [a, b] (degree copies of knots reached at each
+  // end) and marks it closed.
+  void rewrap(double a, double b);
+  // insert_knot on a closed section: its images across the seam are inserted alike in the
+  // unwrapped section, so the rows stay periodic.
+  int insert_knot_closed(double t, int m);
   // Degree + k on the knots with every multiplicity raised by k; the curves do not move.
   LoftSection &elevate_degree(int k);
   // Results of join, added: this section was reversed; b went after it (else in front).
@@ -112,6 +121,9 @@ class LoftSection {
   std::ostream &print(std::ostream &out);
 
  private:
+  // Degree raising of an open section; false, with the section unchanged, when it cannot be done.
+  bool elevate_open_degree(int k);
+
   int *use_cell = nullptr;
   int degree_ = 0;
   GenericArray rows;

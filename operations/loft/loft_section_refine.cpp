@@ -115,6 +115,7 @@ double LoftSection::range_end() {
 int LoftSection::insert_knot(double t, int m) {
   if (!is_filled() || degree_ < 1) return KNOT_OUTSIDE;
   if (!approx_le(range_start(), t, g_resolution) || !approx_le(t, range_end(), g_resolution)) return KNOT_OUTSIDE;
+  if (closed_ != 0) return insert_knot_closed(t, m);
   int d = 0;
   if (knots_.find(t, &d) != 0) return raise_multiplicity(d, m);
   GenericArray own_rows;
@@ -133,6 +134,7 @@ int LoftSection::insert_knot(double t, int m) {
 int LoftSection::raise_multiplicity(int d, int m) {
   if (!is_filled() || degree_ < 1) return KNOT_OUTSIDE;
   if (d < knots_.index_at_count(degree_) || d > knots_.index_at_count_from_end(degree_)) return KNOT_OUTSIDE;
+  if (closed_ != 0) return insert_knot_closed(*knots_.value(d), m);
   const int have = *knots_.multiplicity(d);
   if (have >= degree_) return KNOT_AT_DEGREE;
   if (have >= m) return KNOT_ALREADY;
@@ -143,9 +145,13 @@ int LoftSection::raise_multiplicity(int d, int m) {
   KnotArray own_knots;
   knots_.clone(own_knots);
   const double t = *own_knots.value(d);
+  // At the range end of an unclamped section the span after the knot has no points: the copy
+  // goes in through the span before it, which gives the same curve.
+  const bool at_range_end = d == knots_.index_at_count_from_end(degree_);
   while (*own_knots.multiplicity(d) < target) {
     const std::vector<double> flat = flat_knots(own_knots);
-    insert_one_copy(own_rows, flat, running_count(own_knots, d) - 1, degree_, t);
+    const int span = at_range_end ? running_count(own_knots, d - 1) - 1 : running_count(own_knots, d) - 1;
+    insert_one_copy(own_rows, flat, span, degree_, t);
     ++*own_knots.multiplicity(d);
   }
   rows = own_rows;
@@ -161,6 +167,49 @@ LoftSection &LoftSection::refine(KnotArray &k) {
 
 LoftSection &LoftSection::elevate_degree(int k) {
   if (k <= 0 || !is_filled() || degree_ < 1) return *this;
+  if (closed_ == 0) {
+    elevate_open_degree(k);
+    return *this;
+  }
+  const double a = range_start(), b = range_end();
+  unwrap();
+  // The extension is unclamped at its ends, where the collocation has no sound sites: clamping
+  // it first changes nothing the rewrap keeps, since the raised points over [a, b] and the
+  // degree's worth beyond are fixed by the curve there. The end is clamped at the knot before
+  // the extension's last span, where knot insertion has the points it reads.
+  int d = 0;
+  const double outer_start = range_start();
+  knots_.find(outer_start, &d);
+  raise_multiplicity(d, degree_);
+  knots_.find(range_end(), &d);
+  const double outer_end = *knots_.value(d - 1);
+  raise_multiplicity(d - 1, degree_);
+  rewrap(outer_start, outer_end);
+  const bool raised = elevate_open_degree(k);
+  rewrap(a, b);
+  if (!raised) return *this;
+  // Rounding leaves the repeated points apart by a little; copying them makes the rows exactly
+  // periodic again.
+  int da = 0, db = 0;
+  knots_.find(a, &da);
+  knots_.find(b, &db);
+  int period = 0;
+  for (int i = da; i < db; ++i) period += *knots_.multiplicity(i);
+  GenericArray own_rows;
+  rows.unshare(own_rows);
+  const int n = point_count();
+  for (int r = 0; r < own_rows.count(); ++r) {
+    GenericArray &row = *row_at(own_rows, r);
+    GenericArray repeated;
+    row.unshare(repeated);
+    for (int i = n - 1; i >= period; --i) *homogeneous_array_point(repeated, i) = *homogeneous_array_point(repeated, i - period);
+    row = repeated;
+  }
+  rows = own_rows;
+  return *this;
+}
+
+bool LoftSection::elevate_open_degree(int k) {
   // The raised curve is the one curve of degree p + k on the raised knots that agrees with the
   // old one; collocation at the raised knots' Greville abscissae (sites that satisfy the
   // Schoenberg-Whitney condition) finds it exactly, up to rounding.
@@ -203,7 +252,7 @@ LoftSection &LoftSection::elevate_degree(int k) {
       }
     }
     std::vector<double> a = collocation;
-    if (!dense_solve(a, rhs, m, width)) return *this;
+    if (!dense_solve(a, rhs, m, width)) return false;
     GenericArray raised_row;
     homogeneous_point_array(raised_row, m, m);
     for (int i = 0; i < m; ++i)
@@ -213,5 +262,5 @@ LoftSection &LoftSection::elevate_degree(int k) {
   rows = own_rows;
   knots_ = raised;
   degree_ = q;
-  return *this;
+  return true;
 }

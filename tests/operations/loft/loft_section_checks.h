@@ -1,11 +1,14 @@
 #pragma once
 // What the loft section tests check sections against: their flat knots and a de Boor evaluation
 // written apart from the kernel's evaluators.
+#include <gtest/gtest.h>
+
 #include <array>
 #include <vector>
 
 #include "operations/loft/loft_section.h"
 #include "runtime/homogeneous_array.h"
+#include "tests/support/sanitized_build.h"
 
 namespace loft_checks {
 
@@ -29,7 +32,8 @@ std::array<double, 4> de_boor(LoftSection &s, double t, Control control) {
   const int p = s.degree();
   const int n = s.point_count();
   int span = p;
-  while (span < n - 1 && t >= u[span + 1]) ++span;
+  // The range end u[n] is reached from the last span that is not empty.
+  while (span < n - 1 && t >= u[span + 1] && u[span + 1] < u[n]) ++span;
   std::vector<std::array<double, 4>> d(p + 1);
   for (int j = 0; j <= p; ++j) d[j] = control(span - p + j);
   for (int level = 1; level <= p; ++level)
@@ -50,6 +54,28 @@ inline std::array<double, 4> homogeneous(const HomogeneousPoint &c, double unwei
 inline Point3 evaluate(LoftSection &s, double t) {
   const std::array<double, 4> h = de_boor(s, t, [&](int i) { return homogeneous(s.position(i), 1.0); });
   return Point3(h[0] / h[3], h[1] / h[3], h[2] / h[3]);
+}
+
+// Row r's curve at t in homogeneous coordinates, an unweighted row with weight 0.
+inline std::vector<double> evaluate_row(LoftSection &s, int r, double t) {
+  GenericArray &row = *row_at(s.rows_array(), r);
+  const std::array<double, 4> h = de_boor(s, t, [&](int i) { return homogeneous(*homogeneous_array_point(row, i), 0.0); });
+  return std::vector<double>(h.begin(), h.end());
+}
+
+// Every row of after traces the same homogeneous curve as before's at dense parameters.
+inline void expect_same_curves(LoftSection &before, LoftSection &after) {
+  ASSERT_EQ(before.row_count(), after.row_count());
+  const double a = before.range_start(), b = before.range_end();
+  EXPECT_NEAR(after.range_start(), a, 1e-15);
+  EXPECT_NEAR(after.range_end(), b, 1e-15);
+  const int samples = sanitized_sample_count(1000);
+  for (int r = 0; r < before.row_count(); ++r)
+    for (int i = 0; i <= samples; ++i) {
+      const double t = a + (b - a) * i / samples;
+      const std::vector<double> x = evaluate_row(before, r, t), y = evaluate_row(after, r, t);
+      for (int k = 0; k < 4; ++k) ASSERT_NEAR(x[k], y[k], 1e-12) << "row " << r << " t " << t;
+    }
 }
 
 }  // namespace loft_checks

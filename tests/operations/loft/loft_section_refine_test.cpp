@@ -10,16 +10,9 @@
 
 namespace {
 
+using loft_checks::expect_same_curves;
 using loft_checks::flat_knots;
 using loft_checks::row_at;
-
-// Row r's curve at t in homogeneous coordinates, an unweighted row with weight 0.
-std::vector<double> evaluate_row(LoftSection &s, int r, double t) {
-  GenericArray &row = *row_at(s.rows_array(), r);
-  const std::array<double, 4> h =
-      loft_checks::de_boor(s, t, [&](int i) { return loft_checks::homogeneous(*homogeneous_array_point(row, i), 0.0); });
-  return std::vector<double>(h.begin(), h.end());
-}
 
 // A rational quadratic section of three quarter circles (radius 2) with a derivative row in
 // front, and an open cubic of two rows on uneven knots.
@@ -50,27 +43,22 @@ LoftSection uneven_cubic() {
   return s;
 }
 
+// A uniform cubic on unclamped knots over [0, 5].
+LoftSection unclamped_cubic() {
+  const Point3 points[8] = {Point3(1, 0, 0),  Point3(0.3, 1, 0.2), Point3(-0.8, 0.6, 0), Point3(-0.8, -0.6, -0.3),
+                            Point3(0.3, -1, 0.1), Point3(2, 0, 1),   Point3(3, 1, 0),    Point3(4, 0, 0)};
+  const double knots[10] = {-2, -1, 0, 1, 2, 3, 4, 5, 6, 7};
+  LoftSection s;
+  s.make_from_arrays(3, 8, points, nullptr, knots, 0);
+  return s;
+}
+
 LoftSection zigzag_line() {
   const Point3 points[4] = {Point3(0, 0, 0), Point3(1, 1, 0), Point3(2, 0, 0), Point3(3, 1, 1)};
   const double knots[4] = {0, 1, 2, 5};
   LoftSection s;
   s.make_from_arrays(1, 4, points, nullptr, knots, 0);
   return s;
-}
-
-// Every row of after traces the same homogeneous curve as before's at dense parameters.
-void expect_same_curves(LoftSection &before, LoftSection &after) {
-  ASSERT_EQ(before.row_count(), after.row_count());
-  const double a = before.range_start(), b = before.range_end();
-  EXPECT_NEAR(after.range_start(), a, 1e-15);
-  EXPECT_NEAR(after.range_end(), b, 1e-15);
-  const int samples = sanitized_sample_count(1000);
-  for (int r = 0; r < before.row_count(); ++r)
-    for (int i = 0; i <= samples; ++i) {
-      const double t = a + (b - a) * i / samples;
-      const std::vector<double> x = evaluate_row(before, r, t), y = evaluate_row(after, r, t);
-      for (int k = 0; k < 4; ++k) ASSERT_NEAR(x[k], y[k], 1e-12) << "row " << r << " t " << t;
-    }
 }
 
 using SectionMaker = LoftSection (*)();
@@ -98,6 +86,8 @@ TEST(LoftSectionRefine, KnotInsertionLeavesEveryRowsCurveInPlace) {
       {"cubic beyond the degree", uneven_cubic, 0.9, 5, LoftSection::KNOT_INSERTED, 3},
       {"cubic above the range", uneven_cubic, 2.0 + 1e-3, 1, LoftSection::KNOT_OUTSIDE, 0},
       {"line new knot", zigzag_line, 3.5, 1, LoftSection::KNOT_INSERTED, 1},
+      {"unclamped range start", unclamped_cubic, 0.0, 3, LoftSection::KNOT_INSERTED, 2},
+      {"unclamped range end", unclamped_cubic, 5.0, 3, LoftSection::KNOT_INSERTED, 2},
   };
   for (const InsertCase &c : cases) {
     SCOPED_TRACE(c.name);
