@@ -277,4 +277,38 @@ TEST(LoftEndRowRepair, CornerMovesOntoTheLineOfItsNeighbours) {
   }
 }
 
+TEST(LoftEndRowRepair, SeamOfClosedSectionsMovesBothEnds) {
+  // Closed degree-one polygons whose seams sit on straight sides: a's at a third of its side, b's
+  // at two thirds of a side turned the other way; the straight row 2/3 a + 1/3 b bends at the
+  // seam, and both its seam points move to (2/3, 1/3, 1/3), where the line from a's seam towards
+  // b's point at a's ratio meets the row's line.
+  const std::vector<Point3> a = {{1, 0, 0}, {3, 0, 0}, {3, 3, 0}, {0, 3, 0}, {0, 0, 0}, {1, 0, 0}};
+  const std::vector<Point3> b = {{0, 2, 1}, {0, 3, 1}, {-3, 3, 1}, {-3, 0, 1}, {0, 0, 1}, {0, 2, 1}};
+  const double flat[] = {0, 1, 2, 3, 4, 5};
+  auto polygon = [&](const std::vector<Point3> &p) {
+    GenericArray row;
+    homogeneous_point_array(row, 6, 6);
+    for (int j = 0; j < 6; ++j) *homogeneous_array_point(row, j) = HomogeneousPoint(p[j], 0.0);
+    KnotArray knots;
+    knot_array_from_vector(knots, 6, flat);
+    LoftSection s;
+    s.make_single_row(1, row, knots, 1);
+    return s;
+  };
+  std::vector<Point3> straight;
+  for (int j = 0; j < 6; ++j) {
+    Point3 p;
+    straight.push_back(point3_interpolate(p, 1.0 / 3.0, a[j], b[j]));
+  }
+  LoftSection sa = polygon(a), sb = polygon(b), r = polygon(straight);
+  loft_end_row_repair(r.row(0), sa, sb);
+  const Point3 expected(2.0 / 3, 1.0 / 3, 1.0 / 3);
+  for (int j = 0; j < 6; ++j) {
+    SCOPED_TRACE(j);
+    Point3 p;
+    r.position(j).cartesian(p);
+    EXPECT_LT(distance(p, j == 0 || j == 5 ? expected : straight[j]), 1e-14);
+  }
+}
+
 }  // namespace
