@@ -16,6 +16,10 @@
 #include "runtime/transform.h"
 #include "runtime/vector_types.h"
 
+class CurveDef;
+struct ParamCurveData;
+struct SplineCurveData;
+
 // The by-value record a section is filled from.
 struct LoftSectionInit {
   int degree;
@@ -117,6 +121,20 @@ class LoftSection {
   // First and last value of the parameter range.
   double range_start();
   double range_end();
+  // One row holding the curve's control points (weighted form when rational), on its knots,
+  // closed when the curve is periodic. Empty for a null curve.
+  LoftSection &from_curve_data(const SplineCurveData *curve);
+  // The same for a parameter-plane curve, lifted to z = 0.
+  LoftSection &from_param_curve_data(const ParamCurveData *curve);
+  // A new curve of the position row when the section is three-dimensional, else null.
+  SplineCurveData *to_curve_data();
+  // A new parameter-plane curve of the position row when the section is two-dimensional, else
+  // null.
+  ParamCurveData *to_param_curve_data();
+  // The piece of a line, ellipse or spline definition between t0 and t1, its knots mapped onto
+  // [0, arc length of the piece]; empty for any other kind.
+  LoftSection &from_curve_def(const CurveDef *definition, double t0, double t1);
+
   // The text form read takes back; nothing for an empty section.
   std::ostream &print(std::ostream &out);
 
@@ -151,4 +169,8 @@ GenericArray &loft_sections_column(GenericArray &sections, GenericArray &out, in
 bool loft_sections_make_rational(GenericArray &sections);
 
 bool loft_sections_read(std::istream &in, GenericArray &out);
+// A new three-dimensional curve record of the position row (rational when any point is
+// weighted), marked periodic when its ends meet with one tangent; the section's dimension
+// through dimension when given. Null for an empty section.
+SplineCurveData *loft_section_to_curve_data(LoftSection &section, int *dimension);
 std::ostream &loft_sections_print(std::ostream &stream, GenericArray &sections);

@@ -1,10 +1,13 @@
 #pragma once
 
+#include <ostream>
+
 #include "runtime/generic_array.h"
 #include "runtime/homogeneous_point.h"
 #include "runtime/knot_array.h"
 
 struct SplineSurfaceData;
+class LoftSection;
 
 // Control net record from which a reference builds its surface: count u rows of count v
 // HomogeneousPoints, knots in the flat convention of loft sections (the clamped vector without
@@ -57,6 +60,24 @@ class SplineSurfaceRef {
   GenericArray &corner_params(GenericArray &out) const;
   HomogeneousPoint point_at(const HomogeneousPoint &uv) const;
 
+  // The boundary flags of the four sides: a flagged side is collapsed to a point.
+  int side_flag_u_start() const;
+  int side_flag_u_end() const;
+  int side_flag_v_start() const;
+  int side_flag_v_end() const;
+  // The flag of side 0 (v start), 1 (u end), 2 (v end) or 3 (u start); 0 for any other side.
+  int side_is_degenerate(int side) const;
+  // Mean length of the control polygons along v (across_v set: the lines of constant u index)
+  // or along u.
+  double mean_polygon_length(int across_v) const;
+  // The boundary section of a side: position row its control points in increasing parameter,
+  // derivative row (index -1) the net's steps from the side into the surface, scaled by the
+  // cross degree over the relative length of the span at the side and divided by the mean
+  // control polygon length across.
+  LoftSection &side_section(LoftSection &out, int side) const;
+  // Control points row by row, then the u and v knots.
+  std::ostream &print(std::ostream &out) const;
+
   // Strips between consecutive breaks; a break that is no knot of full multiplicity is first
   // inserted to that multiplicity in a copy, so every strip boundary is a row of the net.
   GenericArray &split_u(GenericArray &out, KnotArray *breaks) const;
@@ -76,3 +97,12 @@ class SplineSurfaceRef {
 };
 
 extern ElementType g_spline_surface_ref_type;
+
+// Every reference of an array (elements of g_spline_surface_ref_type), and every array of a
+// grid of such arrays.
+std::ostream &spline_surface_refs_print(std::ostream &out, GenericArray &refs);
+std::ostream &spline_surface_ref_grid_print(std::ostream &out, GenericArray &grid);
+// The k-th reference of every inner array of the grid, shared into out.
+GenericArray &spline_surface_ref_grid_column(GenericArray &grid, GenericArray &out, int k);
+// column[i] shared into grid[i][k]; returns the number of inner arrays.
+int spline_surface_ref_grid_set_column(GenericArray &grid, GenericArray &column, int k);

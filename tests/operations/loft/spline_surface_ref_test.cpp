@@ -7,7 +7,9 @@
 #include "runtime/homogeneous_array.h"
 #include "runtime/knot_array.h"
 #include "runtime/param2.h"
+#include "operations/loft/loft_section.h"
 #include "spline/surfaces/spline_surface_data.h"
+#include "tests/operations/loft/loft_section_checks.h"
 
 namespace {
 
@@ -204,6 +206,151 @@ TEST(SplineSurfaceRef, TwoBreaksOrNoneReturnTheReferenceItself) {
   ref.split_u(strips, nullptr);
   ASSERT_EQ(strips.count(), 1);
   EXPECT_EQ(static_cast<SplineSurfaceRef *>(strips.get(0))->data(), ref.data());
+}
+
+
+// Mean control polygon length of the fixture's net along v (across_v) or along u, from the net.
+double net_polygon_length(int across_v) {
+  const int lines = across_v ? COUNT_U : COUNT_V, along = across_v ? COUNT_V : COUNT_U;
+  double total = 0.0;
+  for (int line = 0; line < lines; ++line)
+    for (int k = 1; k < along; ++k) {
+      const Point3 a = across_v ? net_point(line, k - 1) : net_point(k - 1, line);
+      const Point3 b = across_v ? net_point(line, k) : net_point(k, line);
+      total += std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z));
+    }
+  return total / lines;
+}
+
+// A side section's position row traces the surface along the side and its derivative row the
+// surface's cross derivative times the cross range over the mean polygon length across,
+// pointing inwards (into = 1 where the cross parameter grows into the surface, else -1).
+void expect_side_section(const SplineSurfaceRef &ref, int side, double into) {
+  const int across_v = side == 0 || side == 2 ? 1 : 0;
+  KnotArray along, across;
+  across_v ? ref.knots_u(along) : ref.knots_v(along);
+  across_v ? ref.knots_v(across) : ref.knots_u(across);
+  const int cross_degree = across_v ? ref.degree_v() : ref.degree_u();
+  const double cross_start = *across.value(across.index_at_count(cross_degree));
+  const double cross_end = *across.value(across.index_at_count_from_end(cross_degree));
+  const double fixed = side == 0 || side == 3 ? cross_start : cross_end;
+  LoftSection s;
+  ref.side_section(s, side);
+  ASSERT_TRUE(s.is_filled());
+  ASSERT_EQ(s.row_count(), 2);
+  EXPECT_EQ(s.position_row(), 1);
+  EXPECT_EQ(s.closed(), 0);
+  EXPECT_EQ(s.degree(), across_v ? ref.degree_u() : ref.degree_v());
+  EXPECT_TRUE(homogeneous_array_point(*row_at(s.rows_array(), 0), 0)->is_vector());
+  EXPECT_FALSE(s.position(0).is_vector());
+  const double polygon = ref.mean_polygon_length(across_v);
+  const double a = s.range_start(), b = s.range_end();
+  for (int k = 0; k <= 50; ++k) {
+    const double t = a + (b - a) * k / 50.0;
+    const Param2 uv = across_v ? Param2(t, fixed) : Param2(fixed, t);
+    Point3 on_surface;
+    Vector3 d1[2];
+    SplineSurfaceData::evaluate(uv, ref.data(), &on_surface, d1, nullptr);
+    const Point3 on_side = loft_checks::evaluate(s, t);
+    EXPECT_NEAR(on_side.x, on_surface.x, 1e-12);
+    EXPECT_NEAR(on_side.y, on_surface.y, 1e-12);
+    EXPECT_NEAR(on_side.z, on_surface.z, 1e-12);
+    const Vector3 &cross = d1[across_v];
+    const std::vector<double> derivative = loft_checks::evaluate_row(s, 0, t);
+    const double factor = into * (cross_end - cross_start) / polygon;
+    EXPECT_NEAR(derivative[0], factor * cross.x, 1e-11);
+    EXPECT_NEAR(derivative[1], factor * cross.y, 1e-11);
+    EXPECT_NEAR(derivative[2], factor * cross.z, 1e-11);
+    EXPECT_EQ(derivative[3], 0.0);
+  }
+}
+
+TEST(SplineSurfaceRef, SideSectionsCarryTheSideAndTheScaledDerivativeIntoTheSurface) {
+  SplineSurfaceRef ref = make_surface();
+  EXPECT_NEAR(ref.mean_polygon_length(1), net_polygon_length(1), 1e-13);
+  EXPECT_NEAR(ref.mean_polygon_length(0), net_polygon_length(0), 1e-13);
+  const double into[4] = {1.0, -1.0, -1.0, 1.0};
+  for (int side = 0; side < 4; ++side) {
+    SCOPED_TRACE(side);
+    expect_side_section(ref, side, into[side]);
+  }
+  LoftSection none;
+  ref.side_section(none, 4);
+  EXPECT_FALSE(none.is_filled());
+}
+
+TEST(SplineSurfaceRef, BezierSideDerivativesAreThreeLegsOverTheMeanPolygon) {
+  GenericArray rows(4, &g_generic_array_type, 0);
+  for (int i = 0; i < 4; ++i) {
+    GenericArray row;
+    homogeneous_point_array(row, 4, 4);
+    for (int j = 0; j < 4; ++j) *homogeneous_array_point(row, j) = HomogeneousPoint(net_point(i, j), 0.0);
+    rows.append(&row);
+  }
+  SplineNetInit record{3, 3, 0, rows, knots_of({0, 0, 0, 1, 1, 1}), knots_of({0, 0, 0, 1, 1, 1}), 0, 0};
+  SplineSurfaceRef ref;
+  ASSERT_TRUE(ref.from_net(record));
+  LoftSection s;
+  ref.side_section(s, 0);
+  ASSERT_EQ(s.point_count(), 4);
+  double polygon = 0.0;
+  for (int i = 0; i < 4; ++i)
+    for (int j = 1; j < 4; ++j) {
+      const Point3 a = net_point(i, j - 1), b = net_point(i, j);
+      polygon += std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z)) / 4.0;
+    }
+  for (int i = 0; i < 4; ++i) {
+    const HomogeneousPoint &d = *homogeneous_array_point(*row_at(s.rows_array(), 0), i);
+    const Point3 p0 = net_point(i, 0), p1 = net_point(i, 1);
+    EXPECT_NEAR(d.stored(0), 3.0 * (p1.x - p0.x) / polygon, 1e-13);
+    EXPECT_NEAR(d.stored(1), 3.0 * (p1.y - p0.y) / polygon, 1e-13);
+    EXPECT_NEAR(d.stored(2), 3.0 * (p1.z - p0.z) / polygon, 1e-13);
+    EXPECT_LT(distance(s.position(i), p0), 1e-14);
+  }
+}
+
+TEST(SplineSurfaceRef, SideFlagsReadTheSurfacesCollapsedSides) {
+  // Flags on the u ends only: sides 3 (u start) and 1 (u end) are degenerate.
+  const Point3 points[4] = {Point3(0, 0, 0), Point3(0, 1, 0), Point3(1, 0, 0), Point3(1, 1, 0)};
+  const double knots[4] = {0, 0, 1, 1};
+  const int flags_u = SPLINE_BOUNDARY_START | SPLINE_BOUNDARY_END, flags_v = 0;
+  SplineSurfaceData *surface = SplineSurfaceData::from_arrays(1, 0, 0, &flags_u, 2, 1, 0, 0, &flags_v, 2, points, nullptr,
+                                                             0.0, 4, knots, 4, knots, 1e-10);
+  ASSERT_NE(surface, nullptr);
+  {
+    SplineSurfaceRef ref;
+    ref.wrap(surface);
+    EXPECT_EQ(ref.side_flag_u_start(), 1);
+    EXPECT_EQ(ref.side_flag_u_end(), 1);
+    EXPECT_EQ(ref.side_flag_v_start(), 0);
+    EXPECT_EQ(ref.side_flag_v_end(), 0);
+    const int expected[6] = {0, 1, 0, 1, 0, 0};
+    for (int side = 0; side < 6; ++side) EXPECT_EQ(ref.side_is_degenerate(side), expected[side]) << side;
+  }
+  SplineSurfaceData::destroy(&surface);
+}
+
+TEST(SplineSurfaceRef, GridColumnsShareTheirReferences) {
+  SplineSurfaceRef a = make_surface(), b = make_surface(), c = make_surface();
+  GenericArray grid(2, &g_generic_array_type, 0);
+  for (int i = 0; i < 2; ++i) {
+    GenericArray inner(2, &g_spline_surface_ref_type, 0);
+    inner.append(&a);
+    inner.append(&b);
+    grid.append(&inner);
+  }
+  GenericArray column;
+  spline_surface_ref_grid_column(grid, column, 1);
+  ASSERT_EQ(column.count(), 2);
+  EXPECT_EQ(static_cast<SplineSurfaceRef *>(column.get(0))->data(), b.data());
+  GenericArray replacement(2, &g_spline_surface_ref_type, 0);
+  replacement.append(&c);
+  replacement.append(&a);
+  EXPECT_EQ(spline_surface_ref_grid_set_column(grid, replacement, 0), 2);
+  EXPECT_EQ(static_cast<SplineSurfaceRef *>(static_cast<GenericArray *>(grid.get(0))->get(0))->data(), c.data());
+  EXPECT_EQ(static_cast<SplineSurfaceRef *>(static_cast<GenericArray *>(grid.get(1))->get(0))->data(), a.data());
+  // c itself, the replacement column and the grid slot it was shared into.
+  EXPECT_EQ(c.use_count(), 3);
 }
 
 }  // namespace
