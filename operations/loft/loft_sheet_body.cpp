@@ -19,7 +19,6 @@
 #include "operations/loft/spline_surface_ref.h"
 #include "operations/stitch_join.h"
 #include "runtime/homogeneous_array.h"
-#include "runtime/interval.h"
 #include "runtime/tolerance.h"
 #include "spline/curves/param_curve_data.h"
 #include "spline/curves/spline_curve_data.h"
@@ -52,13 +51,6 @@ bool side_runs_along_u(int side) { return side % 2 == 0; }
 double side_level(GenericArray &corners, int side) {
   const Param2 c = corner(corners, side);
   return side_runs_along_u(side) ? c.v : c.u;
-}
-
-// The surface marks a side whose control points all coincide as collapsed to a point.
-bool side_collapsed(const SplineSurfaceData *surface, GenericArray &corners, int side) {
-  const double level = side_level(corners, side);
-  return side_runs_along_u(side) ? SplineSurfaceData::v_end_flag(level, surface) != 0
-                                 : SplineSurfaceData::u_end_flag(level, surface) != 0;
 }
 
 const Point3 &vertex_point(const Vertex *v) { return v->point->position; }
@@ -138,7 +130,7 @@ HalfEdge *loft_patch_half_edges(SplineSurfaceRef &strip, GenericArray &corners) 
     const bool seam = (k == SIDE_U_START && closed_u) || (k == SIDE_V_END && closed_v);
     if (seam)
       edges[k] = edges[k == SIDE_U_START ? SIDE_U_END : SIDE_V_START];
-    else if (side_collapsed(surface, corners, k))
+    else if (strip.side_is_degenerate(k))
       edges[k] = new Edge(vertices[k], vertices[c], nullptr, sense);
     else
       edges[k] = loft_patch_side_edge(surface, corners, k, vertices[k], vertices[c], sense);

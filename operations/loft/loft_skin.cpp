@@ -1,9 +1,12 @@
 #include "operations/loft/loft_skin.h"
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "operations/loft/loft_trace.h"
 #include "operations/loft/loft_tridiagonal.h"
+#include "operations/loft/surface_kink_report.h"
 #include "runtime/error.h"
 #include "runtime/homogeneous_array.h"
 #include "runtime/messages.h"
@@ -23,6 +26,7 @@ constexpr int SKIN_DEGREE = 3;
 constexpr int CLAMPED_END_MULTIPLICITY = 3;
 constexpr double PARAM_ZERO = 0.0;
 constexpr double PARAM_ONE = 1.0;
+constexpr double DEGREES_PER_RADIAN = 180.0 / 3.14159265358979323846;
 
 LoftSection *section_at(GenericArray &sections, int i) { return static_cast<LoftSection *>(sections.get(i)); }
 
@@ -226,6 +230,29 @@ void loft_end_row_repair(GenericArray &row, LoftSection &a, LoftSection &b) {
   }
 }
 
+void loft_skin_report(SplineSurfaceRef &surface) {
+  if (!trace_spline_definitions.at(LOFT_TRACE_STEPS)) return;
+  const SurfaceKinkReport report(surface.data());
+  std::vector<Param2> params;
+  std::vector<Vector3> first, second;
+  for (int across_v = 0; across_v < 2; ++across_v) {
+    const int count = across_v ? report.v_line_breaks(params, first, second) : report.u_line_breaks(params, first, second);
+    for (int i = 0; i < count; ++i) {
+      Vector3 cross;
+      const double sine = vec3_length(vec3_cross(cross, first[i], second[i]));
+      if (sine > g_direction_tolerance)
+        loft_trace(LOFT_TRACE_STEPS, "loft_skin_report: (%.17g, %.17g) turns by %.6g degrees", params[i].u, params[i].v,
+                   std::asin(std::min(1.0, sine / (vec3_length(first[i]) * vec3_length(second[i])))) * DEGREES_PER_RADIAN);
+      else
+        loft_trace(LOFT_TRACE_STEPS, "loft_skin_report: (%.17g, %.17g) lengths differ by %.6g", params[i].u, params[i].v,
+                   vec3_length(first[i]) - vec3_length(second[i]));
+    }
+    const int over = across_v ? report.v_lines_over_degree(params) : report.u_lines_over_degree(params);
+    for (int i = 0; i < over; ++i)
+      loft_trace(LOFT_TRACE_STEPS, "loft_skin_report: (%.17g, %.17g) beyond the degree", params[i].u, params[i].v);
+  }
+}
+
 SplineSurfaceRef &loft_skin(SplineSurfaceRef &out, GenericArray &sections) {
   out.release();
   const int count = sections.count();
@@ -263,5 +290,6 @@ SplineSurfaceRef &loft_skin(SplineSurfaceRef &out, GenericArray &sections) {
   SplineNetInit record{SKIN_DEGREE, degree, rational ? 1 : 0, net, across, along, 0, closed ? 1 : 0};
   if (!out.from_net(record)) raise_error(MSG_SKIN_CURVES_INCOMPATIBLE);
   loft_trace(LOFT_TRACE_STEPS, "loft_skin: %d x %d control points", out.count_u(), out.count_v());
+  loft_skin_report(out);
   return out;
 }

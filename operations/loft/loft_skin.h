@@ -31,3 +31,7 @@ void loft_derivatives_to_rows(GenericArray &sections, KnotArray &params);
 // (at a closed seam, or at an interior knot of full multiplicity) and R is not, R's control point
 // moves along the line from a towards b to where it lines up with its neighbours. Only R changes.
 void loft_end_row_repair(GenericArray &row, LoftSection &a, LoftSection &b);
+
+// At trace level 20: where the surface creases or changes speed across its knot lines, and where
+// a knot line goes beyond the degree.
+void loft_skin_report(SplineSurfaceRef &surface);

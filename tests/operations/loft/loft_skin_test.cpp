@@ -1,15 +1,20 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <string>
 #include <vector>
 
 #include "operations/loft/loft_section.h"
 #include "operations/loft/loft_skin.h"
+#include "operations/loft/loft_trace.h"
+#include "runtime/debug_print.h"
 #include "runtime/homogeneous_array.h"
 #include "runtime/param2.h"
 #include "spline/surfaces/spline_surface_data.h"
 #include "tests/operations/loft/loft_section_checks.h"
 #include "tests/operations/loft/loft_skin_fixtures.h"
+#include "tests/runtime/output_capture.h"
 #include "tests/support/raised_code.h"
 #include "tests/support/sanitized_build.h"
 
@@ -225,6 +230,36 @@ TEST(LoftSkin, FewerThanTwoSectionsGiveNothingAndCoincidentSectionsRaise) {
   GenericArray coincident = section_array(twice);
   EXPECT_EQ(raised_code([&] { loft_skin(surface, coincident); }), 302001);
   EXPECT_FALSE(surface.is_filled());
+}
+
+TEST(LoftSkin, TraceReportsWhereTheSurfaceCreases) {
+  // Quadratic sections turning a right angle at their double knot: the surface creases along
+  // that knot line by 90 degrees; without the trace nothing is written.
+  const double flat[] = {0, 0, 0.5, 0.5, 1, 1};
+  auto corner = [&](double z) {
+    GenericArray row;
+    homogeneous_point_array(row, 5, 5);
+    const Point3 points[] = {{0, 0, z}, {0.5, 0, z}, {1, 0, z}, {1, 0.5, z}, {1, 1, z}};
+    for (int j = 0; j < 5; ++j) *homogeneous_array_point(row, j) = HomogeneousPoint(points[j], 0.0);
+    KnotArray knots;
+    knot_array_from_vector(knots, 6, flat);
+    LoftSection s;
+    s.make_single_row(2, row, knots, 0);
+    return s;
+  };
+  for (int level : {0, 20}) {
+    SCOPED_TRACE(level);
+    CapturedStream trace;
+    ScopedValue<FILE *> debug(g_debug_file, trace.file());
+    ScopedValue<int> option(trace_spline_definitions.level, level);
+    std::vector<LoftSection> input = {corner(0.0), corner(1.0)};
+    GenericArray sections = section_array(input);
+    SplineSurfaceRef surface;
+    loft_skin(surface, sections);
+    ASSERT_TRUE(surface.is_filled());
+    const std::string text = trace.text();
+    EXPECT_EQ(text.find("turns by 90 degrees") != std::string::npos, level == 20) << text;
+  }
 }
 
 // Degree-one sections with one interior corner: a, b, target and the expected meeting point.
