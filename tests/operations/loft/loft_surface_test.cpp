@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -230,6 +231,40 @@ TEST_F(LoftSurfaceTest, AChainOfOneDegenerateEdgeIsAPointAndAGapRaises) {
   HalfEdge *apart[] = {first[0], second[0]};
   LoftChainResult gap;
   EXPECT_EQ(raised_code([&] { loft_chain_section(gap, 2, apart, 0, 0); }), 302001);
+  change_step_end(1, 0);
+}
+
+TEST_F(LoftSurfaceTest, BoundariesOfFacesRunRoundTheirFirstLoop) {
+  // Two squares, one above the other: each face's boundary is its outer loop from its first
+  // half-edge on, and the loft between them is the four walls of the box between the squares.
+  change_step_begin(0);
+  Face *faces[2];
+  for (int k = 0; k < 2; ++k) {
+    const double z = 2.0 * k;
+    Loop *loop = curved_face_fixture::polygon_loop({{0, 0, z}, {1, 0, z}, {1, 1, z}, {0, 1, z}}, nullptr);
+    const Point3 root(0, 0, z);
+    faces[k] = new Face(loop, nullptr, new PlaneSurface(&root, &g_z_axis), 0);
+  }
+  LoftBoundary boundaries[2];
+  for (int k = 0; k < 2; ++k) {
+    loft_boundary_from_face(boundaries[k], faces[k]);
+    ASSERT_EQ(boundaries[k].half_edge_count, 4);
+    EXPECT_EQ(boundaries[k].reversed, 0);
+    EXPECT_EQ(boundaries[k].tangent_scale, 0.0);
+    HalfEdge *h = faces[k]->first_loop->first_half_edge;
+    for (int i = 0; i < 4; ++i, h = h->next) EXPECT_EQ(boundaries[k].half_edges[i], h);
+  }
+  std::unique_ptr<SplineSurfaceDef> surface(loft_surface(2, boundaries));
+  ASSERT_NE(surface, nullptr);
+  // Every point of the surface lies on a wall of the box, at a height within [0, 2].
+  for (int i = 0; i <= 8; ++i)
+    for (int j = 0; j <= 40; ++j) {
+      const Point3 p = sample(surface.get(), i / 8.0, j / 40.0).point;
+      const double wall = std::min(std::min(std::fabs(p.x), std::fabs(p.x - 1)), std::min(std::fabs(p.y), std::fabs(p.y - 1)));
+      EXPECT_LT(wall, 1e-12) << i << " " << j;
+      EXPECT_NEAR(p.z, 2.0 * i / 8.0, 1e-12);
+    }
+  for (LoftBoundary &b : boundaries) delete[] b.half_edges;
   change_step_end(1, 0);
 }
 
