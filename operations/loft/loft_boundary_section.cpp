@@ -178,11 +178,12 @@ int loft_half_edge_spline_side(HalfEdge *half_edge) {
 
 LoftTangencyKind loft_half_edge_tangency_kind(HalfEdge *half_edge, int no_tangency) {
   if (no_tangency || half_edge->owner == nullptr || half_edge->wire() != nullptr) return LOFT_TANGENCY_NONE;
-  if (face_of(half_edge) == nullptr) return LOFT_TANGENCY_NONE;
+  // Without a surface there is no tangent plane to meet.
+  if (surface_of(half_edge) == nullptr) return LOFT_TANGENCY_NONE;
   if (loft_half_edge_spline_side(half_edge) != 0) return LOFT_TANGENCY_SPLINE_SIDE;
   const SurfaceDef *surface = surface_of(half_edge);
   const CurveDef *curve = curve_of(half_edge);
-  if (surface == nullptr || curve == nullptr || curve->kind() != CURVE_ELLIPSE) return LOFT_TANGENCY_GENERAL;
+  if (curve == nullptr || curve->kind() != CURVE_ELLIPSE) return LOFT_TANGENCY_GENERAL;
   if (surface->kind() == SURF_SPHERE) return LOFT_TANGENCY_SPHERE_CIRCLE;
   if (surface->kind() == SURF_CONE) return LOFT_TANGENCY_CONE_CIRCLE;
   if (surface->kind() == SURF_TORUS) {
@@ -266,9 +267,10 @@ LoftSection &loft_section_cone_circle(LoftSection &out, HalfEdge *half_edge) {
   const EllipseDef &base = cone->base;
   const double r = vec3_length(base.major_axis);
   const bool cylinder = std::fabs(cone->sin_half_angle) < g_direction_tolerance;
-  Point3 apex;
+  Point3 apex = base.centre;
   Vector3 to_apex;
-  point3_add_vec(apex, base.centre, vec3_scale(to_apex, -(cone->cos_half_angle * r / cone->sin_half_angle), base.normal));
+  if (!cylinder)
+    point3_add_vec(apex, base.centre, vec3_scale(to_apex, -(cone->cos_half_angle * r / cone->sin_half_angle), base.normal));
   GenericArray row = row_from_positions(out, [&](const HomogeneousPoint &p) {
     const double w = p.weight();
     if (cylinder) return vector_like(p, Vector3(w * base.normal.x, w * base.normal.y, w * base.normal.z));

@@ -68,6 +68,8 @@ bool loft_through_boundaries(SplineSurfaceRef &out, KnotArray &breaks, int count
     const bool no_tangency = approx_equal(b.tangent_scale, 0.0, g_resolution);
     LoftChainResult chain;
     loft_chain_section(chain, b.half_edge_count, b.half_edges, b.reversed == 1 ? 1 : 0, no_tangency ? 1 : 0);
+    // A boundary without half-edges, or whose half-edge has no edge, gives nothing to loft.
+    if (!chain.section.is_filled()) return false;
     if (i == 0)
       breaks = chain.breaks;
     else
@@ -108,11 +110,15 @@ LoftChainResult &loft_chain_section(LoftChainResult &out, int count, HalfEdge **
                                     int no_tangency) {
   LoftSection &s = out.section;
   KnotArray &b = out.breaks;
+  s.release();
+  b = KnotArray(2, 0);
+  if (count < 1 || half_edges == nullptr || half_edges[count - 1] == nullptr) return out;
   loft_boundary_section(s, half_edges[count - 1], no_tangency);
+  if (!s.is_filled()) return out;
   loft_section_breaks(b, s);
   if (count == 1 && reversed) reverse_chain_piece(s, b);
   for (int index = count - 2; index >= 0; --index) {
-    if (!edge_has_curve(half_edges[index])) continue;
+    if (half_edges[index] == nullptr || !edge_has_curve(half_edges[index])) continue;
     LoftSection s2;
     loft_boundary_section(s2, half_edges[index], no_tangency);
     KnotArray b2;

@@ -29,15 +29,16 @@ struct LoftChainResult {
   KnotArray breaks;
 };
 
-// A new surface through the boundaries (count of them, in order); null for fewer than two.
-// 302001 when a chain's half-edges do not meet.
+// A new surface through the boundaries (count of them, in order); null for fewer than two, or
+// for a boundary without half-edges or edge. 302001 when a chain's half-edges do not meet.
 SplineSurfaceDef *loft_surface(int count, LoftBoundary *boundaries);
 // The sheet body of that surface, cut at the joints of the chains; null for fewer than two.
 Body *loft_sheet_body(int count, LoftBoundary *boundaries);
 
 // The chain's section in the direction of its first half-edge (turned when reversed is set);
 // half-edges on edges without curve are passed over, except the last. 302001 when two
-// consecutive half-edges do not meet within g_resolution.
+// consecutive half-edges do not meet within g_resolution; an empty section when the last
+// half-edge is missing or has no edge.
 LoftChainResult &loft_chain_section(LoftChainResult &out, int count, HalfEdge **half_edges, int reversed,
                                     int no_tangency);
 // {range start, range end} of the section, each of multiplicity its degree.

@@ -278,6 +278,12 @@ TEST_F(LoftSurfaceTest, SheetBodyHasAStripPerEdgeOfTheChains) {
   LoftBoundary boundaries[] = {{3, a.data(), 0, 0.0}, {3, b.data(), 0, 0.0}};
   EXPECT_EQ(loft_sheet_body(1, boundaries), nullptr);
   EXPECT_EQ(loft_surface(1, boundaries), nullptr);
+  // A boundary without half-edges, or on a half-edge without edge, has nothing to loft.
+  HalfEdge *bare = new HalfEdge(nullptr, 0, nullptr, nullptr);
+  LoftBoundary empty[] = {{3, a.data(), 0, 0.0}, {0, nullptr, 0, 0.0}};
+  LoftBoundary edgeless[] = {{3, a.data(), 0, 0.0}, {1, &bare, 0, 0.0}};
+  EXPECT_EQ(loft_surface(2, empty), nullptr);
+  EXPECT_EQ(loft_sheet_body(2, edgeless), nullptr);
   Body *body = loft_sheet_body(2, boundaries);
   ASSERT_NE(body, nullptr);
   const topology_construction::BodyCounts counts = count_body(body);
