@@ -38,10 +38,10 @@ const std::vector<double> SIMPLE = {0, 0, 0, 0, 0.5, 1, 1, 1, 1};
 const std::vector<double> TRIPLE = {0, 0, 0, 0, 0.5, 0.5, 0.5, 1, 1, 1, 1};
 const std::vector<double> QUADRUPLE = {0, 0, 0, 0, 0.5, 0.5, 0.5, 0.5, 1, 1, 1, 1};
 
-void expect_vector(const Vector3 &a, const Vector3 &b) {
-  EXPECT_NEAR(a.x, b.x, 1e-12);
-  EXPECT_NEAR(a.y, b.y, 1e-12);
-  EXPECT_NEAR(a.z, b.z, 1e-12);
+void expect_near(const Vector3 &a, const Vector3 &b, double tolerance) {
+  EXPECT_NEAR(a.x, b.x, tolerance);
+  EXPECT_NEAR(a.y, b.y, tolerance);
+  EXPECT_NEAR(a.z, b.z, tolerance);
 }
 
 TEST(SurfaceKinkReport, KnotLinesAtAndBeyondTheDegree) {
@@ -86,12 +86,44 @@ TEST(SurfaceKinkReport, KnotLinesAtAndBeyondTheDegree) {
         EXPECT_NEAR(transpose ? params[k].u : params[k].v, k / 3.0, 1e-15);
         const Vector3 expected_first = transpose ? Vector3(c.first.y, c.first.x, c.first.z) : c.first;
         const Vector3 expected_second = transpose ? Vector3(c.second.y, c.second.x, c.second.z) : c.second;
-        expect_vector(first[k], expected_first);
-        expect_vector(second[k], expected_second);
+        expect_near(first[k], expected_first, 1e-12);
+        expect_near(second[k], expected_second, 1e-12);
       }
       EXPECT_EQ(transpose ? report.v_lines_over_degree(over) : report.u_lines_over_degree(over), c.over_degree);
       for (const Param2 &p : over) EXPECT_DOUBLE_EQ(transpose ? p.v : p.u, 0.5);
     }
+  }
+}
+
+TEST(SurfaceKinkReport, RationalSpeedJumpIsTheSurfacesOneSidedDerivatives) {
+  // Collinear legs at the triple knot u = 0.5, weights that vary along u and across v.
+  const std::vector<double> x = {0, 1, 2, 3, 3.5, 6, 7};
+  const double wu[7] = {1, 1.3, 0.7, 1, 1.6, 0.9, 1}, wv[4] = {1, 0.8, 1.25, 1};
+  std::vector<Point3> points;
+  std::vector<double> weights;
+  for (int i = 0; i < 7; ++i)
+    for (int j = 0; j < 4; ++j) {
+      points.push_back(Point3(x[i], j, 0.5 * x[i]));
+      weights.push_back(wu[i] * wv[j]);
+    }
+  const std::vector<double> v_knots = {0, 0, 0, 0, 1, 1, 1, 1};
+  Surface surf(SplineSurfaceData::from_arrays(3, 1, 0, nullptr, 7, 3, 1, 0, nullptr, 4, points.data(), weights.data(), 0.0,
+                                              static_cast<int>(TRIPLE.size()), TRIPLE.data(), 8, v_knots.data(), 1e-12));
+  ASSERT_NE(surf.data, nullptr);
+  SurfaceKinkReport report(surf.data);
+  std::vector<Param2> params;
+  std::vector<Vector3> first, second;
+  ASSERT_EQ(report.u_line_breaks(params, first, second), 4);
+  // Just off the knot on either side the derivative is the one-sided one within the step.
+  const double step = 1e-9;
+  for (int k = 0; k < 4; ++k) {
+    SCOPED_TRACE(k);
+    Point3 point;
+    Vector3 before[2], after[2];
+    SplineSurfaceData::evaluate(Param2(0.5 - step, params[k].v), surf.data, &point, before, nullptr);
+    SplineSurfaceData::evaluate(Param2(0.5 + step, params[k].v), surf.data, &point, after, nullptr);
+    expect_near(first[k], Vector3(-before[0].x, -before[0].y, -before[0].z), 1e-6);
+    expect_near(second[k], after[0], 1e-6);
   }
 }
 
