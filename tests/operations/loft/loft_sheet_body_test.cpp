@@ -19,6 +19,8 @@
 #include "model/topology/face.h"
 #include "model/topology/half_edge.h"
 #include "model/topology/loop.h"
+#include "model/topology/region.h"
+#include "model/topology/shell.h"
 #include "model/topology/surface_entity.h"
 #include "operations/loft/loft_skin.h"
 #include "operations/loft/spline_surface_ref.h"
@@ -170,6 +172,19 @@ TEST_F(LoftSheetBodyTest, InnerSidesAndTheSeamAreSharedEdges) {
     for (Edge *edge : count_body(body).edges) shared += partner_count(edge) == 2 ? 1 : 0;
     EXPECT_EQ(shared, c.shared_edges);
   }
+}
+
+TEST_F(LoftSheetBodyTest, ATubeOfOneFaceUsesItsSeamEdgeTwice) {
+  SplineSurfaceRef surface = skinned(Shape::CLOSED);
+  change_step_begin(0);
+  Body *body = loft_sheet_body_from_surface(surface, nullptr, nullptr);
+  change_step_end(1, 0);
+  Face *face = body->first_region->first_shell->first_face();
+  HalfEdge *start = loft_face_half_edge(face, 0), *end = loft_face_half_edge(face, 2);
+  EXPECT_EQ(start->edge, end->edge);
+  EXPECT_EQ(start->sense, 0);
+  EXPECT_EQ(end->sense, 1);
+  EXPECT_EQ(partner_count(start->edge), 2);
 }
 
 TEST_F(LoftSheetBodyTest, SurvivesSaveAndRestoreAndGoesWithItsStep) {
