@@ -103,7 +103,7 @@ class LoftSection {
   // p after it behind, the knots likewise moved by the period; the section becomes open.
   void unwrap();
   // Trims an unwrapped section back to the range [a, b] (degree copies of knots reached at each
-  // end) and marks it closed.
+  // end) and marks it closed; nothing changes unless a and b are knots with a below b.
   void rewrap(double a, double b);
   // insert_knot on a closed section: its images across the seam are inserted alike in the
   // unwrapped section, so the rows stay periodic.

@@ -48,6 +48,8 @@ void LoftSection::unwrap() {
   const int n = point_count();
   const double start = range_start(), end = range_end();
   const int d0 = knots_.index_at_count(p);
+  // A row shorter than the degree has no seam to carry across.
+  if (n <= p || d0 < 0 || d0 >= knots_.count()) return;
   const int a = n + *knots_.multiplicity(d0) - p - 1;
   // p points before the seam's images in front, then the row, then the images of the p after it.
   rebuild_rows(rows, n + 2 * p, [&](int k) {
@@ -77,8 +79,8 @@ void LoftSection::rewrap(double a, double b) {
   KnotArray own_knots;
   knots_.clone(own_knots);
   int da = 0, db = 0;
-  own_knots.find(a, &da);
-  own_knots.find(b, &db);
+  // Only a section's own range ends can be wrapped onto.
+  if (own_knots.find(a, &da) == 0 || own_knots.find(b, &db) == 0 || db <= da) return;
   // Walking out from each range end, the knot where p copies are reached keeps only what is
   // needed; everything beyond it goes.
   int front = 0, sum = 0, i = da;
@@ -115,6 +117,7 @@ int LoftSection::insert_knot_closed(double t, int m) {
   const double first = *knots_.value(0), last = *knots_.value(knots_.count() - 1);
   const double period = b - a;
   unwrap();
+  if (closed_ != 0) return KNOT_OUTSIDE;  // no seam to unwrap: nothing is inserted
   int d = 0;
   int code = KNOT_ALREADY;
   if (knots_.find(t, &d) != 0) {

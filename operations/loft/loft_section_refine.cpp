@@ -167,12 +167,21 @@ LoftSection &LoftSection::refine(KnotArray &k) {
 
 LoftSection &LoftSection::elevate_degree(int k) {
   if (k <= 0 || !is_filled() || degree_ < 1) return *this;
+  // A point section has no knots: it is the same point at any degree.
+  if (point_count() == 1) {
+    degree_ += k;
+    return *this;
+  }
   if (closed_ == 0) {
     elevate_open_degree(k);
     return *this;
   }
   const double a = range_start(), b = range_end();
   unwrap();
+  if (closed_ != 0) {
+    elevate_open_degree(k);  // too short to unwrap: no seam to keep
+    return *this;
+  }
   // The extension is unclamped at its ends, where the collocation has no sound sites: clamping
   // it first changes nothing the rewrap keeps, since the raised points over [a, b] and the
   // degree's worth beyond are fixed by the curve there. The end is clamped at the knot before
@@ -216,6 +225,7 @@ bool LoftSection::elevate_open_degree(int k) {
   const int p = degree_;
   const int q = p + k;
   const int n = point_count();
+  if (static_cast<int>(flat_knots(knots_).size()) != n + p - 1) return false;
   const std::vector<double> old_full = full_vector(flat_knots(knots_));
   KnotArray raised;
   knots_.clone(raised);

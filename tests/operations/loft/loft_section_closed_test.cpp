@@ -102,6 +102,29 @@ TEST(LoftSectionClosed, UnwrapThenRewrapGivesTheSectionBack) {
   }
 }
 
+TEST(LoftSectionClosed, RewrapOnlyOntoKnotsAndUnwrapOnlyWithASeam) {
+  LoftSection before = closed_cubic();
+  LoftSection s(before);
+  s.unwrap();
+  const int unwrapped = s.point_count();
+  s.rewrap(0.2, 3.0);  // 0.2 is no knot
+  EXPECT_EQ(s.point_count(), unwrapped);
+  EXPECT_EQ(s.closed(), 0);
+  s.rewrap(3.0, 0.0);  // the wrong way round
+  EXPECT_EQ(s.point_count(), unwrapped);
+  LoftSection point;
+  point.make_point(HomogeneousPoint(Point3(1, 2, 3), 0.0));
+  point.unwrap();
+  EXPECT_EQ(point.point_count(), 1);
+  // A section marked closed with too few points to unwrap takes no knot (and does not recurse).
+  const Point3 single[1] = {Point3(0, 0, 0)};
+  const double knot[1] = {0};
+  LoftSection short_loop;
+  short_loop.make_from_arrays(1, 1, single, nullptr, knot, 1);
+  EXPECT_EQ(short_loop.insert_knot(0.0, 1), LoftSection::KNOT_OUTSIDE);
+  EXPECT_EQ(short_loop.point_count(), 1);
+}
+
 TEST(LoftSectionClosed, KnotInsertionKeepsCurvesAndSeam) {
   struct Case {
     const char *name;

@@ -134,4 +134,21 @@ TEST(LoftSectionRefine, DegreeRaisingLeavesEveryRowsCurveInPlace) {
   }
 }
 
+TEST(LoftSectionRefine, APointSectionTakesAnyDegreeAndNoKnot) {
+  GenericArray sections(2, &g_loft_section_type, 0);
+  LoftSection cubic = uneven_cubic(), apex;
+  apex.make_point(HomogeneousPoint(Point3(1, 2, 3), 0.0));
+  sections.append(&cubic);
+  sections.append(&apex);
+  EXPECT_EQ(loft_sections_equalise_degree(sections), 3);
+  LoftSection &point = *static_cast<LoftSection *>(sections.get(1));
+  EXPECT_EQ(point.degree(), 3);
+  ASSERT_EQ(point.point_count(), 1);
+  EXPECT_EQ(point.position(0).z(), 3.0);
+  KnotArray target(2, 0);
+  target.append(0.5, 1);
+  point.refine(target);
+  EXPECT_EQ(point.point_count(), 1);
+}
+
 }  // namespace
