@@ -259,12 +259,18 @@ SplineSurfaceRef &loft_skin(SplineSurfaceRef &out, GenericArray &sections) {
   loft_trace(LOFT_TRACE_STEPS, "loft_skin: %d sections", count);
   if (count < 2) return out;
   const int degree = section_at(sections, 0)->degree();
+  // Sections of other degrees cannot share one knot vector; empty ones have nothing to give.
+  for (int i = 0; i < count; ++i)
+    if (!section_at(sections, i)->is_filled() || section_at(sections, i)->degree() != degree)
+      raise_error(MSG_SKIN_CURVES_INCOMPATIBLE);
   KnotArray along;
   loft_sections_common_knots(sections, along);
   KnotArray across;
   loft_section_params(across, sections);
   const int total = across.total_count();
   const int points = section_at(sections, 0)->point_count();
+  for (int i = 1; i < count; ++i)
+    if (section_at(sections, i)->point_count() != points) raise_error(MSG_SKIN_CURVES_INCOMPATIBLE);
   loft_trace(LOFT_TRACE_STEPS, "loft_skin: degree %d, %d points per row", degree, points);
   const bool rational = loft_sections_make_rational(sections);
   loft_derivatives_to_rows(sections, across);

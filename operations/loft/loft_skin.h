@@ -10,7 +10,8 @@
 
 // out (released first) receives the surface through the sections, an array of at least two
 // LoftSections of one degree; the sections are refined, made rational and given their end rows
-// on the way. Empty for fewer than two sections. 302001 when two consecutive sections coincide.
+// on the way. Empty for fewer than two sections. 302001 when two consecutive sections coincide,
+// or when the sections are empty or of other degrees.
 SplineSurfaceRef &loft_skin(SplineSurfaceRef &out, GenericArray &sections);
 
 // The across-section knots: one value per section at the running sum of the mean distances

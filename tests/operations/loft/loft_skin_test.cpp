@@ -219,7 +219,7 @@ TEST(LoftSkin, ClosedAlongTheSectionsOnlyWhenEverySectionIs) {
   }
 }
 
-TEST(LoftSkin, FewerThanTwoSectionsGiveNothingAndCoincidentSectionsRaise) {
+TEST(LoftSkin, FewerThanTwoSectionsGiveNothingAndSectionsThatDoNotFitRaise) {
   std::vector<LoftSection> one = {ring_section(0, false)};
   GenericArray single = section_array(one);
   SplineSurfaceRef surface;
@@ -230,6 +230,16 @@ TEST(LoftSkin, FewerThanTwoSectionsGiveNothingAndCoincidentSectionsRaise) {
   GenericArray coincident = section_array(twice);
   EXPECT_EQ(raised_code([&] { loft_skin(surface, coincident); }), 302001);
   EXPECT_FALSE(surface.is_filled());
+
+  // A line of degree one beside a cubic, and an empty section.
+  LoftSection line;
+  line.make_line(HomogeneousPoint(Point3(0, 0, 5), 0.0), HomogeneousPoint(Point3(1, 0, 5), 0.0), 0);
+  std::vector<LoftSection> mixed = {ring_section(0, false), line};
+  GenericArray degrees = section_array(mixed);
+  EXPECT_EQ(raised_code([&] { loft_skin(surface, degrees); }), 302001);
+  std::vector<LoftSection> with_empty = {ring_section(0, false), LoftSection()};
+  GenericArray empty = section_array(with_empty);
+  EXPECT_EQ(raised_code([&] { loft_skin(surface, empty); }), 302001);
 }
 
 TEST(LoftSkin, TraceReportsWhereTheSurfaceCreases) {
