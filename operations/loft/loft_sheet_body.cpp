@@ -219,6 +219,7 @@ void loft_remove_degenerate_side(Face *face, int k) {
 }
 
 Body *loft_sheet_body_from_surface(SplineSurfaceRef &surface, KnotArray *u_breaks, KnotArray *v_breaks) {
+  if (!surface.is_filled()) return nullptr;
   loft_trace(LOFT_TRACE_STEPS, "loft_sheet_body_from_surface: %d x %d control points", surface.count_u(),
              surface.count_v());
   const bool closed_v = SplineSurfaceData::closed_v(surface.data()) != 0;

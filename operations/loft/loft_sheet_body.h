@@ -18,7 +18,8 @@ struct SplineSurfaceData;
 
 // The body of the surface cut at the u breaks and at the v breaks (null or at most two values:
 // no cut in that direction). Neighbouring strips share edges; a surface closed in v shares its
-// seam; sides collapsed to a point lose their half-edges where the surface allows.
+// seam; sides collapsed to a point lose their half-edges where the surface allows. Null for an
+// empty reference.
 Body *loft_sheet_body_from_surface(SplineSurfaceRef &surface, KnotArray *u_breaks, KnotArray *v_breaks);
 
 // The face of one strip (sense 0), which takes the strip's surface over.

@@ -174,6 +174,13 @@ TEST_F(LoftSheetBodyTest, InnerSidesAndTheSeamAreSharedEdges) {
   }
 }
 
+TEST_F(LoftSheetBodyTest, AnEmptySurfaceGivesNoBody) {
+  SplineSurfaceRef empty;
+  change_step_begin(0);
+  EXPECT_EQ(loft_sheet_body_from_surface(empty, nullptr, nullptr), nullptr);
+  change_step_end(1, 0);
+}
+
 TEST_F(LoftSheetBodyTest, ATubeOfOneFaceUsesItsSeamEdgeTwice) {
   SplineSurfaceRef surface = skinned(Shape::CLOSED);
   change_step_begin(0);
