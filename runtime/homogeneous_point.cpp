@@ -187,7 +187,8 @@ void homogeneous_point_extend(HomogeneousPoint &h, int weighted, int n) {
   double values[HP_MAX_COORDINATES];
   const int have = h.unweighted_count();
   for (int i = 0; i < n; ++i) values[i] = i < have ? h.coordinates[i] : 0.0;
-  if (weighted) values[n] = h.is_weighted() ? h.weight() : 1.0;
+  // A vector's implicit weight is 0: a direction added to a weighted point must not move its weight.
+  if (weighted) values[n] = h.is_weighted() || h.is_vector() ? h.weight() : 1.0;
   const unsigned char flags =
       static_cast<unsigned char>((h.flags & HP_VECTOR) | (n + weight_slot) | (weighted ? HP_WEIGHTED : 0));
   h.release();

@@ -77,7 +77,7 @@ class HomogeneousPoint {
 };
 
 // Widens h to n unweighted coordinates (zeros appended), plus a weight when weighted is set
-// (h's stored weight, else 1). The total is kept within HP_MAX_COORDINATES.
+// (h's stored weight, else 0 for a vector and 1 for a point). The total is kept within HP_MAX_COORDINATES.
 void homogeneous_point_extend(HomogeneousPoint &h, int weighted, int n);
 // Brings a and b to one form: the larger unweighted count, weighted when either is.
 void homogeneous_points_match_forms(HomogeneousPoint &a, HomogeneousPoint &b);

@@ -25,6 +25,14 @@ HomogeneousPoint mean_of(const HomogeneousPoint &a, const HomogeneousPoint &b) {
   return out;
 }
 
+// Every entry of a in b with at least its multiplicity: refining to b adds nothing.
+bool knots_within(KnotArray &a, KnotArray &b) {
+  if (a.count() != b.count()) return false;
+  for (int i = 0; i < a.count(); ++i)
+    if (!approx_equal(*a.value(i), *b.value(i), g_resolution) || *a.multiplicity(i) < *b.multiplicity(i)) return false;
+  return true;
+}
+
 }  // namespace
 
 int LoftSection::join(LoftSection &b_in, int keep_orientation) {
@@ -144,7 +152,9 @@ KnotArray &loft_sections_common_knots(GenericArray &sections, KnotArray &out) {
   KnotArray merged;
   section_at(sections, 0)->knots().clone(merged);
   for (int i = 1; i < count; ++i) merged.merge(section_at(sections, i)->knots());
-  for (int i = 0; i < count; ++i) section_at(sections, i)->refine(merged);
+  // A section already on the merged knots is left as it is: refining a closed one unwraps it.
+  for (int i = 0; i < count; ++i)
+    if (!knots_within(section_at(sections, i)->knots(), merged)) section_at(sections, i)->refine(merged);
   section_at(sections, 0)->knots().clone(out);
   return out;
 }

@@ -117,6 +117,29 @@ TEST(HomogeneousPoint, WeightsAndCartesianCoordinates) {
   EXPECT_EQ(stored_of(e), (std::vector<double>{1, 2, 0, 1}));
 }
 
+TEST(HomogeneousPoint, VectorsWidenWithWeightZero) {
+  // A direction added to or taken from a weighted point leaves the weight alone.
+  struct Case {
+    const char *name;
+    bool subtract;
+    std::vector<double> expected;
+  } cases[] = {{"sum", false, {2 + 1, 4 + 2, 6 + 3, 2}}, {"difference", true, {2 - 1, 4 - 2, 6 - 3, 2}}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    HomogeneousPoint p(4 | HP_WEIGHTED, {2, 4, 6, 2});
+    const HomogeneousPoint v(3 | HP_VECTOR, {1, 2, 3});
+    if (c.subtract)
+      p.subtract_in_place(v);
+    else
+      p.add_in_place(v);
+    EXPECT_EQ(stored_of(p), c.expected);
+  }
+  HomogeneousPoint v(3 | HP_VECTOR, {1, 2, 3});
+  homogeneous_point_extend(v, 1, 3);
+  EXPECT_EQ(stored_of(v), (std::vector<double>{1, 2, 3, 0}));
+  EXPECT_TRUE(v.is_vector());
+}
+
 TEST(HomogeneousPoint, TransformationKeepsTheWeight) {
   Transform t;
   const Transform rotation = transform_make_rotation(t, M_PI / 2, g_z_axis);
