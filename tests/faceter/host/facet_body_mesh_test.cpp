@@ -36,6 +36,7 @@
 #include "runtime/box3.h"
 #include "runtime/named_option.h"
 #include "tests/geometry/spline/spline_surface_fixtures.h"
+#include "tests/faceter/host/swept_test_bodies.h"
 #include "tests/faceter/model/facet_test_bodies.h"
 #include "tests/model/objects/model_step_fixture.h"
 #include "tests/model/topology/cube_fixture.h"
@@ -191,7 +192,7 @@ std::vector<BodyCase> test_bodies() {
   const double band = M_PI / 3.0;
   const std::vector<double> fractions = {0.02, 0.01, 0.005};
   const double nan = std::nan("");
-  return {
+  std::vector<BodyCase> bodies = {
       {"block",
        [](double *volume) {
          const CubeModel cube = cube_build(true);
@@ -270,6 +271,24 @@ std::vector<BodyCase> test_bodies() {
          return on_edge && std::hypot(on.x - q.x, on.y - q.y, on.z - q.z) < 1e-9;
        }},
   };
+  // Bodies the sweeps make, closed forms from Pappus's theorems.
+  using namespace swept_test_bodies;
+  constexpr double pi = M_PI;
+  const std::vector<BodyCase> swept = {
+      {"swept box", [](double *volume) { *volume = 24.0; return extruded_box(); }, 2, 52.0, 2.0, fractions, nullptr},
+      {"revolved ring", [](double *volume) { *volume = 9.0 * pi; return revolved(rectangle_wire(), 2.0 * pi); }, 0,
+       24.0 * pi, 1.0, fractions, nullptr},
+      {"revolved quarter ring", [](double *volume) { *volume = 2.25 * pi; return revolved(rectangle_wire(), pi / 2); }, 2,
+       6.0 * pi + 6.0, 1.0, fractions, nullptr},
+      {"revolved sphere",
+       [](double *volume) {
+         *volume = 4.0 * pi / 3.0;
+         return revolved(half_circle_wire(), 2.0 * pi);
+       },
+       2, 4.0 * pi, 1.0, fractions, nullptr},
+  };
+  bodies.insert(bodies.end(), swept.begin(), swept.end());
+  return bodies;
 }
 
 // The polygon edges used once only all join points on the sheet's boundary loops.
