@@ -123,13 +123,23 @@ CurvePairPoint *line_line(Edge *a, const CurveDef *ca, Edge *b, const CurveDef *
     if (box3_overlap(&box_a, &box_b) == 0) return nullptr;
     Box3 common;
     box3_intersect(common, &box_a, &box_b);
-    const Point3 *first[] = {pa, pb, qb, qa};
-    const Point3 *last[] = {qa, qb, pb, pa};
+    // The overlap runs between the ends inside the common box that lie first and last along a;
+    // b may run either way, and an end of b may stand on an end of a.
     const Point3 *l = nullptr, *m = nullptr;
-    for (const Point3 *p : first)
-      if (l == nullptr && common.contains_point(*p)) l = p;
-    for (const Point3 *p : last)
-      if (m == nullptr && common.contains_point(*p)) m = p;
+    double l_along = 0.0, m_along = 0.0;
+    for (const Point3 *p : {pa, qa, pb, qb}) {
+      if (!common.contains_point(*p)) continue;
+      Vector3 from_start;
+      const double along = vec3_dot(point3_diff(from_start, *p, *pa), da);
+      if (l == nullptr || along < l_along) {
+        l = p;
+        l_along = along;
+      }
+      if (m == nullptr || along > m_along) {
+        m = p;
+        m_along = along;
+      }
+    }
     if (l == nullptr || m == nullptr) return nullptr;
     const auto record = [&](CurvePairPoint *next, const Point3 &p, int relation) {
       return push(next, p, ca->param_of_point(&p, nullptr), cb->param_of_point(&p, nullptr), relation);
