@@ -24,6 +24,7 @@
 #include "operations/face_group_flatten.h"
 #include "operations/merge_redundant.h"
 #include "operations/stitch_join.h"
+#include "operations/stitch_partial.h"
 #include "operations/topology_containers.h"
 #include "operations/topology_visit.h"
 #include "runtime/box3.h"
@@ -163,7 +164,7 @@ void stitch_mark_double_sided(Face *face, ObjectList *matched_a) {
 }
 
 void stitch_find_pairs(Body *a, Body *b, ObjectList *matched_a, ObjectList *matched_b, ObjectList *vertices_a,
-                       ObjectList *vertices_b) {
+                       ObjectList *vertices_b, int partial) {
   ObjectList regions_a, regions_b;
   collect_regions(a, &regions_a);
   collect_regions(b, &regions_b);
@@ -186,7 +187,9 @@ void stitch_find_pairs(Body *a, Body *b, ObjectList *matched_a, ObjectList *matc
       for (int k = 0; k < edges_b.count(); ++k)
         if (box3_overlap(edge_box(&edge_box_of, static_cast<Edge *>(edges_b.get(k)), nullptr), &box_a) != 0)
           cand_b.add(edges_b.get(k));
+      // Pieces cut off in partial mode are appended to the candidate lists and are visited too.
       for (int k = 0; k < cand_a.count(); ++k) {
+        if (cand_a.get(k) == OBJECT_LIST_REMOVED) continue;
         auto *f = static_cast<Edge *>(cand_a.get(k));
         Box3 box_f;
         edge_box(&box_f, f, nullptr);
@@ -196,6 +199,10 @@ void stitch_find_pairs(Body *a, Body *b, ObjectList *matched_a, ObjectList *matc
           Box3 box_g;
           if (box3_overlap(edge_box(&box_g, g, nullptr), &box_f) == 0 || g == f || matched_a->index_of(g) >= 0)
             continue;
+          if (partial != 0) {
+            if (stitch_match_partial(f, g, &cand_a, &cand_b, matched_a, matched_b, vertices_a, vertices_b) != 0) break;
+            continue;
+          }
           if (stitch_edges_match(f, g, vertices_a, vertices_b) == 0) continue;
           trace("pair", f, g);
           matched_a->add(f);
@@ -275,7 +282,7 @@ int stitch_edges_match(Edge *f, Edge *g, ObjectList *vertices_a, ObjectList *ver
   return whole;
 }
 
-extern "C" int stitch_bodies(Body *a, Body *b, int /*partial*/) {
+extern "C" int stitch_bodies(Body *a, Body *b, int partial) {
   if (trace_stitch.at(STITCH_TRACE_CALLS) && g_debug_file != nullptr)
     std::fprintf(g_debug_file, "stitch_bodies: %p %p\n", static_cast<void *>(a), static_cast<void *>(b));
   StitchWorkLists lists;
@@ -290,7 +297,7 @@ extern "C" int stitch_bodies(Body *a, Body *b, int /*partial*/) {
   }
 
   ObjectList matched_a, matched_b, vertices_a, vertices_b;
-  stitch_find_pairs(a, b, &matched_a, &matched_b, &vertices_a, &vertices_b);
+  stitch_find_pairs(a, b, &matched_a, &matched_b, &vertices_a, &vertices_b, partial);
   int joins = 0, merges = 0;
   stitch_merge(a, b, &matched_a, &matched_b, &vertices_a, &vertices_b, &joins, &merges);
   merge_new_vertices();

@@ -1,7 +1,7 @@
 #pragma once
 // Stitching two bodies together along their coincident edges: the second body is brought into the
 // first's frame, coincident edge pairs are found (lines by their end vertices, other curves by edge
-// containment), each pair is joined into one edge, coincident end vertices that no join merged are
+// containment; in partial mode every pair through edge containment, pieces cut into whole edges), each pair is joined into one edge, coincident end vertices that no join merged are
 // merged, the containers that now touch are merged, and faces whose sides disagree across a join
 // become double-sided. The work lists are process-wide for the length of one call: stitching is not
 // re-entrant.
@@ -29,8 +29,8 @@ int stitch_edges_match(Edge *f, Edge *g, ObjectList *vertices_a, ObjectList *ver
 
 extern "C" {
 // 1 when at least one edge pair was joined or one vertex pair merged, else 0 with b standing
-// where it stood. partial: edges that coincide over only part of their length are not matched
-// (splitting them is not built), so a partial call stitches the whole-edge pairs alone.
+// where it stood. partial: edges that coincide over part of their lengths are cut so that the
+// coinciding pieces become whole edges, which are joined; the new vertices are merged at the end.
 int stitch_bodies(Body *a, Body *b, int partial);
 // Joins the named pairs (index i of one list with index i of the other); both bodies lose their
 // placements with their geometry moved by them. When nothing stitched, b's regions move into a

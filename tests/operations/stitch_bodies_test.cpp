@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "geometry/entities/plane_surface.h"
@@ -221,6 +223,153 @@ TEST_F(StitchBodiesTest, NamedPairsJoinAndBodiesWithNothingStitchedStillBecomeOn
     if (touching) expect_sound(a, 1);
     change_step_end(1, 0);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The end positions' x of the edges with two half-edges, each edge's ends in ascending order.
+std::vector<std::pair<double, double>> shared_spans(const Body *body) {
+  std::vector<std::pair<double, double>> spans;
+  for (Edge *e : count_body(body).edges) {
+    if (partner_count(e) != 2) continue;
+    const double x0 = e->start_vertex->point->position.x, x1 = e->end_vertex->point->position.x;
+    spans.emplace_back(std::min(x0, x1), std::max(x0, x1));
+  }
+  std::sort(spans.begin(), spans.end());
+  return spans;
+}
+
+TEST_F(StitchBodiesTest, PartialModeCutsEdgesCoincidingOverPartOfTheirLengths) {
+  // Sheet a's lower side runs from (0, 0) to (2, 0); b lies below y = 0 with its upper side
+  // running the other way, in one or two edges.
+  struct Case {
+    const char *name;
+    std::vector<Point3> b;
+    bool b_first;  // b is the body kept
+    size_t vertices, edges;
+    std::vector<std::pair<double, double>> shared;
+  };
+  const std::vector<Point3> long_side = {{0, 0, 0}, {2, 0, 0}, {2, 1, 0}, {0, 1, 0}};
+  const std::vector<Point3> two_short = {{0, 0, 0}, {0, -1, 0}, {2, -1, 0}, {2, 0, 0}, {1, 0, 0}};
+  const Case cases[] = {
+      {"a long edge over two short ones", two_short, false, 7, 8, {{0, 1}, {1, 2}}},
+      {"two short edges under a long one", two_short, true, 7, 8, {{0, 1}, {1, 2}}},
+      {"staggered edges share their middle", {{1, 0, 0}, {1, -1, 0}, {3, -1, 0}, {3, 0, 0}}, false, 8, 9, {{1, 2}}},
+      {"whole edges", {{0, 0, 0}, {0, -1, 0}, {2, -1, 0}, {2, 0, 0}}, false, 6, 7, {{0, 2}}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    change_step_begin(0);
+    Body *a = polygon_sheet(long_side);
+    Body *b = polygon_sheet(c.b);
+    change_step_end(1, 0);
+    const std::string a_saved = saved_text(a), b_saved = saved_text(b);
+    Body *kept = c.b_first ? b : a;
+
+    change_step_begin(0);
+    EXPECT_EQ(stitch_bodies(kept, kept == a ? b : a, 1), 1);
+    expect_work_lists_gone();
+    const topology_construction::BodyCounts counts = count_body(kept);
+    EXPECT_EQ(counts.regions, 1);
+    EXPECT_EQ(counts.shells, 1);
+    EXPECT_EQ(counts.faces, 2);
+    EXPECT_EQ(counts.vertices.size(), c.vertices);
+    EXPECT_EQ(counts.edges.size(), c.edges);
+    EXPECT_EQ(shared_spans(kept), c.shared);
+    // Each shared edge is used once each way.
+    for (Edge *e : counts.edges) {
+      if (partner_count(e) == 2) {
+        EXPECT_NE(e->half_edge->sense, e->half_edge->partner->sense);
+      }
+    }
+    expect_sound(kept, 1);
+    change_step_end(0, 1);
+    EXPECT_EQ(saved_text(a), a_saved);
+    EXPECT_EQ(saved_text(b), b_saved);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(StitchBodiesTest, SquaresMeetingAtOneCornerOnlyHaveThatVertexMerged) {
+  for (int partial : {0, 1}) {
+    SCOPED_TRACE(partial);
+    change_step_begin(0);
+    Body *a = polygon_sheet({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}});
+    Body *b = polygon_sheet({{1, 1, 0}, {2, 1, 0}, {2, 2, 0}, {1, 2, 0}});
+    std::vector<Point3> before = world_positions(a);
+    for (const Point3 &p : world_positions(b)) before.push_back(p);
+    change_step_end(1, 0);
+    const std::string a_saved = saved_text(a), b_saved = saved_text(b);
+
+    change_step_begin(0);
+    EXPECT_EQ(stitch_bodies(a, b, partial), 1);
+    expect_work_lists_gone();
+    const topology_construction::BodyCounts counts = count_body(a);
+    EXPECT_EQ(counts.regions, 1);
+    EXPECT_EQ(counts.shells, 1);
+    EXPECT_EQ(counts.faces, 2);
+    EXPECT_EQ(counts.vertices.size(), 7u);
+    EXPECT_EQ(counts.edges.size(), 8u);
+    for (Edge *e : counts.edges) EXPECT_EQ(partner_count(e), 1);
+    for (const Point3 &p : world_positions(a)) EXPECT_TRUE(holds_point(before, p));
+    // The corner is one vertex, used by both faces' loops.
+    Vertex *corner = nullptr;
+    for (Vertex *v : counts.vertices)
+      if (std::abs(v->point->position.x - 1) < 1e-12 && std::abs(v->point->position.y - 1) < 1e-12) {
+        EXPECT_EQ(corner, nullptr);
+        corner = v;
+      }
+    ASSERT_NE(corner, nullptr);
+    for (Loop *loop : counts.loop_list) {
+      EXPECT_TRUE(ring_is_closed(loop->first_half_edge));
+      int at_corner = 0;
+      for (HalfEdge *h : ring_of(loop->first_half_edge)) {
+        EXPECT_EQ(h->end_vertex(), h->next->start_vertex());
+        at_corner += h->start_vertex() == corner ? 1 : 0;
+      }
+      EXPECT_EQ(at_corner, 1);
+    }
+    change_step_end(0, 1);
+    EXPECT_EQ(saved_text(a), a_saved);
+    EXPECT_EQ(saved_text(b), b_saved);
+  }
+}
+
+// A fin of two squares hanging below the common edge of a sheet of two squares (radially after
+// both sheet faces, so after the one using the edge backward): joined there, the edge has three
+// half-edges, and marking the fin's faces double-sided spreads over the fin (across its own inner
+// edge) but not over the sheet beyond the joined edge.
+TEST_F(StitchBodiesTest, DoubleSidedMarkingSpreadsOverTheFinUpToTheJoinedEdge) {
+  change_step_begin(0);
+  Body *sheet = polygon_sheet({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}});
+  ASSERT_EQ(stitch_bodies(sheet, polygon_sheet({{1, 0, 0}, {2, 0, 0}, {2, 1, 0}, {1, 1, 0}}), 0), 1);
+  Body *fin = polygon_sheet({{1, 0, 0}, {1, 1, 0}, {1, 1, -1}, {1, 0, -1}});
+  ASSERT_EQ(stitch_bodies(fin, polygon_sheet({{1, 0, -1}, {1, 1, -1}, {1, 1, -2}, {1, 0, -2}}), 0), 1);
+  std::vector<Face *> sheet_faces = count_body(sheet).face_list, fin_faces = count_body(fin).face_list;
+  for (Face *f : sheet_faces) ASSERT_EQ(f->sidedness(), 0);
+  for (Face *f : fin_faces) ASSERT_EQ(f->sidedness(), 0);
+
+  EXPECT_EQ(stitch_bodies(sheet, fin, 0), 1);
+  expect_work_lists_gone();
+  const topology_construction::BodyCounts counts = count_body(sheet);
+  EXPECT_EQ(counts.faces, 4);
+  EXPECT_EQ(counts.shells, 1);
+  int triple = 0;
+  for (Edge *e : counts.edges) triple += partner_count(e) == 3 ? 1 : 0;
+  EXPECT_EQ(triple, 1);
+  int fin_marked = 0;
+  for (Face *f : fin_faces) {
+    EXPECT_EQ(f->sidedness(), fin_faces[0]->sidedness());
+    fin_marked += f->sidedness() != 0 && f->side_state() == 1 ? 1 : 0;
+  }
+  EXPECT_EQ(fin_marked, 2);
+  for (Face *f : sheet_faces) EXPECT_EQ(f->sidedness(), 0);
+  change_step_end(1, 0);
 }
 
 }  // namespace
