@@ -287,10 +287,10 @@ extern "C" int stitch_bodies(Body *a, Body *b, int partial) {
     std::fprintf(g_debug_file, "stitch_bodies: %p %p\n", static_cast<void *>(a), static_cast<void *>(b));
   StitchWorkLists lists;
   // A body stitched to itself is compared in its own frame: dropping its placement would move it.
-  if (a != b) {
-    const Transform *relative = stitch_relative_transform(b, a);
-    Transform moved;
-    if (relative != nullptr) moved = *relative;
+  // Without placements b stands in a's frame already, and moving it by the identity changes nothing.
+  const Transform *relative = a != b ? stitch_relative_transform(b, a) : nullptr;
+  if (relative != nullptr) {
+    const Transform moved = *relative;
     if (b->transform != nullptr) b->transform->lose();
     b->set_transform(new TransformEntity(&moved));
     body_set_transform_entity(b, nullptr, 0);

@@ -177,24 +177,27 @@ TEST_F(StitchBodiesTest, SixSeparateFacesOfACubeStitchedOneByOneCloseAroundItsCe
       {{1, 0, 0}, {1, 1, 0}, {1, 1, 1}, {1, 0, 1}}, {{0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}},
       {{0, 1, 0}, {0, 1, 1}, {1, 1, 1}, {1, 1, 0}}, {{0, 0, 0}, {0, 0, 1}, {0, 1, 1}, {0, 1, 0}},
   };
-  change_step_begin(0);
-  Body *cube = polygon_sheet(faces[0]);
-  for (size_t i = 1; i < faces.size(); ++i) {
-    SCOPED_TRACE(i);
-    EXPECT_EQ(stitch_bodies(cube, polygon_sheet(faces[i]), 0), 1);
-    expect_work_lists_gone();
-    expect_sound(cube, i + 1 < faces.size() ? 1 : 0);
+  for (int partial : {0, 1}) {
+    SCOPED_TRACE(partial);
+    change_step_begin(0);
+    Body *cube = polygon_sheet(faces[0]);
+    for (size_t i = 1; i < faces.size(); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(stitch_bodies(cube, polygon_sheet(faces[i]), partial), 1);
+      expect_work_lists_gone();
+      expect_sound(cube, i + 1 < faces.size() ? 1 : 0);
+    }
+    const topology_construction::BodyCounts counts = count_body(cube);
+    EXPECT_EQ(counts.shells, 1);
+    EXPECT_EQ(counts.faces, 6);
+    EXPECT_EQ(counts.vertices.size(), 8u);
+    EXPECT_EQ(counts.edges.size(), 12u);
+    for (Edge *e : counts.edges) EXPECT_EQ(partner_count(e), 2);
+    const Point3 centre(0.5, 0.5, 0.5), away(2.5, 0.5, 0.5);
+    EXPECT_EQ(point_in_body(&centre, cube), CONTAINMENT_INSIDE);
+    EXPECT_NE(point_in_body(&away, cube), CONTAINMENT_INSIDE);
+    change_step_end(1, 0);
   }
-  const topology_construction::BodyCounts counts = count_body(cube);
-  EXPECT_EQ(counts.shells, 1);
-  EXPECT_EQ(counts.faces, 6);
-  EXPECT_EQ(counts.vertices.size(), 8u);
-  EXPECT_EQ(counts.edges.size(), 12u);
-  for (Edge *e : counts.edges) EXPECT_EQ(partner_count(e), 2);
-  const Point3 centre(0.5, 0.5, 0.5), away(2.5, 0.5, 0.5);
-  EXPECT_EQ(point_in_body(&centre, cube), CONTAINMENT_INSIDE);
-  EXPECT_NE(point_in_body(&away, cube), CONTAINMENT_INSIDE);
-  change_step_end(1, 0);
 }
 
 TEST_F(StitchBodiesTest, NamedPairsJoinAndBodiesWithNothingStitchedStillBecomeOne) {

@@ -13,7 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "geometry/entities/line_curve.h"
+#include "geometry/entities/param_curve_entity.h"
 #include "geometry/entities/plane_surface.h"
+#include "model/topology/surface_entity.h"
+#include "runtime/interval.h"
 #include "model/attributes/attribute.h"
 #include "model/attributes/intersection_vertex_attribute.h"
 #include "model/attributes/pair_attribute.h"
@@ -23,6 +27,7 @@
 #include "operations/stitch_bodies.h"
 #include "operations/topology_containers.h"
 #include "runtime/message_codes.h"
+#include "tests/geometry/curves/param_curve_fixtures.h"
 #include "tests/model/objects/test_widget.h"
 #include "tests/operations/curved_face_fixtures.h"
 #include "tests/operations/face_container_fixtures.h"
@@ -130,6 +135,52 @@ TEST_F(StitchByAttributesTest, SidesPairedByRingAttributesBecomeOneEdgeOfOneShee
   EXPECT_EQ(euler_excess(s.body), 0);
   change_step_end(0, 1);
   EXPECT_EQ(saved_text(s.body), saved);
+}
+
+// The partner side lies on a line rooted one unit below it, so its range is [1, 2] against the
+// survivor's [0, 1]. Its reversed half-edge (in the right square) holds a parameter segment over
+// [-2, -1] and a second, unreversed half-edge one over [1, 2]: afterwards they span [-1, 0] and
+// [0, 1], each giving the same parameter-plane point at the same place along the edge.
+TEST_F(StitchByAttributesTest, MovedParameterCurvesSpanTheSurvivorsIntervalNegatedWhenReversed) {
+  change_step_begin(0);
+  PairedSquares s = paired_squares();
+  const Point3 below(1, -1, 0);
+  s.right_side->set_curve(new LineCurve(&below, &g_y_axis));
+  HalfEdge *reversed = s.right_side->half_edge;
+  ASSERT_EQ(reversed->sense, 1);
+  auto *unreversed = new HalfEdge(s.right_side, 0, nullptr, nullptr);
+  const SurfaceDef *plane = reversed->loop()->face->surface->definition();
+  const ParamCurveDef backward(param_curve_fixture::segment(1, 1, 1, 0, -2.0, -1.0), 0.0, plane);
+  const ParamCurveDef forward(param_curve_fixture::segment(1, 0, 1, 1, 1.0, 2.0), 0.0, plane);
+  reversed->set_param_curve(new ParamCurveEntity(&backward));
+  unreversed->set_param_curve(new ParamCurveEntity(&forward));
+
+  ObjectList edges;
+  edges.add(s.left_side);
+  stitch_by_attributes(&edges, s.body);
+  ASSERT_EQ(partner_count(s.left_side), 3);
+  struct Expect {
+    HalfEdge *h;
+    const ParamCurveDef *before;
+    double low, shift;  // the new range's low end; old parameter = new + shift
+  };
+  for (const Expect &e : {Expect{reversed, &backward, -1.0, -1.0}, Expect{unreversed, &forward, 0.0, 1.0}}) {
+    SCOPED_TRACE(e.h->sense);
+    EXPECT_EQ(e.h->edge, s.left_side);
+    ParamCurveDef after;
+    Interval range;
+    e.h->param_curve->definition(&after)->param_range(&range);
+    EXPECT_NEAR(range.low, e.low, 1e-12);
+    EXPECT_NEAR(range.high, e.low + 1.0, 1e-12);
+    for (double f : {0.0, 0.3, 1.0}) {
+      Param2 old_uv, new_uv;
+      e.before->uv_at(&old_uv, e.low + f + e.shift);
+      after.uv_at(&new_uv, e.low + f);
+      EXPECT_NEAR(new_uv.u, old_uv.u, 1e-12);
+      EXPECT_NEAR(new_uv.v, old_uv.v, 1e-12);
+    }
+  }
+  change_step_end(1, 0);
 }
 
 // A one-face body on the polygon, its plane facing along the corners' turning direction.
