@@ -6,12 +6,22 @@
 // become double-sided. The work lists are process-wide for the length of one call: stitching is not
 // re-entrant.
 
+#include <utility>
+#include <vector>
+
 #include "runtime/transform.h"
 
 class Body;
 class Edge;
 class ObjectList;
 class TraceOption;
+class Vertex;
+
+// Coincident end vertices found while matching, the first body's with the second's. A vertex may
+// pair with several, so the pairs are kept together rather than in two lists kept in step.
+using StitchVertexPairs = std::vector<std::pair<Vertex *, Vertex *>>;
+// Adds the pair unless it is listed already.
+void stitch_add_vertex_pair(StitchVertexPairs *pairs, Vertex *a, Vertex *b);
 
 // Level 20: entry and exit of stitch_bodies; 30: every pair found, join and merge.
 extern TraceOption trace_stitch;
@@ -23,9 +33,8 @@ extern Transform g_stitch_transform;
 Transform *stitch_relative_transform(Body *b, Body *a);
 
 // 1 when f and g coincide over their whole lengths with both ends meeting (the same vertex or
-// within the resolution); every pair of end positions found within the resolution is put on the
-// vertex lists.
-int stitch_edges_match(Edge *f, Edge *g, ObjectList *vertices_a, ObjectList *vertices_b);
+// within the resolution); every pair of end vertices found within the resolution goes on pairs.
+int stitch_edges_match(Edge *f, Edge *g, StitchVertexPairs *pairs);
 
 extern "C" {
 // 1 when at least one edge pair was joined or one vertex pair merged, else 0 with b standing

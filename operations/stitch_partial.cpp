@@ -147,7 +147,7 @@ void stitch_fix_tie_order(std::vector<StitchPiecePoint> &points, int which, Edge
 }
 
 int stitch_match_partial(Edge *f, Edge *g, ObjectList *cand_a, ObjectList *cand_b, ObjectList *matched_a,
-                         ObjectList *matched_b, ObjectList *vertices_a, ObjectList *vertices_b) {
+                         ObjectList *matched_b, StitchVertexPairs *vertex_pairs) {
   if (f == g) return 0;
   Box3 box_f, box_g;
   if (box3_overlap(edge_box(&box_f, f, nullptr), edge_box(&box_g, g, nullptr)) == 0) return 0;
@@ -173,8 +173,7 @@ int stitch_match_partial(Edge *f, Edge *g, ObjectList *cand_a, ObjectList *cand_
       for (Vertex *y : g_ends) {
         if (x == nullptr || y == nullptr || x->point == nullptr || y->point == nullptr) continue;
         if (point3_within(x->point->position, y->point->position, g_resolution) == 0) continue;
-        vertices_a->add(x);
-        vertices_b->add(y);
+        stitch_add_vertex_pair(vertex_pairs, x, y);
       }
     return 0;
   }

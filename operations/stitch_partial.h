@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "operations/stitch_bodies.h"
 #include "runtime/vector_types.h"
 
 class Edge;
@@ -31,9 +32,9 @@ struct StitchPiecePoint {
 // their whole lengths or in pieces, both are cut at the pieces' ends (new vertices go on the
 // stitching call's new-vertex list, new edges on cand_a and cand_b) and every piece pair goes on
 // matched_a and matched_b and leaves the candidate lists; otherwise every pair of ends within the
-// resolution goes on the vertex lists.
+// resolution goes on the vertex pairs.
 int stitch_match_partial(Edge *f, Edge *g, ObjectList *cand_a, ObjectList *cand_b, ObjectList *matched_a,
-                         ObjectList *matched_b, ObjectList *vertices_a, ObjectList *vertices_b);
+                         ObjectList *matched_b, StitchVertexPairs *vertex_pairs);
 
 // Cuts edge at vertex (edge keeps the part up to vertex) and returns the new edge, which goes on
 // candidates; the new half-edges without a parameter curve share their counterparts'.

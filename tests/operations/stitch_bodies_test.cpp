@@ -27,6 +27,7 @@
 #include "model/topology/vertex.h"
 #include "operations/point_containment.h"
 #include "operations/stitch_join.h"
+#include "operations/topology_containers.h"
 #include "runtime/transform.h"
 #include "tests/model/objects/test_widget.h"
 #include "tests/operations/curved_face_fixtures.h"
@@ -372,6 +373,53 @@ TEST_F(StitchBodiesTest, DoubleSidedMarkingSpreadsOverTheFinUpToTheJoinedEdge) {
   }
   EXPECT_EQ(fin_marked, 2);
   for (Face *f : sheet_faces) EXPECT_EQ(f->sidedness(), 0);
+  change_step_end(1, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The corner positions of the face's first loop, in ring order.
+std::vector<Point3> loop_corners(Face *face) {
+  std::vector<Point3> corners;
+  for (HalfEdge *h : ring_of(face->first_loop->first_half_edge)) corners.push_back(h->start_vertex()->point->position);
+  return corners;
+}
+
+// The second body holds three separate squares in regions of their own: two meet the first
+// body's corner (1, 1) with vertices of their own, one meets its corner (1, 0). A vertex of the
+// first body pairing with two of the second must not put later pairs out of step: each face
+// keeps its corners where they were, and only the first meeting at each corner is merged.
+TEST_F(StitchBodiesTest, AVertexMeetingTwoVerticesOfTheOtherBodyLeavesEveryFaceWhereItWas) {
+  const std::vector<std::vector<Point3>> b_squares = {
+      {{1, 1, 0}, {2, 1, 0}, {2, 2, 0}, {1, 2, 0}},
+      {{1, 1, 0}, {1, 1, 1}, {0, 2, 1}, {0, 2, 0}},
+      {{1, -1, 0}, {2, -1, 0}, {2, 0, 0}, {1, 0, 0}},
+  };
+  change_step_begin(0);
+  Body *a = polygon_sheet({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}});
+  // Regions in the order of the squares above.
+  Body *b = polygon_sheet(b_squares[2]);
+  for (int i = 1; i >= 0; --i) {
+    Body *square = polygon_sheet(b_squares[i]);
+    body_take_regions(b, square);
+    square->lose();
+  }
+  std::vector<std::pair<Face *, std::vector<Point3>>> faces;
+  for (Body *body : {a, b})
+    for (Face *f : count_body(body).face_list) faces.emplace_back(f, loop_corners(f));
+
+  EXPECT_EQ(stitch_bodies(a, b, 0), 1);
+  expect_work_lists_gone();
+  const topology_construction::BodyCounts counts = count_body(a);
+  EXPECT_EQ(counts.faces, 4);
+  EXPECT_EQ(counts.vertices.size(), 14u);
+  for (const auto &[face, corners] : faces) {
+    const std::vector<Point3> now = loop_corners(face);
+    ASSERT_EQ(now.size(), corners.size());
+    for (size_t i = 0; i < now.size(); ++i) EXPECT_TRUE(holds_point({corners[i]}, now[i]));
+  }
   change_step_end(1, 0);
 }
 
