@@ -252,6 +252,32 @@ TEST_F(StitchByAttributesTest, EdgesWithTwoHalfEdgesEachJoinIntoARingOfFourInRad
   change_step_end(1, 0);
 }
 
+// A triangle whose loop passes a point edge at its corner A: tidying A takes the point edge out of
+// the loop (which closes past it) and leaves A listing one of its two real edges.
+TEST_F(StitchByAttributesTest, TidyingAVertexClearsAPointEdgeFromItsLoop) {
+  change_step_begin(0);
+  Vertex *a = vertex_at({0, 0, 0}), *b = vertex_at({1, 0, 0}), *c = vertex_at({0, 1, 0});
+  Edge *ab = line_edge(a, b), *bc = line_edge(b, c), *ca = line_edge(c, a);
+  auto *point_edge = new Edge(a, a, nullptr, 0);
+  a->add_edge(point_edge);
+  Loop *loop = ring_loop({ab, bc, ca, point_edge}, {0, 0, 0, 0}, nullptr);
+  Body *body = face_container_fixture::one_shell_body(plane_face(loop));
+  ASSERT_EQ(a->edge_count(), 3);
+
+  stitch_tidy_vertex(a);
+  const std::vector<HalfEdge *> ring = ring_of(loop->first_half_edge);
+  ASSERT_EQ(ring.size(), 3u);
+  EXPECT_TRUE(ring_is_closed(loop->first_half_edge));
+  for (HalfEdge *h : ring) {
+    EXPECT_NE(h->edge->curve, nullptr);
+    EXPECT_EQ(h->end_vertex(), h->next->start_vertex());
+  }
+  ASSERT_EQ(a->edge_count(), 1);
+  EXPECT_TRUE(a->edge(0) == ab || a->edge(0) == ca);
+  EXPECT_EQ(count_body(body).edges.size(), 3u);
+  change_step_end(1, 0);
+}
+
 TEST_F(StitchByAttributesTest, ErrorsOfMissingPartnersEndsAndHalfEdges) {
   struct Case {
     const char *name;
