@@ -424,3 +424,63 @@ TEST_F(StitchBodiesTest, AVertexMeetingTwoVerticesOfTheOtherBodyLeavesEveryFaceW
 }
 
 }  // namespace
+
+namespace {
+
+// A disc bounded by one closed circle edge starting at centre + radial, its plane facing along
+// normal, the circle running counter-clockwise about it.
+Body *disc_sheet(const UnitVector3 &normal, const Vector3 &radial) {
+  const Point3 centre(0, 0, 0);
+  Edge *circle = curved_face_fixture::circle_edge(centre, normal, radial);
+  return one_shell_body(new Face(curved_face_fixture::ring_loop({circle}, {0}, nullptr), nullptr,
+                                 new PlaneSurface(&centre, &normal), 0));
+}
+
+// Two discs facing apart whose circles coincide, starting at one point or at opposite points:
+// whole edges join in either mode when they start together; in partial mode circles starting
+// apart are each cut at the other's vertex and the half circles joined. Either way the shell
+// closes with every edge used twice.
+TEST_F(StitchBodiesTest, CoincidentCirclesOfTwoDiscsJoinIntoAClosedShell) {
+  struct Case {
+    const char *name;
+    Vector3 b_radial;
+    int partial;
+    size_t vertices, edges;
+  };
+  const Case cases[] = {
+      {"one start, whole edges", {1, 0, 0}, 0, 1, 1},
+      {"one start, partial mode", {1, 0, 0}, 1, 1, 1},
+      {"opposite starts, partial mode", {-1, 0, 0}, 1, 2, 2},
+  };
+  const UnitVector3 down(Vector3(0, 0, -1));
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    change_step_begin(0);
+    Body *a = disc_sheet(g_z_axis, Vector3(1, 0, 0));
+    Body *b = disc_sheet(down, c.b_radial);
+    change_step_end(1, 0);
+    const std::string a_saved = saved_text(a), b_saved = saved_text(b);
+
+    change_step_begin(0);
+    EXPECT_EQ(stitch_bodies(a, b, c.partial), 1);
+    expect_work_lists_gone();
+    const topology_construction::BodyCounts counts = count_body(a);
+    EXPECT_EQ(counts.shells, 1);
+    EXPECT_EQ(counts.faces, 2);
+    EXPECT_EQ(counts.vertices.size(), c.vertices);
+    EXPECT_EQ(counts.edges.size(), c.edges);
+    for (Edge *e : counts.edges) EXPECT_EQ(partner_count(e), 2);
+    std::vector<Point3> at;
+    for (Vertex *v : counts.vertices) at.push_back(v->point->position);
+    EXPECT_TRUE(holds_point(at, Point3(1, 0, 0)));
+    if (c.vertices == 2) {
+      EXPECT_TRUE(holds_point(at, Point3(-1, 0, 0)));
+    }
+    expect_sound(a, 0);
+    change_step_end(0, 1);
+    EXPECT_EQ(saved_text(a), a_saved);
+    EXPECT_EQ(saved_text(b), b_saved);
+  }
+}
+
+}  // namespace
