@@ -278,6 +278,60 @@ TEST_F(StitchByAttributesTest, TidyingAVertexClearsAPointEdgeFromItsLoop) {
   change_step_end(1, 0);
 }
 
+// Two triangles in regions of their own, each passing a point edge at its own vertex at the
+// origin; the point edges are paired. Joined at the point, the triangles share that vertex, the
+// point edges leave their loops, and the two faces make one shell.
+TEST_F(StitchByAttributesTest, PointEdgesPairedAtOnePlaceJoinTheirFacesThere) {
+  change_step_begin(0);
+  struct Triangle {
+    Face *face;
+    Loop *loop;
+    Edge *point_edge;
+  };
+  auto triangle = [](const Point3 &b_at, const Point3 &c_at) {
+    Vertex *a = vertex_at({0, 0, 0}), *b = vertex_at(b_at), *c = vertex_at(c_at);
+    auto *point_edge = new Edge(a, a, nullptr, 0);
+    a->add_edge(point_edge);
+    Loop *loop = ring_loop({line_edge(a, b), line_edge(b, c), line_edge(c, a), point_edge}, {0, 0, 0, 0}, nullptr);
+    return Triangle{plane_face(loop), loop, point_edge};
+  };
+  const Triangle first = triangle({1, 0, 0}, {0, 1, 0});
+  const Triangle second = triangle({-1, 0, 0}, {0, -1, 0});
+  Body *body = new Body();
+  Region *r2 = new Region(new Shell(second.face, nullptr, nullptr), nullptr);
+  Region *r1 = new Region(new Shell(first.face, nullptr, nullptr), r2);
+  body->set_first_region(r1);
+  r1->set_body(body);
+  r2->set_body(body);
+  new RingAttribute(second.point_edge, new RingAttribute(first.point_edge, nullptr));
+
+  ObjectList edges;
+  edges.add(first.point_edge);
+  stitch_by_attributes(&edges, body);
+  const topology_construction::BodyCounts c = count_body(body);
+  EXPECT_EQ(c.regions, 1);
+  EXPECT_EQ(c.shells, 1);
+  EXPECT_EQ(c.faces, 2);
+  EXPECT_EQ(c.vertices.size(), 5u);
+  EXPECT_EQ(c.edges.size(), 6u);
+  Vertex *shared = nullptr;
+  for (const Triangle &t : {first, second}) {
+    const std::vector<HalfEdge *> ring = ring_of(t.loop->first_half_edge);
+    ASSERT_EQ(ring.size(), 3u);
+    EXPECT_TRUE(ring_is_closed(t.loop->first_half_edge));
+    for (HalfEdge *h : ring) {
+      EXPECT_NE(h->edge->curve, nullptr);
+      EXPECT_EQ(h->end_vertex(), h->next->start_vertex());
+      Vertex *v = h->start_vertex();
+      if (v->point->position.x == 0.0 && v->point->position.y == 0.0) {
+        if (shared == nullptr) shared = v;
+        EXPECT_EQ(v, shared);
+      }
+    }
+  }
+  change_step_end(1, 0);
+}
+
 TEST_F(StitchByAttributesTest, ErrorsOfMissingPartnersEndsAndHalfEdges) {
   struct Case {
     const char *name;
