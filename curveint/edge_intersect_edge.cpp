@@ -6,6 +6,7 @@
 #include <cmath>
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include "curveint/csi_hit_lists.h"
 #include "curveint/csi_intersect.h"
@@ -123,13 +124,23 @@ CurvePairPoint *line_line(Edge *a, const CurveDef *ca, Edge *b, const CurveDef *
     if (box3_overlap(&box_a, &box_b) == 0) return nullptr;
     Box3 common;
     box3_intersect(common, &box_a, &box_b);
-    const Point3 *first[] = {pa, pb, qb, qa};
-    const Point3 *last[] = {qa, qb, pb, pa};
+    // The overlap runs between the ends inside the common box that lie first and last along a;
+    // b may run either way, and an end of b may stand on an end of a.
     const Point3 *l = nullptr, *m = nullptr;
-    for (const Point3 *p : first)
-      if (l == nullptr && common.contains_point(*p)) l = p;
-    for (const Point3 *p : last)
-      if (m == nullptr && common.contains_point(*p)) m = p;
+    double l_along = 0.0, m_along = 0.0;
+    for (const Point3 *p : {pa, qa, pb, qb}) {
+      if (!common.contains_point(*p)) continue;
+      Vector3 from_start;
+      const double along = vec3_dot(point3_diff(from_start, *p, *pa), da);
+      if (l == nullptr || along < l_along) {
+        l = p;
+        l_along = along;
+      }
+      if (m == nullptr || along > m_along) {
+        m = p;
+        m_along = along;
+      }
+    }
     if (l == nullptr || m == nullptr) return nullptr;
     const auto record = [&](CurvePairPoint *next, const Point3 &p, int relation) {
       return push(next, p, ca->param_of_point(&p, nullptr), cb->param_of_point(&p, nullptr), relation);
@@ -414,6 +425,66 @@ CurvePairPoint *line_ellipse_intersect(Edge *line_edge, Edge *ellipse_edge, doub
   return result.release();
 }
 
+namespace {
+
+// Arcs of one circle (same centre, plane and radius, either way round): their overlap in closed
+// form, since the spline copies of two coincident curves cannot settle where they coincide. Sets
+// *same and answers the pieces (and points where arcs only touch end to end); *same false and
+// null for any other pair.
+CurvePairPoint *same_circle(const CurveDef *ca, const Interval &ra, const CurveDef *cb, const Interval &rb,
+                            double tol_d, double tol_p, bool *same) {
+  *same = false;
+  if (ca->kind() != CURVE_ELLIPSE || cb->kind() != CURVE_ELLIPSE) return nullptr;
+  const auto *ea = static_cast<const EllipseDef *>(ca);
+  const auto *eb = static_cast<const EllipseDef *>(cb);
+  const double radius = vec3_length(ea->major_axis);
+  if (std::fabs(ea->ratio - 1.0) > tol_p || std::fabs(eb->ratio - 1.0) > tol_p || radius <= tol_d ||
+      std::fabs(vec3_length(eb->major_axis) - radius) > tol_d || distance(ea->centre, eb->centre) > tol_d)
+    return nullptr;
+  Vector3 across;
+  vec3_cross(across, ea->normal, eb->normal);
+  if (vec3_length(across) > tol_p) return nullptr;
+  *same = true;
+  // b's parameter t stands at a's parameter phi + sign t.
+  const double sign = vec3_dot(ea->normal, eb->normal) > 0.0 ? 1.0 : -1.0;
+  Point3 b_start;
+  point3_add_vec(b_start, eb->centre, eb->major_axis);
+  const double phi = ca->param_of_point(&b_start, nullptr);
+  const Interval b_on_a = sign > 0.0 ? Interval(phi + rb.low, phi + rb.high) : Interval(phi - rb.high, phi - rb.low);
+  const double period = ca->period();
+  const double param_tol = tol_d / radius;
+  PairList result;
+  std::vector<double> piece_ends;
+  std::vector<double> touches;
+  const double turns = std::ceil((ra.high - ra.low + b_on_a.high - b_on_a.low) / period) + 1.0;
+  for (double k = -turns; k <= turns; k += 1.0) {
+    const double shift = k * period;
+    const double lo = std::fmax(ra.low, b_on_a.low + shift), hi = std::fmin(ra.high, b_on_a.high + shift);
+    if (hi - lo < -param_tol) continue;
+    if (hi - lo <= param_tol) {
+      touches.push_back(0.5 * (lo + hi));
+      continue;
+    }
+    for (double t : {hi, lo}) {
+      Point3 at;
+      ca->point_at(&at, t, 0, 0);
+      result.head = push(result.head, at, t, sign * (t - shift - phi), PAIR_COINCIDENT);
+      piece_ends.push_back(t);
+    }
+  }
+  for (double t : touches) {
+    bool at_piece_end = false;
+    for (double e : piece_ends) at_piece_end = at_piece_end || std::fabs(e - t) <= param_tol;
+    if (at_piece_end) continue;
+    Point3 at;
+    ca->point_at(&at, t, 0, 0);
+    result.head = push(result.head, at, t, cb->param_of_point(&at, nullptr), PAIR_TOUCHING);
+  }
+  return result.release();
+}
+
+}  // namespace
+
 SurfaceDef *spline_curve_support_surface(const SplineCurveDef *curve) {
   const SurfaceDef *s1 = curve->surface1();
   const SurfaceDef *s2 = curve->surface2();
@@ -458,7 +529,12 @@ CurvePairPoint *curve_pair_intersect(Edge *a, Edge *b, double tol_d, double tol_
         surface_of_b = true;
       }
     }
-    if (surface != nullptr) {
+    bool one_circle = false;
+    CurvePairPoint *arcs = same_circle(ca.get(), ra, cb.get(), rb, tol_d, tol_p, &one_circle);
+    if (one_circle) {
+      route = "one circle";
+      result.head = arcs;
+    } else if (surface != nullptr) {
       route = "support surface";
       const CurveDef *w = surface_of_b ? ca.get() : cb.get();
       result.head = through_support_surface(surface.get(), w, surface_of_b ? ra : rb, a, ca.get(), b, cb.get(),

@@ -48,6 +48,8 @@ Edge *split(Edge *edge, Vertex *vertex, ObjectList *new_half_edges) {
     end->add_edge(piece);
   }
   edge->set_end_vertex(vertex);
+  // The cached box still covers the piece cut off.
+  edge->set_box(nullptr);
 
   HalfEdge *first = edge->half_edge;
   HalfEdge *made_last = nullptr;

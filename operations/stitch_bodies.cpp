@@ -24,6 +24,7 @@
 #include "operations/face_group_flatten.h"
 #include "operations/merge_redundant.h"
 #include "operations/stitch_join.h"
+#include "operations/stitch_partial.h"
 #include "operations/topology_containers.h"
 #include "operations/topology_visit.h"
 #include "runtime/box3.h"
@@ -89,12 +90,11 @@ void collect_edges(Region *region, ObjectList *out) {
   g_stitch_collect = nullptr;
 }
 
-bool ends_meet(Vertex *x, Vertex *y, ObjectList *vertices_a, ObjectList *vertices_b) {
+bool ends_meet(Vertex *x, Vertex *y, StitchVertexPairs *pairs) {
   if (x == y) return true;
   if (x == nullptr || y == nullptr || x->point == nullptr || y->point == nullptr) return false;
   if (point3_within(x->point->position, y->point->position, g_resolution) == 0) return false;
-  vertices_a->add_or_find(x, 1);
-  vertices_b->add_or_find(y, 1);
+  stitch_add_vertex_pair(pairs, x, y);
   return true;
 }
 
@@ -162,8 +162,8 @@ void stitch_mark_double_sided(Face *face, ObjectList *matched_a) {
   }
 }
 
-void stitch_find_pairs(Body *a, Body *b, ObjectList *matched_a, ObjectList *matched_b, ObjectList *vertices_a,
-                       ObjectList *vertices_b) {
+void stitch_find_pairs(Body *a, Body *b, ObjectList *matched_a, ObjectList *matched_b, StitchVertexPairs *vertex_pairs,
+                       int partial) {
   ObjectList regions_a, regions_b;
   collect_regions(a, &regions_a);
   collect_regions(b, &regions_b);
@@ -186,7 +186,9 @@ void stitch_find_pairs(Body *a, Body *b, ObjectList *matched_a, ObjectList *matc
       for (int k = 0; k < edges_b.count(); ++k)
         if (box3_overlap(edge_box(&edge_box_of, static_cast<Edge *>(edges_b.get(k)), nullptr), &box_a) != 0)
           cand_b.add(edges_b.get(k));
+      // Pieces cut off in partial mode are appended to the candidate lists and are visited too.
       for (int k = 0; k < cand_a.count(); ++k) {
+        if (cand_a.get(k) == OBJECT_LIST_REMOVED) continue;
         auto *f = static_cast<Edge *>(cand_a.get(k));
         Box3 box_f;
         edge_box(&box_f, f, nullptr);
@@ -196,7 +198,11 @@ void stitch_find_pairs(Body *a, Body *b, ObjectList *matched_a, ObjectList *matc
           Box3 box_g;
           if (box3_overlap(edge_box(&box_g, g, nullptr), &box_f) == 0 || g == f || matched_a->index_of(g) >= 0)
             continue;
-          if (stitch_edges_match(f, g, vertices_a, vertices_b) == 0) continue;
+          if (partial != 0) {
+            if (stitch_match_partial(f, g, &cand_a, &cand_b, matched_a, matched_b, vertex_pairs) != 0) break;
+            continue;
+          }
+          if (stitch_edges_match(f, g, vertex_pairs) == 0) continue;
           trace("pair", f, g);
           matched_a->add(f);
           matched_b->add(g);
@@ -208,8 +214,8 @@ void stitch_find_pairs(Body *a, Body *b, ObjectList *matched_a, ObjectList *matc
   }
 }
 
-void stitch_merge(Body *a, Body *b, ObjectList *matched_a, ObjectList *matched_b, ObjectList *vertices_a,
-                  ObjectList *vertices_b, int *joins, int *merges) {
+void stitch_merge(Body *a, Body *b, ObjectList *matched_a, ObjectList *matched_b,
+                  const StitchVertexPairs &vertex_pairs, int *joins, int *merges) {
   body_flatten_groups(a);
   if (b != a) body_flatten_groups(b);
   *joins = 0;
@@ -219,13 +225,11 @@ void stitch_merge(Body *a, Body *b, ObjectList *matched_a, ObjectList *matched_b
     *joins += stitch_join_edge_pair(static_cast<Edge *>(matched_a->get(i)), static_cast<Edge *>(matched_b->get(i)));
   for (int i = 0; i < g_stitch_double_sided->count(); ++i)
     stitch_mark_double_sided(static_cast<Face *>(g_stitch_double_sided->get(i)), matched_a);
-  const int vertex_pairs = vertices_a->count() < vertices_b->count() ? vertices_a->count() : vertices_b->count();
-  for (int i = 0; i < vertex_pairs; ++i) {
-    ModelObject *a_end = vertices_a->get(i), *b_end = vertices_b->get(i);
+  for (const auto &[a_end, b_end] : vertex_pairs) {
     // A touched vertex took part in a join or merge already; one that was merged is gone, so it is
     // told by its address alone, before anything reads it as a vertex.
     if (a_end == b_end || g_stitch_touched->index_of(a_end) >= 0 || g_stitch_touched->index_of(b_end) >= 0) continue;
-    stitch_merge_vertex_pair(static_cast<Vertex *>(a_end), static_cast<Vertex *>(b_end));
+    stitch_merge_vertex_pair(a_end, b_end);
     ++*merges;
   }
   visit_body(a, stitch_clear_boxes, -g_type_code_face);
@@ -256,12 +260,18 @@ Transform *stitch_relative_transform(Body *b, Body *a) {
   return &g_stitch_transform;
 }
 
-int stitch_edges_match(Edge *f, Edge *g, ObjectList *vertices_a, ObjectList *vertices_b) {
-  bool start_met = ends_meet(f->start_vertex, g->end_vertex, vertices_a, vertices_b);
-  bool end_met = ends_meet(f->end_vertex, g->start_vertex, vertices_a, vertices_b);
+void stitch_add_vertex_pair(StitchVertexPairs *pairs, Vertex *a, Vertex *b) {
+  for (const auto &pair : *pairs)
+    if (pair.first == a && pair.second == b) return;
+  pairs->emplace_back(a, b);
+}
+
+int stitch_edges_match(Edge *f, Edge *g, StitchVertexPairs *pairs) {
+  bool start_met = ends_meet(f->start_vertex, g->end_vertex, pairs);
+  bool end_met = ends_meet(f->end_vertex, g->start_vertex, pairs);
   if (!start_met || !end_met) {
-    if (!start_met) start_met = ends_meet(f->start_vertex, g->start_vertex, vertices_a, vertices_b);
-    if (!end_met) end_met = ends_meet(f->end_vertex, g->end_vertex, vertices_a, vertices_b);
+    if (!start_met) start_met = ends_meet(f->start_vertex, g->start_vertex, pairs);
+    if (!end_met) end_met = ends_meet(f->end_vertex, g->end_vertex, pairs);
   }
   if (!start_met || !end_met) return 0;
   if (f->curve == nullptr || g->curve == nullptr) return 0;
@@ -275,24 +285,25 @@ int stitch_edges_match(Edge *f, Edge *g, ObjectList *vertices_a, ObjectList *ver
   return whole;
 }
 
-extern "C" int stitch_bodies(Body *a, Body *b, int /*partial*/) {
+extern "C" int stitch_bodies(Body *a, Body *b, int partial) {
   if (trace_stitch.at(STITCH_TRACE_CALLS) && g_debug_file != nullptr)
     std::fprintf(g_debug_file, "stitch_bodies: %p %p\n", static_cast<void *>(a), static_cast<void *>(b));
   StitchWorkLists lists;
   // A body stitched to itself is compared in its own frame: dropping its placement would move it.
-  if (a != b) {
-    const Transform *relative = stitch_relative_transform(b, a);
-    Transform moved;
-    if (relative != nullptr) moved = *relative;
+  // Without placements b stands in a's frame already, and moving it by the identity changes nothing.
+  const Transform *relative = a != b ? stitch_relative_transform(b, a) : nullptr;
+  if (relative != nullptr) {
+    const Transform moved = *relative;
     if (b->transform != nullptr) b->transform->lose();
     b->set_transform(new TransformEntity(&moved));
     body_set_transform_entity(b, nullptr, 0);
   }
 
-  ObjectList matched_a, matched_b, vertices_a, vertices_b;
-  stitch_find_pairs(a, b, &matched_a, &matched_b, &vertices_a, &vertices_b);
+  ObjectList matched_a, matched_b;
+  StitchVertexPairs vertex_pairs;
+  stitch_find_pairs(a, b, &matched_a, &matched_b, &vertex_pairs, partial);
   int joins = 0, merges = 0;
-  stitch_merge(a, b, &matched_a, &matched_b, &vertices_a, &vertices_b, &joins, &merges);
+  stitch_merge(a, b, &matched_a, &matched_b, vertex_pairs, &joins, &merges);
   merge_new_vertices();
   const int stitched = joins + merges > 0 ? 1 : 0;
   // Nothing joined: b's geometry is in a's frame now, so a's placement puts it back where it stood.
@@ -307,9 +318,8 @@ extern "C" int stitch_bodies_at_edges(Body *a, Body *b, ObjectList *edges_a, Obj
   StitchWorkLists lists;
   for (Body *body : {a, b})
     if (body->transform != nullptr) body_set_transform_entity(body, nullptr, 0);
-  ObjectList no_vertices_a, no_vertices_b;
   int joins = 0, merges = 0;
-  stitch_merge(a, b, edges_a, edges_b, &no_vertices_a, &no_vertices_b, &joins, &merges);
+  stitch_merge(a, b, edges_a, edges_b, StitchVertexPairs(), &joins, &merges);
   if (joins + merges == 0 && a != b) {
     body_take_regions(a, b);
     notify_merge(a, b);

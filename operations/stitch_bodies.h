@@ -1,10 +1,13 @@
 #pragma once
 // Stitching two bodies together along their coincident edges: the second body is brought into the
 // first's frame, coincident edge pairs are found (lines by their end vertices, other curves by edge
-// containment), each pair is joined into one edge, coincident end vertices that no join merged are
+// containment; in partial mode every pair through edge containment, pieces cut into whole edges), each pair is joined into one edge, coincident end vertices that no join merged are
 // merged, the containers that now touch are merged, and faces whose sides disagree across a join
 // become double-sided. The work lists are process-wide for the length of one call: stitching is not
 // re-entrant.
+
+#include <utility>
+#include <vector>
 
 #include "runtime/transform.h"
 
@@ -12,6 +15,13 @@ class Body;
 class Edge;
 class ObjectList;
 class TraceOption;
+class Vertex;
+
+// Coincident end vertices found while matching, the first body's with the second's. A vertex may
+// pair with several, so the pairs are kept together rather than in two lists kept in step.
+using StitchVertexPairs = std::vector<std::pair<Vertex *, Vertex *>>;
+// Adds the pair unless it is listed already.
+void stitch_add_vertex_pair(StitchVertexPairs *pairs, Vertex *a, Vertex *b);
 
 // Level 20: entry and exit of stitch_bodies; 30: every pair found, join and merge.
 extern TraceOption trace_stitch;
@@ -23,14 +33,13 @@ extern Transform g_stitch_transform;
 Transform *stitch_relative_transform(Body *b, Body *a);
 
 // 1 when f and g coincide over their whole lengths with both ends meeting (the same vertex or
-// within the resolution); every pair of end positions found within the resolution is put on the
-// vertex lists.
-int stitch_edges_match(Edge *f, Edge *g, ObjectList *vertices_a, ObjectList *vertices_b);
+// within the resolution); every pair of end vertices found within the resolution goes on pairs.
+int stitch_edges_match(Edge *f, Edge *g, StitchVertexPairs *pairs);
 
 extern "C" {
 // 1 when at least one edge pair was joined or one vertex pair merged, else 0 with b standing
-// where it stood. partial: edges that coincide over only part of their length are not matched
-// (splitting them is not built), so a partial call stitches the whole-edge pairs alone.
+// where it stood. partial: edges that coincide over part of their lengths are cut so that the
+// coinciding pieces become whole edges, which are joined; the new vertices are merged at the end.
 int stitch_bodies(Body *a, Body *b, int partial);
 // Joins the named pairs (index i of one list with index i of the other); both bodies lose their
 // placements with their geometry moved by them. When nothing stitched, b's regions move into a

@@ -61,6 +61,12 @@ TEST_F(EdgeIntersectEdgeTest, StraightEdges) {
        {{{0.3, 0, 0}, PAIR_COINCIDENT}, {{0.7, 0, 0}, PAIR_COINCIDENT}}},
       {"collinear, opposite directions", {0, 0, 0}, {1, 0, 0}, {0.7, 0, 0}, {0.3, 0, 0},
        {{{0.3, 0, 0}, PAIR_COINCIDENT}, {{0.7, 0, 0}, PAIR_COINCIDENT}}},
+      {"collinear, opposite directions, the second ending on the first's start", {0, 0, 0}, {2, 0, 0}, {1, 0, 0},
+       {0, 0, 0}, {{{0, 0, 0}, PAIR_COINCIDENT}, {{1, 0, 0}, PAIR_COINCIDENT}}},
+      {"collinear, opposite directions, the second starting at the first's end", {0, 0, 0}, {2, 0, 0}, {2, 0, 0},
+       {1, 0, 0}, {{{1, 0, 0}, PAIR_COINCIDENT}, {{2, 0, 0}, PAIR_COINCIDENT}}},
+      {"collinear, one direction, the second ending at the first's end", {0, 0, 0}, {2, 0, 0}, {1, 0, 0},
+       {2, 0, 0}, {{{1, 0, 0}, PAIR_COINCIDENT}, {{2, 0, 0}, PAIR_COINCIDENT}}},
       {"collinear, sharing an end", {0, 0, 0}, {1, 0, 0}, {1, 0, 0}, {2, 0, 0}, {{{1, 0, 0}, PAIR_TOUCHING}}},
       {"collinear, apart", {0, 0, 0}, {1, 0, 0}, {1.5, 0, 0}, {2, 0, 0}, {}},
       {"parallel, apart", {0, 0, 0}, {1, 0, 0}, {0, 1e-3, 0}, {1, 1e-3, 0}, {}},
@@ -233,6 +239,44 @@ TEST_F(EdgeIntersectEdgeTest, TwoCirclesThroughSplineCopies) {
   Edge *b = arc_edge({1, 0, 0}, z_axis, major, 1.0, -PI_, PI_);
   const double h = std::sqrt(3.0) / 2;
   expect_meetings(a, b, {{{0.5, -h, 0}, PAIR_UNCLASSIFIED}, {{0.5, h, 0}, PAIR_UNCLASSIFIED}});
+}
+
+TEST_F(EdgeIntersectEdgeTest, ArcsOfOneCircleOverlapInClosedForm) {
+  // The first edge runs counter-clockwise about +z over the given range of the unit circle about
+  // the origin, its parameter measured from +x; the second likewise, about its own normal from its
+  // own major axis.
+  struct Case {
+    const char *name;
+    double a0, a1;
+    UnitVector3 normal;
+    Vector3 major;
+    double b0, b1;
+    std::vector<Expected> expected;
+  };
+  const UnitVector3 up(0, 0, 1), down(0, 0, -1);
+  const double h = std::sqrt(0.5);
+  const Case cases[] = {
+      {"whole circles, same start and way", -PI_, PI_, up, {1, 0, 0}, -PI_, PI_,
+       {{{-1, 0, 0}, PAIR_COINCIDENT}, {{-1, 0, 0}, PAIR_COINCIDENT}}},
+      {"whole circles, opposite ways", -PI_, PI_, down, {1, 0, 0}, -PI_, PI_,
+       {{{-1, 0, 0}, PAIR_COINCIDENT}, {{-1, 0, 0}, PAIR_COINCIDENT}}},
+      {"whole circles starting at opposite points", -PI_, PI_, up, {-1, 0, 0}, -PI_, PI_,
+       {{{-1, 0, 0}, PAIR_COINCIDENT},
+        {{1, 0, 0}, PAIR_COINCIDENT},
+        {{1, 0, 0}, PAIR_COINCIDENT},
+        {{-1, 0, 0}, PAIR_COINCIDENT}}},
+      {"arcs overlapping over a quarter", 0, PI_, up, {1, 0, 0}, PI_ / 2, 3 * PI_ / 2,
+       {{{0, 1, 0}, PAIR_COINCIDENT}, {{-1, 0, 0}, PAIR_COINCIDENT}}},
+      {"arcs overlapping, the second the other way round", 0, PI_, down, {1, 0, 0}, -3 * PI_ / 4, -PI_ / 4,
+       {{{h, h, 0}, PAIR_COINCIDENT}, {{-h, h, 0}, PAIR_COINCIDENT}}},
+      {"arcs meeting end to end", 0, PI_ / 2, up, {1, 0, 0}, PI_ / 2, PI_, {{{0, 1, 0}, PAIR_TOUCHING}}},
+      {"arcs apart", 0, PI_ / 4, up, {1, 0, 0}, PI_ / 2, PI_, {}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    expect_meetings(arc_edge({0, 0, 0}, up, {1, 0, 0}, 1.0, c.a0, c.a1),
+                    arc_edge({0, 0, 0}, c.normal, c.major, 1.0, c.b0, c.b1), c.expected);
+  }
 }
 
 TEST_F(EdgeIntersectEdgeTest, TopologyForPiecesAndPoints) {

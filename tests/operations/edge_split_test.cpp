@@ -9,6 +9,7 @@
 #include "model/topology/half_edge.h"
 #include "model/topology/loop.h"
 #include "model/topology/point_entity.h"
+#include "model/topology/topology_box.h"
 #include "model/topology/vertex.h"
 #include "model/topology/wire.h"
 #include "operations/edge_makers.h"
@@ -75,6 +76,22 @@ TEST_F(EdgeSplitTest, AFreeEdgeIsCutWithoutHalfEdges) {
   EXPECT_EQ(piece->curve, edge->curve);
   EXPECT_EQ(middle->single_edge, piece);
   EXPECT_EQ(end->single_edge, piece) << "the end vertex listed the edge, so it lists the piece";
+}
+
+TEST_F(EdgeSplitTest, BothPiecesAnswerBoxesOfTheirOwnLength) {
+  // The edge's box is cached before the cut; afterwards each piece's box reaches only its ends.
+  const Point3 a(0, 0, 0), b(2, 0, 0);
+  Edge *edge = make_straight_edge(&a, &b);
+  Box3 before;
+  edge_box(&before, edge, nullptr);
+  ASSERT_NE(edge->box, nullptr);
+  Edge *piece = edge_split_at_vertex(edge, new Vertex(new PointEntity(Point3(0.5, 0, 0))));
+  Box3 kept, cut;
+  edge_box(&kept, edge, nullptr);
+  edge_box(&cut, piece, nullptr);
+  EXPECT_LT(kept.x.high, 0.5 + 1e-6);
+  EXPECT_GT(cut.x.low, 0.5 - 1e-6);
+  EXPECT_GT(cut.x.high, 2.0 - 1e-6);
 }
 
 TEST_F(EdgeSplitTest, AWireEdgeCutByTheListingVariantKeepsItsWire) {
