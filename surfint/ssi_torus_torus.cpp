@@ -1,9 +1,10 @@
 // Torus and torus. Identical and coaxial tori, and perpendicular tori with one centre on the other's
 // spine circle whose tubes touch, meet in circles found in closed form: coaxial tori by crossing a
 // meridian circle of one with the other, each crossing a parallel circle. Every other pair is the
-// general position, whose curves must be traced; it is not handled yet and raises 2001.
+// general position, whose curves the marcher traces.
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <utility>
 
 #include "geometry/curves/curve_bounds.h"
@@ -23,6 +24,8 @@
 #include "surfint/ssi_record_list.h"
 #include "surfint/ssi_torus_torus.h"
 #include "surfint/ssi_trim_results.h"
+#include "surfint/surface_marcher.h"
+#include "surfint/torus_pair_march_problem.h"
 #include "surfint/torus_pair_circles.h"
 
 namespace {
@@ -375,9 +378,13 @@ SurfaceIntersection *ssi_torus_torus(const TorusDef *a, const TorusDef *b, const
   SurfaceIntersection *special = nullptr;
   if (ssi_torus_torus_special(a, b, box, &special) == 1) return ssi_trim_results(special, box);
   lib_free_surface_intersections(&special);
-  trace_line(TRACE_CASES, "general position: not handled yet");
-  raise_error(MSG_OPERATION_FAILED);
-  return nullptr;
+  trace_line(TRACE_CASES, "general position");
+  std::unique_ptr<TorusPairMarchProblem> problem(new TorusPairMarchProblem(a, b));
+  SurfaceMarcher *marcher = new SurfaceMarcher(problem.get());
+  SsiRecordList settled(ssi_torus_torus_general(a, b, marcher));
+  SsiRecordList traced(marcher_run(problem.get(), box));
+  traced.append(settled.release());
+  return ssi_trim_results(traced.release(), box);
 }
 
 SurfaceDef *torus_axis_tangent_surface(const TorusDef *t, const Point3 *p) {

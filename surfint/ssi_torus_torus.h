@@ -4,7 +4,9 @@
 #include "geometry/surfaces/surface_intersection_record.h"
 #include "runtime/box3.h"
 
+class RationalPolyCurve;
 class SurfaceDef;
+class SurfaceMarcher;
 class TorusDef;
 
 // Below this |axis . normal| at a circle where coaxial tori touch, the normals lie across the axis
@@ -20,3 +22,14 @@ int ssi_torus_torus_special(const TorusDef *a, const TorusDef *b, const Box3 *bo
 // there, or at an apex the cone of the tube circles' tangents there, opening away from the centre
 // when the major radius is positive. New, the caller's.
 SurfaceDef *torus_axis_tangent_surface(const TorusDef *t, const Point3 *p);
+
+// The general position: queues on the marcher (of a surface-pair problem with B active) start
+// points that meet every intersection curve; returns the records it settles itself (none yet).
+// Pairs whose tubes touch along circles or that share axis points raise 2001: not handled yet.
+SurfaceIntersection *ssi_torus_torus_general(const TorusDef *a, const TorusDef *b, SurfaceMarcher *marcher);
+
+// The points of the rational half circle over [t_lo, t_hi] where the distance to b's spine circle
+// is critical (with spurious roots of the squared condition, which the caller filters), as a new
+// array the caller deletes with delete[]; null when the count is 0.
+int torus_spine_critical_points(const RationalPolyCurve *half, double t_lo, double t_hi, const TorusDef *b,
+                                Point3 **out);

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -331,7 +332,149 @@ TEST(SsiTorusTorus, PairsInGeneralPositionAreNotSpecial) {
     SurfaceIntersection *out = nullptr;
     EXPECT_EQ(ssi_torus_torus_special(&c.a, &c.b, nullptr, &out), 0);
     EXPECT_EQ(out, nullptr);
-    EXPECT_EQ(raised_code([&] { ssi_torus_torus(&c.a, &c.b, nullptr); }), MSG_OPERATION_FAILED);
+  }
+}
+
+// The points where the tube circles of t at evenly spaced v cross the other torus, by sign
+// changes of the other's distance along them refined by bisection.
+std::vector<Point3> tube_circle_crossings(const TorusDef &t, const TorusDef &other, int circles, int steps) {
+  std::vector<Point3> out;
+  for (int i = 0; i < circles; ++i) {
+    std::unique_ptr<EllipseDef> circle(t.tube_circle(2.0 * M_PI * (i + 0.5) / circles));
+    Interval range;
+    circle->param_range(&range, nullptr);
+    auto value = [&](double u, Point3 *p) {
+      circle->point_at(p, u, 0, 0);
+      return torus_signed(other, *p);
+    };
+    Point3 p0, p1;
+    double u0 = range.low, f0 = value(u0, &p0);
+    for (int k = 1; k <= steps; ++k) {
+      const double u1 = range.low + (range.high - range.low) * k / steps;
+      const double f1 = value(u1, &p1);
+      if ((f0 < 0.0) != (f1 < 0.0)) {
+        double lo = u0, hi = u1, flo = f0;
+        for (int n = 0; n < 60; ++n) {
+          const double mid = 0.5 * (lo + hi);
+          Point3 pm;
+          const double fm = value(mid, &pm);
+          if ((fm < 0.0) == (flo < 0.0)) {
+            lo = mid, flo = fm;
+          } else {
+            hi = mid;
+          }
+        }
+        Point3 x;
+        value(0.5 * (lo + hi), &x);
+        out.push_back(x);
+      }
+      u0 = u1, f0 = f1;
+    }
+  }
+  return out;
+}
+
+double distance_to_curves(const SurfaceIntersection *list, const Point3 &x) {
+  double nearest = 1e300;
+  for (const SurfaceIntersection *r = list; r != nullptr; r = r->next) {
+    if (r->curve == nullptr) continue;
+    Point3 foot;
+    r->curve->project_point(&x, &foot, nullptr, nullptr, nullptr, nullptr);
+    Vector3 d;
+    nearest = std::fmin(nearest, vec3_length(point3_diff(d, x, foot)));
+  }
+  return nearest;
+}
+
+// Every curve sample lies on both tori within the fit tolerance, crossing curves run along
+// nA x nB, and every crossing of a tube circle of either torus with the other lies on a curve.
+void expect_traced(SurfaceIntersection *list, const TorusDef &a, const TorusDef &b) {
+  const double tol = g_fit_tolerance;
+  for (SurfaceIntersection *r : ssi_test::records(list)) {
+    if (r->curve == nullptr) {
+      // An isolated contact: on both tori, the normals parallel.
+      ASSERT_NE(r->start, nullptr);
+      const Point3 &p = r->start->position;
+      EXPECT_LE(std::fabs(torus_signed(a, p)), tol);
+      EXPECT_LE(std::fabs(torus_signed(b, p)), tol);
+      Vector3 n;
+      EXPECT_LE(vec3_length(vec3_cross(n, torus_normal(a, p), torus_normal(b, p))), 1e-6);
+      continue;
+    }
+    const Interval range = record_range(r);
+    const int samples = sanitized_sample_count(200);
+    for (int k = 0; k <= samples; ++k) {
+      const double u = range.low + (range.high - range.low) * k / samples;
+      Point3 p;
+      Vector3 d, n;
+      r->curve->point_at(&p, u, 0, 0);
+      ASSERT_LE(std::fabs(torus_signed(a, p)), tol) << "u " << u;
+      ASSERT_LE(std::fabs(torus_signed(b, p)), tol) << "u " << u;
+      r->curve->derivative_at(&d, u, 0, 0);
+      vec3_cross(n, torus_normal(a, p), torus_normal(b, p));
+      if (vec3_length(n) > 1e-2) {
+        ASSERT_GT(vec3_dot(n, d), 0.0) << "u " << u;
+      }
+    }
+  }
+  const int circles = sanitized_sample_count(48), steps = sanitized_sample_count(96);
+  for (const Point3 &x : tube_circle_crossings(b, a, circles, steps)) {
+    EXPECT_LE(distance_to_curves(list, x), 10 * tol) << "(" << x.x << ", " << x.y << ", " << x.z << ")";
+  }
+  for (const Point3 &x : tube_circle_crossings(a, b, circles, steps)) {
+    EXPECT_LE(distance_to_curves(list, x), 10 * tol) << "(" << x.x << ", " << x.y << ", " << x.z << ")";
+  }
+}
+
+TEST(SsiTorusTorus, GeneralPositionsAreTracedOnBothTori) {
+  struct Case {
+    const char *name;
+    TorusDef a, b;
+  } cases[] = {
+      {"perpendicular, tubes crossing", torus(O, Z, 5, 1), torus({5, 0, 0}, Y, 1.5, 1)},
+      {"perpendicular equal tori touching at two points", torus(O, Z, 3, 1), torus({2, 0, 0}, Y, 3, 1)},
+      {"perpendicular equal tori, crossing", torus(O, Z, 3, 1), torus({3, 0, 0}, Y, 3, 1)},
+      {"second axis across the spine", torus(O, Z, 5, 1), torus({5, 0, 0}, {1, 0, 0}, 1.5, 1)},
+      {"parallel axes apart", torus(O, Z, 3, 1), torus({1, 0, 0}, Z, 3, 0.7)},
+      {"parallel axes, spines apart in projection", torus(O, Z, 3, 1), torus({7.5, 0, 0.5}, Z, 3, 1)},
+      {"skew axes", torus(O, Z, 3, 1), torus({1, 0, 0}, {0, 0.6, 0.8}, 3, 1)},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    SurfaceIntersection *list = nullptr;
+    EXPECT_EQ(raised_code([&] { list = ssi_torus_torus(&c.a, &c.b, nullptr); }), 0);
+    Owned out(list);
+    expect_traced(out.list, c.a, c.b);
+  }
+}
+
+// Seeded random ring tori about a torus at the origin: centres within two units, any axis, tubes
+// of several widths, at two resolutions and in both orders (the order changes which torus is
+// marched, so the same curves come from different start points).
+TEST(SsiTorusTorus, SeededGeneralPositionsAreTracedOnBothTori) {
+  std::mt19937 random(20261227);
+  std::uniform_real_distribution<double> unit(-1.0, 1.0);
+  const int pairs = sanitized_sample_count(24);
+  for (int k = 0; k < pairs; ++k) {
+    const Point3 centre(2 * unit(random), 2 * unit(random), unit(random));
+    Vector3 axis(unit(random), unit(random), unit(random));
+    vec3_scale_in_place(axis, 1.0 / vec3_length(axis));
+    const TorusDef a = torus(O, Z, 3, 1 + 0.5 * unit(random));
+    const TorusDef b = torus(centre, axis, 2.5 + unit(random), 0.8 + 0.3 * unit(random));
+    for (double scale : {1.0, 100.0}) {
+      SCOPED_TRACE(testing::Message() << "pair " << k << ", resolution x " << scale);
+      const double saved = g_resolution;
+      g_resolution = saved * scale;
+      {
+        Owned out(ssi_torus_torus(&a, &b, nullptr));
+        expect_traced(out.list, a, b);
+      }
+      {
+        Owned out(ssi_torus_torus(&b, &a, nullptr));
+        expect_traced(out.list, b, a);
+      }
+      g_resolution = saved;
+    }
   }
 }
 
