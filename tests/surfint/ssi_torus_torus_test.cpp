@@ -18,6 +18,8 @@
 #include "geometry/surfaces/torus_def.h"
 #include "runtime/interval.h"
 #include "runtime/message_codes.h"
+#include "runtime/poly_vector3.h"
+#include "runtime/rational_poly_curve.h"
 #include "runtime/tolerance.h"
 #include "surfint/ssi_pair_routines.h"
 #include "surfint/ssi_torus_torus.h"
@@ -446,6 +448,69 @@ TEST(SsiTorusTorus, GeneralPositionsAreTracedOnBothTori) {
     Owned out(list);
     expect_traced(out.list, c.a, c.b);
   }
+}
+
+// Tubes touching along circles away from the closed forms, and apexes lying on the other torus,
+// need contact and apex analyses that are not built: they say so rather than answer part of the
+// intersection.
+TEST(SsiTorusTorus, ContactsAndApexesOutsideTheClosedFormsRaise2001) {
+  struct Case {
+    const char *name;
+    TorusDef a, b;
+  } cases[] = {
+      {"spines touching from outside, equal tubes", torus(O, Z, 3, 1), torus({6, 0, 0}, Z, 3, 1)},
+      {"spines touching from inside, equal tubes", torus(O, Z, 3, 1), torus({1, 0, 0}, Z, 2, 1)},
+      {"perpendicular, second axis across the spine, tubes touching", torus(O, Z, 5, 1),
+       torus({5, 0, 0}, {1, 0, 0}, 2, 1)},
+      {"a spindle's apex on the other torus", torus(O, Z, 1, 2), torus({2, 0, std::sqrt(3.0)}, Z, 3, 1)},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(raised_code([&] { ssi_torus_torus(&c.a, &c.b, nullptr); }), MSG_OPERATION_FAILED);
+    EXPECT_EQ(raised_code([&] { ssi_torus_torus(&c.b, &c.a, nullptr); }), MSG_OPERATION_FAILED);
+  }
+}
+
+// The critical points of the distance from A's spine, half by half, to B's spine, against the
+// distance sampled densely along each half: every local extremum of the sampled distance has a
+// returned point next to it, and the whole closed spine has at least a nearest and a farthest.
+TEST(TorusSpineCriticalPoints, TheExtremaOfTheDistanceBetweenSpines) {
+  const TorusDef b = torus({1, 0.5, 0.3}, {0, 0.6, 0.8}, 2.5, 0.5);
+  const Vector3 major(3, 0, 0);
+  const UnitVector3 axis(0, 0, 1);
+  Vector3 k;
+  vec3_cross(k, axis, major);
+  auto spine_distance = [&](const Point3 &x) {
+    Vector3 d;
+    return vec3_length(point3_diff(d, x, spine_point(b, x)));
+  };
+  int extrema = 0;
+  for (double s : {1.0, -1.0}) {
+    SCOPED_TRACE(s);
+    // The half from -sM through -s(n x M) to sM: s (M 2t - (n x M)(1 - t^2)) / (1 + t^2).
+    const PolyVector3 numerator(Polynomial(-s * k.x, 2 * s * major.x, s * k.x),
+                                Polynomial(-s * k.y, 2 * s * major.y, s * k.y),
+                                Polynomial(-s * k.z, 2 * s * major.z, s * k.z));
+    const RationalPolyCurve half(numerator, Polynomial(1.0, 0.0, 1.0));
+    Point3 *points = nullptr;
+    const int count = torus_spine_critical_points(&half, -1.0, 1.0, &b, &points);
+    std::unique_ptr<Point3[]> held(points);
+    const int samples = sanitized_sample_count(4000);
+    std::vector<double> f(samples + 1);
+    for (int i = 0; i <= samples; ++i) f[i] = spine_distance(half.evaluate(-1.0 + 2.0 * i / samples));
+    for (int i = 1; i < samples; ++i) {
+      if ((f[i] - f[i - 1]) * (f[i + 1] - f[i]) >= 0.0) continue;
+      ++extrema;
+      const Point3 x = half.evaluate(-1.0 + 2.0 * i / samples);
+      double nearest = 1e300;
+      for (int j = 0; j < count; ++j) {
+        Vector3 d;
+        nearest = std::fmin(nearest, vec3_length(point3_diff(d, points[j], x)));
+      }
+      EXPECT_LT(nearest, 1e-2) << "extremum at sample " << i;
+    }
+  }
+  EXPECT_GE(extrema, 2);
 }
 
 // Seeded random ring tori about a torus at the origin: centres within two units, any axis, tubes
