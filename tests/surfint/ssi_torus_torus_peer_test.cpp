@@ -1,9 +1,11 @@
-// Our closed-form torus pairs beside OpenCASCADE's GeomAPI_IntSS on the same tori: coaxial tori
-// whose tubes cross, in several frames, and perpendicular tori touching along a tube circle. The
+// Our torus pairs beside OpenCASCADE's GeomAPI_IntSS on the same tori: coaxial tori whose tubes
+// cross, in several frames, and seeded pairs in general position. The
 // same number of curves (the peer's arcs joined where it cuts a circle at a seam) and the curves of
 // both answers within the two tolerances of each other. Built in only where OpenCASCADE is
 // installed; skipped otherwise.
 #include <gtest/gtest.h>
+
+#include <random>
 
 #include "geometry/surfaces/torus_def.h"
 #include "runtime/tolerance.h"
@@ -41,12 +43,13 @@ PeerTorus peer_torus(const Point3 &centre, const Vector3 &axis, double major, do
   return {TorusDef(&centre, &axis, major, minor), new Geom_ToroidalSurface(frame, major, minor)};
 }
 
-void expect_agreement(PeerTorus &a, PeerTorus &b) {
+// Our curves lie within our tolerance of the surfaces, the peer's within its own.
+void expect_agreement(PeerTorus &a, PeerTorus &b, double ours_tolerance) {
   SurfaceIntersection *ours = ssi_intersect(&a.ours, nullptr, nullptr, &b.ours, nullptr, nullptr, nullptr);
   GeomAPI_IntSS peer(a.peer, b.peer, g_resolution);
   ASSERT_TRUE(peer.IsDone());
   EXPECT_EQ(count(ours), ssi_peer::joined_curve_count(peer, PEER_TOLERANCE));
-  EXPECT_LT(ssi_peer::hausdorff_distance(ours, peer, SAMPLES), g_resolution + PEER_TOLERANCE);
+  EXPECT_LT(ssi_peer::hausdorff_distance(ours, peer, SAMPLES), ours_tolerance + PEER_TOLERANCE);
   lib_free_surface_intersections(&ours);
 }
 
@@ -67,15 +70,31 @@ TEST(SsiTorusTorusPeer, CoaxialToriAgreeWithThePeer) {
       SCOPED_TRACE(testing::Message() << c.name << ", axis (" << axis.x << ", " << axis.y << ", " << axis.z << ")");
       const Point3 centre_b(centre.x + c.shift * axis.x, centre.y + c.shift * axis.y, centre.z + c.shift * axis.z);
       PeerTorus a = peer_torus(centre, axis, 3, 1), b = peer_torus(centre_b, axis, c.major_b, c.minor_b);
-      expect_agreement(a, b);
-      expect_agreement(b, a);
+      expect_agreement(a, b, g_resolution);
+      expect_agreement(b, a, g_resolution);
     }
+  }
+}
+
+// Seeded ring tori in general position about a torus at the origin, traced by our marcher.
+TEST(SsiTorusTorusPeer, GeneralPositionsAgreeWithThePeer) {
+  std::mt19937 random(4711);
+  std::uniform_real_distribution<double> unit(-1.0, 1.0);
+  for (int k = 0; k < 8; ++k) {
+    SCOPED_TRACE(testing::Message() << "pair " << k);
+    const Point3 centre(2 * unit(random), 2 * unit(random), unit(random));
+    Vector3 axis(unit(random), unit(random), unit(random));
+    vec3_scale_in_place(axis, 1.0 / vec3_length(axis));
+    PeerTorus a = peer_torus(Point3(0, 0, 0), Vector3(0, 0, 1), 3, 1 + 0.5 * unit(random));
+    PeerTorus b = peer_torus(centre, axis, 2.5 + unit(random), 0.8 + 0.3 * unit(random));
+    expect_agreement(a, b, g_fit_tolerance);
   }
 }
 
 #else
 
 TEST(SsiTorusTorusPeer, CoaxialToriAgreeWithThePeer) { GTEST_SKIP() << "OpenCASCADE is not installed"; }
+TEST(SsiTorusTorusPeer, GeneralPositionsAgreeWithThePeer) { GTEST_SKIP() << "OpenCASCADE is not installed"; }
 
 #endif
 
