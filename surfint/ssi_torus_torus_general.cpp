@@ -220,10 +220,21 @@ TorusPairMarchProblem::TorusPairMarchProblem(const TorusDef *a, const TorusDef *
 MarchPoint *TorusPairMarchProblem::start_point(SurfaceMarcher *marcher_) {
   const SurfaceDef *b = sides[1].surface;
   const ParamBox &box = marcher_->sides[1].box;
-  NormalCone cone;
-  b->normal_cone(&cone, &box, 0, nullptr);
-  if (cone.half_angle <= TORUS_MARCH_PATCH_ANGLE) return nullptr;
   const Param2 uv(box.u.mid(), box.v.mid());
+  // The turn of the normal from the box's middle to its corners and edge middles; an apex, where
+  // the normal vanishes, is left out: the boxes along it shrink by their other points alone.
+  UnitVector3 middle, n;
+  b->normal_at_param(&middle, &uv);
+  double turn = 0.0;
+  for (double fu : {0.0, 0.5, 1.0}) {
+    for (double fv : {0.0, 0.5, 1.0}) {
+      const Param2 at(box.u.low + fu * box.u.length(), box.v.low + fv * box.v.length());
+      b->normal_at_param(&n, &at);
+      if (n.is_null()) continue;
+      turn = std::fmax(turn, surface_angle_between(middle, n));
+    }
+  }
+  if (turn <= TORUS_MARCH_PATCH_ANGLE) return nullptr;
   Point3 p;
   b->point_at_param(&p, &uv);
   MarchCurvePoint *item = marcher_->add_start_point(&p, &uv, &uv, SSI_START_SEED_B);

@@ -337,16 +337,18 @@ TEST(SsiTorusTorus, PairsInGeneralPositionAreNotSpecial) {
   }
 }
 
-// The points where the tube circles of t at evenly spaced v cross the other torus, by sign
-// changes of the other's distance along them refined by bisection.
+// The points where the tube circles of t at evenly spaced v (over the surface's range of u, which
+// stops at the apexes of a spindle) cross the other torus, by sign changes of the other's distance
+// along them refined by bisection.
 std::vector<Point3> tube_circle_crossings(const TorusDef &t, const TorusDef &other, int circles, int steps) {
   std::vector<Point3> out;
+  Interval range;
+  t.u_range(&range, nullptr);
   for (int i = 0; i < circles; ++i) {
-    std::unique_ptr<EllipseDef> circle(t.tube_circle(2.0 * M_PI * (i + 0.5) / circles));
-    Interval range;
-    circle->param_range(&range, nullptr);
+    const double v = 2.0 * M_PI * (i + 0.5) / circles;
     auto value = [&](double u, Point3 *p) {
-      circle->point_at(p, u, 0, 0);
+      const Param2 uv(u, v);
+      t.evaluate(&uv, p, nullptr, nullptr);
       return torus_signed(other, *p);
     };
     Point3 p0, p1;
@@ -513,8 +515,8 @@ TEST(TorusSpineCriticalPoints, TheExtremaOfTheDistanceBetweenSpines) {
   EXPECT_GE(extrema, 2);
 }
 
-// Seeded random ring tori about a torus at the origin: centres within two units, any axis, tubes
-// of several widths, at two resolutions and in both orders (the order changes which torus is
+// Seeded random tori (ring tori, and spindle tori on either side) about a torus at the origin:
+// centres within two units, any axis, tubes of several widths, at two resolutions and in both orders (the order changes which torus is
 // marched, so the same curves come from different start points).
 TEST(SsiTorusTorus, SeededGeneralPositionsAreTracedOnBothTori) {
   std::mt19937 random(20261227);
@@ -524,8 +526,13 @@ TEST(SsiTorusTorus, SeededGeneralPositionsAreTracedOnBothTori) {
     const Point3 centre(2 * unit(random), 2 * unit(random), unit(random));
     Vector3 axis(unit(random), unit(random), unit(random));
     vec3_scale_in_place(axis, 1.0 / vec3_length(axis));
-    const TorusDef a = torus(O, Z, 3, 1 + 0.5 * unit(random));
-    const TorusDef b = torus(centre, axis, 2.5 + unit(random), 0.8 + 0.3 * unit(random));
+    // Every third pair has a spindle torus, A or B in turn.
+    const bool spindle_a = k % 3 == 1, spindle_b = k % 3 == 2;
+    const double ra = spindle_a ? 1.6 + 0.2 * unit(random) : 1 + 0.5 * unit(random);
+    const double big_rb = spindle_b ? 1 + 0.3 * unit(random) : 2.5 + unit(random);
+    const double rb = spindle_b ? 1.5 : 0.8 + 0.3 * unit(random);
+    const TorusDef a = torus(O, Z, spindle_a ? 1.2 : 3, ra);
+    const TorusDef b = torus(centre, axis, big_rb, rb);
     for (double scale : {1.0, 100.0}) {
       SCOPED_TRACE(testing::Message() << "pair " << k << ", resolution x " << scale);
       const double saved = g_resolution;
