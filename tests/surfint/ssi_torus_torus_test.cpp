@@ -509,7 +509,9 @@ TEST(TorusSpineCriticalPoints, TheExtremaOfTheDistanceBetweenSpines) {
         Vector3 d;
         nearest = std::fmin(nearest, vec3_length(point3_diff(d, points[j], x)));
       }
-      EXPECT_LT(nearest, 1e-2) << "extremum at sample " << i;
+      // The half runs at most 2 |M| per unit of t: a sampled extremum lies within one step of
+      // the true one.
+      EXPECT_LT(nearest, 2 * vec3_length(major) * 2.0 / samples) << "extremum at sample " << i;
     }
   }
   EXPECT_GE(extrema, 2);
