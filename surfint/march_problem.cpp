@@ -48,7 +48,12 @@ void MarchProblem::make_line_curve(MarchLine *line) {
   if (curve == nullptr) return;
   Interval range;
   curve->param_range(&range, nullptr);
-  if (range.low != line->range.low) delete curve->split_at(line->range.low, nullptr);
+  // A cut of a periodic curve only opens it to start there: it is always opened at the line's low
+  // end first, so that the cut at the high end leaves the piece between.
+  if (curve->period() != 0.0 || range.low != line->range.low) {
+    delete curve->split_at(line->range.low, nullptr);
+    curve->param_range(&range, nullptr);
+  }
   if (range.high != line->range.high) {
     if (CurveDef *front = curve->split_at(line->range.high, nullptr)) {
       delete curve;

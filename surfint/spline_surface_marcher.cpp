@@ -19,8 +19,26 @@ FILE *pair_trace_stream(unsigned level) {
   return trace_surface_intersection.at(level) ? g_debug_file : nullptr;
 }
 
-SplineSurfaceDef *as_spline(SurfaceDef *surface) {
-  return surface != nullptr && surface->kind() == SURF_SPLINE ? static_cast<SplineSurfaceDef *>(surface) : nullptr;
+// Kind 10 is the spline kind, but a surface of it need not be the kernel's spline definition.
+SplineSurfaceDef *as_spline(SurfaceDef *surface) { return dynamic_cast<SplineSurfaceDef *>(surface); }
+
+// Hands a patch that is not cut to the halves: to the first child with its box, a clone with a
+// copy of the box to the second (to the second itself without a first child).
+void share_patch(SurfaceMarcher *first, SurfaceMarcher *second, int side, SurfaceDef *patch, Box3 *box) {
+  if (first != nullptr) {
+    if (second != nullptr) {
+      second->sides[side].patch = patch->clone();
+      second->sides[side].patch_box = box != nullptr ? new Box3(*box) : nullptr;
+    }
+    first->sides[side].patch = patch;
+    first->sides[side].patch_box = box;
+  } else if (second != nullptr) {
+    second->sides[side].patch = patch;
+    second->sides[side].patch_box = box;
+  } else {
+    delete patch;
+    delete box;
+  }
 }
 
 // A new box around the surface.
@@ -60,6 +78,14 @@ NormalCone spline_cone(const SplineSurfaceDef *surface, double theta) {
   if (cone.half_angle <= theta)
     SplineSurfaceData::normal_cone(surface->spline(), 0, &cone.axis, &cone.half_angle, &cone.split_direction);
   return cone;
+}
+
+// False when the surface's box within the patch box is empty: it cannot meet the patch there.
+bool reaches(const SurfaceDef *surface, const Box3 *patch_box) {
+  if (surface == nullptr || patch_box == nullptr) return true;
+  Box3 within;
+  surface->box_within(&within, patch_box, nullptr);
+  return !(within.x.is_empty() || within.y.is_empty() || within.z.is_empty());
 }
 
 double mid(const Interval &range) { return 0.5 * (range.low + range.high); }
@@ -107,7 +133,8 @@ MarchPoint *split_start(SurfaceMarcher *m, int i, const SplineSurfaceDef *surfac
 SplineSurfaceMarcher::SplineSurfaceMarcher(MarchProblem *problem_) : SurfaceMarcher(problem_) {
   for (int s = 0; s < MARCH_SIDE_COUNT; ++s) {
     const MarchSide &side = problem->sides[s];
-    if (!side.present() || side.surface->kind() != SURF_SPLINE) continue;
+    // Only the kernel's spline definition can be split and boxed along with the cuts.
+    if (!side.present() || dynamic_cast<const SplineSurfaceDef *>(side.surface) == nullptr) continue;
     sides[s].patch = surface_def_clone(side.surface);
     sides[s].patch_box = box_of(sides[s].patch);
   }
@@ -144,24 +171,12 @@ void SplineSurfaceMarcher::split(int direction, double value) {
     }
   }
 
-  if (SurfaceDef *copy = as_spline(sides[o].patch)) {
-    Box3 *box = sides[o].patch_box;
-    sides[o].patch = nullptr;
-    sides[o].patch_box = nullptr;
-    if (first != nullptr) {
-      if (second != nullptr) {
-        second->sides[o].patch = copy->clone();
-        second->sides[o].patch_box = box != nullptr ? new Box3(*box) : nullptr;
-      }
-      first->sides[o].patch = copy;
-      first->sides[o].patch_box = box;
-    } else if (second != nullptr) {
-      second->sides[o].patch = copy;
-      second->sides[o].patch_box = box;
-    } else {
-      delete copy;
-      delete box;
-    }
+  // The other side's patch, and a patch of the cut side that cannot be cut, stay whole.
+  for (const int k : {s, o}) {
+    if (sides[k].patch == nullptr) continue;
+    share_patch(first, second, k, sides[k].patch, sides[k].patch_box);
+    sides[k].patch = nullptr;
+    sides[k].patch_box = nullptr;
   }
   trace_child(first, 0);
   trace_child(second, 1);
@@ -185,9 +200,12 @@ MarchPoint *SurfacePairMarchProblem::start_point(SurfaceMarcher *m) {
   NormalCone cones[MARCH_SIDE_COUNT];
   bool spline_side[MARCH_SIDE_COUNT] = {false, false};
   for (int s = 0; s < MARCH_SIDE_COUNT; ++s) {
-    if (!sides[s].present() || surfaces[s] == nullptr || surfaces[s]->kind() != SURF_SPLINE) continue;
-    const auto *spline = static_cast<const SplineSurfaceDef *>(surfaces[s]);
-    if (spline->spline() == nullptr) continue;  // an empty piece has no normals
+    if (!sides[s].present()) continue;
+    const auto *spline = dynamic_cast<const SplineSurfaceDef *>(surfaces[s]);
+    if (spline == nullptr || spline->spline() == nullptr) continue;  // an empty piece has no normals
+    // A piece the other surface does not reach holds none of the intersection. Without this the
+    // normals round a pole, which never narrow, would cut towards it down to the depth limit.
+    if (!reaches(surfaces[1 - s], m->sides[s].patch_box)) continue;
     spline_side[s] = true;
     cones[s] = spline_cone(spline, theta);
     if (cones[s].half_angle > theta) return split_start(m, s, spline, cones[s].split_direction);

@@ -23,15 +23,22 @@ namespace {
 constexpr double SSI_CONE_HINT_AXIS_FACTOR = 1.0;
 constexpr double SSI_SPHERE_HINT_PARAM = 0.0;
 
+// Each crossing with its parameters on s, found from its position: not every curve-surface
+// routine fills them in, and the marching road starts from them.
+IntersectionPoint *with_params_on(IntersectionPoint *crossings, const SurfaceDef *s) {
+  for (IntersectionPoint *c = crossings; c != nullptr; c = c->next) s->param_of_point(&c->surface_param, &c->position, nullptr);
+  return crossings;
+}
+
 // The crossings of a line with s over the whole line, and of a closed curve over one period,
 // without a box.
 IntersectionPoint *whole_line_crossings(const LineDef *line, const SurfaceDef *s) {
   CurveBounds open_ends(nullptr, 0.0, nullptr, 0.0);
-  return g_csi_intersect(line, s, &open_ends, nullptr);
+  return with_params_on(g_csi_intersect(line, s, &open_ends, nullptr), s);
 }
 IntersectionPoint *whole_circle_crossings(const EllipseDef *circle, const SurfaceDef *s) {
   CurveBounds once_round(circle, nullptr, nullptr);
-  return g_csi_intersect(circle, s, &once_round, nullptr);
+  return with_params_on(g_csi_intersect(circle, s, &once_round, nullptr), s);
 }
 
 }  // namespace

@@ -49,6 +49,19 @@ MarchPoint *attach(MarchCurvePoint *item, MarchPoint *last, const UnitVector3 *t
   return branch;
 }
 
+// The fitter of a marched chain: the fitter reads its directions when it fits, and the chain's
+// are unit tangents, so it keeps its own copy of them as vectors.
+struct MarchedDirections {
+  std::vector<Vector3> directions;
+};
+class MarchedCurveFitter final : private MarchedDirections, public IntersectionCurveFitter {
+ public:
+  MarchedCurveFitter(const SurfaceDef *a, const SurfaceDef *b, int count, const Point3 *points,
+                     const UnitVector3 *tangents, const Param2 *params_a, const Param2 *params_b)
+      : MarchedDirections{std::vector<Vector3>(tangents, tangents + (count < 0 ? -count : count))},
+        IntersectionCurveFitter(a, b, count, points, directions.data(), g_fit_tolerance, params_a, params_b) {}
+};
+
 void attach_empty(MarchCurvePoint *item) { attach(item, nullptr, nullptr, nullptr, nullptr, MARCH_BRANCH_UNDIRECTED); }
 
 }  // namespace
@@ -199,6 +212,11 @@ IntersectionPoint *SurfacePairMarchProblem::line_hits(MarchLine *line, SurfaceMa
   line->curve->point_at(&P1, line->range.high, 0, 0);
   CurveBounds bounds(&P0, line->range.low, &P1, line->range.high);
   IntersectionPoint *hits = g_csi_intersect(line->curve, surface, &bounds, nullptr);
+  // The marcher reads a hit's parameters on a parametric other side, which not every
+  // curve-surface routine fills in: they are found from the hit's position.
+  if (sides[other].present() && sides[other].surface->is_parametric())
+    for (IntersectionPoint *h = hits; h != nullptr; h = h->next)
+      surface->param_of_point(&h->surface_param, &h->position, nullptr);
   if (FILE *out = pair_trace_stream(30)) {
     std::fprintf(out, "pair line hits of line %d at %g:\n", line->direction, line->value);
     for (const IntersectionPoint *h = hits; h != nullptr; h = h->next) h->debug_print(out);
@@ -208,11 +226,8 @@ IntersectionPoint *SurfacePairMarchProblem::line_hits(MarchLine *line, SurfaceMa
 
 CurveFitter *SurfacePairMarchProblem::make_curve(int count, const Point3 *points, const UnitVector3 *tangents,
                                                  const Param2 *params_a, const Param2 *params_b) {
-  const int n = count < 0 ? -count : count;
-  fit_directions.assign(tangents, tangents + n);
-  return new IntersectionCurveFitter(sides[0].surface, sides[1].surface, count, points, fit_directions.data(),
-                                     g_fit_tolerance, sides[0].present() ? params_a : nullptr,
-                                     sides[1].present() ? params_b : nullptr);
+  return new MarchedCurveFitter(sides[0].surface, sides[1].surface, count, points, tangents,
+                                sides[0].present() ? params_a : nullptr, sides[1].present() ? params_b : nullptr);
 }
 
 SurfaceIntersection *SurfacePairMarchProblem::point_result(MarchPoint *point, const Box3 *box) {

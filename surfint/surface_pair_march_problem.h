@@ -9,8 +9,6 @@
 // A passive side (made by the `which` argument) keeps its surface: it is read for line hits,
 // normals and point results, but its points carry no parameters and it is never marched.
 
-#include <vector>
-
 #include "surfint/march_problem.h"
 
 // The start kinds of this problem, the kind argument of SurfaceMarcher::add_start_point; they are
@@ -60,9 +58,6 @@ class SurfacePairMarchProblem : public MarchProblem {
   // The contact record of a point kept on its own, inside box: all codes REL_NONE where the
   // normals cross or vanish, else the sides' codes from their section curvatures.
   SurfaceIntersection *point_result(MarchPoint *point, const Box3 *box) override;
-
- private:
-  std::vector<Vector3> fit_directions;  // the last fitter's directions: it reads them when it runs
 };
 
 // The contact analysis of a start item whose normals (stored in it) are parallel, with its

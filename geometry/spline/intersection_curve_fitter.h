@@ -9,7 +9,7 @@
 // The refinement of a sample gives up after this many steps.
 constexpr int INTERSECTION_FIT_MAX_ITERATIONS = 100;
 
-class IntersectionCurveFitter final : public CurveFitter {
+class IntersectionCurveFitter : public CurveFitter {
  public:
   // n points (negative for a closed ring) with their directions, the fit tolerance, and on each
   // surface the samples' starting (u, v) or null. The surfaces are read, not copied: they must

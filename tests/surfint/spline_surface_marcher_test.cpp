@@ -11,6 +11,7 @@
 #include "surfint/spline_surface_marcher.h"
 #include "surfint/ssi_general_intersector.h"
 #include "surfint/surface_pair_march_problem.h"
+#include "tests/geometry/spline/spline_surface_fixtures.h"
 #include "tests/support/point_distance.h"
 #include "tests/surfint/spline_pair_fixtures.h"
 
@@ -127,6 +128,43 @@ TEST(SplineSurfaceMarcher, SplitHandsEachChildItsPieceOfTheCutSide) {
   }
 }
 
+// A patch periodic in the cut direction cannot be split in two by one cut (the cut only opens
+// it): each half gets the part over its own parameter box.
+TEST(SplineSurfaceMarcher, APeriodicPatchCutAcrossItsPeriodGivesEachHalfItsPart) {
+  const SplineSurfaceDef ring = spline_surface_fixture::sphere();
+  ASSERT_EQ(ring.is_periodic_v(), 1);
+  const Point3 origin(0, 0, 0);
+  const SphereDef other(&origin, 1.0);
+  const ParamBox whole = range_of(&ring);
+  for (const double t : {whole.v.low + 1.0, whole.v.low + 4.0}) {
+    SCOPED_TRACE(t);
+    SurfacePairMarchProblem problem(&ring, &other, 0);
+    auto *m = new SplineSurfaceMarcher(&problem);
+    m->split(1, t);
+    for (int k = 0; k < 2; ++k) {
+      SCOPED_TRACE(k);
+      const SurfaceMarcher *child = m->children[k];
+      ASSERT_NE(child, nullptr);
+      const SurfaceDef *piece = child->sides[0].patch;
+      ASSERT_NE(piece, nullptr);
+      const Interval &box = child->sides[0].box.v;
+      // A v cut puts the part above first.
+      EXPECT_NEAR(k == 0 ? box.low : box.high, t, 1e-12);
+      const ParamBox range = range_of(piece);
+      EXPECT_NEAR(range.v.low, box.low, 1e-12);
+      EXPECT_NEAR(range.v.high, box.high, 1e-12);
+      for (int i = 0; i <= 6; ++i) {
+        const Param2 uv(0.3 + 0.3 * i, box.low + (box.high - box.low) * i / 6.0);
+        Point3 p, q;
+        piece->point_at_param(&p, &uv);
+        ring.point_at_param(&q, &uv);
+        EXPECT_LT(distance(p, q), 1e-12) << i;
+        EXPECT_TRUE(Box3::contains_point(child->sides[0].patch_box, p)) << i;
+      }
+    }
+  }
+}
+
 // Sets the start-step option for one test and gives it back.
 class StartStep {
  public:
@@ -139,31 +177,37 @@ class StartStep {
 
 // A flat patch, or one that turns by less than the start angle, gives no start point; a strongly
 // curved one a start point on itself, at the middle of its box (a seed) or on a side of it (cut
-// once), queued in the marcher's points. An integer start step makes the start angle its minimum,
-// so that a gently curved patch gets a start point too.
+// once), queued in the marcher's points, unless the other surface does not reach the patch's box.
+// An integer start step makes the start angle its minimum, so that a gently curved patch gets a
+// start point too.
 TEST(SurfacePairStartPoints, SplineSidesThatTurnMoreThanTheStartAngleGetAStart) {
   const Point3 origin(0, 0, 0);
   const SphereDef sphere(&origin, 1.0);
   const SplineSurfaceDef flat(square_patch(1.0, 1, [](int, int) { return 0.5; }));
   const SplineSurfaceDef gentle(dome(0.05)), strong(dome(1.0));
+  const Point3 far_centre(0, 0, 10);
+  const SphereDef far(&far_centre, 1.0);
   struct Case {
     const char *name;
     const SurfaceDef *spline;
     bool spline_first;
     int option_kind;
     bool start;
+    const SurfaceDef *other;
   };
-  const Case cases[] = {{"flat", &flat, true, OPTION_DOUBLE, false},
-                        {"flat, integer step", &flat, false, OPTION_INTEGER, false},
-                        {"gentle", &gentle, true, OPTION_DOUBLE, false},
-                        {"gentle, integer step", &gentle, true, OPTION_INTEGER, true},
-                        {"strong on A", &strong, true, OPTION_DOUBLE, true},
-                        {"strong on B", &strong, false, OPTION_DOUBLE, true}};
+  const Case cases[] = {{"flat", &flat, true, OPTION_DOUBLE, false, &sphere},
+                        {"flat, integer step", &flat, false, OPTION_INTEGER, false, &sphere},
+                        {"gentle", &gentle, true, OPTION_DOUBLE, false, &sphere},
+                        {"gentle, integer step", &gentle, true, OPTION_INTEGER, true, &sphere},
+                        {"strong on A", &strong, true, OPTION_DOUBLE, true, &sphere},
+                        {"strong on B", &strong, false, OPTION_DOUBLE, true, &sphere},
+                        // Nothing of the other surface within the patch's box: nothing to start.
+                        {"strong, other far away", &strong, true, OPTION_DOUBLE, false, &far}};
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     StartStep step(c.option_kind);
     const int s = c.spline_first ? 0 : 1;
-    SurfacePairMarchProblem problem(c.spline_first ? c.spline : &sphere, c.spline_first ? &sphere : c.spline, s);
+    SurfacePairMarchProblem problem(c.spline_first ? c.spline : c.other, c.spline_first ? c.other : c.spline, s);
     auto *m = new SplineSurfaceMarcher(&problem);
     MarchPoint *start = problem.start_point(m);
     ASSERT_EQ(start != nullptr, c.start);

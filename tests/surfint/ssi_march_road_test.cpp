@@ -4,16 +4,23 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <numbers>
 #include <vector>
 
 #include "geometry/curves/curve_def.h"
 #include "geometry/spline/spline_surface_def.h"
 #include "geometry/surfaces/sphere_def.h"
+#include "runtime/debug_print.h"
 #include "runtime/named_option.h"
+#include "runtime/trace_option.h"
 #include "runtime/tolerance.h"
 #include "surfint/ssi_general_intersector.h"
 #include "surfint/ssi_intersect.h"
+#include "geometry/surfaces/plane_def.h"
+#include "tests/geometry/spline/spline_surface_fixtures.h"
 #include "tests/support/sanitized_build.h"
 #include "tests/surfint/spline_pair_fixtures.h"
 
@@ -83,6 +90,39 @@ TEST(SsiMarchRoad, SphereAgainstAFlatPatchMarchesTheCircle) {
   }
 }
 
+// The first start item the marching makes is the hint's (the foot of the sphere's centre on the
+// patch): a seed on the spline's side, kind 5 when the spline is A and 6 when it is B, as the
+// problem's trace tells.
+TEST(SsiMarchRoad, TheSpherePairStartsFromItsHintAsASeedOnTheSplinesSide) {
+  const Point3 origin(0, 0, 0);
+  SphereDef sphere(&origin, 1.0);
+  SplineSurfaceDef patch(square_patch(1.5, 1, [](int, int) { return 0.5; }));
+  for (const bool sphere_first : {true, false}) {
+    SCOPED_TRACE(sphere_first ? "sphere first" : "spline first");
+    MarchingRoad road(1e-6);
+    SurfaceDef *a = sphere_first ? static_cast<SurfaceDef *>(&sphere) : &patch;
+    SurfaceDef *b = sphere_first ? static_cast<SurfaceDef *>(&patch) : &sphere;
+    char *text = nullptr;
+    size_t size = 0;
+    FILE *saved = g_debug_file;
+    const int level = trace_surface_intersection.level;
+    g_debug_file = open_memstream(&text, &size);
+    trace_surface_intersection.level = 35;
+    SurfaceIntersection *list = ssi_intersect(a, nullptr, nullptr, b, nullptr, nullptr, nullptr);
+    trace_surface_intersection.level = level;
+    std::fclose(g_debug_file);
+    g_debug_file = saved;
+    const std::string trace(text != nullptr ? text : "");
+    std::free(text);
+    EXPECT_NE(list, nullptr);
+    lib_free_surface_intersections(&list);
+    const std::string first = "pair start item of kind ";
+    const size_t at = trace.find(first);
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_EQ(trace.substr(at + first.size(), 1), sphere_first ? "6" : "5");
+  }
+}
+
 // Two bicubic fields z = 0.1 + 0.3 x and z = 0.5 y^2 over [-1, 1]^2, both sides active: they
 // cross along x = (0.5 y^2 - 0.1) / 0.3, which enters and leaves through the side x = 1.
 TEST(SsiMarchRoad, TwoCrossingBicubicFieldsMarchWithBothSidesActive) {
@@ -119,6 +159,70 @@ TEST(SsiMarchRoad, TwoCrossingBicubicFieldsMarchWithBothSidesActive) {
       EXPECT_TRUE(turned);
       lib_free_surface_intersections(&list);
     }
+  }
+}
+
+// A dome z = -(x^2 + y^2) over [-1, 1]^2 against the flat patch z = -0.25: their circle of radius
+// 0.5 crosses no boundary of either patch, so only the dome's start points (it turns far more than
+// the start angle; the flat patch gets none) find it. Either order, two fit tolerances.
+TEST(SsiMarchRoad, ALoopInsideBothSplinesIsFoundFromTheCurvedOnesStart) {
+  constexpr double kSquare[4] = {1.0, -1.0 / 3.0, -1.0 / 3.0, 1.0};
+  SplineSurfaceDef dome(square_patch(1.0, 1, [&](int i, int j) { return -(kSquare[i] + kSquare[j]); }));
+  SplineSurfaceDef flat(square_patch(1.0, 1, [](int, int) { return -0.25; }));
+  const int samples = sanitized_sample_count(48);
+  for (const double tolerance : {1e-4, 1e-6}) {
+    for (const bool dome_first : {true, false}) {
+      SCOPED_TRACE(testing::Message() << "tolerance " << tolerance << (dome_first ? ", dome first" : ", flat first"));
+      MarchingRoad road(tolerance);
+      SurfaceDef *a = dome_first ? &dome : &flat;
+      SurfaceDef *b = dome_first ? &flat : &dome;
+      SurfaceIntersection *list = ssi_intersect(a, nullptr, nullptr, b, nullptr, nullptr, nullptr);
+      ASSERT_NE(list, nullptr);
+      std::vector<bool> covered(36, false);
+      for (const SurfaceIntersection *r = list; r != nullptr; r = r->next) {
+        expect_curve_on_both(r, *a, *b, 10 * tolerance, samples);
+        Interval range;
+        r->curve->param_range(&range, nullptr);
+        for (int k = 0; k <= 4 * samples; ++k) {
+          Point3 p;
+          r->curve->point_at(&p, range.low + (range.high - range.low) * k / (4.0 * samples), 0, 0);
+          EXPECT_NEAR(std::hypot(p.x, p.y), 0.5, 10 * tolerance);
+          const double angle = std::atan2(p.y, p.x) + std::numbers::pi;
+          covered[std::min(35, static_cast<int>(angle / (2 * std::numbers::pi) * 36))] = true;
+        }
+      }
+      for (int bin = 0; bin < 36; ++bin) EXPECT_TRUE(covered[bin]) << "10-degree bin " << bin;
+      lib_free_surface_intersections(&list);
+    }
+  }
+}
+
+// A spline sphere of radius 1.5, periodic round its axis and with a pole at each end of u, against
+// tilted planes at several heights, either order: one closed curve on both surfaces. The boxes
+// are cut across the period and towards the poles on the way.
+TEST(SsiMarchRoad, APeriodicSplineWithPolesMarchesItsPlaneSections) {
+  struct Case {
+    double height;
+    bool poles_flagged;
+    bool plane_first;
+  };
+  const Case cases[] = {{0.0, false, false}, {0.7, true, false}, {-1.2, false, true}, {1.3, true, true}};
+  const int samples = sanitized_sample_count(48);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << "height " << c.height << (c.poles_flagged ? ", poles flagged" : "")
+                                    << (c.plane_first ? ", plane first" : ""));
+    MarchingRoad road(1e-6);
+    SplineSurfaceDef ring = spline_surface_fixture::sphere(c.poles_flagged);
+    const Point3 at(0.1, 0.05, c.height);
+    const Vector3 n(0.1, 0.2, 1.0);
+    PlaneDef plane(&at, &n);
+    SurfaceDef *a = c.plane_first ? static_cast<SurfaceDef *>(&plane) : &ring;
+    SurfaceDef *b = c.plane_first ? static_cast<SurfaceDef *>(&ring) : &plane;
+    SurfaceIntersection *list = ssi_intersect(a, nullptr, nullptr, b, nullptr, nullptr, nullptr);
+    ASSERT_EQ(count_records(list), 1);
+    expect_curve_on_both(list, *a, *b, 1e-5, samples);
+    EXPECT_NE(list->curve->period(), 0.0);
+    lib_free_surface_intersections(&list);
   }
 }
 

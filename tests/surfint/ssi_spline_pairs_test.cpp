@@ -6,6 +6,7 @@
 #include <numbers>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "geometry/spline/spline_surface_def.h"
 #include "geometry/surfaces/cone_def.h"
@@ -14,7 +15,9 @@
 #include "geometry/surfaces/torus_def.h"
 #include "runtime/interval.h"
 #include "runtime/message_codes.h"
+#include "runtime/named_option.h"
 #include "runtime/tolerance.h"
+#include "surfint/ssi_general_intersector.h"
 #include "surfint/ssi_intersect.h"
 #include "geometry/spline/spline_curve_def.h"
 #include "tests/support/raised_code.h"
@@ -93,6 +96,70 @@ TEST_P(SplineAnalyticPairs, CurvesLieOnBothAndRunAlongTheNormalsCross) {
       for (const SurfaceIntersection *r = list; r != nullptr; r = r->next)
         if (r->curve != nullptr) spline_pair_fixture::expect_curve_on_both(r, *a, *b, 1e-5);
       lib_free_surface_intersections(&list);
+    }
+  }
+}
+
+// The points of the records' curves, sampled densely.
+std::vector<Point3> curve_samples(const SurfaceIntersection *list, int per_curve) {
+  std::vector<Point3> out;
+  for (const SurfaceIntersection *r = list; r != nullptr; r = r->next) {
+    if (r->curve == nullptr) continue;
+    Interval range;
+    r->curve->param_range(&range, nullptr);
+    for (int k = 0; k <= per_curve; ++k) {
+      Point3 p;
+      r->curve->point_at(&p, range.low + (range.high - range.low) * k / per_curve, 0, 0);
+      out.push_back(p);
+    }
+  }
+  return out;
+}
+
+// The same pairs on the marching road (the one-spline option off): its curves lie on both surfaces
+// along nA x nB, and they cover what the default road finds (every sample of a default curve lies
+// near a marched one, and the reverse, within the spacing of the samples).
+TEST_P(SplineAnalyticPairs, MarchingRoadFindsTheSameCurvesOnBoth) {
+  const AnalyticKind kind = GetParam();
+  std::mt19937 rng(4049u + static_cast<unsigned>(kind));
+  std::uniform_real_distribution<double> bump(-0.15, 0.15);
+  const int cases = std::max(2, sanitized_sample_count(8));
+  const int dense = sanitized_sample_count(400);
+  for (int c = 0; c < cases; ++c) {
+    SCOPED_TRACE(std::string(kind_names[kind]) + " case " + std::to_string(c));
+    double heights[5][5];
+    for (auto &row : heights)
+      for (double &h : row) h = bump(rng);
+    SplineSurfaceDef patch(square_patch(1.5, 2, [&](int i, int j) { return heights[i][j]; }));
+    std::unique_ptr<SurfaceDef> other = crossing_surface(kind, rng);
+    for (const bool spline_first : {true, false}) {
+      SCOPED_TRACE(spline_first ? "spline first" : "spline second");
+      SurfaceDef *a = spline_first ? static_cast<SurfaceDef *>(&patch) : other.get();
+      SurfaceDef *b = spline_first ? other.get() : static_cast<SurfaceDef *>(&patch);
+      Box3 box(Interval(-1.5, 1.5), Interval(-1.5, 1.5), Interval(-1.5, 1.5));
+      SurfaceIntersection *second = ssi_intersect(a, nullptr, nullptr, b, nullptr, nullptr, &box);
+      SurfaceIntersection *marched = nullptr;
+      {
+        struct Off {
+          Off() { opt_ssi_analytic_second.set_int(0); }
+          ~Off() { opt_ssi_analytic_second.set_int(1); }
+        } off;
+        marched = ssi_intersect(a, nullptr, nullptr, b, nullptr, nullptr, &box);
+      }
+      EXPECT_NE(marched, nullptr);
+      for (const SurfaceIntersection *r = marched; r != nullptr; r = r->next)
+        if (r->curve != nullptr) spline_pair_fixture::expect_curve_on_both(r, *a, *b, 1e-5);
+      const std::vector<Point3> from_second = curve_samples(second, dense);
+      const std::vector<Point3> from_march = curve_samples(marched, dense);
+      const auto nearest = [](const Point3 &p, const std::vector<Point3> &set) {
+        double d = 1e300;
+        for (const Point3 &q : set) d = std::min(d, std::hypot(p.x - q.x, p.y - q.y, p.z - q.z));
+        return d;
+      };
+      for (size_t k = 0; k < from_second.size(); k += 8) EXPECT_LT(nearest(from_second[k], from_march), 0.03) << k;
+      for (size_t k = 0; k < from_march.size(); k += 8) EXPECT_LT(nearest(from_march[k], from_second), 0.03) << k;
+      lib_free_surface_intersections(&second);
+      lib_free_surface_intersections(&marched);
     }
   }
 }

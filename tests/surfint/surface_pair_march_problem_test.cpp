@@ -11,9 +11,11 @@
 #include "geometry/surfaces/plane_def.h"
 #include "geometry/surfaces/sphere_def.h"
 #include "geometry/surfaces/surface_intersection_record.h"
+#include "runtime/message_codes.h"
 #include "runtime/tolerance.h"
 #include "surfint/spline_surface_marcher.h"
 #include "surfint/surface_pair_march_problem.h"
+#include "tests/support/raised_code.h"
 #include "tests/surfint/spline_pair_fixtures.h"
 
 namespace {
@@ -57,6 +59,14 @@ void free_item(MarchCurvePoint *item) {
   for (MarchPoint *b : branches_of(item)) delete b;
 }
 
+// z = a x y over [-h, h]^2 (bilinear, so exact at the Greville points): a saddle whose
+// principal directions at the origin are the diagonals; against the plane z = 0 the normal
+// curvature difference vanishes along the axes, where neither frame direction makes it vanish
+// alone (the form's U and W both vanish in a frame along the axes).
+SplineSurfaceData *twisted_saddle(double a, double h) {
+  return square_patch(h, 1, [=](int i, int j) { return a * (-h + 2 * h * i / 3.0) * (-h + 2 * h * j / 3.0); });
+}
+
 struct Frame {
   Point3 origin{0, 0, 0};
   Vector3 up{0, 0, 1};
@@ -64,22 +74,28 @@ struct Frame {
   PlaneDef floor{&origin, &up};
   PlaneDef ceiling{&origin, &down};  // the same plane with the normal turned
   SplineSurfaceDef saddle_patch{saddle(0.5, 1.0)};
+  SplineSurfaceDef twisted_patch{twisted_saddle(1.0, 1.0)};
 };
 
-// At a saddle touching a plane the intersection is the two lines y = x and y = -x. The four
-// branches come as two opposite pairs; along each branch the intersection really runs as its sense
-// says: nA x nB a little way out along the branch points along it (sense 2, the curve goes on) or
+// At a saddle touching a plane the intersection is two lines through the contact: y = x and
+// y = -x for z = a (x^2 - y^2), the axes for z = a x y. The four branches come as two opposite
+// pairs along those lines; along each branch the intersection really runs as its sense says:
+// nA x nB a little way out along the branch points along it (sense 2, the curve goes on) or
 // against it (sense 1, the curve arrives), whatever the order and the sense of the normals.
 TEST(SurfacePairMarchProblem, SaddleContactGivesTwoOppositePairsWithTheirSenses) {
   Frame f;
   struct Case {
     const char *name;
     const SurfaceDef *a, *b;
+    bool diagonal;  // the lines of intersection: the diagonals, else the axes
   };
-  const Case cases[] = {{"saddle first", &f.saddle_patch, &f.floor},
-                        {"plane first", &f.floor, &f.saddle_patch},
-                        {"plane turned, saddle first", &f.saddle_patch, &f.ceiling},
-                        {"plane turned first", &f.ceiling, &f.saddle_patch}};
+  const Case cases[] = {{"saddle first", &f.saddle_patch, &f.floor, true},
+                        {"plane first", &f.floor, &f.saddle_patch, true},
+                        {"plane turned, saddle first", &f.saddle_patch, &f.ceiling, true},
+                        {"plane turned first", &f.ceiling, &f.saddle_patch, true},
+                        {"twisted saddle first", &f.twisted_patch, &f.floor, false},
+                        {"plane first, twisted saddle", &f.floor, &f.twisted_patch, false},
+                        {"plane turned first, twisted saddle", &f.ceiling, &f.twisted_patch, false}};
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     for (const int kind : {SSI_START_CROSSING, SSI_START_ON_BOTH}) {
@@ -94,9 +110,12 @@ TEST(SurfacePairMarchProblem, SaddleContactGivesTwoOppositePairsWithTheirSenses)
         const MarchPoint *t = b[2 * pair], *minus = b[2 * pair + 1];
         EXPECT_NEAR(vec3_dot(t->tangent, minus->tangent), -1.0, 1e-12);
         EXPECT_EQ(t->direction_code, minus->direction_code);
-        // Along a diagonal.
-        EXPECT_NEAR(std::fabs(t->tangent.x), std::sqrt(0.5), 1e-9);
-        EXPECT_NEAR(std::fabs(t->tangent.y), std::sqrt(0.5), 1e-9);
+        if (c.diagonal) {
+          EXPECT_NEAR(std::fabs(t->tangent.x), std::sqrt(0.5), 1e-9);
+          EXPECT_NEAR(std::fabs(t->tangent.y), std::sqrt(0.5), 1e-9);
+        } else {
+          EXPECT_NEAR(std::fabs(t->tangent.x) * std::fabs(t->tangent.y), 0.0, 1e-9);
+        }
         EXPECT_NEAR(t->tangent.z, 0.0, 1e-9);
       }
       EXPECT_NE(b[0]->direction_code, b[2]->direction_code);
@@ -110,7 +129,7 @@ TEST(SurfacePairMarchProblem, SaddleContactGivesTwoOppositePairsWithTheirSenses)
         const int expected = vec3_dot(m, branch->tangent) > 0.0 ? MARCH_BRANCH_ENTERING : MARCH_BRANCH_LEAVING;
         EXPECT_EQ(branch->direction_code, expected);
         // The image on the saddle (the spline side) is the tangent's image: (du, dv) along (x, y).
-        const ParamDir2 &d = branch->directions[c.a == &f.saddle_patch ? 0 : 1];
+        const ParamDir2 &d = branch->directions[c.a == &f.floor || c.a == &f.ceiling ? 1 : 0];
         EXPECT_NEAR(d.du, branch->tangent.x, 1e-9);
         EXPECT_NEAR(d.dv, branch->tangent.y, 1e-9);
       }
@@ -289,6 +308,45 @@ TEST(SurfacePairMarchProblem, LineHitsAreTheLinesCrossingsWithTheOtherSurface) {
     ASSERT_EQ(ys.size(), 2u);
     EXPECT_LT(ys[0] * ys[1], 0.0);
     lib_free_intersection_points(hits);
+  }
+}
+
+// The problem keeps only the first hit of the first line it is asked about: the marcher is left
+// with one lone branch crossing into its box, which it cannot join to anything. The marcher's
+// error comes out of the run with its code, or, with the problem quiet, the box is given up and
+// nothing comes back.
+class OneHitProblem : public SurfacePairMarchProblem {
+ public:
+  using SurfacePairMarchProblem::SurfacePairMarchProblem;
+  IntersectionPoint *line_hits(MarchLine *line, SurfaceMarcher *marcher_) override {
+    IntersectionPoint *hits = SurfacePairMarchProblem::line_hits(line, marcher_);
+    if (hits == nullptr) return nullptr;
+    if (kept) {
+      lib_free_intersection_points(hits);
+      return nullptr;
+    }
+    kept = true;
+    lib_free_intersection_points(hits->next);
+    hits->next = nullptr;
+    return hits;
+  }
+  bool kept = false;
+};
+
+TEST(SurfacePairMarchProblem, MarcherErrorsComeOutOfTheRunWithTheirCodes) {
+  const Point3 origin(0, 0, 0);
+  const SphereDef sphere(&origin, 1.0);
+  // Every edge of the patch crosses the circle of radius sqrt(3)/2 twice.
+  const SplineSurfaceDef patch(square_patch(0.7, 1, [](int, int) { return 0.5; }));
+  for (const int quiet : {0, 1}) {
+    SCOPED_TRACE(quiet);
+    OneHitProblem problem(&patch, &sphere, 0);
+    problem.quiet = quiet;
+    new SplineSurfaceMarcher(&problem);
+    SurfaceIntersection *list = nullptr;
+    EXPECT_EQ(raised_code([&] { list = marcher_run(&problem, nullptr); }), quiet ? 0 : MSG_MARCH_LONE_SINGLE);
+    EXPECT_TRUE(problem.kept);
+    EXPECT_EQ(list, nullptr);
   }
 }
 
