@@ -259,6 +259,39 @@ TEST(SsiTorusTorus, CoaxialToriMeetInParallelCircles) {
   }
 }
 
+// A spindle torus and a torus without hole (a sphere) through both its apexes, centred with it: the
+// meridian meets the sphere only at the apexes, where the tangent cone of the spindle and the
+// tangent plane of the sphere meet in the apex alone. Each apex is a point record whose codes
+// the points around it give: the spindle outside the sphere, the sphere inside the spindle.
+TEST(SsiTorusTorus, ApexesOnACoaxialSphereArePointRecords) {
+  const TorusDef spindle = torus(O, Z, 1, 2), sphere = torus(O, Z, 0, std::sqrt(3.0));
+  for (int swapped = 0; swapped < 2; ++swapped) {
+    SCOPED_TRACE(swapped);
+    const TorusDef &a = swapped ? sphere : spindle, &b = swapped ? spindle : sphere;
+    Owned out(ssi_torus_torus(&a, &b, nullptr));
+    const auto records = ssi_test::records(out.list);
+    ASSERT_EQ(records.size(), 2u);
+    for (const SurfaceIntersection *r : records) {
+      ASSERT_EQ(r->curve, nullptr);
+      const Point3 &p = r->start->position;
+      EXPECT_NEAR(std::fabs(p.z), std::sqrt(3.0), 1e-12);
+      EXPECT_NEAR(std::hypot(p.x, p.y), 0.0, 1e-12);
+      // A point of the spindle near the apex, and one of the sphere.
+      const double side = p.z > 0 ? 1.0 : -1.0, e = 1e-3;
+      const Point3 near_spindle = onto_torus(spindle, Point3(e * std::sqrt(0.75), 0, p.z + side * e * 0.5));
+      const Point3 near_sphere = onto_torus(sphere, Point3(e, 0, p.z));
+      const int spindle_code = torus_signed(sphere, near_spindle) > 0 ? REL_IN_FRONT : REL_BEHIND;
+      const int sphere_code = torus_signed(spindle, near_sphere) > 0 ? REL_IN_FRONT : REL_BEHIND;
+      EXPECT_EQ(spindle_code, REL_IN_FRONT);
+      EXPECT_EQ(sphere_code, REL_BEHIND);
+      for (const auto &half : r->relation) {
+        EXPECT_EQ(half[0], swapped ? sphere_code : spindle_code);
+        EXPECT_EQ(half[1], swapped ? spindle_code : sphere_code);
+      }
+    }
+  }
+}
+
 // Perpendicular tori whose second centre lies on the carrier's spine, its axis along the spine.
 TEST(SsiTorusTorus, PerpendicularToriTouchAlongTubeCircles) {
   const Point3 on_spine(5, 0, 0);
