@@ -1,8 +1,8 @@
 // Torus and torus in general position: the marcher traces the curves, from start points that meet
-// every curve: the points of both tubes along the common normals of the two spine circles, and the
-// crossings of A's axis and spine circle with B. Pairs whose tubes touch along circles, or that
-// share points of their axes, need contact and apex analyses that are not handled yet: they raise
-// 2001.
+// every curve: the points of both tubes along the common normals of the two spine circles, the
+// crossings of A's axis and spine circle with B, and the lines through an apex of A lying on B.
+// Pairs whose tubes touch along circles, and apexes of B on A, need contact and apex analyses that
+// are not handled yet: they raise 2001.
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -97,6 +97,17 @@ struct Marching {
     } else {
       delete item;
     }
+  }
+  // A start whose every branch is a way of its own (the lines through an apex).
+  void start_all(const Point3 &p, int kind) {
+    MarchCurvePoint *item = marcher->add_start_point(&p, nullptr, nullptr, kind);
+    if (item == nullptr) return;
+    MarchPoint *branch = item->branches;
+    do {
+      marcher->push_point(branch);
+      branch = branch->next_branch;
+    } while (branch != item->branches);
+    ++count;
   }
 };
 
@@ -247,6 +258,66 @@ MarchPoint *TorusPairMarchProblem::start_point(SurfaceMarcher *marcher_) {
   return item->branches;
 }
 
+MarchCurvePoint *TorusPairMarchProblem::make_point(const Point3 *p, const Param2 *uv_a, const Param2 *uv_b, int kind) {
+  const auto *a = static_cast<const TorusDef *>(sides[0].surface);
+  UnitVector3 na;
+  a->normal_at_point(&na, p, nullptr);
+  if (kind != SSI_START_CROSSING || !na.is_null()) return SurfacePairMarchProblem::make_point(p, uv_a, uv_b, kind);
+  const SurfaceDef *b = sides[1].surface;
+  Param2 found;
+  if (uv_b == nullptr) uv_b = b->param_of_point(&found, p, nullptr);
+  UnitVector3 nb;
+  b->normal_at_point(&nb, p, uv_b);
+  auto *item = new MarchCurvePoint(p, nullptr, uv_b, kind);
+  a->safe_normal_at_point(&na, p, nullptr);
+  item->normals[0] = na;
+  item->normals[1] = nb;
+  // The lines of A's tangent cone: c d + s (cos f e1 + sin f e2), d from the centre to the apex.
+  const double r = std::fabs(a->minor_radius);
+  Vector3 to_apex;
+  point3_diff(to_apex, *p, a->centre);
+  UnitVector3 d = a->axis;
+  if (vec3_dot(to_apex, a->axis) < 0.0) unit3_neg(d, d);
+  const double s = a->apex_height() / r, c = a->major_radius / r;
+  const UnitVector3 e1 = torus_across_axis(d);
+  Vector3 e2;
+  vec3_cross(e2, d, e1);
+  const double p1 = vec3_dot(e1, nb), p2 = vec3_dot(e2, nb), rho = std::hypot(p1, p2);
+  MarchPoint *last = nullptr;
+  if (rho >= g_direction_tolerance) {
+    const double q = -c * vec3_dot(d, nb) / (s * rho);
+    if (std::fabs(q) <= 1.0) {
+      const double f0 = std::atan2(p2, p1), spread = std::acos(q);
+      for (double f : {f0 + spread, f0 - spread}) {
+        const Vector3 g(c * d.x + s * (std::cos(f) * e1.x + std::sin(f) * e2.x),
+                        c * d.y + s * (std::cos(f) * e1.y + std::sin(f) * e2.y),
+                        c * d.z + s * (std::cos(f) * e1.z + std::sin(f) * e2.z));
+        const Point3 beside = offset_point(*p, TORUS_APEX_BRANCH_STEP * r, g);
+        UnitVector3 n_beside;
+        a->normal_at_point(&n_beside, &beside, nullptr);
+        Vector3 runs;
+        const bool leaves = vec3_dot(vec3_cross(runs, n_beside, nb), g) > 0.0;
+        UnitVector3 tangent;
+        vec3_normalise(tangent, g);
+        if (!leaves) unit3_neg(tangent, tangent);
+        const Vector3 tv = tangent;
+        ParamDir2 pb;
+        b->param_direction(&pb, &tv, uv_b);
+        auto *branch = new MarchPoint(&tangent, nullptr, &pb);
+        branch->direction_code = leaves ? MARCH_BRANCH_ENTERING : MARCH_BRANCH_LEAVING;
+        item->add_branch(branch, last);
+        last = branch;
+        if (spread == 0.0) break;
+      }
+    }
+  }
+  if (last == nullptr) {
+    item->kind = SSI_START_ISOLATED;
+    item->add_branch(new MarchPoint(nullptr, nullptr, nullptr), nullptr);
+  }
+  return item;
+}
+
 int torus_spine_critical_points(const RationalPolyCurve *half, double t_lo, double t_hi, const TorusDef *b,
                                 Point3 **out) {
   *out = nullptr;
@@ -351,15 +422,18 @@ SurfaceIntersection *ssi_torus_torus_general(const TorusDef *a, const TorusDef *
     const EllipseDef spine_a = spine_circle(a);
     crossing_starts(m, &spine_a);
   }
+  // An apex of A on B starts the branches through it; B's own apexes are not handled yet.
   for (const TorusDef *t : {a, b}) {
     if (!reaches_axis(t)) continue;
     const TorusDef *other = t == a ? b : a;
     const double h = t->apex_height();
     for (double s : {1.0, -1.0}) {
       const Point3 apex = offset_point(t->centre, s * h, t->axis);
-      if (other->contains_point(&apex, g_resolution, nullptr, nullptr)) {
-        not_handled("an apex on the other torus: apex branches not handled yet");
-      }
+      if (!other->contains_point(&apex, g_resolution, nullptr, nullptr)) continue;
+      UnitVector3 n;
+      other->normal_at_point(&n, &apex, nullptr);
+      if (t == b || n.is_null()) not_handled("an apex of B, or one shared by both tori: not handled yet");
+      m.start_all(apex, SSI_START_CROSSING);
     }
   }
   if (FILE *o = trace_at(TRACE_POINTS)) std::fprintf(o, "torus-torus general: %d start points\n", m.count);

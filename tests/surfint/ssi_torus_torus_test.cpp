@@ -48,8 +48,10 @@ Point3 spine_point(const TorusDef &t, const Point3 &p) {
   vec3_scale(along, vec3_dot(v, t.axis), t.axis);
   vec3_sub(w, v, along);
   const double radial = vec3_length(w);
+  // On the axis every spine point is as near: take one.
+  if (radial == 0.0) vec3_cross(w, t.axis, std::fabs(t.axis.x) < 0.9 ? Vector3(1, 0, 0) : Vector3(0, 1, 0));
   Point3 s = t.centre;
-  if (radial > 0.0) point3_add_vec_in_place(s, vec3_scale(w, t.major_radius / radial, w));
+  point3_add_vec_in_place(s, vec3_scale(w, t.major_radius / vec3_length(w), w));
   return s;
 }
 
@@ -411,12 +413,18 @@ std::vector<Point3> tube_circle_crossings(const TorusDef &t, const TorusDef &oth
   return out;
 }
 
+// The distance from x to the nearest curve or point record.
 double distance_to_curves(const SurfaceIntersection *list, const Point3 &x) {
   double nearest = 1e300;
   for (const SurfaceIntersection *r = list; r != nullptr; r = r->next) {
-    if (r->curve == nullptr) continue;
     Point3 foot;
-    r->curve->project_point(&x, &foot, nullptr, nullptr, nullptr, nullptr);
+    if (r->curve != nullptr) {
+      r->curve->project_point(&x, &foot, nullptr, nullptr, nullptr, nullptr);
+    } else if (r->start != nullptr) {
+      foot = r->start->position;
+    } else {
+      continue;
+    }
     Vector3 d;
     nearest = std::fmin(nearest, vec3_length(point3_diff(d, x, foot)));
   }
@@ -429,13 +437,18 @@ void expect_traced(SurfaceIntersection *list, const TorusDef &a, const TorusDef 
   const double tol = g_fit_tolerance;
   for (SurfaceIntersection *r : ssi_test::records(list)) {
     if (r->curve == nullptr) {
-      // An isolated contact: on both tori, the normals parallel.
+      // An isolated contact: on both tori, the normals parallel unless it is an apex.
       ASSERT_NE(r->start, nullptr);
       const Point3 &p = r->start->position;
       EXPECT_LE(std::fabs(torus_signed(a, p)), tol);
       EXPECT_LE(std::fabs(torus_signed(b, p)), tol);
+      UnitVector3 na, nb;
+      a.normal_at_point(&na, &p, nullptr);
+      b.normal_at_point(&nb, &p, nullptr);
       Vector3 n;
-      EXPECT_LE(vec3_length(vec3_cross(n, torus_normal(a, p), torus_normal(b, p))), 1e-6);
+      if (!na.is_null() && !nb.is_null()) {
+        EXPECT_LE(vec3_length(vec3_cross(n, torus_normal(a, p), torus_normal(b, p))), 1e-6);
+      }
       continue;
     }
     const Interval range = record_range(r);
@@ -463,7 +476,15 @@ void expect_traced(SurfaceIntersection *list, const TorusDef &a, const TorusDef 
   }
 }
 
+// The torus about centre and axis (unit) with the given major radius whose tube passes through p.
+TorusDef torus_through(Point3 centre, Vector3 axis, double major, const Point3 &p) {
+  const TorusDef spine_only = torus(centre, axis, major, 1.0);
+  Vector3 d;
+  return torus(centre, axis, major, vec3_length(point3_diff(d, p, spine_point(spine_only, p))));
+}
+
 TEST(SsiTorusTorus, GeneralPositionsAreTracedOnBothTori) {
+  const Point3 apex(0, 0, std::sqrt(3.0));
   struct Case {
     const char *name;
     TorusDef a, b;
@@ -475,6 +496,9 @@ TEST(SsiTorusTorus, GeneralPositionsAreTracedOnBothTori) {
       {"parallel axes apart", torus(O, Z, 3, 1), torus({1, 0, 0}, Z, 3, 0.7)},
       {"parallel axes, spines apart in projection", torus(O, Z, 3, 1), torus({7.5, 0, 0.5}, Z, 3, 1)},
       {"skew axes", torus(O, Z, 3, 1), torus({1, 0, 0}, {0, 0.6, 0.8}, 3, 1)},
+      {"a spindle's apex on the inner equator of a ring", torus(O, Z, 1, 2), torus({2, 0, std::sqrt(3.0)}, Z, 3, 1)},
+      {"a spindle's apex touching a tilted ring alone", torus(O, Z, 1, 2),
+       torus_through({2.4, 0, std::sqrt(3.0) + 0.3}, {0.6, 0, 0.8}, 2.5, apex)},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -485,8 +509,8 @@ TEST(SsiTorusTorus, GeneralPositionsAreTracedOnBothTori) {
   }
 }
 
-// Tubes touching along circles away from the closed forms, and apexes lying on the other torus,
-// need contact and apex analyses that are not built: they say so rather than answer part of the
+// Tubes touching along circles away from the closed forms, and an apex of B lying on A, need
+// contact and apex analyses that are not built: they say so rather than answer part of the
 // intersection.
 TEST(SsiTorusTorus, ContactsAndApexesOutsideTheClosedFormsRaise2001) {
   struct Case {
@@ -497,13 +521,15 @@ TEST(SsiTorusTorus, ContactsAndApexesOutsideTheClosedFormsRaise2001) {
       {"spines touching from inside, equal tubes", torus(O, Z, 3, 1), torus({1, 0, 0}, Z, 2, 1)},
       {"perpendicular, second axis across the spine, tubes touching", torus(O, Z, 5, 1),
        torus({5, 0, 0}, {1, 0, 0}, 2, 1)},
-      {"a spindle's apex on the other torus", torus(O, Z, 1, 2), torus({2, 0, std::sqrt(3.0)}, Z, 3, 1)},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(raised_code([&] { ssi_torus_torus(&c.a, &c.b, nullptr); }), MSG_OPERATION_FAILED);
     EXPECT_EQ(raised_code([&] { ssi_torus_torus(&c.b, &c.a, nullptr); }), MSG_OPERATION_FAILED);
   }
+  // The marched torus B's own apex on A.
+  const TorusDef ring = torus({2, 0, std::sqrt(3.0)}, Z, 3, 1), spindle = torus(O, Z, 1, 2);
+  EXPECT_EQ(raised_code([&] { ssi_torus_torus(&ring, &spindle, nullptr); }), MSG_OPERATION_FAILED);
 }
 
 // The critical points of the distance from A's spine, half by half, to B's spine, against the
