@@ -310,6 +310,8 @@ TEST(SsiTorusTorus, PerpendicularToriTouchAlongTubeCircles) {
        {{on_spine, 2, SSI_SAME_NORMALS, REL_IN_FRONT, REL_BEHIND, true, 2, 2}}},
       {"touching from inside, inner reversed", torus(O, Z, 5, 2), torus(on_spine, Y, 1.5, -0.5),
        {{on_spine, 2, SSI_OPPOSITE_NORMALS, REL_BEHIND, REL_BEHIND, true, 2, 2}}},
+      {"a lemon carrier touched from inside between its apexes", torus(O, Z, -0.5, 2), torus({0.5, 0, 0}, Y, 0.2, 1.8),
+       {{{0.5, 0, 0}, 2, SSI_SAME_NORMALS, REL_BEHIND, REL_IN_FRONT, true, 2, 2}}},
       {"touching the tube circle and the inner equator", torus(O, Z, 3, 1), torus({3, 0, 0}, Y, 3, 2),
        {{{3, 0, 0}, 1, SSI_OPPOSITE_NORMALS, REL_IN_FRONT, REL_IN_FRONT, true, 2, 2},
         {O, 2, SSI_OPPOSITE_NORMALS, REL_IN_FRONT, REL_IN_FRONT, true, 2, 2}}},
