@@ -1,6 +1,7 @@
 // Closed-form surface intersections through ssi_intersect: a plane against a unit sphere at
 // heights that cut, a unit sphere against a second sphere at distances that cut, and oblique
-// planes across a unit cylinder. Where
+// planes across a unit cylinder, and two tori of equal size with perpendicular axes whose tubes
+// cross (traced by the marcher). Where
 // OpenCASCADE is installed the same pairs run through GeomAPI_IntSS; before timing, each of its
 // answers must cover the same points as ours, both ways within the resolution, which the counter
 // "agree" reports. Counts are not compared: the peer cuts a circle on two
@@ -15,6 +16,8 @@
 #include "geometry/surfaces/cone_def.h"
 #include "geometry/surfaces/plane_def.h"
 #include "geometry/surfaces/sphere_def.h"
+#include "geometry/surfaces/torus_def.h"
+#include "runtime/interval.h"
 #include "runtime/tolerance.h"
 #include "surfint/ssi_intersect.h"
 
@@ -22,6 +25,7 @@
 #include <Geom_CylindricalSurface.hxx>
 #include <Geom_Plane.hxx>
 #include <Geom_SphericalSurface.hxx>
+#include <Geom_ToroidalSurface.hxx>
 #include <gp_Ax3.hxx>
 
 #include "tests/support/ssi_peer_agreement.h"
@@ -109,6 +113,39 @@ void BM_KernelPlaneCylinder(benchmark::State &state) {
 }
 BENCHMARK(BM_KernelPlaneCylinder)->Name("spl/plane_cylinder");
 
+// Tori of major radius 3 and tube 1, the first about the z axis, the second about the y axis
+// through a centre moved along x and z: the second tube passes through the first on both sides.
+constexpr int TORUS_CASES = 4;  // a power of two
+Point3 crossing_torus_centre(int i) { return Point3(0.8 + 0.1 * i, 0.0, 0.1 * i); }
+
+struct TorusPairs {
+  TorusDef upright;
+  std::vector<TorusDef> crossing;
+  TorusPairs() {
+    const Point3 origin(0, 0, 0);
+    const Vector3 z(0, 0, 1), y(0, 1, 0);
+    upright = TorusDef(&origin, &z, 3.0, 1.0);
+    for (int i = 0; i < TORUS_CASES; ++i) {
+      const Point3 centre = crossing_torus_centre(i);
+      crossing.emplace_back(&centre, &y, 3.0, 1.0);
+    }
+  }
+  SurfaceIntersection *intersect(int i) {
+    return ssi_intersect(&upright, nullptr, nullptr, &crossing[i], nullptr, nullptr, nullptr);
+  }
+};
+
+void BM_KernelTorusTorus(benchmark::State &state) {
+  TorusPairs pairs;
+  int i = 0;
+  for (auto _ : state) {
+    SurfaceIntersection *list = pairs.intersect(i++ & (TORUS_CASES - 1));
+    lib_free_surface_intersections(&list);  // consumes the list: see bench/ssi_spline.cpp
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_KernelTorusTorus)->Name("spl/torus_torus_perpendicular")->Unit(benchmark::kMillisecond);
+
 #ifdef BENCH_WITH_OCCT
 
 Handle(Geom_Surface) occt_unit() { return new Geom_SphericalSurface(gp_Ax3(gp_Pnt(0, 0, 0), gp_Dir(0, 0, 1)), 1.0); }
@@ -189,6 +226,67 @@ void BM_OcctPlaneCylinder(benchmark::State &state) {
   state.counters["agree"] = 1.0;
 }
 BENCHMARK(BM_OcctPlaneCylinder)->Name("occt/plane_cylinder");
+
+// The largest distance of a curve sample from either surface: how closely an answer follows them.
+double torus_gap(const TorusDef &t, const Point3 &p) {
+  Vector3 v;
+  point3_diff(v, p, t.centre);
+  const double h = vec3_dot(v, t.axis);
+  const double radial = std::sqrt(std::fmax(vec3_dot(v, v) - h * h, 0.0));
+  return std::fabs(std::hypot(radial - t.major_radius, h) - std::fabs(t.minor_radius));
+}
+
+// Before timing: each of the peer's answers has as many curves as ours and lies within our fit
+// tolerance of ours; the counters give both answers' largest distance from the tori.
+void BM_OcctTorusTorus(benchmark::State &state) {
+  TorusPairs pairs;
+  const Handle(Geom_Surface) upright = new Geom_ToroidalSurface(gp_Ax3(gp_Pnt(0, 0, 0), gp_Dir(0, 0, 1)), 3.0, 1.0);
+  std::vector<Handle(Geom_Surface)> crossing;
+  int agreeing = 0;
+  double kernel_gap = 0.0, peer_gap = 0.0;
+  for (int i = 0; i < TORUS_CASES; ++i) {
+    const Point3 c = crossing_torus_centre(i);
+    crossing.push_back(new Geom_ToroidalSurface(gp_Ax3(gp_Pnt(c.x, c.y, c.z), gp_Dir(0, 1, 0)), 3.0, 1.0));
+    SurfaceIntersection *list = pairs.intersect(i);
+    GeomAPI_IntSS peer(upright, crossing.back(), g_resolution);
+    int count = 0;
+    for (const SurfaceIntersection *r = list; r != nullptr; r = r->next, ++count) {
+      Interval range;
+      r->curve->param_range(&range, nullptr);
+      for (int k = 0; k <= SAMPLES; ++k) {
+        Point3 p;
+        r->curve->point_at(&p, range.low + (range.high - range.low) * k / SAMPLES, 0, 0);
+        kernel_gap = std::fmax(kernel_gap, std::fmax(torus_gap(pairs.upright, p), torus_gap(pairs.crossing[i], p)));
+      }
+    }
+    for (int c2 = 1; peer.IsDone() && c2 <= peer.NbLines(); ++c2) {
+      const Handle(Geom_Curve) curve = peer.Line(c2);
+      for (int k = 0; k <= SAMPLES; ++k) {
+        const gp_Pnt q = curve->Value(curve->FirstParameter() + (curve->LastParameter() - curve->FirstParameter()) * k / SAMPLES);
+        const Point3 p(q.X(), q.Y(), q.Z());
+        peer_gap = std::fmax(peer_gap, std::fmax(torus_gap(pairs.upright, p), torus_gap(pairs.crossing[i], p)));
+      }
+    }
+    if (peer.IsDone() && count == ssi_peer::joined_curve_count(peer, g_fit_tolerance) &&
+        ssi_peer::hausdorff_distance(list, peer, SAMPLES) < g_fit_tolerance)
+      ++agreeing;
+    lib_free_surface_intersections(&list);
+  }
+  if (agreeing < TORUS_CASES) {
+    state.SkipWithError("the peer's curves differ from ours");
+    return;
+  }
+  int i = 0;
+  for (auto _ : state) {
+    GeomAPI_IntSS peer(upright, crossing[i++ & (TORUS_CASES - 1)], g_resolution);
+    benchmark::DoNotOptimize(peer.NbLines());
+  }
+  state.SetItemsProcessed(state.iterations());
+  state.counters["agree"] = 1.0;
+  state.counters["kernel_gap"] = kernel_gap;
+  state.counters["peer_gap"] = peer_gap;
+}
+BENCHMARK(BM_OcctTorusTorus)->Name("occt/torus_torus_perpendicular")->Unit(benchmark::kMillisecond);
 
 #endif
 

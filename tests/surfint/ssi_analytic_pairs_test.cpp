@@ -159,7 +159,7 @@ TEST(SsiIntersect, APairNotBuiltYetRaises2001) {
   const Point3 origin(0, 0, 0), beside(2, 0, 0);
   const Vector3 axis(0, 0, 1), across(0, 1, 0);
   TorusDef torus(&origin, &axis, 3.0, 1.0);
-  TorusDef crossing(&beside, &across, 3.0, 1.0);
+  ConeDef crossing(&beside, &g_z_axis, &across, 1.0, 0.0, 0.0, 1.0);  // a cylinder through the tube
   EXPECT_EQ(raised_code([&] { ssi_intersect(&torus, nullptr, nullptr, &crossing, nullptr, nullptr, nullptr); }),
             MSG_OPERATION_FAILED);
 }

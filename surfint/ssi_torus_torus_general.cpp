@@ -1,0 +1,441 @@
+// Torus and torus in general position: the marcher traces the curves, from start points that meet
+// every curve: the points of both tubes along the common normals of the two spine circles, the
+// crossings of A's axis and spine circle with B, and the lines through an apex of A lying on B.
+// Pairs whose tubes touch along circles, and apexes of B on A, need contact and apex analyses that
+// are not handled yet: they raise 2001.
+#include <cmath>
+#include <cstdio>
+#include <memory>
+
+#include "geometry/curves/curve_bounds.h"
+#include "geometry/curves/ellipse_def.h"
+#include "geometry/curves/line_def.h"
+#include "geometry/surfaces/torus_def.h"
+#include "runtime/debug_print.h"
+#include "runtime/error.h"
+#include "runtime/message_codes.h"
+#include "runtime/poly_roots.h"
+#include "runtime/rational_poly_curve.h"
+#include "runtime/tolerance.h"
+#include "runtime/trace_option.h"
+#include "surfint/csi_hit_list.h"
+#include "surfint/ssi_torus_torus.h"
+#include "surfint/surface_marcher.h"
+#include "surfint/surface_pair_march_problem.h"
+#include "surfint/torus_pair_march_problem.h"
+#include "surfint/torus_pair_circles.h"
+
+namespace {
+
+constexpr unsigned TRACE_POINTS = 30;
+constexpr unsigned TRACE_VECTORS = 35;
+// The factor by which the crossings of two projected spine circles are found: with one half they
+// are exactly the circles' two crossing points.
+constexpr double HALF = 0.5;
+
+FILE *trace_at(unsigned level) {
+  return trace_surface_intersection.at(level) && g_debug_file != nullptr ? g_debug_file : nullptr;
+}
+
+void trace_text(unsigned level, const char *text) {
+  if (FILE *out = trace_at(level)) std::fprintf(out, "torus-torus general: %s\n", text);
+}
+
+void not_handled(const char *what) {
+  trace_text(TRACE_POINTS, what);
+  raise_error(MSG_OPERATION_FAILED);
+}
+
+Point3 offset_point(const Point3 &p, double s, const Vector3 &v) {
+  Point3 out;
+  Vector3 w;
+  return point3_add_vec(out, p, vec3_scale(w, s, v));
+}
+
+double distance(const Point3 &p, const Point3 &q) {
+  Vector3 v;
+  return vec3_length(point3_diff(v, p, q));
+}
+
+bool reaches_axis(const TorusDef *t) { return std::fabs(t->minor_radius) + g_resolution > t->major_radius; }
+
+// The spine circle of a torus.
+EllipseDef spine_circle(const TorusDef *t) {
+  Vector3 major;
+  vec3_scale(major, t->major_radius, torus_across_axis(t->axis));
+  return EllipseDef(&t->centre, &t->axis, &major, 1.0);
+}
+
+// A half of the circle about c with major axis m and unit normal n, from c - s m (t = -1) through
+// c - s (n x m) (t = 0) to c + s m (t = 1), as a rational quadratic; s is 1 or -1.
+RationalPolyCurve spine_half(const Point3 &c, const Vector3 &m, const UnitVector3 &n, double s) {
+  Vector3 k;
+  vec3_cross(k, n, m);
+  const Polynomial w(1.0, 0.0, 1.0);
+  auto component = [&](double ci, double mi, double ki) {
+    return Polynomial(ci - s * ki, 2.0 * s * mi, ci + s * ki);
+  };
+  const PolyVector3 numerator(component(c.x, m.x, k.x), component(c.y, m.y, k.y), component(c.z, m.z, k.z));
+  return RationalPolyCurve(numerator, w);
+}
+
+struct Marching {
+  const TorusDef *a, *b;
+  SurfaceMarcher *marcher;
+  int count = 0;
+  void start(const Point3 &p, int kind) {
+    if (FILE *out = trace_at(TRACE_VECTORS)) {
+      std::fprintf(out, "torus-torus general: start of kind %d at ", kind);
+      point3_debug_print(p, out);
+      std::fputc('\n', out);
+    }
+    MarchCurvePoint *item = marcher->add_start_point(&p, nullptr, nullptr, kind);
+    if (item == nullptr) return;
+    if (item->branches != nullptr) {
+      marcher->push_point(item->branches);
+      ++count;
+    } else {
+      delete item;
+    }
+  }
+  // A start whose every branch is a way of its own (the lines through an apex).
+  void start_all(const Point3 &p, int kind) {
+    MarchCurvePoint *item = marcher->add_start_point(&p, nullptr, nullptr, kind);
+    if (item == nullptr) return;
+    MarchPoint *branch = item->branches;
+    do {
+      marcher->push_point(branch);
+      branch = branch->next_branch;
+    } while (branch != item->branches);
+    ++count;
+  }
+};
+
+// A candidate on torus t is no use where the tube reaching the axis leaves it off the surface or
+// on the axis itself.
+bool usable(const TorusDef *t, const Point3 &p) {
+  if (!reaches_axis(t)) return true;
+  if (!t->contains_point(&p, g_resolution, nullptr, nullptr)) return false;
+  Vector3 v, c;
+  return vec3_length(vec3_cross(c, point3_diff(v, p, t->centre), t->axis)) >= g_resolution;
+}
+
+// The start points of one critical point x of A's spine: along each common normal to B's spine
+// the tube points of A (kind on A) and of B (kind on B), one point on both where they meet.
+void common_normal_starts(Marching &m, const Point3 &x) {
+  const TorusDef *a = m.a, *b = m.b;
+  const EllipseDef spine_a = spine_circle(a);
+  UnitVector3 ta;
+  spine_a.tangent_at_point(&ta, &x, nullptr);
+  Vector3 v, along, c;
+  point3_diff(v, x, b->centre);
+  vec3_sub(v, v, vec3_scale(along, vec3_dot(v, b->axis), b->axis));
+  if (vec3_length(v) < g_resolution) vec3_cross(v, ta, b->axis);
+  if (vec3_length(v) < g_resolution) {
+    trace_text(TRACE_POINTS, "critical point on B's axis skipped");
+    return;
+  }
+  UnitVector3 radial;
+  vec3_normalise(radial, v);
+  const EllipseDef spine_b = spine_circle(b);
+  for (double side : {1.0, -1.0}) {
+    const Point3 mb = offset_point(b->centre, side * b->major_radius, radial);
+    Vector3 o;
+    point3_diff(o, x, mb);
+    if (std::fabs(vec3_dot(o, ta)) >= g_resolution) continue;
+    UnitVector3 dir;
+    if (vec3_length(o) < g_resolution) {
+      UnitVector3 tb;
+      spine_b.tangent_at_point(&tb, &mb, nullptr);
+      vec3_cross(c, ta, tb);
+      if (vec3_length(c) < g_direction_tolerance) {
+        vec3_cross(c, g_y_axis, ta);
+        if (vec3_length(c) < TORUS_CIRCLE_AXIS_SWITCH) vec3_cross(c, g_x_axis, ta);
+      }
+      vec3_normalise(dir, c);
+    } else {
+      vec3_normalise(dir, o);
+    }
+    const double ra = std::fabs(a->minor_radius), rb = std::fabs(b->minor_radius);
+    Point3 on_a[2] = {offset_point(x, ra, dir), offset_point(x, -ra, dir)};
+    Point3 on_b[2] = {offset_point(mb, rb, dir), offset_point(mb, -rb, dir)};
+    int kind_a[2], kind_b[2];
+    for (int i = 0; i < 2; ++i) {
+      kind_a[i] = usable(a, on_a[i]) ? SSI_START_ON_A : SSI_START_INVALID;
+      kind_b[i] = usable(b, on_b[i]) ? SSI_START_ON_B : SSI_START_INVALID;
+    }
+    for (int i = 0; i < 2; ++i) {
+      if (kind_a[i] == SSI_START_INVALID) continue;
+      for (int j = 0; j < 2; ++j) {
+        if (kind_b[j] != SSI_START_INVALID && distance(on_a[i], on_b[j]) < g_resolution) {
+          kind_a[i] = SSI_START_ON_BOTH;
+          kind_b[j] = SSI_START_INVALID;
+          break;
+        }
+      }
+    }
+    for (int i = 0; i < 2; ++i) {
+      m.start(on_a[i], kind_a[i]);
+      m.start(on_b[i], kind_b[i]);
+    }
+  }
+}
+
+// Where a curve of the passive torus A (its axis line, its spine circle) meets B: points on B.
+void crossing_starts(Marching &m, const CurveDef *curve) {
+  CurveBounds whole(curve, nullptr, nullptr);
+  CsiHitList hits(g_csi_intersect(curve, m.b, &whole, nullptr));
+  for (const IntersectionPoint *h = hits.head; h != nullptr; h = h->next) m.start(h->position, SSI_START_ON_B);
+}
+
+// The critical points of the distance between the spines when the axes are parallel, or null
+// after the spines' touching has been found (not handled yet).
+void parallel_critical_points(const TorusDef *a, const TorusDef *b, Point3 *out, int *count) {
+  Vector3 d, along;
+  point3_diff(d, b->centre, a->centre);
+  const double ta = vec3_dot(d, a->axis);
+  vec3_sub(d, d, vec3_scale(along, ta, a->axis));
+  const double q = vec3_length(d);
+  const double big_a = std::fabs(a->major_radius), big_b = std::fabs(b->major_radius);
+  const bool same_tubes = std::fabs(std::fabs(a->minor_radius) - std::fabs(b->minor_radius)) <= g_resolution;
+  if (FILE *o = trace_at(TRACE_POINTS)) std::fprintf(o, "torus-torus general: q %g |Ra| %g |Rb| %g\n", q, big_a, big_b);
+  *count = 0;
+  if (q <= big_a + big_b - g_resolution) {
+    if (std::fabs(big_a - big_b) + g_resolution < q) {
+      const double p = (a->major_radius * a->major_radius - b->major_radius * b->major_radius) / q;
+      const double k = (p + q) * HALF;
+      UnitVector3 across;
+      vec3_normalise(across, vec3_cross(along, a->axis, d));
+      const Point3 l = offset_point(a->centre, k / (k + HALF * (q - p)), d);
+      const double h = std::sqrt(std::fmax(big_a * big_a - k * k, 0.0));
+      out[(*count)++] = offset_point(l, h, across);
+      out[(*count)++] = offset_point(l, -h, across);
+    } else if (std::fabs(big_a - big_b) - g_resolution < q && std::fabs(ta) < g_resolution && same_tubes) {
+      not_handled("spines touching inside with equal tubes: contact not handled yet");
+    }
+  } else if (std::fabs(ta) < g_resolution && same_tubes) {
+    not_handled("spines touching outside with equal tubes: contact not handled yet");
+  }
+  if (q >= g_resolution) {
+    UnitVector3 u;
+    vec3_normalise(u, d);
+    out[(*count)++] = offset_point(a->centre, big_a, u);
+    out[(*count)++] = offset_point(a->centre, -big_a, u);
+  }
+}
+
+}  // namespace
+
+TorusPairMarchProblem::TorusPairMarchProblem(const TorusDef *a, const TorusDef *b) : SurfacePairMarchProblem(a, b, 1) {}
+
+MarchPoint *TorusPairMarchProblem::start_point(SurfaceMarcher *marcher_) {
+  const SurfaceDef *b = sides[1].surface;
+  const ParamBox &box = marcher_->sides[1].box;
+  const Param2 uv(box.u.mid(), box.v.mid());
+  // The turn of the normal from the box's middle to its corners and edge middles; an apex, where
+  // the normal vanishes, is left out: the boxes along it shrink by their other points alone.
+  UnitVector3 middle, n;
+  b->normal_at_param(&middle, &uv);
+  double turn = 0.0;
+  for (double fu : {0.0, 0.5, 1.0}) {
+    for (double fv : {0.0, 0.5, 1.0}) {
+      const Param2 at(box.u.low + fu * box.u.length(), box.v.low + fv * box.v.length());
+      b->normal_at_param(&n, &at);
+      if (n.is_null()) continue;
+      turn = std::fmax(turn, surface_angle_between(middle, n));
+    }
+  }
+  if (turn <= TORUS_MARCH_PATCH_ANGLE) return nullptr;
+  Point3 p;
+  b->point_at_param(&p, &uv);
+  MarchCurvePoint *item = marcher_->add_start_point(&p, &uv, &uv, SSI_START_SEED_B);
+  if (item == nullptr || item->branches == nullptr) return nullptr;
+  MarchPoint *branch = item->branches;
+  do {
+    marcher_->push_point(branch);
+    branch = branch->next_branch;
+  } while (branch != item->branches);
+  return item->branches;
+}
+
+MarchCurvePoint *TorusPairMarchProblem::make_point(const Point3 *p, const Param2 *uv_a, const Param2 *uv_b, int kind) {
+  const auto *a = static_cast<const TorusDef *>(sides[0].surface);
+  UnitVector3 na;
+  a->normal_at_point(&na, p, nullptr);
+  if (kind != SSI_START_CROSSING || !na.is_null()) return SurfacePairMarchProblem::make_point(p, uv_a, uv_b, kind);
+  const SurfaceDef *b = sides[1].surface;
+  Param2 found;
+  if (uv_b == nullptr) uv_b = b->param_of_point(&found, p, nullptr);
+  UnitVector3 nb;
+  b->normal_at_point(&nb, p, uv_b);
+  auto *item = new MarchCurvePoint(p, nullptr, uv_b, kind);
+  a->safe_normal_at_point(&na, p, nullptr);
+  item->normals[0] = na;
+  item->normals[1] = nb;
+  // The lines of A's tangent cone: c d + s (cos f e1 + sin f e2), d from the centre to the apex.
+  const double r = std::fabs(a->minor_radius);
+  Vector3 to_apex;
+  point3_diff(to_apex, *p, a->centre);
+  UnitVector3 d = a->axis;
+  if (vec3_dot(to_apex, a->axis) < 0.0) unit3_neg(d, d);
+  const double s = a->apex_height() / r, c = a->major_radius / r;
+  const UnitVector3 e1 = torus_across_axis(d);
+  Vector3 e2;
+  vec3_cross(e2, d, e1);
+  const double p1 = vec3_dot(e1, nb), p2 = vec3_dot(e2, nb), rho = std::hypot(p1, p2);
+  MarchPoint *last = nullptr;
+  if (rho >= g_direction_tolerance) {
+    const double q = -c * vec3_dot(d, nb) / (s * rho);
+    if (std::fabs(q) <= 1.0) {
+      const double f0 = std::atan2(p2, p1), spread = std::acos(q);
+      for (double f : {f0 + spread, f0 - spread}) {
+        const Vector3 g(c * d.x + s * (std::cos(f) * e1.x + std::sin(f) * e2.x),
+                        c * d.y + s * (std::cos(f) * e1.y + std::sin(f) * e2.y),
+                        c * d.z + s * (std::cos(f) * e1.z + std::sin(f) * e2.z));
+        const Point3 beside = offset_point(*p, TORUS_APEX_BRANCH_STEP * r, g);
+        UnitVector3 n_beside;
+        a->normal_at_point(&n_beside, &beside, nullptr);
+        Vector3 runs;
+        const bool leaves = vec3_dot(vec3_cross(runs, n_beside, nb), g) > 0.0;
+        UnitVector3 tangent;
+        vec3_normalise(tangent, g);
+        if (!leaves) unit3_neg(tangent, tangent);
+        const Vector3 tv = tangent;
+        ParamDir2 pb;
+        b->param_direction(&pb, &tv, uv_b);
+        auto *branch = new MarchPoint(&tangent, nullptr, &pb);
+        branch->direction_code = leaves ? MARCH_BRANCH_ENTERING : MARCH_BRANCH_LEAVING;
+        item->add_branch(branch, last);
+        last = branch;
+        if (spread == 0.0) break;
+      }
+    }
+  }
+  if (last == nullptr) {
+    item->kind = SSI_START_ISOLATED;
+    item->add_branch(new MarchPoint(nullptr, nullptr, nullptr), nullptr);
+  }
+  return item;
+}
+
+int torus_spine_critical_points(const RationalPolyCurve *half, double t_lo, double t_hi, const TorusDef *b,
+                                Point3 **out) {
+  *out = nullptr;
+  const Polynomial &w = half->denominator;
+  const PolyVector3 &n = half->numerator;
+  // D = w (X - Cb), its part across B's axis, and the tangent numerator N' w - N w'.
+  const PolyVector3 d = polyvec_subtract(n, polyvec_scale(w, PolyVector3(b->centre)));
+  const PolyVector3 axis(Vector3(b->axis));
+  const PolyVector3 dr = polyvec_subtract(d, polyvec_scale(polyvec_dot(d, axis), axis));
+  PolyVector3 dn;
+  Polynomial dw;
+  n.derivative(dn);
+  w.derivative(dw);
+  const PolyVector3 t = polyvec_subtract(polyvec_scale(w, dn), polyvec_scale(dw, n));
+  const Polynomial dr_t = polyvec_dot(dr, t), d_t = polyvec_dot(d, t);
+  const Polynomial lhs = poly_multiply(poly_multiply(poly_multiply(w, w), poly_multiply(dr_t, dr_t)),
+                                       Polynomial(b->major_radius * b->major_radius));
+  const Polynomial rhs = poly_multiply(polyvec_dot(dr, dr), poly_multiply(d_t, d_t));
+  Polynomial f = poly_subtract(lhs, rhs);
+  double largest = 0.0;
+  for (int i = 0; i <= f.degree(); ++i) largest = std::fmax(largest, std::fabs(f.coefficient(i)));
+  if (largest == 0.0) return 0;
+  f = poly_divide_scalar(f, largest);
+  PolyRoot *roots = nullptr;
+  const int count = poly_real_roots(f, t_lo, t_hi, g_direction_tolerance, &roots);
+  std::unique_ptr<PolyRoot[]> held(roots);
+  if (count == 0) return 0;
+  *out = new Point3[count];
+  for (int i = 0; i < count; ++i) (*out)[i] = half->evaluate(roots[i].t);
+  return count;
+}
+
+SurfaceIntersection *ssi_torus_torus_general(const TorusDef *a, const TorusDef *b, SurfaceMarcher *marcher) {
+  if (std::fabs(a->major_radius) < g_resolution || std::fabs(b->major_radius) < g_resolution) {
+    not_handled("a torus without a spine circle: not handled yet");
+  }
+  if (std::fabs(vec3_dot(a->axis, b->axis)) < g_direction_tolerance) {
+    // Perpendicular tori with one centre on the other's spine whose tubes touch along a circle.
+    for (const TorusDef *t1 : {a, b}) {
+      const TorusDef *t2 = t1 == a ? b : a;
+      Vector3 d;
+      point3_diff(d, t2->centre, t1->centre);
+      const double r1 = std::fabs(t1->minor_radius), r2 = std::fabs(t2->minor_radius);
+      if (std::fabs(vec3_dot(t1->axis, d)) < g_resolution &&
+          std::fabs(vec3_length(d) - std::fabs(t1->major_radius)) < g_resolution &&
+          (std::fabs(t2->major_radius - r1 - r2) < g_resolution || std::fabs(t2->major_radius - r1 + r2) < g_resolution)) {
+        not_handled("perpendicular contact not handled yet");
+      }
+    }
+  }
+  Point3 g[16];
+  Point3 *found = g;
+  std::unique_ptr<Point3[]> held;
+  int count = 0;
+  Vector3 c;
+  vec3_cross(c, a->axis, b->axis);
+  const double big = std::fmax(std::fabs(a->major_radius), std::fabs(b->major_radius));
+  if (vec3_length(c) < g_resolution / big) {
+    parallel_critical_points(a, b, g, &count);
+  } else {
+    UnitVector3 j;
+    vec3_normalise(j, c);
+    Vector3 k, l;
+    vec3_scale(k, a->major_radius, vec3_cross(c, a->axis, j));
+    vec3_scale(l, b->major_radius, vec3_cross(c, b->axis, j));
+    const EllipseDef spine_a = spine_circle(a), spine_b = spine_circle(b);
+    auto on_spine = [](const EllipseDef &spine, const Point3 &centre, const Vector3 &v, Point3 *hit) {
+      for (double s : {-1.0, 1.0}) {
+        *hit = offset_point(centre, s, v);
+        if (spine.contains_point(hit, g_resolution, nullptr, nullptr)) return true;
+      }
+      return false;
+    };
+    Point3 ka, lb;
+    if (on_spine(spine_b, a->centre, k, &ka) && on_spine(spine_a, b->centre, l, &lb) &&
+        std::fabs(std::fabs(a->minor_radius) - std::fabs(b->minor_radius)) < g_resolution) {
+      not_handled("spines touching with equal tubes: contact not handled yet");
+    }
+    // Each half drops a root at its end point, which the other half counts at its start.
+    const RationalPolyCurve halves[2] = {spine_half(a->centre, spine_a.major_axis, a->axis, 1.0),
+                                         spine_half(a->centre, spine_a.major_axis, a->axis, -1.0)};
+    Point3 *roots[2] = {nullptr, nullptr};
+    int counts[2];
+    for (int h = 0; h < 2; ++h) counts[h] = torus_spine_critical_points(&halves[h], -1.0, 1.0, b, &roots[h]);
+    const std::unique_ptr<Point3[]> own0(roots[0]), own1(roots[1]);
+    held.reset(new Point3[counts[0] + counts[1]]);
+    found = held.get();
+    for (int h = 0; h < 2; ++h) {
+      const Point3 end = halves[h].evaluate(1.0);
+      for (int i = 0; i < counts[h]; ++i) {
+        if (distance(roots[h][i], end) >= g_resolution) found[count++] = roots[h][i];
+      }
+    }
+  }
+  if (FILE *o = trace_at(TRACE_POINTS)) std::fprintf(o, "torus-torus general: %d critical points\n", count);
+  Marching m{a, b, marcher};
+  for (int i = 0; i < count; ++i) common_normal_starts(m, found[i]);
+  // A is the passive side: its axis and spine give points on B.
+  const LineDef axis_line(&a->centre, &a->axis, 1.0);
+  crossing_starts(m, &axis_line);
+  if (!reaches_axis(a)) {
+    const EllipseDef spine_a = spine_circle(a);
+    crossing_starts(m, &spine_a);
+  }
+  // An apex of A on B starts the branches through it; B's own apexes are not handled yet.
+  for (const TorusDef *t : {a, b}) {
+    if (!reaches_axis(t)) continue;
+    const TorusDef *other = t == a ? b : a;
+    const double h = t->apex_height();
+    for (double s : {1.0, -1.0}) {
+      const Point3 apex = offset_point(t->centre, s * h, t->axis);
+      if (!other->contains_point(&apex, g_resolution, nullptr, nullptr)) continue;
+      UnitVector3 n;
+      other->normal_at_point(&n, &apex, nullptr);
+      if (t == b || n.is_null()) not_handled("an apex of B, or one shared by both tori: not handled yet");
+      m.start_all(apex, SSI_START_CROSSING);
+    }
+  }
+  if (FILE *o = trace_at(TRACE_POINTS)) std::fprintf(o, "torus-torus general: %d start points\n", m.count);
+  return nullptr;
+}

@@ -1,0 +1,26 @@
+#pragma once
+// The march problem of two tori: the surface-pair problem with B marched and A only read, whose
+// boxes are cut until B's patch turns its normal by no more than a fixed angle, so that every box
+// holds simple arcs of the curves (the tori have no control nets whose cones would cut them).
+#include "surfint/surface_pair_march_problem.h"
+
+class TorusDef;
+
+// The largest turn of B's normal over a box the marcher resolves without cutting it (radians).
+constexpr double TORUS_MARCH_PATCH_ANGLE = 0.5;
+// How far along a line of A's tangent cone, as a share of A's tube radius, A's normal is taken
+// to tell which way the curve runs along it.
+constexpr double TORUS_APEX_BRANCH_STEP = 1e-4;
+
+class TorusPairMarchProblem final : public SurfacePairMarchProblem {
+ public:
+  TorusPairMarchProblem(const TorusDef *a, const TorusDef *b);
+  // A seed on B at the middle of the marcher's box while B's normal turns more than the angle
+  // over it, queued on the marcher's point list: its first branch, or null.
+  MarchPoint *start_point(SurfaceMarcher *marcher) override;
+  // A crossing start at an apex of A (where A has no normal) gets a branch along each line of
+  // A's tangent cone there that lies in B's tangent plane, leaving or arriving as nA x nB runs
+  // just beside the apex, or one empty branch where no line does; every other start as the
+  // surface-pair problem makes it.
+  MarchCurvePoint *make_point(const Point3 *p, const Param2 *uv_a, const Param2 *uv_b, int kind) override;
+};

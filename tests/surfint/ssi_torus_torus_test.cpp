@@ -1,0 +1,668 @@
+// Torus and torus in closed form: identical tori, coaxial tori (crossing tubes, touching tubes with
+// their contact surfaces and codes, tubes that miss), perpendicular tori with one centre on the
+// other's spine circle whose tubes touch, and the tangent surface of a torus at a point of its
+// axis. Every curve must lie on both tori, crossing curves run along nA x nB, every code is checked
+// against points offset from the curve, and swapping the pair changes only orientations and codes.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "geometry/curves/curve_def.h"
+#include "geometry/curves/ellipse_def.h"
+#include "geometry/surfaces/cone_def.h"
+#include "geometry/surfaces/plane_def.h"
+#include "geometry/surfaces/torus_def.h"
+#include "runtime/interval.h"
+#include "runtime/message_codes.h"
+#include "runtime/poly_vector3.h"
+#include "runtime/rational_poly_curve.h"
+#include "runtime/tolerance.h"
+#include "surfint/ssi_pair_routines.h"
+#include "surfint/ssi_torus_torus.h"
+#include "tests/support/raised_code.h"
+#include "tests/support/sanitized_build.h"
+#include "tests/surfint/ssi_record_checks.h"
+
+namespace {
+
+struct Owned {
+  SurfaceIntersection *list;
+  explicit Owned(SurfaceIntersection *l) : list(l) {}
+  ~Owned() { lib_free_surface_intersections(&list); }
+  Owned(const Owned &) = delete;
+  Owned &operator=(const Owned &) = delete;
+};
+
+TorusDef torus(Point3 centre, Vector3 axis, double major, double minor) {
+  return TorusDef(&centre, &axis, major, minor);
+}
+
+// The point of the spine circle (signed major radius) nearest p, in the torus's own frame.
+Point3 spine_point(const TorusDef &t, const Point3 &p) {
+  Vector3 v, along, w;
+  point3_diff(v, p, t.centre);
+  vec3_scale(along, vec3_dot(v, t.axis), t.axis);
+  vec3_sub(w, v, along);
+  const double radial = vec3_length(w);
+  // On the axis every spine point is as near: take one.
+  if (radial == 0.0) vec3_cross(w, t.axis, std::fabs(t.axis.x) < 0.9 ? Vector3(1, 0, 0) : Vector3(0, 1, 0));
+  Point3 s = t.centre;
+  point3_add_vec_in_place(s, vec3_scale(w, t.major_radius / vec3_length(w), w));
+  return s;
+}
+
+// Positive in front of the torus: (distance from the spine - |r|), signed by the sense.
+double torus_signed(const SurfaceDef &s, const Point3 &p) {
+  const TorusDef &t = static_cast<const TorusDef &>(s);
+  Vector3 d;
+  const double gap = vec3_length(point3_diff(d, p, spine_point(t, p))) - std::fabs(t.minor_radius);
+  return t.minor_radius < 0.0 ? -gap : gap;
+}
+
+Vector3 torus_normal(const SurfaceDef &s, const Point3 &p) {
+  const TorusDef &t = static_cast<const TorusDef &>(s);
+  Vector3 d;
+  point3_diff(d, p, spine_point(t, p));
+  return vec3_scale_in_place(d, (t.minor_radius < 0.0 ? -1.0 : 1.0) / vec3_length(d));
+}
+
+// The nearest point of the torus to q.
+Point3 onto_torus(const TorusDef &t, const Point3 &q) {
+  const Point3 s = spine_point(t, q);
+  Vector3 d;
+  point3_diff(d, q, s);
+  Point3 out;
+  return point3_add_vec(out, s, vec3_scale_in_place(d, std::fabs(t.minor_radius) / vec3_length(d)));
+}
+
+Interval record_range(const SurfaceIntersection *r) {
+  if (r->start == nullptr) {
+    Interval range;
+    r->curve->param_range(&range, nullptr);
+    return range;
+  }
+  double end = r->end_param;
+  if (end <= r->start_param) end += r->curve->period();
+  return Interval(r->start_param, end);
+}
+
+// An expected circle, and for a contact its kind, the codes of A and B (both halves alike), whether
+// the contact surface is a plane (else a cylinder) and the contact codes.
+struct Circle {
+  Point3 centre;
+  double radius;
+  int kind = SSI_ORDINARY;
+  int code_a = 0, code_b = 0;
+  bool contact_plane = true;
+  int contact_a = 0, contact_b = 0;
+};
+
+// The expected circle with A's and B's places exchanged.
+Circle exchanged(Circle c) {
+  std::swap(c.code_a, c.code_b);
+  std::swap(c.contact_a, c.contact_b);
+  return c;
+}
+
+constexpr double ON_TOLERANCE = 1e-9;
+constexpr double OFFSET = 1e-3;
+
+// The codes of a touching curve at x with tangent d: a point offset across the curve on each
+// torus lies on the side of the other that both halves' codes give.
+void expect_touching_codes(const SurfaceIntersection *r, const TorusDef &a, const TorusDef &b, const Point3 &x,
+                           const Vector3 &d) {
+  const TorusDef *tori[] = {&a, &b};
+  for (int s = 0; s < 2; ++s) {
+    const Vector3 n = torus_normal(*tori[s], x);
+    Vector3 side;
+    vec3_cross(side, n, d);
+    vec3_scale_in_place(side, OFFSET / vec3_length(side));
+    for (int half = 0; half < 2; ++half) {
+      Point3 q;
+      if (half == 0) {
+        point3_add_vec(q, x, side);
+      } else {
+        point3_sub_vec(q, x, side);
+      }
+      const double h = torus_signed(*tori[1 - s], onto_torus(*tori[s], q));
+      EXPECT_EQ(r->relation[half][s], h > 0.0 ? REL_IN_FRONT : REL_BEHIND) << "surface " << s << " half " << half;
+    }
+  }
+}
+
+// Every record matches one expected circle, lies on both tori, runs along nA x nB where it
+// crosses, and carries the codes and contact the points around it and the table give.
+void expect_circles(SurfaceIntersection *list, const TorusDef &a, const TorusDef &b, const std::vector<Circle> &want) {
+  std::vector<bool> used(want.size(), false);
+  for (SurfaceIntersection *r : ssi_test::records(list)) {
+    ASSERT_NE(r->curve, nullptr);
+    const Interval range = record_range(r);
+    const int samples = sanitized_sample_count(64);
+    std::vector<Point3> points;
+    for (int k = 0; k <= samples; ++k) {
+      const double u = range.low + (range.high - range.low) * k / samples;
+      Point3 p;
+      r->curve->point_at(&p, u, 0, 1);
+      points.push_back(p);
+      ASSERT_LE(std::fabs(torus_signed(a, p)), ON_TOLERANCE) << "u " << u;
+      ASSERT_LE(std::fabs(torus_signed(b, p)), ON_TOLERANCE) << "u " << u;
+    }
+    int match = -1;
+    for (size_t k = 0; k < want.size() && match < 0; ++k) {
+      if (used[k] || want[k].kind != r->kind) continue;
+      bool all = true;
+      for (const Point3 &p : points) {
+        Vector3 w;
+        if (std::fabs(vec3_length(point3_diff(w, p, want[k].centre)) - want[k].radius) > ON_TOLERANCE) all = false;
+      }
+      if (all) match = static_cast<int>(k);
+    }
+    ASSERT_GE(match, 0) << "unexpected curve of kind " << r->kind;
+    used[match] = true;
+    const Circle &c = want[match];
+    Point3 x;
+    Vector3 d;
+    const double mid = 0.5 * (range.low + range.high);
+    r->curve->point_at(&x, mid, 0, 1);
+    r->curve->derivative_at(&d, mid, 0, 1);
+    if (r->kind == SSI_ORDINARY) {
+      EXPECT_EQ(r->contact_surface, nullptr);
+      ssi_test::expect_tangent_and_side_codes(r, a, b, x, d, OFFSET, torus_signed, torus_normal);
+      continue;
+    }
+    const double same = vec3_dot(torus_normal(a, x), torus_normal(b, x));
+    EXPECT_EQ(r->kind, same > 0.0 ? SSI_SAME_NORMALS : SSI_OPPOSITE_NORMALS);
+    expect_touching_codes(r, a, b, x, d);
+    EXPECT_EQ(r->relation[0][0], c.code_a);
+    EXPECT_EQ(r->relation[0][1], c.code_b);
+    ASSERT_NE(r->contact_surface, nullptr);
+    EXPECT_EQ(r->contact_surface->kind(), c.contact_plane ? SURF_PLANE : SURF_CONE);
+    // The contact surface holds the whole curve.
+    for (const Point3 &p : points) {
+      EXPECT_TRUE(r->contact_surface->contains_point(&p, ON_TOLERANCE, nullptr, nullptr));
+    }
+    EXPECT_EQ(r->contact_codes[0], c.contact_a);
+    EXPECT_EQ(r->contact_codes[1], c.contact_b);
+  }
+  for (size_t k = 0; k < want.size(); ++k) EXPECT_TRUE(used[k]) << "missing circle " << k;
+}
+
+const Point3 O(0, 0, 0);
+const Vector3 Z(0, 0, 1);
+const Vector3 Y(0, 1, 0);
+
+TEST(SsiTorusTorus, IdenticalToriGiveOneCoincidenceRecord) {
+  const Vector3 down(0, 0, -1);
+  struct Case {
+    const char *name;
+    TorusDef a, b;
+    int kind;
+  } cases[] = {
+      {"the same torus", torus(O, Z, 3, 1), torus(O, Z, 3, 1), SSI_SAME_NORMALS},
+      {"axis reversed", torus(O, Z, 3, 1), torus(O, down, 3, 1), SSI_SAME_NORMALS},
+      {"one reversed sense", torus(O, Z, 3, 1), torus(O, Z, 3, -1), SSI_OPPOSITE_NORMALS},
+      {"both reversed", torus({1, 2, 3}, Z, 0.5, -2), torus({1, 2, 3}, down, 0.5, -2), SSI_SAME_NORMALS},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    for (int swapped = 0; swapped < 2; ++swapped) {
+      Owned out(swapped ? ssi_torus_torus(&c.b, &c.a, nullptr) : ssi_torus_torus(&c.a, &c.b, nullptr));
+      ASSERT_NE(out.list, nullptr);
+      EXPECT_EQ(out.list->next, nullptr);
+      EXPECT_EQ(out.list->curve, nullptr);
+      EXPECT_EQ(out.list->kind, c.kind);
+      for (const auto &half : out.list->relation) {
+        EXPECT_EQ(half[0], REL_ON);
+        EXPECT_EQ(half[1], REL_ON);
+      }
+    }
+  }
+}
+
+TEST(SsiTorusTorus, CoaxialToriMeetInParallelCircles) {
+  const double s = std::sqrt(0.75);
+  struct Case {
+    const char *name;
+    TorusDef a, b;
+    std::vector<Circle> circles;
+  } cases[] = {
+      {"equal major radii, different tubes", torus(O, Z, 3, 1), torus(O, Z, 3, 0.5), {}},
+      {"tubes far apart", torus(O, Z, 3, 1), torus(O, Z, 6, 1), {}},
+      {"equal tori shifted along the axis", torus(O, Z, 3, 1), torus({0, 0, 1}, Z, 3, 1),
+       {{{0, 0, 0.5}, 3 + s}, {{0, 0, 0.5}, 3 - s}}},
+      {"crossing tubes", torus(O, Z, 3, 1), torus(O, Z, 4, 1), {{{0, 0, s}, 3.5}, {{0, 0, -s}, 3.5}}},
+      {"crossing tubes, A reversed", torus(O, Z, 3, -1), torus(O, Z, 4, 1), {{{0, 0, s}, 3.5}, {{0, 0, -s}, 3.5}}},
+      {"crossing tubes, B reversed", torus(O, Z, 3, 1), torus(O, Z, 4, -1), {{{0, 0, s}, 3.5}, {{0, 0, -s}, 3.5}}},
+      {"crossing tubes, axes opposed", torus(O, Z, 3, 1), torus(O, {0, 0, -1}, 4, 1),
+       {{{0, 0, s}, 3.5}, {{0, 0, -s}, 3.5}}},
+      {"tubes touching side by side", torus(O, Z, 3, 1), torus(O, Z, 5, 1),
+       {{{0, 0, 0}, 4, SSI_OPPOSITE_NORMALS, REL_IN_FRONT, REL_IN_FRONT, true, 2, 1}}},
+      {"side by side, both reversed", torus(O, Z, 3, -1), torus(O, Z, 5, -1),
+       {{{0, 0, 0}, 4, SSI_OPPOSITE_NORMALS, REL_BEHIND, REL_BEHIND, true, 1, 2}}},
+      {"a tube touching inside the other", torus(O, Z, 3, 2), torus(O, Z, 4.5, 0.5),
+       {{{0, 0, 0}, 5, SSI_SAME_NORMALS, REL_IN_FRONT, REL_BEHIND, true, 2, 2}}},
+      {"tubes stacked along the axis", torus(O, Z, 3, 1), torus({0, 0, 2}, Z, 3, 1),
+       {{{0, 0, 1}, 3, SSI_OPPOSITE_NORMALS, REL_IN_FRONT, REL_IN_FRONT, false, 1, 2}}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    {
+      Owned out(ssi_torus_torus(&c.a, &c.b, nullptr));
+      expect_circles(out.list, c.a, c.b, c.circles);
+    }
+    std::vector<Circle> swapped;
+    for (const Circle &circle : c.circles) swapped.push_back(exchanged(circle));
+    Owned out(ssi_torus_torus(&c.b, &c.a, nullptr));
+    expect_circles(out.list, c.b, c.a, swapped);
+  }
+}
+
+// A spindle torus and a torus without hole (a sphere) through both its apexes, centred with it: the
+// meridian meets the sphere only at the apexes, where the tangent cone of the spindle and the
+// tangent plane of the sphere meet in the apex alone. Each apex is a point record whose codes
+// the points around it give: the spindle outside the sphere, the sphere inside the spindle.
+TEST(SsiTorusTorus, ApexesOnACoaxialSphereArePointRecords) {
+  const TorusDef spindle = torus(O, Z, 1, 2), sphere = torus(O, Z, 0, std::sqrt(3.0));
+  for (int swapped = 0; swapped < 2; ++swapped) {
+    SCOPED_TRACE(swapped);
+    const TorusDef &a = swapped ? sphere : spindle, &b = swapped ? spindle : sphere;
+    Owned out(ssi_torus_torus(&a, &b, nullptr));
+    const auto records = ssi_test::records(out.list);
+    ASSERT_EQ(records.size(), 2u);
+    for (const SurfaceIntersection *r : records) {
+      ASSERT_EQ(r->curve, nullptr);
+      const Point3 &p = r->start->position;
+      EXPECT_NEAR(std::fabs(p.z), std::sqrt(3.0), 1e-12);
+      EXPECT_NEAR(std::hypot(p.x, p.y), 0.0, 1e-12);
+      // A point of the spindle near the apex, and one of the sphere.
+      const double side = p.z > 0 ? 1.0 : -1.0, e = 1e-3;
+      const Point3 near_spindle = onto_torus(spindle, Point3(e * std::sqrt(0.75), 0, p.z + side * e * 0.5));
+      const Point3 near_sphere = onto_torus(sphere, Point3(e, 0, p.z));
+      const int spindle_code = torus_signed(sphere, near_spindle) > 0 ? REL_IN_FRONT : REL_BEHIND;
+      const int sphere_code = torus_signed(spindle, near_sphere) > 0 ? REL_IN_FRONT : REL_BEHIND;
+      EXPECT_EQ(spindle_code, REL_IN_FRONT);
+      EXPECT_EQ(sphere_code, REL_BEHIND);
+      for (const auto &half : r->relation) {
+        EXPECT_EQ(half[0], swapped ? sphere_code : spindle_code);
+        EXPECT_EQ(half[1], swapped ? spindle_code : sphere_code);
+      }
+    }
+  }
+}
+
+// Perpendicular tori whose second centre lies on the carrier's spine, its axis along the spine.
+TEST(SsiTorusTorus, PerpendicularToriTouchAlongTubeCircles) {
+  const Point3 on_spine(5, 0, 0);
+  struct Case {
+    const char *name;
+    TorusDef carrier, other;
+    std::vector<Circle> circles;
+  } cases[] = {
+      {"touching from outside", torus(O, Z, 5, 1), torus(on_spine, Y, 2, 1),
+       {{on_spine, 1, SSI_OPPOSITE_NORMALS, REL_IN_FRONT, REL_IN_FRONT, true, 2, 2}}},
+      {"touching from outside, carrier reversed", torus(O, Z, 5, -1), torus(on_spine, Y, 2, 1),
+       {{on_spine, 1, SSI_SAME_NORMALS, REL_IN_FRONT, REL_BEHIND, true, 2, 2}}},
+      {"touching from inside", torus(O, Z, 5, 2), torus(on_spine, Y, 1.5, 0.5),
+       {{on_spine, 2, SSI_SAME_NORMALS, REL_IN_FRONT, REL_BEHIND, true, 2, 2}}},
+      {"touching from inside, inner reversed", torus(O, Z, 5, 2), torus(on_spine, Y, 1.5, -0.5),
+       {{on_spine, 2, SSI_OPPOSITE_NORMALS, REL_BEHIND, REL_BEHIND, true, 2, 2}}},
+      {"a lemon carrier touched from inside between its apexes", torus(O, Z, -0.5, 2), torus({0.5, 0, 0}, Y, 0.2, 1.8),
+       {{{0.5, 0, 0}, 2, SSI_SAME_NORMALS, REL_BEHIND, REL_IN_FRONT, true, 2, 2}}},
+      {"touching the tube circle and the inner equator", torus(O, Z, 3, 1), torus({3, 0, 0}, Y, 3, 2),
+       {{{3, 0, 0}, 1, SSI_OPPOSITE_NORMALS, REL_IN_FRONT, REL_IN_FRONT, true, 2, 2},
+        {O, 2, SSI_OPPOSITE_NORMALS, REL_IN_FRONT, REL_IN_FRONT, true, 2, 2}}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    for (double scale : {1.0, 100.0, 1e4}) {
+      SCOPED_TRACE(scale);
+      const double saved = g_resolution;
+      g_resolution = saved * scale;
+      {
+        Owned out(ssi_torus_torus(&c.carrier, &c.other, nullptr));
+        expect_circles(out.list, c.carrier, c.other, c.circles);
+      }
+      std::vector<Circle> swapped;
+      for (const Circle &circle : c.circles) swapped.push_back(exchanged(circle));
+      {
+        Owned out(ssi_torus_torus(&c.other, &c.carrier, nullptr));
+        expect_circles(out.list, c.other, c.carrier, swapped);
+      }
+      g_resolution = saved;
+    }
+  }
+}
+
+// The two circles of a tube touching both the tube circle and the inner equator share their end
+// point where they meet.
+TEST(SsiTorusTorus, CirclesThroughTheInnerEquatorShareTheirEndPoint) {
+  const TorusDef carrier = torus(O, Z, 3, 1), other = torus({3, 0, 0}, Y, 3, 2);
+  Owned out(ssi_torus_torus(&carrier, &other, nullptr));
+  const auto records = ssi_test::records(out.list);
+  ASSERT_EQ(records.size(), 2u);
+  ASSERT_NE(records[0]->start, nullptr);
+  EXPECT_EQ(records[0]->start, records[0]->end);
+  EXPECT_EQ(records[1]->start, records[0]->start);
+  EXPECT_EQ(records[1]->end, records[0]->start);
+  const Point3 &p = records[0]->start->position;
+  EXPECT_NEAR(p.x, 2, 1e-12);
+  EXPECT_NEAR(p.y, 0, 1e-12);
+  EXPECT_NEAR(p.z, 0, 1e-12);
+}
+
+// Pairs the closed forms do not take: perpendicular tori whose tubes cross rather than touch, a
+// second axis not along the spine, parallel axes off each other, and skew axes.
+TEST(SsiTorusTorus, PairsInGeneralPositionAreNotSpecial) {
+  struct Case {
+    const char *name;
+    TorusDef a, b;
+  } cases[] = {
+      {"perpendicular, tubes crossing", torus(O, Z, 5, 1), torus({5, 0, 0}, Y, 1.5, 1)},
+      {"second axis across the spine", torus(O, Z, 5, 1), torus({5, 0, 0}, {1, 0, 0}, 2, 1)},
+      {"parallel axes apart", torus(O, Z, 3, 1), torus({1, 0, 0}, Z, 3, 1)},
+      {"skew axes", torus(O, Z, 3, 1), torus({1, 0, 0}, {0, 0.6, 0.8}, 3, 1)},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    SurfaceIntersection *out = nullptr;
+    EXPECT_EQ(ssi_torus_torus_special(&c.a, &c.b, nullptr, &out), 0);
+    EXPECT_EQ(out, nullptr);
+  }
+}
+
+// The points where the tube circles of t at evenly spaced v (over the surface's range of u, which
+// stops at the apexes of a spindle) cross the other torus, by sign changes of the other's distance
+// along them refined by bisection.
+std::vector<Point3> tube_circle_crossings(const TorusDef &t, const TorusDef &other, int circles, int steps) {
+  std::vector<Point3> out;
+  Interval range;
+  t.u_range(&range, nullptr);
+  for (int i = 0; i < circles; ++i) {
+    const double v = 2.0 * M_PI * (i + 0.5) / circles;
+    auto value = [&](double u, Point3 *p) {
+      const Param2 uv(u, v);
+      t.evaluate(&uv, p, nullptr, nullptr);
+      return torus_signed(other, *p);
+    };
+    Point3 p0, p1;
+    double u0 = range.low, f0 = value(u0, &p0);
+    for (int k = 1; k <= steps; ++k) {
+      const double u1 = range.low + (range.high - range.low) * k / steps;
+      const double f1 = value(u1, &p1);
+      if ((f0 < 0.0) != (f1 < 0.0)) {
+        double lo = u0, hi = u1, flo = f0;
+        for (int n = 0; n < 60; ++n) {
+          const double mid = 0.5 * (lo + hi);
+          Point3 pm;
+          const double fm = value(mid, &pm);
+          if ((fm < 0.0) == (flo < 0.0)) {
+            lo = mid, flo = fm;
+          } else {
+            hi = mid;
+          }
+        }
+        Point3 x;
+        value(0.5 * (lo + hi), &x);
+        out.push_back(x);
+      }
+      u0 = u1, f0 = f1;
+    }
+  }
+  return out;
+}
+
+// The distance from x to the nearest curve or point record.
+double distance_to_curves(const SurfaceIntersection *list, const Point3 &x) {
+  double nearest = 1e300;
+  for (const SurfaceIntersection *r = list; r != nullptr; r = r->next) {
+    Point3 foot;
+    if (r->curve != nullptr) {
+      r->curve->project_point(&x, &foot, nullptr, nullptr, nullptr, nullptr);
+    } else if (r->start != nullptr) {
+      foot = r->start->position;
+    } else {
+      continue;
+    }
+    Vector3 d;
+    nearest = std::fmin(nearest, vec3_length(point3_diff(d, x, foot)));
+  }
+  return nearest;
+}
+
+// Every curve sample lies on both tori within the fit tolerance, crossing curves run along
+// nA x nB, and every crossing of a tube circle of either torus with the other lies on a curve.
+void expect_traced(SurfaceIntersection *list, const TorusDef &a, const TorusDef &b) {
+  const double tol = g_fit_tolerance;
+  for (SurfaceIntersection *r : ssi_test::records(list)) {
+    if (r->curve == nullptr) {
+      // An isolated contact: on both tori, the normals parallel unless it is an apex.
+      ASSERT_NE(r->start, nullptr);
+      const Point3 &p = r->start->position;
+      EXPECT_LE(std::fabs(torus_signed(a, p)), tol);
+      EXPECT_LE(std::fabs(torus_signed(b, p)), tol);
+      UnitVector3 na, nb;
+      a.normal_at_point(&na, &p, nullptr);
+      b.normal_at_point(&nb, &p, nullptr);
+      Vector3 n;
+      if (!na.is_null() && !nb.is_null()) {
+        EXPECT_LE(vec3_length(vec3_cross(n, torus_normal(a, p), torus_normal(b, p))), 1e-6);
+      }
+      continue;
+    }
+    const Interval range = record_range(r);
+    const int samples = sanitized_sample_count(200);
+    for (int k = 0; k <= samples; ++k) {
+      const double u = range.low + (range.high - range.low) * k / samples;
+      Point3 p;
+      Vector3 d, n;
+      r->curve->point_at(&p, u, 0, 0);
+      ASSERT_LE(std::fabs(torus_signed(a, p)), tol) << "u " << u;
+      ASSERT_LE(std::fabs(torus_signed(b, p)), tol) << "u " << u;
+      r->curve->derivative_at(&d, u, 0, 0);
+      vec3_cross(n, torus_normal(a, p), torus_normal(b, p));
+      if (vec3_length(n) > 1e-2) {
+        ASSERT_GT(vec3_dot(n, d), 0.0) << "u " << u;
+      }
+    }
+  }
+  const int circles = sanitized_sample_count(48), steps = sanitized_sample_count(96);
+  for (const Point3 &x : tube_circle_crossings(b, a, circles, steps)) {
+    EXPECT_LE(distance_to_curves(list, x), 10 * tol) << "(" << x.x << ", " << x.y << ", " << x.z << ")";
+  }
+  for (const Point3 &x : tube_circle_crossings(a, b, circles, steps)) {
+    EXPECT_LE(distance_to_curves(list, x), 10 * tol) << "(" << x.x << ", " << x.y << ", " << x.z << ")";
+  }
+}
+
+// The torus about centre and axis (unit) with the given major radius whose tube passes through p.
+TorusDef torus_through(Point3 centre, Vector3 axis, double major, const Point3 &p) {
+  const TorusDef spine_only = torus(centre, axis, major, 1.0);
+  Vector3 d;
+  return torus(centre, axis, major, vec3_length(point3_diff(d, p, spine_point(spine_only, p))));
+}
+
+TEST(SsiTorusTorus, GeneralPositionsAreTracedOnBothTori) {
+  const Point3 apex(0, 0, std::sqrt(3.0));
+  struct Case {
+    const char *name;
+    TorusDef a, b;
+  } cases[] = {
+      {"perpendicular, tubes crossing", torus(O, Z, 5, 1), torus({5, 0, 0}, Y, 1.5, 1)},
+      {"perpendicular equal tori touching at two points", torus(O, Z, 3, 1), torus({2, 0, 0}, Y, 3, 1)},
+      {"perpendicular equal tori, crossing", torus(O, Z, 3, 1), torus({3, 0, 0}, Y, 3, 1)},
+      {"second axis across the spine", torus(O, Z, 5, 1), torus({5, 0, 0}, {1, 0, 0}, 1.5, 1)},
+      {"parallel axes apart", torus(O, Z, 3, 1), torus({1, 0, 0}, Z, 3, 0.7)},
+      {"parallel axes, spines apart in projection", torus(O, Z, 3, 1), torus({7.5, 0, 0.5}, Z, 3, 1)},
+      {"skew axes", torus(O, Z, 3, 1), torus({1, 0, 0}, {0, 0.6, 0.8}, 3, 1)},
+      {"a spindle's apex on the inner equator of a ring", torus(O, Z, 1, 2), torus({2, 0, std::sqrt(3.0)}, Z, 3, 1)},
+      {"a spindle's apex touching a tilted ring alone", torus(O, Z, 1, 2),
+       torus_through({2.4, 0, std::sqrt(3.0) + 0.3}, {0.6, 0, 0.8}, 2.5, apex)},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    SurfaceIntersection *list = nullptr;
+    EXPECT_EQ(raised_code([&] { list = ssi_torus_torus(&c.a, &c.b, nullptr); }), 0);
+    Owned out(list);
+    expect_traced(out.list, c.a, c.b);
+  }
+}
+
+// Tubes touching along circles away from the closed forms, and an apex of B lying on A, need
+// contact and apex analyses that are not built: they say so rather than answer part of the
+// intersection.
+TEST(SsiTorusTorus, ContactsAndApexesOutsideTheClosedFormsRaise2001) {
+  struct Case {
+    const char *name;
+    TorusDef a, b;
+  } cases[] = {
+      {"spines touching from outside, equal tubes", torus(O, Z, 3, 1), torus({6, 0, 0}, Z, 3, 1)},
+      {"spines touching from inside, equal tubes", torus(O, Z, 3, 1), torus({1, 0, 0}, Z, 2, 1)},
+      {"perpendicular, second axis across the spine, tubes touching", torus(O, Z, 5, 1),
+       torus({5, 0, 0}, {1, 0, 0}, 2, 1)},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(raised_code([&] { ssi_torus_torus(&c.a, &c.b, nullptr); }), MSG_OPERATION_FAILED);
+    EXPECT_EQ(raised_code([&] { ssi_torus_torus(&c.b, &c.a, nullptr); }), MSG_OPERATION_FAILED);
+  }
+  // The marched torus B's own apex on A.
+  const TorusDef ring = torus({2, 0, std::sqrt(3.0)}, Z, 3, 1), spindle = torus(O, Z, 1, 2);
+  EXPECT_EQ(raised_code([&] { ssi_torus_torus(&ring, &spindle, nullptr); }), MSG_OPERATION_FAILED);
+}
+
+// The critical points of the distance from A's spine, half by half, to B's spine, against the
+// distance sampled densely along each half: every local extremum of the sampled distance has a
+// returned point next to it, and the whole closed spine has at least a nearest and a farthest.
+TEST(TorusSpineCriticalPoints, TheExtremaOfTheDistanceBetweenSpines) {
+  const TorusDef b = torus({1, 0.5, 0.3}, {0, 0.6, 0.8}, 2.5, 0.5);
+  const Vector3 major(3, 0, 0);
+  const UnitVector3 axis(0, 0, 1);
+  Vector3 k;
+  vec3_cross(k, axis, major);
+  auto spine_distance = [&](const Point3 &x) {
+    Vector3 d;
+    return vec3_length(point3_diff(d, x, spine_point(b, x)));
+  };
+  int extrema = 0;
+  for (double s : {1.0, -1.0}) {
+    SCOPED_TRACE(s);
+    // The half from -sM through -s(n x M) to sM: s (M 2t - (n x M)(1 - t^2)) / (1 + t^2).
+    const PolyVector3 numerator(Polynomial(-s * k.x, 2 * s * major.x, s * k.x),
+                                Polynomial(-s * k.y, 2 * s * major.y, s * k.y),
+                                Polynomial(-s * k.z, 2 * s * major.z, s * k.z));
+    const RationalPolyCurve half(numerator, Polynomial(1.0, 0.0, 1.0));
+    Point3 *points = nullptr;
+    const int count = torus_spine_critical_points(&half, -1.0, 1.0, &b, &points);
+    std::unique_ptr<Point3[]> held(points);
+    const int samples = sanitized_sample_count(4000);
+    std::vector<double> f(samples + 1);
+    for (int i = 0; i <= samples; ++i) f[i] = spine_distance(half.evaluate(-1.0 + 2.0 * i / samples));
+    for (int i = 1; i < samples; ++i) {
+      if ((f[i] - f[i - 1]) * (f[i + 1] - f[i]) >= 0.0) continue;
+      ++extrema;
+      const Point3 x = half.evaluate(-1.0 + 2.0 * i / samples);
+      double nearest = 1e300;
+      for (int j = 0; j < count; ++j) {
+        Vector3 d;
+        nearest = std::fmin(nearest, vec3_length(point3_diff(d, points[j], x)));
+      }
+      // The half runs at most 2 |M| per unit of t: a sampled extremum lies within one step of
+      // the true one.
+      EXPECT_LT(nearest, 2 * vec3_length(major) * 2.0 / samples) << "extremum at sample " << i;
+    }
+  }
+  EXPECT_GE(extrema, 2);
+}
+
+// Seeded random tori (ring tori, and spindle tori on either side) about a torus at the origin:
+// centres within two units, any axis, tubes of several widths, at two resolutions and in both orders (the order changes which torus is
+// marched, so the same curves come from different start points).
+TEST(SsiTorusTorus, SeededGeneralPositionsAreTracedOnBothTori) {
+  std::mt19937 random(20261227);
+  std::uniform_real_distribution<double> unit(-1.0, 1.0);
+  const int pairs = sanitized_sample_count(24);
+  for (int k = 0; k < pairs; ++k) {
+    const Point3 centre(2 * unit(random), 2 * unit(random), unit(random));
+    Vector3 axis(unit(random), unit(random), unit(random));
+    vec3_scale_in_place(axis, 1.0 / vec3_length(axis));
+    // Every third pair has a spindle torus, A or B in turn.
+    const bool spindle_a = k % 3 == 1, spindle_b = k % 3 == 2;
+    const double ra = spindle_a ? 1.6 + 0.2 * unit(random) : 1 + 0.5 * unit(random);
+    const double big_rb = spindle_b ? 1 + 0.3 * unit(random) : 2.5 + unit(random);
+    const double rb = spindle_b ? 1.5 : 0.8 + 0.3 * unit(random);
+    const TorusDef a = torus(O, Z, spindle_a ? 1.2 : 3, ra);
+    const TorusDef b = torus(centre, axis, big_rb, rb);
+    for (double scale : {1.0, 100.0}) {
+      SCOPED_TRACE(testing::Message() << "pair " << k << ", resolution x " << scale);
+      const double saved = g_resolution;
+      g_resolution = saved * scale;
+      {
+        Owned out(ssi_torus_torus(&a, &b, nullptr));
+        expect_traced(out.list, a, b);
+      }
+      {
+        Owned out(ssi_torus_torus(&b, &a, nullptr));
+        expect_traced(out.list, b, a);
+      }
+      g_resolution = saved;
+    }
+  }
+}
+
+// On the axis away from the tube the tangent surface is a plane; at an apex, the cone of the tube
+// circles' tangents: it holds their tangent lines, and near the apex its normal is the torus's.
+TEST(TorusAxisTangentSurface, ConeOfTheTubeTangentsAtAnApex) {
+  struct Case {
+    const char *name;
+    double major, minor;
+    double side;  // which apex
+  } cases[] = {
+      {"spindle, upper apex", 1, 2, 1},  {"spindle, lower apex", 1, 2, -1},
+      {"spindle reversed", 1, -2, 1},    {"no hole, lemon", -1, 2, 1},
+      {"lemon reversed", -1, -2, -1},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const TorusDef t = torus({1, 2, 3}, {0, 0.6, 0.8}, c.major, c.minor);
+    const double height = t.apex_height();
+    const Point3 apex(1, 2 + 0.6 * c.side * height, 3 + 0.8 * c.side * height);
+    std::unique_ptr<SurfaceDef> tangent(torus_axis_tangent_surface(&t, &apex));
+    ASSERT_EQ(tangent->kind(), SURF_CONE);
+    EXPECT_TRUE(tangent->contains_point(&apex, 1e-12, nullptr, nullptr));
+    // The tube circle in the plane of the axis and e ends at the apex; along its tangent there
+    // the cone runs, and a little way along, both normals agree.
+    for (const Vector3 &e : {Vector3(1, 0, 0), Vector3(0, 0.8, -0.6), Vector3(-1, 0, 0)}) {
+      Point3 spine;
+      point3_add_vec(spine, t.centre, Vector3(c.major * e.x, c.major * e.y, c.major * e.z));
+      Vector3 radius, tube_tangent, cross;
+      point3_diff(radius, apex, spine);
+      vec3_cross(tube_tangent, vec3_cross(cross, e, t.axis), radius);  // perpendicular to the radius
+      vec3_scale_in_place(tube_tangent, 1.0 / vec3_length(tube_tangent));
+      if (vec3_dot(tube_tangent, e) < 0.0) vec3_scale_in_place(tube_tangent, -1.0);  // into the surface
+      Point3 along;
+      point3_add_vec(along, apex, Vector3(0.5 * tube_tangent.x, 0.5 * tube_tangent.y, 0.5 * tube_tangent.z));
+      EXPECT_TRUE(tangent->contains_point(&along, 1e-9, nullptr, nullptr));
+      const double step = 1e-5;
+      Point3 near_apex, on_torus;
+      point3_add_vec(near_apex, apex, Vector3(step * tube_tangent.x, step * tube_tangent.y, step * tube_tangent.z));
+      on_torus = onto_torus(t, near_apex);
+      UnitVector3 n_cone;
+      tangent->normal_at_point(&n_cone, &near_apex, nullptr);
+      const Vector3 n_torus = torus_normal(t, on_torus);
+      EXPECT_GT(vec3_dot(n_cone, n_torus), 1.0 - 1e-6);
+    }
+  }
+  const TorusDef sphere_like = torus(O, Z, 0, 2);
+  const Point3 top(0, 0, 2);
+  std::unique_ptr<SurfaceDef> plane(torus_axis_tangent_surface(&sphere_like, &top));
+  ASSERT_EQ(plane->kind(), SURF_PLANE);
+  const PlaneDef &p = static_cast<const PlaneDef &>(*plane);
+  EXPECT_NEAR(p.normal.z, 1.0, 1e-12);
+  EXPECT_TRUE(plane->contains_point(&top, 1e-12, nullptr, nullptr));
+}
+
+}  // namespace
