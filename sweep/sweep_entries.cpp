@@ -254,6 +254,24 @@ int sweep_about_axis_in_step(HalfEdge *profile, const Point3 *axis_point, const 
     close_through_axis(first, last, axis);
   }
 
+  // The first profile point off the axis, before anything is built.
+  UnitVector3 turn_axis = axis.direction;
+  if (*angle < 0.0) unit3_neg(turn_axis, turn_axis);
+  const Point3 *off_axis = nullptr;
+  Point3 candidate;
+  for (HalfEdge *h : chain_of(profile)) {
+    candidate = half_edge_start(h);
+    if (vec3_length(radial(candidate, axis)) > g_resolution) {
+      off_axis = &candidate;
+      break;
+    }
+    candidate = mid_point(h);
+    if (vec3_length(radial(candidate, axis)) > g_resolution) {
+      off_axis = &candidate;
+      break;
+    }
+  }
+  if (off_axis == nullptr) raise_error(MSG_SWEEP_PROFILE_ON_AXIS);
   // The closed wire becomes a sheet on its plane, with a back face.
   const UnitVector3 along_axis = axis.direction;
   PlaneSurface *plane = nullptr;
@@ -272,23 +290,6 @@ int sweep_about_axis_in_step(HalfEdge *profile, const Point3 *axis_point, const 
   face_plane_normal(&n, a);
 
   // The side of the sheet that faces the way the profile turns.
-  UnitVector3 turn_axis = axis.direction;
-  if (*angle < 0.0) unit3_neg(turn_axis, turn_axis);
-  const Point3 *off_axis = nullptr;
-  Point3 candidate;
-  for (HalfEdge *h : chain_of(a->first_loop->first_half_edge)) {
-    candidate = half_edge_start(h);
-    if (vec3_length(radial(candidate, axis)) > g_resolution) {
-      off_axis = &candidate;
-      break;
-    }
-    candidate = mid_point(h);
-    if (vec3_length(radial(candidate, axis)) > g_resolution) {
-      off_axis = &candidate;
-      break;
-    }
-  }
-  if (off_axis == nullptr) raise_error(MSG_SWEEP_PROFILE_ON_AXIS);
   Vector3 from_axis, across;
   const UnitVector3 d(vec3_cross(across, UnitVector3(point3_diff(from_axis, *off_axis, axis.point)), turn_axis));
   const bool facing = vec3_dot(n, d) >= k_sweep_zero;
