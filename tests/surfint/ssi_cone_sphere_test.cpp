@@ -410,3 +410,57 @@ TEST(SsiConeSphere, SeededGeneralPositionsAtSeveralTolerances) {
     expect_swap_symmetric(cone, s);
   }
 }
+
+// Spheres touching a cylinder at one point of its outline circle: an isolated point from inside or
+// outside the cylinder, with kind and codes from the sides the surfaces lie on, or two loops
+// crossing there when the sphere is less curved than the cylinder round it.
+TEST(SsiConeSphere, SpheresTouchingACylinderAtOnePoint) {
+  const ConeShape shape{{0, 0, 0}, {0, 0, 1}, 0, 1.0, false};
+  const ConeDef cylinder = make_cone(shape);
+  const Point3 touch(1, 0, 0);
+  struct Case {
+    const char *name;
+    Point3 centre;
+    double radius;
+    bool loops;
+    int kind, cylinder_code, sphere_code;
+  };
+  const Case cases[] = {
+      {"outside the cylinder", {2.5, 0, 0}, 1.5, false, SSI_OPPOSITE_NORMALS, REL_IN_FRONT, REL_IN_FRONT},
+      {"inside the cylinder", {0.5, 0, 0}, 0.5, false, SSI_SAME_NORMALS, REL_IN_FRONT, REL_BEHIND},
+      {"holding its section, less curved", {-0.5, 0, 0}, 1.5, true, 0, 0, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const SphereDef s(&c.centre, c.radius);
+    for (int swapped = 0; swapped < 2; ++swapped) {
+      SCOPED_TRACE(swapped);
+      Owned result(ssi_cone_sphere(&cylinder, &s, swapped, nullptr));
+      const std::vector<SurfaceIntersection *> list = ssi_test::records(result.list);
+      if (!c.loops) {
+        ASSERT_EQ(list.size(), 1u);
+        ASSERT_EQ(list[0]->curve, nullptr);
+        EXPECT_LT(distance(list[0]->start->position, touch), 1e-9);
+        EXPECT_EQ(list[0]->kind, c.kind);
+        EXPECT_EQ(list[0]->relation[0][swapped], c.cylinder_code);
+        EXPECT_EQ(list[0]->relation[0][1 - swapped], c.sphere_code);
+        continue;
+      }
+      ASSERT_EQ(list.size(), 2u);
+      for (const SurfaceIntersection *r : list) {
+        ASSERT_NE(r->curve, nullptr);
+        ASSERT_NE(r->start, nullptr);
+        EXPECT_EQ(r->start, r->end);
+        EXPECT_LT(distance(r->start->position, touch), 1e-9);
+        const Interval range = record_range(r);
+        Point3 first, last;
+        r->curve->point_at(&first, range.low, 0, 1);
+        r->curve->point_at(&last, range.high, 0, 1);
+        EXPECT_LT(distance(first, touch), 1e-6);
+        EXPECT_LT(distance(last, touch), 1e-6);
+      }
+      expect_on_both(result.list, shape, cylinder, s, swapped, 10 * g_fit_tolerance, 3.0);
+    }
+    expect_swap_symmetric(cylinder, s);
+  }
+}
