@@ -462,5 +462,13 @@ TEST(SsiConeSphere, SpheresTouchingACylinderAtOnePoint) {
       expect_on_both(result.list, shape, cylinder, s, swapped, 10 * g_fit_tolerance, 3.0);
     }
     expect_swap_symmetric(cylinder, s);
+    // Within a hair of touching the answer is still the touch, on both surfaces.
+    for (const double gap : {-3e-9, 3e-9}) {
+      SCOPED_TRACE(gap);
+      const SphereDef near(&c.centre, c.radius + gap);
+      Owned result(ssi_cone_sphere(&cylinder, &near, 0, nullptr));
+      EXPECT_NE(result.list, nullptr);
+      expect_on_both(result.list, shape, cylinder, near, 0, 10 * g_fit_tolerance, 3.0);
+    }
   }
 }
