@@ -355,11 +355,14 @@ SurfaceIntersection *loop_through(const General &g, const Point3 &x1, const Poin
   return ssi_curve_from_point_list(ring, g.a(), g.b(), g.box, nullptr, nullptr);
 }
 
-// The loop of a singular point s through a crossing p that leaves s along the half-branch e (or
-// along its mirror image, whichever runs away from s), as an open list s, p, s.
+// The loop of a singular point s (through the crossing p, or null) that leaves s along the
+// half-branch e or along its mirror image, as an open list s, p, s. The loop crosses the meridian
+// plane at p from the side it left s on, so p's tangent tells which; without p, the one along
+// which the branch runs away from s.
 IntersectionPointNode *singular_loop(const General &g, const Point3 &s, const Vector3 &e, const Point3 *p) {
   Vector3 leave = e, arrive = g.mirrored(e);
-  if (!g.leaves_along(s, leave)) {
+  const bool leaves = p != nullptr ? vec3_dot(e, g.m) * vec3_dot(g.tangent(*p), g.m) < 0.0 : g.leaves_along(s, leave);
+  if (!leaves) {
     leave = arrive;
     arrive = e;
   }
@@ -528,16 +531,18 @@ SurfaceIntersection *two_crossings(const General &g, Point3 x1, Point3 x2) {
     UnitVector3 ns, d1, d2;
     g.st.sphere->normal_at_point(&ns, &x1, nullptr);
     if (torus_branch_directions_at_apex(&g.positive, x1, ns, &d1, &d2) < 2) raise_error(MSG_SSI_DEGENERATE_BRANCHES);
-    // The half-branch towards the other crossing on the side m points to.
-    Vector3 best = d1, to, e;
-    point3_diff(to, x2, x1);
-    double best_along = -1e300;
+    // Of the tangent cone's half-lines only those of the nappe the tube leaves the apex along lie
+    // on the surface: away from the centre for a torus with a hole, towards it without. The one on
+    // the side m points to.
+    Vector3 best = d1, outward, e;
+    point3_diff(outward, x1, g.st.torus->centre);
+    double best_side = -1e300;
     for (const UnitVector3 *d : {&d1, &d2}) {
       for (const double sign : {1.0, -1.0}) {
         vec3_scale(e, sign, *d);
-        if (vec3_dot(e, g.m) < 0.0) continue;
-        if (vec3_dot(e, to) > best_along) {
-          best_along = vec3_dot(e, to);
+        if ((vec3_dot(e, outward) > 0.0) != (g.st.big_r > 0.0)) continue;
+        if (vec3_dot(e, g.m) > best_side) {
+          best_side = vec3_dot(e, g.m);
           best = e;
         }
       }

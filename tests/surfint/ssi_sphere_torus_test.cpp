@@ -46,15 +46,16 @@ double sphere_gap(const SphereDef &s, const Point3 &p) {
   return std::fabs(vec3_length(point3_diff(v, p, s.centre)) - std::fabs(s.radius));
 }
 
+// The parameters a record covers: from its start and to its end point where it has them, else
+// the curve's own ends.
 Interval record_range(const SurfaceIntersection *r) {
-  if (r->start == nullptr) {
-    Interval range;
-    r->curve->param_range(&range, nullptr);
-    return range;
-  }
-  double end = r->end_param;
-  if (r->curve->period() > 0.0 && end <= r->start_param) end += r->curve->period();
-  return Interval(r->start_param, end);
+  Interval range;
+  r->curve->param_range(&range, nullptr);
+  if (r->start == nullptr && r->end == nullptr) return range;
+  const double start = r->start != nullptr ? r->start_param : range.low;
+  double end = r->end != nullptr ? r->end_param : range.high;
+  if (r->curve->period() > 0.0 && end <= start) end += r->curve->period();
+  return Interval(start, end);
 }
 
 // An expected circle by centre and radius (radius 0: a point record), and whether it is a contact.
@@ -337,10 +338,12 @@ void expect_general_records(const SurfaceIntersection *list, const SphereDef &s,
         ASSERT_GT(vec3_dot(cross, d), 0.0) << "u " << u;
       }
     }
+    Point3 p;
     if (r->start != nullptr) {
-      Point3 p;
-      r->curve->point_at(&p, r->start_param, 0, 1);
+      r->curve->point_at(&p, range.low, 0, 1);
       EXPECT_LE(distance(p, r->start->position), 10 * tol) << "curve start away from its end point";
+    }
+    if (r->end != nullptr) {
       r->curve->point_at(&p, range.high, 0, 1);
       EXPECT_LE(distance(p, r->end->position), 10 * tol) << "curve end away from its end point";
     }
@@ -429,6 +432,7 @@ TEST(SsiSphereTorus, GeneralPositionsByCrossingCount) {
       {"four, inward sphere", 3.0, 1.0, {0.4, 0.2, -0.3}, -3.2, 2, false},
       {"spindle: crossing beside the axis", 1.0, 2.0, {1.5, 0, 0.3}, 1.0, -1, false},
       {"spindle: opposite sides", 1.0, 2.0, {0.3, 0, 1.0}, 2.5, -1, false},
+      {"spindle: through an apex", 1.0, 2.0, {1.5, 0, std::sqrt(3.0)}, 1.5, -1, false},
   };
   for (const GeneralCase &c : cases) {
     SCOPED_TRACE(c.name);
