@@ -33,6 +33,22 @@ struct Owned {
   Owned &operator=(const Owned &) = delete;
 };
 
+// Signed distance (positive on the normal's side) and normal by the surface's foot point: what the
+// side codes of a crossing curve are checked against.
+double signed_gap(const SurfaceDef &surface, const Point3 &x) {
+  Point3 foot;
+  UnitVector3 n;
+  surface.project_point(&x, &foot, &n, nullptr, nullptr, nullptr);
+  Vector3 v;
+  return vec3_dot(point3_diff(v, x, foot), n);
+}
+constexpr double CODE_OFFSET = 1e-3;
+Vector3 normal_of(const SurfaceDef &surface, const Point3 &x) {
+  UnitVector3 n;
+  surface.normal_at_point(&n, &x, nullptr);
+  return n;
+}
+
 double torus_gap(const TorusDef &t, const Point3 &p) {
   Vector3 v;
   point3_diff(v, p, t.centre);
@@ -336,6 +352,13 @@ void expect_general_records(const SurfaceIntersection *list, const SphereDef &s,
       }
       if (vec3_length(cross) > 1e-2) {
         ASSERT_GT(vec3_dot(cross, d), 0.0) << "u " << u;
+      }
+      // Away from touching points the side codes of a crossing curve match points offset well
+      // beyond the tolerance.
+      if (r->kind == SSI_ORDINARY && vec3_length(cross) > 0.3 && k % 20 == 10 && 10 * tol <= CODE_OFFSET) {
+        const SurfaceDef &a = swapped ? static_cast<const SurfaceDef &>(t) : s;
+        const SurfaceDef &b = swapped ? static_cast<const SurfaceDef &>(s) : t;
+        ssi_test::expect_tangent_and_side_codes(r, a, b, p, d, CODE_OFFSET, signed_gap, normal_of);
       }
     }
     Point3 p;
