@@ -130,7 +130,7 @@ SurfaceIntersection *fit_lists(const ConeSphere &cs, const ConeDef *cone, const 
                                IntersectionPointNode *head1, IntersectionPointNode *head2, int sense1, int sense2,
                                const Point3 *point) {
   HeldList first(head1), second(head2 == head1 ? nullptr : head2);
-  // A ring whose second head lies on it is refined as two halves, and fitted once.
+  // A list (or ring) that runs into the second head is refined as two halves, and fitted once.
   bool one_ring = false;
   if (head2 != nullptr && head1 != nullptr) {
     for (const IntersectionPointNode *n = head1->next; n != nullptr && n != head1; n = n->next) {
@@ -443,53 +443,64 @@ SurfaceIntersection *loops_at_crossing(const ConeSphere &cs, const ConeDef *cone
                                        const Point3 *first, const Point3 *second) {
   UnitVector3 b1, b2;
   if (ssi_cone_sphere_node_directions(&h, cs.cone, cs.sphere, &b1, &b2) < 2) raise_error(MSG_SSI_DEGENERATE_BRANCHES);
-  // Of the four half-branches at h, a loop leaves along one that nA x nB a short way along it
-  // points onward, and comes back along its partner across the generator through h.
+  // The branch directions lie symmetric about the generator through h: the four half-branches are
+  // one pair per side of it and one pair per side of the circle round the axis there.
   UnitVector3 nc;
   cone->normal_at_point(&nc, &h, nullptr);
-  Vector3 generator, w;
+  Vector3 generator, w, round;
   UnitVector3 along;
   vec3_normalise(along, vec3_cross(generator, vec3_cross(w, nc, cs.axis()), nc));
-  const double step = 1e-4 * std::fabs(cs.sphere->radius);
-  const auto leaves = [&](const Vector3 &e) {
-    Point3 ahead;
-    Vector3 shift;
-    point3_add_vec(ahead, h, vec3_scale(shift, step, e));
-    return vec3_dot(tangent_at(cone, cs.sphere, ahead), e) > 0.0;
-  };
-  // The partner of a half-branch: its mirror image across the generator's line in the tangent plane.
-  const auto partner = [&](const Vector3 &e) {
+  vec3_cross(round, along, nc);
+  const auto mirror = [](const Vector3 &e, const Vector3 &direction) {
     Vector3 out, part;
-    vec3_scale(part, 2.0 * vec3_dot(e, along), along);
-    return vec3_sub(out, part, e);
+    vec3_scale(part, 2.0 * vec3_dot(e, direction) / vec3_dot(direction, direction), direction);
+    return vec3_sub(out, e, part);
   };
   Vector3 e1 = b1, e2 = b2;
-  // The half-branches on one side of the generator, one per loop.
-  if (vec3_dot(e1, vec3_cross(w, along, nc)) < 0.0) vec3_neg(e1, e1);
-  if (vec3_dot(e2, vec3_cross(w, along, nc)) < 0.0) vec3_neg(e2, e2);
-  if (first != nullptr && second != nullptr) {
-    Vector3 v1, v2;
-    point3_diff(v1, *first, h);
-    point3_diff(v2, *second, h);
-    if (vec3_dot(e1, v1) - vec3_dot(e2, v1) < vec3_dot(e1, v2) - vec3_dot(e2, v2)) std::swap(first, second);
+  const bool through_points = first != nullptr && second != nullptr;
+  if (through_points) {
+    // Each loop keeps to one side of the generator, through the crossing on that side, leaving h
+    // on one side of the circle round the axis and coming back on the other.
+    if (vec3_dot(e1, round) < 0.0) vec3_neg(e1, e1);
+    vec3_neg(e2, e1);
+    Vector3 v;
+    if (vec3_dot(point3_diff(v, *first, h), round) < 0.0) std::swap(first, second);
+  } else {
+    // Each loop keeps to one side of the circle round the axis and crosses the generator.
+    if (vec3_dot(e1, round) < 0.0) vec3_neg(e1, e1);
+    if (vec3_dot(e2, round) < 0.0) vec3_neg(e2, e2);
   }
-  IntersectionPointNode *heads[2];
+  const double step = 1e-4 * std::fabs(cs.sphere->radius);
+  IntersectionPointNode *heads[2], *turns[2] = {nullptr, nullptr};
   int senses[2];
   const Vector3 *es[2] = {&e1, &e2};
   const Point3 *through[2] = {first, second};
   for (int k = 0; k < 2; ++k) {
-    Vector3 leave = *es[k], arrive = partner(*es[k]);
-    if (!leaves(leave)) std::swap(leave, arrive);
+    Vector3 leave = *es[k], arrive = mirror(*es[k], through_points ? static_cast<Vector3>(along) : round);
+    bool leaves;
+    if (through_points) {
+      // The loop runs through its crossing from the half it left h by to the other.
+      leaves = vec3_dot(leave, along) * vec3_dot(tangent_at(cone, cs.sphere, *through[k]), along) < 0.0;
+    } else {
+      // nA x nB a short way along the half-branch points onward.
+      Point3 ahead;
+      Vector3 shift;
+      point3_add_vec(ahead, h, vec3_scale(shift, step, leave));
+      leaves = vec3_dot(tangent_at(cone, cs.sphere, ahead), leave) > 0.0;
+    }
+    if (!leaves) std::swap(leave, arrive);
     vec3_neg(arrive, arrive);
     IntersectionPointNode *head = new IntersectionPointNode(nullptr, h, &leave);
     IntersectionPointNode *last = head;
-    if (through[k] != nullptr) last = last->next = node_at(cone, cs.sphere, *through[k]);
+    // Through a crossing on the outline the cone's parameter turns: the list runs on from there
+    // as a second list of the other sense.
+    if (through[k] != nullptr) last = turns[k] = last->next = node_at(cone, cs.sphere, *through[k]);
     last->next = new IntersectionPointNode(nullptr, h, &arrive);
     heads[k] = head;
     senses[k] = node_sense(cone, *head);
   }
-  SsiRecordList result(fit_lists(cs, cone, cs.sphere, heads[0], nullptr, senses[0], 1 - senses[0], &h));
-  result.append(fit_lists(cs, cone, cs.sphere, heads[1], nullptr, senses[1], 1 - senses[1], &h));
+  SsiRecordList result(fit_lists(cs, cone, cs.sphere, heads[0], turns[0], senses[0], 1 - senses[0], &h));
+  result.append(fit_lists(cs, cone, cs.sphere, heads[1], turns[1], senses[1], 1 - senses[1], &h));
   return result.release();
 }
 

@@ -495,3 +495,54 @@ TEST(SsiConeSphere, SpheresTouchingACylinderAtOnePoint) {
     }
   }
 }
+
+// An elliptic cylinder x^2/4 + y^2 = 1 and the unit sphere about (1, 0, 0), which touches it at
+// (2, 0, 0), less curved than it round the axis, and crosses its outline at (2/3, +-sqrt(8)/3, 0):
+// the curve crosses itself at the touching point in two loops, one through each crossing.
+TEST(SsiConeSphere, EllipticCylinderTouchedBesideTwoCrossings) {
+  const Point3 origin(0, 0, 0), centre(1, 0, 0), touch(2, 0, 0);
+  const UnitVector3 z(Vector3(0, 0, 1));
+  const Vector3 major(2, 0, 0);
+  const ConeDef cylinder(&origin, &z, &major, 0.5, 0.0, 0.0, 1.0);
+  const SphereDef s(&centre, 1.0);
+  const double root8 = std::sqrt(8.0) / 3.0;
+  const Point3 crossings[] = {{2.0 / 3.0, root8, 0}, {2.0 / 3.0, -root8, 0}};
+  // Distance from the cylinder to first order: the implicit value over its gradient's length.
+  const auto cylinder_gap = [](const Point3 &p) {
+    return std::fabs(p.x * p.x / 4 + p.y * p.y - 1) / std::hypot(p.x / 2, 2 * p.y);
+  };
+  for (int swapped = 0; swapped < 2; ++swapped) {
+    SCOPED_TRACE(swapped);
+    Owned result(ssi_cone_sphere(&cylinder, &s, swapped, nullptr));
+    const std::vector<SurfaceIntersection *> list = ssi_test::records(result.list);
+    ASSERT_EQ(list.size(), 2u);
+    bool through[2] = {false, false};
+    for (const SurfaceIntersection *r : list) {
+      ASSERT_NE(r->curve, nullptr);
+      ASSERT_NE(r->start, nullptr);
+      EXPECT_EQ(r->start, r->end);
+      EXPECT_LT(distance(r->start->position, touch), 1e-9);
+      const Interval range = record_range(r);
+      for (int i = 0; i <= 200; ++i) {
+        Point3 p;
+        r->curve->point_at(&p, range.low + (range.high - range.low) * i / 200, 0, 1);
+        ASSERT_LE(sphere_gap(s, p), 1e-5);
+        ASSERT_LE(cylinder_gap(p), 1e-5);
+        for (int k = 0; k < 2; ++k) through[k] = through[k] || distance(p, crossings[k]) < 0.02;
+        Vector3 d, cross;
+        r->curve->derivative_at(&d, range.low + (range.high - range.low) * i / 200, 0, 1);
+        const Vector3 nc = normal_of(cylinder, p), ns = normal_of(s, p);
+        if (swapped) {
+          vec3_cross(cross, ns, nc);
+        } else {
+          vec3_cross(cross, nc, ns);
+        }
+        if (vec3_length(cross) > 1e-2) {
+          ASSERT_GT(vec3_dot(cross, d), 0.0);
+        }
+      }
+    }
+    EXPECT_TRUE(through[0]);
+    EXPECT_TRUE(through[1]);
+  }
+}
