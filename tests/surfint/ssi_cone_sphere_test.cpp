@@ -546,3 +546,71 @@ TEST(SsiConeSphere, EllipticCylinderTouchedBesideTwoCrossings) {
     EXPECT_TRUE(through[1]);
   }
 }
+
+// Spheres about the axis of the elliptic cylinder x^2/4 + y^2 = 1 touch it at two points: the
+// unit sphere at (0, +-1, 0) from inside, in isolated points; the sphere of radius 2 at (+-2, 0, 0),
+// less curved than the cylinder there, in the two circles of the planes z = +-sqrt(3) y, each of
+// two arcs between the touching points.
+TEST(SsiConeSphere, EllipticCylinderTouchedAtTwoPoints) {
+  const Point3 origin(0, 0, 0);
+  const UnitVector3 z(Vector3(0, 0, 1));
+  const Vector3 major(2, 0, 0);
+  const ConeDef cylinder(&origin, &z, &major, 0.5, 0.0, 0.0, 1.0);
+  for (int swapped = 0; swapped < 2; ++swapped) {
+    SCOPED_TRACE(swapped);
+    {
+      const SphereDef unit(&origin, 1.0);
+      Owned result(ssi_cone_sphere(&cylinder, &unit, swapped, nullptr));
+      const std::vector<SurfaceIntersection *> list = ssi_test::records(result.list);
+      ASSERT_EQ(list.size(), 2u);
+      for (const SurfaceIntersection *r : list) {
+        ASSERT_EQ(r->curve, nullptr);
+        EXPECT_NEAR(std::fabs(r->start->position.y), 1.0, 1e-9);
+        EXPECT_NEAR(r->start->position.x, 0.0, 1e-9);
+        // The sphere lies inside the cylinder, the cylinder outside the sphere; both normals out.
+        EXPECT_EQ(r->kind, SSI_SAME_NORMALS);
+        EXPECT_EQ(r->relation[0][swapped], REL_IN_FRONT);
+        EXPECT_EQ(r->relation[0][1 - swapped], REL_BEHIND);
+      }
+    }
+    const SphereDef big(&origin, 2.0);
+    Owned result(ssi_cone_sphere(&cylinder, &big, swapped, nullptr));
+    const std::vector<SurfaceIntersection *> list = ssi_test::records(result.list);
+    ASSERT_EQ(list.size(), 4u);
+    int planes[2] = {0, 0};
+    for (const SurfaceIntersection *r : list) {
+      const auto *circle = dynamic_cast<const EllipseDef *>(r->curve);
+      ASSERT_NE(circle, nullptr);
+      EXPECT_LT(distance(circle->centre, origin), 1e-9);
+      EXPECT_NEAR(vec3_length(circle->major_axis), 2.0, 1e-9);
+      // The normal of z = +-sqrt(3) y is (0, -+sqrt(3), 1) / 2.
+      EXPECT_NEAR(circle->normal.x, 0.0, 1e-9);
+      EXPECT_NEAR(std::fabs(circle->normal.z), 0.5, 1e-9);
+      ++planes[circle->normal.y * circle->normal.z < 0.0 ? 0 : 1];
+      ASSERT_NE(r->start, nullptr);
+      ASSERT_NE(r->end, nullptr);
+      EXPECT_NEAR(std::fabs(r->start->position.x), 2.0, 1e-9);
+      EXPECT_NEAR(r->start->position.x, -r->end->position.x, 1e-9);
+      const Interval range = record_range(r);
+      for (int i = 0; i <= 50; ++i) {
+        Point3 p;
+        Vector3 d, cross;
+        const double t = range.low + (range.high - range.low) * i / 50;
+        r->curve->point_at(&p, t, 0, 1);
+        r->curve->derivative_at(&d, t, 0, 1);
+        EXPECT_NEAR(p.x * p.x / 4 + p.y * p.y, 1.0, 1e-9);
+        const Vector3 nc = normal_of(cylinder, p), ns = normal_of(big, p);
+        if (swapped) {
+          vec3_cross(cross, ns, nc);
+        } else {
+          vec3_cross(cross, nc, ns);
+        }
+        if (vec3_length(cross) > 1e-2) {
+          EXPECT_GT(vec3_dot(cross, d), 0.0);
+        }
+      }
+    }
+    EXPECT_EQ(planes[0], 2);
+    EXPECT_EQ(planes[1], 2);
+  }
+}
