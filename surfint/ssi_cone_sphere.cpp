@@ -298,11 +298,11 @@ SurfaceIntersection *apex_on(const ConeSphere &cs, SurfaceIntersection *r) {
   for (const SurfaceIntersection *line = lines.head; line != nullptr; line = line->next) {
     const auto *l = dynamic_cast<const LineDef *>(line->curve);
     if (l == nullptr) continue;
-    Vector3 d = l->direction;
+    const Vector3 d = l->direction;
     Vector3 from_apex;
-    point3_diff(from_apex, l->root, v);
     // Which end of the line is at the apex decides whether it leaves or arrives there.
-    const bool starts_at_apex = line->start != nullptr && vec3_length(point3_diff(from_apex, line->start->position, v)) < g_resolution;
+    const bool starts_at_apex =
+        line->start != nullptr && vec3_length(point3_diff(from_apex, line->start->position, v)) < g_resolution;
     if (starts_at_apex && !has_leaving) {
       leaving = d;
       has_leaving = true;
