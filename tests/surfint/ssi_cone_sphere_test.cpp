@@ -431,6 +431,13 @@ TEST(SsiConeSphere, SeededGeneralPositionsAtSeveralTolerances) {
     }
     SCOPED_TRACE(testing::Message() << "pair " << i);
     expect_swap_symmetric(cone, s);
+    // The sphere reversed: the same curves, as many records.
+    const SphereDef reversed(&centre, -radius);
+    Owned forward(ssi_cone_sphere(&cone, &s, 0, nullptr)), backward(ssi_cone_sphere(&cone, &reversed, 0, nullptr));
+    EXPECT_EQ(ssi_test::records(forward.list).size(), ssi_test::records(backward.list).size());
+    const std::vector<Point3> p0 = record_points(forward.list, 400), p1 = record_points(backward.list, 400);
+    for (const Point3 &p : p0) ASSERT_LT(nearest(p1, p), 0.05);
+    for (const Point3 &p : p1) ASSERT_LT(nearest(p0, p), 0.05);
   }
 }
 

@@ -587,6 +587,13 @@ TEST(SsiSphereTorus, SeededGeneralPositionsAtSeveralTolerances) {
     }
     SCOPED_TRACE(testing::Message() << "pair " << i);
     expect_general_swap(s, t);
+    // The sphere reversed: the same curves, as many records.
+    const SphereDef reversed(&centre, -radius);
+    Owned forward(ssi_sphere_torus(&s, &t, 0, nullptr)), backward(ssi_sphere_torus(&reversed, &t, 0, nullptr));
+    EXPECT_EQ(ssi_test::records(forward.list).size(), ssi_test::records(backward.list).size());
+    const std::vector<Point3> p0 = record_points(forward.list, 400), p1 = record_points(backward.list, 400);
+    for (const Point3 &p : p0) ASSERT_LT(nearest(p1, p), 0.05);
+    for (const Point3 &p : p1) ASSERT_LT(nearest(p0, p), 0.05);
   }
 }
 
