@@ -364,21 +364,6 @@ SurfaceIntersection *four_hits(const PlaneTorus &pt, const IntersectionPoint *h1
   return fit_both(pt, lists, 1, y ? 0 : 1, y, nullptr);
 }
 
-// Drops every hit within g_resolution of the one kept before it: a near-tangency reports one
-// meeting more than once.
-void merge_close_hits(IntersectionPoint *head) {
-  for (IntersectionPoint *kept = head; kept != nullptr; kept = kept->next) {
-    while (kept->next != nullptr) {
-      Vector3 gap;
-      if (vec3_length(point3_diff(gap, kept->next->position, kept->position)) >= g_resolution) break;
-      IntersectionPoint *duplicate = kept->next;
-      kept->next = duplicate->next;
-      if (touching(duplicate) && !touching(kept)) kept->relation_before = duplicate->relation_before;
-      delete duplicate;
-    }
-  }
-}
-
 SurfaceIntersection *general(PlaneTorus &pt) {
   const UnitVector3 &n = pt.plane->normal;
   const UnitVector3 &axis = pt.torus->axis;
@@ -401,7 +386,7 @@ SurfaceIntersection *general(PlaneTorus &pt) {
                  foot.z, steepest.x, steepest.y, steepest.z);
   }
   CsiHitList hits(g_csi_intersect(&line, pt.torus, &bounds, nullptr));
-  merge_close_hits(hits.head);
+  csi_merge_close_hits(hits.head, false);
   const int count = hits.count();
   if (count > MAX_HITS) raise_error(MSG_SSI_DEGENERATE_BRANCHES);
   const IntersectionPoint *h[MAX_HITS] = {};

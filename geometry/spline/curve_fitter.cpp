@@ -110,6 +110,19 @@ bool CurveFitter::refine(Node *node, const Vector3 &travel) {
   return true;
 }
 
+bool CurveFitter::lies_on_every_surface(const Point3 &p) const {
+  int surfaces_met = 0;
+  for (int s = 0; s < surface_count_; ++s) {
+    const SurfaceDef *surface = surfaces[s].surface;
+    if (surface == nullptr) continue;
+    Point3 foot;
+    surface->project_point(&p, &foot, nullptr, nullptr, nullptr, nullptr);
+    if (!(distance(p, foot) <= asked_tolerance_)) return false;
+    ++surfaces_met;
+  }
+  return surfaces_met > 0;
+}
+
 void CurveFitter::set_derivatives() {
   const int m = static_cast<int>(nodes_.size());
   const bool ring = closed_ && std::none_of(nodes_.begin(), nodes_.end(),
@@ -264,7 +277,11 @@ void CurveFitter::fit(const Box3 *box) {
       }
       if (!given.empty()) unwrap(s, &node.uv[s], given.back().uv[s]);
     }
-    settled.push_back(refine(&node, travel));
+    bool settles = refine(&node, travel);
+    // At an end of an open run the surfaces may touch (or one be singular), so the sample cannot
+    // settle though the point given lies on every surface: kept as given, so the curve reaches it.
+    if (!settles && !closed_ && (i == 0 || i + 1 == count_)) settles = lies_on_every_surface(node.point.position);
+    settled.push_back(settles);
     given.push_back(node);
   }
   // A ring ends on its first sample, one turn on.
@@ -320,6 +337,13 @@ void CurveFitter::fit(const Box3 *box) {
     for (std::size_t i = 0; i + 1 < nodes_.size(); ++i) {
       Node &left = nodes_[i];
       if (left.break_after || left.checked) continue;
+      // A span shorter than the resolution is not split again: where the curve runs through a
+      // parametric pole of a surface its parameter curve jumps, and halving would never settle.
+      if (distance(left.point.position, nodes_[i + 1].point.position) < g_resolution) {
+        left.checked = true;
+        left.deviation = 0.0;
+        continue;
+      }
       Node mid{};
       mid.t = 0.5 * (left.t + nodes_[i + 1].t);
       Vector3 travel;

@@ -107,6 +107,8 @@ class CurveFitter {
   };
 
   bool refine(Node *node, const Vector3 &travel);
+  // Whether p lies within the asked tolerance of every surface of the fit (and there is one).
+  bool lies_on_every_surface(const Point3 &p) const;
   bool close_in(int span, double target, bool forward, Node *found);
   void close_in_on_breaks();
   void unwrap(int surface, Param2 *uv, const Param2 &near) const;

@@ -360,8 +360,16 @@ TEST(SsiPlaneTorus, PlanesTangentOnTheSaddleGiveTwoLoopsThroughTheTouchingPoint)
         ASSERT_NE(r->start, nullptr);
         EXPECT_EQ(r->start, r->end);
         EXPECT_LT(distance(r->start->position, at), 1e-9);
+        // The fitted curve itself reaches the touching point at both ends.
+        const Interval range = record_range(r);
+        Point3 first, last;
+        r->curve->point_at(&first, range.low, 0, 1);
+        r->curve->point_at(&last, range.high, 0, 1);
+        EXPECT_LT(distance(first, at), 1e-6);
+        EXPECT_LT(distance(last, at), 1e-6);
       }
       expect_on_both_and_oriented(result.list, plane, torus, swapped, g_fit_tolerance);
+      expect_no_branch_missing(result.list, plane, torus);
     }
   }
 }

@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <vector>
 
 #include "geometry/curves/curve_def.h"
+#include "geometry/curves/ellipse_def.h"
 #include "geometry/surfaces/plane_def.h"
 #include "geometry/surfaces/sphere_def.h"
 #include "geometry/surfaces/torus_def.h"
@@ -16,8 +18,10 @@
 #include "runtime/message_codes.h"
 #include "runtime/tolerance.h"
 #include "surfint/ssi_pair_routines.h"
+#include "tests/support/point_distance.h"
 #include "tests/support/raised_code.h"
 #include "tests/support/sanitized_build.h"
+#include "tests/surfint/ssi_record_checks.h"
 
 namespace {
 
@@ -28,6 +32,22 @@ struct Owned {
   Owned(const Owned &) = delete;
   Owned &operator=(const Owned &) = delete;
 };
+
+// Signed distance (positive on the normal's side) and normal by the surface's foot point: what the
+// side codes of a crossing curve are checked against.
+double signed_gap(const SurfaceDef &surface, const Point3 &x) {
+  Point3 foot;
+  UnitVector3 n;
+  surface.project_point(&x, &foot, &n, nullptr, nullptr, nullptr);
+  Vector3 v;
+  return vec3_dot(point3_diff(v, x, foot), n);
+}
+constexpr double CODE_OFFSET = 1e-3;
+Vector3 normal_of(const SurfaceDef &surface, const Point3 &x) {
+  UnitVector3 n;
+  surface.normal_at_point(&n, &x, nullptr);
+  return n;
+}
 
 double torus_gap(const TorusDef &t, const Point3 &p) {
   Vector3 v;
@@ -42,15 +62,16 @@ double sphere_gap(const SphereDef &s, const Point3 &p) {
   return std::fabs(vec3_length(point3_diff(v, p, s.centre)) - std::fabs(s.radius));
 }
 
+// The parameters a record covers: from its start and to its end point where it has them, else
+// the curve's own ends.
 Interval record_range(const SurfaceIntersection *r) {
-  if (r->start == nullptr) {
-    Interval range;
-    r->curve->param_range(&range, nullptr);
-    return range;
-  }
-  double end = r->end_param;
-  if (r->curve->period() > 0.0 && end <= r->start_param) end += r->curve->period();
-  return Interval(r->start_param, end);
+  Interval range;
+  r->curve->param_range(&range, nullptr);
+  if (r->start == nullptr && r->end == nullptr) return range;
+  const double start = r->start != nullptr ? r->start_param : range.low;
+  double end = r->end != nullptr ? r->end_param : range.high;
+  if (r->curve->period() > 0.0 && end <= start) end += r->curve->period();
+  return Interval(start, end);
 }
 
 // An expected circle by centre and radius (radius 0: a point record), and whether it is a contact.
@@ -265,9 +286,202 @@ TEST(SsiSphereTorus, SpheresCentredOnTheSpine) {
   }
 }
 
-// Off the axis and the spine only plain misses are answered; a sphere that may cut the torus must
-// not be answered as a miss.
-TEST(SsiSphereTorus, OffTheAxisPlainMissesAreNullAndTheRestRaise2001) {
+namespace {
+
+// Spheres off the axis and the spine: every crossing count of the meridian great circle.
+struct GeneralCase {
+  const char *name;
+  double major, minor;
+  Point3 centre;
+  double radius;
+  int records;       // expected number of records (-1: not checked)
+  bool point_record; // the result is a single touching point
+};
+
+// The sampled points of every curve and the positions of point records.
+std::vector<Point3> record_points(const SurfaceIntersection *list, int samples) {
+  std::vector<Point3> points;
+  for (const SurfaceIntersection *r = list; r != nullptr; r = r->next) {
+    if (r->curve == nullptr) {
+      if (r->start != nullptr) points.push_back(r->start->position);
+      continue;
+    }
+    const Interval range = record_range(r);
+    for (int k = 0; k <= samples; ++k) {
+      Point3 p;
+      r->curve->point_at(&p, range.low + (range.high - range.low) * k / samples, 0, 1);
+      points.push_back(p);
+    }
+  }
+  return points;
+}
+
+double nearest(const std::vector<Point3> &points, const Point3 &p) {
+  double best = 1e300;
+  for (const Point3 &q : points) {
+    Vector3 w;
+    best = std::fmin(best, vec3_length(point3_diff(w, p, q)));
+  }
+  return best;
+}
+
+// Every curve sample on both surfaces within tol, crossing curves along nA x nB away from the
+// touching points, and a returned curve between every two neighbours of a dense grid on the
+// torus that lie on opposite sides of the sphere: no branch is missing.
+void expect_general_records(const SurfaceIntersection *list, const SphereDef &s, const TorusDef &t, int swapped,
+                            double tol) {
+  const int samples = sanitized_sample_count(200);
+  for (const SurfaceIntersection *r = list; r != nullptr; r = r->next) {
+    if (r->curve == nullptr) continue;
+    const Interval range = record_range(r);
+    for (int k = 0; k <= samples; ++k) {
+      const double u = range.low + (range.high - range.low) * k / samples;
+      Point3 p;
+      r->curve->point_at(&p, u, 0, 1);
+      ASSERT_LE(sphere_gap(s, p), tol) << "u " << u;
+      ASSERT_LE(torus_gap(t, p), tol) << "u " << u;
+      Vector3 d, cross;
+      r->curve->derivative_at(&d, u, 0, 1);
+      UnitVector3 ns, nt;
+      s.normal_at_point(&ns, &p, nullptr);
+      t.normal_at_point(&nt, &p, nullptr);
+      if (swapped) {
+        vec3_cross(cross, nt, ns);
+      } else {
+        vec3_cross(cross, ns, nt);
+      }
+      if (vec3_length(cross) > 1e-2) {
+        ASSERT_GT(vec3_dot(cross, d), 0.0) << "u " << u;
+      }
+      // Away from touching points the side codes of a crossing curve match points offset well
+      // beyond the tolerance.
+      if (r->kind == SSI_ORDINARY && vec3_length(cross) > 0.3 && k % 20 == 10 && 10 * tol <= CODE_OFFSET) {
+        const SurfaceDef &a = swapped ? static_cast<const SurfaceDef &>(t) : s;
+        const SurfaceDef &b = swapped ? static_cast<const SurfaceDef &>(s) : t;
+        ssi_test::expect_tangent_and_side_codes(r, a, b, p, d, CODE_OFFSET, signed_gap, normal_of);
+      }
+    }
+    Point3 p;
+    if (r->start != nullptr) {
+      r->curve->point_at(&p, range.low, 0, 1);
+      EXPECT_LE(distance(p, r->start->position), 10 * tol) << "curve start away from its end point";
+    }
+    if (r->end != nullptr) {
+      r->curve->point_at(&p, range.high, 0, 1);
+      EXPECT_LE(distance(p, r->end->position), 10 * tol) << "curve end away from its end point";
+    }
+  }
+  const std::vector<Point3> on_curves = record_points(list, 400);
+  Interval u_range, v_range;
+  t.u_range(&u_range, nullptr);
+  t.v_range(&v_range, nullptr);
+  const int n = sanitized_sample_count(150);
+  std::vector<Point3> grid((n + 1) * (n + 1));
+  for (int i = 0; i <= n; ++i) {
+    for (int j = 0; j <= n; ++j) {
+      const Param2 uv(u_range.low + (u_range.high - u_range.low) * i / n,
+                      v_range.low + (v_range.high - v_range.low) * j / n);
+      t.evaluate(&uv, &grid[i * (n + 1) + j], nullptr, nullptr);
+    }
+  }
+  // Where the sphere's side changes between neighbours of the grid a curve passes between them.
+  const auto side = [&](const Point3 &p) {
+    Vector3 w;
+    return vec3_length(point3_diff(w, p, s.centre)) > std::fabs(s.radius);
+  };
+  for (int i = 0; i <= n; ++i) {
+    for (int j = 0; j <= n; ++j) {
+      const Point3 &p = grid[i * (n + 1) + j];
+      for (const int next : {i < n ? (i + 1) * (n + 1) + j : -1, j < n ? i * (n + 1) + j + 1 : -1}) {
+        if (next < 0 || side(p) == side(grid[next])) continue;
+        const Point3 &q = grid[next];
+        const Point3 mid((p.x + q.x) / 2, (p.y + q.y) / 2, (p.z + q.z) / 2);
+        ASSERT_LT(nearest(on_curves, mid), distance(p, q) + 0.02)
+            << "torus point (" << p.x << ", " << p.y << ", " << p.z << ")";
+      }
+    }
+  }
+}
+
+// The pair in the other order gives the same geometry, the same kinds, and codes that swap
+// places on the records that are not crossing curves.
+void expect_general_swap(const SphereDef &s, const TorusDef &t) {
+  Owned first(ssi_sphere_torus(&s, &t, 0, nullptr));
+  Owned second(ssi_sphere_torus(&s, &t, 1, nullptr));
+  const std::vector<Point3> p0 = record_points(first.list, 50), p1 = record_points(second.list, 50);
+  for (const Point3 &p : p0) ASSERT_LT(nearest(p1, p), 0.05);
+  for (const Point3 &p : p1) ASSERT_LT(nearest(p0, p), 0.05);
+  int kinds[3][2] = {};
+  int swapped_codes = 0, codes = 0;
+  for (int k = 0; k < 2; ++k) {
+    for (const SurfaceIntersection *r = k == 0 ? first.list : second.list; r != nullptr; r = r->next) {
+      ++kinds[r->kind][k];
+      if (r->curve != nullptr && r->kind == SSI_ORDINARY) continue;
+      const int code = r->relation[0][0] * 10 + r->relation[0][1];
+      const int other = r->relation[0][1] * 10 + r->relation[0][0];
+      if (k == 0) codes += code;
+      else swapped_codes += other;
+    }
+  }
+  for (const auto &kind : kinds) EXPECT_EQ(kind[0], kind[1]);
+  EXPECT_EQ(codes, swapped_codes);
+}
+
+class FitToleranceScope {
+ public:
+  explicit FitToleranceScope(double tolerance) : saved_(g_fit_tolerance) { g_fit_tolerance = tolerance; }
+  ~FitToleranceScope() { g_fit_tolerance = saved_; }
+  FitToleranceScope(const FitToleranceScope &) = delete;
+  FitToleranceScope &operator=(const FitToleranceScope &) = delete;
+
+ private:
+  double saved_;
+};
+
+}  // namespace
+
+// One case per crossing count of the great circle in the meridian plane through the sphere's
+// centre, on ring and spindle tori.
+TEST(SsiSphereTorus, GeneralPositionsByCrossingCount) {
+  const GeneralCase cases[] = {
+      {"none: the sphere holds one tube circle", 3.0, 1.0, {3, 0, 0.2}, 1.5, 2, false},
+      {"one: touching the inner equator from the hole", 3.0, 1.0, {0.5, 0, 0}, 1.5, 1, true},
+      {"one: touching the outer equator from outside", 3.0, 1.0, {5.5, 0, 0}, 1.5, 1, true},
+      {"one: holding the tube, touching the inner equator", 3.0, 1.0, {3.5, 0, 0}, 1.5, 2, false},
+      {"two on one side: one loop", 3.0, 1.0, {3, 0, 0.5}, 1.2, 1, false},
+      {"two on one side, inward tube", 3.0, -1.0, {3.4, 0, -0.3}, 0.9, 1, false},
+      {"three: touching the inner equator, crossing the far tube", 3.0, 1.0, {-0.5, 0, 0}, 2.5, 2, false},
+      {"four: two loops round the axis", 3.0, 1.0, {0.5, 0, 0.3}, 3.0, 2, false},
+      {"four, inward sphere", 3.0, 1.0, {0.4, 0.2, -0.3}, -3.2, 2, false},
+      {"spindle: crossing beside the axis", 1.0, 2.0, {1.5, 0, 0.3}, 1.0, -1, false},
+      {"spindle: opposite sides", 1.0, 2.0, {0.3, 0, 1.0}, 2.5, -1, false},
+      {"spindle: through an apex", 1.0, 2.0, {1.5, 0, std::sqrt(3.0)}, 1.5, -1, false},
+  };
+  for (const GeneralCase &c : cases) {
+    SCOPED_TRACE(c.name);
+    const Point3 origin(0, 0, 0);
+    const TorusDef t(&origin, &Z, c.major, c.minor);
+    const SphereDef s(&c.centre, c.radius);
+    for (int swapped = 0; swapped < 2; ++swapped) {
+      SCOPED_TRACE(swapped);
+      Owned result(ssi_sphere_torus(&s, &t, swapped, nullptr));
+      const std::vector<SurfaceIntersection *> list = ssi_test::records(result.list);
+      if (c.records >= 0) {
+        EXPECT_EQ(static_cast<int>(list.size()), c.records);
+      }
+      if (c.point_record) {
+        ASSERT_EQ(list.size(), 1u);
+        EXPECT_EQ(list[0]->curve, nullptr);
+      }
+      expect_general_records(result.list, s, t, swapped, 10 * g_fit_tolerance);
+    }
+    expect_general_swap(s, t);
+  }
+}
+
+// Off the axis and the spine plain misses are null; a sphere just reaching the torus must not be
+// answered as a miss.
+TEST(SsiSphereTorus, OffTheAxisMissesAreNullAndNearMissesAreAnswered) {
   const Point3 origin(0, 0, 0);
   const TorusDef ring(&origin, &Z, 3.0, 1.0);
   const TorusDef spindle(&origin, &Z, 1.0, 2.0);
@@ -283,7 +497,8 @@ TEST(SsiSphereTorus, OffTheAxisPlainMissesAreNullAndTheRestRaise2001) {
       {"just reaching the outer equator", &ring, {5.5, 0, 0}, 1.5, false},
       {"inside the tube", &ring, {3.2, 0, 0.1}, 0.5, true},
       {"cutting the tube from inside", &ring, {3.2, 0, 0.1}, 1.0, false},
-      {"inside a spindle's tube but reaching its lemon", &spindle, {1.2, 0, 0}, 1.5, false},
+      // The tube stops at the axis: the part of its circle beyond it is no part of the surface.
+      {"inside a spindle's tube, across its lemon", &spindle, {1.2, 0, 0}, 1.5, true},
       {"holding the torus", &ring, {0.5, 0, 0}, 4.6, true},
       {"just holding the outer equator", &ring, {0.5, 0, 0}, 4.5, false},
   };
@@ -294,7 +509,119 @@ TEST(SsiSphereTorus, OffTheAxisPlainMissesAreNullAndTheRestRaise2001) {
       Owned result(ssi_sphere_torus(&s, c.torus, 0, nullptr));
       EXPECT_EQ(result.list, nullptr);
     } else {
-      EXPECT_EQ(raised_code([&] { ssi_sphere_torus(&s, c.torus, 0, nullptr); }), MSG_OPERATION_FAILED);
+      Owned result(ssi_sphere_torus(&s, c.torus, 0, nullptr));
+      EXPECT_NE(result.list, nullptr);
+      expect_general_records(result.list, s, *c.torus, 0, 10 * g_fit_tolerance);
+    }
+  }
+}
+
+// A sphere touching a ring torus at two points on opposite sides of the axis, centred at -rho E
+// with radius R, holds the two Villarceau circles through those points: four arcs of radius R
+// about its centre, in the two bitangent planes through E, sharing the touching points.
+TEST(SsiSphereTorus, BitangentSphereGivesTwoVillarceauCircles) {
+  const Point3 origin(0, 0, 0), centre(-1, 0, 0), near(2, 0, 0), far(-4, 0, 0);
+  const TorusDef t(&origin, &Z, 3.0, 1.0);
+  const SphereDef s(&centre, 3.0);
+  for (int swapped = 0; swapped < 2; ++swapped) {
+    SCOPED_TRACE(swapped);
+    Owned result(ssi_sphere_torus(&s, &t, swapped, nullptr));
+    const std::vector<SurfaceIntersection *> list = ssi_test::records(result.list);
+    ASSERT_EQ(list.size(), 4u);
+    int tilts[2] = {0, 0};
+    for (const SurfaceIntersection *r : list) {
+      const auto *circle = dynamic_cast<const EllipseDef *>(r->curve);
+      ASSERT_NE(circle, nullptr);
+      EXPECT_LT(distance(circle->centre, centre), 1e-9);
+      EXPECT_NEAR(vec3_length(circle->major_axis), 3.0, 1e-9);
+      // The bitangent planes contain E = x and lean by asin(rho / R) from the equator.
+      EXPECT_NEAR(circle->normal.x, 0.0, 1e-9);
+      EXPECT_NEAR(std::fabs(circle->normal.y), 1.0 / 3.0, 1e-9);
+      ++tilts[circle->normal.y * circle->normal.z > 0.0 ? 0 : 1];
+      ASSERT_NE(r->start, nullptr);
+      ASSERT_NE(r->end, nullptr);
+      const bool forward = distance(r->start->position, near) < 1e-9 && distance(r->end->position, far) < 1e-9;
+      const bool backward = distance(r->start->position, far) < 1e-9 && distance(r->end->position, near) < 1e-9;
+      EXPECT_TRUE(forward || backward);
+    }
+    EXPECT_EQ(tilts[0], 2);
+    EXPECT_EQ(tilts[1], 2);
+    // Both arcs of one circle together make it whole, and all four share the two end points.
+    EXPECT_EQ(list[0]->start == list[1]->start || list[0]->start == list[1]->end, true);
+    expect_general_records(result.list, s, t, swapped, 1e-9);
+  }
+  expect_general_swap(s, t);
+}
+
+// Seeded spheres about ring and spindle tori of either sense, at several fit tolerances: the
+// curves lie on both surfaces within the tolerance, run along nA x nB, miss no branch, and the
+// swapped pair gives the same geometry.
+TEST(SsiSphereTorus, SeededGeneralPositionsAtSeveralTolerances) {
+  std::mt19937 random(20261227);
+  std::uniform_real_distribution<double> unit(-1.0, 1.0);
+  const int pairs = sanitized_sample_count(30);
+  for (int i = 0; i < pairs; ++i) {
+    const bool spindle = i % 3 == 2;
+    const double major = 2.0 + 0.5 * unit(random);
+    const double minor = (spindle ? 1.3 : 0.45) * major * (1 + 0.2 * unit(random)) * (i % 2 == 0 ? 1 : -1);
+    const UnitVector3 axis_unit(Vector3(0.3 * unit(random), 0.3 * unit(random), 1.0));
+    const Vector3 axis = axis_unit;
+    const Point3 torus_centre(unit(random), unit(random), unit(random));
+    const TorusDef t(&torus_centre, &axis, major, minor);
+    const double reach = major + std::fabs(minor);
+    const Point3 centre(torus_centre.x + reach * unit(random), torus_centre.y + reach * unit(random),
+                        torus_centre.z + std::fabs(minor) * unit(random));
+    const double radius = (0.3 * std::fabs(minor) + 0.8 * reach * (1 + unit(random))) * (i % 4 < 2 ? 1 : -1);
+    const SphereDef s(&centre, radius);
+    for (const double tolerance : {1e-3, 1e-5, 1e-7}) {
+      const FitToleranceScope scope(tolerance);
+      for (int swapped = 0; swapped < 2; ++swapped) {
+        SCOPED_TRACE(testing::Message() << "pair " << i << " tolerance " << tolerance << " swapped " << swapped
+                                        << " torus " << torus_centre.x << " " << torus_centre.y << " "
+                                        << torus_centre.z << " axis " << axis.x << " " << axis.y << " " << axis.z
+                                        << " R " << major << " r " << minor << " sphere " << centre.x << " "
+                                        << centre.y << " " << centre.z << " radius " << radius);
+        Owned result(ssi_sphere_torus(&s, &t, swapped, nullptr));
+        expect_general_records(result.list, s, t, swapped, tolerance);
+      }
+    }
+    SCOPED_TRACE(testing::Message() << "pair " << i);
+    expect_general_swap(s, t);
+    // The sphere reversed: the same curves, as many records.
+    const SphereDef reversed(&centre, -radius);
+    Owned forward(ssi_sphere_torus(&s, &t, 0, nullptr)), backward(ssi_sphere_torus(&reversed, &t, 0, nullptr));
+    EXPECT_EQ(ssi_test::records(forward.list).size(), ssi_test::records(backward.list).size());
+    const std::vector<Point3> p0 = record_points(forward.list, 400), p1 = record_points(backward.list, 400);
+    for (const Point3 &p : p0) ASSERT_LT(nearest(p1, p), 0.05);
+    for (const Point3 &p : p1) ASSERT_LT(nearest(p0, p), 0.05);
+  }
+}
+
+// Spheres within a hair of touching: the great circle's double hit at the near-tangency counts
+// once, and the answer stays on both surfaces.
+TEST(SsiSphereTorus, NearTangentSpheresMergeDoubleHits) {
+  const Point3 origin(0, 0, 0);
+  const TorusDef t(&origin, &Z, 3.0, 1.0);
+  struct Case {
+    const char *name;
+    Point3 centre;
+    double radius;
+  };
+  for (const double gap : {-3e-9, 0.0, 3e-9}) {
+    const Case cases[] = {
+        {"the hole's sphere at the inner equator", {0.5, 0, 0}, 1.5 + gap},
+        {"holding the tube at the inner equator", {3.5, 0, 0}, 1.5 + gap},
+        {"outside the outer equator", {5.5, 0, 0}, 1.5 + gap},
+        {"touching inner equator, crossing the far tube", {-0.5, 0, 0}, 2.5 + gap},
+    };
+    for (const Case &c : cases) {
+      SCOPED_TRACE(testing::Message() << c.name << " gap " << gap);
+      const SphereDef s(&c.centre, c.radius);
+      for (int swapped = 0; swapped < 2; ++swapped) {
+        Owned result(ssi_sphere_torus(&s, &t, swapped, nullptr));
+        EXPECT_NE(result.list, nullptr);
+        expect_general_records(result.list, s, t, swapped, 10 * g_fit_tolerance);
+      }
     }
   }
 }

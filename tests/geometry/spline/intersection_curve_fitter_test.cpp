@@ -300,3 +300,75 @@ TEST(IntersectionCurveFitter, GivenParametersAndStartingPairsAreUsed) {
 }
 
 }  // namespace
+
+TEST(IntersectionCurveFitter, OpenListsReachEndsWhereTheSurfacesTouch) {
+  // Half of the ellipse x = z of the crossing cylinders, from one singular point to the other:
+  // the end samples cannot settle where the normals are parallel, yet the curve reaches them.
+  const ConeDef about_z =
+      spline_fixture::cylinder(Point3(0, 0, 0), UnitVector3(0, 0, 1), Vector3(1, 0, 0));
+  const ConeDef about_x =
+      spline_fixture::cylinder(Point3(0, 0, 0), UnitVector3(1, 0, 0), Vector3(0, 1, 0));
+  for (const double tolerance : {1e-3, 1e-6}) {
+    SCOPED_TRACE(tolerance);
+    Samples s = sample(
+        9, 0.0, k_pi, [](double a) { return Point3(std::sin(a), std::cos(a), std::sin(a)); },
+        [](double a) { return Vector3(std::cos(a), -std::sin(a), std::cos(a)); });
+    IntersectionCurveFitter fitter(&about_z, &about_x, 9, s.points.data(), s.directions.data(), tolerance, nullptr,
+                                   nullptr);
+    SplineCurveDef def = SplineCurveDef::from_source(&fitter, nullptr);
+    ASSERT_NE(def.implementation(), nullptr);
+    ASSERT_NE(fitter.piece_interval(0), nullptr);
+    EXPECT_EQ(fitter.piece_interval(1), nullptr);
+    Interval r;
+    def.param_range(&r, nullptr);
+    Point3 first, last;
+    def.point_at(&first, r.low, 0, 0);
+    def.point_at(&last, r.high, 0, 0);
+    EXPECT_LT(distance(first, Point3(0, 1, 0)), 1e-12);
+    EXPECT_LT(distance(last, Point3(0, -1, 0)), 1e-12);
+    for (int i = 1; i < 100; ++i) {
+      Point3 p;
+      def.point_at(&p, r.interpolate(i / 100.0), 0, 1);
+      EXPECT_LE(std::fabs(std::hypot(p.x, p.y) - 1.0), 2 * tolerance);
+      EXPECT_LE(std::fabs(std::hypot(p.y, p.z) - 1.0), 2 * tolerance);
+    }
+  }
+}
+
+TEST(IntersectionCurveFitter, ARingNearASpherePoleFitsInOnePiece) {
+  // Planes x = offset cut the unit sphere in circles through or close by its parametric poles,
+  // where the parameter curve on the sphere turns sharply or jumps: spans there stop halving at
+  // the resolution instead of shrinking to nothing.
+  const Point3 origin(0, 0, 0);
+  const SphereDef sphere(&origin, 1.0);
+  const Vector3 x(1, 0, 0);
+  for (const double offset : {0.0, 1e-2, 1e-4}) {
+    const Point3 root(offset, 0, 0);
+    const PlaneDef plane(&root, &x);
+    const double radius = std::sqrt(1.0 - offset * offset);
+    for (const double tolerance : {1e-3, 1e-5, 1e-7}) {
+      SCOPED_TRACE(testing::Message() << "offset " << offset << " tolerance " << tolerance);
+      Samples s = sample(
+          13, 0.0, 2 * k_pi, [&](double a) { return Point3(offset, radius * std::sin(a), radius * std::cos(a)); },
+          [](double a) { return Vector3(0, std::cos(a), -std::sin(a)); });
+      IntersectionCurveFitter fitter(&sphere, &plane, -13, s.points.data(), s.directions.data(), tolerance, nullptr,
+                                     nullptr);
+      SplineCurveDef def = SplineCurveDef::from_source(&fitter, nullptr);
+      ASSERT_NE(def.implementation(), nullptr);
+      ASSERT_NE(fitter.piece_interval(0), nullptr);
+      EXPECT_EQ(fitter.piece_interval(1), nullptr);
+      Interval r;
+      def.param_range(&r, nullptr);
+      for (int i = 0; i <= 200; ++i) {
+        Point3 p;
+        Vector3 d;
+        def.point_at(&p, r.interpolate(i / 200.0), 0, 1);
+        def.derivative_at(&d, r.interpolate(i / 200.0), 0, 1);
+        EXPECT_LE(std::fabs(std::hypot(std::hypot(p.x, p.y), p.z) - 1.0), 2 * tolerance);
+        EXPECT_LE(std::fabs(p.x - offset), 2 * tolerance);
+        // The curve keeps the samples' sense all round.
+        EXPECT_GT(d.y * p.z - d.z * p.y, 0.0);
+      }
+    }
+  }
+}
