@@ -131,11 +131,9 @@ void check_closing_join(HalfEdge **profile, const HalfEdge *first_path, const Ha
     unit3_transform(normal, half_edge_ellipse_normal(last_path), path_transform);
     const Vector3 axis = normal;
     sweep_check_axis(*profile, &centre, &axis);
-    if (closing != nullptr) {
-      *profile = after_closing(*profile, closing);
-      *ring = ring_count(*profile);
-      *swept_count = *ring - 1;
-    }
+    if (closing != nullptr) *profile = after_closing(*profile, closing);
+    *ring = ring_count(*profile);
+    *swept_count = *ring - (closing != nullptr ? 1 : 0);
   }
 }
 
@@ -277,11 +275,10 @@ int sweep_profile(HalfEdge *profile, int side, HalfEdge *path, const SurfaceDef 
         unit3_transform(normal, ellipse->normal, path_transform);
         const Vector3 axis = normal;
         sweep_check_axis(loop_profile, &centre, &axis);
-        if (closing != nullptr) {
-          loop_profile = after_closing(loop_profile, closing);
-          count = ring_count(loop_profile);
-          swept_count = count - 1;
-        }
+        // The check may cut chords into the ring where the profile touches the axis: count again.
+        if (closing != nullptr) loop_profile = after_closing(loop_profile, closing);
+        count = ring_count(loop_profile);
+        swept_count = count - (open ? 1 : 0);
       }
       if (sweep_segment(loop_profile, segment, path, const_cast<HalfEdge *>(last_path), &path_to_profile, count,
                         swept_count, end_clone.get(), path_closed ? 1 : 0, &next_profile, &edges, &vertices,

@@ -17,6 +17,7 @@
 #include "operations/loops_from_edges.h"
 #include "runtime/message_codes.h"
 #include "runtime/named_option.h"
+#include "runtime/tolerance.h"
 #include "sweep/sweep_driver.h"
 #include "tests/model/objects/model_step_fixture.h"
 #include "tests/operations/topology_construction_support.h"
@@ -251,6 +252,51 @@ TEST_F(SweepEntriesTest, TheMergeOptionOffMergesNothing) {
   ASSERT_EQ(sweep_about_axis(profile, &origin, &z, &half, &exact, nullptr, 0, 0), 1) << sweep_last_error();
   expect_valid(body);
   EXPECT_EQ(count_body(body).faces, 6);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SweepEntriesTest, ACircleTouchingTheAxisGetsAShortChordAndRevolvesIntoAHornTorus) {
+  struct Case {
+    const char *name;
+    double angle;
+    int faces;
+    int chords;  // left on the caps
+    double area;
+  };
+  const Case cases[] = {{"full turn", 2 * PI, 1, 0, 4 * PI * PI},
+                        {"half turn", PI, 3, 1, 2 * PI * PI + 2 * PI}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Body *body = nullptr;
+    HalfEdge *profile = committed([&] {
+      const Point3 centre(1, 0, 0), on_circle(2, 0, 0);
+      const Vector3 radial(1, 0, 0);
+      PointEntity *points[] = {new PointEntity(on_circle)};
+      CurveEntity *curves[] = {new EllipseCurve(&centre, &g_y_axis, &radial, 1.0)};
+      body = make_wire_body(nullptr, 1, 1, points, curves);
+      return body->first_wire->first_half_edge;
+    });
+    const Point3 origin(0, 0, 0);
+    const Vector3 z(0, 0, 1);
+    const int exact = 0;
+    ASSERT_EQ(sweep_about_axis(profile, &origin, &z, &c.angle, &exact, nullptr, 0, 0), 1) << sweep_last_error();
+    expect_valid(body, 0);
+    int chords = 0;
+    for (Edge *edge : count_body(body).edges) {
+      if (edge->curve->definition()->kind() != CURVE_LINE) continue;
+      ++chords;
+      const Point3 &a = edge->start_vertex->point->position, &b = edge->end_vertex->point->position;
+      EXPECT_LT(distance(a, b), 1e-3) << "a short chord where the circle touches the axis";
+      EXPECT_LT(std::hypot(a.x, a.y), g_resolution) << "it sweeps no face";
+    }
+    EXPECT_EQ(chords, c.chords);
+    // The two arcs' side faces lie on one torus and merge into one.
+    EXPECT_EQ(count_body(body).faces, c.faces);
+    EXPECT_NEAR(area_of(body), c.area, 1e-6);
+  }
 }
 
 }  // namespace
