@@ -15,5 +15,4 @@ SurfaceIntersection *pair_not_built() {
 }  // namespace
 
 SurfaceIntersection *ssi_cone_sphere(const ConeDef *, const SphereDef *, int, const Box3 *) { return pair_not_built(); }
-SurfaceIntersection *ssi_cone_torus(const ConeDef *, const TorusDef *, int, const Box3 *) { return pair_not_built(); }
 SurfaceIntersection *ssi_torus_torus(const TorusDef *, const TorusDef *, const Box3 *) { return pair_not_built(); }

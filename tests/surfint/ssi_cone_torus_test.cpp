@@ -1,0 +1,334 @@
+// Cone and torus on one axis in closed form. In a meridian plane the cone is a half line from its
+// apex and the tube a circle: the circles of the answer are where they meet, found here from that
+// quadratic, and every record must lie on both surfaces, cross along nA x nB, and carry the side
+// codes that points offset across it show. Reversing either surface or swapping the pair changes
+// only orientations and codes.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "geometry/curves/curve_def.h"
+#include "geometry/curves/ellipse_def.h"
+#include "geometry/surfaces/cone_def.h"
+#include "geometry/surfaces/plane_def.h"
+#include "geometry/surfaces/torus_def.h"
+#include "runtime/interval.h"
+#include "runtime/message_codes.h"
+#include "runtime/tolerance.h"
+#include "surfint/ssi_cone_torus.h"
+#include "surfint/ssi_pair_routines.h"
+#include "tests/support/cone_shapes.h"
+#include "tests/support/raised_code.h"
+#include "tests/support/sanitized_build.h"
+#include "tests/surfint/side_offsets.h"
+
+namespace {
+
+using cone_shapes::ConeShape;
+using cone_shapes::make_cone;
+using cone_shapes::PI;
+
+const int SAMPLES = sanitized_sample_count(64);
+const Vector3 Z(0, 0, 1), DOWN(0, 0, -1);
+
+struct Owned {
+  SurfaceIntersection *list;
+  explicit Owned(SurfaceIntersection *l) : list(l) {}
+  ~Owned() { lib_free_surface_intersections(&list); }
+  Owned(const Owned &) = delete;
+  Owned &operator=(const Owned &) = delete;
+};
+
+double torus_gap(const TorusDef &t, const Point3 &p) {
+  Vector3 v;
+  point3_diff(v, p, t.centre);
+  const double h = vec3_dot(v, t.axis);
+  const double radial = std::sqrt(std::fmax(vec3_dot(v, v) - h * h, 0.0));
+  return std::fabs(std::hypot(radial - t.major_radius, h) - std::fabs(t.minor_radius));
+}
+
+// Distance from the cone's nappe (circular, about its own axis), measured across the generator.
+double cone_gap(const ConeDef &c, const Point3 &p) {
+  Vector3 off, radial, along;
+  point3_diff(off, p, c.base.centre);
+  const double h = vec3_dot(off, c.base.normal);
+  vec3_sub(radial, off, vec3_scale(along, h, c.base.normal));
+  const double radius_here = vec3_length(c.base.major_axis) + c.sin_half_angle / c.cos_half_angle * h;
+  return std::fabs((vec3_length(radial) - radius_here) * c.cos_half_angle);
+}
+
+// The circles about the z axis (radius, height) where the half line of the cone's generator in
+// the meridian half plane x >= 0 meets the tube circle of the torus about the z axis through the
+// origin, with whether the line only touches it there. A radius of 0 is a point on the axis.
+struct Circle {
+  double radius, height;
+  bool touching;
+};
+
+std::vector<Circle> meridian_circles(const ConeShape &cone, double big_r, double rho) {
+  const double alpha = cone.half_angle_deg * PI / 180.0;
+  const double sign = cone.axis.z > 0 ? 1.0 : -1.0;
+  // The generator: from (x0, z0) along (gx, gz), t >= 0 (a cylinder: a whole vertical line).
+  const bool cylinder = cone.half_angle_deg == 0.0;
+  const double x0 = cylinder ? cone.radius : 0.0, z0 = cone.apex.z;
+  const double gx = cylinder ? 0.0 : std::sin(alpha), gz = cylinder ? 1.0 : sign * std::cos(alpha);
+  // |(x0 + t gx - R, z0 + t gz)|^2 = rho^2.
+  const double b = (x0 - big_r) * gx + z0 * gz;
+  const double c = (x0 - big_r) * (x0 - big_r) + z0 * z0 - rho * rho;
+  const double disc = b * b - c;
+  std::vector<Circle> out;
+  if (disc < -1e-12) return out;
+  const bool touching = std::fabs(disc) <= 1e-12;
+  const double root = std::sqrt(std::fmax(disc, 0.0));
+  for (const double t : touching ? std::vector<double>{-b} : std::vector<double>{-b - root, -b + root}) {
+    if (!cylinder && t < -1e-12) continue;
+    const double x = x0 + t * gx;
+    // The tube's arc beyond the axis belongs to the other side, which a torus reaching its axis
+    // does not have.
+    if (x < -1e-12) continue;
+    out.push_back({std::fmax(x, 0.0), z0 + t * gz, touching});
+  }
+  return out;
+}
+
+// Checks every record against the expected circles; surfaces in the caller's order.
+void expect_records(const SurfaceIntersection *list, const SurfaceDef &a, const SurfaceDef &b, const ConeDef &cone,
+                    const TorusDef &torus, const std::vector<Circle> &expected) {
+  std::vector<bool> found(expected.size(), false);
+  int records = 0;
+  for (const SurfaceIntersection *r = list; r != nullptr; r = r->next, ++records) {
+    Point3 centre;
+    double radius = 0.0;
+    if (r->curve == nullptr) {
+      ASSERT_NE(r->start, nullptr) << "a record neither curve nor point";
+      centre = r->start->position;
+    } else {
+      ASSERT_EQ(r->curve->kind(), CURVE_ELLIPSE);
+      const auto *e = static_cast<const EllipseDef *>(r->curve);
+      EXPECT_EQ(e->ratio, 1.0);
+      EXPECT_NEAR(std::fabs(vec3_dot(e->normal, Z)), 1.0, 1e-12);
+      centre = e->centre;
+      radius = vec3_length(e->major_axis);
+    }
+    EXPECT_NEAR(std::hypot(centre.x, centre.y), 0.0, 1e-12);
+    bool matched = false;
+    for (size_t i = 0; i < expected.size(); ++i) {
+      if (found[i] || std::fabs(expected[i].radius - radius) > 1e-9 || std::fabs(expected[i].height - centre.z) > 1e-9)
+        continue;
+      found[i] = matched = true;
+      const bool contact = r->kind != SSI_ORDINARY;
+      EXPECT_EQ(contact, expected[i].touching) << "radius " << radius;
+      break;
+    }
+    EXPECT_TRUE(matched) << "unexpected record: radius " << radius << " at height " << centre.z;
+    if (r->curve == nullptr) continue;
+    Interval range;
+    r->curve->param_range(&range, nullptr);
+    for (int i = 0; i < SAMPLES; ++i) {
+      Point3 p;
+      Vector3 d1, d2;
+      r->curve->evaluate(range.low + (range.high - range.low) * i / SAMPLES, &p, &d1, &d2, 0, 1);
+      EXPECT_LT(torus_gap(torus, p), 1e-9);
+      EXPECT_LT(cone_gap(cone, p), 1e-9);
+      const Vector3 na = ssi_test::normal_by_foot(a, p), nb = ssi_test::normal_by_foot(b, p);
+      Vector3 along;
+      vec3_cross(along, na, nb);
+      if (r->kind == SSI_ORDINARY) {
+        EXPECT_GT(vec3_dot(along, d1), 0.5 * vec3_length(along) * vec3_length(d1)) << "against nA x nB";
+      } else {
+        EXPECT_LT(vec3_length(along), 1e-6);
+        EXPECT_EQ(r->kind, vec3_dot(na, nb) > 0.0 ? SSI_SAME_NORMALS : SSI_OPPOSITE_NORMALS);
+      }
+      if (i % 16 == 0) ssi_test::expect_projected_side_codes(r, a, b, p, d1, 1e-3);
+    }
+    if (r->kind != SSI_ORDINARY) {
+      ASSERT_NE(r->contact_surface, nullptr);
+      ASSERT_EQ(r->contact_surface->kind(), SURF_PLANE);
+      const auto *plane = static_cast<const PlaneDef *>(r->contact_surface);
+      EXPECT_NEAR(std::fabs(plane->normal.z), 1.0, 1e-12);
+      EXPECT_NEAR(plane->root.z, centre.z, 1e-12);
+      for (const int code : r->contact_codes) EXPECT_TRUE(code == 1 || code == 2);
+    }
+  }
+  EXPECT_EQ(records, static_cast<int>(expected.size()));
+}
+
+struct CoaxialCase {
+  const char *name;
+  ConeShape cone;
+  double big_r, rho;
+  int circles;  // expected from the closed form, as a guard on the table
+};
+
+const double ROOT2 = std::sqrt(2.0);
+
+const CoaxialCase COAXIAL_CASES[] = {
+    {"45 degree cone crossing the tube twice", {{0, 0, -3}, Z, 45, 0}, 3, 1, 2},
+    {"cone opening downwards crossing the tube", {{0, 0, 4}, DOWN, 30, 0}, 3, 1, 2},
+    {"cone touching the tube from outside", {{0, 0, -3 + ROOT2}, Z, 45, 0}, 3, 1, 1},
+    {"cone touching the tube from inside", {{0, 0, -3 - ROOT2}, Z, 45, 0}, 3, 1, 1},
+    {"cone missing the tube", {{0, 0, 5}, Z, 45, 0}, 3, 1, 0},
+    {"wide cone holding the torus", {{0, 0, -10}, Z, 45, 0}, 3, 1, 0},
+    {"cylinder through the tube", {{0, 0, 0}, Z, 0, 3.5}, 3, 1, 2},
+    {"cylinder touching the tube from outside", {{0, 0, 0}, Z, 0, 2}, 3, 1, 1},
+    {"cylinder touching the tube from inside", {{0, 0, 0}, Z, 0, 4}, 3, 1, 1},
+    {"thin cylinder through the hole", {{0, 0, 0}, Z, 0, 1}, 3, 1, 0},
+    {"cone crossing a spindle torus", {{0, 0, -4}, Z, 30, 0}, 1, 2, 2},
+};
+
+void PrintTo(const CoaxialCase &c, std::ostream *os) { *os << c.name; }
+
+class ConeTorusCoaxial : public testing::TestWithParam<CoaxialCase> {};
+
+TEST_P(ConeTorusCoaxial, CirclesOfTheMeridianSectionOnBothSurfaces) {
+  const CoaxialCase &c = GetParam();
+  const std::vector<Circle> expected = meridian_circles(c.cone, c.big_r, c.rho);
+  ASSERT_EQ(static_cast<int>(expected.size()), c.circles);
+  const Point3 origin(0, 0, 0);
+  for (const bool reverse_cone : {false, true}) {
+    for (const double sense : {1.0, -1.0}) {
+      for (const int swapped : {0, 1}) {
+        SCOPED_TRACE(testing::Message() << (reverse_cone ? "reversed cone, " : "") << "minor radius " << sense * c.rho
+                                        << ", swapped " << swapped);
+        ConeDef cone = make_cone(c.cone);
+        if (reverse_cone) cone.reverse();
+        const TorusDef torus(&origin, &Z, c.big_r, sense * c.rho);
+        SurfaceIntersection *list = nullptr;
+        ASSERT_EQ(raised_code([&] { list = ssi_cone_torus(&cone, &torus, swapped, nullptr); }), 0);
+        Owned result(list);
+        if (swapped) {
+          expect_records(result.list, torus, cone, cone, torus, expected);
+        } else {
+          expect_records(result.list, cone, torus, cone, torus, expected);
+        }
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Positions, ConeTorusCoaxial, testing::ValuesIn(COAXIAL_CASES),
+                         [](const testing::TestParamInfo<CoaxialCase> &info) {
+                           std::string name = info.param.name;
+                           for (char &ch : name)
+                             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                           return name;
+                         });
+
+// The touching circle's contact codes go with the surfaces: swapping the pair exchanges them.
+TEST(ConeTorusCoaxialContact, SwappingExchangesTheContactCodes) {
+  const Point3 origin(0, 0, 0);
+  const TorusDef torus(&origin, &Z, 3.0, 1.0);
+  for (const double apex : {-3 + ROOT2, -3 - ROOT2}) {
+    SCOPED_TRACE(apex);
+    const ConeDef cone = make_cone({{0, 0, apex}, Z, 45, 0});
+    Owned ab(ssi_cone_torus(&cone, &torus, 0, nullptr)), ba(ssi_cone_torus(&cone, &torus, 1, nullptr));
+    ASSERT_NE(ab.list, nullptr);
+    ASSERT_NE(ba.list, nullptr);
+    EXPECT_EQ(ab.list->contact_codes[0], ba.list->contact_codes[1]);
+    EXPECT_EQ(ab.list->contact_codes[1], ba.list->contact_codes[0]);
+    EXPECT_EQ(ab.list->kind, ba.list->kind);
+  }
+}
+
+// A cone whose apex sits at a pole of a spindle torus (R = 1, rho = 2, poles at z = +-sqrt 3,
+// where the tube leaves the axis at 60 degrees): the circle through the pole is the pole itself,
+// found against the tangent cone there, and a cone wider than the tangent cone crosses the tube
+// once more, at the top of the tube (radius 1, height 2) for a half angle of 75 degrees.
+TEST(ConeTorusCoaxialPole, ApexAtAPoleGivesThePoleAndTheOtherCircle) {
+  const Point3 origin(0, 0, 0);
+  const double pole = std::sqrt(3.0);
+  struct Case {
+    const char *name;
+    ConeShape cone;
+  } cases[] = {
+      {"cone narrower than the tangent cone", {{0, 0, pole}, Z, 30, 0}},
+      {"cone wider than the tangent cone", {{0, 0, pole}, Z, 75, 0}},
+      {"cone into the spindle at the lower pole", {{0, 0, -pole}, Z, 45, 0}},
+  };
+  for (const Case &c : cases) {
+    for (const double sense : {1.0, -1.0}) {
+      for (const int swapped : {0, 1}) {
+        SCOPED_TRACE(testing::Message() << c.name << ", minor radius " << sense * 2 << ", swapped " << swapped);
+        const TorusDef torus(&origin, &Z, 1.0, 2.0 * sense);
+        const ConeDef cone = make_cone(c.cone);
+        SurfaceIntersection *list = nullptr;
+        ASSERT_EQ(raised_code([&] { list = ssi_cone_torus(&cone, &torus, swapped, nullptr); }), 0);
+        Owned result(list);
+        std::vector<Circle> expected = meridian_circles(c.cone, 1.0, 2.0);
+        int points = 0, curves = 0;
+        for (const SurfaceIntersection *r = result.list; r != nullptr; r = r->next) {
+          if (r->curve == nullptr) {
+            ++points;
+            ASSERT_NE(r->start, nullptr);
+            EXPECT_NEAR(r->start->position.z, c.cone.apex.z, 1e-12);
+            EXPECT_NEAR(std::hypot(r->start->position.x, r->start->position.y), 0.0, 1e-12);
+          } else {
+            ++curves;
+          }
+        }
+        EXPECT_EQ(points, 1);
+        EXPECT_EQ(curves, static_cast<int>(expected.size()) - 1);
+        if (swapped) {
+          expect_records(result.list, torus, cone, cone, torus, expected);
+        } else {
+          expect_records(result.list, cone, torus, cone, torus, expected);
+        }
+      }
+    }
+  }
+}
+
+// The local surfaces: the tangent plane away from the axis; at a pole the tangent cone, whose
+// generators leave the pole along the tube circle (at the angle atan(sqrt 3) for R = 1, rho = 2)
+// and whose normal is the torus's normal near the pole.
+TEST(ConeTorusLocalSurface, TangentPlaneOrTangentConeAtAPole) {
+  const Point3 origin(0, 0, 0);
+  for (const double sense : {1.0, -1.0}) {
+    SCOPED_TRACE(sense);
+    const TorusDef spindle(&origin, &Z, 1.0, 2.0 * sense);
+    const Point3 on_side(3, 0, 0);
+    SurfaceDef *plane = ssi_torus_local_surface(&spindle, on_side);
+    ASSERT_EQ(plane->kind(), SURF_PLANE);
+    EXPECT_NEAR(static_cast<PlaneDef *>(plane)->normal.x, sense, 1e-12);
+    delete plane;
+    for (const double z : {std::sqrt(3.0), -std::sqrt(3.0)}) {
+      const Point3 pole(0, 0, z);
+      SurfaceDef *local = ssi_torus_local_surface(&spindle, pole);
+      ASSERT_EQ(local->kind(), SURF_CONE);
+      const auto *cone = static_cast<const ConeDef *>(local);
+      Point3 apex;
+      cone->apex(&apex);
+      EXPECT_NEAR(apex.z, z, 1e-12);
+      // Near the pole on the tube circle, the torus and its tangent cone nearly agree, normals included.
+      const double t = 1e-4, zsign = z > 0 ? 1.0 : -1.0;
+      // The pole lies at 120 degrees about the tube centre (1, 0); the outer arc below that angle.
+      const double phi = 2 * PI / 3 - t;
+      const Point3 q(1 + 2 * std::cos(phi), 0, zsign * 2 * std::sin(phi));
+      EXPECT_LT(torus_gap(spindle, q), 1e-12);
+      Point3 foot;
+      UnitVector3 n_cone, n_torus;
+      cone->project_point(&q, &foot, &n_cone, nullptr, nullptr, nullptr);
+      spindle.normal_at_point(&n_torus, &q, nullptr);
+      Vector3 gap;
+      EXPECT_LT(vec3_length(point3_diff(gap, foot, q)), 1e-7);
+      EXPECT_GT(vec3_dot(n_cone, n_torus), 1.0 - 1e-6);
+      delete local;
+    }
+  }
+}
+
+// Every other position is marched, which is not built: the routine says so rather than answering
+// that the surfaces miss.
+TEST(ConeTorusGeneral, APositionOffTheAxisRaises2001) {
+  const Point3 origin(0, 0, 0);
+  const TorusDef torus(&origin, &Z, 3.0, 1.0);
+  const ConeDef tilted = make_cone({{3, 0, -2}, {0.1, 0, 1}, 20, 0});
+  EXPECT_EQ(raised_code([&] {
+              SurfaceIntersection *r = ssi_cone_torus(&tilted, &torus, 0, nullptr);
+              lib_free_surface_intersections(&r);
+            }),
+            MSG_OPERATION_FAILED);
+}
+
+}  // namespace
