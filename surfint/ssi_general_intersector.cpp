@@ -1,5 +1,7 @@
 #include "surfint/ssi_general_intersector.h"
 
+#include <memory>
+
 #include "geometry/curves/curve_def.h"
 #include "geometry/curves/param_curve_def.h"
 #include "geometry/curves/param_curve_impl.h"
@@ -8,7 +10,9 @@
 #include "runtime/message_codes.h"
 #include "runtime/named_option.h"
 #include "runtime/tolerance.h"
+#include "surfint/spline_surface_marcher.h"
 #include "surfint/ssi_second_intersector.h"
+#include "surfint/surface_pair_march_problem.h"
 
 // One translation unit defines all three, so they are constructed in this order at load and
 // destroyed (unlinked) in the reverse order at unload.
@@ -22,11 +26,24 @@ SurfaceIntersection *second_road(const SurfaceDef *a, const SurfaceDef *b, const
   return ssi_check_coincidence(ssi_add_end_points(ssi_second_intersector(a, b, box, g_fit_tolerance)));
 }
 
-// The marching road needs the surface-pair march problem and the spline marcher, which are not
-// built yet: it raises 2001, the work not done, rather than answering no intersection.
-SurfaceIntersection *march_road() {
-  raise_error(MSG_OPERATION_FAILED);
-  return nullptr;
+// The marcher over the surface-pair march problem of a and b (which: the active side, -1 both),
+// started from the hints (freed, each a seed on the active side); its list unchanged.
+SurfaceIntersection *march_road(const SurfaceDef *a, const SurfaceDef *b, int which, IntersectionPoint *hints,
+                                const Box3 *box) {
+  struct HintsHolder {
+    IntersectionPoint *list;
+    ~HintsHolder() { lib_free_intersection_points(list); }
+  } held{hints};
+  std::unique_ptr<SurfacePairMarchProblem> problem(new SurfacePairMarchProblem(a, b, which));
+  SurfaceMarcher *marcher = new SplineSurfaceMarcher(problem.get());
+  const int kind = which == 1 ? SSI_START_SEED_B : SSI_START_SEED_A;
+  while (IntersectionPoint *hint = held.list) {
+    held.list = hint->next;
+    MarchCurvePoint *item = marcher->add_start_point(&hint->position, &hint->surface_param, &hint->surface_param, kind);
+    delete hint;
+    if (item != nullptr && item->branches != nullptr) marcher->push_point(item->branches);
+  }
+  return marcher_run(problem.get(), box);
 }
 
 IntersectionEndPoint *held_end_point(const CurveDef *curve, double t) {
@@ -61,14 +78,15 @@ bool has_side_code(const SurfaceIntersection *record) {
 
 SurfaceIntersection *ssi_general_one_spline(const SurfaceDef *s, const SurfaceDef *q, int swapped,
                                             IntersectionPoint *hints, const Box3 *box) {
-  lib_free_intersection_points(hints);
   const SurfaceDef *a = swapped == 1 ? q : s;
   const SurfaceDef *b = swapped == 1 ? s : q;
-  return opt_ssi_analytic_second.is_on() ? second_road(a, b, box) : march_road();
+  if (!opt_ssi_analytic_second.is_on()) return march_road(a, b, swapped, hints, box);
+  lib_free_intersection_points(hints);
+  return second_road(a, b, box);
 }
 
 SurfaceIntersection *ssi_general_two_splines(const SurfaceDef *a, const SurfaceDef *b, const Box3 *box) {
-  return opt_ssi_spline_second.is_on() ? second_road(a, b, box) : march_road();
+  return opt_ssi_spline_second.is_on() ? second_road(a, b, box) : march_road(a, b, -1, nullptr, box);
 }
 
 SurfaceIntersection *ssi_add_end_points(SurfaceIntersection *list) {

@@ -1,8 +1,8 @@
 #pragma once
 // The general intersector of the surface pairs that involve a spline surface. Named options choose
 // the road: on (as registered at load), the second intersector, its result given end points and
-// tested for coincidence; off, the marcher over the surface-pair march problem, which is not built
-// yet: that road raises 2001 (the work not done). The options, registered in this order and
+// tested for coincidence; off, the spline marcher over the surface-pair march problem, whose list
+// is returned as it comes. The options, registered in this order and
 // removed in the reverse order at unload:
 //   "ssi_analytic_second" (boolean, 1)  a spline surface against an analytic one
 //   "ssi_spline_second"   (boolean, 1)  two spline surfaces
@@ -23,7 +23,7 @@ extern NamedOption opt_ssi_spline_second;
 extern NamedOption opt_march_start_step;
 
 // s the spline surface, q the other; swapped = 1 when s is the caller's B. Takes the hints over
-// (the march's seeds once it is built) and frees every one. The records are
+// (on the marching road the seeds on s, with only s's side active) and frees every one. The records are
 // for the caller's order; the caller trims them to the box.
 SurfaceIntersection *ssi_general_one_spline(const SurfaceDef *s, const SurfaceDef *q, int swapped,
                                             IntersectionPoint *hints, const Box3 *box);

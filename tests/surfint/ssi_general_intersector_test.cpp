@@ -117,8 +117,10 @@ TEST(SsiSplinePairs, DefaultRoadSphereAgainstAFlatPatchIsOneCircleInEitherOrder)
   }
 }
 
-// With its option off (or turned into an integer option) a pair goes to the marching road, which
-// is not built: it says so with 2001 instead of answering that the surfaces miss.
+// With its option off (or turned into an integer option) a pair goes to the marching road: the
+// curves it marches lie on both surfaces, its hints are freed, and the road applies neither end
+// points nor the coincidence test (a marched circle comes back closed, without end points, where
+// the default road cuts it into arcs that end at the patch's parameter curve ends).
 TEST(SsiSplinePairs, OptionsOffChooseTheMarchingRoad) {
   SpherePatch f;
   SplineSurfaceDef other(square_patch(1.5, 1, [](int i, int) { return 0.2 * i; }));
@@ -137,8 +139,16 @@ TEST(SsiSplinePairs, OptionsOffChooseTheMarchingRoad) {
     const int before = points_in_use();
     {
       OptionValue off(*c.option, c.value);
-      EXPECT_EQ(raised_code([&] { ssi_intersect(c.a, nullptr, nullptr, c.b, nullptr, nullptr, nullptr); }),
-                MSG_OPERATION_FAILED);
+      SurfaceIntersection *list = ssi_intersect(c.a, nullptr, nullptr, c.b, nullptr, nullptr, nullptr);
+      ASSERT_NE(list, nullptr);
+      for (const SurfaceIntersection *r = list; r != nullptr; r = r->next) {
+        spline_pair_fixture::expect_curve_on_both(r, *c.a, *c.b, 1e-4);
+        if (r->curve->period() != 0.0) {
+          EXPECT_EQ(r->start, nullptr);
+          EXPECT_EQ(r->end, nullptr);
+        }
+      }
+      lib_free_surface_intersections(&list);
     }
     EXPECT_EQ(points_in_use(), before);
     // Back on, the same pair has its answer.
