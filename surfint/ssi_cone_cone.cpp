@@ -15,6 +15,7 @@
 #include "surfint/ssi_cone_cone_cases.h"
 #include "surfint/ssi_pair_routines.h"
 #include "surfint/ssi_record_list.h"
+#include "surfint/ssi_record_reverse.h"
 #include "surfint/ssi_trim_results.h"
 
 namespace {
@@ -64,16 +65,7 @@ void make_callers(SurfaceIntersection *list) {
     std::swap(r->relation[0][0], r->relation[0][1]);
     std::swap(r->relation[1][0], r->relation[1][1]);
     std::swap(r->contact_codes[0], r->contact_codes[1]);
-    if (r->curve == nullptr) continue;
-    std::swap(r->relation[0], r->relation[1]);
-    r->curve->reverse();
-    std::swap(r->start, r->end);
-    if (r->start != nullptr) r->start_param = r->curve->param_of_point(&r->start->position, nullptr);
-    if (r->end != nullptr) r->end_param = r->curve->param_of_point(&r->end->position, nullptr);
-    const double period = r->curve->period();
-    if (r->start != nullptr && r->end != nullptr && period > 0.0 && r->end_param <= r->start_param) {
-      r->end_param += period;
-    }
+    ssi_reverse_record(r);
   }
 }
 

@@ -3,6 +3,8 @@
 // each contact turns about the axis into a circle.
 #include <cmath>
 #include <cstdio>
+#include <memory>
+#include <vector>
 
 #include "geometry/curves/ellipse_def.h"
 #include "geometry/surfaces/cone_def.h"
@@ -13,9 +15,16 @@
 #include "runtime/message_codes.h"
 #include "runtime/tolerance.h"
 #include "runtime/trace_option.h"
+#include "geometry/curves/curve_bounds.h"
+#include "geometry/curves/line_def.h"
+#include "runtime/intersection_point.h"
+#include "runtime/poly_roots.h"
 #include "surfint/ssi_cone_torus.h"
+#include "surfint/surface_marcher.h"
+#include "surfint/surface_pair_march_problem.h"
 #include "surfint/ssi_pair_routines.h"
 #include "surfint/ssi_record_list.h"
+#include "surfint/ssi_record_reverse.h"
 #include "surfint/ssi_trim_results.h"
 #include "surfint/torus_pair_circles.h"
 
@@ -211,11 +220,183 @@ SurfaceDef *ssi_torus_local_surface(const TorusDef *torus, const Point3 &p) {
   return new ConeDef(&centre, &axis, &major, 1.0, 1.0, s, c);
 }
 
+RationalPolyCurve ssi_torus_spine_half(const TorusDef *torus, bool other) {
+  const UnitVector3 e_dir = torus_across_axis(torus->axis);
+  Vector3 e, f;
+  vec3_scale(e, torus->major_radius, e_dir);
+  vec3_cross(f, torus->axis, e);
+  // T (1 + t^2) + sign (2 t E - (1 - t^2) F), coefficients lowest degree first.
+  const double sign = other ? -1.0 : 1.0;
+  const Point3 &t = torus->centre;
+  const double c0[3] = {t.x - sign * f.x, t.y - sign * f.y, t.z - sign * f.z};
+  const double c1[3] = {2 * sign * e.x, 2 * sign * e.y, 2 * sign * e.z};
+  const double c2[3] = {t.x + sign * f.x, t.y + sign * f.y, t.z + sign * f.z};
+  const PolyVector3 numerator(Polynomial(c0[0], c1[0], c2[0]), Polynomial(c0[1], c1[1], c2[1]),
+                              Polynomial(c0[2], c1[2], c2[2]));
+  return RationalPolyCurve(numerator, Polynomial(1.0, 0.0, 1.0));
+}
+
+std::vector<Point3> ssi_cone_torus_spine_points(const RationalPolyCurve &half, double lo, double hi,
+                                                const ConeDef *cone) {
+  const UnitVector3 &a = cone->base.normal;
+  const PolyVector3 axis{Vector3(a)};
+  // X = S - C0 and its part across the axis, both over the spine's denominator.
+  PolyVector3 x = half.numerator;
+  x.subtract_assign(polyvec_scale(half.denominator, PolyVector3(Vector3(cone->base.centre.x, cone->base.centre.y,
+                                                                          cone->base.centre.z))));
+  PolyVector3 across = x;
+  across.subtract_assign(polyvec_scale(polyvec_dot(x, axis), axis));
+  const PolyVector3 tangent = half.derivative().numerator;
+  const Polynomial along = polyvec_dot(across, tangent);
+  Polynomial p;
+  if (cone->is_cylinder()) {
+    p = along;
+  } else {
+    const double s = cone->sin_half_angle, c = cone->cos_half_angle;
+    const Polynomial axial = polyvec_dot(axis, tangent);
+    p = poly_subtract(poly_multiply(Polynomial(c * c), poly_multiply(along, along)),
+                      poly_multiply(Polynomial(s * s), poly_multiply(polyvec_dot(across, across),
+                                                                     poly_multiply(axial, axial))));
+  }
+  double largest = 0.0;
+  for (int i = 0; i <= p.degree(); ++i) largest = std::fmax(largest, std::fabs(p.coefficient(i)));
+  std::vector<Point3> out;
+  if (largest == 0.0) return out;
+  p = poly_divide_scalar(p, largest);
+  PolyRoot *roots = nullptr;
+  const int count = poly_real_roots(p, lo, hi, g_direction_tolerance, &roots);
+  for (int i = 0; i < count; ++i) out.push_back(half.evaluate(roots[i].t));
+  delete[] roots;
+  return out;
+}
+
+namespace {
+
+// The marched positions: which parts are not built yet, said rather than answered wrongly.
+bool marched_position_built(const ConeDef *cone, const TorusDef *torus) {
+  if (cone->base.ratio != 1.0) {
+    trace_line("elliptic cone: not handled yet");
+    return false;
+  }
+  Point3 apex;
+  if (!cone->is_cylinder() && torus->contains_point(cone->apex(&apex), g_resolution, nullptr, nullptr)) {
+    trace_line("apex on the torus: not handled yet");
+    return false;
+  }
+  if (!torus->is_ring()) {
+    trace_line("torus reaching its axis: not handled yet");
+    return false;
+  }
+  if (cone->is_cylinder() && std::fabs(vec3_length(cone->base.major_axis) - std::fabs(torus->minor_radius)) <
+                                 g_resolution) {
+    trace_line("cylinder of the tube's radius: not handled yet");
+    return false;
+  }
+  return true;
+}
+
+// The foot of p on the line through root along the unit direction.
+Point3 foot_on_line(const Point3 &p, const Point3 &root, const Vector3 &direction) {
+  Vector3 d, shift;
+  point3_diff(d, p, root);
+  Point3 foot;
+  point3_add_vec(foot, root, vec3_scale(shift, vec3_dot(d, direction), direction));
+  return foot;
+}
+
+double distance(const Point3 &p, const Point3 &q) {
+  Vector3 d;
+  return vec3_length(point3_diff(d, p, q));
+}
+
+void add_start(SurfaceMarcher *marcher, const Point3 &at, int kind) {
+  if (FILE *out = trace_file()) {
+    std::fprintf(out, "cone-torus: start of kind %d at ", kind);
+    point3_debug_print(at, out);
+    std::fputc('\n', out);
+  }
+  MarchCurvePoint *item = marcher->add_start_point(&at, nullptr, nullptr, kind);
+  if (item != nullptr && item->branches != nullptr) marcher->push_point(item->branches);
+}
+
+// The start points of a circular cone: where the tube can touch the cone about the spine points
+// at which the spine runs across the cone's normal, and where the cone's axis meets the torus.
+void seed_circular(const ConeDef *cone, const TorusDef *torus, int swapped, SurfaceMarcher *marcher) {
+  const int one_sided = swapped ? SSI_START_ON_A : SSI_START_ON_B;
+  const UnitVector3 &a = cone->base.normal;
+  const double s = cone->sin_half_angle, c = cone->cos_half_angle, r = vec3_length(cone->base.major_axis);
+  const double rho = torus->minor_radius;
+  const bool cylinder = cone->is_cylinder() != 0;
+  std::vector<Point3> spine;
+  for (const bool other : {false, true}) {
+    const RationalPolyCurve half = ssi_torus_spine_half(torus, other);
+    std::vector<Point3> found = ssi_cone_torus_spine_points(half, -1.0, 1.0, cone);
+    if (!found.empty() && distance(found.back(), half.evaluate(1.0)) < g_resolution) found.pop_back();
+    spine.insert(spine.end(), found.begin(), found.end());
+  }
+  if (FILE *out = trace_file()) std::fprintf(out, "cone-torus: %d spine points\n", static_cast<int>(spine.size()));
+  for (const Point3 &k : spine) {
+    Vector3 radial, spine_tangent, cross;
+    point3_diff(radial, k, torus->centre);
+    UnitVector3 tangent;
+    vec3_normalise(tangent, vec3_cross(spine_tangent, torus->axis, radial));
+    const Point3 on_axis = foot_on_line(k, cone->base.centre, a);
+    UnitVector3 n;
+    point3_diff(radial, k, on_axis);
+    if (vec3_length(radial) >= g_resolution) {
+      vec3_normalise(n, radial);
+    } else if (vec3_length(vec3_cross(cross, tangent, a)) >= g_direction_tolerance) {
+      vec3_normalise(n, cross);
+    } else {
+      vec3_normalise(n, vec3_cross(cross, torus_across_axis(tangent), tangent));
+    }
+    for (const double side : {1.0, -1.0}) {
+      Vector3 nn, p, part;
+      vec3_scale(nn, side, n);
+      Point3 q;
+      if (cylinder) {
+        p = nn;
+        point3_add_vec(q, on_axis, vec3_scale(part, r, nn));
+      } else {
+        vec3_sub(p, vec3_scale(part, s, a), vec3_scale(cross, c, nn));
+        if (std::fabs(vec3_dot(p, tangent)) > g_direction_tolerance) continue;
+        Point3 base_point;
+        Vector3 generator;
+        point3_add_vec(base_point, cone->base.centre, vec3_scale(part, r, nn));
+        vec3_add(generator, vec3_scale(part, c, a), vec3_scale(cross, s, nn));
+        q = foot_on_line(k, base_point, generator);
+        if (!cone->contains_point(&q, g_resolution, nullptr, nullptr)) continue;
+      }
+      for (const double along : {rho, -rho}) {
+        Point3 candidate;
+        point3_add_vec(candidate, k, vec3_scale(part, along, p));
+        add_start(marcher, candidate, distance(candidate, q) < g_resolution ? SSI_START_ON_BOTH : one_sided);
+      }
+    }
+  }
+  const Vector3 direction = a;
+  const UnitVector3 unit(direction);
+  LineDef axis_line(&cone->base.centre, &unit, 1.0);
+  CurveBounds whole(nullptr, 0.0, nullptr, 0.0);
+  IntersectionPoint *hits = g_csi_intersect(&axis_line, torus, &whole, nullptr);
+  for (const IntersectionPoint *h = hits; h != nullptr; h = h->next) add_start(marcher, h->position, one_sided);
+  lib_free_intersection_points(hits);
+}
+
+}  // namespace
+
 SurfaceIntersection *ssi_cone_torus(const ConeDef *cone, const TorusDef *torus, int swapped, const Box3 *box) {
   SurfaceIntersection *result = nullptr;
-  if (!ssi_cone_torus_coaxial(cone, torus, swapped, box, &result)) {
-    trace_line("general position: not handled yet");
-    raise_error(MSG_OPERATION_FAILED);
-  }
+  if (ssi_cone_torus_coaxial(cone, torus, swapped, box, &result)) return ssi_trim_results(result, box);
+  if (!marched_position_built(cone, torus)) raise_error(MSG_OPERATION_FAILED);
+  const SurfaceDef *a = swapped ? static_cast<const SurfaceDef *>(torus) : cone;
+  const SurfaceDef *b = swapped ? static_cast<const SurfaceDef *>(cone) : torus;
+  // The torus side is marched, the cone only read.
+  std::unique_ptr<SurfacePairMarchProblem> problem(new SurfacePairMarchProblem(a, b, swapped ? 0 : 1));
+  SurfaceMarcher *marcher = new SurfaceMarcher(problem.get());
+  seed_circular(cone, torus, swapped, marcher);
+  result = marcher_run(problem.get(), box);
+  // Chains traced from one-sided seeds run whichever way they were walked.
+  for (SurfaceIntersection *r = result; r != nullptr; r = r->next) ssi_orient_along_normals(r, a, b);
   return ssi_trim_results(result, box);
 }

@@ -2,7 +2,10 @@
 // The parts of the cone-torus intersector that stand on their own: the closed form of a circular
 // cone coaxial with the torus, and the surface that stands for the torus near one of its points.
 #include "geometry/surfaces/surface_intersection_record.h"
+#include <vector>
+
 #include "runtime/box3.h"
+#include "runtime/rational_poly_curve.h"
 
 class ConeDef;
 class SurfaceDef;
@@ -20,3 +23,12 @@ int ssi_cone_torus_coaxial(const ConeDef *cone, const TorusDef *torus, int swapp
 // pole (where the tube reaches the axis) the tangent cone there, with the torus's sense; null at
 // the centre of a horn torus, where the tube only touches the axis.
 SurfaceDef *ssi_torus_local_surface(const TorusDef *torus, const Point3 &p);
+
+// Half of the torus's spine circle as a rational quadratic over t in [-1, 1]: T + (2t E -
+// (1 - t^2) F) / (1 + t^2), with E of length R across the axis and F = A x E; the other half
+// with the fraction negated.
+RationalPolyCurve ssi_torus_spine_half(const TorusDef *torus, bool other);
+// The points of the half spine over [lo, hi] where the spine tangent runs across the cone's
+// normal in the meridian plane of the cone through the point: where the tube can touch the cone.
+std::vector<Point3> ssi_cone_torus_spine_points(const RationalPolyCurve &half, double lo, double hi,
+                                                const ConeDef *cone);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <vector>
 
 #include "geometry/curves/curve_def.h"
@@ -16,6 +17,7 @@
 #include "runtime/interval.h"
 #include "runtime/message_codes.h"
 #include "runtime/tolerance.h"
+#include "tests/runtime/output_capture.h"
 #include "surfint/ssi_cone_torus.h"
 #include "surfint/ssi_pair_routines.h"
 #include "tests/support/cone_shapes.h"
@@ -318,17 +320,151 @@ TEST(ConeTorusLocalSurface, TangentPlaneOrTangentConeAtAPole) {
   }
 }
 
-// Every other position is marched, which is not built: the routine says so rather than answering
-// that the surfaces miss.
-TEST(ConeTorusGeneral, APositionOffTheAxisRaises2001) {
+// A signed implicit value of the circular cone (both nappes): positive outside, with whether the
+// point lies on the nappe's side of the apex.
+double cone_value(const ConeDef &c, const Point3 &p, bool *on_nappe) {
+  Vector3 off, radial, along;
+  point3_diff(off, p, c.base.centre);
+  const double h = vec3_dot(off, c.base.normal);
+  vec3_sub(radial, off, vec3_scale(along, h, c.base.normal));
+  const double radius_here = vec3_length(c.base.major_axis) + c.sin_half_angle / c.cos_half_angle * h;
+  *on_nappe = radius_here > 0.0;
+  return vec3_length(radial) - radius_here;
+}
+
+double nearest_curve(const SurfaceIntersection *list, const Point3 &x) {
+  double nearest = 1e300;
+  for (const SurfaceIntersection *r = list; r != nullptr; r = r->next) {
+    if (r->curve == nullptr) continue;
+    Point3 foot;
+    r->curve->project_point(&x, &foot, nullptr, nullptr, nullptr, nullptr);
+    Vector3 d;
+    nearest = std::fmin(nearest, vec3_length(point3_diff(d, x, foot)));
+  }
+  return nearest;
+}
+
+// Seeded general positions of ring tori and circular cones or cylinders through them: every
+// sample of every curve lies on both surfaces within the fit tolerance and crosses along nA x nB,
+// and a grid over the torus finds no crossing of the cone that no curve passes near.
+TEST(ConeTorusGeneral, SeededPositionsOnBothSurfacesAndComplete) {
+  std::mt19937 rng(5021);
+  std::uniform_real_distribution<double> unit(-1.0, 1.0), share(0.0, 1.0);
+  const auto direction = [&] {
+    for (;;) {
+      const Vector3 v(unit(rng), unit(rng), unit(rng));
+      if (vec3_length(v) > 0.2 && vec3_length(v) < 1.0) return v;
+    }
+  };
+  const int pairs = sanitized_sample_count(12);
+  const int grid = sanitized_sample_count(120);
+  int marched = 0, curves = 0;
+  for (int i = 0; i < pairs; ++i) {
+    const double big_r = 2.0 + 2.0 * share(rng), rho = 0.5 + share(rng);
+    const Point3 origin(0, 0, 0);
+    const Vector3 torus_axis = UnitVector3(direction());
+    const TorusDef torus(&origin, &torus_axis, big_r, share(rng) < 0.5 ? rho : -rho);
+    // The cone's axis through a point near the tube, the apex some way back along it.
+    const UnitVector3 axis(direction());
+    const double angle = share(rng) < 0.3 ? 0.0 : 10.0 + 40.0 * share(rng);
+    const Vector3 toward(big_r * unit(rng), big_r * unit(rng), rho * unit(rng));
+    const double back = 2.0 * big_r + 2.0 * share(rng);
+    const Point3 apex(toward.x - back * axis.x, toward.y - back * axis.y, toward.z - back * axis.z);
+    const ConeShape shape{apex, axis, angle, 0.3 + 2.0 * share(rng)};
+    ConeDef cone = make_cone(shape);
+    if (share(rng) < 0.5) cone.reverse();
+    for (const double tolerance : {1e-4, 1e-6}) {
+      const ScopedValue<double> fit_tolerance(g_fit_tolerance, tolerance);
+      for (const int swapped : {0, 1}) {
+        SCOPED_TRACE(testing::Message() << "pair " << i << ", fit tolerance " << tolerance << ", swapped " << swapped);
+        SurfaceIntersection *list = nullptr;
+        const int code = raised_code([&] { list = ssi_cone_torus(&cone, &torus, swapped, nullptr); });
+        Owned result(list);
+        if (code == MSG_OPERATION_FAILED) continue;  // a position not built yet
+        ASSERT_EQ(code, 0);
+        ++marched;
+        const SurfaceDef &a = swapped ? static_cast<const SurfaceDef &>(torus) : cone;
+        const SurfaceDef &b = swapped ? static_cast<const SurfaceDef &>(cone) : torus;
+        for (const SurfaceIntersection *r = result.list; r != nullptr; r = r->next) {
+          if (r->curve == nullptr) continue;
+          ++curves;
+          Interval range;
+          r->curve->param_range(&range, nullptr);
+          double low = r->start != nullptr ? r->start_param : range.low;
+          double high = r->end != nullptr ? r->end_param : range.high;
+          if (r->start != nullptr && r->start == r->end && r->curve->period() > 0.0 && high <= low)
+            high += r->curve->period();
+          for (int k = 0; k <= SAMPLES; ++k) {
+            Point3 p;
+            Vector3 d1, d2;
+            r->curve->evaluate(low + (high - low) * k / SAMPLES, &p, &d1, &d2, 0, 1);
+            EXPECT_LT(torus_gap(torus, p), 2 * tolerance);
+            EXPECT_LT(cone_gap(cone, p), 2 * tolerance);
+            const Vector3 na = ssi_test::normal_by_foot(a, p), nb = ssi_test::normal_by_foot(b, p);
+            Vector3 along;
+            vec3_cross(along, na, nb);
+            if (r->kind == SSI_ORDINARY && vec3_length(along) > 0.1 && vec3_length(d1) > 0.0) {
+              EXPECT_GT(vec3_dot(along, d1), 0.0) << "against nA x nB";
+              if (k % 16 == 8) ssi_test::expect_projected_side_codes(r, a, b, p, d1, 1e-3);
+            }
+          }
+        }
+        if (swapped || tolerance != 1e-6) continue;
+        // The grid: where the cone's value changes sign between neighbours on the nappe's side,
+        // the crossing (by bisection) lies near a curve.
+        int misses = 0;
+        const auto at = [&](int iu, int iv) {
+          const Param2 uv(2 * PI * iu / grid, 2 * PI * iv / grid);
+          Point3 p;
+          torus.evaluate(&uv, &p, nullptr, nullptr);
+          return p;
+        };
+        for (int iu = 0; iu < grid; ++iu) {
+          for (int iv = 0; iv < grid; ++iv) {
+            for (const int step : {0, 1}) {
+              Point3 p = at(iu, iv), q = step == 0 ? at(iu + 1, iv) : at(iu, iv + 1);
+              bool nappe_p, nappe_q;
+              double fp = cone_value(cone, p, &nappe_p), fq = cone_value(cone, q, &nappe_q);
+              if (!nappe_p || !nappe_q || (fp > 0) == (fq > 0)) continue;
+              for (int n = 0; n < 60; ++n) {
+                const Point3 m((p.x + q.x) / 2, (p.y + q.y) / 2, (p.z + q.z) / 2);
+                bool nappe_m;
+                const double fm = cone_value(cone, m, &nappe_m);
+                if ((fm > 0) == (fp > 0)) {
+                  p = m, fp = fm;
+                } else {
+                  q = m, fq = fm;
+                }
+              }
+              // The chord's crossing lies off the torus by the chord's sag.
+              if (nearest_curve(result.list, p) > 0.05 * big_r / grid * 2 * PI) ++misses;
+            }
+          }
+        }
+        EXPECT_EQ(misses, 0);
+      }
+    }
+  }
+  // Guards against a table of positions that all miss or all stay unbuilt.
+  EXPECT_GT(marched, 0);
+  EXPECT_GT(curves, marched);
+}
+
+// The positions not marched yet say so rather than answering that the surfaces miss: an elliptic
+// cone, and a cone whose apex lies on the torus.
+TEST(ConeTorusGeneral, PositionsNotBuiltRaise2001) {
   const Point3 origin(0, 0, 0);
   const TorusDef torus(&origin, &Z, 3.0, 1.0);
-  const ConeDef tilted = make_cone({{3, 0, -2}, {0.1, 0, 1}, 20, 0});
-  EXPECT_EQ(raised_code([&] {
-              SurfaceIntersection *r = ssi_cone_torus(&tilted, &torus, 0, nullptr);
-              lib_free_surface_intersections(&r);
-            }),
-            MSG_OPERATION_FAILED);
+  ConeDef elliptic = make_cone({{3, 0, -2}, {0.1, 0, 1}, 20, 0});
+  elliptic.base.ratio = 0.5;
+  const ConeDef apex_on = make_cone({{4, 0, 0}, {0, 0.6, 0.8}, 20, 0});
+  for (const ConeDef *cone : {static_cast<const ConeDef *>(&elliptic), &apex_on}) {
+    EXPECT_EQ(raised_code([&] {
+                SurfaceIntersection *r = ssi_cone_torus(cone, &torus, 0, nullptr);
+                lib_free_surface_intersections(&r);
+              }),
+              MSG_OPERATION_FAILED);
+  }
 }
 
 }  // namespace
