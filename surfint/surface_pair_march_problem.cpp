@@ -209,8 +209,8 @@ IntersectionPoint *SurfacePairMarchProblem::line_hits(MarchLine *line, SurfaceMa
 CurveFitter *SurfacePairMarchProblem::make_curve(int count, const Point3 *points, const UnitVector3 *tangents,
                                                  const Param2 *params_a, const Param2 *params_b) {
   const int n = count < 0 ? -count : count;
-  const std::vector<Vector3> directions(tangents, tangents + n);
-  return new IntersectionCurveFitter(sides[0].surface, sides[1].surface, count, points, directions.data(),
+  fit_directions_.assign(tangents, tangents + n);
+  return new IntersectionCurveFitter(sides[0].surface, sides[1].surface, count, points, fit_directions_.data(),
                                      g_fit_tolerance, sides[0].present() ? params_a : nullptr,
                                      sides[1].present() ? params_b : nullptr);
 }

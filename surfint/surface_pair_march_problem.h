@@ -9,6 +9,8 @@
 // A passive side (made by the `which` argument) keeps its surface: it is read for line hits,
 // normals and point results, but its points carry no parameters and it is never marched.
 
+#include <vector>
+
 #include "surfint/march_problem.h"
 
 // The start kinds of this problem, the kind argument of SurfaceMarcher::add_start_point; they are
@@ -58,6 +60,10 @@ class SurfacePairMarchProblem : public MarchProblem {
   // The contact record of a point kept on its own, inside box: all codes REL_NONE where the
   // normals cross or vanish, else the sides' codes from their section curvatures.
   SurfaceIntersection *point_result(MarchPoint *point, const Box3 *box) override;
+
+ private:
+  // The directions of the last curve made: its fitter reads them when it fits, after make_curve.
+  std::vector<Vector3> fit_directions_;
 };
 
 // The contact analysis of a start item whose normals (stored in it) are parallel, with its
