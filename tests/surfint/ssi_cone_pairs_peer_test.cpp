@@ -68,7 +68,7 @@ TEST(SsiConePairsPeer, ConeConeAgreesWithThePeer) {
   }
 }
 
-TEST(SsiConePairsPeer, CoaxialConeTorusAgreesWithThePeer) {
+TEST(SsiConePairsPeer, ConeTorusAgreesWithThePeer) {
   struct Case {
     const char *name;
     ConeShape cone;
@@ -76,6 +76,9 @@ TEST(SsiConePairsPeer, CoaxialConeTorusAgreesWithThePeer) {
       {"45 degree cone crossing the tube twice", {{0, 0, -3}, Z, 45, 0}},
       {"cone opening downwards crossing the tube", {{0, 0, 4}, {0, 0, -1}, 30, 0}},
       {"cylinder through the tube", {{0, 0, 0}, Z, 0, 3.5}},
+      // Marched: off the axis.
+      {"cylinder along the spine's tangent inside the tube", {{0, 3, 0}, X, 0, 0.5}},
+      {"oblique cylinder through the top and bottom of the tube", {{2.5, 0, 0}, {0.5, 0, 1}, 0, 0.4}},
   };
   const Point3 origin(0, 0, 0);
   TorusDef torus(&origin, &Z, 3.0, 1.0);
@@ -90,7 +93,7 @@ TEST(SsiConePairsPeer, CoaxialConeTorusAgreesWithThePeer) {
 #else
 
 TEST(SsiConePairsPeer, ConeConeAgreesWithThePeer) { GTEST_SKIP() << "OpenCASCADE is not installed"; }
-TEST(SsiConePairsPeer, CoaxialConeTorusAgreesWithThePeer) { GTEST_SKIP() << "OpenCASCADE is not installed"; }
+TEST(SsiConePairsPeer, ConeTorusAgreesWithThePeer) { GTEST_SKIP() << "OpenCASCADE is not installed"; }
 
 #endif
 

@@ -320,6 +320,68 @@ TEST(ConeTorusLocalSurface, TangentPlaneOrTangentConeAtAPole) {
   }
 }
 
+// The spine points against the tangency function sampled densely round the spine circle: the
+// spine point S(theta) of R = 3 about z, its tangent S', X = S - C0 and X' its part across the cone's
+// axis a; c^2 (X'.S')^2 - s^2 |X'|^2 (a.S')^2 (X'.S' for a cylinder) changes sign once at each.
+TEST(ConeTorusSpinePoints, OnePointAtEverySignChangeOfTheTangencyFunction) {
+  const Point3 origin(0, 0, 0);
+  const TorusDef torus(&origin, &Z, 3.0, 1.0);
+  struct Case {
+    const char *name;
+    ConeShape cone;
+  } cases[] = {
+      {"cylinder parallel to the axis, off it", {{1, 0.5, 0}, Z, 0, 0.8}},
+      {"cylinder across the axis", {{0.5, 0, 0.3}, {0.2, 1, 0.1}, 0, 0.8}},
+      {"tilted cone beside the tube", {{4, 1, -3}, {-0.3, 0.1, 1}, 25, 0}},
+      {"wide cone from below", {{0.7, -0.4, -2}, {0.1, 0.2, 1}, 50, 0}},
+  };
+  const int samples = 20000;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const ConeDef cone = make_cone(c.cone);
+    const UnitVector3 &a = cone.base.normal;
+    const double s = cone.sin_half_angle, co = cone.cos_half_angle;
+    const auto tangency = [&](double theta, Point3 *at) {
+      const Point3 p(3 * std::cos(theta), 3 * std::sin(theta), 0);
+      const Vector3 d(-std::sin(theta), std::cos(theta), 0);
+      Vector3 x, along, across;
+      point3_diff(x, p, cone.base.centre);
+      vec3_sub(across, x, vec3_scale(along, vec3_dot(x, a), a));
+      if (at != nullptr) *at = p;
+      if (cone.is_cylinder()) return vec3_dot(across, d);
+      const double g = vec3_dot(across, d), h = vec3_dot(a, d);
+      return co * co * g * g - s * s * vec3_dot(across, across) * h * h;
+    };
+    std::vector<double> changes;
+    double previous = tangency(0.0, nullptr);
+    for (int i = 1; i <= samples; ++i) {
+      const double theta = 2 * PI * i / samples, value = tangency(theta, nullptr);
+      if ((value > 0) != (previous > 0)) changes.push_back(theta);
+      previous = value;
+    }
+    std::vector<Point3> found;
+    for (const bool other : {false, true}) {
+      for (const Point3 &k : ssi_cone_torus_spine_points(ssi_torus_spine_half(&torus, other), -1.0, 1.0, &cone)) {
+        bool again = false;
+        for (const Point3 &f : found) again = again || std::hypot(f.x - k.x, f.y - k.y) < 1e-9;
+        if (!again) found.push_back(k);
+      }
+    }
+    ASSERT_EQ(found.size(), changes.size());
+    for (const Point3 &k : found) {
+      EXPECT_NEAR(std::hypot(k.x, k.y), 3.0, 1e-12);
+      EXPECT_NEAR(k.z, 0.0, 1e-12);
+      double nearest = 1e9;
+      for (const double theta : changes) {
+        Point3 at;
+        tangency(theta, &at);
+        nearest = std::fmin(nearest, std::hypot(at.x - k.x, at.y - k.y));
+      }
+      EXPECT_LT(nearest, 3.0 * 2 * PI / samples * 2);
+    }
+  }
+}
+
 // A signed implicit value of the circular cone (both nappes): positive outside, with whether the
 // point lies on the nappe's side of the apex.
 double cone_value(const ConeDef &c, const Point3 &p, bool *on_nappe) {
