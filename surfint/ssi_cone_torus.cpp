@@ -272,6 +272,21 @@ std::vector<Point3> ssi_cone_torus_spine_points(const RationalPolyCurve &half, d
 
 namespace {
 
+// A cylinder of the tube's radius across the axis whose own axis touches the spine circle: it
+// touches the tube along a meridian circle.
+bool cylinder_in_tube(const ConeDef *cone, const TorusDef *torus) {
+  if (!cone->is_cylinder()) return false;
+  if (std::fabs(vec3_length(cone->base.major_axis) - std::fabs(torus->minor_radius)) >= g_resolution) return false;
+  const UnitVector3 &a = cone->base.normal;
+  if (std::fabs(vec3_dot(a, torus->axis)) >= g_direction_tolerance) return false;
+  Vector3 d, shift;
+  point3_diff(d, torus->centre, cone->base.centre);
+  Point3 foot;
+  point3_add_vec(foot, cone->base.centre, vec3_scale(shift, vec3_dot(d, a), a));
+  point3_diff(d, foot, torus->centre);
+  return std::fabs(vec3_length(d) - torus->major_radius) < g_resolution;
+}
+
 // The marched positions: which parts are not built yet, said rather than answered wrongly.
 bool marched_position_built(const ConeDef *cone, const TorusDef *torus) {
   if (cone->base.ratio != 1.0) {
@@ -287,9 +302,8 @@ bool marched_position_built(const ConeDef *cone, const TorusDef *torus) {
     trace_line("torus reaching its axis: not handled yet");
     return false;
   }
-  if (cone->is_cylinder() && std::fabs(vec3_length(cone->base.major_axis) - std::fabs(torus->minor_radius)) <
-                                 g_resolution) {
-    trace_line("cylinder of the tube's radius: not handled yet");
+  if (cylinder_in_tube(cone, torus)) {
+    trace_line("cylinder lying in the tube: not handled yet");
     return false;
   }
   return true;

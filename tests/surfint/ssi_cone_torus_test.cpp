@@ -512,15 +512,61 @@ TEST(ConeTorusGeneral, SeededPositionsOnBothSurfacesAndComplete) {
   EXPECT_GT(curves, marched);
 }
 
+// Off the axis, surfaces that touch at isolated points give point records there, of the kind the
+// normals show: cylinders beside the outer and inner equators of the torus R = 3, rho = 1, and a
+// cylinder across the axis resting on the top of the tube at (+-3, 0, 1).
+TEST(ConeTorusGeneral, IsolatedTouchingPoints) {
+  const Point3 origin(0, 0, 0);
+  struct Case {
+    const char *name;
+    ConeShape cone;
+    std::vector<Point3> points;
+  } cases[] = {
+      {"cylinder beside the outer equator", {{5, 0, 0}, Z, 0, 1.0}, {{4, 0, 0}}},
+      {"cylinder in the hole touching the inner equator", {{1.5, 0, 0}, Z, 0, 0.5}, {{2, 0, 0}}},
+      {"cylinder across the axis on top of the tube", {{0, 0, 2.5}, {1, 0, 0}, 0, 1.5}, {{3, 0, 1}, {-3, 0, 1}}},
+  };
+  for (const Case &c : cases) {
+    for (const double sense : {1.0, -1.0}) {
+      for (const int swapped : {0, 1}) {
+        SCOPED_TRACE(testing::Message() << c.name << ", minor radius " << sense << ", swapped " << swapped);
+        const TorusDef torus(&origin, &Z, 3.0, sense);
+        const ConeDef cone = make_cone(c.cone);
+        SurfaceIntersection *list = nullptr;
+        ASSERT_EQ(raised_code([&] { list = ssi_cone_torus(&cone, &torus, swapped, nullptr); }), 0);
+        Owned result(list);
+        const SurfaceDef &a = swapped ? static_cast<const SurfaceDef &>(torus) : cone;
+        const SurfaceDef &b = swapped ? static_cast<const SurfaceDef &>(cone) : torus;
+        std::vector<bool> found(c.points.size(), false);
+        int records = 0;
+        for (const SurfaceIntersection *r = result.list; r != nullptr; r = r->next, ++records) {
+          ASSERT_EQ(r->curve, nullptr);
+          ASSERT_NE(r->start, nullptr);
+          const Point3 &p = r->start->position;
+          for (size_t i = 0; i < c.points.size(); ++i) {
+            Vector3 d;
+            if (vec3_length(point3_diff(d, p, c.points[i])) < 1e-6) found[i] = true;
+          }
+          const Vector3 na = ssi_test::normal_by_foot(a, p), nb = ssi_test::normal_by_foot(b, p);
+          EXPECT_EQ(r->kind, vec3_dot(na, nb) > 0.0 ? SSI_SAME_NORMALS : SSI_OPPOSITE_NORMALS);
+        }
+        EXPECT_EQ(records, static_cast<int>(c.points.size()));
+        for (size_t i = 0; i < found.size(); ++i) EXPECT_TRUE(found[i]) << "point " << i;
+      }
+    }
+  }
+}
+
 // The positions not marched yet say so rather than answering that the surfaces miss: an elliptic
-// cone, and a cone whose apex lies on the torus.
+// cone, a cone whose apex lies on the torus, and a cylinder of the tube's radius lying in the tube.
 TEST(ConeTorusGeneral, PositionsNotBuiltRaise2001) {
   const Point3 origin(0, 0, 0);
   const TorusDef torus(&origin, &Z, 3.0, 1.0);
   ConeDef elliptic = make_cone({{3, 0, -2}, {0.1, 0, 1}, 20, 0});
   elliptic.base.ratio = 0.5;
   const ConeDef apex_on = make_cone({{4, 0, 0}, {0, 0.6, 0.8}, 20, 0});
-  for (const ConeDef *cone : {static_cast<const ConeDef *>(&elliptic), &apex_on}) {
+  const ConeDef in_tube = make_cone({{0, 3, 0}, {1, 0, 0}, 0, 1.0});
+  for (const ConeDef *cone : {static_cast<const ConeDef *>(&elliptic), &apex_on, &in_tube}) {
     EXPECT_EQ(raised_code([&] {
                 SurfaceIntersection *r = ssi_cone_torus(cone, &torus, 0, nullptr);
                 lib_free_surface_intersections(&r);
