@@ -19,6 +19,7 @@
 #include "geometry/curves/line_def.h"
 #include "runtime/intersection_point.h"
 #include "runtime/poly_roots.h"
+#include "surfint/plane_section.h"
 #include "surfint/ssi_cone_torus.h"
 #include "surfint/surface_marcher.h"
 #include "surfint/surface_pair_march_problem.h"
@@ -289,10 +290,6 @@ bool cylinder_in_tube(const ConeDef *cone, const TorusDef *torus) {
 
 // The marched positions: which parts are not built yet, said rather than answered wrongly.
 bool marched_position_built(const ConeDef *cone, const TorusDef *torus) {
-  if (cone->base.ratio != 1.0) {
-    trace_line("elliptic cone: not handled yet");
-    return false;
-  }
   Point3 apex;
   if (!cone->is_cylinder() && torus->contains_point(cone->apex(&apex), g_resolution, nullptr, nullptr)) {
     trace_line("apex on the torus: not handled yet");
@@ -397,6 +394,57 @@ void seed_circular(const ConeDef *cone, const TorusDef *torus, int swapped, Surf
   lib_free_intersection_points(hits);
 }
 
+// The start points of an elliptic cone: where the torus's outline seen from the apex (along the
+// axis for a cylinder) crosses the cone, and where the generators at the ends of the major axis
+// meet the torus; one start where several fall together.
+void seed_elliptic(const ConeDef *cone, const TorusDef *torus, int swapped, SurfaceMarcher *marcher) {
+  const UnitVector3 &a = cone->base.normal;
+  const double s = cone->sin_half_angle, c = cone->cos_half_angle, r = vec3_length(cone->base.major_axis);
+  std::vector<Point3> starts;
+  const auto take = [&](const IntersectionPoint *hits) {
+    for (const IntersectionPoint *h = hits; h != nullptr; h = h->next) {
+      bool near = false;
+      for (const Point3 &q : starts) near = near || distance(q, h->position) < g_resolution;
+      if (!near) starts.push_back(h->position);
+    }
+  };
+  SsiRecordList outline(plane_section_by(torus, &a, cone->is_cylinder() ? 0.0 : -s / (r * c), &cone->base.centre,
+                                         nullptr, nullptr));
+  for (const SurfaceIntersection *o = outline.head; o != nullptr; o = o->next) {
+    if (o->curve == nullptr) continue;
+    CurveBounds bounds(o->curve, o->start != nullptr ? &o->start->position : nullptr,
+                       o->end != nullptr ? &o->end->position : nullptr);
+    IntersectionPoint *hits = g_csi_intersect(o->curve, cone, &bounds, nullptr);
+    take(hits);
+    lib_free_intersection_points(hits);
+  }
+  UnitVector3 m;
+  vec3_normalise(m, cone->base.major_axis);
+  for (const double side : {1.0, -1.0}) {
+    Vector3 direction, part;
+    vec3_add(direction, vec3_scale(part, side * s, m), vec3_scale(direction, c, a));
+    const UnitVector3 unit(direction);
+    Point3 root;
+    point3_add_vec(root, cone->base.centre, vec3_scale(part, side * r, m));
+    const LineDef generator(&root, &unit, 1.0);
+    Point3 apex;
+    IntersectionPoint *hits = nullptr;
+    if (cone->is_cylinder()) {
+      CurveBounds whole(nullptr, 0.0, nullptr, 0.0);
+      hits = g_csi_intersect(&generator, torus, &whole, nullptr);
+    } else {
+      cone->apex(&apex);
+      const double at_apex = -r / s;
+      CurveBounds half = s > 0.0 ? CurveBounds(&apex, at_apex, nullptr, 0.0) : CurveBounds(nullptr, 0.0, &apex, at_apex);
+      hits = g_csi_intersect(&generator, torus, &half, nullptr);
+    }
+    take(hits);
+    lib_free_intersection_points(hits);
+  }
+  if (FILE *out = trace_file()) std::fprintf(out, "cone-torus: %d starts on the elliptic cone\n", static_cast<int>(starts.size()));
+  for (const Point3 &p : starts) add_start(marcher, p, swapped ? SSI_START_ON_A : SSI_START_ON_B);
+}
+
 }  // namespace
 
 SurfaceIntersection *ssi_cone_torus(const ConeDef *cone, const TorusDef *torus, int swapped, const Box3 *box) {
@@ -408,7 +456,11 @@ SurfaceIntersection *ssi_cone_torus(const ConeDef *cone, const TorusDef *torus, 
   // The torus side is marched, the cone only read.
   std::unique_ptr<SurfacePairMarchProblem> problem(new SurfacePairMarchProblem(a, b, swapped ? 0 : 1));
   SurfaceMarcher *marcher = new SurfaceMarcher(problem.get());
-  seed_circular(cone, torus, swapped, marcher);
+  if (cone->base.ratio == 1.0) {
+    seed_circular(cone, torus, swapped, marcher);
+  } else {
+    seed_elliptic(cone, torus, swapped, marcher);
+  }
   result = marcher_run(problem.get(), box);
   // Chains traced from one-sided seeds run whichever way they were walked.
   for (SurfaceIntersection *r = result; r != nullptr; r = r->next) ssi_orient_along_normals(r, a, b);
