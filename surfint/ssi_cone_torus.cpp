@@ -296,8 +296,15 @@ bool marched_position_built(const ConeDef *cone, const TorusDef *torus) {
     return false;
   }
   if (!torus->is_ring()) {
-    trace_line("torus reaching its axis: not handled yet");
-    return false;
+    for (const double side : {1.0, -1.0}) {
+      Point3 pole;
+      Vector3 shift;
+      point3_add_vec(pole, torus->centre, vec3_scale(shift, side * torus->apex_height(), torus->axis));
+      if (cone->contains_point(&pole, g_resolution, nullptr, nullptr)) {
+        trace_line("a pole of the torus on the cone: not handled yet");
+        return false;
+      }
+    }
   }
   if (cylinder_in_tube(cone, torus)) {
     trace_line("cylinder lying in the tube: not handled yet");
@@ -318,6 +325,13 @@ Point3 foot_on_line(const Point3 &p, const Point3 &root, const Vector3 &directio
 double distance(const Point3 &p, const Point3 &q) {
   Vector3 d;
   return vec3_length(point3_diff(d, p, q));
+}
+
+// Within g_resolution of the torus's axis, where a torus reaching it has its poles.
+bool on_torus_axis(const TorusDef *torus, const Point3 &p) {
+  Vector3 d, cross;
+  point3_diff(d, p, torus->centre);
+  return vec3_length(vec3_cross(cross, d, torus->axis)) < g_resolution;
 }
 
 void add_start(SurfaceMarcher *marcher, const Point3 &at, int kind) {
@@ -381,7 +395,12 @@ void seed_circular(const ConeDef *cone, const TorusDef *torus, int swapped, Surf
       for (const double along : {rho, -rho}) {
         Point3 candidate;
         point3_add_vec(candidate, k, vec3_scale(part, along, p));
-        add_start(marcher, candidate, distance(candidate, q) < g_resolution ? SSI_START_ON_BOTH : one_sided);
+        int kind = distance(candidate, q) < g_resolution ? SSI_START_ON_BOTH : one_sided;
+        if (!torus->is_ring() && (on_torus_axis(torus, candidate) ||
+                                  !torus->contains_point(&candidate, g_resolution, nullptr, nullptr))) {
+          kind = SSI_START_INVALID;
+        }
+        add_start(marcher, candidate, kind);
       }
     }
   }
@@ -390,7 +409,9 @@ void seed_circular(const ConeDef *cone, const TorusDef *torus, int swapped, Surf
   LineDef axis_line(&cone->base.centre, &unit, 1.0);
   CurveBounds whole(nullptr, 0.0, nullptr, 0.0);
   IntersectionPoint *hits = g_csi_intersect(&axis_line, torus, &whole, nullptr);
-  for (const IntersectionPoint *h = hits; h != nullptr; h = h->next) add_start(marcher, h->position, one_sided);
+  for (const IntersectionPoint *h = hits; h != nullptr; h = h->next) {
+    if (!on_torus_axis(torus, h->position)) add_start(marcher, h->position, one_sided);
+  }
   lib_free_intersection_points(hits);
 }
 

@@ -414,13 +414,15 @@ double nearest_curve(const SurfaceIntersection *list, const Point3 &x) {
   return nearest;
 }
 
-// Seeded general positions of ring tori and cones or cylinders (circular, then elliptic) through them: every
+// Seeded general positions of ring tori and cones or cylinders (circular, then elliptic), then of
+// spindle tori and circular cones, through them: every
 // sample of every curve lies on both surfaces within the fit tolerance and crosses along nA x nB,
 // and a grid over the torus finds no crossing of the cone that no curve passes near.
 TEST(ConeTorusGeneral, SeededPositionsOnBothSurfacesAndComplete) {
-  for (const bool elliptic : {false, true}) {
-  SCOPED_TRACE(elliptic ? "elliptic cones" : "circular cones");
-  std::mt19937 rng(elliptic ? 7043 : 5021);
+  for (const int pass : {0, 1, 2}) {
+  const bool elliptic = pass == 1, spindle = pass == 2;
+  SCOPED_TRACE(elliptic ? "elliptic cones" : spindle ? "spindle tori" : "circular cones");
+  std::mt19937 rng(pass == 0 ? 5021 : pass == 1 ? 7043 : 9151);
   std::uniform_real_distribution<double> unit(-1.0, 1.0), share(0.0, 1.0);
   const auto direction = [&] {
     for (;;) {
@@ -432,7 +434,8 @@ TEST(ConeTorusGeneral, SeededPositionsOnBothSurfacesAndComplete) {
   const int grid = sanitized_sample_count(120);
   int marched = 0, curves = 0;
   for (int i = 0; i < pairs; ++i) {
-    const double big_r = 2.0 + 2.0 * share(rng), rho = 0.5 + share(rng);
+    double big_r = 2.0 + 2.0 * share(rng), rho = 0.5 + share(rng);
+    if (spindle) big_r = rho * (0.3 + 0.6 * share(rng));
     const Point3 origin(0, 0, 0);
     const Vector3 torus_axis = UnitVector3(direction());
     const TorusDef torus(&origin, &torus_axis, big_r, share(rng) < 0.5 ? rho : -rho);
@@ -493,13 +496,17 @@ TEST(ConeTorusGeneral, SeededPositionsOnBothSurfacesAndComplete) {
           torus.evaluate(&uv, &p, nullptr, nullptr);
           return p;
         };
-        const double cell = 2 * PI / grid;
+        // u between the poles on a spindle torus.
+        Interval u_range;
+        torus.u_range(&u_range, nullptr);
+        const double u_cell = (u_range.high - u_range.low) / grid, cell = 2 * PI / grid;
         for (int iu = 0; iu < grid; ++iu) {
           for (int iv = 0; iv < grid; ++iv) {
             for (const int step : {0, 1}) {
               double lo = 0.0, hi = 1.0;
               const auto point = [&](double f) {
-                return step == 0 ? at((iu + f) * cell, iv * cell) : at(iu * cell, (iv + f) * cell);
+                return step == 0 ? at(u_range.low + (iu + f) * u_cell, iv * cell)
+                                 : at(u_range.low + iu * u_cell, (iv + f) * cell);
               };
               bool nappe_p, nappe_q;
               const double fp = cone_value(cone, point(lo), &nappe_p), fq = cone_value(cone, point(hi), &nappe_q);
