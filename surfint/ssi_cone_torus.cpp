@@ -288,11 +288,66 @@ bool cylinder_in_tube(const ConeDef *cone, const TorusDef *torus) {
   return std::fabs(vec3_length(d) - torus->major_radius) < g_resolution;
 }
 
+bool apex_on_torus(const ConeDef *cone, const TorusDef *torus) {
+  Point3 apex;
+  return !cone->is_cylinder() && torus->contains_point(cone->apex(&apex), g_resolution, nullptr, nullptr);
+}
+
+// 1 when the torus's tangent plane at the apex meets the cone there alone and the cone opens away
+// from the tube: the surfaces touch at the apex and nowhere near it.
+bool apex_isolated(const ConeDef *cone, const TorusDef *torus) {
+  Point3 apex;
+  cone->apex(&apex);
+  std::unique_ptr<SurfaceDef> local(ssi_torus_local_surface(torus, apex));
+  if (local == nullptr || local->kind() != SURF_PLANE) return false;
+  SsiRecordList section(ssi_plane_cone(static_cast<const PlaneDef *>(local.get()), cone, 0, nullptr));
+  for (const SurfaceIntersection *r = section.head; r != nullptr; r = r->next) {
+    if (r->curve != nullptr) return false;
+  }
+  // Only a cone opening away from the tube: one opening into it leaves it again along curves the
+  // marcher cannot yet tell from the apex.
+  Vector3 into, off, cross, shift;
+  UnitVector3 n;
+  vec3_normalise(n, point3_diff(into, cone->base.centre, apex));
+  Point3 beside;
+  point3_add_vec(beside, apex, vec3_scale(shift, 1e3 * g_resolution, n));
+  point3_diff(off, beside, torus->centre);
+  const double height = vec3_dot(off, torus->axis);
+  const double radial = vec3_length(vec3_cross(cross, off, torus->axis));
+  return std::hypot(radial - torus->major_radius, height) > std::fabs(torus->minor_radius);
+}
+
+// The record of the apex where the cone touches the torus alone, each surface's codes from where
+// its points just beside the apex lie from the other.
+SurfaceIntersection *isolated_apex(const ConeDef *cone, const TorusDef *torus, int swapped) {
+  Point3 apex, beside, foot, near;
+  cone->apex(&apex);
+  UnitVector3 n;
+  Vector3 d, shift;
+  // Along the cone's axis into its nappe, and along the torus's tangent plane off the apex.
+  const double step = 1e3 * g_resolution;
+  point3_diff(d, cone->base.centre, apex);
+  vec3_normalise(n, d);
+  point3_add_vec(beside, apex, vec3_scale(shift, step, n));
+  cone->project_point(&beside, &near, nullptr, nullptr, nullptr, nullptr);
+  torus->project_point(&near, &foot, &n, nullptr, nullptr, nullptr);
+  const int cone_code = vec3_dot(point3_diff(d, near, foot), n) > 0.0 ? REL_IN_FRONT : REL_BEHIND;
+  UnitVector3 normal;
+  torus->normal_at_point(&normal, &apex, nullptr);
+  const UnitVector3 across = torus_across_axis(normal);
+  point3_add_vec(beside, apex, vec3_scale(shift, step, across));
+  torus->project_point(&beside, &near, nullptr, nullptr, nullptr, nullptr);
+  cone->project_point(&near, &foot, &n, nullptr, nullptr, nullptr);
+  const int torus_code = vec3_dot(point3_diff(d, near, foot), n) > 0.0 ? REL_IN_FRONT : REL_BEHIND;
+  trace_line("the cone touches the torus at its apex alone");
+  return swapped ? ssi_touching_point_record(apex, SSI_ORDINARY, torus_code, cone_code)
+                 : ssi_touching_point_record(apex, SSI_ORDINARY, cone_code, torus_code);
+}
+
 // The marched positions: which parts are not built yet, said rather than answered wrongly.
 bool marched_position_built(const ConeDef *cone, const TorusDef *torus) {
-  Point3 apex;
-  if (!cone->is_cylinder() && torus->contains_point(cone->apex(&apex), g_resolution, nullptr, nullptr)) {
-    trace_line("apex on the torus: not handled yet");
+  if (apex_on_torus(cone, torus) && !apex_isolated(cone, torus)) {
+    trace_line("branches through the apex on the torus: not handled yet");
     return false;
   }
   if (!torus->is_ring()) {
@@ -409,8 +464,12 @@ void seed_circular(const ConeDef *cone, const TorusDef *torus, int swapped, Surf
   LineDef axis_line(&cone->base.centre, &unit, 1.0);
   CurveBounds whole(nullptr, 0.0, nullptr, 0.0);
   IntersectionPoint *hits = g_csi_intersect(&axis_line, torus, &whole, nullptr);
+  // The apex itself, where the cone has no normal, is no start.
+  Point3 apex;
+  if (!cylinder) cone->apex(&apex);
   for (const IntersectionPoint *h = hits; h != nullptr; h = h->next) {
-    if (!on_torus_axis(torus, h->position)) add_start(marcher, h->position, one_sided);
+    if (on_torus_axis(torus, h->position) || (!cylinder && distance(h->position, apex) < g_resolution)) continue;
+    add_start(marcher, h->position, one_sided);
   }
   lib_free_intersection_points(hits);
 }
@@ -485,5 +544,10 @@ SurfaceIntersection *ssi_cone_torus(const ConeDef *cone, const TorusDef *torus, 
   result = marcher_run(problem.get(), box);
   // Chains traced from one-sided seeds run whichever way they were walked.
   for (SurfaceIntersection *r = result; r != nullptr; r = r->next) ssi_orient_along_normals(r, a, b);
+  if (apex_on_torus(cone, torus)) {
+    SsiRecordList records(result);
+    records.push_front(isolated_apex(cone, torus, swapped));
+    result = records.release();
+  }
   return ssi_trim_results(result, box);
 }

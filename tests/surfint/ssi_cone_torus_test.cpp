@@ -579,14 +579,70 @@ TEST(ConeTorusGeneral, IsolatedTouchingPoints) {
   }
 }
 
-// The positions not marched yet say so rather than answering that the surfaces miss: a cone whose
-// apex lies on the torus, and a cylinder of the tube's radius lying in the tube.
+// A cone whose apex lies on the torus and which opens away from the tube touches it there alone:
+// a point record at the apex, the cone outside the tube and the torus outside the cone; a cone
+// opening across the hole from the inner equator also crosses the far side of the tube.
+TEST(ConeTorusGeneral, ApexTouchingTheTorus) {
+  const Point3 origin(0, 0, 0);
+  struct Case {
+    const char *name;
+    ConeShape cone;
+    bool curves;
+  } cases[] = {
+      {"apex on the outer equator, opening outwards", {{4, 0, 0}, {1, 0, 0}, 30, 0}, false},
+      {"apex on the top of the tube, opening upwards", {{3, 0, 1}, Z, 40, 0}, false},
+      {"apex on the inner equator, opening across the hole", {{2, 0, 0}, {-1, 0, 0}, 30, 0}, true},
+  };
+  for (const Case &c : cases) {
+    for (const double sense : {1.0, -1.0}) {
+      for (const int swapped : {0, 1}) {
+        SCOPED_TRACE(testing::Message() << c.name << ", minor radius " << sense << ", swapped " << swapped);
+        const TorusDef torus(&origin, &Z, 3.0, sense);
+        const ConeDef cone = make_cone(c.cone);
+        SurfaceIntersection *list = nullptr;
+        ASSERT_EQ(raised_code([&] { list = ssi_cone_torus(&cone, &torus, swapped, nullptr); }), 0);
+        Owned result(list);
+        const int cone_code = sense > 0 ? REL_IN_FRONT : REL_BEHIND, torus_code = REL_IN_FRONT;
+        int points = 0, curves = 0;
+        for (const SurfaceIntersection *r = result.list; r != nullptr; r = r->next) {
+          if (r->curve == nullptr) {
+            ++points;
+            ASSERT_NE(r->start, nullptr);
+            Vector3 d;
+            EXPECT_LT(vec3_length(point3_diff(d, r->start->position, c.cone.apex)), 1e-12);
+            for (const auto &half : r->relation) {
+              EXPECT_EQ(half[swapped ? 1 : 0], cone_code);
+              EXPECT_EQ(half[swapped ? 0 : 1], torus_code);
+            }
+            continue;
+          }
+          ++curves;
+          Interval range;
+          r->curve->param_range(&range, nullptr);
+          for (int k = 0; k <= SAMPLES; ++k) {
+            Point3 p;
+            r->curve->point_at(&p, range.low + (range.high - range.low) * k / SAMPLES, 0, 0);
+            EXPECT_LT(torus_gap(torus, p), 2 * g_fit_tolerance);
+            EXPECT_LT(cone_gap(cone, p), 2 * g_fit_tolerance);
+          }
+        }
+        EXPECT_EQ(points, 1);
+        EXPECT_EQ(curves > 0, c.curves);
+      }
+    }
+  }
+}
+
+// The positions not marched yet say so rather than answering that the surfaces miss: cones whose
+// apex on the torus starts branches or opens into the tube, and a cylinder of the tube's radius
+// lying in the tube.
 TEST(ConeTorusGeneral, PositionsNotBuiltRaise2001) {
   const Point3 origin(0, 0, 0);
   const TorusDef torus(&origin, &Z, 3.0, 1.0);
   const ConeDef apex_on = make_cone({{4, 0, 0}, {0, 0.6, 0.8}, 20, 0});
+  const ConeDef into_tube = make_cone({{4, 0, 0}, {-1, 0, 0}, 30, 0});
   const ConeDef in_tube = make_cone({{0, 3, 0}, {1, 0, 0}, 0, 1.0});
-  for (const ConeDef *cone : {&apex_on, &in_tube}) {
+  for (const ConeDef *cone : {&apex_on, &into_tube, &in_tube}) {
     EXPECT_EQ(raised_code([&] {
                 SurfaceIntersection *r = ssi_cone_torus(cone, &torus, 0, nullptr);
                 lib_free_surface_intersections(&r);
