@@ -415,9 +415,9 @@ double nearest_curve(const SurfaceIntersection *list, const Point3 &x) {
 }
 
 // Seeded general positions of ring tori and cones or cylinders (circular, then elliptic), then of
-// spindle tori and circular cones, through them: every
-// sample of every curve lies on both surfaces within the fit tolerance and crosses along nA x nB,
-// and a grid over the torus finds no crossing of the cone that no curve passes near.
+// spindle tori and circular cones, through them: every sample of every curve lies on both
+// surfaces within the fit tolerance and crosses along nA x nB, swapping the pair gives the same
+// curves, and a grid over the torus finds no crossing of the cone that no curve passes near.
 TEST(ConeTorusGeneral, SeededPositionsOnBothSurfacesAndComplete) {
   for (const int pass : {0, 1, 2}) {
   const bool elliptic = pass == 1, spindle = pass == 2;
@@ -451,6 +451,9 @@ TEST(ConeTorusGeneral, SeededPositionsOnBothSurfacesAndComplete) {
     if (elliptic) cone.base.ratio = 0.4 + 0.5 * share(rng);
     for (const double tolerance : {1e-4, 1e-6}) {
       const ScopedValue<double> fit_tolerance(g_fit_tolerance, tolerance);
+      // The first order's samples, which the other order's curves must pass through.
+      std::vector<Point3> first_samples;
+      int first_curves = -1;
       for (const int swapped : {0, 1}) {
         SCOPED_TRACE(testing::Message() << "pair " << i << ", fit tolerance " << tolerance << ", swapped " << swapped);
         SurfaceIntersection *list = nullptr;
@@ -459,6 +462,17 @@ TEST(ConeTorusGeneral, SeededPositionsOnBothSurfacesAndComplete) {
         if (code == MSG_OPERATION_FAILED) continue;  // a position not built yet
         ASSERT_EQ(code, 0);
         ++marched;
+        int own_curves = 0;
+        for (const SurfaceIntersection *r = result.list; r != nullptr; r = r->next) own_curves += r->curve != nullptr;
+        if (swapped == 0) {
+          first_curves = own_curves;
+        } else {
+          // Swapping the pair changes orientations and codes only: the same curves.
+          EXPECT_EQ(own_curves, first_curves);
+          double worst = 0.0;
+          for (const Point3 &q : first_samples) worst = std::fmax(worst, nearest_curve(result.list, q));
+          EXPECT_LT(worst, 4 * tolerance);
+        }
         const SurfaceDef &a = swapped ? static_cast<const SurfaceDef &>(torus) : cone;
         const SurfaceDef &b = swapped ? static_cast<const SurfaceDef &>(cone) : torus;
         for (const SurfaceIntersection *r = result.list; r != nullptr; r = r->next) {
@@ -474,6 +488,7 @@ TEST(ConeTorusGeneral, SeededPositionsOnBothSurfacesAndComplete) {
             Point3 p;
             Vector3 d1, d2;
             r->curve->evaluate(low + (high - low) * k / SAMPLES, &p, &d1, &d2, 0, 1);
+            if (swapped == 0 && k % 8 == 4) first_samples.push_back(p);
             EXPECT_LT(torus_gap(torus, p), 2 * tolerance);
             EXPECT_LT(cone_gap(cone, p), 2 * tolerance);
             const Vector3 na = ssi_test::normal_by_foot(a, p), nb = ssi_test::normal_by_foot(b, p);
