@@ -727,4 +727,37 @@ TEST(ConeConeEntryFlat, FlatConesGoThroughThePlaneRoutines) {
   }
 }
 
+// At trace level 20 the pair entry prints how many silhouette lines each cone shows the other.
+TEST(ConeConeEntryTrace, TheSilhouetteCountsArePrinted) {
+  struct Case {
+    ConeShape a, b;
+    const char *line;
+  } cases[] = {
+      {{{0, 0, 0}, Z, 0, 1}, {{0, 0, 0}, X, 0, 0.6}, "cone-cone: silhouette lines 2 and 2\n"},
+      {{{0, 0, 0}, Z, 30, 0}, {{0, 0, 0.2}, X, 0, 0.5}, "cone-cone: silhouette lines 2 and 0\n"},
+      {{{0, 0, 0}, Z, 30, 0}, {{0, 0, -1}, Z, 20, 0}, "cone-cone: silhouette lines 0 and 0\n"},
+  };
+  FILE *trace = std::tmpfile();
+  ASSERT_NE(trace, nullptr);
+  FILE *const previous_file = g_debug_file;
+  const int previous_level = trace_surface_intersection.level;
+  g_debug_file = trace;
+  trace_surface_intersection.level = 20;
+  for (const Case &c : cases) {
+    const ConeDef a = make_cone(c.a), b = make_cone(c.b);
+    std::rewind(trace);
+    SurfaceIntersection *r = ssi_cone_cone(&a, &b, nullptr);
+    lib_free_surface_intersections(&r);
+    std::fflush(trace);
+    const long length = std::ftell(trace);
+    std::string text(static_cast<size_t>(length), '\0');
+    std::rewind(trace);
+    ASSERT_EQ(std::fread(text.data(), 1, text.size(), trace), text.size());
+    EXPECT_NE(text.find(c.line), std::string::npos) << text;
+  }
+  trace_surface_intersection.level = previous_level;
+  g_debug_file = previous_file;
+  std::fclose(trace);
+}
+
 }  // namespace
