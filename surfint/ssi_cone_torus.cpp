@@ -109,22 +109,13 @@ SurfaceIntersection *touching(const Coaxial &k, bool outside) {
 // The cone's intersection with the torus's tangent cone at the pole p, in the caller's order.
 SurfaceIntersection *at_pole(const Coaxial &k, const Point3 &p) {
   trace_line("a crossing circle shrinks to a pole: the cone against the tangent cone there");
-  SurfaceDef *local = ssi_torus_local_surface(k.torus, p);
+  const std::unique_ptr<SurfaceDef> local(ssi_torus_local_surface(k.torus, p));
   if (local == nullptr) return new SurfaceIntersection(&p, nullptr);
-  SurfaceIntersection *result = nullptr;
-  const SurfaceDef *first = k.swapped ? local : k.cone, *second = k.swapped ? k.cone : local;
-  try {
-    if (local->kind() == SURF_PLANE) {
-      result = ssi_plane_cone(static_cast<const PlaneDef *>(local), k.cone, k.swapped ? 0 : 1, k.box);
-    } else {
-      result = ssi_cone_cone(static_cast<const ConeDef *>(first), static_cast<const ConeDef *>(second), k.box);
-    }
-  } catch (...) {
-    delete local;
-    throw;
+  if (local->kind() == SURF_PLANE) {
+    return ssi_plane_cone(static_cast<const PlaneDef *>(local.get()), k.cone, k.swapped ? 0 : 1, k.box);
   }
-  delete local;
-  return result;
+  const auto *tangent_cone = static_cast<const ConeDef *>(local.get());
+  return k.swapped ? ssi_cone_cone(tangent_cone, k.cone, k.box) : ssi_cone_cone(k.cone, tangent_cone, k.box);
 }
 
 // The two circles where the cone line crosses the tube circle, w either side of the foot of the
