@@ -1,6 +1,7 @@
 // The cone-cone configuration routines called directly, with the silhouette lines that classify
 // each pair: two cylinders of equal radius crossing at right angles (two ellipses through the two
-// touching points) and a general pair of cones whose apexes lie outside each other (two loops).
+// touching points) and a general pair of cones whose apexes lie outside each other (two loops);
+// and through the pair entry, two cylinders of different radii with crossing axes (two loops).
 // Where OpenCASCADE is installed the same pairs run through GeomAPI_IntSS; before timing, its
 // answer must cover the same points as ours, both ways within the agreement tolerance, which the
 // counter "agree" reports.
@@ -11,6 +12,7 @@
 
 #include "runtime/tolerance.h"
 #include "surfint/ssi_cone_cone_cases.h"
+#include "surfint/ssi_pair_routines.h"
 #include "tests/support/cone_shapes.h"
 #include "tests/support/cone_silhouettes.h"
 
@@ -29,6 +31,8 @@ constexpr int SAMPLES = 32;
 
 // Two cylinders of radius 1 about z and about x.
 const ConeShape CROSSING[2] = {{{0, 0, 0}, {0, 0, 1}, 0, 1}, {{0, 0, 0}, {1, 0, 0}, 0, 1}};
+// Cylinders of radii 1 and 0.6 about z and about a skew axis across it.
+const ConeShape UNEQUAL[2] = {{{0, 0, 0}, {0, 0, 1}, 0, 1}, {{0, 0.2, 0}, {1, 0, 0.3}, 0, 0.6}};
 // A cone about z and one about x, each apex outside the other.
 const ConeShape GENERAL[2] = {{{0, 0, -3}, {0, 0, 1}, 20, 0}, {{-3, 0, 0.3}, {1, 0, 0}, 15, 0}};
 
@@ -41,10 +45,15 @@ SurfaceIntersection *kernel_case(const ConeDef &a, const ConeDef &b) {
   return result;
 }
 
-void run_kernel(benchmark::State &state, const ConeShape *pair) {
+// The pair entry classifies the pair itself.
+SurfaceIntersection *kernel_entry(const ConeDef &a, const ConeDef &b) { return ssi_cone_cone(&a, &b, nullptr); }
+
+using KernelCall = SurfaceIntersection *(*)(const ConeDef &, const ConeDef &);
+
+void run_kernel(benchmark::State &state, const ConeShape *pair, KernelCall call = kernel_case) {
   const ConeDef a = make_cone(pair[0]), b = make_cone(pair[1]);
   for (auto _ : state) {
-    SurfaceIntersection *list = kernel_case(a, b);
+    SurfaceIntersection *list = call(a, b);
     lib_free_surface_intersections(&list);  // consumes the list: see bench/ssi_spline.cpp
   }
   state.SetItemsProcessed(state.iterations());
@@ -53,6 +62,8 @@ void BM_KernelCrossingCylinders(benchmark::State &state) { run_kernel(state, CRO
 void BM_KernelGeneralCones(benchmark::State &state) { run_kernel(state, GENERAL); }
 BENCHMARK(BM_KernelCrossingCylinders)->Name("spl/crossing_cylinders");
 BENCHMARK(BM_KernelGeneralCones)->Name("spl/general_cones");
+void BM_KernelUnequalCylinders(benchmark::State &state) { run_kernel(state, UNEQUAL, kernel_entry); }
+BENCHMARK(BM_KernelUnequalCylinders)->Name("spl/unequal_cylinders");
 
 #ifdef BENCH_WITH_OCCT
 
@@ -62,10 +73,10 @@ constexpr double AGREEMENT_TOLERANCE = 1.0e-4;
 
 using cone_shapes::peer_surface;
 
-void run_occt(benchmark::State &state, const ConeShape *pair) {
+void run_occt(benchmark::State &state, const ConeShape *pair, KernelCall call = kernel_case) {
   const ConeDef a = make_cone(pair[0]), b = make_cone(pair[1]);
   const Handle(Geom_Surface) peer_a = peer_surface(pair[0]), peer_b = peer_surface(pair[1]);
-  SurfaceIntersection *ours = kernel_case(a, b);
+  SurfaceIntersection *ours = call(a, b);
   GeomAPI_IntSS check(peer_a, peer_b, g_resolution);
   const double gap = check.IsDone() ? ssi_peer::hausdorff_distance(ours, check, SAMPLES) : INFINITY;
   lib_free_surface_intersections(&ours);
@@ -84,6 +95,8 @@ void BM_OcctCrossingCylinders(benchmark::State &state) { run_occt(state, CROSSIN
 void BM_OcctGeneralCones(benchmark::State &state) { run_occt(state, GENERAL); }
 BENCHMARK(BM_OcctCrossingCylinders)->Name("occt/crossing_cylinders");
 BENCHMARK(BM_OcctGeneralCones)->Name("occt/general_cones");
+void BM_OcctUnequalCylinders(benchmark::State &state) { run_occt(state, UNEQUAL, kernel_entry); }
+BENCHMARK(BM_OcctUnequalCylinders)->Name("occt/unequal_cylinders");
 
 #endif
 

@@ -21,6 +21,10 @@
 #include "runtime/trace_option.h"
 #include "surfint/cone_pair_support.h"
 #include "surfint/ssi_cone_cone_cases.h"
+#include "surfint/ssi_pair_routines.h"
+#include "tests/surfint/side_offsets.h"
+#include "tests/surfint/ssi_record_checks.h"
+#include "geometry/surfaces/plane_def.h"
 #include "tests/runtime/output_capture.h"
 #include "tests/support/cone_shapes.h"
 #include "tests/support/cone_silhouettes.h"
@@ -592,6 +596,168 @@ TEST(ConeConeCases, BranchDirectionsWhereTheCurvaturesAgree) {
       EXPECT_LT(std::fabs(vec3_dot(d1, d2)), 1.0 - 1e-6);
     }
   }
+}
+
+
+// The pair entry classifies each pair as the configurations say, in either order: the same
+// shapes, curves along nA x nB of the caller's order and the side codes of each curve against
+// points offset to either side (so the codes of the exchanged configurations are in place).
+class ConeConeEntry : public testing::TestWithParam<PairCase> {};
+
+TEST_P(ConeConeEntry, EitherOrderGivesTheShapesWithTheCallersCodes) {
+  const PairCase &c = GetParam();
+  const ConeDef a = make_cone(c.a), b = make_cone(c.b);
+  for (const double tolerance : {1e-4, 1e-6, 1e-7}) {
+    const ScopedValue<double> fit_tolerance(g_fit_tolerance, tolerance);
+    for (const bool exchange : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "fit tolerance " << tolerance << (exchange ? ", B first" : ", A first"));
+      const ConeDef &first = exchange ? b : a, &second = exchange ? a : b;
+      SurfaceIntersection *result = nullptr;
+      EXPECT_EQ(raised_code([&] { result = ssi_cone_cone(&first, &second, nullptr); }), 0);
+      const Sampled s = check_records(result, first, second);
+      EXPECT_EQ(s.curves, c.curves);
+      EXPECT_EQ(s.closed, c.closed);
+      EXPECT_EQ(s.points, c.points);
+      EXPECT_EQ(s.coincident, c.coincident);
+      for (const SurfaceIntersection *r = result; r != nullptr; r = r->next) {
+        if (r->curve == nullptr || r->kind != SSI_ORDINARY) continue;
+        const Interval range = sample_range(r);
+        for (int i = 1; i < 8; ++i) {
+          Point3 p;
+          Vector3 d1, d2;
+          r->curve->evaluate(range.low + (range.high - range.low) * i / 8, &p, &d1, &d2, 0, 1);
+          UnitVector3 na, nb;
+          first.normal_at_point(&na, &p, nullptr);
+          second.normal_at_point(&nb, &p, nullptr);
+          Vector3 across;
+          if (vec3_length(vec3_cross(across, na, nb)) < 0.3) continue;
+          ssi_test::expect_tangent_and_side_codes(r, first, second, p, d1, 1e-3, ssi_test::signed_distance_by_foot,
+                                                  ssi_test::normal_by_foot);
+        }
+      }
+      lib_free_surface_intersections(&result);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Configurations, ConeConeEntry, testing::ValuesIn(PAIR_CASES),
+                         [](const testing::TestParamInfo<PairCase> &info) {
+                           std::string name = info.param.name;
+                           for (char &ch : name)
+                             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                           return name;
+                         });
+
+// A cone of half angle 90 degrees about axis through centre: the plane through centre facing
+// against the axis (along it for a reversed one).
+ConeDef flat_cone(const Point3 &centre, const Vector3 &axis, bool reversed) {
+  const UnitVector3 n(axis);
+  const Vector3 trial = std::fabs(n.z) < 0.9 ? Vector3(0, 0, 1) : Vector3(1, 0, 0);
+  Vector3 major;
+  vec3_cross(major, trial, n);
+  const double sign = reversed ? -1.0 : 1.0;
+  return ConeDef(&centre, &n, &major, 1.0, 1.0, sign, 0.0);
+}
+
+// Flat cones are planes: two give their line of crossing (or nothing, or the coincidence), one
+// with a proper cone its plane section, the cone's codes in the proper cone's places.
+TEST(ConeConeEntryFlat, FlatConesGoThroughThePlaneRoutines) {
+  {
+    SCOPED_TRACE("two flat cones: the planes z = 1 (normal +z) and x = 2 (normal -x) cross along y");
+    const ConeDef a = flat_cone({0, 0, 1}, {0, 0, -1}, false), b = flat_cone({2, 0, 0}, {1, 0, 0}, false);
+    SurfaceIntersection *r = ssi_cone_cone(&a, &b, nullptr);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->next, nullptr);
+    ASSERT_EQ(r->curve->kind(), CURVE_LINE);
+    const auto *line = static_cast<const LineDef *>(r->curve);
+    // nA x nB = z x -x = -y.
+    EXPECT_NEAR(line->direction.y, -1.0, 1e-12);
+    EXPECT_NEAR(line->root.x, 2.0, 1e-12);
+    EXPECT_NEAR(line->root.z, 1.0, 1e-12);
+    lib_free_surface_intersections(&r);
+  }
+  {
+    SCOPED_TRACE("two flat cones on one plane, one reversed: a coincidence of opposite normals");
+    const ConeDef a = flat_cone({0, 0, 1}, {0, 0, 1}, false), b = flat_cone({3, 4, 1}, {0, 0, 1}, true);
+    SurfaceIntersection *r = ssi_cone_cone(&a, &b, nullptr);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->curve, nullptr);
+    EXPECT_EQ(r->kind, SSI_OPPOSITE_NORMALS);
+    lib_free_surface_intersections(&r);
+    const ConeDef apart = flat_cone({0, 0, 2}, {0, 0, 1}, false);
+    EXPECT_EQ(ssi_cone_cone(&a, &apart, nullptr), nullptr);
+  }
+  {
+    SCOPED_TRACE("a flat cone across a proper one: the circle of radius tan 30 at z = 1");
+    const ConeDef flat = flat_cone({0, 0, 1}, {0, 0, -1}, false), cone = make_cone({{0, 0, 0}, Z, 30, 0});
+    const Vector3 up(0, 0, 1);
+    const Point3 at(0, 0, 1);
+    const PlaneDef plane(&at, &up);
+    for (const bool flat_first : {true, false}) {
+      SCOPED_TRACE(flat_first ? "flat cone first" : "flat cone second");
+      SurfaceIntersection *r = flat_first ? ssi_cone_cone(&flat, &cone, nullptr) : ssi_cone_cone(&cone, &flat, nullptr);
+      SurfaceIntersection *expected = ssi_plane_cone(&plane, &cone, flat_first ? 0 : 1, nullptr);
+      ASSERT_NE(r, nullptr);
+      ASSERT_NE(expected, nullptr);
+      EXPECT_EQ(r->next, nullptr);
+      ASSERT_EQ(r->curve->kind(), CURVE_ELLIPSE);
+      const auto *circle = static_cast<const EllipseDef *>(r->curve);
+      EXPECT_NEAR(circle->centre.z, 1.0, 1e-12);
+      EXPECT_NEAR(vec3_length(circle->major_axis), std::tan(PI / 6), 1e-12);
+      for (int half = 0; half < 2; ++half)
+        for (int s = 0; s < 2; ++s) EXPECT_EQ(r->relation[half][s], expected->relation[half][s]);
+      const ConeDef &first = flat_first ? flat : cone, &second = flat_first ? cone : flat;
+      const PlaneDef *plane_first = flat_first ? &plane : nullptr;
+      Point3 p;
+      Vector3 d1, d2;
+      r->curve->evaluate(0.3, &p, &d1, &d2, 0, 1);
+      UnitVector3 na, nb;
+      if (plane_first != nullptr) {
+        na = plane.normal;
+        second.normal_at_point(&nb, &p, nullptr);
+      } else {
+        first.normal_at_point(&na, &p, nullptr);
+        nb = plane.normal;
+      }
+      Vector3 along;
+      EXPECT_GT(vec3_dot(d1, vec3_cross(along, na, nb)), 0.0);
+      lib_free_surface_intersections(&r);
+      lib_free_surface_intersections(&expected);
+    }
+  }
+}
+
+// At trace level 20 the pair entry prints how many silhouette lines each cone shows the other.
+TEST(ConeConeEntryTrace, TheSilhouetteCountsArePrinted) {
+  struct Case {
+    ConeShape a, b;
+    const char *line;
+  } cases[] = {
+      {{{0, 0, 0}, Z, 0, 1}, {{0, 0, 0}, X, 0, 0.6}, "cone-cone: silhouette lines 2 and 2\n"},
+      {{{0, 0, 0}, Z, 30, 0}, {{0, 0, 0.2}, X, 0, 0.5}, "cone-cone: silhouette lines 2 and 0\n"},
+      {{{0, 0, 0}, Z, 30, 0}, {{0, 0, -1}, Z, 20, 0}, "cone-cone: silhouette lines 0 and 0\n"},
+  };
+  FILE *trace = std::tmpfile();
+  ASSERT_NE(trace, nullptr);
+  FILE *const previous_file = g_debug_file;
+  const int previous_level = trace_surface_intersection.level;
+  g_debug_file = trace;
+  trace_surface_intersection.level = 20;
+  for (const Case &c : cases) {
+    const ConeDef a = make_cone(c.a), b = make_cone(c.b);
+    std::rewind(trace);
+    SurfaceIntersection *r = ssi_cone_cone(&a, &b, nullptr);
+    lib_free_surface_intersections(&r);
+    std::fflush(trace);
+    const long length = std::ftell(trace);
+    std::string text(static_cast<size_t>(length), '\0');
+    std::rewind(trace);
+    ASSERT_EQ(std::fread(text.data(), 1, text.size(), trace), text.size());
+    EXPECT_NE(text.find(c.line), std::string::npos) << text;
+  }
+  trace_surface_intersection.level = previous_level;
+  g_debug_file = previous_file;
+  std::fclose(trace);
 }
 
 }  // namespace

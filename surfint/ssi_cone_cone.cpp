@@ -1,0 +1,121 @@
+// Cone and cone (cylinders included). Flat cones are planes and go to the plane routines; two
+// proper cones are classified by the silhouette lines of each seen from the other's apex (none
+// when that apex lies inside the cone, one when on it, two when outside) and handed to the
+// routine of their configuration.
+#include <cmath>
+#include <cstdio>
+#include <utility>
+
+#include "geometry/curves/line_def.h"
+#include "geometry/surfaces/cone_def.h"
+#include "geometry/surfaces/plane_def.h"
+#include "runtime/tolerance.h"
+#include "surfint/cone_pair_support.h"
+#include "surfint/plane_section.h"
+#include "surfint/ssi_cone_cone_cases.h"
+#include "surfint/ssi_pair_routines.h"
+#include "surfint/ssi_record_list.h"
+#include "surfint/ssi_record_reverse.h"
+#include "surfint/ssi_trim_results.h"
+
+namespace {
+
+// A silhouette line with d . axis below this runs against the cone's axis and is turned.
+constexpr double SILHOUETTE_REVERSE_LIMIT = 0.0;
+
+bool is_flat(const ConeDef *cone) { return std::fabs(cone->cos_half_angle) < g_direction_tolerance; }
+
+// The plane a flat cone stands for: through its base centre, facing away from the axis on the
+// side its normal points.
+PlaneDef flat_plane(const ConeDef *cone) {
+  Vector3 normal = cone->base.normal;
+  if (cone->sin_half_angle >= 0.0) vec3_neg(normal, normal);
+  return PlaneDef(&cone->base.centre, &normal);
+}
+
+// The silhouette lines of x seen from the apex of eye (from infinity along its axis for a
+// cylinder), each turned to run along x's axis.
+SurfaceIntersection *silhouettes(const ConeDef *x, const ConeDef *eye, const Box3 *box) {
+  const double curvature =
+      -eye->sin_half_angle / (vec3_length(eye->base.major_axis) * eye->cos_half_angle);
+  SsiRecordList lines(plane_section_by(x, &eye->base.normal, curvature, &eye->base.centre, box, nullptr));
+  for (SurfaceIntersection *r = lines.head; r != nullptr; r = r->next) {
+    const auto *line = static_cast<const LineDef *>(r->curve);
+    if (line == nullptr || r->curve->kind() != CURVE_LINE) continue;
+    if (vec3_dot(line->direction, x->base.normal) >= SILHOUETTE_REVERSE_LIMIT) continue;
+    r->curve->reverse();
+    std::swap(r->start, r->end);
+    const double start_param = r->start_param;
+    r->start_param = -r->end_param;
+    r->end_param = -start_param;
+  }
+  return lines.release();
+}
+
+int silhouette_count(const SurfaceIntersection *list) {
+  if (list == nullptr) return 0;
+  return list->next == nullptr ? 1 : 2;
+}
+
+// The records of a configuration routine that took the cones in the other order, made the
+// caller's: the two surfaces' codes exchanged, and each curve turned to run along nA x nB, which
+// moves every code to the other half and the end points to the other ends.
+void make_callers(SurfaceIntersection *list) {
+  for (SurfaceIntersection *r = list; r != nullptr; r = r->next) {
+    std::swap(r->relation[0][0], r->relation[0][1]);
+    std::swap(r->relation[1][0], r->relation[1][1]);
+    std::swap(r->contact_codes[0], r->contact_codes[1]);
+    ssi_reverse_record(r);
+  }
+}
+
+}  // namespace
+
+SurfaceIntersection *ssi_cone_cone(const ConeDef *a, const ConeDef *b, const Box3 *box) {
+  const bool flat_a = is_flat(a), flat_b = is_flat(b);
+  if (flat_a && flat_b) {
+    const PlaneDef plane_a = flat_plane(a), plane_b = flat_plane(b);
+    return ssi_plane_plane(&plane_a, &plane_b, box);
+  }
+  if (flat_a) {
+    const PlaneDef plane = flat_plane(a);
+    return ssi_plane_cone(&plane, b, 0, box);
+  }
+  if (flat_b) {
+    const PlaneDef plane = flat_plane(b);
+    return ssi_plane_cone(&plane, a, 1, box);
+  }
+  SsiRecordList lines_a(silhouettes(a, b, box));
+  SsiRecordList lines_b(silhouettes(b, a, box));
+  const int na = silhouette_count(lines_a.head), nb = silhouette_count(lines_b.head);
+  if (FILE *out = cone_cone_trace_at(CONE_CONE_TRACE_ENTRIES)) {
+    std::fprintf(out, "cone-cone: silhouette lines %d and %d\n", na, nb);
+  }
+  const SurfaceIntersection *la = lines_a.head, *lb = lines_b.head;
+  SurfaceIntersection *result = nullptr;
+  bool exchanged = false;
+  if (na == 1 && nb == 1) {
+    result = ssi_cone_cone_apexes_on(a, b, la, lb, box);
+  } else if (na == 1 && nb == 2) {
+    result = ssi_cone_cone_apex_outside_on(b, a, lb, la, box);
+    exchanged = true;
+  } else if (na == 1) {
+    result = ssi_cone_cone_apex_on_inside(a, b, la, box);
+  } else if (na == 2 && nb == 1) {
+    result = ssi_cone_cone_apex_outside_on(a, b, la, lb, box);
+  } else if (na == 2 && nb == 2) {
+    result = ssi_cone_cone_apexes_outside(a, b, la, lb, box);
+  } else if (na == 2) {
+    result = ssi_cone_cone_apex_outside_inside(a, b, la, box);
+  } else if (nb == 1) {
+    result = ssi_cone_cone_apex_on_inside(b, a, lb, box);
+    exchanged = true;
+  } else if (nb == 2) {
+    result = ssi_cone_cone_apex_outside_inside(b, a, lb, box);
+    exchanged = true;
+  } else {
+    result = ssi_cone_cone_apexes_inside(a, b, box);
+  }
+  if (exchanged) make_callers(result);
+  return ssi_trim_results(result, box);
+}

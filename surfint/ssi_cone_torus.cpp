@@ -1,0 +1,544 @@
+// Cone and torus. A circular cone on the torus's axis meets the tube in its meridian plane, where
+// the cone is a line and the tube a circle: the line misses, touches or crosses the circle, and
+// each contact turns about the axis into a circle.
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "geometry/curves/ellipse_def.h"
+#include "geometry/surfaces/cone_def.h"
+#include "geometry/surfaces/plane_def.h"
+#include "geometry/surfaces/torus_def.h"
+#include "runtime/debug_print.h"
+#include "runtime/error.h"
+#include "runtime/message_codes.h"
+#include "runtime/tolerance.h"
+#include "runtime/trace_option.h"
+#include "geometry/curves/curve_bounds.h"
+#include "geometry/curves/line_def.h"
+#include "runtime/intersection_point.h"
+#include "runtime/poly_roots.h"
+#include "surfint/plane_section.h"
+#include "surfint/ssi_cone_torus.h"
+#include "surfint/surface_marcher.h"
+#include "surfint/surface_pair_march_problem.h"
+#include "surfint/ssi_pair_routines.h"
+#include "surfint/ssi_record_list.h"
+#include "surfint/ssi_record_reverse.h"
+#include "surfint/ssi_trim_results.h"
+#include "surfint/torus_pair_circles.h"
+
+namespace {
+
+constexpr unsigned TRACE_CASES = 30;
+
+FILE *trace_file() {
+  return trace_surface_intersection.at(TRACE_CASES) ? g_debug_file : nullptr;
+}
+
+void trace_line(const char *text) {
+  if (FILE *out = trace_file()) std::fprintf(out, "cone-torus: %s\n", text);
+}
+
+// What the coaxial cases share. The meridian plane is spanned by the cone's axis a and the
+// radial direction; there the cone is the line through its base point at distance r along its
+// generator direction (c, s), and the tube the circle of radius |rho| about the spine point.
+struct Coaxial {
+  const ConeDef *cone;
+  const TorusDef *torus;
+  int swapped;
+  const Box3 *box;
+  UnitVector3 a;        // the cone's axis
+  UnitVector3 radial;   // unit(M)
+  double s, c;          // sine and cosine of the cone's half angle
+  double d;             // the spine's signed distance from the cone line, positive inside for c > 0
+  bool negative() const { return torus->minor_radius < 0.0; }
+  // The centre T + h a on the axis.
+  Point3 on_axis(double h) const {
+    Point3 p;
+    Vector3 shift;
+    point3_add_vec(p, torus->centre, vec3_scale(shift, h, a));
+    return p;
+  }
+  void set_codes(SurfaceIntersection *r, int cone_code, int torus_code) const {
+    if (swapped) {
+      ssi_set_relation_codes(r, torus_code, cone_code);
+    } else {
+      ssi_set_relation_codes(r, cone_code, torus_code);
+    }
+  }
+  SurfaceIntersection *circle(const Point3 &centre, const UnitVector3 &normal, double radius) const {
+    Vector3 major;
+    vec3_scale(major, radius, radial);
+    return new SurfaceIntersection(torus_pair_circle(centre, normal, major), nullptr, nullptr, nullptr);
+  }
+};
+
+// The tube touching the cone along the circle of radius c d + R at height -s d, from outside the
+// cone (outside true) or from inside it. A circle shrunk onto the axis is a point; one that would
+// lie beyond the axis is on neither surface.
+SurfaceIntersection *touching(const Coaxial &k, bool outside) {
+  const double radius = k.c * k.d + k.torus->major_radius;
+  if (radius <= -g_resolution) {
+    trace_line("the tube touches the cone line beyond the axis: no intersection");
+    return nullptr;
+  }
+  trace_line(outside ? "the tube touches the cone from outside" : "the tube touches the cone from inside");
+  const Point3 centre = k.on_axis(-k.s * k.d);
+  const int cone_code = k.negative() ? REL_BEHIND : REL_IN_FRONT;
+  const int torus_code = outside ? REL_IN_FRONT : REL_BEHIND;
+  const int kind = k.negative() == outside ? SSI_SAME_NORMALS : SSI_OPPOSITE_NORMALS;
+  if (radius < g_resolution) {
+    return k.swapped ? ssi_touching_point_record(centre, kind, torus_code, cone_code)
+                     : ssi_touching_point_record(centre, kind, cone_code, torus_code);
+  }
+  SurfaceIntersection *record = k.circle(centre, k.a, radius);
+  k.set_codes(record, cone_code, torus_code);
+  record->kind = kind;
+  const Vector3 normal = k.a;
+  record->contact_surface = new PlaneDef(&centre, &normal);
+  const int cone_contact = k.c < 0.0 ? 1 : 2;
+  const bool alike = (k.c < 0.0) == k.negative();
+  const int torus_contact = alike == outside ? 1 : 2;
+  record->contact_codes[0] = k.swapped ? torus_contact : cone_contact;
+  record->contact_codes[1] = k.swapped ? cone_contact : torus_contact;
+  return record;
+}
+
+// The cone's intersection with the torus's tangent cone at the pole p, in the caller's order.
+SurfaceIntersection *at_pole(const Coaxial &k, const Point3 &p) {
+  trace_line("a crossing circle shrinks to a pole: the cone against the tangent cone there");
+  const std::unique_ptr<SurfaceDef> local(ssi_torus_local_surface(k.torus, p));
+  if (local == nullptr) return new SurfaceIntersection(&p, nullptr);
+  if (local->kind() == SURF_PLANE) {
+    return ssi_plane_cone(static_cast<const PlaneDef *>(local.get()), k.cone, k.swapped ? 0 : 1, k.box);
+  }
+  const auto *tangent_cone = static_cast<const ConeDef *>(local.get());
+  return k.swapped ? ssi_cone_cone(tangent_cone, k.cone, k.box) : ssi_cone_cone(k.cone, tangent_cone, k.box);
+}
+
+// The two circles where the cone line crosses the tube circle, w either side of the foot of the
+// spine point; a circle of no radius is a pole, one beyond the axis on neither surface.
+SurfaceIntersection *crossing(const Coaxial &k) {
+  trace_line("the tube crosses the cone in two circles");
+  const double rho = k.torus->minor_radius, big_r = k.torus->major_radius;
+  const double w = std::sqrt(std::fmax(rho * rho - k.d * k.d, 0.0));
+  UnitVector3 nb = k.a;
+  if ((k.swapped != 0) != k.negative()) unit3_neg(nb, nb);
+  UnitVector3 against;
+  unit3_neg(against, nb);
+  SsiRecordList result;
+  const double first = k.c * k.d - k.s * w + big_r;
+  const Point3 first_centre = k.on_axis(-(w * k.c + k.d * k.s));
+  if (first > g_resolution) {
+    result.push_front(k.circle(first_centre, nb, first));
+  } else if (first > -g_resolution) {
+    result.append(at_pole(k, first_centre));
+  }
+  const double second = k.s * w + k.c * k.d + big_r;
+  const Point3 second_centre = k.on_axis(w * k.c - k.d * k.s);
+  if (second > g_resolution) {
+    result.push_front(k.circle(second_centre, against, second));
+  } else if (second > -g_resolution) {
+    SsiRecordList pole(at_pole(k, second_centre));
+    pole.append(result.release());
+    result.head = pole.release();
+  }
+  return result.release();
+}
+
+}  // namespace
+
+int ssi_cone_torus_coaxial(const ConeDef *cone, const TorusDef *torus, int swapped, const Box3 *box,
+                           SurfaceIntersection **out) {
+  if (cone->base.ratio != 1.0) return 0;
+  Vector3 cross, offset;
+  if (vec3_length(vec3_cross(cross, cone->base.normal, torus->axis)) >= g_direction_tolerance) return 0;
+  point3_diff(offset, cone->base.centre, torus->centre);
+  if (vec3_length(vec3_cross(cross, offset, torus->axis)) >= g_resolution) return 0;
+  Coaxial k{cone, torus, swapped, box, cone->base.normal, UnitVector3(), cone->sin_half_angle,
+            cone->cos_half_angle, 0.0};
+  vec3_normalise(k.radial, cone->base.major_axis);
+  const double r = vec3_length(cone->base.major_axis);
+  const double t = vec3_dot(offset, k.a);
+  k.d = r * k.c - t * k.s - torus->major_radius * k.c;
+  if (FILE *trace = trace_file()) std::fprintf(trace, "cone-torus: coaxial, spine at %.17g from the cone\n", k.d);
+  const double tube = std::fabs(torus->minor_radius);
+  if (k.d < -(tube + g_resolution) || k.d >= tube + g_resolution) {
+    trace_line("coaxial: no intersection");
+    *out = nullptr;
+  } else if (k.d < g_resolution - tube) {
+    *out = touching(k, true);
+  } else if (k.d < tube - g_resolution) {
+    *out = crossing(k);
+  } else {
+    *out = touching(k, false);
+  }
+  return 1;
+}
+
+SurfaceDef *ssi_torus_local_surface(const TorusDef *torus, const Point3 &p) {
+  Vector3 offset, across, along;
+  point3_diff(offset, p, torus->centre);
+  const double height = vec3_dot(offset, torus->axis);
+  vec3_sub(across, offset, vec3_scale(along, height, torus->axis));
+  if (torus->is_ring() || vec3_length(across) >= g_resolution) {
+    UnitVector3 n;
+    torus->normal_at_point(&n, &p, nullptr);
+    const Vector3 normal = n;
+    return new PlaneDef(&p, &normal);
+  }
+  // The tube circle through the pole leaves it at the angle whose sine is the pole's height over
+  // the tube radius and cosine the spine radius over it; the cone's sense is the torus's.
+  const double rho = torus->minor_radius;
+  const double s = -std::fabs(height) / rho, c = -torus->major_radius / rho;
+  UnitVector3 axis = torus->axis;
+  if (height < 0.0) unit3_neg(axis, axis);
+  // At the centre of a horn torus the tube is tangent to the axis: no cone stands for it.
+  if (std::fabs(s) < g_direction_tolerance) return nullptr;
+  const UnitVector3 major_direction = torus_across_axis(axis);
+  if (std::fabs(c) < g_direction_tolerance) {
+    // No hole: the surface is a sphere, flat at its poles.
+    const Vector3 major = major_direction;
+    return new ConeDef(&p, &axis, &major, 1.0, 1.0, s, c);
+  }
+  // The base one unit from the apex along the axis, on the side the cone opens to.
+  const double radius = std::fabs(s / c), base_height = radius * c / s;
+  Point3 centre;
+  Vector3 shift, major;
+  point3_add_vec(centre, p, vec3_scale(shift, base_height, axis));
+  vec3_scale(major, radius, major_direction);
+  return new ConeDef(&centre, &axis, &major, 1.0, 1.0, s, c);
+}
+
+RationalPolyCurve ssi_torus_spine_half(const TorusDef *torus, bool other) {
+  const UnitVector3 e_dir = torus_across_axis(torus->axis);
+  Vector3 e, f;
+  vec3_scale(e, torus->major_radius, e_dir);
+  vec3_cross(f, torus->axis, e);
+  // T (1 + t^2) + sign (2 t E - (1 - t^2) F), coefficients lowest degree first.
+  const double sign = other ? -1.0 : 1.0;
+  const Point3 &t = torus->centre;
+  const double c0[3] = {t.x - sign * f.x, t.y - sign * f.y, t.z - sign * f.z};
+  const double c1[3] = {2 * sign * e.x, 2 * sign * e.y, 2 * sign * e.z};
+  const double c2[3] = {t.x + sign * f.x, t.y + sign * f.y, t.z + sign * f.z};
+  const PolyVector3 numerator(Polynomial(c0[0], c1[0], c2[0]), Polynomial(c0[1], c1[1], c2[1]),
+                              Polynomial(c0[2], c1[2], c2[2]));
+  return RationalPolyCurve(numerator, Polynomial(1.0, 0.0, 1.0));
+}
+
+std::vector<Point3> ssi_cone_torus_spine_points(const RationalPolyCurve &half, double lo, double hi,
+                                                const ConeDef *cone) {
+  const UnitVector3 &a = cone->base.normal;
+  const PolyVector3 axis{Vector3(a)};
+  // X = S - C0 and its part across the axis, both over the spine's denominator.
+  PolyVector3 x = half.numerator;
+  x.subtract_assign(polyvec_scale(half.denominator, PolyVector3(Vector3(cone->base.centre.x, cone->base.centre.y,
+                                                                          cone->base.centre.z))));
+  PolyVector3 across = x;
+  across.subtract_assign(polyvec_scale(polyvec_dot(x, axis), axis));
+  const PolyVector3 tangent = half.derivative().numerator;
+  const Polynomial along = polyvec_dot(across, tangent);
+  Polynomial p;
+  if (cone->is_cylinder()) {
+    p = along;
+  } else {
+    const double s = cone->sin_half_angle, c = cone->cos_half_angle;
+    const Polynomial axial = polyvec_dot(axis, tangent);
+    p = poly_subtract(poly_multiply(Polynomial(c * c), poly_multiply(along, along)),
+                      poly_multiply(Polynomial(s * s), poly_multiply(polyvec_dot(across, across),
+                                                                     poly_multiply(axial, axial))));
+  }
+  double largest = 0.0;
+  for (int i = 0; i <= p.degree(); ++i) largest = std::fmax(largest, std::fabs(p.coefficient(i)));
+  std::vector<Point3> out;
+  if (largest == 0.0) return out;
+  p = poly_divide_scalar(p, largest);
+  PolyRoot *roots = nullptr;
+  const int count = poly_real_roots(p, lo, hi, g_direction_tolerance, &roots);
+  for (int i = 0; i < count; ++i) out.push_back(half.evaluate(roots[i].t));
+  delete[] roots;
+  return out;
+}
+
+namespace {
+
+// A cylinder of the tube's radius across the axis whose own axis touches the spine circle: it
+// touches the tube along a meridian circle.
+bool cylinder_in_tube(const ConeDef *cone, const TorusDef *torus) {
+  if (!cone->is_cylinder()) return false;
+  if (std::fabs(vec3_length(cone->base.major_axis) - std::fabs(torus->minor_radius)) >= g_resolution) return false;
+  const UnitVector3 &a = cone->base.normal;
+  if (std::fabs(vec3_dot(a, torus->axis)) >= g_direction_tolerance) return false;
+  Vector3 d, shift;
+  point3_diff(d, torus->centre, cone->base.centre);
+  Point3 foot;
+  point3_add_vec(foot, cone->base.centre, vec3_scale(shift, vec3_dot(d, a), a));
+  point3_diff(d, foot, torus->centre);
+  return std::fabs(vec3_length(d) - torus->major_radius) < g_resolution;
+}
+
+bool apex_on_torus(const ConeDef *cone, const TorusDef *torus) {
+  Point3 apex;
+  return !cone->is_cylinder() && torus->contains_point(cone->apex(&apex), g_resolution, nullptr, nullptr);
+}
+
+// 1 when the torus's tangent plane at the apex meets the cone there alone and the cone opens away
+// from the tube: the surfaces touch at the apex and nowhere near it.
+bool apex_isolated(const ConeDef *cone, const TorusDef *torus) {
+  Point3 apex;
+  cone->apex(&apex);
+  std::unique_ptr<SurfaceDef> local(ssi_torus_local_surface(torus, apex));
+  if (local == nullptr || local->kind() != SURF_PLANE) return false;
+  SsiRecordList section(ssi_plane_cone(static_cast<const PlaneDef *>(local.get()), cone, 0, nullptr));
+  for (const SurfaceIntersection *r = section.head; r != nullptr; r = r->next) {
+    if (r->curve != nullptr) return false;
+  }
+  // Only a cone opening away from the tube: one opening into it leaves it again along curves the
+  // marcher cannot yet tell from the apex.
+  Vector3 into, off, cross, shift;
+  UnitVector3 n;
+  vec3_normalise(n, point3_diff(into, cone->base.centre, apex));
+  Point3 beside;
+  point3_add_vec(beside, apex, vec3_scale(shift, 1e3 * g_resolution, n));
+  point3_diff(off, beside, torus->centre);
+  const double height = vec3_dot(off, torus->axis);
+  const double radial = vec3_length(vec3_cross(cross, off, torus->axis));
+  return std::hypot(radial - torus->major_radius, height) > std::fabs(torus->minor_radius);
+}
+
+// The record of the apex where the cone touches the torus alone, each surface's codes from where
+// its points just beside the apex lie from the other.
+SurfaceIntersection *isolated_apex(const ConeDef *cone, const TorusDef *torus, int swapped) {
+  Point3 apex, beside, foot, near;
+  cone->apex(&apex);
+  UnitVector3 n;
+  Vector3 d, shift;
+  // Along the cone's axis into its nappe, and along the torus's tangent plane off the apex.
+  const double step = 1e3 * g_resolution;
+  point3_diff(d, cone->base.centre, apex);
+  vec3_normalise(n, d);
+  point3_add_vec(beside, apex, vec3_scale(shift, step, n));
+  cone->project_point(&beside, &near, nullptr, nullptr, nullptr, nullptr);
+  torus->project_point(&near, &foot, &n, nullptr, nullptr, nullptr);
+  const int cone_code = vec3_dot(point3_diff(d, near, foot), n) > 0.0 ? REL_IN_FRONT : REL_BEHIND;
+  UnitVector3 normal;
+  torus->normal_at_point(&normal, &apex, nullptr);
+  const UnitVector3 across = torus_across_axis(normal);
+  point3_add_vec(beside, apex, vec3_scale(shift, step, across));
+  torus->project_point(&beside, &near, nullptr, nullptr, nullptr, nullptr);
+  cone->project_point(&near, &foot, &n, nullptr, nullptr, nullptr);
+  const int torus_code = vec3_dot(point3_diff(d, near, foot), n) > 0.0 ? REL_IN_FRONT : REL_BEHIND;
+  trace_line("the cone touches the torus at its apex alone");
+  return swapped ? ssi_touching_point_record(apex, SSI_ORDINARY, torus_code, cone_code)
+                 : ssi_touching_point_record(apex, SSI_ORDINARY, cone_code, torus_code);
+}
+
+// The marched positions: which parts are not built yet, said rather than answered wrongly.
+bool marched_position_built(const ConeDef *cone, const TorusDef *torus) {
+  if (apex_on_torus(cone, torus) && !apex_isolated(cone, torus)) {
+    trace_line("branches through the apex on the torus: not handled yet");
+    return false;
+  }
+  if (!torus->is_ring()) {
+    for (const double side : {1.0, -1.0}) {
+      Point3 pole;
+      Vector3 shift;
+      point3_add_vec(pole, torus->centre, vec3_scale(shift, side * torus->apex_height(), torus->axis));
+      if (cone->contains_point(&pole, g_resolution, nullptr, nullptr)) {
+        trace_line("a pole of the torus on the cone: not handled yet");
+        return false;
+      }
+    }
+  }
+  if (cylinder_in_tube(cone, torus)) {
+    trace_line("cylinder lying in the tube: not handled yet");
+    return false;
+  }
+  return true;
+}
+
+// The foot of p on the line through root along the unit direction.
+Point3 foot_on_line(const Point3 &p, const Point3 &root, const Vector3 &direction) {
+  Vector3 d, shift;
+  point3_diff(d, p, root);
+  Point3 foot;
+  point3_add_vec(foot, root, vec3_scale(shift, vec3_dot(d, direction), direction));
+  return foot;
+}
+
+double distance(const Point3 &p, const Point3 &q) {
+  Vector3 d;
+  return vec3_length(point3_diff(d, p, q));
+}
+
+// Within g_resolution of the torus's axis, where a torus reaching it has its poles.
+bool on_torus_axis(const TorusDef *torus, const Point3 &p) {
+  Vector3 d, cross;
+  point3_diff(d, p, torus->centre);
+  return vec3_length(vec3_cross(cross, d, torus->axis)) < g_resolution;
+}
+
+void add_start(SurfaceMarcher *marcher, const Point3 &at, int kind) {
+  if (FILE *out = trace_file()) {
+    std::fprintf(out, "cone-torus: start of kind %d at ", kind);
+    point3_debug_print(at, out);
+    std::fputc('\n', out);
+  }
+  MarchCurvePoint *item = marcher->add_start_point(&at, nullptr, nullptr, kind);
+  if (item != nullptr && item->branches != nullptr) marcher->push_point(item->branches);
+}
+
+// The start points of a circular cone: where the tube can touch the cone about the spine points
+// at which the spine runs across the cone's normal, and where the cone's axis meets the torus.
+void seed_circular(const ConeDef *cone, const TorusDef *torus, int swapped, SurfaceMarcher *marcher) {
+  const int one_sided = swapped ? SSI_START_ON_A : SSI_START_ON_B;
+  const UnitVector3 &a = cone->base.normal;
+  const double s = cone->sin_half_angle, c = cone->cos_half_angle, r = vec3_length(cone->base.major_axis);
+  const double rho = torus->minor_radius;
+  const bool cylinder = cone->is_cylinder() != 0;
+  std::vector<Point3> spine;
+  for (const bool other : {false, true}) {
+    const RationalPolyCurve half = ssi_torus_spine_half(torus, other);
+    std::vector<Point3> found = ssi_cone_torus_spine_points(half, -1.0, 1.0, cone);
+    if (!found.empty() && distance(found.back(), half.evaluate(1.0)) < g_resolution) found.pop_back();
+    spine.insert(spine.end(), found.begin(), found.end());
+  }
+  if (FILE *out = trace_file()) std::fprintf(out, "cone-torus: %d spine points\n", static_cast<int>(spine.size()));
+  for (const Point3 &k : spine) {
+    Vector3 radial, spine_tangent, cross;
+    point3_diff(radial, k, torus->centre);
+    UnitVector3 tangent;
+    vec3_normalise(tangent, vec3_cross(spine_tangent, torus->axis, radial));
+    const Point3 on_axis = foot_on_line(k, cone->base.centre, a);
+    UnitVector3 n;
+    point3_diff(radial, k, on_axis);
+    if (vec3_length(radial) >= g_resolution) {
+      vec3_normalise(n, radial);
+    } else if (vec3_length(vec3_cross(cross, tangent, a)) >= g_direction_tolerance) {
+      vec3_normalise(n, cross);
+    } else {
+      vec3_normalise(n, vec3_cross(cross, torus_across_axis(tangent), tangent));
+    }
+    for (const double side : {1.0, -1.0}) {
+      Vector3 nn, p, part;
+      vec3_scale(nn, side, n);
+      Point3 q;
+      if (cylinder) {
+        p = nn;
+        point3_add_vec(q, on_axis, vec3_scale(part, r, nn));
+      } else {
+        vec3_sub(p, vec3_scale(part, s, a), vec3_scale(cross, c, nn));
+        if (std::fabs(vec3_dot(p, tangent)) > g_direction_tolerance) continue;
+        Point3 base_point;
+        Vector3 generator;
+        point3_add_vec(base_point, cone->base.centre, vec3_scale(part, r, nn));
+        vec3_add(generator, vec3_scale(part, c, a), vec3_scale(cross, s, nn));
+        q = foot_on_line(k, base_point, generator);
+        if (!cone->contains_point(&q, g_resolution, nullptr, nullptr)) continue;
+      }
+      for (const double along : {rho, -rho}) {
+        Point3 candidate;
+        point3_add_vec(candidate, k, vec3_scale(part, along, p));
+        int kind = distance(candidate, q) < g_resolution ? SSI_START_ON_BOTH : one_sided;
+        if (!torus->is_ring() && (on_torus_axis(torus, candidate) ||
+                                  !torus->contains_point(&candidate, g_resolution, nullptr, nullptr))) {
+          kind = SSI_START_INVALID;
+        }
+        add_start(marcher, candidate, kind);
+      }
+    }
+  }
+  const Vector3 direction = a;
+  const UnitVector3 unit(direction);
+  LineDef axis_line(&cone->base.centre, &unit, 1.0);
+  CurveBounds whole(nullptr, 0.0, nullptr, 0.0);
+  IntersectionPoint *hits = g_csi_intersect(&axis_line, torus, &whole, nullptr);
+  // The apex itself, where the cone has no normal, is no start.
+  Point3 apex;
+  if (!cylinder) cone->apex(&apex);
+  for (const IntersectionPoint *h = hits; h != nullptr; h = h->next) {
+    if (on_torus_axis(torus, h->position) || (!cylinder && distance(h->position, apex) < g_resolution)) continue;
+    add_start(marcher, h->position, one_sided);
+  }
+  lib_free_intersection_points(hits);
+}
+
+// The start points of an elliptic cone: where the torus's outline seen from the apex (along the
+// axis for a cylinder) crosses the cone, and where the generators at the ends of the major axis
+// meet the torus; one start where several fall together.
+void seed_elliptic(const ConeDef *cone, const TorusDef *torus, int swapped, SurfaceMarcher *marcher) {
+  const UnitVector3 &a = cone->base.normal;
+  const double s = cone->sin_half_angle, c = cone->cos_half_angle, r = vec3_length(cone->base.major_axis);
+  std::vector<Point3> starts;
+  const auto take = [&](const IntersectionPoint *hits) {
+    for (const IntersectionPoint *h = hits; h != nullptr; h = h->next) {
+      bool near = false;
+      for (const Point3 &q : starts) near = near || distance(q, h->position) < g_resolution;
+      if (!near) starts.push_back(h->position);
+    }
+  };
+  SsiRecordList outline(plane_section_by(torus, &a, cone->is_cylinder() ? 0.0 : -s / (r * c), &cone->base.centre,
+                                         nullptr, nullptr));
+  for (const SurfaceIntersection *o = outline.head; o != nullptr; o = o->next) {
+    if (o->curve == nullptr) continue;
+    CurveBounds bounds(o->curve, o->start != nullptr ? &o->start->position : nullptr,
+                       o->end != nullptr ? &o->end->position : nullptr);
+    IntersectionPoint *hits = g_csi_intersect(o->curve, cone, &bounds, nullptr);
+    take(hits);
+    lib_free_intersection_points(hits);
+  }
+  UnitVector3 m;
+  vec3_normalise(m, cone->base.major_axis);
+  for (const double side : {1.0, -1.0}) {
+    Vector3 direction, part;
+    vec3_add(direction, vec3_scale(part, side * s, m), vec3_scale(direction, c, a));
+    const UnitVector3 unit(direction);
+    Point3 root;
+    point3_add_vec(root, cone->base.centre, vec3_scale(part, side * r, m));
+    const LineDef generator(&root, &unit, 1.0);
+    Point3 apex;
+    IntersectionPoint *hits = nullptr;
+    if (cone->is_cylinder()) {
+      CurveBounds whole(nullptr, 0.0, nullptr, 0.0);
+      hits = g_csi_intersect(&generator, torus, &whole, nullptr);
+    } else {
+      cone->apex(&apex);
+      const double at_apex = -r / s;
+      CurveBounds half = s > 0.0 ? CurveBounds(&apex, at_apex, nullptr, 0.0) : CurveBounds(nullptr, 0.0, &apex, at_apex);
+      hits = g_csi_intersect(&generator, torus, &half, nullptr);
+    }
+    take(hits);
+    lib_free_intersection_points(hits);
+  }
+  if (FILE *out = trace_file()) std::fprintf(out, "cone-torus: %d starts on the elliptic cone\n", static_cast<int>(starts.size()));
+  for (const Point3 &p : starts) add_start(marcher, p, swapped ? SSI_START_ON_A : SSI_START_ON_B);
+}
+
+}  // namespace
+
+SurfaceIntersection *ssi_cone_torus(const ConeDef *cone, const TorusDef *torus, int swapped, const Box3 *box) {
+  SurfaceIntersection *result = nullptr;
+  if (ssi_cone_torus_coaxial(cone, torus, swapped, box, &result)) return ssi_trim_results(result, box);
+  if (!marched_position_built(cone, torus)) raise_error(MSG_OPERATION_FAILED);
+  const SurfaceDef *a = swapped ? static_cast<const SurfaceDef *>(torus) : cone;
+  const SurfaceDef *b = swapped ? static_cast<const SurfaceDef *>(cone) : torus;
+  // The torus side is marched, the cone only read.
+  std::unique_ptr<SurfacePairMarchProblem> problem(new SurfacePairMarchProblem(a, b, swapped ? 0 : 1));
+  SurfaceMarcher *marcher = new SurfaceMarcher(problem.get());
+  if (cone->base.ratio == 1.0) {
+    seed_circular(cone, torus, swapped, marcher);
+  } else {
+    seed_elliptic(cone, torus, swapped, marcher);
+  }
+  result = marcher_run(problem.get(), box);
+  // Chains traced from one-sided seeds run whichever way they were walked.
+  for (SurfaceIntersection *r = result; r != nullptr; r = r->next) ssi_orient_along_normals(r, a, b);
+  if (apex_on_torus(cone, torus)) {
+    SsiRecordList records(result);
+    records.push_front(isolated_apex(cone, torus, swapped));
+    result = records.release();
+  }
+  return ssi_trim_results(result, box);
+}
