@@ -21,10 +21,12 @@
 #include "model/topology/wire.h"
 #include "operations/edge_containment.h"
 #include "operations/edge_split.h"
+#include "operations/merge_redundant.h"
 #include "runtime/box3.h"
 #include "runtime/curve_pair_point.h"
 #include "runtime/error.h"
 #include "runtime/message_codes.h"
+#include "runtime/named_option.h"
 #include "runtime/tolerance.h"
 #include "runtime/transform.h"
 #include "sweep/sweep_driver.h"
@@ -143,11 +145,18 @@ void sweep_chord_at_touch_end(Point3 point, HalfEdge *half_edge, int at_start, i
   const bool edge_start = (at_start != 0) == (half_edge->sense == 0);
   const bool edge_end = (at_end != 0) == (half_edge->sense == 0);
   if (at_start != 0 && at_end != 0) {
-    // A closed circle touching at its vertex: both stretches next to the vertex become chords.
+    // A closed circle touching at its vertex: both stretches next to the vertex become chords in
+    // line, and the vertex between them merges away into one chord.
+    Vertex *vertex = edge->start_vertex;
     Edge *rest = split_at(edge, moved_along(point, t, h));
     Edge *last = split_at(rest, moved_along(point, t, -h));
     straighten(edge);
     straighten(last);
+    const NamedOption *keep_far = option_find(SWEEP_CHORD_KEEPS_FAR_EDGE_OPTION_NAME);
+    if (vertex->edge_count() <= 1) vertex->set_edge(keep_far != nullptr && keep_far->is_on() ? last : edge);
+    ObjectList merged;
+    merged.add(vertex);
+    merge_vertices(&merged, nullptr);
     return;
   }
   if (edge_start) {

@@ -7,6 +7,10 @@
 
 class HalfEdge;
 
+// The boolean option, looked up and not registered, that makes the vertex of a circle touching the
+// axis at its vertex keep the far chord as its recorded edge.
+inline constexpr const char *SWEEP_CHORD_KEEPS_FAR_EDGE_OPTION_NAME = "sweep_chord_keeps_far_edge";
+
 // 1 when the axis (in model coordinates) does not cross the profile's edges, after the touching
 // edits; a crossing raises 300019.
 int sweep_check_axis(HalfEdge *profile, const Point3 *axis_point, const Vector3 *axis_direction);

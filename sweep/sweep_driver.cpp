@@ -42,6 +42,7 @@
 #include "runtime/transform.h"
 #include "sweep/sweep_axis_check.h"
 #include "sweep/sweep_close_ring.h"
+#include "sweep/sweep_face_sides.h"
 #include "sweep/sweep_profile_plane.h"
 #include "sweep/sweep_queries.h"
 #include "sweep/sweep_segment.h"
@@ -312,7 +313,7 @@ int sweep_profile(HalfEdge *profile, int side, HalfEdge *path, const SurfaceDef 
   return 1;
 }
 
-void sweep_prepare_profile(HalfEdge **profile, int, ObjectList *, ObjectList *) {
+void sweep_prepare_profile(HalfEdge **profile, int side, ObjectList *new_half_edges, ObjectList *old_half_edges) {
   HalfEdge *half_edge = *profile;
   if (Wire *wire = half_edge->wire()) {
     if (wire_is_single_loop(wire)) return;
@@ -328,8 +329,8 @@ void sweep_prepare_profile(HalfEdge **profile, int, ObjectList *, ObjectList *) 
     return;
   }
   const Loop *loop = half_edge->loop();
-  // Double-sided profile faces are split into their two sides before sweeping; not built yet.
-  if (loop != nullptr && loop->face != nullptr && loop->face->sidedness() == 1) raise_error(MSG_OPERATION_FAILED);
+  if (loop != nullptr && loop->face != nullptr && loop->face->sidedness() == 1)
+    sweep_split_double_sided_face(profile, side, new_half_edges, old_half_edges);
 }
 
 int sweep_is_vertex_loop(const Loop *loop) {

@@ -35,7 +35,8 @@ inline constexpr const char *SWEEP_TRIM_SURFACES_OPTION_NAME = "sweep_trim_surfa
 int sweep_profile(HalfEdge *profile, int side, HalfEdge *path, const SurfaceDef *end_surface,
                   const double *draft_angle, int draft_option, int mode, double path_measure);
 
-// The profile made ready to sweep: a wire's open chain made to start at its first half-edge.
+// The profile made ready to sweep: a wire's open chain made to start at its first half-edge, a
+// double-sided face replaced by its two one-sided faces (the profile on the one side chooses).
 void sweep_prepare_profile(HalfEdge **profile, int side, ObjectList *new_half_edges, ObjectList *old_half_edges);
 
 // 1 for a loop of one half-edge without curve at one vertex.

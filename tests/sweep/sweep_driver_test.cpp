@@ -141,3 +141,26 @@ TEST_F(SweepDriverTest, AClosedPathClosesTheSweepIntoARing) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SweepDriverTest, ADoubleSidedFaceIsSweptAsTheSideChosen) {
+  for (const int side : {0, 1}) {
+    SCOPED_TRACE(side);
+    Body *body = polyline_body(RECTANGLE, true);
+    const PlaneDef up = plane_through({0, 0, 0}, Vector3(0, 0, 1));
+    ObjectList faces;
+    sheet_from_wire_loops(body, &up, &faces);
+    Face *face = static_cast<Face *>(faces.get(0));
+    face->set_sidedness(1);
+    HalfEdge *path = path_through({{0, 0, 0}, {0, 0, side == 0 ? 4.0 : -4.0}}, false);
+    ASSERT_EQ(sweep_profile(face->first_loop->first_half_edge, side, path, nullptr, nullptr, 0, 0, 0.0), 1);
+    const BodyCounts counts = count_body(body);
+    EXPECT_EQ(counts.faces, 6);
+    EXPECT_EQ(counts.edges.size(), 12u);
+    EXPECT_EQ(euler_excess(body), 0);
+    for (Face *f : counts.face_list) EXPECT_EQ(f->sidedness(), 0) << "both sides are one-sided faces";
+  }
+}
+
+}  // namespace

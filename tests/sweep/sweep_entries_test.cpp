@@ -262,20 +262,21 @@ TEST_F(SweepEntriesTest, ACircleTouchingTheAxisGetsAShortChordAndRevolvesIntoAHo
   struct Case {
     const char *name;
     double angle;
+    Vector3 to_vertex;  // from the circle's centre
     int faces;
     int chords;  // left on the caps
     double area;
   };
-  const Case cases[] = {{"full turn", 2 * PI, 1, 0, 4 * PI * PI},
-                        {"half turn", PI, 3, 1, 2 * PI * PI + 2 * PI}};
+  const Case cases[] = {{"full turn", 2 * PI, {1, 0, 0}, 1, 0, 4 * PI * PI},
+                        {"half turn", PI, {1, 0, 0}, 3, 1, 2 * PI * PI + 2 * PI},
+                        {"half turn, touching at the circle's vertex", PI, {-1, 0, 0}, 3, 1, 2 * PI * PI + 2 * PI}};
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     Body *body = nullptr;
     HalfEdge *profile = committed([&] {
-      const Point3 centre(1, 0, 0), on_circle(2, 0, 0);
-      const Vector3 radial(1, 0, 0);
+      const Point3 centre(1, 0, 0), on_circle(1 + c.to_vertex.x, 0, 0);
       PointEntity *points[] = {new PointEntity(on_circle)};
-      CurveEntity *curves[] = {new EllipseCurve(&centre, &g_y_axis, &radial, 1.0)};
+      CurveEntity *curves[] = {new EllipseCurve(&centre, &g_y_axis, &c.to_vertex, 1.0)};
       body = make_wire_body(nullptr, 1, 1, points, curves);
       return body->first_wire->first_half_edge;
     });
