@@ -75,9 +75,11 @@ TEST(SsiMarchRoad, SphereAgainstAFlatPatchMarchesTheCircle) {
         expect_curve_on_both(r, *a, *b, 10 * tolerance, samples);
         Interval range;
         r->curve->param_range(&range, nullptr);
-        for (int k = 0; k <= 4 * samples; ++k) {
+        // Evaluation is cheap: the coverage is read at a density of its own, whatever the build.
+        const int coverage_points = 4 * 64;
+        for (int k = 0; k <= coverage_points; ++k) {
           Point3 p;
-          r->curve->point_at(&p, range.low + (range.high - range.low) * k / (4.0 * samples), 0, 0);
+          r->curve->point_at(&p, range.low + (range.high - range.low) * k / coverage_points, 0, 0);
           EXPECT_NEAR(p.z, 0.5, 10 * tolerance);
           EXPECT_NEAR(std::hypot(p.x, p.y), std::sqrt(0.75), 10 * tolerance);
           const double angle = std::atan2(p.y, p.x) + std::numbers::pi;
@@ -183,9 +185,11 @@ TEST(SsiMarchRoad, ALoopInsideBothSplinesIsFoundFromTheCurvedOnesStart) {
         expect_curve_on_both(r, *a, *b, 10 * tolerance, samples);
         Interval range;
         r->curve->param_range(&range, nullptr);
-        for (int k = 0; k <= 4 * samples; ++k) {
+        // Evaluation is cheap: the coverage is read at a density of its own, whatever the build.
+        const int coverage_points = 4 * 64;
+        for (int k = 0; k <= coverage_points; ++k) {
           Point3 p;
-          r->curve->point_at(&p, range.low + (range.high - range.low) * k / (4.0 * samples), 0, 0);
+          r->curve->point_at(&p, range.low + (range.high - range.low) * k / coverage_points, 0, 0);
           EXPECT_NEAR(std::hypot(p.x, p.y), 0.5, 10 * tolerance);
           const double angle = std::atan2(p.y, p.x) + std::numbers::pi;
           covered[std::min(35, static_cast<int>(angle / (2 * std::numbers::pi) * 36))] = true;

@@ -124,7 +124,8 @@ TEST_P(SplineAnalyticPairs, MarchingRoadFindsTheSameCurvesOnBoth) {
   std::mt19937 rng(4049u + static_cast<unsigned>(kind));
   std::uniform_real_distribution<double> bump(-0.15, 0.15);
   const int cases = std::max(2, sanitized_sample_count(8));
-  const int dense = sanitized_sample_count(400);
+  // Evaluating curves is cheap, and the comparison's spacing must stay below its bound in every build.
+  const int dense = 400;
   for (int c = 0; c < cases; ++c) {
     SCOPED_TRACE(std::string(kind_names[kind]) + " case " + std::to_string(c));
     double heights[5][5];
