@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 #include "geometry/curves/curve_def.h"
 #include "geometry/curves/ellipse_def.h"
@@ -11,6 +12,7 @@
 #include "geometry/entities/plane_surface.h"
 #include "geometry/surfaces/plane_def.h"
 #include "geometry/entities/line_curve.h"
+#include "geometry/entities/param_curve_entity.h"
 #include "geometry/surfaces/surface_def.h"
 #include "model/attributes/attribute.h"
 #include "model/objects/object_list.h"
@@ -454,9 +456,42 @@ void sweep_notify_face_attributes(Face *face) {
   }
 }
 
-Vector3 *sweep_radial_component(Vector3 *out, const Vector3 *v, const Vector3 *axis) {
-  Vector3 v_cross, back;
-  vec3_cross(back, *axis, vec3_cross(v_cross, *v, *axis));
-  const UnitVector3 u(back);
-  return &vec3_scale(*out, vec3_dot(*v, u), u);
+void sweep_remove_half_edge(HalfEdge *half_edge) {
+  Edge *edge = half_edge->edge;
+  if (half_edge->partner != nullptr) {
+    sweep_leave_partner_ring(half_edge);
+  } else if (edge != nullptr && edge->half_edge == half_edge) {
+    edge->set_half_edge(nullptr);
+  }
+  HalfEdge *next = half_edge->next != half_edge ? half_edge->next : nullptr;
+  HalfEdge *previous = half_edge->previous != half_edge ? half_edge->previous : nullptr;
+  if (previous != nullptr) previous->set_next(next != nullptr ? next : previous);
+  if (next != nullptr) next->set_previous(previous != nullptr ? previous : next);
+  if (Loop *loop = half_edge->loop(); loop != nullptr && loop->first_half_edge == half_edge)
+    loop->set_first_half_edge(next);
+  if (Wire *wire = half_edge->wire(); wire != nullptr && wire->first_half_edge == half_edge)
+    wire->set_first_half_edge(next);
+  half_edge->set_edge(nullptr);
+  half_edge->set_partner(nullptr);
+  half_edge->set_next(nullptr);
+  half_edge->set_previous(nullptr);
+  delete_object_tree(half_edge);
+}
+
+void sweep_reverse_ring(HalfEdge *first) {
+  std::vector<HalfEdge *> ring;
+  TopologyWalk walk(HalfEdge::s_pool, MSG_TOPOLOGY_RING_BROKEN);
+  HalfEdge *member = first;
+  do {
+    walk.step();
+    ring.push_back(member);
+    member = member->next;
+  } while (member != nullptr && member != first);
+  for (HalfEdge *half_edge : ring) {
+    half_edge->set_sense(half_edge->sense == 0 ? 1 : 0);
+    if (half_edge->param_curve != nullptr) half_edge->param_curve->reverse();
+    HalfEdge *next = half_edge->next;
+    half_edge->set_next(half_edge->previous);
+    half_edge->set_previous(next);
+  }
 }

@@ -53,5 +53,9 @@ HalfEdge *sweep_close_open_profile(HalfEdge *first);
 void sweep_remove_face(Face *face);
 // Tells the attributes of the face and of its half-edges that they were moved (by nothing).
 void sweep_notify_face_attributes(Face *face);
-// The component of v perpendicular to axis.
-Vector3 *sweep_radial_component(Vector3 *out, const Vector3 *v, const Vector3 *axis);
+// Unlinks the half-edge from its neighbours, its partner ring, its edge and its owner, and deletes
+// it.
+void sweep_remove_half_edge(HalfEdge *half_edge);
+// Turns the ring round: every half-edge's sense and parameter curve reversed, next and previous
+// swapped.
+void sweep_reverse_ring(HalfEdge *first);

@@ -40,9 +40,11 @@ UnitVector3 half_edge_end_direction(const HalfEdge *half_edge) {
   return *half_edge_end_tangent(&t, half_edge, nullptr);
 }
 
-Vector3 radial_part(const Vector3 &v, const UnitVector3 &axis) {
-  Vector3 along, out;
-  return vec3_sub(out, v, vec3_scale(along, vec3_dot(v, axis), axis));
+Vector3 *sweep_radial_component(Vector3 *out, const Vector3 *v, const Vector3 *axis) {
+  Vector3 v_cross, back;
+  vec3_cross(back, *axis, vec3_cross(v_cross, *v, *axis));
+  const UnitVector3 u(back);
+  return &vec3_scale(*out, vec3_dot(*v, u), u);
 }
 
 SweepPolygonShape spline_polygon_shape(const SplineCurveData *spline, UnitVector3 *normal) {

@@ -20,8 +20,13 @@ Point3 half_edge_end(const HalfEdge *half_edge);
 UnitVector3 half_edge_start_direction(const HalfEdge *half_edge);
 UnitVector3 half_edge_end_direction(const HalfEdge *half_edge);
 
-// v less its part along the unit axis.
-Vector3 radial_part(const Vector3 &v, const UnitVector3 &axis);
+// The component of v perpendicular to axis: (v . u) u, u = unit(axis x (v x axis)).
+Vector3 *sweep_radial_component(Vector3 *out, const Vector3 *v, const Vector3 *axis);
+inline Vector3 radial_part(const Vector3 &v, const UnitVector3 &axis) {
+  Vector3 out;
+  const Vector3 a = axis;
+  return *sweep_radial_component(&out, &v, &a);
+}
 
 // The shape of a spline's control polygon.
 enum SweepPolygonShape : int {

@@ -164,3 +164,28 @@ TEST_F(SweepDriverTest, ADoubleSidedFaceIsSweptAsTheSideChosen) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SweepDriverTest, AHalfEdgeRemovedLeavesItsRingClosedAndARingReversedRunsBack) {
+  Loop *loop = polygon_loop({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, nullptr);
+  HalfEdge *first = loop->first_half_edge;
+  std::vector<HalfEdge *> before = ring_of(first);
+  std::vector<int> senses;
+  for (HalfEdge *h : before) senses.push_back(h->sense);
+  sweep_reverse_ring(first);
+  std::vector<HalfEdge *> reversed = ring_of(first);
+  ASSERT_EQ(reversed.size(), before.size());
+  for (size_t i = 1; i < before.size(); ++i) EXPECT_EQ(reversed[i], before[before.size() - i]) << i;
+  for (size_t i = 0; i < before.size(); ++i) EXPECT_NE(before[i]->sense, senses[i]);
+  EXPECT_TRUE(ring_is_closed(first));
+
+  Edge *edge = first->edge;
+  sweep_remove_half_edge(first);
+  EXPECT_EQ(edge->half_edge, nullptr) << "its edge has no half-edge left";
+  ASSERT_NE(loop->first_half_edge, nullptr);
+  EXPECT_EQ(ring_of(loop->first_half_edge).size(), 3u);
+  EXPECT_TRUE(ring_is_closed(loop->first_half_edge));
+}
+
+}  // namespace
