@@ -1,4 +1,5 @@
 #include "operations/loft/loft_section.h"
+#include "operations/loft/loft_trace.h"
 
 #include <iomanip>
 #include <limits>
@@ -91,6 +92,7 @@ LoftSection &LoftSection::init(const LoftSectionInit &record) {
 
 LoftSection &LoftSection::make_single_row(int degree, const GenericArray &row, const KnotArray &knots,
                                           int closed) {
+  loft_trace(LOFT_TRACE_STEPS, "loft section: single row of %d points, degree %d", row.count(), degree);
   GenericArray copy;
   row.unshare(copy);
   GenericArray one_row = empty_rows_array(1);
@@ -194,6 +196,7 @@ HomogeneousPoint &LoftSection::position(int i) {
 
 LoftSection &LoftSection::reverse() {
   if (!is_filled()) return *this;
+  loft_trace(LOFT_TRACE_STEPS, "loft section: reversed");
   GenericArray own_rows;
   rows.unshare(own_rows);
   const int count = own_rows.count();
@@ -208,6 +211,7 @@ LoftSection &LoftSection::reverse() {
 
 LoftSection &LoftSection::transform(const Transform *t) {
   if (t == nullptr || !is_filled()) return *this;
+  loft_trace(LOFT_TRACE_STEPS, "loft section: transformed");
   GenericArray own_rows;
   rows.unshare(own_rows);
   const int count = own_rows.count();
@@ -239,6 +243,7 @@ bool LoftSection::is_straight() {
 
 LoftSection &LoftSection::open_views() {
   if (!is_filled()) return *this;
+  loft_trace(LOFT_TRACE_STEPS, "loft section: views opened");
   rows.build_view();
   const int count = rows.count();
   for (int r = 0; r < count; ++r) row_at(rows, r)->build_view();
@@ -248,6 +253,7 @@ LoftSection &LoftSection::open_views() {
 
 LoftSection &LoftSection::pack_views() {
   if (!is_filled()) return *this;
+  loft_trace(LOFT_TRACE_STEPS, "loft section: views packed");
   const int count = rows.count();
   for (int r = 0; r < count; ++r) row_at(rows, r)->pack();
   rows.pack();

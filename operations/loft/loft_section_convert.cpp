@@ -7,6 +7,8 @@
 #include "geometry/curves/curve_def.h"
 #include "geometry/spline/curve_def_approximate.h"
 #include "operations/loft/loft_section.h"
+#include "operations/loft/loft_trace.h"
+#include "runtime/debug_print.h"
 #include "runtime/homogeneous_array.h"
 #include "runtime/interval.h"
 #include "runtime/numeric.h"
@@ -49,6 +51,7 @@ struct CurveHolder {
 LoftSection &LoftSection::from_curve_data(const SplineCurveData *curve) {
   release();
   if (curve == nullptr) return *this;
+  if (trace_spline_definitions.at(LOFT_TRACE_DETAIL)) SplineCurveData::debug_print(curve, "loft section from", g_debug_file);
   int dimension = 0, degree = 0, rational = 0, count = 0, knot_count = 0;
   CurveArrays a;
   SplineCurveData::to_arrays(curve, &dimension, &degree, &rational, &count, &a.points, &a.weights, &knot_count, &a.knots);
@@ -77,8 +80,11 @@ LoftSection &LoftSection::from_curve_data(const SplineCurveData *curve) {
 }
 
 LoftSection &LoftSection::from_param_curve_data(const ParamCurveData *curve) {
+  if (trace_spline_definitions.at(LOFT_TRACE_DETAIL)) ParamCurveData::debug_print(curve, "loft section from", g_debug_file);
   CurveHolder lifted;
   lifted.curve = SplineCurveData::from_param_curve_arrays(curve);
+  if (trace_spline_definitions.at(LOFT_TRACE_DETAIL))
+    SplineCurveData::debug_print(lifted.curve, "lifted to", g_debug_file);
   return from_curve_data(lifted.curve);
 }
 
@@ -123,6 +129,10 @@ SplineCurveData *LoftSection::to_curve_data() {
   int dimension = 0;
   CurveHolder curve;
   curve.curve = loft_section_to_curve_data(*this, &dimension);
+  if (trace_spline_definitions.at(LOFT_TRACE_DETAIL)) {
+    SplineCurveData::debug_print(curve.curve, "loft section as a curve", g_debug_file);
+    loft_trace(LOFT_TRACE_DETAIL, "  dimension %d", dimension);
+  }
   return dimension == 3 ? curve.release() : nullptr;
 }
 
@@ -130,8 +140,16 @@ ParamCurveData *LoftSection::to_param_curve_data() {
   int dimension = 0;
   CurveHolder curve;
   curve.curve = loft_section_to_curve_data(*this, &dimension);
-  if (curve.curve == nullptr || dimension != 2) return nullptr;
-  return ParamCurveData::from_spline_curve(curve.curve);
+  if (curve.curve == nullptr) return nullptr;
+  ParamCurveData *flat = ParamCurveData::from_spline_curve(curve.curve);
+  if (trace_spline_definitions.at(LOFT_TRACE_DETAIL)) {
+    SplineCurveData::debug_print(curve.curve, "loft section as a curve", g_debug_file);
+    ParamCurveData::debug_print(flat, "and in the plane", g_debug_file);
+    loft_trace(LOFT_TRACE_DETAIL, "  dimension %d", dimension);
+  }
+  if (dimension == 2) return flat;
+  ParamCurveData::destroy(&flat);
+  return nullptr;
 }
 
 LoftSection &LoftSection::from_curve_def(const CurveDef *definition, double t0, double t1) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "operations/loft/loft_section.h"
+#include "operations/loft/loft_trace.h"
 #include "runtime/homogeneous_array.h"
 #include "runtime/numeric.h"
 #include "runtime/tolerance.h"
@@ -114,8 +115,16 @@ double LoftSection::range_end() {
 
 int LoftSection::insert_knot(double t, int m) {
   if (!is_filled() || degree_ < 1) return KNOT_OUTSIDE;
-  if (!approx_le(range_start(), t, g_resolution) || !approx_le(t, range_end(), g_resolution)) return KNOT_OUTSIDE;
-  if (closed_ != 0) return insert_knot_closed(t, m);
+  loft_trace(LOFT_TRACE_STEPS, "loft section: insert knot");
+  loft_trace(LOFT_TRACE_DETAIL, "  t %.17g, multiplicity %d", t, m);
+  if (!approx_le(range_start(), t, g_resolution) || !approx_le(t, range_end(), g_resolution)) {
+    loft_trace(LOFT_TRACE_DETAIL, "  outside the range [%.17g, %.17g]", range_start(), range_end());
+    return KNOT_OUTSIDE;
+  }
+  if (closed_ != 0) {
+    loft_trace(LOFT_TRACE_DETAIL, "  closed section: inserted with its images across the seam");
+    return insert_knot_closed(t, m);
+  }
   int d = 0;
   if (knots_.find(t, &d) != 0) return raise_multiplicity(d, m);
   GenericArray own_rows;
@@ -133,6 +142,8 @@ int LoftSection::insert_knot(double t, int m) {
 
 int LoftSection::raise_multiplicity(int d, int m) {
   if (!is_filled() || degree_ < 1) return KNOT_OUTSIDE;
+  loft_trace(LOFT_TRACE_STEPS, "loft section: raise a knot's multiplicity");
+  loft_trace(LOFT_TRACE_DETAIL, "  knot %d, multiplicity %d", d, m);
   if (d < knots_.index_at_count(degree_) || d > knots_.index_at_count_from_end(degree_)) return KNOT_OUTSIDE;
   if (closed_ != 0) return insert_knot_closed(*knots_.value(d), m);
   const int have = *knots_.multiplicity(d);

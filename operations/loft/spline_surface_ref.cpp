@@ -1,9 +1,11 @@
 #include "operations/loft/spline_surface_ref.h"
+#include "operations/loft/loft_trace.h"
 
 #include <cmath>
 #include <new>
 #include <vector>
 
+#include "runtime/debug_print.h"
 #include "runtime/homogeneous_array.h"
 #include "runtime/param2.h"
 #include "runtime/tolerance.h"
@@ -58,6 +60,7 @@ void SplineSurfaceRef::release() {
 
 SplineSurfaceRef &SplineSurfaceRef::share(const SplineSurfaceRef &src) {
   if (&src == this) return *this;
+  loft_trace(LOFT_TRACE_STEPS, "surface reference: shared");
   if (src.use_cell != nullptr) ++*src.use_cell;
   release();
   data_ = src.data_;
@@ -73,6 +76,7 @@ SplineSurfaceRef &SplineSurfaceRef::share(const SplineSurfaceRef &src) {
 
 bool SplineSurfaceRef::from_net(SplineNetInit &record) {
   release();
+  loft_trace(LOFT_TRACE_STEPS, "surface reference: from a net, degrees %d x %d", record.degree_u, record.degree_v);
   const int rows = record.rows.count();
   const int points = rows > 0 ? row_at(record.rows, 0)->count() : 0;
   if (rows < 2 || points < 2) return false;
@@ -111,6 +115,7 @@ bool SplineSurfaceRef::from_net(SplineNetInit &record) {
 
 SplineSurfaceRef &SplineSurfaceRef::wrap(SplineSurfaceData *surface) {
   release();
+  loft_trace(LOFT_TRACE_STEPS, "surface reference: wraps a surface");
   if (surface == nullptr) return *this;
   data_ = surface;
   use_cell = new int(1);
@@ -126,6 +131,7 @@ SplineSurfaceRef &SplineSurfaceRef::wrap(SplineSurfaceData *surface) {
 SplineSurfaceRef &SplineSurfaceRef::deep_copy(SplineSurfaceRef &out) const {
   if (&out == this) return out;
   out.release();
+  loft_trace(LOFT_TRACE_STEPS, "surface reference: deep copy");
   if (data_ == nullptr) return out;
   out.data_ = SplineSurfaceData::copy(data_);
   out.use_cell = new int(1);
@@ -144,10 +150,12 @@ SplineSurfaceData *SplineSurfaceRef::take_data() {
 }
 
 double SplineSurfaceRef::knot_u(int i) const {
+  loft_trace(LOFT_TRACE_STEPS, "surface reference: u knot %d", i);
   return SplineSurfaceData::u_knot_at(data_, i - degree_u_ + 1, 1 - degree_v_);
 }
 
 double SplineSurfaceRef::knot_v(int j) const {
+  loft_trace(LOFT_TRACE_STEPS, "surface reference: v knot %d", j);
   return SplineSurfaceData::v_knot_at(data_, 1 - degree_u_, j - degree_v_ + 1);
 }
 
@@ -193,6 +201,7 @@ GenericArray &SplineSurfaceRef::corner_params(GenericArray &out) const {
 }
 
 HomogeneousPoint SplineSurfaceRef::point_at(const HomogeneousPoint &uv) const {
+  if (trace_spline_definitions.at(LOFT_TRACE_DETAIL)) SplineSurfaceData::debug_print(data_, "surface reference", g_debug_file);
   Point3 p;
   SplineSurfaceData::point_at(p, Param2(uv.x(), uv.y()), data_);
   return HomogeneousPoint(p, 0.0);
