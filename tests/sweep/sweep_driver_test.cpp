@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
+#include "geometry/entities/end_data_curve.h"
 #include "geometry/surfaces/plane_def.h"
 #include "model/objects/object_list.h"
 #include "model/topology/body.h"
@@ -81,6 +83,15 @@ TEST_F(SweepDriverTest, ArgumentsThatDoNotFitEachOtherAreRefused) {
       {"a closed path whose closing mitre is skew to the profile",
        [] { return sheet_profile(RECTANGLE); },
        [] { return path_through({{0, 0, 0}, {0, 0, 2}, {0, 3, 4}}, true); }, MSG_SWEEP_CLOSING_MITRE_SKEW},
+      {"a profile edge on a curve known only at its ends",
+       [] {
+         HalfEdge *first = sheet_profile(RECTANGLE);
+         const Point3 &a = first->start_vertex()->point->position, &b = first->end_vertex()->point->position;
+         const UnitVector3 along(Vector3(b.x - a.x, b.y - a.y, b.z - a.z));
+         first->edge->set_curve(new EndDataCurve(&a, &along, &g_zero_vector, &b, &along, &g_zero_vector));
+         return first;
+       },
+       [] { return path_through({{0, 0, 0}, {0, 0, 1}}, false); }, MSG_ARG_CONDITION_NOT_MET},
       {"a closed path that turns straight back at the join",
        [] { return sheet_profile(RECTANGLE); },
        [] { return path_through({{0, 0, 0}, {0, 0, 2}}, true); }, MSG_SWEEP_LATERAL_SELF_CROSSING},
