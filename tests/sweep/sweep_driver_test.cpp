@@ -5,6 +5,7 @@
 #include <functional>
 #include <vector>
 
+#include "geometry/entities/ellipse_curve.h"
 #include "geometry/entities/end_data_curve.h"
 #include "geometry/surfaces/plane_def.h"
 #include "model/objects/object_list.h"
@@ -92,6 +93,17 @@ TEST_F(SweepDriverTest, ArgumentsThatDoNotFitEachOtherAreRefused) {
          return first;
        },
        [] { return path_through({{0, 0, 0}, {0, 0, 1}}, false); }, MSG_ARG_CONDITION_NOT_MET},
+      {"a curved path leaving the profile's plane aslant",
+       [] { return sheet_profile(RECTANGLE); },
+       [] {
+         // An ellipse arc (ratio 0.5) from the origin, leaving along (-0.25, 0, 1).
+         const Point3 centre(2, 0, 0.5);
+         const Vector3 major(-2, 0, -0.5);
+         Edge *arc = new Edge(vertex_at({0, 0, 0}), vertex_at({1.75, 0, 1.5}),
+                              new EllipseCurve(&centre, &g_y_axis, &major, 0.5), 0);
+         return ring_loop({arc}, {0}, nullptr)->first_half_edge;
+       },
+       MSG_SWEEP_PATH_NOT_PERPENDICULAR},
       {"a closed path that turns straight back at the join",
        [] { return sheet_profile(RECTANGLE); },
        [] { return path_through({{0, 0, 0}, {0, 0, 2}}, true); }, MSG_SWEEP_LATERAL_SELF_CROSSING},
