@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
 
 #include "geometry/entities/ellipse_curve.h"
 #include "geometry/surfaces/plane_def.h"
@@ -122,6 +123,8 @@ TEST_F(SweepEntriesTest, ARectangleRevolvedAboutAnAxisMakesARing) {
       body = body_of(h);
       return h;
     });
+    std::set<const PointEntity *> profile_points;
+    for (HalfEdge *h = profile; profile_points.insert(h->start_vertex()->point).second; h = h->next) {}
     const Point3 origin(0, 0, 0);
     const int exact = 0;
     ASSERT_EQ(sweep_about_axis(profile, &origin, &c.axis, &c.angle, &exact, nullptr, 0, 0), 1) << sweep_last_error();
@@ -129,6 +132,11 @@ TEST_F(SweepEntriesTest, ARectangleRevolvedAboutAnAxisMakesARing) {
     EXPECT_EQ(counts.faces, c.faces);
     expect_valid(body, c.genus);
     EXPECT_NEAR(area_of(body), c.area, 1e-7);
+    if (c.genus == 1) {
+      // One segment closing on itself: the far vertices are the profile's, on its own points.
+      EXPECT_EQ(counts.vertices.size(), 4u);
+      for (const Vertex *v : counts.vertices) EXPECT_EQ(profile_points.count(v->point), 1u);
+    }
   }
 }
 
