@@ -87,6 +87,34 @@ SurfaceDef *measured_side_surface(const HalfEdge *profile, const HalfEdge *path,
   return sweep_moving_frame(profile_spline.holder, path_spline.get(), frame, normal, measure, true);
 }
 
+// The turn of a circular path from its start to its end about axis (a full turn when it closes).
+double path_turn(const HalfEdge *path, const Point3 &centre, const UnitVector3 &axis) {
+  Vector3 to_start, to_end, cross;
+  const Vector3 a = radial_part(point3_diff(to_start, half_edge_start(path), centre), axis);
+  const Vector3 b = radial_part(point3_diff(to_end, half_edge_end(path), centre), axis);
+  double turn = std::atan2(vec3_dot(vec3_cross(cross, a, b), axis), vec3_dot(a, b));
+  if (turn < 0.0) turn += FULL_TURN;
+  if (turn < g_direction_tolerance || path->start_vertex() == path->end_vertex()) turn = FULL_TURN;
+  return turn;
+}
+
+// The direction about the axis at the middle of a revolve that starts along from: a surface of
+// revolution measured from there has its seam in the middle of the part not swept, away from the
+// face's edges.
+UnitVector3 seam_away(const Vector3 &from, const UnitVector3 &axis, double turn) {
+  UnitVector3 start(radial_part(from, axis));
+  if (start.is_null()) {
+    // From a point on the axis: any direction across it.
+    Vector3 across_x;
+    start = UnitVector3(unit3_cross_vec(across_x, axis, std::fabs(axis.x) < 0.9 ? g_x_axis : g_y_axis));
+  }
+  if (turn >= FULL_TURN - g_direction_tolerance) return start;
+  Vector3 across;
+  const UnitVector3 side(unit3_cross_vec(across, axis, start));
+  const double c = std::cos(0.5 * turn), s = std::sin(0.5 * turn);
+  return UnitVector3(Vector3(c * start.x + s * side.x, c * start.y + s * side.y, c * start.z + s * side.z));
+}
+
 // A straight profile half-edge along an elliptic path.
 SurfaceDef *line_along_ellipse(const HalfEdge *profile, const HalfEdge *path, const Box3 *box) {
   const EllipseDef *ellipse = half_edge_ellipse(path);
@@ -131,6 +159,9 @@ SurfaceDef *line_along_ellipse(const HalfEdge *profile, const HalfEdge *path, co
       sine = 0.0;
       cosine = cosine < 0.0 ? -1.0 : 1.0;
     }
+    // The base measured from the middle of the turn keeps the cone's seam off the face.
+    const UnitVector3 middle = seam_away(base.major_axis, x, path_turn(path, ellipse->centre, x));
+    vec3_scale(base.major_axis, vec3_length(base.major_axis), middle);
     sweep_frame_drop_prepared(sweep_frame_of(path));
     return new ConeDef(&base, sine, cosine);
   }
@@ -296,11 +327,16 @@ SurfaceDef *sweep_revolve_ellipse(const HalfEdge *profile, const HalfEdge *path,
       point3_sub_vec(centre, q, w);
       const Vector3 axis = x;
       auto *torus = new TorusDef(&centre, &axis, vec3_dot(h, w) < 0.0 ? -f : f, s);
+      torus->ref_direction = seam_away(w, x, path_turn(path, circle->centre, x));
       const bool turned = vec3_dot(unit3_cross_vec(cross, x, h), ellipse->normal) > 0.0;
       if (turned != along_curve) torus->reverse();
       return torus;
     }
     auto *sphere = new SphereDef(&q, s);
+    // Poles on the revolve axis, the seam away from the face.
+    sphere->pole = x;
+    Vector3 off_axis;
+    sphere->ref_direction = seam_away(point3_diff(off_axis, mid, q), x, path_turn(path, circle->centre, x));
     UnitVector3 mid_tangent;
     half_edge_mid_tangent(&mid_tangent, profile, nullptr);
     if (vec3_dot(x, mid_tangent) > 0.0) sphere->reverse();

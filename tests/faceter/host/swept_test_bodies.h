@@ -52,6 +52,15 @@ inline BuiltBody revolved(Body *wire_body, double angle) {
 // The rectangle [1, 2] x [0, 3] of the xz-plane.
 inline Body *rectangle_wire() { return polyline_body({{1, 0, 0}, {2, 0, 0}, {2, 0, 3}, {1, 0, 3}}, true); }
 
+// The circle of radius 1 about (3, 0, 0) in the xz-plane.
+inline Body *circle_wire() {
+  const Point3 centre(3, 0, 0), on_circle(4, 0, 0);
+  const Vector3 radial(1, 0, 0);
+  PointEntity *points[] = {new PointEntity(on_circle)};
+  CurveEntity *curves[] = {new EllipseCurve(&centre, &g_y_axis, &radial, 1.0)};
+  return make_wire_body(nullptr, 1, 1, points, curves);
+}
+
 // The half circle from (0, 0, -1) through (1, 0, 0) to (0, 0, 1).
 inline Body *half_circle_wire() {
   const Point3 centre(0, 0, 0), bottom(0, 0, -1), top(0, 0, 1);
