@@ -22,6 +22,7 @@
 #include "surfint/ssi_intersect.h"
 #include "surfint/ssi_pair_routines.h"
 #include "surfint/ssi_record_list.h"
+#include "surfint/ssi_record_reverse.h"
 #include "surfint/ssi_torus_torus.h"
 #include "surfint/ssi_trim_results.h"
 #include "surfint/surface_marcher.h"
@@ -412,6 +413,16 @@ int perpendicular(const TorusDef *a, const TorusDef *b, SurfaceIntersection **ou
   return 0;
 }
 
+// Whether an apex of t (where its tube meets its axis) lies on other.
+bool apex_on(const TorusDef *t, const TorusDef *other) {
+  if (std::fabs(t->minor_radius) + g_resolution <= t->major_radius) return false;
+  for (double side : {1.0, -1.0}) {
+    const Point3 apex = offset_point(t->centre, side * t->apex_height(), t->axis);
+    if (other->contains_point(&apex, g_resolution, nullptr, nullptr)) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 int ssi_torus_torus_special(const TorusDef *a, const TorusDef *b, const Box3 *, SurfaceIntersection **out) {
@@ -431,11 +442,16 @@ SurfaceIntersection *ssi_torus_torus(const TorusDef *a, const TorusDef *b, const
   if (ssi_torus_torus_special(a, b, box, &special) == 1) return ssi_trim_results(special, box);
   lib_free_surface_intersections(&special);
   trace_line(TRACE_CASES, "general position");
-  std::unique_ptr<TorusPairMarchProblem> problem(new TorusPairMarchProblem(a, b));
+  // The marched torus has no normal at its apexes: when only B has an apex on A, A is marched
+  // instead and the records are made the caller's afterwards.
+  const bool exchanged = apex_on(b, a) && !apex_on(a, b);
+  const TorusDef *passive = exchanged ? b : a, *marched = exchanged ? a : b;
+  std::unique_ptr<TorusPairMarchProblem> problem(new TorusPairMarchProblem(passive, marched));
   SurfaceMarcher *marcher = new SurfaceMarcher(problem.get());
-  SsiRecordList settled(ssi_torus_torus_general(a, b, marcher));
+  SsiRecordList settled(ssi_torus_torus_general(passive, marched, marcher));
   SsiRecordList traced(marcher_run(problem.get(), box));
   traced.append(settled.release());
+  if (exchanged) ssi_exchange_surfaces(traced.head);
   return ssi_trim_results(traced.release(), box);
 }
 

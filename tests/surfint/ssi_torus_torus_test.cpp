@@ -550,6 +550,10 @@ TEST(SsiTorusTorus, GeneralPositionsAreTracedOnBothTori) {
       {"a spindle's apex on the inner equator of a ring", torus(O, Z, 1, 2), torus({2, 0, std::sqrt(3.0)}, Z, 3, 1)},
       {"a spindle's apex touching a tilted ring alone", torus(O, Z, 1, 2),
        torus_through({2.4, 0, std::sqrt(3.0) + 0.3}, {0.6, 0, 0.8}, 2.5, apex)},
+      // The same with the spindle second: A is marched in its place.
+      {"a ring with a spindle's apex on its inner equator", torus({2, 0, std::sqrt(3.0)}, Z, 3, 1), torus(O, Z, 1, 2)},
+      {"a tilted ring touched by a spindle's apex alone",
+       torus_through({2.4, 0, std::sqrt(3.0) + 0.3}, {0.6, 0, 0.8}, 2.5, apex), torus(O, Z, 1, 2)},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -560,7 +564,7 @@ TEST(SsiTorusTorus, GeneralPositionsAreTracedOnBothTori) {
   }
 }
 
-// Tubes touching along circles away from the closed forms, and an apex of B lying on A, need
+// Tubes touching along circles away from the closed forms, and an apex of each torus on the other, need
 // contact and apex analyses that are not built: they say so rather than answer part of the
 // intersection.
 TEST(SsiTorusTorus, ContactsAndApexesOutsideTheClosedFormsRaise2001) {
@@ -578,9 +582,10 @@ TEST(SsiTorusTorus, ContactsAndApexesOutsideTheClosedFormsRaise2001) {
     EXPECT_EQ(raised_code([&] { ssi_torus_torus(&c.a, &c.b, nullptr); }), MSG_OPERATION_FAILED);
     EXPECT_EQ(raised_code([&] { ssi_torus_torus(&c.b, &c.a, nullptr); }), MSG_OPERATION_FAILED);
   }
-  // The marched torus B's own apex on A.
-  const TorusDef ring = torus({2, 0, std::sqrt(3.0)}, Z, 3, 1), spindle = torus(O, Z, 1, 2);
-  EXPECT_EQ(raised_code([&] { ssi_torus_torus(&ring, &spindle, nullptr); }), MSG_OPERATION_FAILED);
+  // An apex of each torus on the other: whichever is marched has its own apex on the curves.
+  const TorusDef first = torus(O, Z, 1, 2), second = torus({2, 0, 0}, Z, 1, 2);
+  EXPECT_EQ(raised_code([&] { ssi_torus_torus(&first, &second, nullptr); }), MSG_OPERATION_FAILED);
+  EXPECT_EQ(raised_code([&] { ssi_torus_torus(&second, &first, nullptr); }), MSG_OPERATION_FAILED);
 }
 
 // The critical points of the distance from A's spine, half by half, to B's spine, against the
