@@ -57,18 +57,6 @@ int silhouette_count(const SurfaceIntersection *list) {
   return list->next == nullptr ? 1 : 2;
 }
 
-// The records of a configuration routine that took the cones in the other order, made the
-// caller's: the two surfaces' codes exchanged, and each curve turned to run along nA x nB, which
-// moves every code to the other half and the end points to the other ends.
-void make_callers(SurfaceIntersection *list) {
-  for (SurfaceIntersection *r = list; r != nullptr; r = r->next) {
-    std::swap(r->relation[0][0], r->relation[0][1]);
-    std::swap(r->relation[1][0], r->relation[1][1]);
-    std::swap(r->contact_codes[0], r->contact_codes[1]);
-    ssi_reverse_record(r);
-  }
-}
-
 }  // namespace
 
 SurfaceIntersection *ssi_cone_cone(const ConeDef *a, const ConeDef *b, const Box3 *box) {
@@ -116,6 +104,6 @@ SurfaceIntersection *ssi_cone_cone(const ConeDef *a, const ConeDef *b, const Box
   } else {
     result = ssi_cone_cone_apexes_inside(a, b, box);
   }
-  if (exchanged) make_callers(result);
+  if (exchanged) ssi_exchange_surfaces(result);
   return ssi_trim_results(result, box);
 }

@@ -39,3 +39,12 @@ void ssi_orient_along_normals(SurfaceIntersection *r, const SurfaceDef *a, const
   for (int half = 0; half < 2; ++half)
     for (int s = 0; s < 2; ++s) r->relation[half][s] = crossing.relation[half][s];
 }
+
+void ssi_exchange_surfaces(SurfaceIntersection *list) {
+  for (SurfaceIntersection *r = list; r != nullptr; r = r->next) {
+    std::swap(r->relation[0][0], r->relation[0][1]);
+    std::swap(r->relation[1][0], r->relation[1][1]);
+    std::swap(r->contact_codes[0], r->contact_codes[1]);
+    ssi_reverse_record(r);
+  }
+}

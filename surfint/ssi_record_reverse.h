@@ -10,3 +10,8 @@ void ssi_reverse_record(SurfaceIntersection *record);
 // Reverses a crossing record whose curve runs against nA x nB of a and b, judged at the middle of
 // its range, giving it the codes of a crossing along nA x nB.
 void ssi_orient_along_normals(SurfaceIntersection *record, const SurfaceDef *a, const SurfaceDef *b);
+
+// Makes the records of a pair routine that took the surfaces in the other order the caller's: the
+// two surfaces' codes and contact codes exchanged, and each curve turned to run along nA x nB,
+// which moves every code to the other half and the end points to the other ends.
+void ssi_exchange_surfaces(SurfaceIntersection *list);

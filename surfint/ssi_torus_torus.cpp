@@ -22,6 +22,7 @@
 #include "surfint/ssi_intersect.h"
 #include "surfint/ssi_pair_routines.h"
 #include "surfint/ssi_record_list.h"
+#include "surfint/ssi_record_reverse.h"
 #include "surfint/ssi_torus_torus.h"
 #include "surfint/ssi_trim_results.h"
 #include "surfint/surface_marcher.h"
@@ -207,6 +208,14 @@ SurfaceIntersection *coaxial(const TorusDef *a, const TorusDef *b) {
 
 // ---------------------------------------------------------------- perpendicular tori
 
+// ((P - C) x (Q - C)) . N: positive when P to Q turns positively about N around C.
+double turn(const Point3 &c, const UnitVector3 &n, const Point3 &from, const Point3 &to) {
+  Vector3 p, q, x;
+  point3_diff(p, from, c);
+  point3_diff(q, to, c);
+  return vec3_dot(vec3_cross(x, p, q), n);
+}
+
 // The roles of a perpendicular pair: the carrier T1, on whose spine circle T2's centre lies, and
 // T2, whose axis runs along that spine there.
 struct Perpendicular {
@@ -218,12 +227,7 @@ struct Perpendicular {
   bool has_apexes() const { return t1->apex_height() > SIGN_THRESHOLD; }
   Point3 apex(double side) const { return offset_point(t1->centre, side * t1->apex_height(), t1->axis); }
   // ((P1 - C2) x (P2 - C2)) . N2 for T1's upper and lower apexes P1 and P2.
-  double apex_turn() const {
-    Vector3 p, q, c;
-    point3_diff(p, apex(1.0), t2->centre);
-    point3_diff(q, apex(-1.0), t2->centre);
-    return vec3_dot(vec3_cross(c, p, q), t2->axis);
-  }
+  double apex_turn() const { return turn(t2->centre, t2->axis, apex(1.0), apex(-1.0)); }
   // The circle about T2's centre in the plane across T2's axis with the given radius towards T1.
   EllipseDef *circle(double radius) const {
     Vector3 major;
@@ -303,6 +307,53 @@ SurfaceIntersection *touching_from_outside(const Perpendicular &p) {
   return result.release();
 }
 
+UnitVector3 negated(const UnitVector3 &u) {
+  UnitVector3 out;
+  return unit3_neg(out, u);
+}
+
+// The circle split at the point meet into an arc from first to meet and one from meet to second,
+// or one closed at meet when there are no end points; each record owns its own circle.
+void split_circle(const Point3 &centre, const UnitVector3 &normal, const Vector3 &major,
+                  const Point3 *first, const Point3 *second, const HeldEndPoint &meet, SsiRecordList &result) {
+  if (first == nullptr) {
+    result.append(new SurfaceIntersection(torus_pair_circle(centre, normal, major), nullptr, meet.point, meet.point));
+    return;
+  }
+  const HeldEndPoint from(first), to(second);
+  result.append(new SurfaceIntersection(torus_pair_circle(centre, normal, major), nullptr, from.point, meet.point));
+  result.append(new SurfaceIntersection(torus_pair_circle(centre, normal, major), nullptr, meet.point, to.point));
+}
+
+// T1 an apple or ring (R1 > 0), T2 a lemon (R2 = -R1) whose tube is |r1| + R1: T2's equator is T1's
+// tube circle about T2's centre, and T1's outer equator is T2's tube circle about T1's centre. The
+// two circles meet at the point of T1's outer equator opposite T2's centre, where each is split;
+// T1's tube circle runs from one of T1's apexes to the other outside T1's axis (closed when T1 has
+// none), T2's tube circle between T2's apexes across its axis.
+SurfaceIntersection *lemon_and_apple(const Perpendicular &p) {
+  const double r1 = p.r1(), big_r1 = p.t1->major_radius;
+  const Point3 point = offset_point(p.t1->centre, -(r1 + big_r1), p.u);
+  const HeldEndPoint meet(&point);
+  SsiRecordList result;
+  Vector3 major;
+  vec3_scale(major, r1, p.u);
+  if (p.has_apexes()) {
+    Point3 first = p.apex(1.0), second = p.apex(-1.0);
+    if (p.apex_turn() > SIGN_THRESHOLD) std::swap(first, second);
+    split_circle(p.t2->centre, p.t2->axis, major, &first, &second, meet, result);
+  } else {
+    split_circle(p.t2->centre, p.t2->axis, major, nullptr, nullptr, meet, result);
+  }
+  const double t2 = p.t2->apex_height();
+  Point3 first = offset_point(p.t2->centre, t2, p.t2->axis), second = offset_point(p.t2->centre, -t2, p.t2->axis);
+  if (turn(p.t1->centre, p.t1->axis, first, second) < SIGN_THRESHOLD) std::swap(first, second);
+  vec3_scale(major, -(r1 + big_r1), p.u);
+  split_circle(p.t1->centre, p.t1->axis, major, &first, &second, meet, result);
+  finish_records(p, result.head, code_if(p.t2->minor_radius < 0.0, REL_BEHIND, REL_IN_FRONT),
+                 code_if(p.t1->minor_radius < 0.0, REL_IN_FRONT, REL_BEHIND));
+  return result.release();
+}
+
 // T2's tube touches T1's tube circle at T2's centre from inside (R2 = |r1| - |r2|). Sets *handled.
 SurfaceIntersection *touching_from_inside(const Perpendicular &p, bool *handled) {
   const double r1 = p.r1(), r2 = p.r2(), big_r1 = p.t1->major_radius, big_r2 = p.t2->major_radius;
@@ -325,8 +376,10 @@ SurfaceIntersection *touching_from_inside(const Perpendicular &p, bool *handled)
     if (p.apex_turn() < SIGN_THRESHOLD) std::swap(from, to);
     result.append(arc(p.circle(r2 + big_r2), &from, &to));
     flipped = true;
+  } else if ((big_r1 <= 0.0 || big_r2 <= 0.0) && std::fabs(r2 - (big_r1 + r1)) <= g_resolution) {
+    trace_line(TRACE_CASES, "perpendicular tori touch along a tube circle and an equator through one point");
+    return lemon_and_apple(big_r1 <= 0.0 ? Perpendicular{p.t2, p.t1, !p.exchanged, negated(p.u)} : p);
   } else {
-    // A spindle tube meeting the other's apexes on the spine: left to the general case.
     *handled = false;
     return nullptr;
   }
@@ -360,6 +413,16 @@ int perpendicular(const TorusDef *a, const TorusDef *b, SurfaceIntersection **ou
   return 0;
 }
 
+// Whether an apex of t (where its tube meets its axis) lies on other.
+bool apex_on(const TorusDef *t, const TorusDef *other) {
+  if (std::fabs(t->minor_radius) + g_resolution <= t->major_radius) return false;
+  for (double side : {1.0, -1.0}) {
+    const Point3 apex = offset_point(t->centre, side * t->apex_height(), t->axis);
+    if (other->contains_point(&apex, g_resolution, nullptr, nullptr)) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 int ssi_torus_torus_special(const TorusDef *a, const TorusDef *b, const Box3 *, SurfaceIntersection **out) {
@@ -379,11 +442,16 @@ SurfaceIntersection *ssi_torus_torus(const TorusDef *a, const TorusDef *b, const
   if (ssi_torus_torus_special(a, b, box, &special) == 1) return ssi_trim_results(special, box);
   lib_free_surface_intersections(&special);
   trace_line(TRACE_CASES, "general position");
-  std::unique_ptr<TorusPairMarchProblem> problem(new TorusPairMarchProblem(a, b));
+  // The marched torus has no normal at its apexes: when only B has an apex on A, A is marched
+  // instead and the records are made the caller's afterwards.
+  const bool exchanged = apex_on(b, a) && !apex_on(a, b);
+  const TorusDef *passive = exchanged ? b : a, *marched = exchanged ? a : b;
+  std::unique_ptr<TorusPairMarchProblem> problem(new TorusPairMarchProblem(passive, marched));
   SurfaceMarcher *marcher = new SurfaceMarcher(problem.get());
-  SsiRecordList settled(ssi_torus_torus_general(a, b, marcher));
+  SsiRecordList settled(ssi_torus_torus_general(passive, marched, marcher));
   SsiRecordList traced(marcher_run(problem.get(), box));
   traced.append(settled.release());
+  if (exchanged) ssi_exchange_surfaces(traced.head);
   return ssi_trim_results(traced.release(), box);
 }
 

@@ -1,8 +1,9 @@
 // Torus and torus in general position: the marcher traces the curves, from start points that meet
 // every curve: the points of both tubes along the common normals of the two spine circles, the
 // crossings of A's axis and spine circle with B, and the lines through an apex of A lying on B.
-// Pairs whose tubes touch along circles, and apexes of B on A, need contact and apex analyses that
-// are not handled yet: they raise 2001.
+// Pairs whose tubes touch along circles, and apexes of B on A (which the caller avoids by exchanging
+// the roles unless A has one on B too), need contact and apex analyses that are not handled yet:
+// they raise 2001.
 #include <cmath>
 #include <cstdio>
 #include <memory>

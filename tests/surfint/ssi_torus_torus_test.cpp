@@ -315,6 +315,23 @@ TEST(SsiTorusTorus, PerpendicularToriTouchAlongTubeCircles) {
       {"touching the tube circle and the inner equator", torus(O, Z, 3, 1), torus({3, 0, 0}, Y, 3, 2),
        {{{3, 0, 0}, 1, SSI_OPPOSITE_NORMALS, REL_IN_FRONT, REL_IN_FRONT, true, 2, 2},
         {O, 2, SSI_OPPOSITE_NORMALS, REL_IN_FRONT, REL_IN_FRONT, true, 2, 2}}},
+      // A lemon whose equator is the carrier's tube circle and whose tube circle is the carrier's
+      // outer equator: each circle comes in two arcs meeting at one point (one closed arc for a
+      // ring carrier, which has no apexes).
+      {"an apple and a lemon", torus(O, Z, 1, 2), torus({1, 0, 0}, Y, -1, 3),
+       {{{1, 0, 0}, 2, SSI_SAME_NORMALS, REL_IN_FRONT, REL_BEHIND, true, 2, 2},
+        {{1, 0, 0}, 2, SSI_SAME_NORMALS, REL_IN_FRONT, REL_BEHIND, true, 2, 2},
+        {O, 3, SSI_SAME_NORMALS, REL_IN_FRONT, REL_BEHIND, true, 2, 2},
+        {O, 3, SSI_SAME_NORMALS, REL_IN_FRONT, REL_BEHIND, true, 2, 2}}},
+      {"an apple and a lemon, apple reversed", torus(O, Z, 1, -2), torus({1, 0, 0}, Y, -1, 3),
+       {{{1, 0, 0}, 2, SSI_OPPOSITE_NORMALS, REL_IN_FRONT, REL_IN_FRONT, true, 2, 2},
+        {{1, 0, 0}, 2, SSI_OPPOSITE_NORMALS, REL_IN_FRONT, REL_IN_FRONT, true, 2, 2},
+        {O, 3, SSI_OPPOSITE_NORMALS, REL_IN_FRONT, REL_IN_FRONT, true, 2, 2},
+        {O, 3, SSI_OPPOSITE_NORMALS, REL_IN_FRONT, REL_IN_FRONT, true, 2, 2}}},
+      {"a ring and a lemon, lemon reversed", torus(O, Z, 2, 1), torus({2, 0, 0}, Y, -2, -3),
+       {{{2, 0, 0}, 1, SSI_OPPOSITE_NORMALS, REL_BEHIND, REL_BEHIND, true, 2, 2},
+        {O, 3, SSI_OPPOSITE_NORMALS, REL_BEHIND, REL_BEHIND, true, 2, 2},
+        {O, 3, SSI_OPPOSITE_NORMALS, REL_BEHIND, REL_BEHIND, true, 2, 2}}},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -352,6 +369,38 @@ TEST(SsiTorusTorus, CirclesThroughTheInnerEquatorShareTheirEndPoint) {
   EXPECT_NEAR(p.x, 2, 1e-12);
   EXPECT_NEAR(p.y, 0, 1e-12);
   EXPECT_NEAR(p.z, 0, 1e-12);
+}
+
+// The apple's tube circle and outer equator, where a lemon touches it, are split where they meet:
+// every arc has that one shared end point, and its other end at an apex of the apple (the tube
+// circle) or of the lemon (the equator). In both orders, the lemon carrying either role.
+TEST(SsiTorusTorus, ArcsOfAnAppleAndALemonMeetAtOnePoint) {
+  const TorusDef apple = torus(O, Z, 1, 2), lemon = torus({1, 0, 0}, Y, -1, 3);
+  const double t1 = std::sqrt(3.0), t2 = std::sqrt(8.0);
+  const std::vector<Point3> apexes = {{0, 0, t1}, {0, 0, -t1}, {1, t2, 0}, {1, -t2, 0}};
+  for (int swapped = 0; swapped < 2; ++swapped) {
+    SCOPED_TRACE(swapped);
+    Owned out(swapped ? ssi_torus_torus(&lemon, &apple, nullptr) : ssi_torus_torus(&apple, &lemon, nullptr));
+    const auto records = ssi_test::records(out.list);
+    ASSERT_EQ(records.size(), 4u);
+    const IntersectionEndPoint *meet = records[0]->start;
+    ASSERT_NE(meet, nullptr);
+    if (records[0]->end == records[1]->start || records[0]->end == records[1]->end) meet = records[0]->end;
+    EXPECT_NEAR(meet->position.x, 3, 1e-12);
+    EXPECT_NEAR(meet->position.y, 0, 1e-12);
+    EXPECT_NEAR(meet->position.z, 0, 1e-12);
+    std::vector<bool> reached(apexes.size(), false);
+    for (const SurfaceIntersection *r : records) {
+      ASSERT_TRUE(r->start == meet || r->end == meet);
+      const IntersectionEndPoint *other = r->start == meet ? r->end : r->start;
+      ASSERT_NE(other, nullptr);
+      for (size_t k = 0; k < apexes.size(); ++k) {
+        Vector3 w;
+        if (vec3_length(point3_diff(w, other->position, apexes[k])) < 1e-12) reached[k] = true;
+      }
+    }
+    for (size_t k = 0; k < apexes.size(); ++k) EXPECT_TRUE(reached[k]) << "apex " << k;
+  }
 }
 
 // Pairs the closed forms do not take: perpendicular tori whose tubes cross rather than touch, a
@@ -501,6 +550,10 @@ TEST(SsiTorusTorus, GeneralPositionsAreTracedOnBothTori) {
       {"a spindle's apex on the inner equator of a ring", torus(O, Z, 1, 2), torus({2, 0, std::sqrt(3.0)}, Z, 3, 1)},
       {"a spindle's apex touching a tilted ring alone", torus(O, Z, 1, 2),
        torus_through({2.4, 0, std::sqrt(3.0) + 0.3}, {0.6, 0, 0.8}, 2.5, apex)},
+      // The same with the spindle second: A is marched in its place.
+      {"a ring with a spindle's apex on its inner equator", torus({2, 0, std::sqrt(3.0)}, Z, 3, 1), torus(O, Z, 1, 2)},
+      {"a tilted ring touched by a spindle's apex alone",
+       torus_through({2.4, 0, std::sqrt(3.0) + 0.3}, {0.6, 0, 0.8}, 2.5, apex), torus(O, Z, 1, 2)},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -511,7 +564,7 @@ TEST(SsiTorusTorus, GeneralPositionsAreTracedOnBothTori) {
   }
 }
 
-// Tubes touching along circles away from the closed forms, and an apex of B lying on A, need
+// Tubes touching along circles away from the closed forms, and an apex of each torus on the other, need
 // contact and apex analyses that are not built: they say so rather than answer part of the
 // intersection.
 TEST(SsiTorusTorus, ContactsAndApexesOutsideTheClosedFormsRaise2001) {
@@ -529,9 +582,10 @@ TEST(SsiTorusTorus, ContactsAndApexesOutsideTheClosedFormsRaise2001) {
     EXPECT_EQ(raised_code([&] { ssi_torus_torus(&c.a, &c.b, nullptr); }), MSG_OPERATION_FAILED);
     EXPECT_EQ(raised_code([&] { ssi_torus_torus(&c.b, &c.a, nullptr); }), MSG_OPERATION_FAILED);
   }
-  // The marched torus B's own apex on A.
-  const TorusDef ring = torus({2, 0, std::sqrt(3.0)}, Z, 3, 1), spindle = torus(O, Z, 1, 2);
-  EXPECT_EQ(raised_code([&] { ssi_torus_torus(&ring, &spindle, nullptr); }), MSG_OPERATION_FAILED);
+  // An apex of each torus on the other: whichever is marched has its own apex on the curves.
+  const TorusDef first = torus(O, Z, 1, 2), second = torus({2, 0, 0}, Z, 1, 2);
+  EXPECT_EQ(raised_code([&] { ssi_torus_torus(&first, &second, nullptr); }), MSG_OPERATION_FAILED);
+  EXPECT_EQ(raised_code([&] { ssi_torus_torus(&second, &first, nullptr); }), MSG_OPERATION_FAILED);
 }
 
 // The critical points of the distance from A's spine, half by half, to B's spine, against the
