@@ -17,6 +17,8 @@
 #include "runtime/trace_option.h"
 #include "geometry/curves/curve_bounds.h"
 #include "geometry/curves/line_def.h"
+#include "geometry/spline/intersection_curve_fitter.h"
+#include "geometry/spline/spline_curve_def.h"
 #include "runtime/intersection_point.h"
 #include "runtime/poly_roots.h"
 #include "surfint/plane_section.h"
@@ -266,7 +268,7 @@ namespace {
 
 // A cylinder of the tube's radius across the axis whose own axis touches the spine circle: it
 // touches the tube along a meridian circle.
-bool cylinder_in_tube(const ConeDef *cone, const TorusDef *torus) {
+bool lies_in_tube(const ConeDef *cone, const TorusDef *torus) {
   if (!cone->is_cylinder()) return false;
   if (std::fabs(vec3_length(cone->base.major_axis) - std::fabs(torus->minor_radius)) >= g_resolution) return false;
   const UnitVector3 &a = cone->base.normal;
@@ -352,8 +354,8 @@ bool marched_position_built(const ConeDef *cone, const TorusDef *torus) {
       }
     }
   }
-  if (cylinder_in_tube(cone, torus)) {
-    trace_line("cylinder lying in the tube: not handled yet");
+  if (lies_in_tube(cone, torus) && !torus->is_ring()) {
+    trace_line("cylinder lying in a tube that reaches the axis: not handled yet");
     return false;
   }
   return true;
@@ -388,6 +390,116 @@ void add_start(SurfaceMarcher *marcher, const Point3 &at, int kind) {
   }
   MarchCurvePoint *item = marcher->add_start_point(&at, nullptr, nullptr, kind);
   if (item != nullptr && item->branches != nullptr) marcher->push_point(item->branches);
+}
+
+// A branch of the cylinder lying in the tube, exact in psi over [0, pi] (see below): the fit's
+// samples are evaluated, not refined, so they settle at the touching ends too.
+struct TubeBranch {
+  Point3 k;
+  UnitVector3 t, h, axis;
+  double reach, tube, sign;
+  void at(double psi, Point3 *p, Vector3 *d) const {
+    const double sn = std::sin(psi), cs = std::cos(psi), root = std::sqrt(1.0 + sn * sn);
+    const double along = sign * reach * sn, radial = -tube * sn * sn, height = tube * cs * root;
+    Vector3 v, w, x;
+    vec3_add(v, vec3_scale(w, along, t), vec3_scale(x, radial, h));
+    point3_add_vec(*p, k, vec3_add(v, v, vec3_scale(w, height, axis)));
+    const double d_along = sign * reach * cs, d_radial = -2.0 * tube * sn * cs,
+                 d_height = tube * sn * (cs * cs / root - root);
+    vec3_add(*d, vec3_scale(w, d_along, t), vec3_scale(x, d_radial, h));
+    vec3_add(*d, *d, vec3_scale(w, d_height, axis));
+  }
+};
+
+class TubeBranchFitter final : public IntersectionCurveFitter {
+ public:
+  TubeBranchFitter(const TubeBranch &branch, const SurfaceDef *a, const SurfaceDef *b, int n, const double *params,
+                   const Point3 *points, const Vector3 *directions)
+      : IntersectionCurveFitter(a, b, n, points, directions, g_fit_tolerance, nullptr, nullptr), branch_(branch) {
+    set_samples(params, points, directions);
+  }
+  int refine_sample(double, CurveFitSample *sample) override {
+    Vector3 d;
+    branch_.at(sample->t, &sample->point->position, &d);
+    vec3_normalise(sample->point->direction, d);
+    for (int i = 0; i < 2; ++i) {
+      const Param2 hint = sample->params[i];
+      surfaces[i].surface->project_point(&sample->point->position, nullptr, nullptr, nullptr, &hint,
+                                         &sample->params[i]);
+    }
+    return 1;
+  }
+
+ private:
+  TubeBranch branch_;
+};
+
+// The cylinder of the tube's radius whose axis touches the spine at K lies in the tube along the
+// meridian circle through K: outside the tube over the circle's outer half, inside it over the
+// inner half. Off the circle it meets the tube where u^2 = -4 R rho cos(theta) (u along its axis,
+// theta about it from the outward radial direction h), two branches from K + rho A to K - rho A
+// across the inner side. With cos(theta) = -sin^2(psi) a branch is smooth in psi over [0, pi]:
+// u = +-2 sqrt(R rho) sin(psi), h part -rho sin^2(psi), A part rho cos(psi) sqrt(1 + sin^2(psi)).
+// The circle's halves and the branches (fitted through samples of that form), in the caller's order.
+SurfaceIntersection *cylinder_in_tube(const ConeDef *cone, const TorusDef *torus, int swapped) {
+  trace_line("a cylinder lying in the tube: its meridian circle and the branches leaving it");
+  const UnitVector3 &t = cone->base.normal;
+  const Point3 k = foot_on_line(torus->centre, cone->base.centre, t);
+  Vector3 d, shift;
+  UnitVector3 h, n;
+  vec3_normalise(h, point3_diff(d, k, torus->centre));
+  const UnitVector3 &axis = torus->axis;
+  vec3_normalise(n, vec3_cross(d, axis, h));
+  const double rho = torus->minor_radius, tube = std::fabs(rho), big_r = torus->major_radius;
+  Point3 top, bottom;
+  point3_add_vec(top, k, vec3_scale(shift, tube, axis));
+  point3_add_vec(bottom, k, vec3_scale(shift, -tube, axis));
+  // Held by the circle's records, which the result owns.
+  auto *upper = new IntersectionEndPoint(top);
+  auto *lower = new IntersectionEndPoint(bottom);
+  SsiRecordList result;
+  const bool cone_reversed = cone->cos_half_angle < 0.0;
+  const int torus_code = cone_reversed ? REL_IN_FRONT : REL_BEHIND;
+  const int cone_code = rho < 0.0 ? REL_BEHIND : REL_IN_FRONT;
+  const int kind = torus_code == cone_code ? SSI_OPPOSITE_NORMALS : SSI_SAME_NORMALS;
+  const int torus_contact = rho < 0.0 ? 1 : 2, cone_contact = cone_reversed ? 1 : 2;
+  const auto other = [](int code) { return code == REL_IN_FRONT ? REL_BEHIND : REL_IN_FRONT; };
+  Vector3 major;
+  vec3_scale(major, tube, h);
+  // The circle runs from K + rho A through K + rho h (the outer half) to K - rho A.
+  for (const bool outer : {false, true}) {
+    auto *record = new SurfaceIntersection(torus_pair_circle(k, n, major), nullptr, outer ? upper : lower,
+                                           outer ? lower : upper);
+    result.push_front(record);
+    const int tc = outer ? torus_code : other(torus_code), cc = outer ? cone_code : other(cone_code);
+    ssi_set_relation_codes(record, swapped ? tc : cc, swapped ? cc : tc);
+    record->kind = kind;
+    const Vector3 normal = n;
+    record->contact_surface = new PlaneDef(&k, &normal);
+    record->contact_codes[0] = swapped ? torus_contact : cone_contact;
+    record->contact_codes[1] = swapped ? cone_contact : torus_contact;
+  }
+  const SurfaceDef *a = swapped ? static_cast<const SurfaceDef *>(torus) : cone;
+  const SurfaceDef *b = swapped ? static_cast<const SurfaceDef *>(cone) : torus;
+  constexpr int BRANCH_SAMPLES = 16;
+  for (const double sign : {1.0, -1.0}) {
+    const TubeBranch branch{k, t, h, axis, 2.0 * std::sqrt(big_r * tube), tube, sign};
+    double params[BRANCH_SAMPLES + 1];
+    Point3 points[BRANCH_SAMPLES + 1];
+    Vector3 directions[BRANCH_SAMPLES + 1];
+    for (int i = 0; i <= BRANCH_SAMPLES; ++i) {
+      params[i] = M_PI * i / BRANCH_SAMPLES;
+      branch.at(params[i], &points[i], &directions[i]);
+    }
+    TubeBranchFitter fitter(branch, a, b, BRANCH_SAMPLES + 1, params, points, directions);
+    SplineCurveDef fitted = SplineCurveDef::from_source(&fitter, nullptr);
+    // Every sample is exact, so only a failed allocation leaves no fit: not answered as a miss.
+    if (fitted.implementation() == nullptr) raise_error(MSG_OPERATION_FAILED);
+    auto *record = new SurfaceIntersection(new SplineCurveDef(fitted), nullptr, upper, lower);
+    result.push_front(record);
+    ssi_orient_along_normals(record, a, b);
+  }
+  return result.release();
 }
 
 // The start points of a circular cone: where the tube can touch the cone about the spine points
@@ -522,6 +634,7 @@ SurfaceIntersection *ssi_cone_torus(const ConeDef *cone, const TorusDef *torus, 
   SurfaceIntersection *result = nullptr;
   if (ssi_cone_torus_coaxial(cone, torus, swapped, box, &result)) return ssi_trim_results(result, box);
   if (!marched_position_built(cone, torus)) raise_error(MSG_OPERATION_FAILED);
+  if (lies_in_tube(cone, torus)) return ssi_trim_results(cylinder_in_tube(cone, torus, swapped), box);
   const SurfaceDef *a = swapped ? static_cast<const SurfaceDef *>(torus) : cone;
   const SurfaceDef *b = swapped ? static_cast<const SurfaceDef *>(cone) : torus;
   // The torus side is marched, the cone only read.
