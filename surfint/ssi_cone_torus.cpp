@@ -266,10 +266,10 @@ std::vector<Point3> ssi_cone_torus_spine_points(const RationalPolyCurve &half, d
 
 namespace {
 
-// A cylinder of the tube's radius across the axis whose own axis touches the spine circle: it
-// touches the tube along a meridian circle.
+// A circular cylinder of the tube's radius across the axis whose own axis touches the spine
+// circle: it touches the tube along a meridian circle.
 bool lies_in_tube(const ConeDef *cone, const TorusDef *torus) {
-  if (!cone->is_cylinder()) return false;
+  if (!cone->is_cylinder() || cone->base.ratio != 1.0) return false;
   if (std::fabs(vec3_length(cone->base.major_axis) - std::fabs(torus->minor_radius)) >= g_resolution) return false;
   const UnitVector3 &a = cone->base.normal;
   if (std::fabs(vec3_dot(a, torus->axis)) >= g_direction_tolerance) return false;

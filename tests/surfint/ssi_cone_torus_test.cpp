@@ -774,4 +774,34 @@ TEST(ConeTorusGeneral, PositionsNotBuiltRaise2001) {
   }
 }
 
+// An elliptic cylinder whose major radius is the tube's, along the spine's tangent, does not lie
+// in the tube: it only touches the tube circle at the ends of its major axis, and every curve
+// of the answer lies on both surfaces.
+TEST(ConeTorusGeneral, EllipticCylinderAlongTheSpineIsNotInTheTube) {
+  const Point3 origin(0, 0, 0);
+  const TorusDef torus(&origin, &Z, 3.0, 1.0);
+  ConeDef cylinder = make_cone({{0, 3, 0}, {1, 0, 0}, 0, 1.0});
+  cylinder.base.ratio = 0.5;
+  for (const int swapped : {0, 1}) {
+    SCOPED_TRACE(testing::Message() << "swapped " << swapped);
+    SurfaceIntersection *got = nullptr;
+    ASSERT_EQ(raised_code([&] { got = ssi_cone_torus(&cylinder, &torus, swapped, nullptr); }), 0);
+    Owned result(got);
+    for (const SurfaceIntersection *r = result.list; r != nullptr; r = r->next) {
+      if (r->curve == nullptr) continue;
+      Interval range;
+      r->curve->param_range(&range, nullptr);
+      const double low = r->start != nullptr ? r->start_param : range.low;
+      double high = r->end != nullptr ? r->end_param : range.high;
+      if (high <= low && r->curve->period() > 0.0) high += r->curve->period();
+      for (int i = 0; i <= SAMPLES; ++i) {
+        Point3 p;
+        r->curve->evaluate(low + (high - low) * i / SAMPLES, &p, nullptr, nullptr, 0, 0);
+        EXPECT_LT(torus_gap(torus, p), 2 * g_fit_tolerance);
+        EXPECT_LT(cone_gap(cylinder, p), 2 * g_fit_tolerance);
+      }
+    }
+  }
+}
+
 }  // namespace
