@@ -339,6 +339,12 @@ SurfaceIntersection *isolated_apex(const ConeDef *cone, const TorusDef *torus, i
 
 // The marched positions: which parts are not built yet, said rather than answered wrongly.
 bool marched_position_built(const ConeDef *cone, const TorusDef *torus) {
+  // Its poles lie on the cylinder but end the circle's arcs there.
+  if (lies_in_tube(cone, torus)) {
+    if (torus->major_radius >= g_resolution) return true;
+    trace_line("cylinder lying in a tube about the centre: not handled yet");
+    return false;
+  }
   if (apex_on_torus(cone, torus) && !apex_isolated(cone, torus)) {
     trace_line("branches through the apex on the torus: not handled yet");
     return false;
@@ -353,10 +359,6 @@ bool marched_position_built(const ConeDef *cone, const TorusDef *torus) {
         return false;
       }
     }
-  }
-  if (lies_in_tube(cone, torus) && !torus->is_ring()) {
-    trace_line("cylinder lying in a tube that reaches the axis: not handled yet");
-    return false;
   }
   return true;
 }
@@ -466,10 +468,29 @@ SurfaceIntersection *cylinder_in_tube(const ConeDef *cone, const TorusDef *torus
   const auto other = [](int code) { return code == REL_IN_FRONT ? REL_BEHIND : REL_IN_FRONT; };
   Vector3 major;
   vec3_scale(major, tube, h);
-  // The circle runs from K + rho A through K + rho h (the outer half) to K - rho A.
-  for (const bool outer : {false, true}) {
-    auto *record = new SurfaceIntersection(torus_pair_circle(k, n, major), nullptr, outer ? upper : lower,
-                                           outer ? lower : upper);
+  // The circle runs from K + rho A through K + rho h (the outer half) to K - rho A. On a torus
+  // reaching its axis the inner half leaves the torus between the poles, where it crosses the axis.
+  struct Arc {
+    IntersectionEndPoint *from, *to;
+    bool outer;
+  };
+  std::vector<Arc> arcs{{upper, lower, true}};
+  if (torus->is_ring()) {
+    arcs.push_back({lower, upper, false});
+  } else {
+    // Where the circle crosses the axis; a horn torus's poles are one point, its centre.
+    const double height = std::sqrt(std::fmax(tube * tube - big_r * big_r, 0.0));
+    Point3 top_pole, bottom_pole;
+    point3_add_vec(top_pole, torus->centre, vec3_scale(shift, height, axis));
+    point3_add_vec(bottom_pole, torus->centre, vec3_scale(shift, -height, axis));
+    auto *bottom_end = new IntersectionEndPoint(bottom_pole);
+    auto *top_end = height < g_resolution ? bottom_end : new IntersectionEndPoint(top_pole);
+    arcs.push_back({lower, bottom_end, false});
+    arcs.push_back({top_end, upper, false});
+  }
+  for (const Arc &arc : arcs) {
+    const bool outer = arc.outer;
+    auto *record = new SurfaceIntersection(torus_pair_circle(k, n, major), nullptr, arc.from, arc.to);
     result.push_front(record);
     const int tc = outer ? torus_code : other(torus_code), cc = outer ? cone_code : other(cone_code);
     ssi_set_relation_codes(record, swapped ? tc : cc, swapped ? cc : tc);

@@ -652,9 +652,11 @@ TEST(ConeTorusGeneral, ApexTouchingTheTorus) {
 // meridian circle through K, and leaves it along the two branches u^2 = -4 R |rho| cos(theta)
 // (u along the axis from K, theta about it from the outward radial direction) that cross the
 // inner side from K + rho A to K - rho A. The circle comes in two halves from those points, the
-// outer where the cylinder lies outside the tube, the inner where it lies inside; every other
-// curve crosses along nA x nB and lies on both surfaces, and every point of the closed form lies
-// on a curve. Both senses of each surface, both orders, two spine radii and two tangent points.
+// outer where the cylinder lies outside the tube, the inner where it lies inside (on a torus
+// reaching its axis the inner half ends at the poles, beyond which it is off the torus); every
+// other curve crosses along nA x nB and lies on both surfaces, and every point of the closed
+// form lies on a curve. Both senses of each surface, both orders, ring, spindle and horn tori,
+// two tangent points.
 TEST(ConeTorusGeneral, CylinderLyingInTheTube) {
   struct Case {
     double big_r, rho;
@@ -662,7 +664,8 @@ TEST(ConeTorusGeneral, CylinderLyingInTheTube) {
     bool reversed;
   };
   const Case cases[] = {{3.0, 1.0, 0.5 * PI, false}, {3.0, -1.0, 0.5 * PI, false}, {3.0, 1.0, 0.5 * PI, true},
-                        {2.0, 0.5, 1.1, false},      {2.0, -0.5, 4.0, true}};
+                        {2.0, 0.5, 1.1, false},      {2.0, -0.5, 4.0, true},       {1.0, 1.5, 0.3, false},
+                        {1.0, -1.5, 2.0, true},      {1.0, 1.0, 0.5 * PI, false}};
   const Point3 origin(0, 0, 0);
   for (const Case &c : cases) {
     const double tube = std::fabs(c.rho);
@@ -687,7 +690,7 @@ TEST(ConeTorusGeneral, CylinderLyingInTheTube) {
         Owned result(got);
         const SurfaceDef &a = swapped ? static_cast<const SurfaceDef &>(torus) : cylinder;
         const SurfaceDef &b = swapped ? static_cast<const SurfaceDef &>(cylinder) : torus;
-        int halves = 0, branches = 0;
+        int arcs = 0, poles = 0, branches = 0;
         for (const SurfaceIntersection *r = result.list; r != nullptr; r = r->next) {
           ASSERT_NE(r->curve, nullptr);
           ASSERT_NE(r->start, nullptr);
@@ -695,22 +698,28 @@ TEST(ConeTorusGeneral, CylinderLyingInTheTube) {
           const double low = r->start_param;
           double high = r->end_param;
           if (high <= low && r->curve->period() > 0.0) high += r->curve->period();
-          // Every record runs between K + rho A and K - rho A.
+          // Every record runs between K + rho A and K - rho A, or from one of them to a pole.
           const Point3 ends[] = {r->start->position, r->end->position};
+          int at_poles = 0;
           for (const Point3 &e : ends) {
             Vector3 d;
             point3_diff(d, e, k);
+            if (std::hypot(e.x, e.y) < g_resolution) {
+              ++at_poles;
+              EXPECT_NEAR(std::fabs(e.z), std::sqrt(tube * tube - c.big_r * c.big_r), g_resolution);
+              continue;
+            }
             EXPECT_NEAR(std::fabs(d.z), tube, g_resolution);
             EXPECT_NEAR(vec3_length(d), tube, g_resolution);
           }
-          EXPECT_NEAR(ends[0].z, -ends[1].z, g_resolution);
           const bool circle = r->kind != SSI_ORDINARY;
+          if (at_poles == 0) {
+            EXPECT_NEAR(ends[0].z, -ends[1].z, g_resolution);
+          }
+          EXPECT_LE(at_poles, circle ? 1 : 0);
           if (circle) {
-            ++halves;
-            // Through K + rho h or K - rho h, with the plane of the circle as contact surface.
-            Point3 mid;
-            r->curve->evaluate(0.5 * (low + high), &mid, nullptr, nullptr, 0, 0);
-            EXPECT_NEAR(std::fabs(std::hypot(mid.x, mid.y) - c.big_r), tube, 1e-9);
+            ++arcs;
+            poles += at_poles;
             EXPECT_NE(r->contact_surface, nullptr);
           } else {
             ++branches;
@@ -724,6 +733,8 @@ TEST(ConeTorusGeneral, CylinderLyingInTheTube) {
             if (circle) {
               Vector3 d;
               EXPECT_NEAR(vec3_dot(point3_diff(d, p, k), t), 0.0, 1e-9) << "off the meridian plane";
+              EXPECT_NEAR(vec3_length(d), tube, 1e-9) << "off the meridian circle";
+              EXPECT_GT(vec3_dot(d, h), -c.big_r - 1e-9) << "beyond the axis";
               if (i == SAMPLES / 2) ssi_test::expect_projected_side_codes(r, a, b, p, d1, 1e-3);
               continue;
             }
@@ -736,7 +747,9 @@ TEST(ConeTorusGeneral, CylinderLyingInTheTube) {
             }
           }
         }
-        EXPECT_EQ(halves, 2);
+        const bool ring = c.big_r > tube;
+        EXPECT_EQ(arcs, ring ? 2 : 3);
+        EXPECT_EQ(poles, ring ? 0 : 2);
         EXPECT_EQ(branches, 2);
         // The closed form, both branches, away from the touching points where the curves meet.
         double worst = 0.0;
@@ -753,18 +766,18 @@ TEST(ConeTorusGeneral, CylinderLyingInTheTube) {
 
 // The positions not marched yet say so rather than answering that the surfaces miss: cones whose
 // apex on the torus starts branches or opens into the tube, and a cylinder of the tube's radius
-// lying in the tube of a torus that reaches its axis.
+// through the centre of a torus without spine.
 TEST(ConeTorusGeneral, PositionsNotBuiltRaise2001) {
   const Point3 origin(0, 0, 0);
   const TorusDef torus(&origin, &Z, 3.0, 1.0);
   const ConeDef apex_on = make_cone({{4, 0, 0}, {0, 0.6, 0.8}, 20, 0});
   const ConeDef into_tube = make_cone({{4, 0, 0}, {-1, 0, 0}, 30, 0});
-  const TorusDef spindle(&origin, &Z, 1.0, 1.5);
-  const ConeDef in_tube = make_cone({{0, 1, 0}, {1, 0, 0}, 0, 1.5});
+  const TorusDef ball(&origin, &Z, 0.0, 1.5);
+  const ConeDef in_tube = make_cone({{0, 0, 0}, {1, 0, 0}, 0, 1.5});
   const struct {
     const ConeDef *cone;
     const TorusDef *torus;
-  } cases[] = {{&apex_on, &torus}, {&into_tube, &torus}, {&in_tube, &spindle}};
+  } cases[] = {{&apex_on, &torus}, {&into_tube, &torus}, {&in_tube, &ball}};
   for (const auto &c : cases) {
     EXPECT_EQ(raised_code([&] {
                 SurfaceIntersection *r = ssi_cone_torus(c.cone, c.torus, 0, nullptr);
