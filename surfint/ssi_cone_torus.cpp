@@ -17,6 +17,8 @@
 #include "runtime/trace_option.h"
 #include "geometry/curves/curve_bounds.h"
 #include "geometry/curves/line_def.h"
+#include "geometry/spline/intersection_curve_fitter.h"
+#include "geometry/spline/spline_curve_def.h"
 #include "runtime/intersection_point.h"
 #include "runtime/poly_roots.h"
 #include "surfint/plane_section.h"
@@ -264,10 +266,10 @@ std::vector<Point3> ssi_cone_torus_spine_points(const RationalPolyCurve &half, d
 
 namespace {
 
-// A cylinder of the tube's radius across the axis whose own axis touches the spine circle: it
-// touches the tube along a meridian circle.
-bool cylinder_in_tube(const ConeDef *cone, const TorusDef *torus) {
-  if (!cone->is_cylinder()) return false;
+// A circular cylinder of the tube's radius across the axis whose own axis touches the spine
+// circle: it touches the tube along a meridian circle.
+bool lies_in_tube(const ConeDef *cone, const TorusDef *torus) {
+  if (!cone->is_cylinder() || cone->base.ratio != 1.0) return false;
   if (std::fabs(vec3_length(cone->base.major_axis) - std::fabs(torus->minor_radius)) >= g_resolution) return false;
   const UnitVector3 &a = cone->base.normal;
   if (std::fabs(vec3_dot(a, torus->axis)) >= g_direction_tolerance) return false;
@@ -337,6 +339,12 @@ SurfaceIntersection *isolated_apex(const ConeDef *cone, const TorusDef *torus, i
 
 // The marched positions: which parts are not built yet, said rather than answered wrongly.
 bool marched_position_built(const ConeDef *cone, const TorusDef *torus) {
+  // Its poles lie on the cylinder but end the circle's arcs there.
+  if (lies_in_tube(cone, torus)) {
+    if (torus->major_radius >= g_resolution) return true;
+    trace_line("cylinder lying in a tube about the centre: not handled yet");
+    return false;
+  }
   if (apex_on_torus(cone, torus) && !apex_isolated(cone, torus)) {
     trace_line("branches through the apex on the torus: not handled yet");
     return false;
@@ -351,10 +359,6 @@ bool marched_position_built(const ConeDef *cone, const TorusDef *torus) {
         return false;
       }
     }
-  }
-  if (cylinder_in_tube(cone, torus)) {
-    trace_line("cylinder lying in the tube: not handled yet");
-    return false;
   }
   return true;
 }
@@ -388,6 +392,135 @@ void add_start(SurfaceMarcher *marcher, const Point3 &at, int kind) {
   }
   MarchCurvePoint *item = marcher->add_start_point(&at, nullptr, nullptr, kind);
   if (item != nullptr && item->branches != nullptr) marcher->push_point(item->branches);
+}
+
+// A branch of the cylinder lying in the tube, exact in psi over [0, pi] (see below): the fit's
+// samples are evaluated, not refined, so they settle at the touching ends too.
+struct TubeBranch {
+  Point3 k;
+  UnitVector3 t, h, axis;
+  double reach, tube, sign;
+  void at(double psi, Point3 *p, Vector3 *d) const {
+    const double sn = std::sin(psi), cs = std::cos(psi), root = std::sqrt(1.0 + sn * sn);
+    const double along = sign * reach * sn, radial = -tube * sn * sn, height = tube * cs * root;
+    Vector3 v, w, x;
+    vec3_add(v, vec3_scale(w, along, t), vec3_scale(x, radial, h));
+    point3_add_vec(*p, k, vec3_add(v, v, vec3_scale(w, height, axis)));
+    const double d_along = sign * reach * cs, d_radial = -2.0 * tube * sn * cs,
+                 d_height = tube * sn * (cs * cs / root - root);
+    vec3_add(*d, vec3_scale(w, d_along, t), vec3_scale(x, d_radial, h));
+    vec3_add(*d, *d, vec3_scale(w, d_height, axis));
+  }
+};
+
+class TubeBranchFitter final : public IntersectionCurveFitter {
+ public:
+  TubeBranchFitter(const TubeBranch &branch, const SurfaceDef *a, const SurfaceDef *b, int n, const double *params,
+                   const Point3 *points, const Vector3 *directions)
+      : IntersectionCurveFitter(a, b, n, points, directions, g_fit_tolerance, nullptr, nullptr), branch_(branch) {
+    set_samples(params, points, directions);
+  }
+  int refine_sample(double, CurveFitSample *sample) override {
+    Vector3 d;
+    branch_.at(sample->t, &sample->point->position, &d);
+    vec3_normalise(sample->point->direction, d);
+    for (int i = 0; i < 2; ++i) {
+      const Param2 hint = sample->params[i];
+      surfaces[i].surface->project_point(&sample->point->position, nullptr, nullptr, nullptr, &hint,
+                                         &sample->params[i]);
+    }
+    return 1;
+  }
+
+ private:
+  TubeBranch branch_;
+};
+
+// The cylinder of the tube's radius whose axis touches the spine at K lies in the tube along the
+// meridian circle through K: outside the tube over the circle's outer half, inside it over the
+// inner half. Off the circle it meets the tube where u^2 = -4 R rho cos(theta) (u along its axis,
+// theta about it from the outward radial direction h), two branches from K + rho A to K - rho A
+// across the inner side. With cos(theta) = -sin^2(psi) a branch is smooth in psi over [0, pi]:
+// u = +-2 sqrt(R rho) sin(psi), h part -rho sin^2(psi), A part rho cos(psi) sqrt(1 + sin^2(psi)).
+// The circle's halves and the branches (fitted through samples of that form), in the caller's order.
+SurfaceIntersection *cylinder_in_tube(const ConeDef *cone, const TorusDef *torus, int swapped) {
+  trace_line("a cylinder lying in the tube: its meridian circle and the branches leaving it");
+  const UnitVector3 &t = cone->base.normal;
+  const Point3 k = foot_on_line(torus->centre, cone->base.centre, t);
+  Vector3 d, shift;
+  UnitVector3 h, n;
+  vec3_normalise(h, point3_diff(d, k, torus->centre));
+  const UnitVector3 &axis = torus->axis;
+  vec3_normalise(n, vec3_cross(d, axis, h));
+  const double rho = torus->minor_radius, tube = std::fabs(rho), big_r = torus->major_radius;
+  Point3 top, bottom;
+  point3_add_vec(top, k, vec3_scale(shift, tube, axis));
+  point3_add_vec(bottom, k, vec3_scale(shift, -tube, axis));
+  // Held by the circle's records, which the result owns.
+  auto *upper = new IntersectionEndPoint(top);
+  auto *lower = new IntersectionEndPoint(bottom);
+  SsiRecordList result;
+  const bool cone_reversed = cone->cos_half_angle < 0.0;
+  const int torus_code = cone_reversed ? REL_IN_FRONT : REL_BEHIND;
+  const int cone_code = rho < 0.0 ? REL_BEHIND : REL_IN_FRONT;
+  const int kind = torus_code == cone_code ? SSI_OPPOSITE_NORMALS : SSI_SAME_NORMALS;
+  const int torus_contact = rho < 0.0 ? 1 : 2, cone_contact = cone_reversed ? 1 : 2;
+  const auto other = [](int code) { return code == REL_IN_FRONT ? REL_BEHIND : REL_IN_FRONT; };
+  Vector3 major;
+  vec3_scale(major, tube, h);
+  // The circle runs from K + rho A through K + rho h (the outer half) to K - rho A. On a torus
+  // reaching its axis the inner half leaves the torus between the poles, where it crosses the axis.
+  struct Arc {
+    IntersectionEndPoint *from, *to;
+    bool outer;
+  };
+  std::vector<Arc> arcs{{upper, lower, true}};
+  if (torus->is_ring()) {
+    arcs.push_back({lower, upper, false});
+  } else {
+    // Where the circle crosses the axis; a horn torus's poles are one point, its centre.
+    const double height = std::sqrt(std::fmax(tube * tube - big_r * big_r, 0.0));
+    Point3 top_pole, bottom_pole;
+    point3_add_vec(top_pole, torus->centre, vec3_scale(shift, height, axis));
+    point3_add_vec(bottom_pole, torus->centre, vec3_scale(shift, -height, axis));
+    auto *bottom_end = new IntersectionEndPoint(bottom_pole);
+    auto *top_end = height < g_resolution ? bottom_end : new IntersectionEndPoint(top_pole);
+    arcs.push_back({lower, bottom_end, false});
+    arcs.push_back({top_end, upper, false});
+  }
+  for (const Arc &arc : arcs) {
+    const bool outer = arc.outer;
+    auto *record = new SurfaceIntersection(torus_pair_circle(k, n, major), nullptr, arc.from, arc.to);
+    result.push_front(record);
+    const int tc = outer ? torus_code : other(torus_code), cc = outer ? cone_code : other(cone_code);
+    ssi_set_relation_codes(record, swapped ? tc : cc, swapped ? cc : tc);
+    record->kind = kind;
+    const Vector3 normal = n;
+    record->contact_surface = new PlaneDef(&k, &normal);
+    record->contact_codes[0] = swapped ? torus_contact : cone_contact;
+    record->contact_codes[1] = swapped ? cone_contact : torus_contact;
+  }
+  const SurfaceDef *a = swapped ? static_cast<const SurfaceDef *>(torus) : cone;
+  const SurfaceDef *b = swapped ? static_cast<const SurfaceDef *>(cone) : torus;
+  constexpr int BRANCH_SAMPLES = 16;
+  for (const double sign : {1.0, -1.0}) {
+    const TubeBranch branch{k, t, h, axis, 2.0 * std::sqrt(big_r * tube), tube, sign};
+    double params[BRANCH_SAMPLES + 1];
+    Point3 points[BRANCH_SAMPLES + 1];
+    Vector3 directions[BRANCH_SAMPLES + 1];
+    for (int i = 0; i <= BRANCH_SAMPLES; ++i) {
+      params[i] = M_PI * i / BRANCH_SAMPLES;
+      branch.at(params[i], &points[i], &directions[i]);
+    }
+    TubeBranchFitter fitter(branch, a, b, BRANCH_SAMPLES + 1, params, points, directions);
+    SplineCurveDef fitted = SplineCurveDef::from_source(&fitter, nullptr);
+    // Every sample is exact, so only a failed allocation leaves no fit: not answered as a miss.
+    if (fitted.implementation() == nullptr) raise_error(MSG_OPERATION_FAILED);
+    auto *record = new SurfaceIntersection(new SplineCurveDef(fitted), nullptr, upper, lower);
+    result.push_front(record);
+    ssi_orient_along_normals(record, a, b);
+  }
+  return result.release();
 }
 
 // The start points of a circular cone: where the tube can touch the cone about the spine points
@@ -522,6 +655,7 @@ SurfaceIntersection *ssi_cone_torus(const ConeDef *cone, const TorusDef *torus, 
   SurfaceIntersection *result = nullptr;
   if (ssi_cone_torus_coaxial(cone, torus, swapped, box, &result)) return ssi_trim_results(result, box);
   if (!marched_position_built(cone, torus)) raise_error(MSG_OPERATION_FAILED);
+  if (lies_in_tube(cone, torus)) return ssi_trim_results(cylinder_in_tube(cone, torus, swapped), box);
   const SurfaceDef *a = swapped ? static_cast<const SurfaceDef *>(torus) : cone;
   const SurfaceDef *b = swapped ? static_cast<const SurfaceDef *>(cone) : torus;
   // The torus side is marched, the cone only read.

@@ -157,11 +157,12 @@ TEST(SsiIntersect, CoincidenceAndUnsupportedKinds) {
 // A configuration whose routine is not built yet says so through the entry instead of answering
 // that the surfaces miss.
 TEST(SsiIntersect, APairNotBuiltYetRaises2001) {
-  const Point3 origin(0, 0, 0), on_spine(0, 3, 0);
-  const Vector3 axis(0, 0, 1), up(0, 0, 1);
-  TorusDef torus(&origin, &axis, 3.0, 1.0);
-  // A cylinder of the tube's radius along the spine's tangent: it lies in the tube.
-  ConeDef crossing(&on_spine, &g_x_axis, &up, 1.0, 0.0, 0.0, 1.0);
+  const Point3 origin(0, 0, 0);
+  const Vector3 axis(0, 0, 1), up(0, 0, 1.5);
+  TorusDef torus(&origin, &axis, 0.0, 1.5);
+  // A cylinder of the tube's radius through the centre of a torus without spine: it lies in the
+  // tube.
+  ConeDef crossing(&origin, &g_x_axis, &up, 1.0, 0.0, 0.0, 1.0);
   EXPECT_EQ(raised_code([&] { ssi_intersect(&torus, nullptr, nullptr, &crossing, nullptr, nullptr, nullptr); }),
             MSG_OPERATION_FAILED);
 }

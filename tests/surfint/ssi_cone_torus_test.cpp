@@ -648,21 +648,172 @@ TEST(ConeTorusGeneral, ApexTouchingTheTorus) {
   }
 }
 
+// A cylinder of the tube's radius whose axis touches the spine at K lies in the tube along the
+// meridian circle through K, and leaves it along the two branches u^2 = -4 R |rho| cos(theta)
+// (u along the axis from K, theta about it from the outward radial direction) that cross the
+// inner side from K + rho A to K - rho A. The circle comes in two halves from those points, the
+// outer where the cylinder lies outside the tube, the inner where it lies inside (on a torus
+// reaching its axis the inner half ends at the poles, beyond which it is off the torus); every
+// other curve crosses along nA x nB and lies on both surfaces, and every point of the closed
+// form lies on a curve. Both senses of each surface, both orders, ring, spindle and horn tori,
+// two tangent points.
+TEST(ConeTorusGeneral, CylinderLyingInTheTube) {
+  struct Case {
+    double big_r, rho;
+    double angle;  // of K about the torus axis
+    bool reversed;
+  };
+  const Case cases[] = {{3.0, 1.0, 0.5 * PI, false}, {3.0, -1.0, 0.5 * PI, false}, {3.0, 1.0, 0.5 * PI, true},
+                        {2.0, 0.5, 1.1, false},      {2.0, -0.5, 4.0, true},       {1.0, 1.5, 0.3, false},
+                        {1.0, -1.5, 2.0, true},      {1.0, 1.0, 0.5 * PI, false}};
+  const Point3 origin(0, 0, 0);
+  for (const Case &c : cases) {
+    const double tube = std::fabs(c.rho);
+    const TorusDef torus(&origin, &Z, c.big_r, c.rho);
+    const Vector3 h(std::cos(c.angle), std::sin(c.angle), 0.0), t(-std::sin(c.angle), std::cos(c.angle), 0.0);
+    const Point3 k(c.big_r * h.x, c.big_r * h.y, 0.0);
+    const Point3 base(k.x - 2.0 * t.x, k.y - 2.0 * t.y, 0.0);
+    ConeDef cylinder = make_cone({base, t, 0, tube});
+    if (c.reversed) cylinder.reverse();
+    const auto closed_form = [&](double theta, double sign) {
+      const double w = tube * std::cos(theta), u = sign * 2.0 * std::sqrt(std::fmax(-c.big_r * w, 0.0));
+      return Point3(k.x + u * t.x + w * h.x, k.y + u * t.y + w * h.y, tube * std::sin(theta));
+    };
+    for (const double tolerance : {1e-4, 1e-6}) {
+      const ScopedValue<double> fit_tolerance(g_fit_tolerance, tolerance);
+      for (const int swapped : {0, 1}) {
+        SCOPED_TRACE(testing::Message() << "R " << c.big_r << ", rho " << c.rho << ", at " << c.angle
+                                        << ", reversed " << c.reversed << ", swapped " << swapped
+                                        << ", fit tolerance " << tolerance);
+        SurfaceIntersection *got = nullptr;
+        ASSERT_EQ(raised_code([&] { got = ssi_cone_torus(&cylinder, &torus, swapped, nullptr); }), 0);
+        Owned result(got);
+        const SurfaceDef &a = swapped ? static_cast<const SurfaceDef &>(torus) : cylinder;
+        const SurfaceDef &b = swapped ? static_cast<const SurfaceDef &>(cylinder) : torus;
+        int arcs = 0, poles = 0, branches = 0;
+        for (const SurfaceIntersection *r = result.list; r != nullptr; r = r->next) {
+          ASSERT_NE(r->curve, nullptr);
+          ASSERT_NE(r->start, nullptr);
+          ASSERT_NE(r->end, nullptr);
+          const double low = r->start_param;
+          double high = r->end_param;
+          if (high <= low && r->curve->period() > 0.0) high += r->curve->period();
+          // Every record runs between K + rho A and K - rho A, or from one of them to a pole.
+          const Point3 ends[] = {r->start->position, r->end->position};
+          int at_poles = 0;
+          for (const Point3 &e : ends) {
+            Vector3 d;
+            point3_diff(d, e, k);
+            if (std::hypot(e.x, e.y) < g_resolution) {
+              ++at_poles;
+              EXPECT_NEAR(std::fabs(e.z), std::sqrt(tube * tube - c.big_r * c.big_r), g_resolution);
+              continue;
+            }
+            EXPECT_NEAR(std::fabs(d.z), tube, g_resolution);
+            EXPECT_NEAR(vec3_length(d), tube, g_resolution);
+          }
+          const bool circle = r->kind != SSI_ORDINARY;
+          if (at_poles == 0) {
+            EXPECT_NEAR(ends[0].z, -ends[1].z, g_resolution);
+          }
+          EXPECT_LE(at_poles, circle ? 1 : 0);
+          if (circle) {
+            ++arcs;
+            poles += at_poles;
+            EXPECT_NE(r->contact_surface, nullptr);
+          } else {
+            ++branches;
+          }
+          for (int i = 0; i <= SAMPLES; ++i) {
+            Point3 p;
+            Vector3 d1, d2;
+            r->curve->evaluate(low + (high - low) * i / SAMPLES, &p, &d1, &d2, 0, 1);
+            EXPECT_LT(torus_gap(torus, p), 2 * tolerance);
+            EXPECT_LT(cone_gap(cylinder, p), 2 * tolerance);
+            if (circle) {
+              Vector3 d;
+              EXPECT_NEAR(vec3_dot(point3_diff(d, p, k), t), 0.0, 1e-9) << "off the meridian plane";
+              EXPECT_NEAR(vec3_length(d), tube, 1e-9) << "off the meridian circle";
+              EXPECT_GT(vec3_dot(d, h), -c.big_r - 1e-9) << "beyond the axis";
+              if (i == SAMPLES / 2) ssi_test::expect_projected_side_codes(r, a, b, p, d1, 1e-3);
+              continue;
+            }
+            const Vector3 na = ssi_test::normal_by_foot(a, p), nb = ssi_test::normal_by_foot(b, p);
+            Vector3 along;
+            vec3_cross(along, na, nb);
+            if (vec3_length(along) > 0.1) {
+              EXPECT_GT(vec3_dot(along, d1), 0.0) << "against nA x nB";
+              if (i == SAMPLES / 2) ssi_test::expect_projected_side_codes(r, a, b, p, d1, 1e-3);
+            }
+          }
+        }
+        const bool ring = c.big_r > tube;
+        EXPECT_EQ(arcs, ring ? 2 : 3);
+        EXPECT_EQ(poles, ring ? 0 : 2);
+        EXPECT_EQ(branches, 2);
+        // The closed form, both branches, away from the touching points where the curves meet.
+        double worst = 0.0;
+        for (int i = 1; i < SAMPLES; ++i) {
+          const double theta = 0.5 * PI + PI * i / SAMPLES;
+          for (const double sign : {1.0, -1.0})
+            worst = std::fmax(worst, nearest_curve(result.list, closed_form(theta, sign)));
+        }
+        EXPECT_LT(worst, 4 * tolerance);
+      }
+    }
+  }
+}
+
 // The positions not marched yet say so rather than answering that the surfaces miss: cones whose
 // apex on the torus starts branches or opens into the tube, and a cylinder of the tube's radius
-// lying in the tube.
+// through the centre of a torus without spine.
 TEST(ConeTorusGeneral, PositionsNotBuiltRaise2001) {
   const Point3 origin(0, 0, 0);
   const TorusDef torus(&origin, &Z, 3.0, 1.0);
   const ConeDef apex_on = make_cone({{4, 0, 0}, {0, 0.6, 0.8}, 20, 0});
   const ConeDef into_tube = make_cone({{4, 0, 0}, {-1, 0, 0}, 30, 0});
-  const ConeDef in_tube = make_cone({{0, 3, 0}, {1, 0, 0}, 0, 1.0});
-  for (const ConeDef *cone : {&apex_on, &into_tube, &in_tube}) {
+  const TorusDef ball(&origin, &Z, 0.0, 1.5);
+  const ConeDef in_tube = make_cone({{0, 0, 0}, {1, 0, 0}, 0, 1.5});
+  const struct {
+    const ConeDef *cone;
+    const TorusDef *torus;
+  } cases[] = {{&apex_on, &torus}, {&into_tube, &torus}, {&in_tube, &ball}};
+  for (const auto &c : cases) {
     EXPECT_EQ(raised_code([&] {
-                SurfaceIntersection *r = ssi_cone_torus(cone, &torus, 0, nullptr);
+                SurfaceIntersection *r = ssi_cone_torus(c.cone, c.torus, 0, nullptr);
                 lib_free_surface_intersections(&r);
               }),
               MSG_OPERATION_FAILED);
+  }
+}
+
+// An elliptic cylinder whose major radius is the tube's, along the spine's tangent, does not lie
+// in the tube: it only touches the tube circle at the ends of its major axis, and every curve
+// of the answer lies on both surfaces.
+TEST(ConeTorusGeneral, EllipticCylinderAlongTheSpineIsNotInTheTube) {
+  const Point3 origin(0, 0, 0);
+  const TorusDef torus(&origin, &Z, 3.0, 1.0);
+  ConeDef cylinder = make_cone({{0, 3, 0}, {1, 0, 0}, 0, 1.0});
+  cylinder.base.ratio = 0.5;
+  for (const int swapped : {0, 1}) {
+    SCOPED_TRACE(testing::Message() << "swapped " << swapped);
+    SurfaceIntersection *got = nullptr;
+    ASSERT_EQ(raised_code([&] { got = ssi_cone_torus(&cylinder, &torus, swapped, nullptr); }), 0);
+    Owned result(got);
+    for (const SurfaceIntersection *r = result.list; r != nullptr; r = r->next) {
+      if (r->curve == nullptr) continue;
+      Interval range;
+      r->curve->param_range(&range, nullptr);
+      const double low = r->start != nullptr ? r->start_param : range.low;
+      double high = r->end != nullptr ? r->end_param : range.high;
+      if (high <= low && r->curve->period() > 0.0) high += r->curve->period();
+      for (int i = 0; i <= SAMPLES; ++i) {
+        Point3 p;
+        r->curve->evaluate(low + (high - low) * i / SAMPLES, &p, nullptr, nullptr, 0, 0);
+        EXPECT_LT(torus_gap(torus, p), 2 * g_fit_tolerance);
+        EXPECT_LT(cone_gap(cylinder, p), 2 * g_fit_tolerance);
+      }
+    }
   }
 }
 
