@@ -19,33 +19,20 @@
 #include "surfint/ssi_pair_routines.h"
 #include "tests/support/point_distance.h"
 #include "tests/support/sanitized_build.h"
+#include "tests/surfint/ssi_pair_fixtures.h"
 #include "tests/surfint/ssi_record_checks.h"
 
 namespace {
 
-struct Owned {
-  SurfaceIntersection *list;
-  explicit Owned(SurfaceIntersection *l) : list(l) {}
-  ~Owned() { lib_free_surface_intersections(&list); }
-  Owned(const Owned &) = delete;
-  Owned &operator=(const Owned &) = delete;
-};
+using ssi_test::nearest;
+using ssi_test::normal_of;
+using ssi_test::Owned;
+using ssi_test::record_points;
+using ssi_test::record_range;
+using ssi_test::signed_gap;
+using ssi_test::sphere_gap;
 
-// Signed distance (positive on the normal's side) and normal by the surface's foot point: what the
-// side codes of a crossing curve are checked against.
-double signed_gap(const SurfaceDef &surface, const Point3 &x) {
-  Point3 foot;
-  UnitVector3 n;
-  surface.project_point(&x, &foot, &n, nullptr, nullptr, nullptr);
-  Vector3 v;
-  return vec3_dot(point3_diff(v, x, foot), n);
-}
 constexpr double CODE_OFFSET = 1e-3;
-Vector3 normal_of(const SurfaceDef &surface, const Point3 &x) {
-  UnitVector3 n;
-  surface.normal_at_point(&n, &x, nullptr);
-  return n;
-}
 
 // A circular cone with its apex, the unit axis it opens along, its half angle (0: a cylinder of
 // the given radius about the axis through apex) and sense.
@@ -86,42 +73,6 @@ double cone_gap(const ConeShape &k, const Point3 &p) {
   if (k.half_angle == 0.0) return std::fabs(rho - k.radius);
   if (h < 0.0 && rho * std::sin(k.half_angle) < -h * std::cos(k.half_angle)) return distance(p, k.apex);
   return std::fabs(rho * std::cos(k.half_angle) - h * std::sin(k.half_angle));
-}
-
-double sphere_gap(const SphereDef &s, const Point3 &p) { return std::fabs(distance(p, s.centre) - std::fabs(s.radius)); }
-
-Interval record_range(const SurfaceIntersection *r) {
-  if (r->start == nullptr) {
-    Interval range;
-    r->curve->param_range(&range, nullptr);
-    return range;
-  }
-  double end = r->end_param;
-  if (r->curve->period() > 0.0 && end <= r->start_param) end += r->curve->period();
-  return Interval(r->start_param, end);
-}
-
-std::vector<Point3> record_points(const SurfaceIntersection *list, int samples) {
-  std::vector<Point3> points;
-  for (const SurfaceIntersection *r = list; r != nullptr; r = r->next) {
-    if (r->curve == nullptr) {
-      if (r->start != nullptr) points.push_back(r->start->position);
-      continue;
-    }
-    const Interval range = record_range(r);
-    for (int k = 0; k <= samples; ++k) {
-      Point3 p;
-      r->curve->point_at(&p, range.low + (range.high - range.low) * k / samples, 0, 1);
-      points.push_back(p);
-    }
-  }
-  return points;
-}
-
-double nearest(const std::vector<Point3> &points, const Point3 &p) {
-  double best = 1e300;
-  for (const Point3 &q : points) best = std::fmin(best, distance(p, q));
-  return best;
 }
 
 // Every curve sample on both surfaces within tol and along nA x nB where that is defined; every
