@@ -19,17 +19,18 @@
 #include "surfint/ssi_pair_routines.h"
 #include "tests/support/point_distance.h"
 #include "tests/support/sanitized_build.h"
+#include "tests/surfint/side_offsets.h"
 #include "tests/surfint/ssi_pair_fixtures.h"
 #include "tests/surfint/ssi_record_checks.h"
 
 namespace {
 
 using ssi_test::nearest;
-using ssi_test::normal_of;
+using ssi_test::normal_by_foot;
 using ssi_test::Owned;
 using ssi_test::record_points;
 using ssi_test::record_range;
-using ssi_test::signed_gap;
+using ssi_test::signed_distance_by_foot;
 using ssi_test::sphere_gap;
 
 constexpr double CODE_OFFSET = 1e-3;
@@ -114,7 +115,7 @@ void expect_on_both(const SurfaceIntersection *list, const ConeShape &k, const C
       if (vec3_length(cross) > 0.3 && i % 20 == 10 && 10 * tol <= CODE_OFFSET) {
         const SurfaceDef &a = swapped ? static_cast<const SurfaceDef &>(s) : cone;
         const SurfaceDef &b = swapped ? static_cast<const SurfaceDef &>(cone) : s;
-        ssi_test::expect_tangent_and_side_codes(r, a, b, p, d, CODE_OFFSET, signed_gap, normal_of);
+        ssi_test::expect_tangent_and_side_codes(r, a, b, p, d, CODE_OFFSET, signed_distance_by_foot, normal_by_foot);
       }
     }
   }
@@ -489,7 +490,7 @@ TEST(SsiConeSphere, EllipticCylinderTouchedBesideTwoCrossings) {
         for (int k = 0; k < 2; ++k) through[k] = through[k] || distance(p, crossings[k]) < 0.02;
         Vector3 d, cross;
         r->curve->derivative_at(&d, range.low + (range.high - range.low) * i / 200, 0, 1);
-        const Vector3 nc = normal_of(cylinder, p), ns = normal_of(s, p);
+        const Vector3 nc = normal_by_foot(cylinder, p), ns = normal_by_foot(s, p);
         if (swapped) {
           vec3_cross(cross, ns, nc);
         } else {
@@ -557,7 +558,7 @@ TEST(SsiConeSphere, EllipticCylinderTouchedAtTwoPoints) {
         r->curve->point_at(&p, t, 0, 1);
         r->curve->derivative_at(&d, t, 0, 1);
         EXPECT_NEAR(p.x * p.x / 4 + p.y * p.y, 1.0, 1e-9);
-        const Vector3 nc = normal_of(cylinder, p), ns = normal_of(big, p);
+        const Vector3 nc = normal_by_foot(cylinder, p), ns = normal_by_foot(big, p);
         if (swapped) {
           vec3_cross(cross, ns, nc);
         } else {

@@ -1,7 +1,6 @@
 #pragma once
-// What the closed-form pair tests share: an owner of a result list, the surfaces' own signed
-// distance and normal for the side-code checks, distances from a sphere and a torus worked out
-// from their shape, and the points a result's records cover.
+// What the closed-form pair tests share: an owner of a result list, distances from a sphere and a
+// torus worked out from their shape, and the points a result's records cover.
 
 #include <cmath>
 #include <vector>
@@ -24,21 +23,6 @@ struct Owned {
   Owned(const Owned &) = delete;
   Owned &operator=(const Owned &) = delete;
 };
-
-// Signed distance (positive on the normal's side) and normal by the surface's foot point: what the
-// side codes of a crossing curve are checked against.
-inline double signed_gap(const SurfaceDef &surface, const Point3 &x) {
-  Point3 foot;
-  UnitVector3 n;
-  surface.project_point(&x, &foot, &n, nullptr, nullptr, nullptr);
-  Vector3 v;
-  return vec3_dot(point3_diff(v, x, foot), n);
-}
-inline Vector3 normal_of(const SurfaceDef &surface, const Point3 &x) {
-  UnitVector3 n;
-  surface.normal_at_point(&n, &x, nullptr);
-  return n;
-}
 
 // Distance of p from the torus: from the tube circle nearest it, less the tube's radius.
 inline double torus_gap(const TorusDef &t, const Point3 &p) {

@@ -21,17 +21,18 @@
 #include "tests/support/point_distance.h"
 #include "tests/support/raised_code.h"
 #include "tests/support/sanitized_build.h"
+#include "tests/surfint/side_offsets.h"
 #include "tests/surfint/ssi_pair_fixtures.h"
 #include "tests/surfint/ssi_record_checks.h"
 
 namespace {
 
 using ssi_test::nearest;
-using ssi_test::normal_of;
+using ssi_test::normal_by_foot;
 using ssi_test::Owned;
 using ssi_test::record_points;
 using ssi_test::record_range;
-using ssi_test::signed_gap;
+using ssi_test::signed_distance_by_foot;
 using ssi_test::sphere_gap;
 using ssi_test::torus_gap;
 
@@ -294,7 +295,7 @@ void expect_general_records(const SurfaceIntersection *list, const SphereDef &s,
       if (r->kind == SSI_ORDINARY && vec3_length(cross) > 0.3 && k % 20 == 10 && 10 * tol <= CODE_OFFSET) {
         const SurfaceDef &a = swapped ? static_cast<const SurfaceDef &>(t) : s;
         const SurfaceDef &b = swapped ? static_cast<const SurfaceDef &>(s) : t;
-        ssi_test::expect_tangent_and_side_codes(r, a, b, p, d, CODE_OFFSET, signed_gap, normal_of);
+        ssi_test::expect_tangent_and_side_codes(r, a, b, p, d, CODE_OFFSET, signed_distance_by_foot, normal_by_foot);
       }
     }
     Point3 p;
