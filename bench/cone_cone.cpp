@@ -17,8 +17,8 @@
 #include "tests/support/cone_silhouettes.h"
 
 #if defined(KERNEL_BENCH_OCCT_INTSS) && __has_include(<GeomAPI_IntSS.hxx>)
+#include "bench/support/ssi_peer_timing.h"
 #include "tests/support/cone_shapes_occt.h"
-#include "tests/support/ssi_peer_agreement.h"
 #define BENCH_WITH_OCCT 1
 #endif
 
@@ -76,20 +76,7 @@ using cone_shapes::peer_surface;
 void run_occt(benchmark::State &state, const ConeShape *pair, KernelCall call = kernel_case) {
   const ConeDef a = make_cone(pair[0]), b = make_cone(pair[1]);
   const Handle(Geom_Surface) peer_a = peer_surface(pair[0]), peer_b = peer_surface(pair[1]);
-  SurfaceIntersection *ours = call(a, b);
-  GeomAPI_IntSS check(peer_a, peer_b, g_resolution);
-  const double gap = check.IsDone() ? ssi_peer::hausdorff_distance(ours, check, SAMPLES) : INFINITY;
-  lib_free_surface_intersections(&ours);
-  if (!(gap < AGREEMENT_TOLERANCE)) {
-    state.SkipWithError("the peer's curves differ from ours");
-    return;
-  }
-  for (auto _ : state) {
-    GeomAPI_IntSS peer(peer_a, peer_b, g_resolution);
-    benchmark::DoNotOptimize(peer.NbLines());
-  }
-  state.SetItemsProcessed(state.iterations());
-  state.counters["agree"] = 1.0;
+  ssi_peer_time_checked(state, call(a, b), peer_a, peer_b, AGREEMENT_TOLERANCE, SAMPLES);
 }
 void BM_OcctCrossingCylinders(benchmark::State &state) { run_occt(state, CROSSING); }
 void BM_OcctGeneralCones(benchmark::State &state) { run_occt(state, GENERAL); }

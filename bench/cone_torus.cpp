@@ -17,8 +17,8 @@
 #include <Geom_ToroidalSurface.hxx>
 #include <gp_Ax3.hxx>
 
+#include "bench/support/ssi_peer_timing.h"
 #include "tests/support/cone_shapes_occt.h"
-#include "tests/support/ssi_peer_agreement.h"
 #define BENCH_WITH_OCCT 1
 #endif
 
@@ -64,20 +64,8 @@ void run_occt(benchmark::State &state, const ConeShape &shape) {
   const Handle(Geom_Surface) peer_cone = cone_shapes::peer_surface(shape);
   const Handle(Geom_Surface) peer_torus =
       new Geom_ToroidalSurface(gp_Ax3(gp_Pnt(0, 0, 0), gp_Dir(0, 0, 1)), BIG_R, RHO);
-  SurfaceIntersection *ours = ssi_cone_torus(&cone, &torus, 0, nullptr);
-  GeomAPI_IntSS check(peer_cone, peer_torus, g_resolution);
-  const double gap = check.IsDone() ? ssi_peer::hausdorff_distance(ours, check, SAMPLES) : INFINITY;
-  lib_free_surface_intersections(&ours);
-  if (!(gap < AGREEMENT_TOLERANCE)) {
-    state.SkipWithError("the peer's curves differ from ours");
-    return;
-  }
-  for (auto _ : state) {
-    GeomAPI_IntSS peer(peer_cone, peer_torus, g_resolution);
-    benchmark::DoNotOptimize(peer.NbLines());
-  }
-  state.SetItemsProcessed(state.iterations());
-  state.counters["agree"] = 1.0;
+  ssi_peer_time_checked(state, ssi_cone_torus(&cone, &torus, 0, nullptr), peer_cone, peer_torus,
+                        AGREEMENT_TOLERANCE, SAMPLES);
 }
 void BM_OcctCoaxial(benchmark::State &state) { run_occt(state, COAXIAL); }
 void BM_OcctOblique(benchmark::State &state) { run_occt(state, OBLIQUE); }

@@ -27,6 +27,7 @@
 #include "surfint/ssi_curve_from_point_list.h"
 #include "surfint/ssi_pair_routines.h"
 #include "surfint/ssi_record_list.h"
+#include "surfint/ssi_touching_circles.h"
 #include "surfint/ssi_trim_results.h"
 
 namespace {
@@ -383,59 +384,10 @@ SurfaceIntersection *two_touching_points(const ConeSphere &cs, const ConeDef *co
   if (vec3_length(across) < g_direction_tolerance) raise_error(MSG_SSI_DEGENERATE_BRANCHES);
   vec3_scale(major, g / vec3_length(across), across);
   const EllipseDef great(&cs.sphere->centre, &e, &major, 1.0, 0.0);
-  CurveBounds whole(&great, nullptr, nullptr);
-  CsiHitList hits(g_csi_intersect(&great, cone, &whole, nullptr));
-  csi_merge_close_hits(hits.head, true);
-  if (hits.count() != 4) raise_error(MSG_SSI_DEGENERATE_BRANCHES);
-  Point3 f[4];
-  int k = 0;
-  for (const IntersectionPoint *p = hits.head; p != nullptr; p = p->next) f[k++] = p->position;
-  // The pairing whose points lie opposite on circles through h1.
-  const int pairings[3][4] = {{0, 1, 2, 3}, {0, 2, 1, 3}, {0, 3, 1, 2}};
-  int best = 0;
-  double best_error = 1e300;
-  for (int i = 0; i < 3; ++i) {
-    double error = 0.0;
-    for (int j = 0; j < 4; j += 2) {
-      const Point3 &p = f[pairings[i][j]], &q = f[pairings[i][j + 1]];
-      const Point3 mid((p.x + q.x) / 2, (p.y + q.y) / 2, (p.z + q.z) / 2);
-      Vector3 v;
-      error += std::fabs(vec3_length(point3_diff(v, h1, mid)) - vec3_length(point3_diff(v, p, mid)));
-    }
-    if (error < best_error) {
-      best_error = error;
-      best = i;
-    }
-  }
   SphereDef copy = *cs.sphere;
   if (cs.swapped) copy.radius = -copy.radius;
-  const HeldEndPoint p1(&h1), p2(&h2);
-  SsiRecordList result;
-  for (int j = 0; j < 4; j += 2) {
-    const Point3 &p = f[pairings[best][j]], &q = f[pairings[best][j + 1]];
-    const Point3 mid((p.x + q.x) / 2, (p.y + q.y) / 2, (p.z + q.z) / 2);
-    Vector3 half, w;
-    point3_diff(half, p, mid);
-    UnitVector3 l;
-    vec3_normalise(l, vec3_cross(w, e, half));
-    for (const Point3 *through : {&p, &q}) {
-      Vector3 radius, turn;
-      point3_diff(radius, *through, mid);
-      UnitVector3 normal = l;
-      if (vec3_dot(vec3_cross(turn, l, radius), tangent_at(cs.cone, &copy, *through)) < 0.0) unit3_neg(normal, normal);
-      const auto angle = [&](const Point3 &x) {
-        Vector3 r, c;
-        point3_diff(r, x, mid);
-        return std::atan2(vec3_dot(vec3_cross(c, radius, r), normal), vec3_dot(radius, r));
-      };
-      // The end points are mirror images across the point's diameter: the arc through the point
-      // runs from the one at a negative angle to the other.
-      const bool starts_at_h1 = angle(h1) < angle(h2);
-      result.push_front(new SurfaceIntersection(new EllipseDef(&mid, &normal, &half, 1.0, 0.0), nullptr,
-                                                starts_at_h1 ? p1.point : p2.point, starts_at_h1 ? p2.point : p1.point));
-    }
-  }
-  return result.release();
+  return ssi_touching_point_circles(great, cone, h1, h2,
+                                    [&](const Point3 &at) { return tangent_at(cs.cone, &copy, at); });
 }
 
 // Two loops crossing at the touching point h, each through one of the other points (or none).

@@ -25,6 +25,7 @@
 #include "surfint/ssi_pair_routines.h"
 #include "surfint/ssi_record_list.h"
 #include "surfint/ssi_trim_results.h"
+#include "surfint/ssi_touching_circles.h"
 #include "surfint/torus_branch_directions.h"
 #include "surfint/torus_pair_circles.h"
 #include "surfint/torus_point_lists.h"
@@ -468,60 +469,7 @@ SurfaceIntersection *bitangent_circles(const General &g, const Point3 &x1, const
   Vector3 major;
   vec3_scale(major, st.g, torus_across_axis(e));
   const EllipseDef bisector(&st.sphere->centre, &e, &major, 1.0, 0.0);
-  CurveBounds whole(&bisector, nullptr, nullptr);
-  CsiHitList hits(g_csi_intersect(&bisector, &g.positive, &whole, nullptr));
-  csi_merge_close_hits(hits.head, true);
-  if (hits.count() != 4) raise_error(MSG_SSI_DEGENERATE_BRANCHES);
-  Point3 f[4];
-  int k = 0;
-  for (const IntersectionPoint *p = hits.head; p != nullptr; p = p->next) f[k++] = p->position;
-  // The pairing whose midpoints lie as far from x1 as their points: the points of a pair are
-  // opposite on a circle through x1.
-  const int pairings[3][4] = {{0, 1, 2, 3}, {0, 2, 1, 3}, {0, 3, 1, 2}};
-  int best = 0;
-  double best_error = 1e300;
-  for (int i = 0; i < 3; ++i) {
-    double error = 0.0;
-    for (int j = 0; j < 4; j += 2) {
-      const Point3 &p = f[pairings[i][j]], &q = f[pairings[i][j + 1]];
-      Point3 mid((p.x + q.x) / 2, (p.y + q.y) / 2, (p.z + q.z) / 2);
-      Vector3 v;
-      error += std::fabs(vec3_length(point3_diff(v, x1, mid)) - vec3_length(point3_diff(v, p, mid)));
-    }
-    if (error < best_error) {
-      best_error = error;
-      best = i;
-    }
-  }
-  const HeldEndPoint p1(&x1), p2(&x2);
-  SsiRecordList result;
-  for (int j = 0; j < 4; j += 2) {
-    const Point3 &p = f[pairings[best][j]], &q = f[pairings[best][j + 1]];
-    const Point3 mid((p.x + q.x) / 2, (p.y + q.y) / 2, (p.z + q.z) / 2);
-    Vector3 half, w;
-    point3_diff(half, p, mid);
-    UnitVector3 l;
-    vec3_normalise(l, vec3_cross(w, e, half));
-    // One arc through each point of the pair, each turning along nA x nB.
-    for (const Point3 *through : {&p, &q}) {
-      Vector3 radius, turn;
-      point3_diff(radius, *through, mid);
-      UnitVector3 normal = l;
-      if (vec3_dot(vec3_cross(turn, l, radius), g.tangent(*through)) < 0.0) unit3_neg(normal, normal);
-      const auto angle = [&](const Point3 &x) {
-        Vector3 r, c;
-        point3_diff(r, x, mid);
-        return std::atan2(vec3_dot(vec3_cross(c, radius, r), normal), vec3_dot(radius, r));
-      };
-      // The end points are mirror images across the point's diameter: the arc through the point
-      // runs from the one at a negative angle to the other.
-      const bool starts_at_x1 = angle(x1) < angle(x2);
-      result.push_front(new SurfaceIntersection(torus_pair_circle(mid, normal, half), nullptr,
-                                                starts_at_x1 ? p1.point : p2.point,
-                                                starts_at_x1 ? p2.point : p1.point));
-    }
-  }
-  return result.release();
+  return ssi_touching_point_circles(bisector, &g.positive, x1, x2, [&](const Point3 &at) { return g.tangent(at); });
 }
 
 SurfaceIntersection *two_crossings(const General &g, Point3 x1, Point3 x2) {

@@ -479,15 +479,7 @@ void sweep_remove_half_edge(HalfEdge *half_edge) {
 }
 
 void sweep_reverse_ring(HalfEdge *first) {
-  std::vector<HalfEdge *> ring;
-  TopologyWalk walk(HalfEdge::s_pool, MSG_TOPOLOGY_RING_BROKEN);
-  HalfEdge *member = first;
-  do {
-    walk.step();
-    ring.push_back(member);
-    member = member->next;
-  } while (member != nullptr && member != first);
-  for (HalfEdge *half_edge : ring) {
+  for (HalfEdge *half_edge : sweep_ring_half_edges(first)) {
     half_edge->set_sense(half_edge->sense == 0 ? 1 : 0);
     if (half_edge->param_curve != nullptr) half_edge->param_curve->reverse();
     HalfEdge *next = half_edge->next;

@@ -17,33 +17,19 @@
 #include "model/topology/point_entity.h"
 #include "model/topology/shell.h"
 #include "model/topology/surface_entity.h"
-#include "model/topology/topology_walk.h"
 #include "model/topology/vertex.h"
 #include "operations/stitch_join.h"
-#include "runtime/message_codes.h"
 #include "sweep/sweep_close_ring.h"
 #include "sweep/sweep_queries.h"
 
 namespace {
-
-std::vector<HalfEdge *> ring_of(HalfEdge *first) {
-  std::vector<HalfEdge *> ring;
-  TopologyWalk walk(HalfEdge::s_pool, MSG_TOPOLOGY_RING_BROKEN);
-  HalfEdge *member = first;
-  do {
-    walk.step();
-    ring.push_back(member);
-    member = member->next;
-  } while (member != nullptr && member != first);
-  return ring;
-}
 
 // Parameter curves on a surface that needs them are made afresh for the new half-edges.
 void make_param_curves(Face *face) {
   const SurfaceDef *surface = face->surface != nullptr ? face->surface->definition() : nullptr;
   if (surface == nullptr || surface->needs_param_curves() == 0) return;
   for (Loop *loop = face->first_loop; loop != nullptr; loop = loop->next)
-    for (HalfEdge *half_edge : ring_of(loop->first_half_edge)) half_edge_make_param_curve(&half_edge, 1);
+    for (HalfEdge *half_edge : sweep_ring_half_edges(loop->first_half_edge)) half_edge_make_param_curve(&half_edge, 1);
 }
 
 void link_ring(std::vector<HalfEdge *> &ring) {
@@ -62,7 +48,7 @@ Face *sweep_copy_face_fresh(Face *face, ObjectList *new_half_edges, ObjectList *
   auto *copy = new Face(nullptr, nullptr, surface != nullptr ? surface_def_make_entity(surface) : nullptr, face->sense());
   Loop *last_loop = nullptr;
   for (Loop *loop = face->first_loop; loop != nullptr; loop = loop->next) {
-    const std::vector<HalfEdge *> source = ring_of(loop->first_half_edge);
+    const std::vector<HalfEdge *> source = sweep_ring_half_edges(loop->first_half_edge);
     std::vector<HalfEdge *> made;
     Vertex *first_vertex = new Vertex(new PointEntity(half_edge_start(source.front())));
     Vertex *start = first_vertex;
@@ -101,7 +87,7 @@ Face *sweep_reversed_face(Face *face, HalfEdge **out, const HalfEdge *wanted) {
   auto *reversed = new Face(nullptr, nullptr, face->surface, face->sense() == 0 ? 1 : 0);
   Loop *last_loop = nullptr;
   for (Loop *loop = face->first_loop; loop != nullptr; loop = loop->next) {
-    const std::vector<HalfEdge *> source = ring_of(loop->first_half_edge);
+    const std::vector<HalfEdge *> source = sweep_ring_half_edges(loop->first_half_edge);
     // The same edges the other way: the ring runs backwards.
     std::vector<HalfEdge *> made;
     for (auto it = source.rbegin(); it != source.rend(); ++it) {

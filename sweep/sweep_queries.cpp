@@ -2,6 +2,9 @@
 
 #include "geometry/curves/ellipse_def.h"
 #include "geometry/entities/edge_geometry.h"
+#include "model/topology/half_edge.h"
+#include "model/topology/topology_walk.h"
+#include "runtime/message_codes.h"
 #include "spline/curves/spline_curve_data.h"
 #include "sweep/sweep_splines.h"
 
@@ -18,6 +21,18 @@ UnitVector3 half_edge_ellipse_normal(const HalfEdge *half_edge) {
   UnitVector3 normal = half_edge_ellipse(half_edge)->normal;
   if (half_edge_against_curve(half_edge) != 0) unit3_neg(normal, normal);
   return normal;
+}
+
+std::vector<HalfEdge *> sweep_ring_half_edges(HalfEdge *first) {
+  std::vector<HalfEdge *> ring;
+  TopologyWalk walk(HalfEdge::s_pool, MSG_TOPOLOGY_RING_BROKEN);
+  HalfEdge *member = first;
+  do {
+    walk.step();
+    ring.push_back(member);
+    member = member->next;
+  } while (member != nullptr && member != first);
+  return ring;
 }
 
 Point3 half_edge_start(const HalfEdge *half_edge) {

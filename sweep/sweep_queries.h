@@ -1,6 +1,8 @@
 #pragma once
 // Small geometric queries the sweep's builders ask of half-edges and splines.
 
+#include <vector>
+
 #include "geometry/curves/curve_def.h"
 #include "runtime/vector_types.h"
 
@@ -19,6 +21,10 @@ Point3 half_edge_start(const HalfEdge *half_edge);
 Point3 half_edge_end(const HalfEdge *half_edge);
 UnitVector3 half_edge_start_direction(const HalfEdge *half_edge);
 UnitVector3 half_edge_end_direction(const HalfEdge *half_edge);
+
+// The half-edges of the ring from first, in order along next; a ring that runs on past the pool's
+// count raises 12001.
+std::vector<HalfEdge *> sweep_ring_half_edges(HalfEdge *first);
 
 // The component of v perpendicular to axis: (v . u) u, u = unit(axis x (v x axis)).
 Vector3 *sweep_radial_component(Vector3 *out, const Vector3 *v, const Vector3 *axis);

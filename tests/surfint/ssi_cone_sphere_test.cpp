@@ -19,33 +19,21 @@
 #include "surfint/ssi_pair_routines.h"
 #include "tests/support/point_distance.h"
 #include "tests/support/sanitized_build.h"
+#include "tests/surfint/side_offsets.h"
+#include "tests/surfint/ssi_pair_fixtures.h"
 #include "tests/surfint/ssi_record_checks.h"
 
 namespace {
 
-struct Owned {
-  SurfaceIntersection *list;
-  explicit Owned(SurfaceIntersection *l) : list(l) {}
-  ~Owned() { lib_free_surface_intersections(&list); }
-  Owned(const Owned &) = delete;
-  Owned &operator=(const Owned &) = delete;
-};
+using ssi_test::nearest;
+using ssi_test::normal_by_foot;
+using ssi_test::Owned;
+using ssi_test::record_points;
+using ssi_test::record_range;
+using ssi_test::signed_distance_by_foot;
+using ssi_test::sphere_gap;
 
-// Signed distance (positive on the normal's side) and normal by the surface's foot point: what the
-// side codes of a crossing curve are checked against.
-double signed_gap(const SurfaceDef &surface, const Point3 &x) {
-  Point3 foot;
-  UnitVector3 n;
-  surface.project_point(&x, &foot, &n, nullptr, nullptr, nullptr);
-  Vector3 v;
-  return vec3_dot(point3_diff(v, x, foot), n);
-}
 constexpr double CODE_OFFSET = 1e-3;
-Vector3 normal_of(const SurfaceDef &surface, const Point3 &x) {
-  UnitVector3 n;
-  surface.normal_at_point(&n, &x, nullptr);
-  return n;
-}
 
 // A circular cone with its apex, the unit axis it opens along, its half angle (0: a cylinder of
 // the given radius about the axis through apex) and sense.
@@ -88,42 +76,6 @@ double cone_gap(const ConeShape &k, const Point3 &p) {
   return std::fabs(rho * std::cos(k.half_angle) - h * std::sin(k.half_angle));
 }
 
-double sphere_gap(const SphereDef &s, const Point3 &p) { return std::fabs(distance(p, s.centre) - std::fabs(s.radius)); }
-
-Interval record_range(const SurfaceIntersection *r) {
-  if (r->start == nullptr) {
-    Interval range;
-    r->curve->param_range(&range, nullptr);
-    return range;
-  }
-  double end = r->end_param;
-  if (r->curve->period() > 0.0 && end <= r->start_param) end += r->curve->period();
-  return Interval(r->start_param, end);
-}
-
-std::vector<Point3> record_points(const SurfaceIntersection *list, int samples) {
-  std::vector<Point3> points;
-  for (const SurfaceIntersection *r = list; r != nullptr; r = r->next) {
-    if (r->curve == nullptr) {
-      if (r->start != nullptr) points.push_back(r->start->position);
-      continue;
-    }
-    const Interval range = record_range(r);
-    for (int k = 0; k <= samples; ++k) {
-      Point3 p;
-      r->curve->point_at(&p, range.low + (range.high - range.low) * k / samples, 0, 1);
-      points.push_back(p);
-    }
-  }
-  return points;
-}
-
-double nearest(const std::vector<Point3> &points, const Point3 &p) {
-  double best = 1e300;
-  for (const Point3 &q : points) best = std::fmin(best, distance(p, q));
-  return best;
-}
-
 // Every curve sample on both surfaces within tol and along nA x nB where that is defined; every
 // point record on both; and a curve between every two neighbours of a dense grid on the cone
 // (out to reach from the apex) that lie on opposite sides of the sphere.
@@ -163,7 +115,7 @@ void expect_on_both(const SurfaceIntersection *list, const ConeShape &k, const C
       if (vec3_length(cross) > 0.3 && i % 20 == 10 && 10 * tol <= CODE_OFFSET) {
         const SurfaceDef &a = swapped ? static_cast<const SurfaceDef &>(s) : cone;
         const SurfaceDef &b = swapped ? static_cast<const SurfaceDef &>(cone) : s;
-        ssi_test::expect_tangent_and_side_codes(r, a, b, p, d, CODE_OFFSET, signed_gap, normal_of);
+        ssi_test::expect_tangent_and_side_codes(r, a, b, p, d, CODE_OFFSET, signed_distance_by_foot, normal_by_foot);
       }
     }
   }
@@ -538,7 +490,7 @@ TEST(SsiConeSphere, EllipticCylinderTouchedBesideTwoCrossings) {
         for (int k = 0; k < 2; ++k) through[k] = through[k] || distance(p, crossings[k]) < 0.02;
         Vector3 d, cross;
         r->curve->derivative_at(&d, range.low + (range.high - range.low) * i / 200, 0, 1);
-        const Vector3 nc = normal_of(cylinder, p), ns = normal_of(s, p);
+        const Vector3 nc = normal_by_foot(cylinder, p), ns = normal_by_foot(s, p);
         if (swapped) {
           vec3_cross(cross, ns, nc);
         } else {
@@ -606,7 +558,7 @@ TEST(SsiConeSphere, EllipticCylinderTouchedAtTwoPoints) {
         r->curve->point_at(&p, t, 0, 1);
         r->curve->derivative_at(&d, t, 0, 1);
         EXPECT_NEAR(p.x * p.x / 4 + p.y * p.y, 1.0, 1e-9);
-        const Vector3 nc = normal_of(cylinder, p), ns = normal_of(big, p);
+        const Vector3 nc = normal_by_foot(cylinder, p), ns = normal_by_foot(big, p);
         if (swapped) {
           vec3_cross(cross, ns, nc);
         } else {

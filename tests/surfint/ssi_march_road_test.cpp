@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 #include <numbers>
+#include <optional>
 #include <vector>
 
 #include "geometry/curves/curve_def.h"
@@ -54,6 +55,29 @@ int count_records(const SurfaceIntersection *list) {
   return n;
 }
 
+// Every record of list on both surfaces within 10 tolerance; and the curves, read at a density of
+// their own (evaluation is cheap, whatever the build), on the circle of radius about the z axis
+// (at height z where one is given) and together round all of it, in 10-degree bins.
+void expect_marched_circle(const SurfaceIntersection *list, const SurfaceDef &a, const SurfaceDef &b,
+                           double tolerance, int samples, double radius, std::optional<double> height) {
+  std::vector<bool> covered(36, false);
+  for (const SurfaceIntersection *r = list; r != nullptr; r = r->next) {
+    expect_curve_on_both(r, a, b, 10 * tolerance, samples);
+    Interval range;
+    r->curve->param_range(&range, nullptr);
+    const int coverage_points = 4 * 64;
+    for (int k = 0; k <= coverage_points; ++k) {
+      Point3 p;
+      r->curve->point_at(&p, range.low + (range.high - range.low) * k / coverage_points, 0, 0);
+      if (height) EXPECT_NEAR(p.z, *height, 10 * tolerance);
+      EXPECT_NEAR(std::hypot(p.x, p.y), radius, 10 * tolerance);
+      const double angle = std::atan2(p.y, p.x) + std::numbers::pi;
+      covered[std::min(35, static_cast<int>(angle / (2 * std::numbers::pi) * 36))] = true;
+    }
+  }
+  for (int bin = 0; bin < 36; ++bin) EXPECT_TRUE(covered[bin]) << "10-degree bin " << bin;
+}
+
 // The unit sphere against the plane z = 0.5 as a flat bicubic, either order, at several fit
 // tolerances: the marched curves lie on both surfaces (on the circle of radius sqrt(3)/2 at z = 0.5)
 // within the tolerance, run along nA x nB, and together go all the way round.
@@ -70,23 +94,7 @@ TEST(SsiMarchRoad, SphereAgainstAFlatPatchMarchesTheCircle) {
       SurfaceDef *b = sphere_first ? static_cast<SurfaceDef *>(&patch) : &sphere;
       SurfaceIntersection *list = ssi_intersect(a, nullptr, nullptr, b, nullptr, nullptr, nullptr);
       ASSERT_NE(list, nullptr);
-      std::vector<bool> covered(36, false);
-      for (const SurfaceIntersection *r = list; r != nullptr; r = r->next) {
-        expect_curve_on_both(r, *a, *b, 10 * tolerance, samples);
-        Interval range;
-        r->curve->param_range(&range, nullptr);
-        // Evaluation is cheap: the coverage is read at a density of its own, whatever the build.
-        const int coverage_points = 4 * 64;
-        for (int k = 0; k <= coverage_points; ++k) {
-          Point3 p;
-          r->curve->point_at(&p, range.low + (range.high - range.low) * k / coverage_points, 0, 0);
-          EXPECT_NEAR(p.z, 0.5, 10 * tolerance);
-          EXPECT_NEAR(std::hypot(p.x, p.y), std::sqrt(0.75), 10 * tolerance);
-          const double angle = std::atan2(p.y, p.x) + std::numbers::pi;
-          covered[std::min(35, static_cast<int>(angle / (2 * std::numbers::pi) * 36))] = true;
-        }
-      }
-      for (int bin = 0; bin < 36; ++bin) EXPECT_TRUE(covered[bin]) << "10-degree bin " << bin;
+      expect_marched_circle(list, *a, *b, tolerance, samples, std::sqrt(0.75), 0.5);
       lib_free_surface_intersections(&list);
     }
   }
@@ -180,22 +188,7 @@ TEST(SsiMarchRoad, ALoopInsideBothSplinesIsFoundFromTheCurvedOnesStart) {
       SurfaceDef *b = dome_first ? &flat : &dome;
       SurfaceIntersection *list = ssi_intersect(a, nullptr, nullptr, b, nullptr, nullptr, nullptr);
       ASSERT_NE(list, nullptr);
-      std::vector<bool> covered(36, false);
-      for (const SurfaceIntersection *r = list; r != nullptr; r = r->next) {
-        expect_curve_on_both(r, *a, *b, 10 * tolerance, samples);
-        Interval range;
-        r->curve->param_range(&range, nullptr);
-        // Evaluation is cheap: the coverage is read at a density of its own, whatever the build.
-        const int coverage_points = 4 * 64;
-        for (int k = 0; k <= coverage_points; ++k) {
-          Point3 p;
-          r->curve->point_at(&p, range.low + (range.high - range.low) * k / coverage_points, 0, 0);
-          EXPECT_NEAR(std::hypot(p.x, p.y), 0.5, 10 * tolerance);
-          const double angle = std::atan2(p.y, p.x) + std::numbers::pi;
-          covered[std::min(35, static_cast<int>(angle / (2 * std::numbers::pi) * 36))] = true;
-        }
-      }
-      for (int bin = 0; bin < 36; ++bin) EXPECT_TRUE(covered[bin]) << "10-degree bin " << bin;
+      expect_marched_circle(list, *a, *b, tolerance, samples, 0.5, std::nullopt);
       lib_free_surface_intersections(&list);
     }
   }

@@ -17,8 +17,13 @@
 #include "surfint/ssi_pair_routines.h"
 #include "tests/support/point_distance.h"
 #include "tests/support/sanitized_build.h"
+#include "tests/surfint/ssi_pair_fixtures.h"
 
 namespace {
+
+using ssi_test::Owned;
+using ssi_test::record_range;
+using ssi_test::torus_gap;
 
 const Point3 ORIGIN(0, 0, 0);
 
@@ -34,15 +39,6 @@ PlaneDef make_plane(const Point3 &root, const Vector3 &normal) {
   return PlaneDef(&root, &n);
 }
 
-// Distance of p from the torus: from the tube circle nearest it, less the tube's radius.
-double torus_gap(const TorusDef &t, const Point3 &p) {
-  Vector3 v;
-  point3_diff(v, p, t.centre);
-  const double h = vec3_dot(v, t.axis);
-  const double radial = std::sqrt(std::fmax(vec3_dot(v, v) - h * h, 0.0));
-  return std::fabs(std::hypot(radial - t.major_radius, h) - std::fabs(t.minor_radius));
-}
-
 double plane_gap(const PlaneDef &plane, const Point3 &p) {
   Vector3 v;
   return std::fabs(vec3_dot(point3_diff(v, p, plane.root), plane.normal));
@@ -52,26 +48,6 @@ int count(const SurfaceIntersection *list) {
   int n = 0;
   for (; list != nullptr; list = list->next) ++n;
   return n;
-}
-
-struct Owned {
-  SurfaceIntersection *list;
-  explicit Owned(SurfaceIntersection *l) : list(l) {}
-  ~Owned() { lib_free_surface_intersections(&list); }
-  Owned(const Owned &) = delete;
-  Owned &operator=(const Owned &) = delete;
-};
-
-// The parameter range a record covers.
-Interval record_range(const SurfaceIntersection *r) {
-  if (r->start == nullptr) {
-    Interval range;
-    r->curve->param_range(&range, nullptr);
-    return range;
-  }
-  double end = r->end_param;
-  if (r->curve->period() > 0.0 && end <= r->start_param) end += r->curve->period();
-  return Interval(r->start_param, end);
 }
 
 // Every sample of every curve lies on both surfaces within tol, and the curve runs along

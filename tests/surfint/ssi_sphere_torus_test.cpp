@@ -21,58 +21,22 @@
 #include "tests/support/point_distance.h"
 #include "tests/support/raised_code.h"
 #include "tests/support/sanitized_build.h"
+#include "tests/surfint/side_offsets.h"
+#include "tests/surfint/ssi_pair_fixtures.h"
 #include "tests/surfint/ssi_record_checks.h"
 
 namespace {
 
-struct Owned {
-  SurfaceIntersection *list;
-  explicit Owned(SurfaceIntersection *l) : list(l) {}
-  ~Owned() { lib_free_surface_intersections(&list); }
-  Owned(const Owned &) = delete;
-  Owned &operator=(const Owned &) = delete;
-};
+using ssi_test::nearest;
+using ssi_test::normal_by_foot;
+using ssi_test::Owned;
+using ssi_test::record_points;
+using ssi_test::record_range;
+using ssi_test::signed_distance_by_foot;
+using ssi_test::sphere_gap;
+using ssi_test::torus_gap;
 
-// Signed distance (positive on the normal's side) and normal by the surface's foot point: what the
-// side codes of a crossing curve are checked against.
-double signed_gap(const SurfaceDef &surface, const Point3 &x) {
-  Point3 foot;
-  UnitVector3 n;
-  surface.project_point(&x, &foot, &n, nullptr, nullptr, nullptr);
-  Vector3 v;
-  return vec3_dot(point3_diff(v, x, foot), n);
-}
 constexpr double CODE_OFFSET = 1e-3;
-Vector3 normal_of(const SurfaceDef &surface, const Point3 &x) {
-  UnitVector3 n;
-  surface.normal_at_point(&n, &x, nullptr);
-  return n;
-}
-
-double torus_gap(const TorusDef &t, const Point3 &p) {
-  Vector3 v;
-  point3_diff(v, p, t.centre);
-  const double h = vec3_dot(v, t.axis);
-  const double radial = std::sqrt(std::fmax(vec3_dot(v, v) - h * h, 0.0));
-  return std::fabs(std::hypot(radial - t.major_radius, h) - std::fabs(t.minor_radius));
-}
-
-double sphere_gap(const SphereDef &s, const Point3 &p) {
-  Vector3 v;
-  return std::fabs(vec3_length(point3_diff(v, p, s.centre)) - std::fabs(s.radius));
-}
-
-// The parameters a record covers: from its start and to its end point where it has them, else
-// the curve's own ends.
-Interval record_range(const SurfaceIntersection *r) {
-  Interval range;
-  r->curve->param_range(&range, nullptr);
-  if (r->start == nullptr && r->end == nullptr) return range;
-  const double start = r->start != nullptr ? r->start_param : range.low;
-  double end = r->end != nullptr ? r->end_param : range.high;
-  if (r->curve->period() > 0.0 && end <= start) end += r->curve->period();
-  return Interval(start, end);
-}
 
 // An expected circle by centre and radius (radius 0: a point record), and whether it is a contact.
 struct Expected {
@@ -298,33 +262,6 @@ struct GeneralCase {
   bool point_record; // the result is a single touching point
 };
 
-// The sampled points of every curve and the positions of point records.
-std::vector<Point3> record_points(const SurfaceIntersection *list, int samples) {
-  std::vector<Point3> points;
-  for (const SurfaceIntersection *r = list; r != nullptr; r = r->next) {
-    if (r->curve == nullptr) {
-      if (r->start != nullptr) points.push_back(r->start->position);
-      continue;
-    }
-    const Interval range = record_range(r);
-    for (int k = 0; k <= samples; ++k) {
-      Point3 p;
-      r->curve->point_at(&p, range.low + (range.high - range.low) * k / samples, 0, 1);
-      points.push_back(p);
-    }
-  }
-  return points;
-}
-
-double nearest(const std::vector<Point3> &points, const Point3 &p) {
-  double best = 1e300;
-  for (const Point3 &q : points) {
-    Vector3 w;
-    best = std::fmin(best, vec3_length(point3_diff(w, p, q)));
-  }
-  return best;
-}
-
 // Every curve sample on both surfaces within tol, crossing curves along nA x nB away from the
 // touching points, and a returned curve between every two neighbours of a dense grid on the
 // torus that lie on opposite sides of the sphere: no branch is missing.
@@ -358,7 +295,7 @@ void expect_general_records(const SurfaceIntersection *list, const SphereDef &s,
       if (r->kind == SSI_ORDINARY && vec3_length(cross) > 0.3 && k % 20 == 10 && 10 * tol <= CODE_OFFSET) {
         const SurfaceDef &a = swapped ? static_cast<const SurfaceDef &>(t) : s;
         const SurfaceDef &b = swapped ? static_cast<const SurfaceDef &>(s) : t;
-        ssi_test::expect_tangent_and_side_codes(r, a, b, p, d, CODE_OFFSET, signed_gap, normal_of);
+        ssi_test::expect_tangent_and_side_codes(r, a, b, p, d, CODE_OFFSET, signed_distance_by_foot, normal_by_foot);
       }
     }
     Point3 p;
