@@ -69,7 +69,9 @@ void expect_marched_circle(const SurfaceIntersection *list, const SurfaceDef &a,
     for (int k = 0; k <= coverage_points; ++k) {
       Point3 p;
       r->curve->point_at(&p, range.low + (range.high - range.low) * k / coverage_points, 0, 0);
-      if (height) EXPECT_NEAR(p.z, *height, 10 * tolerance);
+      if (height) {
+        EXPECT_NEAR(p.z, *height, 10 * tolerance);
+      }
       EXPECT_NEAR(std::hypot(p.x, p.y), radius, 10 * tolerance);
       const double angle = std::atan2(p.y, p.x) + std::numbers::pi;
       covered[std::min(35, static_cast<int>(angle / (2 * std::numbers::pi) * 36))] = true;
