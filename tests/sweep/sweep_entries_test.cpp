@@ -227,6 +227,7 @@ TEST_F(SweepEntriesTest, BadArgumentsRaiseTheirCodesAndChangeNothing) {
        MSG_SWEEP_PROFILE_CROSSES_AXIS},
       {"open ends on one foot", {{1, 0, 0}, {2, 0, 1}, {1, 0, 0.5e-9}}, false, {0, 0, 1}, 1.0,
        MSG_SWEEP_PROFILE_ENDS_SAME_FOOT},
+      {"a profile on the axis", {{0, 0, 0}, {0, 0, 1}}, false, {0, 0, 1}, 1.0, MSG_SWEEP_PROFILE_ON_AXIS},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
