@@ -164,11 +164,25 @@ TEST_F(OffsetCurveTest, SplinePieceOfNonPlanarPolygonHasNoCurve) {
     SplineCurveData *data =
         SplineCurveData::from_arrays(3, 0, 0, 0, 4, points, nullptr, 0.0, 8, knots, 1e-12, nullptr);
     ASSERT_NE(data, nullptr);
+    SplineCurveData *base = SplineCurveData::copy(data);
     Edge *edge = make_spline_edge(data, nullptr, nullptr);
     auto *h = new HalfEdge(edge, 0, nullptr, nullptr);
     HalfEdge *piece = half_edge_offset_piece(h, 0.25, Vector3(0, 0, 1));
     ASSERT_NE(piece, nullptr);
     EXPECT_EQ(piece->edge->curve != nullptr, c.curve);
+    if (piece->edge->curve != nullptr) {
+      // Every point of the offset lies at the distance from the base curve.
+      const CurveDef *curve = piece->edge->curve->definition();
+      Interval range;
+      curve->param_range(&range, nullptr);
+      for (int i = 0; i <= 20; ++i) {
+        Point3 p, foot;
+        curve->point_at(&p, range.low + (range.high - range.low) * i / 20.0, 0, 0);
+        SplineCurveData::closest_point(&p, base, &foot, nullptr, nullptr, nullptr);
+        EXPECT_NEAR(distance(p, foot), 0.25, 1e-6);
+      }
+    }
+    spl_host_curve_holder_destroy(&base);
   }
 }
 
