@@ -35,8 +35,6 @@
 
 namespace {
 
-double distance(const Point3 &a, const Point3 &b) { return std::hypot(a.x - b.x, a.y - b.y, a.z - b.z); }
-
 // The rings of the profile: every loop of its face, or its own wire chain.
 std::vector<HalfEdge *> profile_rings(HalfEdge *profile) {
   std::vector<HalfEdge *> rings;
@@ -61,13 +59,6 @@ std::vector<HalfEdge *> ring_half_edges(HalfEdge *first) {
       member->next == member)
     ring.push_back(member);
   return ring;
-}
-
-Point3 foot_on_axis(const Point3 &p, const Point3 &axis_point, const UnitVector3 &axis) {
-  Vector3 from, along;
-  point3_diff(from, p, axis_point);
-  Point3 foot;
-  return point3_add_vec(foot, axis_point, vec3_scale(along, vec3_dot(from, axis), axis));
 }
 
 bool is_circle(const HalfEdge *half_edge) {
@@ -211,16 +202,16 @@ int sweep_check_axis(HalfEdge *profile, const Point3 *axis_point, const Vector3 
       const Point3 *previous = nullptr;
       for (const CurvePairPoint *hit = record->pair_points; hit != nullptr; hit = hit->next) {
         if (hit->relation_after == PAIR_COINCIDENT) break;
-        if (previous != nullptr && distance(*previous, hit->position) < g_resolution) continue;
+        if (previous != nullptr && point_distance(*previous, hit->position) < g_resolution) continue;
         previous = &hit->position;
-        const bool at_an_end = distance(hit->position, start) < g_resolution || distance(hit->position, end) < g_resolution;
+        const bool at_an_end = point_distance(hit->position, start) < g_resolution || point_distance(hit->position, end) < g_resolution;
         const bool touching = hit->relation_before == PAIR_TOUCHING || hit->relation_after == PAIR_TOUCHING;
         if (!touching && !at_an_end) raise_error(MSG_SWEEP_PROFILE_CROSSES_AXIS);
         if (touching && touch == nullptr) touch = hit;
       }
       if (touch == nullptr) continue;
-      const bool at_start = distance(touch->position, start) < g_resolution;
-      const bool at_end = distance(touch->position, end) < g_resolution;
+      const bool at_start = point_distance(touch->position, start) < g_resolution;
+      const bool at_end = point_distance(touch->position, end) < g_resolution;
       if (!at_start && !at_end) {
         if (is_circle(half_edge))
           sweep_chord_at_touch_point(touch->position, half_edge);

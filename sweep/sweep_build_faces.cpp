@@ -21,6 +21,7 @@
 #include "runtime/interval.h"
 #include "runtime/message_codes.h"
 #include "runtime/tolerance.h"
+#include "sweep/sweep_queries.h"
 
 namespace {
 
@@ -28,11 +29,7 @@ void lose_unused(ModelObject *entity) {
   if (entity != nullptr) entity->lose();
 }
 
-double gap(const Vertex *a, const Vertex *b) {
-  const Point3 &p = a->point->position;
-  const Point3 &q = b->point->position;
-  return std::hypot(p.x - q.x, p.y - q.y, p.z - q.z);
-}
+double gap(const Vertex *a, const Vertex *b) { return point_distance(a->point->position, b->point->position); }
 
 // A closed edge at one vertex: a long enough spline, or a curve of another kind (an ellipse) whose
 // ends meet.

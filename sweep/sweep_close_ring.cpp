@@ -20,25 +20,13 @@
 #include "runtime/message_codes.h"
 #include "runtime/tolerance.h"
 #include "sweep/sweep_build_faces.h"
+#include "sweep/sweep_queries.h"
 #include "sweep/sweep_state.h"
 
 namespace {
 
 bool listed(ObjectList *list, const HalfEdge *half_edge) {
   return list != nullptr && list->index_of(const_cast<HalfEdge *>(half_edge)) >= 0;
-}
-
-// The half-edges of the loop, in ring order.
-std::vector<HalfEdge *> loop_ring(const Loop *loop) {
-  std::vector<HalfEdge *> ring;
-  TopologyWalk walk(HalfEdge::s_pool, MSG_TOPOLOGY_RING_BROKEN);
-  HalfEdge *member = loop->first_half_edge;
-  do {
-    walk.step();
-    ring.push_back(member);
-    member = member->next;
-  } while (member != nullptr && member != loop->first_half_edge);
-  return ring;
 }
 
 }  // namespace
@@ -93,14 +81,12 @@ void offer(Edge *edge, ObjectList *edges, ObjectList *vertices) {
   vertices->add(edge->end_vertex);
 }
 
-double gap(const Point3 *a, const Point3 *b) { return std::hypot(a->x - b->x, a->y - b->y, a->z - b->z); }
-
 // A detached cap goes with its loops, their half-edges and the edges only they used.
 void delete_detached_cap(Face *face) {
   if (face == nullptr) return;
   for (Loop *loop = face->first_loop; loop != nullptr;) {
     Loop *next = loop->next;
-    for (HalfEdge *half_edge : loop_ring(loop)) {
+    for (HalfEdge *half_edge : sweep_ring_half_edges(loop->first_half_edge)) {
       Edge *edge = half_edge->edge;
       if (edge != nullptr && edge->half_edge == half_edge && half_edge->partner == nullptr) {
         edge->backup();
@@ -143,7 +129,7 @@ void sweep_detach_loop_half_edges(Loop *loop, ObjectList *partners, ObjectList *
   std::vector<HalfEdge *> had_partners;
   std::vector<Edge *> dropped;
   std::vector<Vertex *> starts;
-  for (HalfEdge *half_edge : loop_ring(loop)) {
+  for (HalfEdge *half_edge : sweep_ring_half_edges(loop->first_half_edge)) {
     Vertex *start = half_edge->start_vertex();
     starts.push_back(start);
     if (half_edge->edge == nullptr) continue;
@@ -186,7 +172,7 @@ int sweep_half_edges_joinable(const HalfEdge *a, const HalfEdge *b) {
   const Point3 *b_start = b->start_vertex()->point != nullptr ? &b->start_vertex()->point->position : nullptr;
   const Point3 *b_end = b->end_vertex()->point != nullptr ? &b->end_vertex()->point->position : nullptr;
   if (a_start == nullptr || a_end == nullptr || b_start == nullptr || b_end == nullptr) return 0;
-  return gap(a_start, b_end) < g_resolution && gap(b_start, a_end) < g_resolution ? 1 : 0;
+  return point_distance(*a_start, *b_end) < g_resolution && point_distance(*b_start, *a_end) < g_resolution ? 1 : 0;
 }
 
 void sweep_close_ring(ObjectList *edges, ObjectList *vertices) {

@@ -56,8 +56,6 @@ namespace {
 
 FILE *trace_at(unsigned level) { return trace_sweep_driver.at(level) ? g_debug_file : nullptr; }
 
-double distance(const Point3 &a, const Point3 &b) { return std::hypot(a.x - b.x, a.y - b.y, a.z - b.z); }
-
 // The path's half-edges along next, until next is null, the half-edge itself or the first again.
 int path_count(const HalfEdge *path, const HalfEdge **last) {
   TopologyWalk walk(HalfEdge::s_pool, MSG_TOPOLOGY_RING_BROKEN);
@@ -225,7 +223,7 @@ int sweep_profile(HalfEdge *profile, int side, HalfEdge *path, const SurfaceDef 
   const HalfEdge *last_path = nullptr;
   const int segments = path_count(path, &last_path);
   const double measure = std::fabs(path_measure) / segments;
-  bool path_closed = distance(half_edge_end(last_path), half_edge_start(path)) < g_direction_tolerance;
+  bool path_closed = point_distance(half_edge_end(last_path), half_edge_start(path)) < g_direction_tolerance;
   if (measure > g_direction_tolerance && std::fmod(measure, k_sweep_full_turn) > g_resolution) path_closed = false;
   const Transform *path_transform = object_body_transform(path);
   Transform profile_inverse;

@@ -44,8 +44,6 @@ namespace {
 
 int g_sweep_last_error = 0;
 
-double distance(const Point3 &a, const Point3 &b) { return std::hypot(a.x - b.x, a.y - b.y, a.z - b.z); }
-
 // The sweep's work as the worker of a frame without journal record.
 class SweepCall final : public OperationCall {
  public:
@@ -91,13 +89,6 @@ Axis axis_in_frame(ModelObject *object, const Point3 *point, const Vector3 *dire
   return axis;
 }
 
-Point3 foot(const Point3 &p, const Axis &axis) {
-  Vector3 from, along;
-  point3_diff(from, p, axis.point);
-  Point3 out;
-  return point3_add_vec(out, axis.point, vec3_scale(along, vec3_dot(from, axis.direction), axis.direction));
-}
-
 Vector3 radial(const Point3 &p, const Axis &axis) {
   Vector3 from;
   return radial_part(point3_diff(from, p, axis.point), axis.direction);
@@ -130,12 +121,12 @@ void close_through_axis(HalfEdge *first, HalfEdge *last, const Axis &axis) {
   Vertex *end = last->end_vertex();
   const Point3 start_point = start->point->position;
   const Point3 end_point = end->point->position;
-  const Point3 start_foot = foot(start_point, axis);
-  const Point3 end_foot = foot(end_point, axis);
-  if (distance(start_foot, end_foot) <= g_resolution) raise_error(MSG_SWEEP_PROFILE_ENDS_SAME_FOOT);
-  if (distance(start_point, start_foot) > g_resolution)
+  const Point3 start_foot = foot_on_axis(start_point, axis.point, axis.direction);
+  const Point3 end_foot = foot_on_axis(end_point, axis.point, axis.direction);
+  if (point_distance(start_foot, end_foot) <= g_resolution) raise_error(MSG_SWEEP_PROFILE_ENDS_SAME_FOOT);
+  if (point_distance(start_point, start_foot) > g_resolution)
     start = wire_extend(start, new PointEntity(start_foot), line_from_to(start_point, start_foot))->end_vertex();
-  if (distance(end_point, end_foot) > g_resolution)
+  if (point_distance(end_point, end_foot) > g_resolution)
     end = wire_extend(end, new PointEntity(end_foot), line_from_to(end_point, end_foot))->end_vertex();
   Vector3 chord;
   const UnitVector3 direction(point3_diff(chord, start_foot, end_foot));
@@ -194,7 +185,7 @@ bool farthest_point(HalfEdge *profile, const Axis &axis, Point3 *farthest, Vecto
     if (h->edge->curve != nullptr && half_edge_curve_kind(h) != CURVE_LINE && !judge(mid_point(h), false)) return false;
   }
   if (!found) raise_error(MSG_SWEEP_PROFILE_ON_AXIS);
-  const Point3 centre = foot(*farthest, axis);
+  const Point3 centre = foot_on_axis(*farthest, axis.point, axis.direction);
   point3_diff(*radius, *farthest, centre);
   return true;
 }
@@ -345,7 +336,7 @@ void sweep_make_circular_path(HalfEdge *profile, Body **path_body, const Point3 
   Point3 p;
   Vector3 v;
   if (!farthest_point(profile, axis, &p, &v)) return;
-  const Point3 centre = foot(p, axis);
+  const Point3 centre = foot_on_axis(p, axis.point, axis.direction);
   Wire *wire = wire_from_point(new PointEntity(p));
   Vertex *first = wire->first_half_edge->start_vertex();
   const int per_turn = *segments_per_turn;

@@ -1,5 +1,7 @@
 #include "sweep/sweep_queries.h"
 
+#include <cmath>
+
 #include "geometry/curves/ellipse_def.h"
 #include "geometry/entities/edge_geometry.h"
 #include "model/topology/half_edge.h"
@@ -33,6 +35,15 @@ std::vector<HalfEdge *> sweep_ring_half_edges(HalfEdge *first) {
     member = member->next;
   } while (member != nullptr && member != first);
   return ring;
+}
+
+double point_distance(const Point3 &a, const Point3 &b) { return std::hypot(a.x - b.x, a.y - b.y, a.z - b.z); }
+
+Point3 foot_on_axis(const Point3 &p, const Point3 &axis_point, const UnitVector3 &axis) {
+  Vector3 from, along;
+  point3_diff(from, p, axis_point);
+  Point3 foot;
+  return point3_add_vec(foot, axis_point, vec3_scale(along, vec3_dot(from, axis), axis));
 }
 
 Point3 half_edge_start(const HalfEdge *half_edge) {

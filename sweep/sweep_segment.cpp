@@ -59,8 +59,6 @@ constexpr unsigned SWEEP_TRACE_CASES = 20;
 
 FILE *trace_at(unsigned level) { return trace_sweep.at(level) ? g_debug_file : nullptr; }
 
-double distance(const Point3 &a, const Point3 &b) { return std::hypot(a.x - b.x, a.y - b.y, a.z - b.z); }
-
 UnitVector3 normal_at(const SurfaceDef *surface, const Point3 &p) {
   UnitVector3 n;
   surface->normal_at_point(&n, &p, nullptr);
@@ -331,7 +329,7 @@ Lateral make_lateral(Segment &s, HalfEdge *r, bool first_visit, int count, doubl
     Point3 start, end;
     curve->point_at(&start, range.low, 0, 0);
     curve->point_at(&end, range.high, 0, 0);
-    lateral.far = distance(start, v) >= g_resolution ? start : end;
+    lateral.far = point_distance(start, v) >= g_resolution ? start : end;
   } else if (!curve_meets_surface(curve.get(), s.end_used, s.uses_end_plane, &lateral.far)) {
     raise_error(MSG_SWEEP_LATERAL_MISSES_END);
   }
@@ -519,6 +517,6 @@ Point3 *sweep_point_to_end_surface(Point3 *out, const Point3 *corner, const Curv
 }
 
 int sweep_lateral_nondegenerate(const Point3 *vertex, const Point3 *far, const CurveDef *lateral) {
-  if (distance(*vertex, *far) >= g_resolution) return 1;
+  if (point_distance(*vertex, *far) >= g_resolution) return 1;
   return lateral != nullptr && (lateral->is_closed() != 0 || lateral->is_periodic() != 0) ? 1 : 0;
 }

@@ -34,8 +34,6 @@ namespace {
 // Where a straight path spline is rebuilt through three points.
 constexpr double SWEEP_STRAIGHT_PATH_INNER_FRACTION = 0.5;
 
-double distance(const Point3 &a, const Point3 &b) { return std::hypot(a.x - b.x, a.y - b.y, a.z - b.z); }
-
 // 1 when the curve meets itself anywhere but where a closed curve closes.
 bool crosses_itself(SplineCurveData *curve) {
   CurvePairPoint *meetings = spline_curve_self_intersect(&curve);
@@ -44,7 +42,7 @@ bool crosses_itself(SplineCurveData *curve) {
   const bool closed = SplineCurveData::is_closed(curve) != 0;
   bool crossing = false;
   for (const CurvePairPoint *p = meetings; p != nullptr && !crossing; p = p->next)
-    crossing = !(closed && distance(p->position, start) < g_resolution);
+    crossing = !(closed && point_distance(p->position, start) < g_resolution);
   intersection_list_free(&meetings);
   return crossing;
 }
@@ -218,7 +216,7 @@ CurveDef *far_iso_curve(const SurfaceDef *side, const SurfaceDef *end, const Poi
   curve->param_range(&range, nullptr);
   Point3 start;
   curve->point_at(&start, range.low, 0, 0);
-  if (distance(start, far_end) > g_resolution) {
+  if (point_distance(start, far_end) > g_resolution) {
     curve->reverse();
   } else if (curve->is_closed() != 0 || curve->is_periodic() != 0) {
     Vector3 d;
