@@ -32,11 +32,10 @@ namespace {
 constexpr unsigned IMPRINT_TRACE = 30;
 
 void trace(const char *what, ModelObject *a, ModelObject *b) {
-  if (!trace_imprint.at(IMPRINT_TRACE)) return;
-  std::fprintf(g_debug_file, "imprint: %s", what);
+  if (!trace_imprint.at(IMPRINT_TRACE) || g_debug_file == nullptr) return;
+  std::fprintf(g_debug_file, "imprint: %s\n", what);
   if (a != nullptr) topology_print_ref(g_debug_file, "", a, 0);
   if (b != nullptr) topology_print_ref(g_debug_file, "", b, 0);
-  std::fputc('\n', g_debug_file);
 }
 
 bool is_vertex(ModelObject *object) { return object->type_code(1) == g_type_code_vertex; }
@@ -217,6 +216,18 @@ void splice_attached(HalfEdge *outgoing, Vertex *wire_vertex, ObjectList *vertic
   imprint_close_loops(outgoing, incoming, loop, vertices);
 }
 
+// The half-edge a splice at the wire vertex starts from: one that leaves it, follows another
+// and is not free, so that it heads its group of ordered wire half-edges (a vertex lists all its
+// edges, so the group's head cannot simply be made its first edge).
+HalfEdge *first_path(const Vertex *vertex) {
+  for (int e = 0; e < vertex->edge_count(); ++e) {
+    Edge *edge = vertex->edge(e);
+    for (HalfEdge *member : partner_ring(edge->half_edge))
+      if (member->start_vertex() == vertex && member->previous != nullptr && !imprint_is_free(member)) return member;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 void imprint_rebuild_loops(ObjectList *items, ObjectList *coincident_edges) {
@@ -270,7 +281,8 @@ void imprint_rebuild_loops(ObjectList *items, ObjectList *coincident_edges) {
 void imprint_splice_at_vertex(Vertex *vertex, ObjectList *vertices, ObjectList *coincident_edges) {
   Edge *first_edge = vertex->edge(0);
   if (first_edge == nullptr) return;
-  HalfEdge *outgoing = imprint_ring_starting_at(first_edge->half_edge, vertex, true);
+  HalfEdge *outgoing = first_path(vertex);
+  if (outgoing == nullptr) outgoing = imprint_ring_starting_at(first_edge->half_edge, vertex, true);
   if (outgoing == nullptr) outgoing = imprint_ring_starting_at(first_edge->half_edge, vertex, false);
   if (outgoing != nullptr && outgoing->previous != nullptr) outgoing->previous->set_next(nullptr);
   TopologyWalk walk(HalfEdge::s_pool, MSG_TOPOLOGY_RING_BROKEN);
@@ -589,16 +601,14 @@ void imprint_link_vertex(Vertex *vertex, ObjectList *vertices) {
   if (first_edge == nullptr) return;
   HalfEdge *outgoing = imprint_ring_starting_at(first_edge->half_edge, vertex, true);
   if (outgoing == nullptr) return;
-  if (imprint_is_attached(outgoing)) {
-    imprint_link_at_half_edge(outgoing, imprint_fan_next(outgoing, vertex), outgoing, vertices);
-    return;
-  }
   HalfEdge *arriving = imprint_ring_ending_at(first_edge->half_edge, vertex, true);
   if (arriving != nullptr && arriving->next == outgoing) {
     outgoing->set_previous(nullptr);
     arriving->set_next(nullptr);
     return;
   }
+  // Round the fan, each group of wire half-edges that leave the body loop at one body half-edge
+  // is put in angular order from that half-edge; the walk passes over the group's members.
   HalfEdge *stop = outgoing;
   TopologyWalk walk(HalfEdge::s_pool, MSG_TOPOLOGY_RING_BROKEN);
   HalfEdge *at = outgoing;

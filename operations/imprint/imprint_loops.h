@@ -63,8 +63,10 @@ Loop *imprint_collect_loops(ObjectList *vertices);
 // lost, and the result is null.
 Loop *imprint_make_loop(HalfEdge *half_edge, ObjectList *vertices);
 
-// Orders the wire half-edges leaving the wire vertex by angle where several leave one body loop
-// at one body half-edge (4033 for a wire half-edge across a face without attachment).
+// Round the wire vertex, puts each group of wire half-edges that leave a body loop at one body
+// half-edge into angular order (imprint_next_half_edge); only each group's first keeps its
+// attachment. A path that only turns back at the vertex is opened there instead. 4033 for a wire
+// half-edge across a face without attachment where a group would start.
 void imprint_link_vertex(Vertex *vertex, ObjectList *vertices);
 // imprint_next_half_edge at body's start for the wire half-edges attached like wire, with the
 // normal of wire's face there; 4033 for a null body.

@@ -132,12 +132,12 @@ void link(HalfEdge *before, HalfEdge *after) {
 }
 
 void trace_fan(const std::vector<AngleNode> &placed) {
-  if (!trace_imprint.at(FAN_TRACE)) return;
+  if (!trace_imprint.at(FAN_TRACE) || g_debug_file == nullptr) return;
   for (const AngleNode &node : placed) {
     std::fputs("imprint fan:", g_debug_file);
-    topology_print_ref(g_debug_file, "", node.half_edge, 0);
     imprint_angle_print(&node, g_debug_file);
     std::fputc('\n', g_debug_file);
+    topology_print_ref(g_debug_file, "", node.half_edge, 0);
   }
 }
 

@@ -85,11 +85,10 @@ Face *split_off(Face *face, Loop *loops) {
   }
   made->set_next(face);
   notify_split(face, made);
-  if (trace_imprint.at(REGION_TRACE)) {
-    std::fputs("imprint: face", g_debug_file);
-    topology_print_ref(g_debug_file, "", made, 0);
-    topology_print_ref(g_debug_file, " split from", face, 0);
-    std::fputc('\n', g_debug_file);
+  if (trace_imprint.at(REGION_TRACE) && g_debug_file != nullptr) {
+    std::fputs("imprint: face split\n", g_debug_file);
+    topology_print_ref(g_debug_file, "new", made, 0);
+    topology_print_ref(g_debug_file, "from", face, 0);
   }
   return made;
 }
@@ -171,9 +170,11 @@ void imprint_region_edges(Face *face) {
   const bool doubly_closed = face->surface != nullptr && surface_is_doubly_closed(face->surface->definition()) != 0;
   std::vector<Loop *> round_surface;
   bool passed_round = false;
+  // A loop is examined on the face that holds it now: a split made for an earlier loop may have
+  // moved it to a new face with the rest of the loops it is to be separated from.
   for (size_t i = 0; i < listed.size(); ++i) {
     Loop *loop = listed[i];
-    if (loop->face != face) continue;
+    Face *holder = loop->face;
     SurfaceLocalShape shape(SHAPE_UNCLASSIFIED);
     int shape_valid = 0;
     if (doubly_closed) {
@@ -186,17 +187,17 @@ void imprint_region_edges(Face *face) {
       }
     }
     if (!passed_round) {
-      // The last listed loop of the face has nothing left to be split from.
+      // The last listed loop of its face has nothing left to be split from.
       bool later = false;
-      for (size_t j = i + 1; j < listed.size() && !later; ++j) later = listed[j] != loop && listed[j]->face == face;
+      for (size_t j = i + 1; j < listed.size() && !later; ++j) later = listed[j] != loop && listed[j]->face == holder;
       if (!later) continue;
     }
     if (loop_can_hold_others(loop)) {
       imprint_split_inner_loops(loop, &shape, shape_valid);
     } else {
-      unlink_loop(face, loop);
-      face->set_box(nullptr);
-      split_off(face, loop);
+      unlink_loop(holder, loop);
+      holder->set_box(nullptr);
+      split_off(holder, loop);
     }
   }
   std::vector<Face *> closed_faces;

@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -21,7 +23,10 @@
 #include "model/topology/region.h"
 #include "model/topology/shell.h"
 #include "operations/area_properties.h"
+#include "operations/imprint/imprint_fan.h"
 #include "operations/imprint/imprint_region_edges.h"
+#include "runtime/debug_print.h"
+#include "runtime/trace_option.h"
 #include "runtime/message_codes.h"
 #include "tests/model/objects/test_widget.h"
 #include "tests/operations/curved_face_fixtures.h"
@@ -204,6 +209,56 @@ TEST_F(ImprintLoopsTest, APathBetweenTwoVerticesOfOneLoopCutsItAndTheFaceSplitsI
     EXPECT_EQ(count_body(m.body).faces, 7);
     EXPECT_NEAR(area_of(one), c.area, 1e-9);
     EXPECT_NEAR(area_of(other), c.area, 1e-9);
+    expect_sound(m.body);
+    change_step_end(0, 1);
+  }
+}
+
+TEST_F(ImprintLoopsTest, PathsLeavingOneVertexIntoOneCornerAreOrderedAndCutThePieceTheyBound) {
+  // The pentagon (0,0) (2,0) (2,1) (2,2) (0,2) of z = 0; two paths from the corner at the origin to
+  // (2,1) and to (2,2), both leaving the loop at the origin's outgoing half-edge, listed round the
+  // wire vertex either way.
+  for (const bool steeper_first : {false, true}) {
+    SCOPED_TRACE(steeper_first ? "the steeper path listed first" : "the flatter path listed first");
+    change_step_begin(0);
+    merge_redundant_fixture::Model m =
+        merge_redundant_fixture::build({{0, 0, 0}, {2, 0, 0}, {2, 1, 0}, {2, 2, 0}, {0, 2, 0}}, {{0, 1, 2, 3, 4}});
+    Face *face = m.faces[0];
+    auto leaving = [&](int i) { return use_between(face, m.vertices[i], m.vertices[(i + 1) % 5]); };
+    Vertex *w0 = wire_vertex(m.points[0], m.vertices[0]);
+    Vertex *w2 = wire_vertex(m.points[2], m.vertices[2]);
+    Vertex *w3 = wire_vertex(m.points[3], m.vertices[3]);
+    const imprint_fixture::WireEdge flat =
+        line_wire_edge(w0, w2, Side{face, 1, leaving(0)}, Side{face, 2, leaving(2)});
+    const imprint_fixture::WireEdge steep =
+        line_wire_edge(w0, w3, Side{face, 1, leaving(0)}, Side{face, 2, leaving(3)});
+    const imprint_fixture::WireEdge &first = steeper_first ? steep : flat;
+    const imprint_fixture::WireEdge &second = steeper_first ? flat : steep;
+    // Round the wire vertex: first out, back along it, second out, back along it.
+    for (const imprint_fixture::WireEdge *e : {&flat, &steep}) imprint_fixture::join(e->forward, e->backward);
+    imprint_fixture::join(first.backward, second.forward);
+    imprint_fixture::join(second.backward, first.forward);
+    wire_of(first.forward);
+    ObjectList items;
+    items.add(w0);
+    items.add(w2);
+    items.add(w3);
+    imprint_rebuild_loops(&items, nullptr);
+
+    ASSERT_EQ(loop_count(face), 3);
+    expect_sound(m.body, 2);
+    split_listed();
+    const topology_construction::BodyCounts counts = count_body(m.body);
+    ASSERT_EQ(counts.faces, 3);
+    std::vector<double> areas;
+    for (Face *piece : counts.face_list) {
+      EXPECT_EQ(loop_count(piece), 1);
+      areas.push_back(area_of(piece));
+    }
+    std::sort(areas.begin(), areas.end());
+    EXPECT_NEAR(areas[0], 1.0, 1e-9);
+    EXPECT_NEAR(areas[1], 1.0, 1e-9);
+    EXPECT_NEAR(areas[2], 2.0, 1e-9);
     expect_sound(m.body);
     change_step_end(0, 1);
   }
@@ -407,6 +462,39 @@ TEST_F(ImprintLoopsTest, BadInputsRaiseTheirCodes) {
     EXPECT_EQ(raised_code([&] { c.run(m); }), c.code);
     change_step_end(0, 1);
   }
+}
+
+TEST_F(ImprintLoopsTest, TheImprintTraceIsRegisteredAtLoadAndReportsTheWork) {
+  EXPECT_EQ(trace_option_find("trace_imprint"), &trace_imprint);
+  change_step_begin(0);
+  merge_redundant_fixture::Model m = block();
+  Face *top = m.faces[TOP];
+  Vertex *wa = wire_vertex(m.points[4], m.vertices[4]);
+  Vertex *wb = wire_vertex(m.points[7], m.vertices[7]);
+  const imprint_fixture::WireEdge path =
+      line_wire_edge(wa, wb, Side{top, 1, use_between(top, m.vertices[4], m.vertices[5])},
+                     Side{top, 2, use_between(top, m.vertices[7], m.vertices[6])});
+  turn_back(path);
+  ObjectList items;
+  items.add(wa);
+  items.add(wb);
+  FILE *saved = g_debug_file;
+  g_debug_file = std::tmpfile();
+  ASSERT_NE(g_debug_file, nullptr);
+  trace_imprint.level = 35;
+  imprint_rebuild_loops(&items, nullptr);
+  split_listed();
+  trace_imprint.level = 0;
+  std::rewind(g_debug_file);
+  std::string text;
+  for (int ch = std::fgetc(g_debug_file); ch != EOF; ch = std::fgetc(g_debug_file))
+    text.push_back(static_cast<char>(ch));
+  std::fclose(g_debug_file);
+  g_debug_file = saved;
+  EXPECT_NE(text.find("imprint: splice"), std::string::npos);
+  EXPECT_NE(text.find("imprint: new loop"), std::string::npos);
+  EXPECT_NE(text.find("imprint: face split"), std::string::npos);
+  change_step_end(0, 1);
 }
 
 }  // namespace

@@ -116,7 +116,9 @@ TEST_F(ImprintNextHalfEdgeTest, WireHalfEdgesAreOrderedByAngleThenByCurvature) {
       {"an arc among lines goes by its angle alone",
        {{20, Bend::STRAIGHT}, {45, Bend::RIGHT}, {70, Bend::STRAIGHT}},
        {2, 1, 0}},
-      {"a line and an arc turning towards the incoming side, tangent", {{45, Bend::STRAIGHT}, {45, Bend::LEFT}}, {1, 0}},
+      {"a line and an arc turning towards the incoming side, tangent",
+       {{45, Bend::STRAIGHT}, {45, Bend::LEFT}},
+       {1, 0}},
       {"an arc turning away and a line, tangent", {{45, Bend::RIGHT}, {45, Bend::STRAIGHT}}, {1, 0}},
       {"three tangent directions", {{45, Bend::RIGHT}, {45, Bend::LEFT}, {45, Bend::STRAIGHT}}, {1, 2, 0}},
   };
