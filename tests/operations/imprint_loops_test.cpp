@@ -301,6 +301,39 @@ TEST_F(ImprintLoopsTest, APathFromTheOuterLoopToAHoleJoinsThemIntoOneLoop) {
   change_step_end(0, 1);
 }
 
+TEST_F(ImprintLoopsTest, APathEndingAtALoopOfOnePointEdgeReplacesThatLoop) {
+  change_step_begin(0);
+  merge_redundant_fixture::Model m = block();
+  Face *top = m.faces[TOP];
+  // A loop of one vertex in the middle of the top face: an edge without a curve from it to itself.
+  auto *apex = new Vertex(new PointEntity(Point3(1, 1, 2)));
+  auto *point_edge = new Edge(apex, apex, nullptr, 0);
+  auto *point_use = new HalfEdge(point_edge, 0, nullptr, nullptr);
+  imprint_fixture::join(point_use, point_use);
+  auto *point_loop = new Loop(point_use, top->first_loop->next);
+  point_loop->set_face(top);
+  top->first_loop->set_next(point_loop);
+  Vertex *wa = wire_vertex(m.points[4], m.vertices[4]);
+  Vertex *wb = wire_vertex(apex->point->position, apex);
+  const imprint_fixture::WireEdge path =
+      line_wire_edge(wa, wb, Side{top, 1, use_between(top, m.vertices[4], m.vertices[5])}, Side{top, 2, point_use});
+  turn_back(path);
+  ObjectList items;
+  items.add(wa);
+  items.add(wb);
+  imprint_rebuild_loops(&items, nullptr);
+
+  ASSERT_EQ(loop_count(top), 1);
+  EXPECT_EQ(path.edge->end_vertex, apex);
+  EXPECT_EQ(apex->edge_count(), 1);
+  EXPECT_EQ(apex->edge(0), path.edge);
+  EXPECT_EQ(path.forward->loop(), top->first_loop);
+  EXPECT_EQ(path.backward->loop(), top->first_loop);
+  EXPECT_EQ(path.forward->next, path.backward);
+  expect_sound(m.body);
+  change_step_end(0, 1);
+}
+
 TEST_F(ImprintLoopsTest, AWireEdgeAlongABodyEdgeGivesWayToItAndTheBodyEdgeTakesItsAttributes) {
   struct Case {
     const char *name;
@@ -459,8 +492,12 @@ TEST_F(ImprintLoopsTest, BadInputsRaiseTheirCodes) {
     SCOPED_TRACE(c.name);
     change_step_begin(0);
     merge_redundant_fixture::Model m = block();
+    change_step_end(1, 0);
+    const std::string before = saved_text(m.body);
+    change_step_begin(0);
     EXPECT_EQ(raised_code([&] { c.run(m); }), c.code);
     change_step_end(0, 1);
+    EXPECT_EQ(saved_text(m.body), before);
   }
 }
 

@@ -31,6 +31,9 @@ constexpr double PI = 3.14159265358979323846;
 
 enum class Bend { STRAIGHT, LEFT, RIGHT };
 
+// An arc leaving along +x, the body half-edge's own direction, turning into the face.
+constexpr double ALONG_BODY = 0.0;
+
 // A direction leaving the vertex at the origin: its angle in the plane z = 0 from +x (degrees)
 // and how it bends (arcs of radius 1, turning about +z to the left or to the right).
 struct Leaving {
@@ -121,6 +124,9 @@ TEST_F(ImprintNextHalfEdgeTest, WireHalfEdgesAreOrderedByAngleThenByCurvature) {
        {1, 0}},
       {"an arc turning away and a line, tangent", {{45, Bend::RIGHT}, {45, Bend::STRAIGHT}}, {1, 0}},
       {"three tangent directions", {{45, Bend::RIGHT}, {45, Bend::LEFT}, {45, Bend::STRAIGHT}}, {1, 2, 0}},
+      // The incoming body half-edge meets the corner square, so a direction along the leaving one
+      // goes last, whatever its curvature.
+      {"an arc leaving along the body half-edge, listed first", {{ALONG_BODY, Bend::LEFT}, {45, Bend::STRAIGHT}}, {1, 0}},
   };
   const Vector3 normal(0, 0, 1);
   for (const Case &c : cases) {
