@@ -23,6 +23,8 @@
 #include "model/attributes/pair_attribute.h"
 #include "model/attributes/ring_attribute.h"
 #include "model/objects/object_list.h"
+#include "geometry/entities/ellipse_curve.h"
+#include "model/objects/change_step.h"
 #include "model/topology/body.h"
 #include "model/topology/edge.h"
 #include "model/topology/face.h"
@@ -32,12 +34,16 @@
 #include "model/topology/surface_entity.h"
 #include "model/topology/vertex.h"
 #include "model/topology/wire.h"
+#include "operations/area_properties.h"
+#include "operations/imprint/imprint_loops.h"
 #include "runtime/interval.h"
 #include "runtime/message_codes.h"
 #include "runtime/tolerance.h"
 #include "tests/faceter/model/facet_test_bodies.h"
 #include "tests/model/objects/model_step_fixture.h"
 #include "tests/operations/curved_face_fixtures.h"
+#include "tests/operations/imprint_fixtures.h"
+#include "tests/operations/merge_redundant_fixtures.h"
 #include "tests/operations/topology_construction_support.h"
 #include "tests/support/raised_code.h"
 
@@ -333,6 +339,77 @@ TEST_F(ImprintEntryTest, BrokenAttributeGraphsRaiseTheirCodes) {
     list.add(w);
     EXPECT_EQ(raised_code([&] { imprint_fix_pair_links(&list); }), MSG_STITCH_SPLIT_VERTEX_NOT_FOUND);
   }
+}
+
+// The block [0, 2]^3, faces facing out; its top face is face 1.
+merge_redundant_fixture::Model block() {
+  std::vector<Point3> corners;
+  for (int i = 0; i < 8; ++i) corners.push_back(Point3(2.0 * (i & 1), 2.0 * ((i >> 1) & 1), 2.0 * ((i >> 2) & 1)));
+  return merge_redundant_fixture::build(
+      corners, {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}});
+}
+constexpr int TOP = 1;
+
+TEST_F(ImprintEntryTest, AClosedIntersectionEdgeInsideAFaceOfEachBodyIsImprintedOnBoth) {
+  merge_redundant_fixture::Model p = block();
+  merge_redundant_fixture::Model q = block();
+  Face *top_p = p.faces[TOP];
+  Face *top_q = q.faces[TOP];
+  const int edges_p = static_cast<int>(count_body(p.body).edges.size());
+  const int edges_q = static_cast<int>(count_body(q.body).edges.size());
+
+  // The circle of radius 1/2 about (1, 1, 2): on the first side its own ring in p's top face, on the
+  // second side the spare ring in q's.
+  const Point3 centre(1, 1, 2);
+  const Vector3 major(0.5, 0, 0);
+  Vertex *at = imprint_fixture::wire_vertex(Point3(1.5, 1, 2), nullptr);
+  const imprint_fixture::WireEdge circle = imprint_fixture::wire_edge(
+      at, at, new EllipseCurve(&centre, &g_z_axis, &major, 1.0), imprint_fixture::Side{top_p, 1},
+      imprint_fixture::Side{top_p, 2});
+  imprint_fixture::join(circle.forward, circle.forward);
+  imprint_fixture::join(circle.backward, circle.backward);
+  Wire *wire = imprint_fixture::wire_of(circle.forward);
+  auto *spare_forward = new HalfEdge();
+  auto *spare_backward = new HalfEdge();
+  for (HalfEdge *h : {spare_forward, spare_backward}) {
+    h->set_edge(circle.edge);
+    h->set_next(h);
+    h->set_previous(h);
+  }
+  spare_backward->set_sense(1);
+  spare_forward->set_partner(spare_backward);
+  spare_backward->set_partner(spare_forward);
+  new PairAttribute(spare_forward, top_q, 1, nullptr, PAIR_MODE_BY_OTHER_ENTITY);
+  new PairAttribute(spare_backward, top_q, 2, nullptr, PAIR_MODE_BY_OTHER_ENTITY);
+  auto *ring = static_cast<RingAttribute *>(find_attribute_of_class(circle.edge, g_type_ring_attribute));
+  ring->set_side_b(top_q, 0);
+  ring->set_half_edges(spare_forward);
+  Body *wires = new Body(wire);
+
+  ObjectList *result = imprint_intersection_wires(wires);
+  ASSERT_NE(result, nullptr);
+  EXPECT_EQ(result->count(), 1);
+  EXPECT_EQ(result->get(0), circle.edge);
+  EXPECT_EQ(wires->first_wire, nullptr);
+  EXPECT_EQ(g_imprint_region_list, nullptr);
+  for (const merge_redundant_fixture::Model *m : {&p, &q}) {
+    const topology_construction::BodyCounts counts = count_body(m->body);
+    EXPECT_EQ(counts.faces, 7) << "the top face and the disc cut from it";
+    EXPECT_EQ(static_cast<int>(counts.edges.size()), (m == &p ? edges_p : edges_q) + 1) << "no body edge split";
+    EXPECT_EQ(topology_construction::euler_excess(m->body), 0);
+    std::vector<double> top_areas;
+    for (Face *face : counts.face_list) {
+      double error = 0.0;
+      const double area = signed_area(face, 1e-9, &error);
+      if (face->surface == (m == &p ? top_p : top_q)->surface) top_areas.push_back(area);
+    }
+    std::sort(top_areas.begin(), top_areas.end());
+    ASSERT_EQ(top_areas.size(), 2u);
+    EXPECT_NEAR(top_areas[0], PI / 4, 1e-7);
+    EXPECT_NEAR(top_areas[1], 4.0 - PI / 4, 1e-7);
+    expect_loops_sound(m->body);
+  }
+  delete result;
 }
 
 }  // namespace
