@@ -17,26 +17,12 @@
 #include "model/topology/topology_walk.h"
 #include "model/topology/vertex.h"
 #include "model/topology/wire.h"
+#include "operations/body_intersect/bi_run.h"
 #include "operations/point_in_face.h"
 #include "runtime/message_codes.h"
 #include "runtime/param2.h"
 
 namespace {
-
-RingAttribute *ring_attribute_of(const ModelObject *object) {
-  return static_cast<RingAttribute *>(
-      find_attribute(object, g_type_system_attribute, g_type_ring_attribute, -1, -1));
-}
-
-PairAttribute *pair_attribute_of(const ModelObject *object) {
-  return static_cast<PairAttribute *>(
-      find_attribute(object, g_type_system_attribute, g_type_pair_attribute, -1, -1));
-}
-
-IntersectionVertexAttribute *vertex_attribute_of(const ModelObject *object) {
-  return static_cast<IntersectionVertexAttribute *>(
-      find_attribute(object, g_type_system_attribute, g_type_intersection_vertex_attribute, -1, -1));
-}
 
 // Every IntersectionPointAttribute of the owner.
 template <class Visit>
@@ -70,7 +56,7 @@ HalfEdge *link_at_edge_start(const HalfEdge *h) { return h->sense == 0 ? h->prev
 HalfEdge *link_at_edge_end(const HalfEdge *h) { return h->sense == 0 ? h->next : h->previous; }
 
 HalfEdge *first_a_ring_half_edge(const Edge *edge) {
-  RingAttribute *ring = edge == nullptr ? nullptr : ring_attribute_of(edge);
+  RingAttribute *ring = edge == nullptr ? nullptr : bi_ring_attribute(edge);
   return ring == nullptr ? nullptr : ring->half_edges;
 }
 
@@ -142,7 +128,7 @@ int bi_close_ring_ends(HalfEdge *h) {
 }
 
 int bi_half_edge_start_in_face(HalfEdge *h, Transform *t) {
-  PairAttribute *pair = h == nullptr ? nullptr : pair_attribute_of(h);
+  PairAttribute *pair = h == nullptr ? nullptr : bi_pair_attribute(h);
   Face *face = pair == nullptr ? nullptr : dynamic_cast<Face *>(pair->entity);
   if (face == nullptr || h->edge == nullptr) return 1;
   const Point3 *start = h->edge->start_position();
@@ -162,7 +148,7 @@ int bi_half_edge_start_in_face(HalfEdge *h, Transform *t) {
 }
 
 void bi_lose_result_edge(Edge *edge) {
-  if (RingAttribute *ring = ring_attribute_of(edge)) {
+  if (RingAttribute *ring = bi_ring_attribute(edge)) {
     clear_result_edge(ring->entity_a, edge);
     clear_result_edge(ring->entity_b, edge);
   }
@@ -170,7 +156,7 @@ void bi_lose_result_edge(Edge *edge) {
 }
 
 void bi_lose_result_vertex(Vertex *vertex) {
-  if (IntersectionVertexAttribute *sides = vertex_attribute_of(vertex)) {
+  if (IntersectionVertexAttribute *sides = bi_vertex_attribute(vertex)) {
     clear_result_vertex(sides->side_a.entity, vertex);
     clear_result_vertex(sides->side_b.entity, vertex);
   }
@@ -205,7 +191,7 @@ void collect_piece(Piece &piece, HalfEdge *first, Wire *wire) {
     piece.half_edges.add(h->partner);
     if (h->edge == nullptr) continue;
     for (Vertex *vertex : {h->edge->start_vertex, h->edge->end_vertex}) {
-      IntersectionVertexAttribute *sides = vertex == nullptr ? nullptr : vertex_attribute_of(vertex);
+      IntersectionVertexAttribute *sides = vertex == nullptr ? nullptr : bi_vertex_attribute(vertex);
       if (sides == nullptr) continue;
       if (sides->side_a.entity != nullptr) piece.b_free = false;
       if (sides->side_b.entity != nullptr) piece.a_free = false;
