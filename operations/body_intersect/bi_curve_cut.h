@@ -3,10 +3,10 @@
 // prepared (periodic curves closed, pieces cut at the curve's split parameters), the inside or
 // outside code of every stretch between hits is completed, and each piece goes to the merge that
 // makes the wire edges.
-class Box3;
+struct Box3;
 class CurveSurfaceHit;
 class Face;
-class Transform;
+struct Transform;
 struct BoundarySide;
 struct SurfaceIntersection;
 

@@ -13,7 +13,7 @@ class HalfEdge;
 class IntersectionPointAttribute;
 class ModelObject;
 class ParamCurveDef;
-class Transform;
+struct Transform;
 struct SurfaceIntersection;
 
 // One face's view of the curve while the hit lists are walked. Made by the curve cutting, updated
@@ -31,6 +31,24 @@ struct BoundarySide {
   CurveDef *edge_curve = nullptr;  // owned: edge's curve in the side's frame, made on need
   CurveSurfaceHit *previous = nullptr;
   CurveSurfaceHit *current = nullptr;
+};
+
+// Returns every node of a hit list to its pool.
+void curve_surface_hit_list_free(CurveSurfaceHit *list);
+
+// Holds a hit list so that an error unwinding through its holder strands no node.
+struct HitListOwner {
+  explicit HitListOwner(CurveSurfaceHit *list) : head(list) {}
+  HitListOwner(const HitListOwner &) = delete;
+  HitListOwner &operator=(const HitListOwner &) = delete;
+  ~HitListOwner() { curve_surface_hit_list_free(head); }
+  // Hands the list on; the holder keeps nothing.
+  CurveSurfaceHit *release() {
+    CurveSurfaceHit *list = head;
+    head = nullptr;
+    return list;
+  }
+  CurveSurfaceHit *head;
 };
 
 // Deletes the side's kept edge curve.

@@ -3,14 +3,18 @@
 // end falling inside a stretch where a model edge lies on the other body's face gets a hit of its
 // own on that edge (splitting the wire edge that already covers the stretch), and a connected piece
 // of wire found to lie where the other face is outside is removed again.
-class Box3;
+struct Box3;
 class CurveCurveHit;
 class Edge;
 class IntersectionPointAttribute;
-class Transform;
+struct Transform;
 class Vertex;
 struct IntersectionEndPoint;
 struct SurfaceIntersection;
+
+// t moved by whole periods, in one step, so that it is not above high and not below low (when
+// the interval is at least a period wide; else the upper bound wins).
+double bi_param_into_range(double t, double low, double high, double period);
 
 // For every distinct end point of the curves that lies inside a coincident stretch of model_edge
 // (hits with relations 5 or 6), inserts a hit on the edge at it unless one is there within the
