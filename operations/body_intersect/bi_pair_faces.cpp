@@ -127,3 +127,8 @@ void bi_pair_faces(Body *a, Transform *t, Body *b, BiFacePairVisit visit) {
     }
   }
 }
+
+void bi_pair_face_b(Face *a, const Box3 &a_box, Transform *ta, Face *b, BiFacePairVisit visit) {
+  PairWalk walk{visit, ta, nullptr, {}};
+  pair_face_b(walk, a, a_box, b);
+}
