@@ -16,6 +16,7 @@
 
 #include "geometry/entities/end_data_curve.h"
 #include "geometry/entities/plane_surface.h"
+#include "geometry/entities/torus_surface.h"
 #include "model/attributes/attribute.h"
 #include "model/objects/change_step.h"
 #include "model/objects/object_list.h"
@@ -87,11 +88,12 @@ class ImprintLoopsTest : public ModelTest {
     faces_.clear();
     ModelTest::TearDown();
   }
-  // Splits every listed face along its loops.
+  // Splits every listed face along its loops, and empties the list.
   void split_listed() {
     std::vector<Face *> listed;
     faces_.rewind();
     while (ModelObject *face = faces_.next()) listed.push_back(static_cast<Face *>(face));
+    faces_.clear();
     for (Face *face : listed) imprint_region_edges(face);
   }
   ObjectList faces_;
@@ -437,6 +439,49 @@ TEST_F(ImprintLoopsTest, ALoopWithAnEndDataEdgeMovesToAFaceOfItsOwn) {
   change_step_end(0, 1);
 }
 
+TEST_F(ImprintLoopsTest, ClosedWiresRoundTheTubeOfATorusSplitItsFaceIntoBands) {
+  change_step_begin(0);
+  const Point3 centre(0, 0, 0);
+  const Vector3 axis(0, 0, 1);
+  Face *face = new Face(nullptr, nullptr, new TorusSurface(&centre, &axis, 3.0, 1.0), 0);
+  auto *shell = new Shell(face, nullptr, nullptr);
+  auto *region = new Region(shell, nullptr);
+  auto *body = new Body();
+  body->set_first_region(region);
+  region->set_body(body);
+  const double azimuths[] = {0.3, 2.0};
+  ObjectList items;
+  for (const double phi : azimuths) {
+    // The tube's circle at azimuth phi.
+    const Point3 middle(3 * std::cos(phi), 3 * std::sin(phi), 0);
+    const UnitVector3 normal(-std::sin(phi), std::cos(phi), 0);
+    const Vector3 radial(std::cos(phi), std::sin(phi), 0);
+    Vertex *at = wire_vertex(Point3(middle.x + radial.x, middle.y + radial.y, 0), nullptr);
+    const imprint_fixture::WireEdge circle =
+        wire_edge(at, at, new EllipseCurve(&middle, &normal, &radial, 1.0), Side{face, 1}, Side{face, 2});
+    imprint_fixture::join(circle.forward, circle.forward);
+    imprint_fixture::join(circle.backward, circle.backward);
+    items.add(wire_of(circle.forward));
+  }
+  imprint_rebuild_loops(&items, nullptr);
+  ASSERT_EQ(loop_count(face), 4);
+
+  split_listed();
+  const topology_construction::BodyCounts counts = count_body(body);
+  ASSERT_EQ(counts.faces, 2);
+  double total = 0.0;
+  for (Face *band : counts.face_list) {
+    EXPECT_EQ(loop_count(band), 2);
+    total += area_of(band);
+  }
+  // Each band is a tube piece between the two circles (genus one overall).
+  EXPECT_NEAR(total, 12.0 * PI * PI, 1e-6);
+  EXPECT_NEAR(std::fmin(area_of(counts.face_list[0]), area_of(counts.face_list[1])), 6.0 * PI * 1.7, 1e-6);
+  EXPECT_EQ(euler_excess(body), -2);
+  for (Loop *loop : counts.loop_list) EXPECT_TRUE(ring_is_closed(loop->first_half_edge));
+  change_step_end(0, 1);
+}
+
 TEST_F(ImprintLoopsTest, BadInputsRaiseTheirCodes) {
   struct Case {
     const char *name;
@@ -496,6 +541,7 @@ TEST_F(ImprintLoopsTest, BadInputsRaiseTheirCodes) {
     const std::string before = saved_text(m.body);
     change_step_begin(0);
     EXPECT_EQ(raised_code([&] { c.run(m); }), c.code);
+    faces_.clear();
     change_step_end(0, 1);
     EXPECT_EQ(saved_text(m.body), before);
   }
