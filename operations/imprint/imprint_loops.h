@@ -33,8 +33,8 @@ extern Vertex *g_imprint_current_vertex;
 void imprint_rebuild_loops(ObjectList *items, ObjectList *coincident_edges);
 
 // Merges the wire vertex into its body vertex and splices each wire path leaving it into the body
-// loop it leaves (4016 for a wire edge along a body object that is not an edge, 4033 for a wire
-// half-edge that neither runs along a body edge nor leaves a body loop).
+// loop it leaves (4016 for a wire edge along a body object that is not an edge, or without ring
+// attribute; 4033 for a wire half-edge that neither runs along a body edge nor leaves a body loop).
 void imprint_splice_at_vertex(Vertex *vertex, ObjectList *vertices, ObjectList *coincident_edges);
 // Settles the loops after the path from outgoing to incoming was spliced into body_loop: the
 // path's half-edges join body_loop or cut a new loop from it, loops the path joins are merged.
