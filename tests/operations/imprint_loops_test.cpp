@@ -26,6 +26,7 @@
 #include "operations/area_properties.h"
 #include "operations/imprint/imprint_fan.h"
 #include "operations/imprint/imprint_region_edges.h"
+#include "operations/surface_local_shape.h"
 #include "runtime/debug_print.h"
 #include "runtime/trace_option.h"
 #include "runtime/message_codes.h"
@@ -479,6 +480,46 @@ TEST_F(ImprintLoopsTest, ClosedWiresRoundTheTubeOfATorusSplitItsFaceIntoBands) {
   EXPECT_NEAR(std::fmin(area_of(counts.face_list[0]), area_of(counts.face_list[1])), 6.0 * PI * 1.7, 1e-6);
   EXPECT_EQ(euler_excess(body), -2);
   for (Loop *loop : counts.loop_list) EXPECT_TRUE(ring_is_closed(loop->first_half_edge));
+  change_step_end(0, 1);
+}
+
+TEST_F(ImprintLoopsTest, ALoopKeepsTheLoopsInsideItAndTheOthersMoveToANewFace) {
+  // The square [0, 4]^2 of z = 0 with a unit circle about (2.5, 2.5) run both ways (the two sides
+  // of one closed edge), a small hole inside the circle and one outside it.
+  change_step_begin(0);
+  using curved_face_fixture::polygon_loop;
+  Edge *circle = curved_face_fixture::circle_edge(Point3(2.5, 2.5, 0), g_z_axis, Vector3(1, 0, 0));
+  Loop *hole_in = polygon_loop({{2.3, 2.3, 0}, {2.3, 2.7, 0}, {2.7, 2.7, 0}, {2.7, 2.3, 0}}, nullptr);
+  Loop *hole_out = polygon_loop({{0.5, 0.5, 0}, {0.5, 1, 0}, {1, 1, 0}, {1, 0.5, 0}}, hole_in);
+  Loop *disc = curved_face_fixture::ring_loop({circle}, {0}, hole_out);
+  Loop *around = curved_face_fixture::ring_loop({circle}, {1}, disc);
+  Loop *outer = polygon_loop({{0, 0, 0}, {4, 0, 0}, {4, 4, 0}, {0, 4, 0}}, around);
+  const Point3 root(0, 0, 0);
+  Face *face = new Face(outer, nullptr, new PlaneSurface(&root, &g_z_axis), 0);
+  auto *shell = new Shell(face, nullptr, nullptr);
+  auto *region = new Region(shell, nullptr);
+  auto *body = new Body();
+  body->set_first_region(region);
+  region->set_body(body);
+
+  SurfaceLocalShape shape(SHAPE_UNCLASSIFIED);
+  Face *made = imprint_split_inner_loops(disc, &shape, 0);
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(disc->face, face);
+  EXPECT_EQ(hole_in->face, face);
+  EXPECT_EQ(loop_count(face), 2);
+  EXPECT_EQ(outer->face, made);
+  EXPECT_EQ(around->face, made);
+  EXPECT_EQ(hole_out->face, made);
+  EXPECT_EQ(loop_count(made), 3);
+  EXPECT_EQ(shell->first_face(), made);
+  EXPECT_EQ(made->next, face);
+  EXPECT_EQ(made->surface, face->surface);
+  EXPECT_NEAR(area_of(face), PI - 0.16, 1e-7);
+  EXPECT_NEAR(area_of(made), 16.0 - 0.25 - PI, 1e-7);
+  expect_sound(body);
+  // Seen from a hole, the rest of its face lies inside it: nothing moves.
+  EXPECT_EQ(imprint_split_inner_loops(hole_in, &shape, 0), nullptr);
   change_step_end(0, 1);
 }
 
