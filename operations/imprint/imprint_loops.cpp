@@ -601,6 +601,11 @@ void imprint_link_vertex(Vertex *vertex, ObjectList *vertices) {
   if (first_edge == nullptr) return;
   HalfEdge *outgoing = imprint_ring_starting_at(first_edge->half_edge, vertex, true);
   if (outgoing == nullptr) return;
+  if (imprint_is_free(outgoing)) {
+    // Inside a face, where no body loop is left: the wire half-edges are ordered about the first.
+    imprint_link_at_half_edge(outgoing, imprint_fan_next(outgoing, vertex), outgoing, vertices);
+    return;
+  }
   HalfEdge *arriving = imprint_ring_ending_at(first_edge->half_edge, vertex, true);
   if (arriving != nullptr && arriving->next == outgoing) {
     outgoing->set_previous(nullptr);

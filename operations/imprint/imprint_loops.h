@@ -63,11 +63,11 @@ Loop *imprint_collect_loops(ObjectList *vertices);
 // lost, and the result is null.
 Loop *imprint_make_loop(HalfEdge *half_edge, ObjectList *vertices);
 
-// Round the wire vertex, puts each group of wire half-edges that leave a body loop at one body
-// half-edge into angular order (imprint_next_half_edge); only each group's first keeps its
-// attachment. A path that only turns back at the vertex is opened there instead. 4033 for a wire
-// half-edge across a face without attachment where a group would start.
+// Puts the wire half-edges at a wire vertex into angular order (imprint_next_half_edge): inside a
+// face (the first leaving half-edge is free) all of them about the first; at a body vertex each
+// group that leaves a body loop at one body half-edge about that half-edge, only the group's first
+// keeping its attachment. A path that only turns back at a body vertex is opened there instead.
 void imprint_link_vertex(Vertex *vertex, ObjectList *vertices);
 // imprint_next_half_edge at body's start for the wire half-edges attached like wire, with the
-// normal of wire's face there; 4033 for a null body.
+// normal of wire's face there; 4033 for a null body or wire.
 HalfEdge *imprint_link_at_half_edge(HalfEdge *body, HalfEdge *wire, HalfEdge *stop, ObjectList *vertices);

@@ -267,6 +267,50 @@ TEST_F(ImprintLoopsTest, PathsLeavingOneVertexIntoOneCornerAreOrderedAndCutThePi
   }
 }
 
+TEST_F(ImprintLoopsTest, ThreePathsMeetingInsideAFaceAreOrderedThereAndCutThreePieces) {
+  // From (1, 1, 2) inside the top face to its corners 4, 5 and 7, listed round the junction in
+  // each order.
+  const std::vector<std::vector<int>> orders = {{4, 5, 7}, {4, 7, 5}};
+  for (const std::vector<int> &order : orders) {
+    SCOPED_TRACE(order[1]);
+    change_step_begin(0);
+    merge_redundant_fixture::Model m = block();
+    Face *top = m.faces[TOP];
+    Vertex *junction = wire_vertex(Point3(1, 1, 2), nullptr);
+    std::vector<imprint_fixture::WireEdge> paths;
+    ObjectList items;
+    for (const int corner : order) {
+      Vertex *end = wire_vertex(m.points[corner], m.vertices[corner]);
+      HalfEdge *leaving = nullptr;
+      for (HalfEdge *member : topology_construction::ring_of(top->first_loop->first_half_edge))
+        if (member->start_vertex() == m.vertices[corner]) leaving = member;
+      paths.push_back(line_wire_edge(junction, end, Side{top, 1}, Side{top, 2, leaving}));
+      imprint_fixture::join(paths.back().forward, paths.back().backward);
+      items.add(end);
+    }
+    for (size_t i = 0; i < paths.size(); ++i)
+      imprint_fixture::join(paths[i].backward, paths[(i + 1) % paths.size()].forward);
+    wire_of(paths[0].forward);
+    imprint_rebuild_loops(&items, nullptr);
+
+    ASSERT_EQ(loop_count(top), 3);
+    expect_sound(m.body, 2);
+    split_listed();
+    const topology_construction::BodyCounts counts = count_body(m.body);
+    ASSERT_EQ(counts.faces, 8);
+    std::vector<double> areas;
+    for (Face *piece : counts.face_list)
+      if (piece->surface == top->surface) areas.push_back(area_of(piece));
+    std::sort(areas.begin(), areas.end());
+    ASSERT_EQ(areas.size(), 3u);
+    EXPECT_NEAR(areas[0], 1.0, 1e-9);
+    EXPECT_NEAR(areas[1], 1.0, 1e-9);
+    EXPECT_NEAR(areas[2], 2.0, 1e-9);
+    expect_sound(m.body);
+    change_step_end(0, 1);
+  }
+}
+
 TEST_F(ImprintLoopsTest, APathFromTheOuterLoopToAHoleJoinsThemIntoOneLoop) {
   change_step_begin(0);
   Face *face = curved_face_fixture::square_with_hole();
