@@ -160,6 +160,28 @@ TEST_F(ImprintLoopsTest, AClosedWireInsideAFaceGivesTwoLoopsAndThenTwoFacesWhose
   }
 }
 
+TEST_F(ImprintLoopsTest, AClosedWireThatNamesNoFaceIsDissolvedAndTheBodyIsUnchanged) {
+  change_step_begin(0);
+  merge_redundant_fixture::Model m = block();
+  const std::string before = saved_text(m.body);
+  const Point3 centre(1, 1, 2);
+  const Vector3 major(0.5, 0, 0);
+  Vertex *at = wire_vertex(Point3(1.5, 1, 2), nullptr);
+  const imprint_fixture::WireEdge circle =
+      wire_edge(at, at, new EllipseCurve(&centre, &g_z_axis, &major, 1.0), Side{nullptr, 1}, Side{nullptr, 2});
+  imprint_fixture::join(circle.forward, circle.forward);
+  imprint_fixture::join(circle.backward, circle.backward);
+  ObjectList items;
+  items.add(wire_of(circle.forward));
+  imprint_rebuild_loops(&items, nullptr);
+  EXPECT_EQ(circle.edge->half_edge, circle.backward);
+  EXPECT_EQ(circle.backward->partner, nullptr);
+  EXPECT_EQ(faces_.count(), 0);
+  EXPECT_EQ(saved_text(m.body), before);
+  expect_sound(m.body);
+  change_step_end(0, 1);
+}
+
 TEST_F(ImprintLoopsTest, APathBetweenTwoVerticesOfOneLoopCutsItAndTheFaceSplitsInTwo) {
   struct Case {
     const char *name;
