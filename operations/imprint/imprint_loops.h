@@ -44,7 +44,8 @@ void imprint_close_loops(HalfEdge *outgoing, HalfEdge *incoming, Loop *body_loop
 void imprint_set_loop_forward(HalfEdge *half_edge, Loop *loop);
 void imprint_set_loop_backward(HalfEdge *half_edge, Loop *loop);
 // half_edge takes loop, then so does each unowned free wire half-edge after (before) it; a vertex
-// passed is closed (imprint_close_vertex). Backward, an attached wire half-edge is taken last.
+// passed is closed (imprint_close_vertex). Backward, an attached wire half-edge (half_edge itself
+// included) is taken last.
 void imprint_claim_chain_forward(HalfEdge *half_edge, Loop *loop, ObjectList *vertices);
 void imprint_claim_chain_backward(HalfEdge *half_edge, Loop *loop, ObjectList *vertices);
 // At the end vertex of half_edge, inside a face: the fan's faces become face (when given), and

@@ -289,6 +289,49 @@ TEST_F(ImprintLoopsTest, PathsLeavingOneVertexIntoOneCornerAreOrderedAndCutThePi
   }
 }
 
+TEST_F(ImprintLoopsTest, AWireThroughABodyVertexCutsEachFaceItCrosses) {
+  // From corner 7 across the top face to corner 4, on across the front face to corner 1.
+  change_step_begin(0);
+  merge_redundant_fixture::Model m = block();
+  Face *top = m.faces[TOP];
+  Face *front = m.faces[2];
+  auto leaving = [&m](Face *face, int from, int to) { return use_between(face, m.vertices[from], m.vertices[to]); };
+  Vertex *w7 = wire_vertex(m.points[7], m.vertices[7]);
+  Vertex *w4 = wire_vertex(m.points[4], m.vertices[4]);
+  Vertex *w1 = wire_vertex(m.points[1], m.vertices[1]);
+  const imprint_fixture::WireEdge across_top =
+      line_wire_edge(w4, w7, Side{top, 1, leaving(top, 4, 5)}, Side{top, 2, leaving(top, 7, 6)});
+  const imprint_fixture::WireEdge across_front =
+      line_wire_edge(w4, w1, Side{front, 1, leaving(front, 4, 0)}, Side{front, 2, leaving(front, 1, 5)});
+  // The path passes through the wire vertex at corner 4 and turns back at its two ends.
+  imprint_fixture::join(across_top.backward, across_front.forward);
+  imprint_fixture::join(across_front.forward, across_front.backward);
+  imprint_fixture::join(across_front.backward, across_top.forward);
+  imprint_fixture::join(across_top.forward, across_top.backward);
+  wire_of(across_top.forward);
+  ObjectList items;
+  items.add(w7);
+  items.add(w4);
+  items.add(w1);
+  imprint_rebuild_loops(&items, nullptr);
+
+  EXPECT_EQ(loop_count(top), 2);
+  EXPECT_EQ(loop_count(front), 2);
+  EXPECT_TRUE(m.vertices[4]->has_edge(across_top.edge));
+  EXPECT_TRUE(m.vertices[4]->has_edge(across_front.edge));
+  expect_sound(m.body, 2);
+  split_listed();
+  const topology_construction::BodyCounts counts = count_body(m.body);
+  EXPECT_EQ(counts.faces, 8);
+  for (const imprint_fixture::WireEdge *e : {&across_top, &across_front}) {
+    EXPECT_NE(e->forward->loop()->face, e->backward->loop()->face);
+    EXPECT_NEAR(area_of(e->forward->loop()->face), 2.0, 1e-9);
+    EXPECT_NEAR(area_of(e->backward->loop()->face), 2.0, 1e-9);
+  }
+  expect_sound(m.body);
+  change_step_end(0, 1);
+}
+
 TEST_F(ImprintLoopsTest, ThreePathsMeetingInsideAFaceAreOrderedThereAndCutThreePieces) {
   // From (1, 1, 2) inside the top face to its corners 4, 5 and 7, listed round the junction in
   // each order.
