@@ -332,6 +332,58 @@ TEST_F(ImprintLoopsTest, AWireThroughABodyVertexCutsEachFaceItCrosses) {
   change_step_end(0, 1);
 }
 
+TEST_F(ImprintLoopsTest, AWireTouchingAReflexCornerFromInsideCutsThreePieces) {
+  // The L (0,0) (2,0) (2,1) (1,1) (1,2) (0,2) of z = 0; the wire runs from (2,0) to the reflex corner
+  // (1,1) and on to (0,2), inside the face all the way. Both wire half-edges leaving the corner
+  // leave the loop at the corner's one outgoing half-edge, so they are ordered there; either wire
+  // edge is made first, so the ordering starts from either.
+  for (const bool second_first : {false, true}) {
+    SCOPED_TRACE(second_first ? "the second edge made first" : "the first edge made first");
+    change_step_begin(0);
+    merge_redundant_fixture::Model m = merge_redundant_fixture::build(
+        {{0, 0, 0}, {2, 0, 0}, {2, 1, 0}, {1, 1, 0}, {1, 2, 0}, {0, 2, 0}}, {{0, 1, 2, 3, 4, 5}});
+    Face *face = m.faces[0];
+    auto leaving = [&](int i) { return use_between(face, m.vertices[i], m.vertices[(i + 1) % 6]); };
+    Vertex *w1 = wire_vertex(m.points[1], m.vertices[1]);
+    Vertex *w3 = wire_vertex(m.points[3], m.vertices[3]);
+    Vertex *w5 = wire_vertex(m.points[5], m.vertices[5]);
+    imprint_fixture::WireEdge in, out;
+    auto make_in = [&] { in = line_wire_edge(w1, w3, Side{face, 1, leaving(1)}, Side{face, 2, leaving(3)}); };
+    auto make_out = [&] { out = line_wire_edge(w3, w5, Side{face, 1, leaving(3)}, Side{face, 2, leaving(5)}); };
+    if (second_first) {
+      make_out();
+      make_in();
+    } else {
+      make_in();
+      make_out();
+    }
+    imprint_fixture::join(in.forward, out.forward);
+    imprint_fixture::join(out.forward, out.backward);
+    imprint_fixture::join(out.backward, in.backward);
+    imprint_fixture::join(in.backward, in.forward);
+    wire_of(in.forward);
+    ObjectList items;
+    items.add(w1);
+    items.add(w3);
+    items.add(w5);
+    imprint_rebuild_loops(&items, nullptr);
+
+    ASSERT_EQ(loop_count(face), 3);
+    expect_sound(m.body, 2);
+    split_listed();
+    const topology_construction::BodyCounts counts = count_body(m.body);
+    ASSERT_EQ(counts.faces, 3);
+    std::vector<double> areas;
+    for (Face *piece : counts.face_list) areas.push_back(area_of(piece));
+    std::sort(areas.begin(), areas.end());
+    EXPECT_NEAR(areas[0], 0.5, 1e-9);
+    EXPECT_NEAR(areas[1], 0.5, 1e-9);
+    EXPECT_NEAR(areas[2], 2.0, 1e-9);
+    expect_sound(m.body);
+    change_step_end(0, 1);
+  }
+}
+
 TEST_F(ImprintLoopsTest, ThreePathsMeetingInsideAFaceAreOrderedThereAndCutThreePieces) {
   // From (1, 1, 2) inside the top face to its corners 4, 5 and 7, listed round the junction in
   // each order.
