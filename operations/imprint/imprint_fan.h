@@ -28,8 +28,8 @@ void imprint_clear_attachment(HalfEdge *half_edge);
 // An edge without a curve whose two ends are one vertex.
 bool imprint_is_point_edge(const Edge *edge);
 // The first half-edge of the partner ring of member that ends (starts) at vertex; with need_link
-// set, only one that has a next (previous) half-edge counts. Null when there is none; 4030 for a
-// broken ring.
+// set, only one that has a next (previous) half-edge counts. Null when there is none; 12001 for a
+// ring that never closes.
 HalfEdge *imprint_ring_ending_at(HalfEdge *member, const Vertex *vertex, bool need_link);
 HalfEdge *imprint_ring_starting_at(HalfEdge *member, const Vertex *vertex, bool need_link);
 // The half-edge after leaving in the fan at vertex: the next of the first half-edge of leaving's

@@ -445,15 +445,16 @@ void imprint_claim_chain_forward(HalfEdge *half_edge, Loop *loop, ObjectList *ve
 void imprint_claim_chain_backward(HalfEdge *half_edge, Loop *loop, ObjectList *vertices) {
   Face *face = pair_face(half_edge);
   half_edge->set_loop(loop);
+  // An attached wire half-edge starts its path at a body loop: the chain ends with it, whether it
+  // is the first half-edge claimed or one met on the way.
   TopologyWalk walk(HalfEdge::s_pool, MSG_TOPOLOGY_RING_BROKEN);
-  for (HalfEdge *at = half_edge; at->previous != nullptr && at->previous->loop() == nullptr;) {
+  for (HalfEdge *at = half_edge;
+       !imprint_is_attached(at) && at->previous != nullptr && at->previous->loop() == nullptr;) {
     walk.step();
     HalfEdge *before = at->previous;
-    const bool attached = imprint_is_attached(before);
-    if (!attached && !imprint_is_free(before)) break;
+    if (!imprint_is_attached(before) && !imprint_is_free(before)) break;
     imprint_close_vertex(before, vertices, face);
     before->set_loop(loop);
-    if (attached) break;
     at = before;
   }
 }
@@ -601,6 +602,11 @@ void imprint_link_vertex(Vertex *vertex, ObjectList *vertices) {
   if (first_edge == nullptr) return;
   HalfEdge *outgoing = imprint_ring_starting_at(first_edge->half_edge, vertex, true);
   if (outgoing == nullptr) return;
+  if (imprint_is_free(outgoing)) {
+    // Inside a face, where no body loop is left: the wire half-edges are ordered about the first.
+    imprint_link_at_half_edge(outgoing, imprint_fan_next(outgoing, vertex), outgoing, vertices);
+    return;
+  }
   HalfEdge *arriving = imprint_ring_ending_at(first_edge->half_edge, vertex, true);
   if (arriving != nullptr && arriving->next == outgoing) {
     outgoing->set_previous(nullptr);

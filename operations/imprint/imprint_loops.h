@@ -33,8 +33,8 @@ extern Vertex *g_imprint_current_vertex;
 void imprint_rebuild_loops(ObjectList *items, ObjectList *coincident_edges);
 
 // Merges the wire vertex into its body vertex and splices each wire path leaving it into the body
-// loop it leaves (4016 for a wire edge along a body object that is not an edge, 4033 for a wire
-// half-edge that neither runs along a body edge nor leaves a body loop).
+// loop it leaves (4016 for a wire edge along a body object that is not an edge, or without ring
+// attribute; 4033 for a wire half-edge that neither runs along a body edge nor leaves a body loop).
 void imprint_splice_at_vertex(Vertex *vertex, ObjectList *vertices, ObjectList *coincident_edges);
 // Settles the loops after the path from outgoing to incoming was spliced into body_loop: the
 // path's half-edges join body_loop or cut a new loop from it, loops the path joins are merged.
@@ -44,7 +44,8 @@ void imprint_close_loops(HalfEdge *outgoing, HalfEdge *incoming, Loop *body_loop
 void imprint_set_loop_forward(HalfEdge *half_edge, Loop *loop);
 void imprint_set_loop_backward(HalfEdge *half_edge, Loop *loop);
 // half_edge takes loop, then so does each unowned free wire half-edge after (before) it; a vertex
-// passed is closed (imprint_close_vertex). Backward, an attached wire half-edge is taken last.
+// passed is closed (imprint_close_vertex). Backward, an attached wire half-edge (half_edge itself
+// included) is taken last.
 void imprint_claim_chain_forward(HalfEdge *half_edge, Loop *loop, ObjectList *vertices);
 void imprint_claim_chain_backward(HalfEdge *half_edge, Loop *loop, ObjectList *vertices);
 // At the end vertex of half_edge, inside a face: the fan's faces become face (when given), and
@@ -63,11 +64,11 @@ Loop *imprint_collect_loops(ObjectList *vertices);
 // lost, and the result is null.
 Loop *imprint_make_loop(HalfEdge *half_edge, ObjectList *vertices);
 
-// Round the wire vertex, puts each group of wire half-edges that leave a body loop at one body
-// half-edge into angular order (imprint_next_half_edge); only each group's first keeps its
-// attachment. A path that only turns back at the vertex is opened there instead. 4033 for a wire
-// half-edge across a face without attachment where a group would start.
+// Puts the wire half-edges at a wire vertex into angular order (imprint_next_half_edge): inside a
+// face (the first leaving half-edge is free) all of them about the first; at a body vertex each
+// group that leaves a body loop at one body half-edge about that half-edge, only the group's first
+// keeping its attachment. A path that only turns back at a body vertex is opened there instead.
 void imprint_link_vertex(Vertex *vertex, ObjectList *vertices);
 // imprint_next_half_edge at body's start for the wire half-edges attached like wire, with the
-// normal of wire's face there; 4033 for a null body.
+// normal of wire's face there; 4033 for a null body or wire.
 HalfEdge *imprint_link_at_half_edge(HalfEdge *body, HalfEdge *wire, HalfEdge *stop, ObjectList *vertices);

@@ -27,7 +27,7 @@ struct AngleNode {
 // keeps its attachment. The fan is the one at wire's start vertex, which is body's start vertex
 // once the wire vertex is merged into the body (or a wire vertex at the same point before); that
 // body vertex joins vertices (when given) whenever something is to be ordered. Returns the first
-// wire half-edge placed, or wire when nothing was done.
+// wire half-edge placed, or wire when nothing was done. 4030 for a fan with a missing link.
 HalfEdge *imprint_next_half_edge(HalfEdge *body, HalfEdge *attachment, const Vector3 *normal, HalfEdge *wire,
                                  HalfEdge *stop, ObjectList *vertices);
 

@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "geometry/curves/curve_def.h"
+#include "geometry/curves/param_curve_def.h"
+#include "geometry/entities/param_curve_entity.h"
 #include "model/attributes/attribute.h"
 #include "model/topology/curve_entity.h"
 #include "model/topology/edge.h"
@@ -26,6 +28,7 @@
 #include "runtime/debug_print.h"
 #include "runtime/error.h"
 #include "runtime/message_codes.h"
+#include "runtime/param2.h"
 #include "runtime/trace_option.h"
 
 namespace {
@@ -116,6 +119,24 @@ bool touches(const Loop *a, const Loop *b) {
   return false;
 }
 
+// The half-edge's parameter point at its start, when it has a parameter curve: at the edge's start
+// parameter, or at minus its end parameter for a half-edge that runs the edge backwards.
+bool start_param_point(HalfEdge *half_edge, Param2 *out) {
+  if (half_edge->param_curve == nullptr || half_edge->edge == nullptr) return false;
+  ParamCurveDef curve;
+  half_edge->param_curve->definition(&curve);
+  if (curve.implementation() == nullptr) return false;
+  double t = 0.0;
+  if (half_edge->sense == 0) {
+    half_edge->edge->start_param(&t);
+  } else {
+    half_edge->edge->end_param(&t);
+    t = -t;
+  }
+  curve.uv_at(out, t);
+  return true;
+}
+
 }  // namespace
 
 Face *imprint_split_inner_loops(Loop *loop, SurfaceLocalShape *shape, int shape_valid) {
@@ -134,9 +155,13 @@ Face *imprint_split_inner_loops(Loop *loop, SurfaceLocalShape *shape, int shape_
       loop_surface_shape(shape, loop);
       shape_valid = 1;
     }
-    const Vertex *start = other->first_half_edge != nullptr ? other->first_half_edge->start_vertex() : nullptr;
+    HalfEdge *first = other->first_half_edge;
+    const Vertex *start = first != nullptr ? first->start_vertex() : nullptr;
     if (start == nullptr || start->point == nullptr) raise_error(MSG_TOPOLOGY_VERTEX_NO_POINT);
-    if (point_in_loop(&start->point->position, loop, nullptr, shape, nullptr) != PIF_INSIDE) going.push_back(other);
+    Param2 hint;
+    const bool hinted = start_param_point(first, &hint);
+    if (point_in_loop(&start->point->position, loop, nullptr, shape, hinted ? &hint : nullptr) != PIF_INSIDE)
+      going.push_back(other);
   }
   if (going.empty()) return nullptr;
   Loop *chain = nullptr;

@@ -21,10 +21,11 @@
 
 namespace imprint_fixture {
 
-// A wire vertex at the point, linked to the body vertex it lies on (null: inside a face).
+// A wire vertex at the point, linked to the body vertex it lies on; a vertex inside a face
+// (on_body null) carries no link, as the imprint entry leaves it.
 inline Vertex *wire_vertex(const Point3 &at, Vertex *on_body) {
   auto *vertex = new Vertex(new PointEntity(at));
-  new IntersectionVertexAttribute(vertex, on_body, 0.0, nullptr, nullptr, 0.0, nullptr);
+  if (on_body != nullptr) new IntersectionVertexAttribute(vertex, on_body, 0.0, nullptr, nullptr, 0.0, nullptr);
   return vertex;
 }
 

@@ -16,6 +16,7 @@
 
 #include "geometry/entities/end_data_curve.h"
 #include "geometry/entities/plane_surface.h"
+#include "geometry/entities/torus_surface.h"
 #include "model/attributes/attribute.h"
 #include "model/objects/change_step.h"
 #include "model/objects/object_list.h"
@@ -25,6 +26,7 @@
 #include "operations/area_properties.h"
 #include "operations/imprint/imprint_fan.h"
 #include "operations/imprint/imprint_region_edges.h"
+#include "operations/surface_local_shape.h"
 #include "runtime/debug_print.h"
 #include "runtime/trace_option.h"
 #include "runtime/message_codes.h"
@@ -87,11 +89,12 @@ class ImprintLoopsTest : public ModelTest {
     faces_.clear();
     ModelTest::TearDown();
   }
-  // Splits every listed face along its loops.
+  // Splits every listed face along its loops, and empties the list.
   void split_listed() {
     std::vector<Face *> listed;
     faces_.rewind();
     while (ModelObject *face = faces_.next()) listed.push_back(static_cast<Face *>(face));
+    faces_.clear();
     for (Face *face : listed) imprint_region_edges(face);
   }
   ObjectList faces_;
@@ -155,6 +158,28 @@ TEST_F(ImprintLoopsTest, AClosedWireInsideAFaceGivesTwoLoopsAndThenTwoFacesWhose
     change_step_end(0, 1);
     EXPECT_EQ(saved_text(m.body), before);
   }
+}
+
+TEST_F(ImprintLoopsTest, AClosedWireThatNamesNoFaceIsDissolvedAndTheBodyIsUnchanged) {
+  change_step_begin(0);
+  merge_redundant_fixture::Model m = block();
+  const std::string before = saved_text(m.body);
+  const Point3 centre(1, 1, 2);
+  const Vector3 major(0.5, 0, 0);
+  Vertex *at = wire_vertex(Point3(1.5, 1, 2), nullptr);
+  const imprint_fixture::WireEdge circle =
+      wire_edge(at, at, new EllipseCurve(&centre, &g_z_axis, &major, 1.0), Side{nullptr, 1}, Side{nullptr, 2});
+  imprint_fixture::join(circle.forward, circle.forward);
+  imprint_fixture::join(circle.backward, circle.backward);
+  ObjectList items;
+  items.add(wire_of(circle.forward));
+  imprint_rebuild_loops(&items, nullptr);
+  EXPECT_EQ(circle.edge->half_edge, circle.backward);
+  EXPECT_EQ(circle.backward->partner, nullptr);
+  EXPECT_EQ(faces_.count(), 0);
+  EXPECT_EQ(saved_text(m.body), before);
+  expect_sound(m.body);
+  change_step_end(0, 1);
 }
 
 TEST_F(ImprintLoopsTest, APathBetweenTwoVerticesOfOneLoopCutsItAndTheFaceSplitsInTwo) {
@@ -256,6 +281,145 @@ TEST_F(ImprintLoopsTest, PathsLeavingOneVertexIntoOneCornerAreOrderedAndCutThePi
       areas.push_back(area_of(piece));
     }
     std::sort(areas.begin(), areas.end());
+    EXPECT_NEAR(areas[0], 1.0, 1e-9);
+    EXPECT_NEAR(areas[1], 1.0, 1e-9);
+    EXPECT_NEAR(areas[2], 2.0, 1e-9);
+    expect_sound(m.body);
+    change_step_end(0, 1);
+  }
+}
+
+TEST_F(ImprintLoopsTest, AWireThroughABodyVertexCutsEachFaceItCrosses) {
+  // From corner 7 across the top face to corner 4, on across the front face to corner 1.
+  change_step_begin(0);
+  merge_redundant_fixture::Model m = block();
+  Face *top = m.faces[TOP];
+  Face *front = m.faces[2];
+  auto leaving = [&m](Face *face, int from, int to) { return use_between(face, m.vertices[from], m.vertices[to]); };
+  Vertex *w7 = wire_vertex(m.points[7], m.vertices[7]);
+  Vertex *w4 = wire_vertex(m.points[4], m.vertices[4]);
+  Vertex *w1 = wire_vertex(m.points[1], m.vertices[1]);
+  const imprint_fixture::WireEdge across_top =
+      line_wire_edge(w4, w7, Side{top, 1, leaving(top, 4, 5)}, Side{top, 2, leaving(top, 7, 6)});
+  const imprint_fixture::WireEdge across_front =
+      line_wire_edge(w4, w1, Side{front, 1, leaving(front, 4, 0)}, Side{front, 2, leaving(front, 1, 5)});
+  // The path passes through the wire vertex at corner 4 and turns back at its two ends.
+  imprint_fixture::join(across_top.backward, across_front.forward);
+  imprint_fixture::join(across_front.forward, across_front.backward);
+  imprint_fixture::join(across_front.backward, across_top.forward);
+  imprint_fixture::join(across_top.forward, across_top.backward);
+  wire_of(across_top.forward);
+  ObjectList items;
+  items.add(w7);
+  items.add(w4);
+  items.add(w1);
+  imprint_rebuild_loops(&items, nullptr);
+
+  EXPECT_EQ(loop_count(top), 2);
+  EXPECT_EQ(loop_count(front), 2);
+  EXPECT_TRUE(m.vertices[4]->has_edge(across_top.edge));
+  EXPECT_TRUE(m.vertices[4]->has_edge(across_front.edge));
+  expect_sound(m.body, 2);
+  split_listed();
+  const topology_construction::BodyCounts counts = count_body(m.body);
+  EXPECT_EQ(counts.faces, 8);
+  for (const imprint_fixture::WireEdge *e : {&across_top, &across_front}) {
+    EXPECT_NE(e->forward->loop()->face, e->backward->loop()->face);
+    EXPECT_NEAR(area_of(e->forward->loop()->face), 2.0, 1e-9);
+    EXPECT_NEAR(area_of(e->backward->loop()->face), 2.0, 1e-9);
+  }
+  expect_sound(m.body);
+  change_step_end(0, 1);
+}
+
+TEST_F(ImprintLoopsTest, AWireTouchingAReflexCornerFromInsideCutsThreePieces) {
+  // The L (0,0) (2,0) (2,1) (1,1) (1,2) (0,2) of z = 0; the wire runs from (2,0) to the reflex corner
+  // (1,1) and on to (0,2), inside the face all the way. Both wire half-edges leaving the corner
+  // leave the loop at the corner's one outgoing half-edge, so they are ordered there; either wire
+  // edge is made first, so the ordering starts from either.
+  for (const bool second_first : {false, true}) {
+    SCOPED_TRACE(second_first ? "the second edge made first" : "the first edge made first");
+    change_step_begin(0);
+    merge_redundant_fixture::Model m = merge_redundant_fixture::build(
+        {{0, 0, 0}, {2, 0, 0}, {2, 1, 0}, {1, 1, 0}, {1, 2, 0}, {0, 2, 0}}, {{0, 1, 2, 3, 4, 5}});
+    Face *face = m.faces[0];
+    auto leaving = [&](int i) { return use_between(face, m.vertices[i], m.vertices[(i + 1) % 6]); };
+    Vertex *w1 = wire_vertex(m.points[1], m.vertices[1]);
+    Vertex *w3 = wire_vertex(m.points[3], m.vertices[3]);
+    Vertex *w5 = wire_vertex(m.points[5], m.vertices[5]);
+    imprint_fixture::WireEdge in, out;
+    auto make_in = [&] { in = line_wire_edge(w1, w3, Side{face, 1, leaving(1)}, Side{face, 2, leaving(3)}); };
+    auto make_out = [&] { out = line_wire_edge(w3, w5, Side{face, 1, leaving(3)}, Side{face, 2, leaving(5)}); };
+    if (second_first) {
+      make_out();
+      make_in();
+    } else {
+      make_in();
+      make_out();
+    }
+    imprint_fixture::join(in.forward, out.forward);
+    imprint_fixture::join(out.forward, out.backward);
+    imprint_fixture::join(out.backward, in.backward);
+    imprint_fixture::join(in.backward, in.forward);
+    wire_of(in.forward);
+    ObjectList items;
+    items.add(w1);
+    items.add(w3);
+    items.add(w5);
+    imprint_rebuild_loops(&items, nullptr);
+
+    ASSERT_EQ(loop_count(face), 3);
+    expect_sound(m.body, 2);
+    split_listed();
+    const topology_construction::BodyCounts counts = count_body(m.body);
+    ASSERT_EQ(counts.faces, 3);
+    std::vector<double> areas;
+    for (Face *piece : counts.face_list) areas.push_back(area_of(piece));
+    std::sort(areas.begin(), areas.end());
+    EXPECT_NEAR(areas[0], 0.5, 1e-9);
+    EXPECT_NEAR(areas[1], 0.5, 1e-9);
+    EXPECT_NEAR(areas[2], 2.0, 1e-9);
+    expect_sound(m.body);
+    change_step_end(0, 1);
+  }
+}
+
+TEST_F(ImprintLoopsTest, ThreePathsMeetingInsideAFaceAreOrderedThereAndCutThreePieces) {
+  // From (1, 1, 2) inside the top face to its corners 4, 5 and 7, listed round the junction in
+  // each order.
+  const std::vector<std::vector<int>> orders = {{4, 5, 7}, {4, 7, 5}};
+  for (const std::vector<int> &order : orders) {
+    SCOPED_TRACE(order[1]);
+    change_step_begin(0);
+    merge_redundant_fixture::Model m = block();
+    Face *top = m.faces[TOP];
+    Vertex *junction = wire_vertex(Point3(1, 1, 2), nullptr);
+    std::vector<imprint_fixture::WireEdge> paths;
+    ObjectList items;
+    for (const int corner : order) {
+      Vertex *end = wire_vertex(m.points[corner], m.vertices[corner]);
+      HalfEdge *leaving = nullptr;
+      for (HalfEdge *member : topology_construction::ring_of(top->first_loop->first_half_edge))
+        if (member->start_vertex() == m.vertices[corner]) leaving = member;
+      paths.push_back(line_wire_edge(junction, end, Side{top, 1}, Side{top, 2, leaving}));
+      imprint_fixture::join(paths.back().forward, paths.back().backward);
+      items.add(end);
+    }
+    for (size_t i = 0; i < paths.size(); ++i)
+      imprint_fixture::join(paths[i].backward, paths[(i + 1) % paths.size()].forward);
+    wire_of(paths[0].forward);
+    imprint_rebuild_loops(&items, nullptr);
+
+    ASSERT_EQ(loop_count(top), 3);
+    expect_sound(m.body, 2);
+    split_listed();
+    const topology_construction::BodyCounts counts = count_body(m.body);
+    ASSERT_EQ(counts.faces, 8);
+    std::vector<double> areas;
+    for (Face *piece : counts.face_list)
+      if (piece->surface == top->surface) areas.push_back(area_of(piece));
+    std::sort(areas.begin(), areas.end());
+    ASSERT_EQ(areas.size(), 3u);
     EXPECT_NEAR(areas[0], 1.0, 1e-9);
     EXPECT_NEAR(areas[1], 1.0, 1e-9);
     EXPECT_NEAR(areas[2], 2.0, 1e-9);
@@ -437,6 +601,89 @@ TEST_F(ImprintLoopsTest, ALoopWithAnEndDataEdgeMovesToAFaceOfItsOwn) {
   change_step_end(0, 1);
 }
 
+TEST_F(ImprintLoopsTest, ClosedWiresRoundTheTubeOfATorusSplitItsFaceIntoBands) {
+  change_step_begin(0);
+  const Point3 centre(0, 0, 0);
+  const Vector3 axis(0, 0, 1);
+  Face *face = new Face(nullptr, nullptr, new TorusSurface(&centre, &axis, 3.0, 1.0), 0);
+  auto *shell = new Shell(face, nullptr, nullptr);
+  auto *region = new Region(shell, nullptr);
+  auto *body = new Body();
+  body->set_first_region(region);
+  region->set_body(body);
+  const double azimuths[] = {0.3, 2.0};
+  ObjectList items;
+  for (const double phi : azimuths) {
+    // The tube's circle at azimuth phi.
+    const Point3 middle(3 * std::cos(phi), 3 * std::sin(phi), 0);
+    const UnitVector3 normal(-std::sin(phi), std::cos(phi), 0);
+    const Vector3 radial(std::cos(phi), std::sin(phi), 0);
+    Vertex *at = wire_vertex(Point3(middle.x + radial.x, middle.y + radial.y, 0), nullptr);
+    const imprint_fixture::WireEdge circle =
+        wire_edge(at, at, new EllipseCurve(&middle, &normal, &radial, 1.0), Side{face, 1}, Side{face, 2});
+    imprint_fixture::join(circle.forward, circle.forward);
+    imprint_fixture::join(circle.backward, circle.backward);
+    items.add(wire_of(circle.forward));
+  }
+  imprint_rebuild_loops(&items, nullptr);
+  ASSERT_EQ(loop_count(face), 4);
+
+  split_listed();
+  const topology_construction::BodyCounts counts = count_body(body);
+  ASSERT_EQ(counts.faces, 2);
+  double total = 0.0;
+  for (Face *band : counts.face_list) {
+    EXPECT_EQ(loop_count(band), 2);
+    total += area_of(band);
+  }
+  // Each band is a tube piece between the two circles (genus one overall).
+  EXPECT_NEAR(total, 12.0 * PI * PI, 1e-6);
+  EXPECT_NEAR(std::fmin(area_of(counts.face_list[0]), area_of(counts.face_list[1])), 6.0 * PI * 1.7, 1e-6);
+  EXPECT_EQ(euler_excess(body), -2);
+  for (Loop *loop : counts.loop_list) EXPECT_TRUE(ring_is_closed(loop->first_half_edge));
+  change_step_end(0, 1);
+}
+
+TEST_F(ImprintLoopsTest, ALoopKeepsTheLoopsInsideItAndTheOthersMoveToANewFace) {
+  // The square [0, 4]^2 of z = 0 with a unit circle about (2.5, 2.5) run both ways (the two sides
+  // of one closed edge), a small hole inside the circle and one outside it.
+  change_step_begin(0);
+  using curved_face_fixture::polygon_loop;
+  Edge *circle = curved_face_fixture::circle_edge(Point3(2.5, 2.5, 0), g_z_axis, Vector3(1, 0, 0));
+  Loop *hole_in = polygon_loop({{2.3, 2.3, 0}, {2.3, 2.7, 0}, {2.7, 2.7, 0}, {2.7, 2.3, 0}}, nullptr);
+  Loop *hole_out = polygon_loop({{0.5, 0.5, 0}, {0.5, 1, 0}, {1, 1, 0}, {1, 0.5, 0}}, hole_in);
+  Loop *disc = curved_face_fixture::ring_loop({circle}, {0}, hole_out);
+  Loop *around = curved_face_fixture::ring_loop({circle}, {1}, disc);
+  Loop *outer = polygon_loop({{0, 0, 0}, {4, 0, 0}, {4, 4, 0}, {0, 4, 0}}, around);
+  const Point3 root(0, 0, 0);
+  Face *face = new Face(outer, nullptr, new PlaneSurface(&root, &g_z_axis), 0);
+  auto *shell = new Shell(face, nullptr, nullptr);
+  auto *region = new Region(shell, nullptr);
+  auto *body = new Body();
+  body->set_first_region(region);
+  region->set_body(body);
+
+  SurfaceLocalShape shape(SHAPE_UNCLASSIFIED);
+  Face *made = imprint_split_inner_loops(disc, &shape, 0);
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(disc->face, face);
+  EXPECT_EQ(hole_in->face, face);
+  EXPECT_EQ(loop_count(face), 2);
+  EXPECT_EQ(outer->face, made);
+  EXPECT_EQ(around->face, made);
+  EXPECT_EQ(hole_out->face, made);
+  EXPECT_EQ(loop_count(made), 3);
+  EXPECT_EQ(shell->first_face(), made);
+  EXPECT_EQ(made->next, face);
+  EXPECT_EQ(made->surface, face->surface);
+  EXPECT_NEAR(area_of(face), PI - 0.16, 1e-7);
+  EXPECT_NEAR(area_of(made), 16.0 - 0.25 - PI, 1e-7);
+  expect_sound(body);
+  // Seen from a hole, the rest of its face lies inside it: nothing moves.
+  EXPECT_EQ(imprint_split_inner_loops(hole_in, &shape, 0), nullptr);
+  change_step_end(0, 1);
+}
+
 TEST_F(ImprintLoopsTest, BadInputsRaiseTheirCodes) {
   struct Case {
     const char *name;
@@ -496,6 +743,7 @@ TEST_F(ImprintLoopsTest, BadInputsRaiseTheirCodes) {
     const std::string before = saved_text(m.body);
     change_step_begin(0);
     EXPECT_EQ(raised_code([&] { c.run(m); }), c.code);
+    faces_.clear();
     change_step_end(0, 1);
     EXPECT_EQ(saved_text(m.body), before);
   }

@@ -126,7 +126,9 @@ TEST_F(ImprintNextHalfEdgeTest, WireHalfEdgesAreOrderedByAngleThenByCurvature) {
       {"three tangent directions", {{45, Bend::RIGHT}, {45, Bend::LEFT}, {45, Bend::STRAIGHT}}, {1, 2, 0}},
       // The incoming body half-edge meets the corner square, so a direction along the leaving one
       // goes last, whatever its curvature.
-      {"an arc leaving along the body half-edge, listed first", {{ALONG_BODY, Bend::LEFT}, {45, Bend::STRAIGHT}}, {1, 0}},
+      {"an arc leaving along the body half-edge, listed first",
+       {{ALONG_BODY, Bend::LEFT}, {45, Bend::STRAIGHT}},
+       {1, 0}},
   };
   const Vector3 normal(0, 0, 1);
   for (const Case &c : cases) {
