@@ -362,7 +362,7 @@ TEST_F(ImprintEntryTest, AClosedIntersectionEdgeInsideAFaceOfEachBodyIsImprinted
   // second side the spare ring in q's.
   const Point3 centre(1, 1, 2);
   const Vector3 major(0.5, 0, 0);
-  Vertex *at = imprint_fixture::wire_vertex(Point3(1.5, 1, 2), nullptr);
+  Vertex *at = wire_vertex(Point3(1.5, 1, 2), nullptr, 0.0);
   const imprint_fixture::WireEdge circle = imprint_fixture::wire_edge(
       at, at, new EllipseCurve(&centre, &g_z_axis, &major, 1.0), imprint_fixture::Side{top_p, 1},
       imprint_fixture::Side{top_p, 2});
@@ -386,7 +386,8 @@ TEST_F(ImprintEntryTest, AClosedIntersectionEdgeInsideAFaceOfEachBodyIsImprinted
   ring->set_half_edges(spare_forward);
   Body *wires = new Body(wire);
 
-  ObjectList *result = imprint_intersection_wires(wires);
+  ObjectList *result = nullptr;
+  ASSERT_EQ(raised_code([&] { result = imprint_intersection_wires(wires); }), 0);
   ASSERT_NE(result, nullptr);
   EXPECT_EQ(result->count(), 1);
   EXPECT_EQ(result->get(0), circle.edge);
