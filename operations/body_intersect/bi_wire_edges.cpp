@@ -479,6 +479,8 @@ void MergeWalk::make_missing_side_hits() {
   for (int k = 0; k < 2; ++k) {
     BoundarySide *own = sides[k], *other = sides[1 - k];
     if (own->code != BS_ON) continue;
+    // A stretch along a model edge needs the edge's curve to follow.
+    if (own->edge == nullptr || own->edge->curve == nullptr) raise_error(MSG_BOOL_HIT_CODE_DISCONTINUOUS);
     if (own->edge_curve == nullptr) own->edge_curve = own->edge->curve->transformed_definition(own->transform, 0);
     if (own->previous == nullptr && other->previous != nullptr) {
       own->previous = previous_owner[k]->head = bi_make_side_hit(own, other->previous, faces[1 - k]);

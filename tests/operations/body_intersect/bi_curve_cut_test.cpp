@@ -28,9 +28,11 @@
 #include "operations/body_intersect/bi_wire_edges.h"
 #include "runtime/intersection_point.h"
 #include "runtime/interval.h"
+#include "runtime/message_codes.h"
 #include "runtime/tolerance.h"
 #include "tests/model/objects/model_step_fixture.h"
 #include "tests/model/topology/cube_fixture.h"
+#include "tests/support/raised_code.h"
 
 namespace {
 
@@ -390,6 +392,40 @@ TEST_F(CurveCutTest, PointEdgeOfAnEarlierContactGivesWayToTheFirstRealEdge) {
   EXPECT_NE(real->curve, nullptr);
   EXPECT_EQ(old_wire->first_half_edge, nullptr) << "the emptied wire is left for the driver to unlink";
   EXPECT_EQ(wire_body->first_wire->first_half_edge->edge, real);
+}
+
+TEST_F(CurveCutTest, MergeRefusesHitsThatBreakTheSidesCode) {
+  const Point3 root(-1.0, 0.5, 0.0);
+  const UnitVector3 along(Vector3(1, 0, 0));
+  SurfaceIntersection *curve =
+      keep(new SurfaceIntersection(new LineDef(&root, &along, 1.0), nullptr, nullptr, nullptr));
+  HalfEdge *enter_edge = half_edge_between(cube_a, 0, 0, 2);
+  struct Case {
+    const char *name;
+    int side_code;
+    int before, after;
+    bool with_half_edge;
+  };
+  const Case cases[] = {
+      {"inside after outside without a crossing", BS_OUTSIDE, BS_INSIDE, BS_INSIDE, true},
+      {"along an edge without a half-edge to follow", BS_OUTSIDE, BS_OUTSIDE, BS_ON, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    CurveCurveHit *record = record_on(enter_edge->edge, Point3(0, 0.5, 0), 0.5);
+    auto *hit = new CurveSurfaceHit(1.0, record, c.with_half_edge ? enter_edge : nullptr, c.before, 0);
+    hit->side_b.relation = c.after;
+    auto *after = new CurveSurfaceHit(2.0, record_on(enter_edge->edge, Point3(1, 0.5, 0), 0.5), nullptr, BS_ON, 0);
+    hit->next = after;
+    BoundarySide side_a, side_b;
+    side_a.face = face_a;
+    side_a.code = c.side_code;
+    side_b.face = face_b;
+    side_b.code = BS_INSIDE;
+    EXPECT_EQ(raised_code([&] { bi_merge_hit_lists(face_a, nullptr, &side_a, face_b, nullptr, &side_b, curve, hit, nullptr); }),
+              MSG_BOOL_HIT_CODE_DISCONTINUOUS);
+    EXPECT_EQ(wire_body->first_wire, nullptr);
+  }
 }
 
 }  // namespace
