@@ -164,6 +164,46 @@ TEST_F(BiEdgeHitsTest, FlushingLeavesNoAttributeOnTheBody) {
   for (Vertex *v : a.vertices) EXPECT_EQ(attribute_count(v), 0);
 }
 
+TEST_F(BiEdgeHitsTest, APlacedEdgeIsIntersectedWhereThePlacementPutsIt) {
+  Block a = block_build(Point3(0, 0, 0), Point3(2, 2, 2));
+  Cutter cut(0.0);
+  Transform t;
+  t.translation = Vector3(-0.5, 0, 0);
+  Edge *edge = block_edge(a, 0, 1);  // placed from (-0.5, 0, 0) to (1.5, 0, 0)
+  const CurveCurveHit *hits = bi_edge_face_hits(edge, &t, &cut.plane, cut.face, nullptr, &WIDE);
+  ASSERT_EQ(hit_count(hits), 1);
+  EXPECT_NEAR(hits->point->position.x, 0.0, 1e-12);
+  EXPECT_NEAR(hits->point->parameter, 0.5, 1e-12);
+  EXPECT_EQ(hits->vertex, nullptr);
+}
+
+TEST_F(BiEdgeHitsTest, AnEdgeWithoutCurveHitsAtItsVerticesOnTheSurface) {
+  struct Case {
+    const char *name;
+    Point3 p, q;
+    int hits;
+  };
+  const Case cases[] = {
+      {"both ends on the plane", {1, 0, 0}, {1, 1, 0}, 2},
+      {"start on the plane", {1, 0, 0}, {2, 1, 0}, 1},
+      {"end on the plane", {2, 0, 0}, {1, 1, 0}, 1},
+      {"neither", {2, 0, 0}, {3, 1, 0}, 0},
+  };
+  Cutter cut(1.0);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Vertex *vs = new Vertex(new PointEntity(c.p)), *ve = new Vertex(new PointEntity(c.q));
+    Edge *edge = new Edge(vs, ve, nullptr, 0);
+    const CurveCurveHit *hits = bi_edge_face_hits(edge, nullptr, &cut.plane, cut.face, nullptr, &WIDE);
+    ASSERT_EQ(hit_count(hits), c.hits);
+    for (const CurveCurveHit *hit = hits; hit != nullptr; hit = hit->next) {
+      EXPECT_EQ(hit->point->position.x, 1.0);
+      EXPECT_TRUE(hit->vertex == vs || hit->vertex == ve);
+      EXPECT_EQ(vertex_hits_attribute(hit->vertex, cut.face)->hits, hit);
+    }
+  }
+}
+
 // A step of its own: the block is committed, the hits made in a step that fails.
 class BiEdgeHitsRollBackTest : public ModelTest {};
 
