@@ -90,7 +90,7 @@ inline const ShellRelation *relation_of(const Body *wire_body, const Shell *shel
   return nullptr;
 }
 
-Shell *first_shell(const Body *body) { return body->first_region->first_shell; }
+inline Shell *first_shell(const Body *body) { return body->first_region->first_shell; }
 
 // The distance from p to the segment of a straight model edge.
 inline double distance_to_edge(const Point3 &p, const Edge *edge) {
