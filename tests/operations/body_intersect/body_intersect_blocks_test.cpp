@@ -193,36 +193,61 @@ TEST_F(BodyIntersectTest, AFaceWithoutSurfaceIsSkippedWithAWarning) {
     if (box.x.low > 1.5) face->set_surface(nullptr);  // the face x = 2
   }
   clear_warnings();
-  EXPECT_EQ(raised_code([&] { body_intersect(a, b); }), 0);
+  Body *wire_body = nullptr;
+  EXPECT_EQ(raised_code([&] { wire_body = body_intersect(a, b); }), 0);
   int *codes = nullptr;
   const int count = get_warnings(&codes);
   EXPECT_TRUE(std::find(codes, codes + count, MSG_BOOL_FACE_WITHOUT_SURFACE) != codes + count);
   clear_warnings();
   expect_no_hits_left({a, b});
+  // The two edges of the full result that lie on x = 2 came from that face's pairs.
+  ASSERT_NE(wire_body, nullptr);
+  for (Wire *wire : wires_of(wire_body))
+    for (Edge *edge : edges_of(wire))
+      EXPECT_FALSE(std::fabs(edge->start_position()->x - 2.0) < CLOSE &&
+                   std::fabs(edge->end_position()->x - 2.0) < CLOSE);
 }
 
-TEST_F(BodyIntersectTest, TouchingBlocksEndInAResultOrAListedCode) {
-  const int listed[] = {0,
-                        MSG_BOOL_PIECE_TOUCHES_MODEL_EDGE,
-                        MSG_BOOL_HIT_STATE_CONFLICT,
-                        MSG_BOOL_PIECE_VERTEX_MARKED_TWICE,
-                        MSG_BOOL_VERTEX_WITHOUT_MATCH,
-                        MSG_BOOL_HIT_BEYOND_EDGE};
+TEST_F(BodyIntersectTest, BlocksInContactMeetAlongTheirCommonBoundary) {
   struct Case {
     const char *name;
     Point3 b_lo, b_hi;
+    size_t edges;
+    double length;
+    int shell_code;  // of both shells
   } cases[] = {
-      {"along an edge", {1, 1, 0}, {2, 2, 1}},
-      {"at a corner", {1, 1, 1}, {2, 2, 2}},
-      {"a face on part of a face", {1, 0.25, 0.25}, {2, 0.75, 0.75}},
+      {"sharing a face", {1, 0, 0}, {2, 1, 1}, 4, 4.0, SHELL_RELATION_UNSET},
+      {"a face on part of a face", {1, 0.25, 0.25}, {2, 0.75, 0.75}, 4, 2.0, SHELL_RELATION_UNSET},
+      {"along an edge", {1, 1, 0}, {2, 2, 1}, 1, 1.0, SHELL_RELATION_UNSET},
+      {"at a corner", {1, 1, 1}, {2, 2, 2}, 0, 0.0, SHELL_RELATION_SECOND_SIDE},
+      {"identical", {0, 0, 0}, {1, 1, 1}, 12, 12.0, SHELL_RELATION_UNSET},
+      {"in A's corner", {0, 0, 0}, {0.5, 0.5, 0.5}, 9, 4.5, SHELL_RELATION_UNSET},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
-    // A failed run's leftovers go with the test's step.
     Body *a = block_body({0, 0, 0}, {1, 1, 1});
     Body *b = block_body(c.b_lo, c.b_hi);
-    const int code = raised_code([&] { body_intersect(a, b); });
-    EXPECT_TRUE(std::find(std::begin(listed), std::end(listed), code) != std::end(listed)) << code;
+    Body *wire_body = body_intersect(a, b);
+    ASSERT_NE(wire_body, nullptr);
+    size_t edges = 0;
+    double length = 0.0;
+    for (Wire *wire : wires_of(wire_body))
+      for (Edge *edge : edges_of(wire)) {
+        ++edges;
+        length += edge_length(edge);
+        auto *ring = system_attribute<RingAttribute>(edge, g_type_ring_attribute);
+        ASSERT_NE(ring, nullptr);
+        EXPECT_TRUE(is_edge_of(ring->entity_a, b) || is_edge_of(ring->entity_b, a))
+            << "a contact runs along an edge of one body at least";
+      }
+    EXPECT_EQ(edges, c.edges);
+    EXPECT_NEAR(length, c.length, CLOSE);
+    for (Body *body : {a, b}) {
+      const ShellRelation *relation = relation_of(wire_body, first_shell(body));
+      ASSERT_NE(relation, nullptr);
+      EXPECT_EQ(relation->relation, c.shell_code);
+    }
+    expect_no_hits_left({a, b});
   }
 }
 
