@@ -269,4 +269,30 @@ TEST_F(BiWireEdgesTest, RingTangencyTellsOrdinaryBackToBackAndLoneFaces) {
   EXPECT_EQ(bi_ring_tangency(lone), 1) << "a lone double-sided face";
 }
 
+TEST_F(BiWireEdgesTest, RingCodesFillUnsetCodesByFlipAndClearDisagreeingOnesWithoutCurve) {
+  CubeModel cube = cube_build(true);
+  Face *face = cube.faces[0];
+  struct Case {
+    bool curve;
+    int held, flip, forward_code, backward_code;
+  };
+  // Left 1 and right 2 wanted; the held codes are on both half-edges.
+  const Case cases[] = {
+      {true, 0, 0, 1, 2},
+      {true, 0, 1, 2, 1},
+      {false, 0, 0, 0, 0},  // without curve the second half-edge names no face
+      {false, 3, 0, 0, 3},
+      {false, 1, 0, 1, 1},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << "curve " << c.curve << " held " << c.held << " flip " << c.flip);
+    auto *edge = new Edge(vertex_at(Point3(0.2, 0.2, 0)), vertex_at(Point3(0.8, 0.2, 0)),
+                          c.curve ? line_between(Point3(0.2, 0.2, 0), Point3(0.8, 0.2, 0)) : nullptr, 0);
+    HalfEdge *forward = bi_make_face_half_edges(edge, face, c.held, c.held, nullptr, 0, nullptr, nullptr);
+    bi_set_ring_codes(forward, nullptr, face, 1, 2, c.flip, nullptr, nullptr);
+    EXPECT_EQ(bi_pair_attribute(forward)->relation, c.forward_code);
+    EXPECT_EQ(bi_pair_attribute(forward->partner)->relation, c.backward_code);
+  }
+}
+
 }  // namespace
