@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <vector>
@@ -15,11 +16,13 @@
 #include "model/attributes/pair_attribute.h"
 #include "model/attributes/ring_attribute.h"
 #include "model/topology/body.h"
+#include "model/topology/curve_entity.h"
 #include "model/topology/edge.h"
 #include "model/topology/face.h"
 #include "model/topology/half_edge.h"
 #include "model/topology/loop.h"
 #include "model/topology/point_entity.h"
+#include "model/topology/topology_walk.h"
 #include "model/topology/vertex.h"
 #include "model/topology/wire.h"
 #include "operations/body_intersect/bi_point_match.h"
@@ -27,9 +30,11 @@
 #include "operations/body_intersect/bi_wire_edges.h"
 #include "runtime/intersection_point.h"
 #include "runtime/interval.h"
+#include "runtime/message_codes.h"
 #include "runtime/tolerance.h"
 #include "tests/model/objects/model_step_fixture.h"
 #include "tests/model/topology/cube_fixture.h"
+#include "tests/support/raised_code.h"
 
 namespace {
 
@@ -344,6 +349,157 @@ TEST_F(CurveCutTest, StretchAlongAModelEdgeGetsOneHalfEdgePerFaceAndIsMadeOnce) 
     if (half_edge == ring->half_edges) break;
   }
   EXPECT_EQ(seen, 2);
+}
+
+TEST_F(CurveCutTest, PointEdgeOfAnEarlierContactGivesWayToTheFirstRealEdge) {
+  // An earlier contact left a point edge at (0, 0.5, 0), in a wire of its own.
+  auto *contact = new Vertex(new PointEntity(Point3(0, 0.5, 0)));
+  auto *point_edge = new Edge(contact, contact, nullptr, 0);
+  auto *point_forward = new HalfEdge(point_edge, 0, nullptr, nullptr);
+  auto *point_backward = new HalfEdge(point_edge, 1, nullptr, nullptr);
+  auto *old_wire = new Wire(point_forward, nullptr);
+  wire_body->set_first_wire(old_wire);
+  old_wire->set_body(wire_body);
+  point_forward->set_wire(old_wire);
+  point_backward->set_wire(old_wire);
+  new RingAttribute(point_edge, nullptr);
+
+  const Point3 root(-1.0, 0.5, 0.0);
+  const UnitVector3 along(Vector3(1, 0, 0));
+  SurfaceIntersection *curve =
+      keep(new SurfaceIntersection(new LineDef(&root, &along, 1.0), nullptr, nullptr, nullptr));
+  HalfEdge *enter_edge = half_edge_between(cube_a, 0, 0, 2);
+  HalfEdge *leave_edge = half_edge_between(cube_a, 0, 3, 1);
+  CurveCurveHit *enter = record_on(enter_edge->edge, Point3(0, 0.5, 0), 0.5);
+  enter->result_vertex = contact;
+  CurveCurveHit *leave = record_on(leave_edge->edge, Point3(1, 0.5, 0), 0.5);
+  auto *first = new CurveSurfaceHit(1.0, enter, enter_edge, BS_INSIDE, 0);
+  first->side_a.relation = BS_OUTSIDE;
+  auto *second = new CurveSurfaceHit(2.0, leave, leave_edge, BS_INSIDE, 0);
+  second->side_b.relation = BS_OUTSIDE;
+  first->next = second;
+
+  const long edges_before = topology_pool_live_count(Edge::s_pool);
+  const long half_edges_before = topology_pool_live_count(HalfEdge::s_pool);
+  bi_cut_curve_by_faces(face_a, nullptr, face_b, nullptr, nullptr, curve, first, nullptr);
+
+  // One wire edge made, the point edge and its own two half-edges lost; the new edge brings two
+  // half-edges for each body.
+  EXPECT_EQ(topology_pool_live_count(Edge::s_pool), edges_before);
+  EXPECT_EQ(topology_pool_live_count(HalfEdge::s_pool), half_edges_before - 2 + 4);
+  ASSERT_EQ(contact->edge_count(), 1);
+  Edge *real = contact->edge(0);
+  EXPECT_NE(real, point_edge);
+  EXPECT_EQ(real->start_vertex, contact);
+  EXPECT_NE(real->curve, nullptr);
+  EXPECT_EQ(old_wire->first_half_edge, nullptr) << "the emptied wire is left for the driver to unlink";
+  EXPECT_EQ(wire_body->first_wire->first_half_edge->edge, real);
+}
+
+TEST_F(CurveCutTest, MergeRefusesHitsThatBreakTheSidesCode) {
+  const Point3 root(-1.0, 0.5, 0.0);
+  const UnitVector3 along(Vector3(1, 0, 0));
+  SurfaceIntersection *curve =
+      keep(new SurfaceIntersection(new LineDef(&root, &along, 1.0), nullptr, nullptr, nullptr));
+  HalfEdge *enter_edge = half_edge_between(cube_a, 0, 0, 2);
+  struct Case {
+    const char *name;
+    int side_code;
+    int before, after;
+    bool with_half_edge;
+  };
+  const Case cases[] = {
+      {"inside after outside without a crossing", BS_OUTSIDE, BS_INSIDE, BS_INSIDE, true},
+      {"along an edge without a half-edge to follow", BS_OUTSIDE, BS_OUTSIDE, BS_ON, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    CurveCurveHit *record = record_on(enter_edge->edge, Point3(0, 0.5, 0), 0.5);
+    auto *hit = new CurveSurfaceHit(1.0, record, c.with_half_edge ? enter_edge : nullptr, c.before, 0);
+    hit->side_b.relation = c.after;
+    auto *after = new CurveSurfaceHit(2.0, record_on(enter_edge->edge, Point3(1, 0.5, 0), 0.5), nullptr, BS_ON, 0);
+    hit->next = after;
+    BoundarySide side_a, side_b;
+    side_a.face = face_a;
+    side_a.code = c.side_code;
+    side_b.face = face_b;
+    side_b.code = BS_INSIDE;
+    EXPECT_EQ(raised_code([&] { bi_merge_hit_lists(face_a, nullptr, &side_a, face_b, nullptr, &side_b, curve, hit, nullptr); }),
+              MSG_BOOL_HIT_CODE_DISCONTINUOUS);
+    EXPECT_EQ(wire_body->first_wire, nullptr);
+  }
+}
+
+TEST_F(CurveCutTest, ManyStretchesAndAZeroLengthPairMakeAnEdgePerInsideStretch) {
+  // The line y = 0.5 crosses face A's boundary at t = 1 ... 6; face B's boundary touches it twice
+  // at t = 5. The walk returns passed hits to their pool and copies A's last hit for the
+  // zero-length stretch (outside on both sides), so the copy takes the place of a hit freed earlier
+  // in the walk.
+  const Point3 root(0.0, 0.5, 0.0);
+  const UnitVector3 along(Vector3(1, 0, 0));
+  SurfaceIntersection *curve =
+      keep(new SurfaceIntersection(new LineDef(&root, &along, 1.0), nullptr, nullptr, nullptr));
+  Edge *edge_a = cube_a.edges[0];
+  Edge *edge_b = cube_b.edges[0];
+  CurveSurfaceHit *hits_a = nullptr, **tail = &hits_a;
+  for (int i = 1; i <= 6; ++i) {
+    const bool entering = i % 2 == 1;
+    auto *hit = new CurveSurfaceHit(i, record_on(edge_a, Point3(i, 0.5, 0), 0.1 * i), nullptr,
+                                    entering ? BS_OUTSIDE : BS_INSIDE, 0);
+    hit->side_b.relation = entering ? BS_INSIDE : BS_OUTSIDE;
+    *tail = hit;
+    tail = &hit->next;
+  }
+  auto *touch = new CurveSurfaceHit(5, record_on(edge_b, Point3(5, 0.5, 0), 0.5), nullptr, BS_INSIDE, 0);
+  touch->next = new CurveSurfaceHit(5, record_on(edge_b, Point3(5, 0.5, 0), 0.5), nullptr, BS_INSIDE, 0);
+  BoundarySide side_a, side_b;
+  side_a.face = face_a;
+  side_a.code = BS_OUTSIDE;
+  side_b.face = face_b;
+  side_b.code = BS_INSIDE;
+  bi_merge_hit_lists(face_a, nullptr, &side_a, face_b, nullptr, &side_b, curve, hits_a, touch);
+
+  // Inside A: [1, 2], [3, 4] and [5, 6], each its own wire.
+  std::vector<double> starts;
+  for (Wire *wire = wire_body->first_wire; wire != nullptr && starts.size() < 16; wire = wire->next)
+    starts.push_back(wire->first_half_edge->edge->start_vertex->point->position.x);
+  std::sort(starts.begin(), starts.end());
+  EXPECT_EQ(starts, (std::vector<double>{1, 3, 5}));
+}
+
+TEST_F(CurveCutTest, ClosedCurveCrossingFaceAKeepsTheArcInsideIt) {
+  // A circle of radius 1/4 about (1, 1/2) crosses A's edge x = 1 at t = pi/2, where it enters the
+  // bottom face, and at t = 3 pi/2, where it leaves; face B holds the whole circle.
+  const Point3 centre(1.0, 0.5, 0.0);
+  const UnitVector3 normal(Vector3(0, 0, 1));
+  const Vector3 major(0.25, 0, 0);
+  SurfaceIntersection *curve = keep(new SurfaceIntersection(new EllipseDef(&centre, &normal, &major, 1.0), nullptr,
+                                                            nullptr, nullptr));
+  HalfEdge *boundary = half_edge_between(cube_a, 0, 3, 1);
+  ASSERT_NE(boundary, nullptr);
+  const double pi = std::numbers::pi;
+  auto *enter = new CurveSurfaceHit(pi / 2, record_on(boundary->edge, Point3(1, 0.75, 0), 0.25), boundary,
+                                    BS_INSIDE, 0);
+  enter->side_a.relation = BS_OUTSIDE;
+  auto *leave = new CurveSurfaceHit(3 * pi / 2, record_on(boundary->edge, Point3(1, 0.25, 0), 0.75), boundary,
+                                    BS_INSIDE, 0);
+  leave->side_b.relation = BS_OUTSIDE;
+  enter->next = leave;
+  bi_cut_curve_by_faces(face_a, nullptr, face_b, nullptr, nullptr, curve, enter, nullptr);
+
+  Wire *wire = wire_body->first_wire;
+  ASSERT_NE(wire, nullptr);
+  EXPECT_EQ(wire->next, nullptr) << "the arc outside A makes nothing";
+  Edge *edge = wire->first_half_edge->edge;
+  EXPECT_NEAR(edge->start_vertex->point->position.y, 0.75, 1e-12);
+  EXPECT_NEAR(edge->end_vertex->point->position.y, 0.25, 1e-12);
+  ASSERT_NE(edge->curve, nullptr);
+  Interval range;
+  edge->param_range(&range);
+  EXPECT_NEAR(range.high - range.low, pi, 1e-9);
+  Point3 middle;
+  edge->curve->definition()->point_at(&middle, 0.5 * (range.low + range.high), 0, 0);
+  EXPECT_NEAR(middle.x, 0.75, 1e-9) << "the edge is the half of the circle inside face A";
 }
 
 }  // namespace
