@@ -291,7 +291,22 @@ std::vector<BodyCase> test_bodies() {
        },
        2, 4.0 * pi, 1.0, fractions, nullptr},
   };
+  // Moved bodily along (1, -2, 4): the volume is the area times the height; the sides of the box
+  // are parallelograms, the oblique cylinder's side has the area of the unit circle's points
+  // moved, the integral of |(-sin a, cos a, 0) x (1, 0, 2)| = sqrt(4 + cos^2 a) over a turn.
+  const Vector3 aslant(1, -2, 4), aslant_in_x(1, 0, 2);
+  const std::vector<BodyCase> translated_bodies = {
+      {"translated box", [=](double *volume) { *volume = 24.0; return translated(rectangle_on_floor(), aslant); }, 2,
+       12.0 + 2.0 * std::sqrt(80.0) + 2.0 * std::sqrt(153.0), 2.0, fractions, nullptr},
+      {"translated disc",
+       [=](double *volume) {
+         *volume = 2.0 * pi;
+         return translated(circle_on_floor(), aslant_in_x);
+       },
+       2, 2.0 * pi + 13.318334443130805, 1.0, fractions, nullptr},
+  };
   bodies.insert(bodies.end(), swept.begin(), swept.end());
+  bodies.insert(bodies.end(), translated_bodies.begin(), translated_bodies.end());
   return bodies;
 }
 
