@@ -239,6 +239,7 @@ int sweep_profile(HalfEdge *profile, int side, HalfEdge *path, const SurfaceDef 
   Face *temporary_face = nullptr;
   if (in_wire) {
     if (wire->next != nullptr) raise_error(MSG_SWEEP_PROFILE_SEVERAL_WIRES);
+    if (mode == 1) profile = sweep_translate_reverse_wire(profile);
     sweep_wire_body_to_face(wire->body);
     temporary_face = profile->loop()->face;
   }

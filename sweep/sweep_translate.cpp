@@ -24,9 +24,12 @@
 #include "model/topology/loop.h"
 #include "model/topology/point_entity.h"
 #include "model/topology/surface_entity.h"
+#include "model/topology/topology_walk.h"
 #include "model/topology/vertex.h"
+#include "model/topology/wire.h"
 #include "operations/edge_from_geometry.h"
 #include "operations/object_tree.h"
+#include "operations/wire_reverse.h"
 #include "runtime/debug_print.h"
 #include "runtime/error.h"
 #include "runtime/message_codes.h"
@@ -165,6 +168,21 @@ SurfaceDef *surface_along_line(const SweptCurve &generator, const SweptCurve &se
 }
 
 }  // namespace
+
+HalfEdge *sweep_translate_reverse_wire(HalfEdge *profile) {
+  Wire *wire = profile->wire();
+  body_reverse_wires(wire->body);
+  if (profile->next != profile) return profile;
+  // An open chain's ends link to themselves: the profile was its first and is now its last.
+  TopologyWalk walk(HalfEdge::s_pool, MSG_TOPOLOGY_RING_BROKEN);
+  HalfEdge *first = profile;
+  while (first->previous != first) {
+    walk.step();
+    first = first->previous;
+  }
+  wire->set_first_half_edge(first);
+  return first;
+}
 
 void sweep_translate_profile_edges(HalfEdge *profile, int count, const HalfEdge *path,
                                    const Transform *path_to_profile) {

@@ -17,6 +17,11 @@ extern TraceOption trace_sweep_translate;
 // Factor of the parallel test of a spline section's polygon normal.
 inline constexpr double k_sweep_translate_one = 1.0;
 
+// The profile's wire body with its wires reversed, as the translating sweep takes a wire profile;
+// the profile half-edge, or for an open chain that it now ends, the chain's new first half-edge
+// (which becomes the wire's first).
+HalfEdge *sweep_translate_reverse_wire(HalfEdge *profile);
+
 // After each of count half-edges from the one before profile, a lateral spur out of its end vertex
 // on the path curve (carried by path_to_profile) translated to start there; each visited
 // half-edge loses its parameter curve. The ring then alternates profile half-edge, outgoing

@@ -216,6 +216,28 @@ TEST_F(SweepTranslateTest, VertexLoopsOfTheFaceMoveWithIt) {
   EXPECT_EQ(count_body(body).faces, 6);
 }
 
+TEST_F(SweepTranslateTest, AnOpenWireMovedLeavesItsSideFacesOnly) {
+  Body *body = polyline_body({{0, 0, 0}, {2, 0, 0}, {2, 3, 0}}, false);
+  ASSERT_EQ(translate(body->first_wire->first_half_edge, line_path(Vector3(0, 0, 4))), 1);
+  const BodyCounts counts = count_body(body);
+  EXPECT_EQ(body->first_wire, nullptr);
+  ASSERT_EQ(counts.faces, 2) << "the temporary face and its closing edge are gone";
+  EXPECT_EQ(counts.edges.size(), 7u);
+  EXPECT_EQ(counts.vertices.size(), 6u);
+  EXPECT_EQ(euler_excess(body), 0);
+  for (Face *face : counts.face_list) {
+    ASSERT_EQ(face->surface->definition()->kind(), SURF_PLANE);
+    const auto *side = static_cast<const PlaneDef *>(face->surface->definition());
+    for (const Point3 &p : loop_points(face->first_loop)) EXPECT_NEAR(distance_to(*side, p), 0.0, 1e-12);
+    // The wire is taken reversed, from (2, 3) to the origin: its sides face in, toward the
+    // centroid of the triangle it spans with the closing chord, unlike the sides of the same
+    // wire swept without moving its face.
+    const Point3 inside(4.0 / 3.0, 1.0, 2.0);
+    Vector3 toward;
+    EXPECT_GT(vec3_dot(point3_diff(toward, inside, side->root), side->normal), 0.5);
+  }
+}
+
 // One profile half-edge and the lateral out of its end: the kind of surface the first sweeps along
 // the second, every point A(s) + L(t) - L(0) on it, and its normal along A' x L' (out of the
 // piece, for a profile loop running anticlockwise about the direction of travel).
