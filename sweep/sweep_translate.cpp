@@ -186,6 +186,9 @@ HalfEdge *sweep_translate_reverse_wire(HalfEdge *profile) {
 
 void sweep_translate_profile_edges(HalfEdge *profile, int count, const HalfEdge *path,
                                    const Transform *path_to_profile) {
+  sweep_check_curve_kind(path);
+  HalfEdge *checked = profile;
+  for (int i = 0; i < count; ++i, checked = checked->next) sweep_check_curve_kind(checked);
   const PathCurve p = carried_path(path, path_to_profile);
   HalfEdge *member = profile->previous;
   for (int i = 0; i < count; ++i) {

@@ -25,7 +25,8 @@ HalfEdge *sweep_translate_reverse_wire(HalfEdge *profile);
 // After each of count half-edges from the one before profile, a lateral spur out of its end vertex
 // on the path curve (carried by path_to_profile) translated to start there; each visited
 // half-edge loses its parameter curve. The ring then alternates profile half-edge, outgoing
-// lateral, returning lateral.
+// lateral, returning lateral. A path or profile curve of a kind the sweep does not take is
+// refused first (2002).
 void sweep_translate_profile_edges(HalfEdge *profile, int count, const HalfEdge *path,
                                    const Transform *path_to_profile);
 

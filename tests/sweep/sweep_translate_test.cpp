@@ -8,7 +8,10 @@
 #include <memory>
 #include <vector>
 
+#include "geometry/entities/definition_entity_factory.h"
 #include "geometry/entities/ellipse_curve.h"
+#include "geometry/entities/end_data_curve.h"
+#include "geometry/spline/spline_curve_def.h"
 #include "geometry/entities/param_curve_entity.h"
 #include "geometry/surfaces/plane_def.h"
 #include "geometry/surfaces/surface_def.h"
@@ -26,6 +29,7 @@
 #include "operations/loops_from_edges.h"
 #include "operations/wire_building.h"
 #include "runtime/message_codes.h"
+#include "spline/curves/spline_curve_data.h"
 #include "sweep/sweep_driver.h"
 #include "sweep/sweep_entries.h"
 #include "sweep/sweep_queries.h"
@@ -238,6 +242,41 @@ TEST_F(SweepTranslateTest, AnOpenWireMovedLeavesItsSideFacesOnly) {
   }
 }
 
+// An interpolating spline edge through the points.
+Edge *spline_edge(const std::vector<Point3> &points) {
+  double error = 0.0;
+  const SplineCurveDef def(
+      SplineCurveData::interpolate(static_cast<int>(points.size()), points.data(), nullptr, nullptr, 0.0, &error), 0.0,
+      nullptr, nullptr, nullptr, nullptr);
+  Interval range;
+  def.param_range(&range, nullptr);
+  Point3 start, end;
+  def.point_at(&start, range.low, 0, 0);
+  def.point_at(&end, range.high, 0, 0);
+  Vertex *a = vertex_at(start), *b = vertex_at(end);
+  Edge *edge = new Edge(a, b, curve_def_make_entity(&def), 0);
+  a->add_edge(edge);
+  b->add_edge(edge);
+  return edge;
+}
+
+TEST_F(SweepTranslateTest, APathOfTwoSegmentsMovesTheFaceAlongEach) {
+  Body *body = nullptr;
+  HalfEdge *profile = rectangle_sheet(&body);
+  Face *cap = profile->loop()->face;
+  HalfEdge *path = polyline_body({{0, 0, 0}, {0, 0, 2}, {1, 0, 3}}, false)->first_wire->first_half_edge;
+  ASSERT_EQ(translate(profile, path), 1);
+  const BodyCounts counts = count_body(body);
+  // Four sides per segment, the cap and the back; the sides of the edges along x lie on the
+  // same planes in both segments and merge.
+  EXPECT_EQ(counts.faces, 8);
+  EXPECT_EQ(counts.vertices.size(), 12u);
+  expect_closed(body);
+  const std::vector<Point3> corners = loop_points(cap->first_loop);
+  ASSERT_EQ(corners.size(), 4u);
+  for (const Point3 &c : RECTANGLE) EXPECT_TRUE(holds_point(corners, moved(c, Vector3(1, 0, 3))));
+}
+
 // One profile half-edge and the lateral out of its end: the kind of surface the first sweeps along
 // the second, every point A(s) + L(t) - L(0) on it, and its normal along A' x L' (out of the
 // piece, for a profile loop running anticlockwise about the direction of travel).
@@ -257,7 +296,14 @@ TEST_F(SweepTranslateTest, TheTranslationSurfaceHoldsTheProfileMovedAlongTheLate
     return arc_edge(vertex_at(from), vertex_at({-from.y, from.x, from.z}), from.z);
   };
   const auto quarter_arc = [] { return arc_edge(vertex_at({1, 0, 0}), vertex_at({0, 1, 0}), 0.0); };
+  const std::vector<Point3> wavy = {{0, 0, 0}, {1, 1, 0}, {2, 0.5, 0}, {3, 1, 0}};
   const Case cases[] = {
+      {"a plane spline along a line in its plane", [=] { return spline_edge(wavy); }, line_from({1, 2, 0}),
+       SURF_PLANE, 1e-12},
+      {"a straight spline", [] { return spline_edge({{0, 0, 0}, {1, 0, 0}, {2.5, 0, 0}, {3, 0, 0}}); },
+       line_from({0, 1, 2}), SURF_PLANE, 1e-12},
+      {"a plane spline along a line across its plane", [=] { return spline_edge(wavy); }, line_from({0.5, 0, 2}),
+       SURF_SPLINE, 1e-6},
       {"two lines", [] { return line_edge(vertex_at({0, 0, 0}), vertex_at({2, 0, 0})); }, line_from({1, 1, 3}),
        SURF_PLANE, 1e-12},
       {"an arc along a line aslant", quarter_arc, line_from({1, 0, 2}), SURF_CONE, 1e-12},
@@ -319,6 +365,7 @@ TEST_F(SweepTranslateRefusalTest, RefusalsLeaveTheModelAsItWas) {
   const Case cases[] = {
       {"a draft angle", 0.1, false, MSG_SWEEP_DRAFT_IN_MODE_ONE},
       {"a profile edge without curve sweeps no surface", 0.0, true, MSG_SWEEP_NO_SIDE_SURFACE},
+      {"a profile edge on a curve known only at its ends", 0.0, false, MSG_ARG_CONDITION_NOT_MET},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -326,6 +373,11 @@ TEST_F(SweepTranslateRefusalTest, RefusalsLeaveTheModelAsItWas) {
     Body *body = nullptr;
     HalfEdge *profile = rectangle_sheet(&body);
     if (c.curveless_edge) profile->next->edge->set_curve(nullptr);
+    if (c.code == MSG_ARG_CONDITION_NOT_MET) {
+      const Point3 a = half_edge_start(profile), b = half_edge_end(profile);
+      const UnitVector3 along(Vector3(b.x - a.x, b.y - a.y, b.z - a.z));
+      profile->edge->set_curve(new EndDataCurve(&a, &along, &g_zero_vector, &b, &along, &g_zero_vector));
+    }
     change_step_end(1, 0);
     const Vector3 up(0, 0, 4);
     EXPECT_EQ(sweep_along_vector(profile, 0, &up, &c.draft, 0, 1), 0);
