@@ -245,15 +245,13 @@ SurfaceDef *sweep_translation_surface(const HalfEdge *profile, const HalfEdge *l
     if (SurfaceDef *surface = surface_along_line(section, along_line)) return surface;
   }
   if (FILE *out = trace_at(TRACE_CASES)) std::fprintf(out, "sweep_translation_surface: translational spline\n");
-  const Interval &g_range = generator.copy.range;
-  const Interval &s_range = section.copy.range;
-  if (g_range.length() < 0.0 || s_range.length() < 0.0) {
-    std::printf("sweep_translation_surface: no surface for the profile edge along its lateral\n");
+  auto impl = std::make_unique<TranslationalSplineSurfaceImpl>(generator.copy.curve.get(), section.copy.curve.get(),
+                                                               &generator.copy.range, &section.copy.range, nullptr);
+  if (impl->spline == nullptr) {
+    std::printf("sweep_translation_surface: no spline surface of the profile edge moved along its lateral\n");
     return nullptr;
   }
-  return new SplineSurfaceDef(new TranslationalSplineSurfaceImpl(generator.copy.curve.get(),
-                                                                 section.copy.curve.get(), &g_range, &s_range,
-                                                                 nullptr));
+  return new SplineSurfaceDef(impl.release());
 }
 
 void sweep_collect_piece_lists(HalfEdge *profile, int swept_count, ObjectList *edges, ObjectList *vertices,

@@ -140,6 +140,21 @@ TEST_F(SweepTranslateTest, ARectangleMovedAlongALineHasFourPlaneSidesAndItselfAs
   }
 }
 
+TEST_F(SweepTranslateTest, AFaceOfASolidPulledOutMergesWithTheSidesItContinues) {
+  Body *body = nullptr;
+  HalfEdge *profile = rectangle_sheet(&body);
+  Face *top = profile->loop()->face;
+  ASSERT_EQ(sweep_profile(profile, 0, line_path(Vector3(0, 0, 4)), nullptr, nullptr, 0, 0, 0.0), 1);
+  ASSERT_EQ(translate(top->first_loop->first_half_edge, line_path(Vector3(0, 0, 2))), 1);
+  // The new sides lie on the planes of the old ones: a taller box.
+  const BodyCounts counts = count_body(body);
+  EXPECT_EQ(counts.faces, 6);
+  EXPECT_EQ(counts.edges.size(), 12u);
+  EXPECT_EQ(counts.vertices.size(), 8u);
+  expect_closed(body);
+  for (const Point3 &c : RECTANGLE) EXPECT_TRUE(holds_point(loop_points(top->first_loop), moved(c, Vector3(0, 0, 6))));
+}
+
 TEST_F(SweepTranslateTest, ACircleMovedAslantMakesAnEllipticCylinder) {
   Body *body = nullptr;
   const Point3 centre(0, 0, 0);

@@ -304,6 +304,7 @@ std::vector<BodyCase> test_bodies() {
          return translated(circle_on_floor(), aslant_in_x);
        },
        2, 2.0 * pi + 13.318334443130805, 1.0, fractions, nullptr},
+      {"pulled box", [](double *volume) { *volume = 36.0; return pulled_box(); }, 2, 72.0, 2.0, fractions, nullptr},
   };
   bodies.insert(bodies.end(), swept.begin(), swept.end());
   bodies.insert(bodies.end(), translated_bodies.begin(), translated_bodies.end());

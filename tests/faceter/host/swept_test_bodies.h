@@ -64,6 +64,16 @@ inline BuiltBody extruded_box() {
   return built(body);
 }
 
+// The swept box with its top pulled out by (0, 0, 2) by the translating sweep: a 2 x 3 x 6 box.
+inline BuiltBody pulled_box() {
+  Body *body = rectangle_on_floor();
+  Face *top = upward_sheet(body);
+  const Vector3 path(0, 0, 4), pull(0, 0, 2);
+  sweep_along_vector_in_step(top->first_loop->first_half_edge, 0, &path, nullptr, 0, 0);
+  sweep_along_vector_in_step(top->first_loop->first_half_edge, 0, &pull, nullptr, 0, 1);
+  return built(body);
+}
+
 // The wire revolved about the z axis by angle.
 inline BuiltBody revolved(Body *wire_body, double angle) {
   const Point3 origin(0, 0, 0);
