@@ -155,6 +155,22 @@ TEST_F(SweepTranslateTest, AFaceOfASolidPulledOutMergesWithTheSidesItContinues) 
   for (const Point3 &c : RECTANGLE) EXPECT_TRUE(holds_point(loop_points(top->first_loop), moved(c, Vector3(0, 0, 6))));
 }
 
+TEST_F(SweepTranslateTest, EveryLoopOfTheFaceIsMoved) {
+  // A 4 x 4 square with a 1 x 1 hole, its inner wire running the other way.
+  Body *body = polyline_body({{0, 0, 0}, {4, 0, 0}, {4, 4, 0}, {0, 4, 0}}, true);
+  polyline_body({{1, 1, 0}, {1, 2, 0}, {2, 2, 0}, {2, 1, 0}}, true, body);
+  HalfEdge *profile = sheet_of(body, {0, 0, 0}, Vector3(0, 0, 1));
+  Face *cap = profile->loop()->face;
+  ASSERT_NE(cap->first_loop->next, nullptr);
+  ASSERT_EQ(translate(profile, line_path(Vector3(0, 0, 2))), 1);
+  const BodyCounts counts = count_body(body);
+  EXPECT_EQ(counts.faces, 10) << "the back, the cap and four sides round each loop";
+  EXPECT_EQ(counts.vertices.size(), 16u);
+  EXPECT_EQ(euler_excess(body), -2) << "a block with a hole through it: genus one";
+  for (Loop *loop = cap->first_loop; loop != nullptr; loop = loop->next)
+    for (const Point3 &p : loop_points(loop)) EXPECT_NEAR(p.z, 2.0, 1e-15);
+}
+
 TEST_F(SweepTranslateTest, ACircleMovedAslantMakesAnEllipticCylinder) {
   Body *body = nullptr;
   const Point3 centre(0, 0, 0);
