@@ -76,12 +76,13 @@ PathCurve carried_path(const HalfEdge *path, const Transform *path_to_profile) {
   return p;
 }
 
-Vector3 path_translation(const HalfEdge *path, const Transform *path_to_profile) {
+// The translation from the start of first to the end of last, carried into the profile's frame.
+Transform carried_translation(const HalfEdge *first, const HalfEdge *last, const Transform *path_to_profile) {
   Point3 start, end;
-  point3_transform(start, half_edge_start(path), path_to_profile);
-  point3_transform(end, half_edge_end(path), path_to_profile);
+  point3_transform(start, half_edge_start(first), path_to_profile);
+  point3_transform(end, half_edge_end(last), path_to_profile);
   Vector3 d;
-  return point3_diff(d, end, start);
+  return translation_by(point3_diff(d, end, start));
 }
 
 // One curve of the side surface: its definition in the direction it is swept in, its ends and
@@ -212,7 +213,7 @@ void sweep_translate_profile_edges(HalfEdge *profile, int count, const HalfEdge 
 
 void sweep_translate_profile_faces(HalfEdge *profile, int swept_count, const HalfEdge *path,
                                    const Transform *path_to_profile) {
-  const Transform translation = translation_by(path_translation(path, path_to_profile));
+  const Transform translation = carried_translation(path, path, path_to_profile);
   HalfEdge *h = profile;
   for (int i = 0; i < swept_count; ++i) {
     HalfEdge *next = h->next->next->next;
@@ -280,11 +281,7 @@ void sweep_collect_piece_lists(HalfEdge *profile, int swept_count, ObjectList *e
 
 void sweep_translate_profile_face(Face *face, const HalfEdge *first_path, const HalfEdge *last_path,
                                   const Transform *path_to_profile) {
-  Point3 start, end;
-  point3_transform(start, half_edge_start(first_path), path_to_profile);
-  point3_transform(end, half_edge_end(last_path), path_to_profile);
-  Vector3 d;
-  const Transform translation = translation_by(point3_diff(d, end, start));
+  const Transform translation = carried_translation(first_path, last_path, path_to_profile);
   if (face->surface != nullptr) {
     auto *moved = static_cast<SurfaceEntity *>(copy_object_tree(face->surface));
     moved->transform(&translation);
