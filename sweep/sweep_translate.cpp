@@ -238,6 +238,8 @@ SurfaceDef *sweep_translation_surface(const HalfEdge *profile, const HalfEdge *l
   section.reverse();
   if (generator.kind() == CURVE_LINE) {
     if (SurfaceDef *surface = surface_along_line(generator, section)) return surface;
+    // A line moved along itself sweeps nothing: no surface rather than a flat spline.
+    if (section.kind() == CURVE_LINE) return nullptr;
   } else if (section.kind() == CURVE_LINE && generator.kind() == CURVE_ELLIPSE) {
     // A line moved along an ellipse sweeps what the ellipse sweeps moved along the line: the line
     // generates it, the ellipse reversed is its section.

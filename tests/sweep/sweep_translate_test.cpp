@@ -391,12 +391,15 @@ TEST_F(SweepTranslateRefusalTest, RefusalsLeaveTheModelAsItWas) {
     const char *name;
     double draft;
     bool curveless_edge;
+    Vector3 path;
     int code;
   };
   const Case cases[] = {
-      {"a draft angle", 0.1, false, MSG_SWEEP_DRAFT_IN_MODE_ONE},
-      {"a profile edge without curve sweeps no surface", 0.0, true, MSG_SWEEP_NO_SIDE_SURFACE},
-      {"a profile edge on a curve known only at its ends", 0.0, false, MSG_ARG_CONDITION_NOT_MET},
+      {"a draft angle", 0.1, false, {0, 0, 4}, MSG_SWEEP_DRAFT_IN_MODE_ONE},
+      {"a profile edge without curve sweeps no surface", 0.0, true, {0, 0, 4}, MSG_SWEEP_NO_SIDE_SURFACE},
+      {"a profile edge on a curve known only at its ends", 0.0, false, {0, 0, 4}, MSG_ARG_CONDITION_NOT_MET},
+      {"a straight profile edge moved along itself sweeps no surface", 0.0, false, {1, 0, 0},
+       MSG_SWEEP_NO_SIDE_SURFACE},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -410,8 +413,7 @@ TEST_F(SweepTranslateRefusalTest, RefusalsLeaveTheModelAsItWas) {
       profile->edge->set_curve(new EndDataCurve(&a, &along, &g_zero_vector, &b, &along, &g_zero_vector));
     }
     change_step_end(1, 0);
-    const Vector3 up(0, 0, 4);
-    EXPECT_EQ(sweep_along_vector(profile, 0, &up, &c.draft, 0, 1), 0);
+    EXPECT_EQ(sweep_along_vector(profile, 0, &c.path, &c.draft, 0, 1), 0);
     EXPECT_EQ(sweep_last_error(), c.code);
     const BodyCounts counts = count_body(body);
     EXPECT_EQ(counts.faces, 2);
