@@ -271,28 +271,28 @@ int sweep_profile(HalfEdge *profile, int side, HalfEdge *path, const SurfaceDef 
         sweep_translate_profile_edges(loop_profile, count, segment, &path_to_profile);
         sweep_translate_profile_faces(loop_profile, swept_count, segment, &path_to_profile);
         sweep_collect_piece_lists(loop_profile, swept_count, &edges, &vertices, &param_curve_half_edges);
-      } else {
-        if (segment == path && segments > 1 && last_path->end_vertex() == path->start_vertex())
-          check_closing_join(&loop_profile, path, last_path, path_to_profile, path_transform, count, open, closing,
-                             &swept_count, &count);
-        if (half_edge_curve_kind(segment) == CURVE_ELLIPSE) {
-          const EllipseDef *ellipse = half_edge_ellipse(segment);
-          Point3 centre;
-          point3_transform(centre, ellipse->centre, path_transform);
-          UnitVector3 normal;
-          unit3_transform(normal, ellipse->normal, path_transform);
-          const Vector3 axis = normal;
-          sweep_check_axis(loop_profile, &centre, &axis);
-          // The check may cut chords into the ring where the profile touches the axis: count again.
-          if (closing != nullptr) loop_profile = after_closing(loop_profile, closing);
-          count = ring_count(loop_profile);
-          swept_count = count - (open ? 1 : 0);
-        }
-        if (sweep_segment(loop_profile, segment, path, const_cast<HalfEdge *>(last_path), &path_to_profile, count,
-                          swept_count, end_clone.get(), path_closed ? 1 : 0, &next_profile, &edges, &vertices,
-                          &param_curve_half_edges, last_loop, measure) == 0)
-          return 0;
       }
+      if (mode != 1 && segment == path && segments > 1 && last_path->end_vertex() == path->start_vertex())
+        check_closing_join(&loop_profile, path, last_path, path_to_profile, path_transform, count, open, closing,
+                           &swept_count, &count);
+      if (mode != 1 && half_edge_curve_kind(segment) == CURVE_ELLIPSE) {
+        const EllipseDef *ellipse = half_edge_ellipse(segment);
+        Point3 centre;
+        point3_transform(centre, ellipse->centre, path_transform);
+        UnitVector3 normal;
+        unit3_transform(normal, ellipse->normal, path_transform);
+        const Vector3 axis = normal;
+        sweep_check_axis(loop_profile, &centre, &axis);
+        // The check may cut chords into the ring where the profile touches the axis: count again.
+        if (closing != nullptr) loop_profile = after_closing(loop_profile, closing);
+        count = ring_count(loop_profile);
+        swept_count = count - (open ? 1 : 0);
+      }
+      if (mode != 1 &&
+          sweep_segment(loop_profile, segment, path, const_cast<HalfEdge *>(last_path), &path_to_profile, count,
+                        swept_count, end_clone.get(), path_closed ? 1 : 0, &next_profile, &edges, &vertices,
+                        &param_curve_half_edges, last_loop, measure) == 0)
+        return 0;
       HalfEdge *next_segment = segment->next;
       loop_profile = next_profile != nullptr ? next_profile : loop_profile->next->next->partner;
       if (next_segment == nullptr || next_segment == segment || next_segment == path) break;
@@ -316,7 +316,7 @@ int sweep_profile(HalfEdge *profile, int side, HalfEdge *path, const SurfaceDef 
   }
   if (option_allows(SWEEP_MERGE_OPTION_NAME)) merge_offered(&edges);
   if (body != nullptr && option_allows(SWEEP_TRIM_SURFACES_OPTION_NAME)) body_fit_face_surfaces(body);
-  if (mode == 0 && body != nullptr && path_closed && one_sided) {
+  if (mode != 1 && body != nullptr && path_closed && one_sided) {
     split_shells_into_connected(body);
     split_regions_into_connected(body);
   }
