@@ -13,6 +13,8 @@
 #include "geometry/entities/end_data_curve.h"
 #include "geometry/spline/spline_curve_def.h"
 #include "geometry/entities/param_curve_entity.h"
+#include "geometry/entities/spline_surface.h"
+#include "geometry/spline/spline_surface_def.h"
 #include "geometry/surfaces/plane_def.h"
 #include "geometry/surfaces/surface_def.h"
 #include "model/objects/change_step.h"
@@ -33,6 +35,7 @@
 #include "sweep/sweep_driver.h"
 #include "sweep/sweep_entries.h"
 #include "sweep/sweep_queries.h"
+#include "tests/spline/surfaces/spline_surface_test_fixtures.h"
 #include "tests/model/objects/model_step_fixture.h"
 #include "tests/operations/topology_construction_support.h"
 #include "tests/support/raised_code.h"
@@ -227,6 +230,61 @@ TEST_F(SweepTranslateTest, AnEdgeMovedAlongACircleGetsARuledSplineFaceWithParame
   const auto *plane = static_cast<const PlaneDef *>(cap->surface->definition());
   EXPECT_NEAR(distance_to(*plane, Point3(0, 5, 1)), 0.0, 1e-12);
   EXPECT_NEAR(plane->normal.y, 1.0, 1e-15);
+}
+
+TEST_F(SweepTranslateTest, AFaceOnASplineSurfaceMovesWithItsSurfaceAndGetsParameterCurves) {
+  // The saddle over [0, 1] x [0, 2], bounded by its iso-curves, facing up.
+  const SplineSurfaceDef saddle(splgeom::saddle_holder());
+  const auto corner = [&](double u, double v) {
+    const Param2 uv(u, v);
+    Point3 p;
+    saddle.point_at_param(&p, &uv);
+    return p;
+  };
+  Vertex *c00 = vertex_at(corner(0, 0)), *c10 = vertex_at(corner(1, 0)), *c12 = vertex_at(corner(1, 2)),
+         *c02 = vertex_at(corner(0, 2));
+  const auto iso_edge = [](Vertex *a, Vertex *b, CurveDef *curve) {
+    Edge *edge = new Edge(a, b, curve_def_make_entity(curve), 0);
+    delete curve;
+    a->add_edge(edge);
+    b->add_edge(edge);
+    return edge;
+  };
+  Loop *loop = ring_loop({iso_edge(c00, c10, saddle.iso_curve_at_v(0)), iso_edge(c10, c12, saddle.iso_curve_at_u(1)),
+                          iso_edge(c02, c12, saddle.iso_curve_at_v(2)), iso_edge(c00, c02, saddle.iso_curve_at_u(0))},
+                         {0, 0, 1, 1}, nullptr);
+  Face *face = new Face(loop, nullptr, new SplineSurface(&saddle), 0);
+  const Vector3 by(0.3, 0.2, 1);
+  ASSERT_EQ(translate(loop->first_half_edge, line_path(by)), 1);
+  // The cap on the moved saddle, its loop on the moved corners with parameter curves.
+  const SurfaceDef &moved_saddle = *face->surface->definition();
+  ASSERT_EQ(moved_saddle.kind(), SURF_SPLINE);
+  for (double u : {0.0, 0.3, 1.0})
+    for (double v : {0.0, 1.2, 2.0}) {
+      const Param2 uv(u, v);
+      Point3 p, q;
+      saddle.point_at_param(&p, &uv);
+      moved_saddle.point_at_param(&q, &uv);
+      EXPECT_NEAR(distance(q, moved(p, by)), 0.0, 1e-12);
+    }
+  const std::vector<Point3> corners = loop_points(face->first_loop);
+  ASSERT_EQ(corners.size(), 4u);
+  for (const Point3 &c : {corner(0, 0), corner(1, 0), corner(1, 2), corner(0, 2)})
+    EXPECT_TRUE(holds_point(corners, moved(c, by)));
+  // The iso-curves across v are straight and sweep planes; those across u are parabolas in planes
+  // of constant y, moved aslant out of them onto spline faces. Every half-edge of the cap and of
+  // a spline side has its parameter curve.
+  int spline_sides = 0, plane_sides = 0;
+  for (HalfEdge *h : ring_of(face->first_loop->first_half_edge)) {
+    EXPECT_NE(h->param_curve, nullptr);
+    const Face *side = h->partner->loop()->face;
+    if (side->surface->definition()->kind() == SURF_PLANE) ++plane_sides;
+    if (side->surface->definition()->kind() != SURF_SPLINE) continue;
+    ++spline_sides;
+    for (HalfEdge *member : ring_of(side->first_loop->first_half_edge)) EXPECT_NE(member->param_curve, nullptr);
+  }
+  EXPECT_EQ(spline_sides, 2);
+  EXPECT_EQ(plane_sides, 2);
 }
 
 TEST_F(SweepTranslateTest, VertexLoopsOfTheFaceMoveWithIt) {
