@@ -8,8 +8,13 @@
 #include <cstdio>
 
 class HalfEdge;
+class TraceOption;
 class Vertex;
 class Wire;
+
+// Level 20: end caps added to an open chain; level 30: the chains and their crossings while they
+// are trimmed.
+extern TraceOption trace_offset_chain;
 
 // A corner's mitre point lies |d| / cos(turn / 2) from the corner; beyond this many times |d| the
 // corner is rounded instead, so a turn near a half turn never sends the mitre far away.
