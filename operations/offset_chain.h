@@ -9,6 +9,7 @@
 
 class HalfEdge;
 class TraceOption;
+struct OffsetCrossing;
 class Vertex;
 class Wire;
 
@@ -39,6 +40,14 @@ struct OffsetNode {
   OffsetNode(HalfEdge *piece_, HalfEdge *source_half_edge_);
   // A split piece: without curve only when it has neither a source vertex nor a curve.
   OffsetNode(HalfEdge *piece_, Vertex *source_vertex_, HalfEdge *source_half_edge_);
+
+  // Splits the piece at the crossing (side 0: this is the crossing's earlier piece, 1: its later
+  // one), the part after it going to a new node after this one; a crossing at the piece's start or
+  // end splits nothing and only updates that end's flag. 1 when the piece was split.
+  int split_at_crossing(const OffsetCrossing &crossing, int side);
+  // The part after (before) the crossing is dropped when the crossing's code says so for the side.
+  void drop_start_at_crossing(const OffsetCrossing &crossing, int side);
+  void drop_end_at_crossing(const OffsetCrossing &crossing, int side);
 };
 
 struct OffsetChain {
@@ -63,6 +72,12 @@ struct OffsetChain {
   // Frees every node and empties the list; the pieces stay.
   void clear();
   void debug_print(FILE *stream) const;
+
+  // Appends node (taken from another chain) and intersects its piece with the earlier pieces,
+  // marking a piece that runs against its source as inverted.
+  void append_and_trim(OffsetNode *node);
+  // A ring whose last piece is inverted drops the start of its first piece.
+  void close_wrap();
 };
 
 // Links node after place (a node of a list or its head sentinel).

@@ -10,6 +10,7 @@
 #include "model/topology/wire.h"
 #include "operations/offset_chain.h"
 #include "operations/offset_curve.h"
+#include "operations/offset_trim.h"
 #include "runtime/message_codes.h"
 #include "runtime/transform.h"
 
@@ -97,5 +98,6 @@ Body *sweep_segment_side_edges(Body *profile, double distance, const Vector3 &di
   for (size_t i = 1; i < wires.size(); ++i) wires[i - 1]->set_next(wires[i]);
   Body *body = new Body(wires.empty() ? nullptr : wires[0]);
   if (placement != nullptr) body->set_transform(new TransformEntity(placement));
+  offset_chain_trim_and_rebuild(chains.get(), count);
   return body;
 }
