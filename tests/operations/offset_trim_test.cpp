@@ -225,3 +225,157 @@ TEST_F(OffsetTrimTest, KeptPiecesNameTheirSources) {
 }
 
 }  // namespace
+
+namespace {
+
+// A free half-edge on a straight edge from p to q, running from q to p when reversed; a ring of
+// itself.
+HalfEdge *straight_piece(const Point3 &p, const Point3 &q, int reversed = 0) {
+  Edge *edge = new Edge(new Vertex(new PointEntity(p)), new Vertex(new PointEntity(q)), line_between(p, q), 0);
+  HalfEdge *h = new HalfEdge(edge, reversed, nullptr, nullptr);
+  h->set_next(h);
+  h->set_previous(h);
+  return h;
+}
+
+Point3 start_of(const HalfEdge *h) {
+  Point3 p;
+  return *half_edge_start_point(&p, h, nullptr);
+}
+
+Point3 end_of(const HalfEdge *h) {
+  Point3 p;
+  return *half_edge_end_point(&p, h, nullptr);
+}
+
+OffsetCrossing crossing_at(double param_a, double param_b, int first_code, int second_code) {
+  return OffsetCrossing{first_code, second_code, CurvePairPoint(nullptr, Point3(0, 0, 0), param_a, param_b)};
+}
+
+// A piece from (0, 0) to (1, 0) is split at a crossing only away from its ends (by the factor on
+// g_resolution); the codes decide which parts keep their ends.
+TEST_F(OffsetTrimTest, ACrossingSplitsAPieceOnlyAwayFromItsEnds) {
+  const double at_end = g_resolution * OFFSET_END_PARAM_FACTOR;
+  struct Case {
+    const char *what;
+    int reversed;  // the piece runs against its edge, from (1, 0) to (0, 0)
+    double t;      // along the piece
+    int side, first_code, second_code;
+    int split;
+    int keep_start, keep_end;            // of the node
+    int later_keep_start, later_keep_end;  // of the new node
+    double at_x;                         // where the piece now ends
+  };
+  const Case cases[] = {
+      {"middle, earlier side drops before", 0, 0.5, 0, 0, 1, 1, 1, 0, 1, 1, 0.5},
+      {"middle, earlier side drops after", 0, 0.5, 0, 1, 0, 1, 1, 1, 0, 1, 0.5},
+      {"middle, later side drops after", 0, 0.5, 1, 0, 1, 1, 1, 1, 0, 1, 0.5},
+      {"middle, later side drops before", 0, 0.5, 1, 1, 0, 1, 1, 0, 1, 1, 0.5},
+      {"middle, touching", 0, 0.5, 0, 2, 2, 1, 1, 1, 1, 1, 0.5},
+      {"inside the end tolerance", 0, 1.0 - 0.5 * at_end, 0, 0, 1, 0, 1, 0, 0, 0, 1.0},
+      {"beyond the end tolerance", 0, 1.0 - 2.0 * at_end, 0, 0, 1, 1, 1, 0, 1, 1, 1.0 - 2.0 * at_end},
+      {"inside the start tolerance", 0, 0.5 * at_end, 0, 1, 0, 0, 0, 1, 0, 0, 1.0},
+      {"at the start, code keeps it", 0, 0.0, 0, 0, 1, 0, 1, 1, 0, 0, 1.0},
+      // Along the piece from (1, 0) its parameters run over [-1, 0].
+      {"against its edge", 1, -0.25, 0, 0, 1, 1, 1, 0, 1, 1, 0.25},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    OffsetChain chain(0.5, UP, 0);
+    HalfEdge *piece = straight_piece(Point3(0, 0, 0), Point3(1, 0, 0), c.reversed);
+    auto *node = new OffsetNode(piece, piece);
+    offset_node_insert_after(&chain.head, node);
+    const int split = node->split_at_crossing(crossing_at(c.t, c.t, c.first_code, c.second_code), c.side);
+    EXPECT_EQ(split, c.split);
+    EXPECT_EQ(node->keep_start, c.keep_start);
+    EXPECT_EQ(node->keep_end, c.keep_end);
+    const Point3 start(c.reversed != 0 ? 1.0 : 0.0, 0, 0);
+    EXPECT_NEAR(start_of(node->piece).x, start.x, 1e-15);
+    if (split == 0) {
+      EXPECT_EQ(node->next, &chain.tail);
+      continue;
+    }
+    OffsetNode *later = node->next;
+    ASSERT_NE(later, &chain.tail);
+    EXPECT_EQ(later->source_half_edge, piece);
+    EXPECT_EQ(later->keep_start, c.later_keep_start);
+    EXPECT_EQ(later->keep_end, c.later_keep_end);
+    EXPECT_NEAR(end_of(node->piece).x, c.at_x, 1e-15);
+    EXPECT_NEAR(start_of(later->piece).x, c.at_x, 1e-15);
+    EXPECT_NEAR(end_of(later->piece).x, c.reversed != 0 ? 0.0 : 1.0, 1e-15);
+  }
+}
+
+// Two pieces that cross once are each split in two there; the sign of the turn at the crossing,
+// with the distance's, decides which parts lose their ends. Pieces that meet at a shared vertex,
+// or where one ends on the other, are not split.
+TEST_F(OffsetTrimTest, CrossingPiecesAreSplitAtTheCrossing) {
+  struct Case {
+    const char *what;
+    Point3 b_from, b_to;
+    double d;
+    int parts;
+    int keeps[4][2];
+  };
+  const Case cases[] = {
+      {"turning left, d > 0", {1, -1, 0}, {1, 1, 0}, 1.0, 4, {{1, 0}, {1, 1}, {1, 1}, {0, 1}}},
+      {"turning left, d < 0", {1, -1, 0}, {1, 1, 0}, -1.0, 4, {{1, 1}, {0, 1}, {1, 0}, {1, 1}}},
+      {"turning right, d > 0", {1, 1, 0}, {1, -1, 0}, 1.0, 4, {{1, 1}, {0, 1}, {1, 0}, {1, 1}}},
+      {"ending on the other", {1, -1, 0}, {1, 0, 0}, 1.0, 3, {{1, 0}, {1, 1}, {1, 1}}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    OffsetChain chain(c.d, UP, 0);
+    HalfEdge *a_piece = straight_piece(Point3(0, 0, 0), Point3(2, 0, 0));
+    HalfEdge *b_piece = straight_piece(c.b_from, c.b_to);
+    auto *a = new OffsetNode(a_piece, a_piece);
+    auto *b = new OffsetNode(b_piece, b_piece);
+    offset_node_insert_after(&chain.head, a);
+    offset_node_insert_after(a, b);
+    offset_nodes_intersect(a, b, c.d, UP);
+    int i = 0;
+    for (OffsetNode *node = chain.first(); node != &chain.tail; node = node->next, ++i) {
+      SCOPED_TRACE(i);
+      ASSERT_LT(i, c.parts);
+      EXPECT_EQ(node->keep_start, c.keeps[i][0]);
+      EXPECT_EQ(node->keep_end, c.keeps[i][1]);
+    }
+    EXPECT_EQ(i, c.parts);
+  }
+  // A shared vertex is no crossing.
+  OffsetChain chain(1.0, UP, 0);
+  HalfEdge *a_piece = straight_piece(Point3(0, 0, 0), Point3(1, 0, 0));
+  HalfEdge *b_piece = straight_piece(Point3(1, 0, 0), Point3(1, 1, 0));
+  b_piece->edge->set_start_vertex(a_piece->end_vertex());
+  auto *a = new OffsetNode(a_piece, a_piece);
+  auto *b = new OffsetNode(b_piece, b_piece);
+  offset_node_insert_after(&chain.head, a);
+  offset_node_insert_after(a, b);
+  offset_nodes_intersect(a, b, 1.0, UP);
+  EXPECT_EQ(a->next, b);
+  EXPECT_EQ(b->next, &chain.tail);
+  EXPECT_EQ(a->keep_end + b->keep_start, 2);
+}
+
+// A piece that runs against its source is marked inverted and dropped; it drops the end of the
+// piece before it and the start of the piece after it.
+TEST_F(OffsetTrimTest, AnInvertedPieceIsDroppedWithTheEndsBesideIt) {
+  HalfEdge *source = straight_piece(Point3(0, 1, 0), Point3(3, 1, 0));
+  HalfEdge *pieces[] = {straight_piece(Point3(0, 0, 0), Point3(1, 0, 0)),
+                        straight_piece(Point3(1.5, -1, 0), Point3(1.2, -1, 0)),
+                        straight_piece(Point3(2, -2, 0), Point3(3, -2, 0))};
+  OffsetChain working(1.0, UP, 0);
+  for (HalfEdge *piece : pieces) working.append_and_trim(new OffsetNode(piece, source));
+  OffsetNode *first = working.first();
+  OffsetNode *inverted = first->next;
+  OffsetNode *last = inverted->next;
+  EXPECT_EQ(first->inverted + last->inverted, 0);
+  EXPECT_EQ(inverted->inverted, 1);
+  EXPECT_EQ(first->keep_start, 1);
+  EXPECT_EQ(first->keep_end, 0);
+  EXPECT_EQ(inverted->keep_start + inverted->keep_end, 0);
+  EXPECT_EQ(last->keep_start, 0);
+  EXPECT_EQ(last->keep_end, 1);
+}
+
+}  // namespace
