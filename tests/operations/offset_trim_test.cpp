@@ -123,6 +123,28 @@ TEST_F(OffsetTrimTest, ClosedProfilesGiveTheirTrimmedOffset) {
   }
 }
 
+// A profile whose edges run against their curves offsets as the same profile along its curves.
+TEST_F(OffsetTrimTest, EdgesAgainstTheirCurvesOffsetAsAlongThem) {
+  for (double d : {0.5, -0.5}) {
+    SCOPED_TRACE(d);
+    Body *profile = polyline_body(SQUARE2, true);
+    int i = 0;
+    for (HalfEdge *h : wire_pieces(profile->first_wire)) {
+      if (i++ % 2 != 0) continue;
+      Edge *edge = h->edge;
+      const Point3 end = edge->end_vertex->point->position, start = edge->start_vertex->point->position;
+      edge->set_curve(line_between(end, start));
+      edge->set_sense(1);
+    }
+    Body *result = sweep_segment_side_edges(profile, d, UP, OFFSET_CORNER_ARC, 0);
+    ASSERT_EQ(wire_count(result), 1);
+    expect_sound_wire(result->first_wire);
+    const auto measure = measure_wire(result->first_wire);
+    EXPECT_NEAR(measure.length, d > 0 ? 8.0 + PI : 4.0, 1e-12);
+    EXPECT_NEAR(measure.area, d > 0 ? 8.0 + PI / 4.0 : 1.0, 1e-12);
+  }
+}
+
 // An open profile is offset on one side only: its end caps cut the pieces that run past the ends
 // and go themselves.
 TEST_F(OffsetTrimTest, OpenProfilesAreTrimmedByTheirCaps) {
