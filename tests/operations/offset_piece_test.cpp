@@ -8,9 +8,11 @@
 
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <numbers>
 
 #include "geometry/curves/curve_def.h"
+#include "geometry/curves/ellipse_def.h"
 #include "geometry/entities/definition_entity_factory.h"
 #include "geometry/entities/edge_geometry.h"
 #include "geometry/entities/ellipse_curve.h"
@@ -27,11 +29,16 @@
 #include "runtime/tolerance.h"
 #include "spline/curves/spline_curve_data.h"
 #include "tests/model/objects/model_step_fixture.h"
+#include "tests/operations/offset_profile_support.h"
 #include "tests/support/sanitized_build.h"
 
 namespace {
 
 using OffsetPieceTest = RolledBackStepTest;
+using offset_profile_support::foot_on;
+using offset_profile_support::Foot;
+using offset_profile_support::half_edge_range;
+using offset_profile_support::point_along;
 
 constexpr double PI = std::numbers::pi;
 const Vector3 UP(0, 0, 1);
@@ -39,55 +46,6 @@ const Vector3 UP(0, 0, 1);
 double distance(const Point3 &a, const Point3 &b) { return std::hypot(a.x - b.x, a.y - b.y, a.z - b.z); }
 
 Vertex *vertex_at(const Point3 &p) { return new Vertex(new PointEntity(p)); }
-
-// The half-edge's parameters, from its start to its end.
-Interval half_edge_range(const HalfEdge *h) {
-  Interval range;
-  h->edge->param_range(&range);
-  if (h->sense != 0) return Interval(-range.high, -range.low);
-  return range;
-}
-
-Point3 point_along(const HalfEdge *h, double t) {
-  Point3 p;
-  return *half_edge_point_at(&p, h, t, nullptr);
-}
-
-// The nearest point of the half-edge to p (dense samples, then golden section) and the signed side
-// of p from it along travel x n.
-struct Foot {
-  double distance;
-  double side;
-};
-
-Foot foot_on(const HalfEdge *h, const Point3 &p, const Vector3 &n) {
-  const Interval range = half_edge_range(h);
-  const int samples = 400;
-  const double step = (range.high - range.low) / samples;
-  double best = range.low, best_distance = distance(point_along(h, best), p);
-  for (int i = 1; i <= samples; ++i) {
-    const double t = range.low + step * i;
-    const double d = distance(point_along(h, t), p);
-    if (d < best_distance) best = t, best_distance = d;
-  }
-  double a = std::max(range.low, best - step), b = std::min(range.high, best + step);
-  const double ratio = (std::sqrt(5.0) - 1.0) / 2.0;
-  for (int i = 0; i < 80; ++i) {
-    const double x1 = b - ratio * (b - a), x2 = a + ratio * (b - a);
-    if (distance(point_along(h, x1), p) < distance(point_along(h, x2), p))
-      b = x2;
-    else
-      a = x1;
-  }
-  const double t = 0.5 * (a + b);
-  const Point3 q = point_along(h, t);
-  UnitVector3 tangent;
-  half_edge_tangent_at(&tangent, h, t, nullptr);
-  const Vector3 side(tangent.y * n.z - tangent.z * n.y, tangent.z * n.x - tangent.x * n.z,
-                     tangent.x * n.y - tangent.y * n.x);
-  const double along_side = (p.x - q.x) * side.x + (p.y - q.y) * side.y + (p.z - q.z) * side.z;
-  return Foot{distance(p, q), along_side};
-}
 
 // An edge from the curve's point at t0 to its point at t1, on the entity, with the given sense.
 Edge *edge_on(CurveEntity *curve, double t0, double t1, int sense) {
@@ -239,6 +197,41 @@ TEST_F(OffsetPieceTest, AnArcOffsetIntoItsCentreHasNoCurve) {
     EXPECT_EQ(piece->edge->curve, nullptr);
     EXPECT_EQ(piece->edge->start_vertex, piece->edge->end_vertex);
     EXPECT_LT(distance(piece->edge->start_vertex->point->position, Point3(1, 1, 0)), 1e-12);
+  }
+}
+
+// The offset tolerance is the drafted sweep's option, found by name at each call: a distance below
+// it copies the curve; an option of another kind counts as no tolerance at all.
+TEST_F(OffsetPieceTest, TheSweepToleranceOptionDecidesWhatIsACopy) {
+  const Point3 centre(0, 0, 0);
+  const UnitVector3 normal(0, 0, 1);
+  const Vector3 major(1, 0, 0);
+  const EllipseDef unit_circle(&centre, &normal, &major, 1.0, 0.0);
+  struct Case {
+    const char *what;
+    int kind;  // -1: the registered option as it is
+    double d;
+    double radius;
+  };
+  const Case cases[] = {
+      {"registered, below g_resolution", -1, 0.1 * g_resolution, 1.0},
+      {"registered, above g_resolution", -1, 10.0 * g_resolution, 1.0 + 10.0 * g_resolution},
+      {"set to 0.1, below it", OPTION_DOUBLE, 0.05, 1.0},
+      {"set to 0.1, above it", OPTION_DOUBLE, 0.2, 1.2},
+      {"another kind of value", OPTION_STRING, 0.1 * g_resolution, 1.0 + 0.1 * g_resolution},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    std::unique_ptr<NamedOption> setting;
+    if (c.kind == OPTION_DOUBLE) setting = std::make_unique<NamedOption>(OFFSET_TOLERANCE_OPTION, 0.1);
+    if (c.kind == OPTION_STRING) setting = std::make_unique<NamedOption>(OFFSET_TOLERANCE_OPTION, "fine");
+    const OffsetCurve offset(&unit_circle, UP, c.d, nullptr);
+    std::unique_ptr<CurveDef> made(offset.make_definition());
+    ASSERT_NE(made, nullptr);
+    ASSERT_EQ(made->kind(), CURVE_ELLIPSE);
+    const auto *circle_made = static_cast<const EllipseDef *>(made.get());
+    EXPECT_DOUBLE_EQ(std::hypot(circle_made->major_axis.x, circle_made->major_axis.y, circle_made->major_axis.z),
+                     c.radius);
   }
 }
 

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "geometry/curves/ellipse_def.h"
+#include "geometry/entities/definition_entity_factory.h"
+#include "geometry/spline/spline_curve_def.h"
 #include "geometry/entities/edge_geometry.h"
 #include "model/attributes/attribute.h"
 #include "model/attributes/object_ref_attribute.h"
@@ -20,14 +22,19 @@
 #include "operations/offset_chain.h"
 #include "operations/offset_profile.h"
 #include "runtime/tolerance.h"
+#include "spline/curves/spline_curve_data.h"
 #include "tests/model/objects/model_step_fixture.h"
 #include "tests/operations/offset_profile_support.h"
 #include "tests/operations/topology_construction_support.h"
+#include "tests/support/sanitized_build.h"
 
 namespace {
 
 using OffsetTrimTest = RolledBackStepTest;
 using offset_profile_support::count_of_kind;
+using offset_profile_support::foot_on;
+using offset_profile_support::half_edge_range;
+using offset_profile_support::point_along;
 using offset_profile_support::measure_wire;
 using offset_profile_support::profile_body;
 using offset_profile_support::ProfileStep;
@@ -43,6 +50,35 @@ int wire_count(const Body *body) {
   int count = 0;
   for (const Wire *wire = body->first_wire; wire != nullptr; wire = wire->next) ++count;
   return count;
+}
+
+// A planar cubic in z = 0, an S over [0, 1].
+CurveEntity *s_curve() {
+  const Point3 points[] = {{0, 0, 0}, {1, 1, 0}, {2, -1, 0}, {3, 0, 0}};
+  const double knots[] = {0, 0, 0, 0, 1, 1, 1, 1};
+  SplineCurveData *data = SplineCurveData::from_arrays(3, 0, 0, 0, 4, points, nullptr, 0.0, 8, knots, 1e-12, nullptr);
+  auto *def = new SplineCurveDef(data, 0.0, nullptr, nullptr, nullptr, nullptr);
+  CurveEntity *entity = curve_def_make_entity(def);
+  delete def;
+  return entity;
+}
+
+// A periodic cubic about (0, 0) through a wavy ring of eight control points.
+CurveEntity *wavy_ring() {
+  Point3 points[11];
+  for (int i = 0; i < 8; ++i) {
+    const double a = 2.0 * PI * i / 8.0, r = i % 2 == 0 ? 2.0 : 2.4;
+    points[i] = Point3(r * std::cos(a), r * std::sin(a), 0);
+  }
+  for (int i = 0; i < 3; ++i) points[8 + i] = points[i];
+  double knots[15];
+  for (int i = 0; i < 15; ++i) knots[i] = i - 3.0;
+  SplineCurveData *data = SplineCurveData::from_arrays(3, 0, 1, 1, 11, points, nullptr, 0.0, 15, knots, 1e-12, nullptr);
+  if (data == nullptr) return nullptr;
+  auto *def = new SplineCurveDef(data, 0.0, nullptr, nullptr, nullptr, nullptr);
+  CurveEntity *entity = curve_def_make_entity(def);
+  delete def;
+  return entity;
 }
 
 const std::vector<Point3> SQUARE2 = {{0, 0, 0}, {2, 0, 0}, {2, 2, 0}, {0, 2, 0}};
@@ -142,6 +178,47 @@ TEST_F(OffsetTrimTest, EdgesAgainstTheirCurvesOffsetAsAlongThem) {
     const auto measure = measure_wire(result->first_wire);
     EXPECT_NEAR(measure.length, d > 0 ? 8.0 + PI : 4.0, 1e-12);
     EXPECT_NEAR(measure.area, d > 0 ? 8.0 + PI / 4.0 : 1.0, 1e-12);
+  }
+}
+
+// A planar spline profile's offset lies at the distance from the whole profile: dense samples of
+// every piece kept, against the nearest point of the profile.
+TEST_F(OffsetTrimTest, SplineProfilesLieAtTheDistance) {
+  struct Case {
+    const char *what;
+    bool closed;
+    double d;
+  };
+  const Case cases[] = {{"open S, one side", false, 0.1},
+                        {"open S, other side", false, -0.1},
+                        {"wavy ring outwards", true, 0.3},
+                        {"wavy ring inwards", true, -0.3}};
+  const int samples = sanitized_sample_count(20);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    CurveEntity *curve = c.closed ? wavy_ring() : s_curve();
+    ASSERT_NE(curve, nullptr);
+    Interval range;
+    curve->definition()->param_range(&range, nullptr);
+    Point3 start, end;
+    curve->definition()->point_at(&start, range.low, 0, 0);
+    curve->definition()->point_at(&end, range.high, 0, 0);
+    PointEntity *points[2] = {new PointEntity(start), new PointEntity(end)};
+    Body *profile = make_wire_body(nullptr, c.closed ? 1 : 0, c.closed ? 1 : 2, points, &curve);
+    const std::vector<HalfEdge *> sources = wire_pieces(profile->first_wire);
+    Body *result = sweep_segment_side_edges(profile, c.d, UP, OFFSET_CORNER_ARC, 0);
+    ASSERT_EQ(wire_count(result), 1);
+    EXPECT_EQ(wire_is_ring(result->first_wire), c.closed);
+    for (HalfEdge *piece : wire_pieces(result->first_wire)) {
+      ASSERT_NE(piece->edge->curve, nullptr);
+      const Interval along = half_edge_range(piece);
+      for (int i = 0; i <= samples; ++i) {
+        const Point3 p = point_along(piece, along.low + (along.high - along.low) * i / samples);
+        double nearest = 1e300;
+        for (HalfEdge *source : sources) nearest = std::min(nearest, foot_on(source, p, UP).distance);
+        EXPECT_NEAR(nearest, std::fabs(c.d), 1e-6);
+      }
+    }
   }
 }
 
