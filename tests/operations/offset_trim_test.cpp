@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "geometry/curves/ellipse_def.h"
@@ -21,11 +22,14 @@
 #include "model/topology/wire.h"
 #include "operations/offset_chain.h"
 #include "operations/offset_profile.h"
+#include "runtime/debug_print.h"
 #include "runtime/tolerance.h"
+#include "runtime/trace_option.h"
 #include "spline/curves/spline_curve_data.h"
 #include "tests/model/objects/model_step_fixture.h"
 #include "tests/operations/offset_profile_support.h"
 #include "tests/operations/topology_construction_support.h"
+#include "tests/runtime/output_capture.h"
 #include "tests/support/sanitized_build.h"
 
 namespace {
@@ -219,6 +223,32 @@ TEST_F(OffsetTrimTest, SplineProfilesLieAtTheDistance) {
         EXPECT_NEAR(nearest, std::fabs(c.d), 1e-6);
       }
     }
+  }
+}
+
+// Level 20 of the chain's trace marks the end caps; level 30 prints the crossings and the trimmed
+// chain.
+TEST_F(OffsetTrimTest, TheTraceShowsCapsCrossingsAndChains) {
+  struct Case {
+    int level;
+    bool caps, crossings;
+  };
+  const Case cases[] = {{0, false, false}, {20, true, false}, {30, true, true}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.level);
+    CapturedStream debug;
+    FILE *saved = g_debug_file;
+    const int saved_level = trace_offset_chain.level;
+    g_debug_file = debug.file();
+    trace_offset_chain.level = c.level;
+    sweep_segment_side_edges(polyline_body({{0, 0, 0}, {2, 0, 0}, {2, 2, 0}}, false), -0.5, UP, OFFSET_CORNER_ARC,
+                             0);
+    trace_offset_chain.level = saved_level;
+    g_debug_file = saved;
+    const std::string text = debug.text();
+    EXPECT_EQ(text.find("end caps") != std::string::npos, c.caps);
+    EXPECT_EQ(text.find("offset crossings") != std::string::npos, c.crossings);
+    EXPECT_EQ(text.find("offset chain: distance") != std::string::npos, c.crossings);
   }
 }
 
