@@ -226,6 +226,28 @@ TEST_F(OffsetTrimTest, SplineProfilesLieAtTheDistance) {
   }
 }
 
+// A corner mode other than arcs and mitres leaves the gaps open: every piece that no crossing cuts
+// stays as an open wire of its own.
+TEST_F(OffsetTrimTest, AnotherCornerModeLeavesTheGapsOpen) {
+  struct Case {
+    const char *what;
+    std::vector<Point3> profile;
+    bool closed;
+    int wires;
+  };
+  const Case cases[] = {{"closed square", SQUARE2, true, 4}, {"open L", {{0, 0, 0}, {2, 0, 0}, {2, 2, 0}}, false, 2}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    Body *result = sweep_segment_side_edges(polyline_body(c.profile, c.closed), 0.5, UP, 2, 0);
+    ASSERT_EQ(wire_count(result), c.wires);
+    for (const Wire *wire = result->first_wire; wire != nullptr; wire = wire->next) {
+      EXPECT_FALSE(wire_is_ring(wire));
+      EXPECT_EQ(wire_pieces(wire).size(), 1u);
+      EXPECT_NEAR(measure_wire(wire).length, 2.0, 1e-12);
+    }
+  }
+}
+
 // Level 20 of the chain's trace marks the end caps; level 30 prints the crossings and the trimmed
 // chain.
 TEST_F(OffsetTrimTest, TheTraceShowsCapsCrossingsAndChains) {
