@@ -116,13 +116,14 @@ TEST_F(OffsetPieceTest, EveryKindLiesAtTheDistanceOnTheSideOfTravel) {
       {"arc against its curve", [] { return edge_on(circle(1.0, 1.0), 0.0, PI / 2, 1); }, 0, 0.3, 1e-12},
       {"arc against its curve, half-edge against the edge", [] { return edge_on(circle(1.0, 1.0), 0.0, PI / 2, 1); },
        1, 0.3, 1e-12},
-      {"ellipse arc", [] { return edge_on(circle(2.0, 0.5), 0.3, 2.0, 0); }, 0, 0.2, 1e-6},
-      {"ellipse arc against its curve", [] { return edge_on(circle(2.0, 0.5), 0.3, 2.0, 1); }, 0, -0.2, 1e-6},
-      {"spline", [] { return edge_on(spline_curve(false), 0.0, 1.0, 0); }, 0, 0.25, 1e-6},
-      {"spline cut to a sub-range", [] { return edge_on(spline_curve(false), 0.2, 0.7, 0); }, 0, 0.25, 1e-6},
-      {"reversed spline", [] { return edge_on(spline_curve(true), -1.0, 0.0, 0); }, 0, 0.25, 1e-6},
+      {"ellipse arc", [] { return edge_on(circle(2.0, 0.5), 0.3, 2.0, 0); }, 0, 0.2, g_fit_tolerance},
+      {"ellipse arc against its curve", [] { return edge_on(circle(2.0, 0.5), 0.3, 2.0, 1); }, 0, -0.2,
+       g_fit_tolerance},
+      {"spline", [] { return edge_on(spline_curve(false), 0.0, 1.0, 0); }, 0, 0.25, g_fit_tolerance},
+      {"spline cut to a sub-range", [] { return edge_on(spline_curve(false), 0.2, 0.7, 0); }, 0, 0.25, g_fit_tolerance},
+      {"reversed spline", [] { return edge_on(spline_curve(true), -1.0, 0.0, 0); }, 0, 0.25, g_fit_tolerance},
       {"reversed spline, sub-range against the edge", [] { return edge_on(spline_curve(true), -0.8, -0.1, 1); }, 1,
-       -0.25, 1e-6},
+       -0.25, g_fit_tolerance},
   };
   const int samples = sanitized_sample_count(40);
   for (const Case &c : cases) {
@@ -180,7 +181,7 @@ TEST_F(OffsetPieceTest, APeriodicSplineGivesAPeriodicOffset) {
       Point3 p;
       piece->edge->curve->definition()->point_at(&p, range.low + (range.high - range.low) * i / samples, 0, 0);
       const Foot foot = foot_on(h, p, UP);
-      EXPECT_NEAR(foot.distance, std::fabs(d), 1e-6);
+      EXPECT_NEAR(foot.distance, std::fabs(d), g_fit_tolerance);
       EXPECT_GT(foot.side * d, 0.0);
     }
   }

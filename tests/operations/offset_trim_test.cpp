@@ -185,8 +185,9 @@ TEST_F(OffsetTrimTest, EdgesAgainstTheirCurvesOffsetAsAlongThem) {
   }
 }
 
-// A planar spline profile's offset lies at the distance from the whole profile: dense samples of
-// every piece kept, against the nearest point of the profile.
+// A planar spline profile's offset lies at the distance from the whole profile, within the fit
+// tolerance of spline offsets: dense samples of every piece kept, against the nearest point of the
+// profile.
 TEST_F(OffsetTrimTest, SplineProfilesLieAtTheDistance) {
   struct Case {
     const char *what;
@@ -220,7 +221,7 @@ TEST_F(OffsetTrimTest, SplineProfilesLieAtTheDistance) {
         const Point3 p = point_along(piece, along.low + (along.high - along.low) * i / samples);
         double nearest = 1e300;
         for (HalfEdge *source : sources) nearest = std::min(nearest, foot_on(source, p, UP).distance);
-        EXPECT_NEAR(nearest, std::fabs(c.d), 1e-6);
+        EXPECT_NEAR(nearest, std::fabs(c.d), g_fit_tolerance);
       }
     }
   }
