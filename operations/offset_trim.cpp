@@ -93,7 +93,7 @@ void spread_drops(OffsetChain *chain, bool forward) {
   OffsetNode *end = forward ? &chain->tail : &chain->head;
   for (OffsetNode *node = forward ? chain->first() : chain->last(); node != end;
        node = forward ? node->next : node->previous) {
-    int &entry = forward ? node->keep_start : node->keep_end;
+    const int entry = forward ? node->keep_start : node->keep_end;
     const int exit = forward ? node->keep_end : node->keep_start;
     if (!dropping && entry == 0) dropping = true;
     if (exit == 0) dropping = false;

@@ -1,10 +1,14 @@
 // Planar profile offsets beside OpenCASCADE's BRepOffsetAPI_MakeOffset on the same closed profiles
 // of lines and arcs: the same length and enclosed area with arcs at the corners (GeomAbs_Arc) and
 // with the pieces extended to meet (GeomAbs_Intersection). Built only where OpenCASCADE is
-// installed.
+// installed, and not under the address sanitizer: there the peer's outward offsets of these faces
+// come out empty or inward, so its answers cannot serve as a reference.
 #include <gtest/gtest.h>
 
-#if defined(KERNEL_TEST_OCCT_OFFSET) && __has_include(<BRepOffsetAPI_MakeOffset.hxx>)
+#include "tests/support/sanitized_build.h"
+
+#if defined(KERNEL_TEST_OCCT_OFFSET) && __has_include(<BRepOffsetAPI_MakeOffset.hxx>) && \
+    !defined(KERNEL_TEST_SANITIZED)
 
 #include <BRepBuilderAPI_MakeEdge.hxx>
 #include <BRepBuilderAPI_MakeFace.hxx>
@@ -81,10 +85,14 @@ PeerMeasure peer_offset(const TopoDS_Face &face, double value, GeomAbs_JoinType 
   return measure;
 }
 
-double profile_area(const TopoDS_Face &face) {
-  GProp_GProps surface;
-  BRepGProp::SurfaceProperties(face, surface);
-  return std::fabs(surface.Mass());
+// The peer's offset outwards (d > 0) or inwards by |d|: its sign for a side depends on the face's
+// orientation, so both are made and the larger (smaller) enclosed area is taken.
+PeerMeasure peer_offset_side(const TopoDS_Face &face, double d, GeomAbs_JoinType join) {
+  const PeerMeasure plus = peer_offset(face, std::fabs(d), join);
+  const PeerMeasure minus = peer_offset(face, -std::fabs(d), join);
+  if (plus.wires == 0) return minus;
+  if (minus.wires == 0) return plus;
+  return (plus.area > minus.area) == (d > 0) ? plus : minus;
 }
 
 // The 2 x 2 square with its corner at (2, 2) rounded to radius r.
@@ -132,14 +140,11 @@ TEST_F(OffsetPeerTest, LengthsAndAreasAgreeWithMakeOffset) {
   };
   for (const Case &c : cases) {
     const TopoDS_Face face = peer_face(c.profile);
-    const double area = profile_area(face);
-    // The peer's sign for outwards, read off its answer.
-    const double outwards = peer_offset(face, 0.1, GeomAbs_Arc).area > area ? 1.0 : -1.0;
     for (int mode : {OFFSET_CORNER_ARC, OFFSET_CORNER_MITRE}) {
       if (mode == OFFSET_CORNER_MITRE && !c.mitres) continue;
       SCOPED_TRACE(testing::Message() << c.what << ", mode " << mode);
       const PeerMeasure peer =
-          peer_offset(face, outwards * c.d, mode == OFFSET_CORNER_ARC ? GeomAbs_Arc : GeomAbs_Intersection);
+          peer_offset_side(face, c.d, mode == OFFSET_CORNER_ARC ? GeomAbs_Arc : GeomAbs_Intersection);
       ASSERT_EQ(peer.wires, 1);
       Body *result = sweep_segment_side_edges(profile_body(c.profile, true), c.d, Vector3(0, 0, 1), mode, 0);
       ASSERT_NE(result->first_wire, nullptr);
