@@ -128,6 +128,13 @@ std::vector<ProfileStep> filleted_square(double r) {
           ProfileStep{{2 - r, 2, 0}}, ProfileStep{{0, 2, 0}}};
 }
 
+// The same, starting at the fillet, so that the ring's first piece is the one inverted.
+std::vector<ProfileStep> fillet_first(double r) {
+  std::vector<ProfileStep> steps = filleted_square(r);
+  std::rotate(steps.begin(), steps.begin() + 2, steps.end());
+  return steps;
+}
+
 TEST_F(OffsetTrimTest, ClosedProfilesGiveTheirTrimmedOffset) {
   const double e = 0.25;
   const double r = 0.2;
@@ -146,6 +153,8 @@ TEST_F(OffsetTrimTest, ClosedProfilesGiveTheirTrimmedOffset) {
        fillet_area + 0.5 * fillet_perimeter + PI * 0.25},
       {"fillet offset past its centre", filleted_square(r), -0.5, OFFSET_CORNER_ARC, 4, 0, 4.0, 1.0},
       {"fillet offset into its centre", filleted_square(0.5), -0.5, OFFSET_CORNER_ARC, 4, 0, 4.0, 1.0},
+      {"fillet first, offset past its centre", fillet_first(r), -0.5, OFFSET_CORNER_ARC, 4, 0, 4.0, 1.0},
+      {"fillet first, mitres", fillet_first(r), -0.5, OFFSET_CORNER_MITRE, 4, 0, 4.0, 1.0},
   };
   for (const ClosedCase &c : cases) {
     SCOPED_TRACE(c.what);
@@ -160,6 +169,30 @@ TEST_F(OffsetTrimTest, ClosedProfilesGiveTheirTrimmedOffset) {
     const auto measure = measure_wire(wire);
     EXPECT_NEAR(measure.length, c.length, 1e-12);
     EXPECT_NEAR(measure.area, c.area, 1e-12);
+  }
+}
+
+// Two squares joined by a neck narrower than twice the distance: offset inwards the neck closes and
+// the one profile wire gives two wires, each the inner square bulging round the neck's corners.
+TEST_F(OffsetTrimTest, ANarrowNeckSplitsTheOffsetIntoTwoWires) {
+  const std::vector<Point3> dumbbell = {{0, 0, 0}, {2, 0, 0}, {2, 0.8, 0}, {3, 0.8, 0}, {3, 0, 0}, {5, 0, 0},
+                                        {5, 2, 0}, {3, 2, 0}, {3, 1.2, 0}, {2, 1.2, 0}, {2, 2, 0}, {0, 2, 0}};
+  const double d = 0.3;
+  // About each neck corner an arc of radius d turns by asin(0.2 / d) up to the neck's middle line.
+  const double turn = std::asin(0.2 / d);
+  // Three sides of the 1.4 x 1.4 inner square, the fourth up to 0.8 - d below and above the neck.
+  const double length = 3.0 * 1.4 + 2.0 * 0.5 + 2.0 * d * turn;
+  const double bulge = 2.0 * (d * 0.2 - (0.1 * std::sqrt(d * d - 0.04) + 0.5 * d * d * turn));
+  Body *result = sweep_segment_side_edges(polyline_body(dumbbell, true), -d, UP, OFFSET_CORNER_ARC, 1);
+  ASSERT_EQ(wire_count(result), 2);
+  for (const Wire *wire = result->first_wire; wire != nullptr; wire = wire->next) {
+    EXPECT_TRUE(wire_is_ring(wire));
+    expect_sound_wire(wire);
+    EXPECT_EQ(count_of_kind(wire, CURVE_LINE), 5);
+    EXPECT_EQ(count_of_kind(wire, CURVE_ELLIPSE), 2);
+    const auto measure = measure_wire(wire);
+    EXPECT_NEAR(measure.length, length, 1e-12);
+    EXPECT_NEAR(measure.area, 1.96 + bulge, 1e-12);
   }
 }
 
