@@ -196,6 +196,20 @@ TEST_F(OffsetTrimTest, ANarrowNeckSplitsTheOffsetIntoTwoWires) {
   }
 }
 
+// Offset inwards past its inradius a profile leaves nothing; offset by nothing it is copied.
+TEST_F(OffsetTrimTest, TooDeepAnOffsetLeavesNoWireAndNoneACopy) {
+  for (int mode : {OFFSET_CORNER_ARC, OFFSET_CORNER_MITRE}) {
+    SCOPED_TRACE(mode);
+    EXPECT_EQ(wire_count(sweep_segment_side_edges(polyline_body(SQUARE2, true), -1.2, UP, mode, 0)), 0);
+    EXPECT_EQ(wire_count(sweep_segment_side_edges(polyline_body(L_SHAPE, true), -0.7, UP, mode, 0)), 0);
+    Body *copy = sweep_segment_side_edges(polyline_body(L_SHAPE, true), 0.0, UP, mode, 0);
+    ASSERT_EQ(wire_count(copy), 1);
+    expect_sound_wire(copy->first_wire);
+    EXPECT_EQ(count_of_kind(copy->first_wire, CURVE_LINE), 6);
+    EXPECT_NEAR(measure_wire(copy->first_wire).area, 3.0, 1e-12);
+  }
+}
+
 // A profile whose edges run against their curves offsets as the same profile along its curves.
 TEST_F(OffsetTrimTest, EdgesAgainstTheirCurvesOffsetAsAlongThem) {
   for (double d : {0.5, -0.5}) {
