@@ -1,0 +1,100 @@
+#include "sweep/sweep_drafted.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "geometry/entities/ellipse_curve.h"
+#include "geometry/surfaces/cone_def.h"
+#include "geometry/surfaces/plane_def.h"
+#include "model/objects/change_step.h"
+#include "model/objects/object_list.h"
+#include "model/topology/body.h"
+#include "model/topology/edge.h"
+#include "model/topology/face.h"
+#include "model/topology/loop.h"
+#include "model/topology/surface_entity.h"
+#include "operations/loops_from_edges.h"
+#include "runtime/message_codes.h"
+#include "runtime/named_option.h"
+#include "runtime/tolerance.h"
+#include "sweep/sweep_entries.h"
+#include "sweep/sweep_queries.h"
+#include "sweep/sweep_tolerance.h"
+#include "tests/model/objects/model_step_fixture.h"
+#include "tests/operations/topology_construction_support.h"
+#include "tests/sweep/sweep_fixtures.h"
+
+namespace {
+
+using namespace sweep_fixture;
+using namespace topology_construction;
+
+class SweepDraftedTest : public ModelTest {
+ protected:
+  template <class F>
+  auto committed(F &&build) {
+    change_step_begin(0);
+    auto made = build();
+    change_step_end(1, 0);
+    return made;
+  }
+};
+
+// A two-sided sheet on z = 0 bounded by the polygon, and the half-edge of its upward face.
+HalfEdge *polygon_profile(const std::vector<Point3> &corners, Body **body) {
+  *body = polyline_body(corners, true);
+  const PlaneDef up = plane_through({0, 0, 0}, Vector3(0, 0, 1));
+  const PlaneDef down = plane_through({0, 0, 0}, Vector3(0, 0, -1));
+  ObjectList faces;
+  sheet_from_wire_loops(*body, &up, &faces);
+  cover_free_boundaries(*body, &down, &faces);
+  return static_cast<Face *>(faces.get(0))->first_loop->first_half_edge;
+}
+
+HalfEdge *square_profile(Body **body) { return polygon_profile({{0, 0, 0}, {2, 0, 0}, {2, 2, 0}, {0, 2, 0}}, body); }
+
+void expect_valid(Body *body) {
+  EXPECT_EQ(euler_excess(body), 0);
+  for (Edge *edge : count_body(body).edges) {
+    ASSERT_EQ(partner_count(edge), 2);
+    EXPECT_NE(edge->half_edge->sense, edge->half_edge->partner->sense);
+  }
+}
+
+int faces_of_kind(Body *body, SurfaceKind kind) {
+  int n = 0;
+  for (Face *face : count_body(body).face_list)
+    if (face->surface != nullptr && face->surface->definition()->kind() == kind) ++n;
+  return n;
+}
+
+TEST_F(SweepDraftedTest, ASquareSweptWithADraftIsAFrustum) {
+  struct Case {
+    const char *name;
+    double angle;
+    int option;
+    int faces, planes, cones;
+  };
+  const Case cases[] = {
+      {"shrinking", -0.2, 0, 6, 6, 0},
+      {"growing, mitred", 0.2, 0, 6, 6, 0},
+      {"growing, round", 0.2, 1, 10, 6, 4},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Body *body = nullptr;
+    HalfEdge *profile = committed([&] { return square_profile(&body); });
+    const Vector3 up(0, 0, 1);
+    ASSERT_EQ(sweep_along_vector(profile, 0, &up, &c.angle, c.option, 0), 1) << sweep_last_error();
+    const BodyCounts counts = count_body(body);
+    EXPECT_EQ(counts.faces, c.faces);
+    EXPECT_EQ(faces_of_kind(body, SURF_PLANE), c.planes);
+    EXPECT_EQ(faces_of_kind(body, SURF_CONE), c.cones);
+    expect_valid(body);
+    EXPECT_EQ(opt_sweep_tolerance.double_value, g_resolution);
+  }
+}
+
+}  // namespace
