@@ -160,6 +160,14 @@ int wire_count(const Body *body) {
   return wires;
 }
 
+// The first half-edge of the offset's first wire that holds any.
+HalfEdge *first_drafted_half_edge(const Body *body) {
+  for (const Wire *wire = body->first_wire; wire != nullptr; wire = wire->next) {
+    if (wire->first_half_edge != nullptr) return wire->first_half_edge;
+  }
+  return nullptr;
+}
+
 Point3 half_edge_mid_point(const HalfEdge *half_edge) {
   const HalfEdgeCurveCopy copy = half_edge_curve_copy(half_edge);
   if (copy.curve == nullptr) {
@@ -170,6 +178,11 @@ Point3 half_edge_mid_point(const HalfEdge *half_edge) {
   copy.curve->point_at(&mid, 0.5 * (copy.range.low + copy.range.high), 0, 0);
   return mid;
 }
+
+// The retry of a collapsed offset steps back from the distance by ever larger steps, this many
+// times the last, up to this fraction of the distance.
+constexpr double k_draft_retry_growth = 10.0;
+constexpr double k_draft_retry_reach = 0.5;
 
 struct DraftedSegment {
   HalfEdge *path_copy = nullptr;
@@ -194,21 +207,27 @@ struct DraftedSegment {
   }
 };
 
-// The apex of a section that collapsed: the offset is retried a little short of the distance,
-// and the point blended along the mid points of what that leaves.
+// The apex of a section that collapsed: the offset is retried a little short of the distance, and
+// the point blended along the mid points of what that leaves. A step of the offset tolerance can
+// leave pieces shorter than the resolution, which the offset drops: the step then grows tenfold,
+// while it stays within half the distance.
 Point3 apex_of_collapse(Body *far_copy, double distance, const UnitVector3 &normal, int draft_option) {
-  const double shortened = distance - std::copysign(std::fabs(distance) < g_resolution
-                                                        ? std::fabs(distance) * k_draft_box_growth
-                                                        : g_resolution,
-                                                    distance);
-  Body *retry = offset_far_copy(far_copy, shortened, normal, draft_option);
-  if (retry == nullptr) raise_error(MSG_SWEEP_DRAFT_FAILED);
+  Body *retry = nullptr;
+  for (double step = std::fabs(distance) < g_resolution ? std::fabs(distance) * k_draft_box_growth : g_resolution;
+       retry == nullptr; step *= k_draft_retry_growth) {
+    if (step > k_draft_retry_reach * std::fabs(distance)) raise_error(MSG_SWEEP_DRAFT_FAILED);
+    retry = offset_far_copy(far_copy, distance - std::copysign(step, distance), normal, draft_option);
+    if (retry == nullptr) raise_error(MSG_SWEEP_DRAFT_FAILED);
+    if (wire_count(retry) == 0) {
+      delete_object_tree(retry);
+      retry = nullptr;
+    }
+  }
   struct RetryOwner {
     Body *body;
     ~RetryOwner() { delete_object_tree(body); }
   } owner{retry};
-  if (retry->first_wire == nullptr || retry->first_wire->first_half_edge == nullptr) raise_error(MSG_SWEEP_DRAFT_FAILED);
-  HalfEdge *first = retry->first_wire->first_half_edge;
+  HalfEdge *first = first_drafted_half_edge(retry);
   Point3 m = half_edge_start(first);
   for (HalfEdge *member : sweep_ring_half_edges(first)) {
     const Point3 mid = half_edge_mid_point(member);
@@ -451,7 +470,7 @@ int sweep_segment_drafted(HalfEdge *profile, HalfEdge *path, HalfEdge *first_pat
   if (s.apex) {
     s.box.unite(Box3(s.apex_point));
   } else {
-    for (HalfEdge *h : sweep_ring_half_edges(s.drafted->first_wire->first_half_edge)) {
+    for (HalfEdge *h : sweep_ring_half_edges(first_drafted_half_edge(s.drafted))) {
       Box3 edge_bounds;
       edge_box(&edge_bounds, h->edge, nullptr);
       grow_along_diagonal(edge_bounds, box_diagonal(edge_bounds) * k_draft_box_growth);

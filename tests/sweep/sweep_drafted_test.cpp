@@ -16,6 +16,9 @@
 #include "model/topology/loop.h"
 #include "model/topology/surface_entity.h"
 #include "operations/loops_from_edges.h"
+#include "operations/wire_building.h"
+#include "model/topology/point_entity.h"
+#include "model/topology/vertex.h"
 #include "runtime/message_codes.h"
 #include "runtime/named_option.h"
 #include "runtime/tolerance.h"
@@ -45,6 +48,22 @@ class SweepDraftedTest : public ModelTest {
 // A two-sided sheet on z = 0 bounded by the polygon, and the half-edge of its upward face.
 HalfEdge *polygon_profile(const std::vector<Point3> &corners, Body **body) {
   *body = polyline_body(corners, true);
+  const PlaneDef up = plane_through({0, 0, 0}, Vector3(0, 0, 1));
+  const PlaneDef down = plane_through({0, 0, 0}, Vector3(0, 0, -1));
+  ObjectList faces;
+  sheet_from_wire_loops(*body, &up, &faces);
+  cover_free_boundaries(*body, &down, &faces);
+  return static_cast<Face *>(faces.get(0))->first_loop->first_half_edge;
+}
+
+// The circle of radius r about the origin on z = 0 as a two-sided sheet, and its upward face's
+// half-edge.
+HalfEdge *circle_profile(double r, Body **body) {
+  const Point3 centre(0, 0, 0), on_circle(r, 0, 0);
+  const Vector3 radial(r, 0, 0);
+  PointEntity *points[] = {new PointEntity(on_circle)};
+  CurveEntity *curves[] = {new EllipseCurve(&centre, &g_z_axis, &radial, 1.0)};
+  *body = make_wire_body(nullptr, 1, 1, points, curves);
   const PlaneDef up = plane_through({0, 0, 0}, Vector3(0, 0, 1));
   const PlaneDef down = plane_through({0, 0, 0}, Vector3(0, 0, -1));
   ObjectList faces;
@@ -94,6 +113,67 @@ TEST_F(SweepDraftedTest, ASquareSweptWithADraftIsAFrustum) {
     EXPECT_EQ(faces_of_kind(body, SURF_CONE), c.cones);
     expect_valid(body);
     EXPECT_EQ(opt_sweep_tolerance.double_value, g_resolution);
+  }
+}
+
+TEST_F(SweepDraftedTest, ADraftThatCollapsesTheSquareEndsInAnApexOnTheEndPlane) {
+  Body *body = nullptr;
+  HalfEdge *profile = committed([&] { return square_profile(&body); });
+  const Vector3 up(0, 0, 1);
+  const double angle = -std::atan(1.0);  // the sides move in by 1 over the height 1
+  ASSERT_EQ(sweep_along_vector(profile, 0, &up, &angle, 0, 0), 1) << sweep_last_error();
+  const BodyCounts counts = count_body(body);
+  EXPECT_EQ(counts.faces, 5);
+  EXPECT_EQ(counts.vertices.size(), 5u);
+  expect_valid(body);
+  int apexes = 0;
+  for (const Vertex *v : counts.vertices) {
+    const Point3 &p = v->point->position;
+    if (p.z > 0.5) {
+      ++apexes;
+      EXPECT_NEAR(p.z, 1.0, 1e-12) << "in the end plane";
+      EXPECT_NEAR(p.x, 1.0, 1e-6);
+      EXPECT_NEAR(p.y, 1.0, 1e-6);
+    }
+  }
+  EXPECT_EQ(apexes, 1);
+  EXPECT_EQ(opt_sweep_tolerance.double_value, g_resolution);
+}
+
+TEST_F(SweepDraftedTest, ADraftedCircleHasAConeSideAndAnArcOffsetPastItsCentreIsRefused) {
+  const Vector3 up(0, 0, 2);
+  struct Case {
+    const char *name;
+    double angle;
+    int code;
+  };
+  // Over the height 2 the radius 1 changes by 2 tan(angle).
+  const Case cases[] = {{"shrinking", -0.3, 0}, {"growing", 0.4, 0}, {"past the centre", -0.5, MSG_SWEEP_DRAFT_FAILED}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Body *body = nullptr;
+    HalfEdge *profile = committed([&] { return circle_profile(1.0, &body); });
+    const int made = sweep_along_vector(profile, 0, &up, &c.angle, 0, 0);
+    EXPECT_EQ(sweep_last_error(), c.code);
+    EXPECT_EQ(opt_sweep_tolerance.double_value, g_resolution);
+    if (c.code != 0) {
+      EXPECT_EQ(made, 0);
+      EXPECT_EQ(count_body(body).faces, 2) << "nothing changed";
+      continue;
+    }
+    ASSERT_EQ(made, 1);
+    EXPECT_EQ(count_body(body).faces, 3);
+    ASSERT_EQ(faces_of_kind(body, SURF_CONE), 1);
+    expect_valid(body);
+    const double top = 1.0 + 2.0 * std::tan(c.angle);
+    for (Face *face : count_body(body).face_list) {
+      if (face->surface->definition()->kind() != SURF_CONE) continue;
+      const SurfaceDef *cone = face->surface->definition();
+      for (double a = 0.0; a < 6.0; a += 0.7) {
+        EXPECT_LT(distance_to(*cone, Point3(std::cos(a), std::sin(a), 0.0)), 1e-9);
+        EXPECT_LT(distance_to(*cone, Point3(top * std::cos(a), top * std::sin(a), 2.0)), 1e-9);
+      }
+    }
   }
 }
 
