@@ -197,6 +197,7 @@ struct DraftedSegment {
   bool apex = false;
   Point3 apex_point{0.0, 0.0, 0.0};
   bool square = false, perpendicular = false;
+  bool profile_face_used = false;  // the profile face became the last side face of an apex
 
   ~DraftedSegment() {
     delete path_def;
@@ -306,6 +307,14 @@ HalfEdge *make_side_face(DraftedSegment &s, HalfEdge *w, const SideTarget &targe
   }
   const bool spline = surface->kind() == SURF_SPLINE;
   if (spline && far == nullptr) raise_error(MSG_SWEEP_DRAFT_FAILED);
+  if (far == nullptr && after->end_vertex() == before->start_vertex() && after->next == before) {
+    // The laterals already meet at the apex: what is left of the profile loop is this side face,
+    // and the profile face takes its surface instead of moving to the end.
+    after->loop()->face->set_surface(surface_def_make_entity(surface.get()));
+    s.profile_face_used = true;
+    if (spline) list_face_half_edges(after, param_curve_half_edges);
+    return after->partner;
+  }
   HalfEdge *made = sweep_build_faces(after, before, far != nullptr ? curve_def_make_entity(far.get()) : nullptr,
                                      surface_def_make_entity(surface.get()), nullptr, nullptr);
   made->set_param_curve(nullptr);
@@ -547,7 +556,9 @@ int sweep_segment_drafted(HalfEdge *profile, HalfEdge *path, HalfEdge *first_pat
   s.links.clear();
   *swept_count = drafted_count;
   *count = drafted_count + (open ? 1 : 0);
-  if (use_end_plane) {
+  if (s.profile_face_used) {
+    // Nothing is left at the far end to move.
+  } else if (use_end_plane) {
     UnitVector3 normal = plane_normal;
     if (against) unit3_neg(normal, normal);
     if (face->sense() != 0) unit3_neg(normal, normal);

@@ -59,12 +59,26 @@ PlaneDef *plane_through(const Point3 &p, const UnitVector3 &normal) {
   return new PlaneDef(&p, &n);
 }
 
+// The circle of the arc half-edge with its parameter start moved opposite the arc's middle, so
+// that a cone over it has its seam off the face the arc bounds; a closed circle as it is.
+EllipseDef circle_seam_away(const HalfEdge *arc) {
+  EllipseDef circle = *half_edge_ellipse(arc);
+  if (arc->start_vertex() == arc->end_vertex()) return circle;
+  const HalfEdgeCurveCopy copy = half_edge_curve_copy(arc);
+  Point3 mid;
+  copy.curve->point_at(&mid, 0.5 * (copy.range.low + copy.range.high), 0, 0);
+  const UnitVector3 away(between(mid, circle.centre));
+  vec3_scale(circle.major_axis, vec3_length(circle.major_axis), away);
+  return circle;
+}
+
 // The cone over the circle of half-edge p whose rulings run from p to a circle of radius
 // far_radius about far_centre (0 for an apex there). Its shape values follow the base's normal;
 // their common sign makes the normal face the way the straight sweep's cylinders face: along p's
 // normal in its direction of use crossed with the rulings.
 ConeDef *cone_from_circle(const HalfEdge *p, const Point3 &far_centre, double far_radius) {
-  const EllipseDef *base = half_edge_ellipse(p);
+  const EllipseDef circle = circle_seam_away(p);
+  const EllipseDef *base = &circle;
   const Vector3 axis = between(base->centre, far_centre);
   const double height = vec3_length(axis);
   if (height < g_resolution) return nullptr;
@@ -217,7 +231,8 @@ void sweep_corner_face_geometry(const DraftedPiece &piece, const Point3 &v, cons
     if (straight) {
       surface.reset(plane_through(v, unit_cross(between(v, c_end), between(v, c_start))));
     } else if (is_circle(c)) {
-      const EllipseDef *arc = half_edge_ellipse(c);
+      const EllipseDef circle = circle_seam_away(c);
+      const EllipseDef *arc = &circle;
       const Vector3 axis = between(arc->centre, v);
       const double h = vec3_length(axis);
       const double r = vec3_length(arc->major_axis);

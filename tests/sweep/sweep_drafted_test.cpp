@@ -15,6 +15,7 @@
 #include "model/topology/face.h"
 #include "model/topology/loop.h"
 #include "model/topology/surface_entity.h"
+#include "operations/area_properties.h"
 #include "operations/loops_from_edges.h"
 #include "operations/wire_building.h"
 #include "model/topology/point_entity.h"
@@ -114,6 +115,38 @@ TEST_F(SweepDraftedTest, ASquareSweptWithADraftIsAFrustum) {
     expect_valid(body);
     EXPECT_EQ(opt_sweep_tolerance.double_value, g_resolution);
   }
+}
+
+// Inside a step of its own: the interrogation caches boxes on the model.
+double area_of(Body *body) {
+  change_step_begin(0);
+  double error = 0.0;
+  AreaMoments area;
+  area_properties(&area, body, 1e-10, &error);
+  change_step_end(1, 0);
+  return area.area();
+}
+
+TEST_F(SweepDraftedTest, RoundCornersAreQuarterConesWithTheirApexesAtTheProfileVertices) {
+  Body *body = nullptr;
+  HalfEdge *profile = committed([&] { return square_profile(&body); });
+  const Vector3 up(0, 0, 1);
+  const double angle = 0.2, t = std::tan(angle);
+  ASSERT_EQ(sweep_along_vector(profile, 0, &up, &angle, 1, 0), 1) << sweep_last_error();
+  int cones = 0;
+  for (Face *face : count_body(body).face_list) {
+    if (face->surface->definition()->kind() != SURF_CONE) continue;
+    ++cones;
+    Point3 apex;
+    static_cast<const ConeDef *>(face->surface->definition())->apex(&apex);
+    const double to_corner = std::fmin(std::fmin(point_distance(apex, {0, 0, 0}), point_distance(apex, {2, 0, 0})),
+                                       std::fmin(point_distance(apex, {2, 2, 0}), point_distance(apex, {0, 2, 0})));
+    EXPECT_LT(to_corner, 1e-12);
+  }
+  EXPECT_EQ(cones, 4);
+  // Bottom, top (the square grown by t with round corners), four planes and four quarter cones.
+  const double slant = std::sqrt(1.0 + t * t);
+  EXPECT_NEAR(area_of(body), 4.0 + (4.0 + 8.0 * t + PI * t * t) + (8.0 + PI * t) * slant, 1e-6);
 }
 
 TEST_F(SweepDraftedTest, ADraftThatCollapsesTheSquareEndsInAnApexOnTheEndPlane) {
