@@ -27,6 +27,7 @@
 #include "model/topology/point_entity.h"
 #include "model/topology/surface_entity.h"
 #include "model/topology/topology_box.h"
+#include "model/topology/topology_walk.h"
 #include "model/topology/vertex.h"
 #include "model/topology/wire.h"
 #include "operations/edge_from_geometry.h"
@@ -160,6 +161,21 @@ int wire_count(const Body *body) {
   return wires;
 }
 
+// The half-edges of an offset wire from first along next: round a ring, or to an open chain's end,
+// which is its own next.
+std::vector<HalfEdge *> wire_half_edges(HalfEdge *first) {
+  std::vector<HalfEdge *> chain;
+  TopologyWalk walk(HalfEdge::s_pool, MSG_TOPOLOGY_RING_BROKEN);
+  for (HalfEdge *member = first; member != nullptr;) {
+    walk.step();
+    chain.push_back(member);
+    HalfEdge *next = member->next;
+    if (next == member || next == first) break;
+    member = next;
+  }
+  return chain;
+}
+
 // The first half-edge of the offset's first wire that holds any.
 HalfEdge *first_drafted_half_edge(const Body *body) {
   for (const Wire *wire = body->first_wire; wire != nullptr; wire = wire->next) {
@@ -230,7 +246,7 @@ Point3 apex_of_collapse(Body *far_copy, double distance, const UnitVector3 &norm
   } owner{retry};
   HalfEdge *first = first_drafted_half_edge(retry);
   Point3 m = half_edge_start(first);
-  for (HalfEdge *member : sweep_ring_half_edges(first)) {
+  for (HalfEdge *member : wire_half_edges(first)) {
     const Point3 mid = half_edge_mid_point(member);
     point3_interpolate(m, k_draft_apex_blend, m, mid);
   }
@@ -339,7 +355,7 @@ void link_drafted_section(DraftedSegment &s, int *drafted_count) {
   if (s.drafted == nullptr) return;
   for (Wire *wire = s.drafted->first_wire; wire != nullptr; wire = wire->next) {
     if (wire->first_half_edge == nullptr) continue;
-    for (HalfEdge *h : sweep_ring_half_edges(wire->first_half_edge)) {
+    for (HalfEdge *h : wire_half_edges(wire->first_half_edge)) {
       ++*drafted_count;
       auto *mark = static_cast<ObjectRefAttribute *>(find_attribute_of_class(h, g_type_object_ref_attribute));
       ModelObject *far_object = mark != nullptr ? (mark->first != nullptr ? mark->first : mark->second) : nullptr;
@@ -479,7 +495,7 @@ int sweep_segment_drafted(HalfEdge *profile, HalfEdge *path, HalfEdge *first_pat
   if (s.apex) {
     s.box.unite(Box3(s.apex_point));
   } else {
-    for (HalfEdge *h : sweep_ring_half_edges(first_drafted_half_edge(s.drafted))) {
+    for (HalfEdge *h : wire_half_edges(first_drafted_half_edge(s.drafted))) {
       Box3 edge_bounds;
       edge_box(&edge_bounds, h->edge, nullptr);
       grow_along_diagonal(edge_bounds, box_diagonal(edge_bounds) * k_draft_box_growth);

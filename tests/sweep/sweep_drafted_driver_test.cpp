@@ -190,3 +190,27 @@ TEST_F(SweepDraftedDriverTest, AnEdgeThatVanishesInTheOffsetLeavesATriangleToThe
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SweepDraftedDriverTest, AnOpenProfileIsSweptIntoASheetLeaningOutward) {
+  Body *body = polyline_body({{0, 0, 0}, {2, 0, 0}, {2, 2, 0}}, false);
+  HalfEdge *profile = body->first_wire->first_half_edge;
+  const double angle = 0.2, t = std::tan(angle);
+  ASSERT_EQ(sweep_profile(profile, 0, line_path({0, 0, 0}, {0, 0, 1}), nullptr, &angle, 0, 0, 0.0), 1);
+  const BodyCounts counts = count_body(body);
+  EXPECT_EQ(counts.faces, 2);
+  // The two sides meet along the lateral of the corner; the chain's ends stay free.
+  int shared = 0;
+  for (Edge *edge : counts.edges) shared += partner_count(edge) == 2 ? 1 : 0;
+  EXPECT_EQ(shared, 1);
+  std::vector<Point3> expected = {{0, -t, 1}, {2 + t, -t, 1}, {2 + t, 2, 1}, {0, 0, 0}, {2, 0, 0}, {2, 2, 0}};
+  EXPECT_EQ(counts.vertices.size(), expected.size());
+  for (const Vertex *v : counts.vertices) {
+    double nearest = 1e9;
+    for (const Point3 &p : expected) nearest = std::fmin(nearest, point_distance(p, v->point->position));
+    EXPECT_LT(nearest, 1e-9);
+  }
+}
+
+}  // namespace
