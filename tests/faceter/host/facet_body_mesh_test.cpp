@@ -42,6 +42,17 @@
 #include "tests/model/topology/cube_fixture.h"
 #include "tests/support/sanitized_build.h"
 
+#if defined(KERNEL_TEST_OCCT_DPRISM)
+#include <BRepBuilderAPI_MakeFace.hxx>
+#include <BRepBuilderAPI_MakePolygon.hxx>
+#include <BRepGProp.hxx>
+#include <GProp_GProps.hxx>
+#include <LocOpe_DPrism.hxx>
+#include <TopExp.hxx>
+#include <TopTools_IndexedMapOfShape.hxx>
+#include <TopoDS_Face.hxx>
+#endif
+
 namespace {
 
 using Position = std::array<double, 3>;
@@ -462,6 +473,57 @@ TEST_F(FacetBodyMeshTest, ADraftedSquareWithRoundCornersConvergesToItsVolume) {
   }
   layout->lose();
 }
+
+#if defined(KERNEL_TEST_OCCT_DPRISM)
+// OpenCASCADE's drafted prism of the same square face, height and angle.
+struct PeerPrism {
+  double volume = 0.0;
+  int faces = 0;
+};
+PeerPrism occt_drafted_square(double height, double angle) {
+  BRepBuilderAPI_MakePolygon polygon(gp_Pnt(0, 0, 0), gp_Pnt(2, 0, 0), gp_Pnt(2, 2, 0), gp_Pnt(0, 2, 0),
+                                     Standard_True);
+  const TopoDS_Face face = BRepBuilderAPI_MakeFace(polygon.Wire(), Standard_True);
+  LocOpe_DPrism prism(face, height, angle);
+  PeerPrism out;
+  if (!prism.IsDone()) return out;
+  GProp_GProps properties;
+  BRepGProp::VolumeProperties(prism.Shape(), properties);
+  out.volume = std::fabs(properties.Mass());
+  TopTools_IndexedMapOfShape faces;
+  TopExp::MapShapes(prism.Shape(), TopAbs_FACE, faces);
+  out.faces = faces.Extent();
+  return out;
+}
+
+// A shrinking drafted square against OpenCASCADE's drafted prism of the same face and angle: the
+// same volume, from the faceted mesh, and the same number of faces. There the height is the
+// length of the leaning sides and a positive angle leans them inward; its growing prisms cut
+// the corners off, where this kernel's mitres extend the sides to meet.
+TEST_F(FacetBodyMeshTest, AShrinkingDraftedSquareMatchesOpenCascadesDraftedPrism) {
+  const int32_t ids[2] = {0, 1};
+  VertexLayoutObject *layout = nullptr;
+  ASSERT_EQ(facet_layout_create(2, ids, &layout), 1);
+  for (double angle : {-0.2, -0.35}) {
+    SCOPED_TRACE(angle);
+    const PeerPrism peer = occt_drafted_square(1.0 / std::cos(angle), -angle);
+    ASSERT_GT(peer.faces, 0);
+    const BuiltBody body = swept_test_bodies::drafted(swept_test_bodies::square_wire(), 1.0, angle, 0);
+    EXPECT_EQ(static_cast<int>(body.faces.size()), peer.faces);
+    ASSERT_EQ(facet_set_body_layout(body.body, layout, 0), 1);
+    FacetSettings *settings = triangles(0.01);
+    ASSERT_EQ(facet_set_body_settings(body.body, settings, 0), 1);
+    ASSERT_EQ(facet_body(body.body), 1);
+    MeshHandle *apart = nullptr;
+    ASSERT_EQ(facet_body_mesh(body.body, &apart, 0), 1);
+    // Plane faces mesh exactly.
+    EXPECT_NEAR(volume_of(apart), peer.volume, 1e-9);
+    MeshHandle::discard(apart);
+    settings->lose();
+  }
+  layout->lose();
+}
+#endif
 
 // With the built-in settings every face of every test body keeps within 1% of its size (the
 // diagonal of its box), and its mesh does not depend on the view.
