@@ -572,9 +572,9 @@ int sweep_segment_drafted(HalfEdge *profile, HalfEdge *path, HalfEdge *first_pat
   s.links.clear();
   *swept_count = drafted_count;
   *count = drafted_count + (open ? 1 : 0);
-  if (s.profile_face_used) {
-    // Nothing is left at the far end to move.
-  } else if (use_end_plane) {
+  // A profile face that became the apex's last side face has nothing left at the far end to move.
+  if (s.profile_face_used) return 1;
+  if (use_end_plane) {
     UnitVector3 normal = plane_normal;
     if (against) unit3_neg(normal, normal);
     if (face->sense() != 0) unit3_neg(normal, normal);

@@ -214,3 +214,45 @@ TEST_F(SweepDraftedDriverTest, AnOpenProfileIsSweptIntoASheetLeaningOutward) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SweepDraftedDriverTest, ACircleDraftedToAnObliqueEndPlaneGetsARuledSideFace) {
+  Body *body = nullptr;
+  const Point3 centre(0, 0, 0), on_circle(1, 0, 0);
+  const Vector3 radial(1, 0, 0);
+  PointEntity *points[] = {new PointEntity(on_circle)};
+  CurveEntity *curves[] = {new EllipseCurve(&centre, &g_z_axis, &radial, 1.0)};
+  body = make_wire_body(nullptr, 1, 1, points, curves);
+  const PlaneDef up = plane_through({0, 0, 0}, Vector3(0, 0, 1));
+  const PlaneDef down = plane_through({0, 0, 0}, Vector3(0, 0, -1));
+  ObjectList faces;
+  sheet_from_wire_loops(body, &up, &faces);
+  cover_free_boundaries(body, &down, &faces);
+  HalfEdge *profile = static_cast<Face *>(faces.get(0))->first_loop->first_half_edge;
+  const Point3 root(0, 0, 2);
+  const Vector3 tilted = UnitVector3(0.3, 0, 1);
+  const PlaneDef end(&root, &tilted);
+  const double angle = -0.2;
+  ASSERT_EQ(sweep_profile(profile, 0, line_path({0, 0, 0}, {0, 0, 2}), &end, &angle, 0, 0, 0.0), 1);
+  const BodyCounts counts = count_body(body);
+  ASSERT_EQ(counts.faces, 3);
+  expect_valid(body);
+  int ruled = 0;
+  for (Face *face : counts.face_list) {
+    const SurfaceDef *surface = face->surface->definition();
+    if (surface->kind() != SURF_SPLINE) continue;
+    ++ruled;
+    for (double a = 0.0; a < 6.0; a += 0.5) EXPECT_LT(distance_to(*surface, Point3(std::cos(a), std::sin(a), 0)), 1e-6);
+    for (HalfEdge *h : ring_of(face->first_loop->first_half_edge)) {
+      EXPECT_NE(h->param_curve, nullptr);
+      const Point3 s = half_edge_start(h);
+      if (s.z > g_resolution) EXPECT_LT(distance_to(end, s), 1e-9) << "the far edge lies on the end plane";
+      for (int i = 1; i < 8 && half_edge_curve_kind(h) == CURVE_SPLINE && s.z > g_resolution; ++i)
+        EXPECT_LT(distance_to(end, edge_point(h->edge, i / 8.0)), 1e-6);
+    }
+  }
+  EXPECT_EQ(ruled, 1);
+}
+
+}  // namespace

@@ -99,6 +99,13 @@ TEST_F(SweepDraftedGeometryTest, SideSurfacesHoldTheProfileEdgeAndItsDraftedCoun
   }
 }
 
+TEST_F(SweepDraftedGeometryTest, AStraightSideToACurvedCounterpartHasNoSurface) {
+  Piece piece(2.0);
+  HalfEdge *side = profile_line({1, -1, 0}, {1, 1, 0}, {-1, 1, 0});
+  HalfEdge *arc = profile_circle({0, 0, 2}, g_z_axis, Vector3(1, 0, 0));
+  EXPECT_EQ(std::unique_ptr<SurfaceDef>(sweep_drafted_side_surface(piece.piece, side, arc, Point3(0, 0, 0))), nullptr);
+}
+
 TEST_F(SweepDraftedGeometryTest, ACircleRunningAgainstItsCurveGetsTheSameConeFacingTheSameWay) {
   Piece piece(2.0);
   const UnitVector3 down(0, 0, -1);
