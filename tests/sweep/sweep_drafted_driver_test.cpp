@@ -25,6 +25,7 @@
 #include "runtime/message_codes.h"
 #include "runtime/tolerance.h"
 #include "sweep/sweep_driver.h"
+#include "sweep/sweep_entries.h"
 #include "sweep/sweep_queries.h"
 #include "sweep/sweep_tolerance.h"
 #include "tests/model/objects/model_step_fixture.h"
@@ -64,6 +65,13 @@ HalfEdge *path_on(CurveEntity *curve, const Point3 &a, const Point3 &b) {
 HalfEdge *line_path(const Point3 &a, const Point3 &b) {
   const UnitVector3 direction(Vector3(b.x - a.x, b.y - a.y, b.z - a.z));
   return path_on(new LineCurve(&a, &direction), a, b);
+}
+
+int faces_of_kind(Body *body, SurfaceKind kind) {
+  int n = 0;
+  for (Face *face : count_body(body).face_list)
+    if (face->surface != nullptr && face->surface->definition()->kind() == kind) ++n;
+  return n;
 }
 
 void expect_valid(Body *body) {
@@ -253,6 +261,35 @@ TEST_F(SweepDraftedDriverTest, ACircleDraftedToAnObliqueEndPlaneGetsARuledSideFa
     }
   }
   EXPECT_EQ(ruled, 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SweepDraftedDriverTest, ADraftedRevolveAlongAPolygonGrowsSegmentBySegment) {
+  Body *body = polyline_body({{2, 0, 0}, {3, 0, 0}, {3, 0, 1}, {2, 0, 1}}, true);
+  HalfEdge *profile = body->first_wire->first_half_edge;
+  const Point3 origin(0, 0, 0);
+  const Vector3 z(0, 0, 1);
+  const double angle = PI / 2, draft = 0.05;
+  const int segments = 8;
+  ASSERT_EQ(sweep_about_axis_in_step(profile, &origin, &z, &angle, &segments, &draft, 0, 0), 1);
+  const BodyCounts counts = count_body(body);
+  // Three path segments of four plane sides each, and the two caps.
+  EXPECT_EQ(counts.faces, 14);
+  EXPECT_EQ(faces_of_kind(body, SURF_PLANE), 14);
+  expect_valid(body);
+  // The far cap lies in the plane x = 0, its section grown on every side by each segment's draft.
+  double low = 1e9, high = -1e9;
+  for (const Vertex *v : counts.vertices) {
+    const Point3 &p = v->point->position;
+    if (std::fabs(p.x) > 1e-9) continue;
+    low = std::fmin(low, p.z);
+    high = std::fmax(high, p.z);
+  }
+  EXPECT_LT(low, -0.1);
+  EXPECT_GT(high, 1.1);
 }
 
 }  // namespace
