@@ -255,8 +255,9 @@ TEST_F(SweepDraftedDriverTest, ACircleDraftedToAnObliqueEndPlaneGetsARuledSideFa
     for (HalfEdge *h : ring_of(face->first_loop->first_half_edge)) {
       EXPECT_NE(h->param_curve, nullptr);
       const Point3 s = half_edge_start(h);
-      if (s.z > g_resolution) EXPECT_LT(distance_to(end, s), 1e-9) << "the far edge lies on the end plane";
-      for (int i = 1; i < 8 && half_edge_curve_kind(h) == CURVE_SPLINE && s.z > g_resolution; ++i)
+      if (s.z < g_resolution) continue;
+      EXPECT_LT(distance_to(end, s), 1e-9) << "the far edge lies on the end plane";
+      for (int i = 1; i < 8 && half_edge_curve_kind(h) == CURVE_SPLINE; ++i)
         EXPECT_LT(distance_to(end, edge_point(h->edge, i / 8.0)), 1e-6);
     }
   }
