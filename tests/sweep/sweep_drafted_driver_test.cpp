@@ -101,6 +101,7 @@ TEST_F(SweepDraftedDriverTest, ArgumentsThatDoNotFitADraftAreRefused) {
     std::function<HalfEdge *()> path;
     std::function<SurfaceDef *()> end;
     int code;
+    bool on_cylinder = false;  // the profile is a face of a cylinder, else the square sheet's
   };
   const Point3 top(0, 0, 1);
   const Vector3 sideways(1, 0, 0);
@@ -111,13 +112,15 @@ TEST_F(SweepDraftedDriverTest, ArgumentsThatDoNotFitADraftAreRefused) {
        [] { return nullptr; }, MSG_SWEEP_PATH_OFF_PROFILE_PLANE},
       {"an end surface that holds the path's direction", [] { return line_path({0, 0, 0}, {0, 0, 1}); },
        [&] { return new PlaneDef(&top, &sideways); }, MSG_SWEEP_MITRE_UNDEFINED},
+      {"a profile face that is not plane", [] { return line_path({1, 0, 0}, {2, 0, 0}); }, [] { return nullptr; },
+       MSG_SWEEP_PROFILE_NOT_PLANAR, true},
       {"a closed path", [] { return polyline_body({{0, 0, 0}, {0, 0, 1}, {1, 0, 1}}, true)->first_wire->first_half_edge; },
        [] { return nullptr; }, MSG_SWEEP_DRAFT_CLOSED_PATH},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     Body *body = nullptr;
-    HalfEdge *profile = sheet_profile(SQUARE, &body);
+    HalfEdge *profile = c.on_cylinder ? cylinder_patch()->first_loop->first_half_edge : sheet_profile(SQUARE, &body);
     HalfEdge *path = c.path();
     std::unique_ptr<SurfaceDef> end(c.end());
     const double angle = -0.2;
