@@ -204,6 +204,23 @@ TEST_F(SweepDraftedDriverTest, AnEdgeThatVanishesInTheOffsetLeavesATriangleToThe
 
 namespace {
 
+TEST_F(SweepDraftedDriverTest, AnOpenProfileGoesOnFromItsFirstLateralAlongTheNextSegment) {
+  // Two straight segments: the second sweeps the drafted chain the first handed back.
+  Body *body = polyline_body({{0, 0, 0}, {2, 0, 0}, {2, 2, 0}}, false);
+  HalfEdge *profile = body->first_wire->first_half_edge;
+  const double angle = 0.2, t = std::tan(angle);
+  HalfEdge *path = polyline_body({{0, 0, 0}, {0, 0, 1}, {0, 0, 2}}, false)->first_wire->first_half_edge;
+  ASSERT_EQ(sweep_profile(profile, 0, path, nullptr, &angle, 0, 0, 0.0), 1);
+  const BodyCounts counts = count_body(body);
+  EXPECT_EQ(counts.faces, 4);
+  std::vector<Point3> top = {{0, -2 * t, 2}, {2 + 2 * t, -2 * t, 2}, {2 + 2 * t, 2, 2}};
+  int at_top = 0;
+  for (const Vertex *v : counts.vertices) {
+    for (const Point3 &p : top) at_top += point_distance(p, v->point->position) < 1e-9 ? 1 : 0;
+  }
+  EXPECT_EQ(at_top, 3);
+}
+
 TEST_F(SweepDraftedDriverTest, AnOpenProfileIsSweptIntoASheetLeaningOutward) {
   Body *body = polyline_body({{0, 0, 0}, {2, 0, 0}, {2, 2, 0}}, false);
   HalfEdge *profile = body->first_wire->first_half_edge;
