@@ -15,12 +15,14 @@
 #include "model/topology/edge.h"
 #include "model/topology/half_edge.h"
 #include "model/topology/point_entity.h"
+#include "model/topology/topology_box.h"
 #include "model/topology/topology_walk.h"
 #include "model/topology/vertex.h"
 #include "model/topology/wire.h"
 #include "operations/edge_split.h"
 #include "operations/object_tree.h"
 #include "operations/offset_chain.h"
+#include "runtime/box3.h"
 #include "runtime/debug_print.h"
 #include "runtime/message_codes.h"
 #include "runtime/tolerance.h"
@@ -91,7 +93,7 @@ void spread_drops(OffsetChain *chain, bool forward) {
   OffsetNode *end = forward ? &chain->tail : &chain->head;
   for (OffsetNode *node = forward ? chain->first() : chain->last(); node != end;
        node = forward ? node->next : node->previous) {
-    int &entry = forward ? node->keep_start : node->keep_end;
+    const int entry = forward ? node->keep_start : node->keep_end;
     const int exit = forward ? node->keep_end : node->keep_start;
     if (!dropping && entry == 0) dropping = true;
     if (exit == 0) dropping = false;
@@ -177,6 +179,11 @@ int OffsetNode::split_at_crossing(const OffsetCrossing &crossing, int side) {
 }
 
 void offset_nodes_intersect(OffsetNode *earlier, OffsetNode *later, double distance, const Vector3 &direction) {
+  // Every piece meets every later one: most pairs lie apart, which their boxes tell cheaply.
+  Box3 box_a, box_b;
+  if (box3_overlap(edge_box(&box_a, earlier->piece->edge, nullptr), edge_box(&box_b, later->piece->edge, nullptr)) ==
+      0)
+    return;
   CurvePairPoint *list = nullptr;
   if (edge_intersect_edge(earlier->piece->edge, later->piece->edge, &list, g_resolution, g_direction_tolerance) != 0 ||
       list == nullptr)

@@ -1,11 +1,14 @@
 #pragma once
-// Measures of offset profile wires, from their curves by Gauss-Legendre quadrature: the length of
-// every piece and the area the wire encloses in the xy plane, with the pieces' kinds.
+// Profiles of lines and arcs for the offset tests, and measures of offset wires: lengths and the
+// area a wire encloses in the xy plane by Gauss-Legendre quadrature over the pieces' curves, the
+// pieces' kinds, and the nearest point of a half-edge to a point by dense sampling.
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
 #include "geometry/curves/curve_def.h"
+#include "geometry/entities/edge_geometry.h"
 #include "geometry/entities/ellipse_curve.h"
 #include "model/topology/point_entity.h"
 #include "operations/wire_building.h"
@@ -115,6 +118,57 @@ inline PieceMeasure measure_piece(HalfEdge *h, int panels = 4) {
   return measure;
 }
 
+inline double point_distance(const Point3 &a, const Point3 &b) { return std::hypot(a.x - b.x, a.y - b.y, a.z - b.z); }
+
+// The half-edge's parameters, from its start to its end.
+inline Interval half_edge_range(const HalfEdge *h) {
+  Interval range;
+  h->edge->param_range(&range);
+  if (h->sense != 0) return Interval(-range.high, -range.low);
+  return range;
+}
+
+inline Point3 point_along(const HalfEdge *h, double t) {
+  Point3 p;
+  return *half_edge_point_at(&p, h, t, nullptr);
+}
+
+// The nearest point of the half-edge to p (dense samples, then golden section) and the signed side
+// of p from it along travel x n.
+struct Foot {
+  double distance;
+  double side;
+};
+
+inline Foot foot_on(const HalfEdge *h, const Point3 &p, const Vector3 &n) {
+  const Interval range = half_edge_range(h);
+  const int samples = 400;
+  const double step = (range.high - range.low) / samples;
+  double best = range.low, best_distance = point_distance(point_along(h, best), p);
+  for (int i = 1; i <= samples; ++i) {
+    const double t = range.low + step * i;
+    const double d = point_distance(point_along(h, t), p);
+    if (d < best_distance) best = t, best_distance = d;
+  }
+  double a = std::max(range.low, best - step), b = std::min(range.high, best + step);
+  const double ratio = (std::sqrt(5.0) - 1.0) / 2.0;
+  for (int i = 0; i < 80; ++i) {
+    const double x1 = b - ratio * (b - a), x2 = a + ratio * (b - a);
+    if (point_distance(point_along(h, x1), p) < point_distance(point_along(h, x2), p))
+      b = x2;
+    else
+      a = x1;
+  }
+  const double t = 0.5 * (a + b);
+  const Point3 q = point_along(h, t);
+  UnitVector3 tangent;
+  half_edge_tangent_at(&tangent, h, t, nullptr);
+  const Vector3 side(tangent.y * n.z - tangent.z * n.y, tangent.z * n.x - tangent.x * n.z,
+                     tangent.x * n.y - tangent.y * n.x);
+  const double along_side = (p.x - q.x) * side.x + (p.y - q.y) * side.y + (p.z - q.z) * side.z;
+  return Foot{point_distance(p, q), along_side};
+}
+
 // The half-edges of the wire's chain: from the start of an open chain, or from the first.
 inline std::vector<HalfEdge *> wire_pieces(const Wire *wire, int limit = 4096) {
   std::vector<HalfEdge *> pieces;
@@ -127,9 +181,10 @@ inline std::vector<HalfEdge *> wire_pieces(const Wire *wire, int limit = 4096) {
   return pieces;
 }
 
+// A ring of several half-edges, or one closed half-edge that is its own ring.
 inline bool wire_is_ring(const Wire *wire) {
   const HalfEdge *start = wire_chain_start(wire);
-  return start != nullptr && start->previous != start;
+  return start != nullptr && (start->previous != start || start->start_vertex() == start->end_vertex());
 }
 
 inline PieceMeasure measure_wire(const Wire *wire) {

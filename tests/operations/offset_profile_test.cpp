@@ -103,6 +103,8 @@ TEST_F(OffsetProfileTest, ConvexPolygonsEncloseTheirOffsetRegion) {
     SCOPED_TRACE(testing::Message() << "trial " << trial << " corners " << corners.size() << " d " << d);
     Body *result = sweep_segment_side_edges(polyline_body(corners, true), d, UP, OFFSET_CORNER_ARC, 0);
     ASSERT_EQ(wire_count(result), 1);
+    // No crossing splits a piece: one line per side, one arc per corner.
+    EXPECT_EQ(count_of_kind(result->first_wire, CURVE_LINE), static_cast<int>(corners.size()));
     EXPECT_EQ(count_of_kind(result->first_wire, CURVE_ELLIPSE), static_cast<int>(corners.size()));
     const double a = polygon_area(corners), p = polygon_perimeter(corners);
     const auto measure = measure_wire(result->first_wire);

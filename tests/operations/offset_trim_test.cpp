@@ -4,9 +4,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "geometry/curves/ellipse_def.h"
+#include "geometry/entities/definition_entity_factory.h"
+#include "geometry/spline/spline_curve_def.h"
 #include "geometry/entities/edge_geometry.h"
 #include "model/attributes/attribute.h"
 #include "model/attributes/object_ref_attribute.h"
@@ -19,15 +22,23 @@
 #include "model/topology/wire.h"
 #include "operations/offset_chain.h"
 #include "operations/offset_profile.h"
+#include "runtime/debug_print.h"
 #include "runtime/tolerance.h"
+#include "runtime/trace_option.h"
+#include "spline/curves/spline_curve_data.h"
 #include "tests/model/objects/model_step_fixture.h"
 #include "tests/operations/offset_profile_support.h"
 #include "tests/operations/topology_construction_support.h"
+#include "tests/runtime/output_capture.h"
+#include "tests/support/sanitized_build.h"
 
 namespace {
 
 using OffsetTrimTest = RolledBackStepTest;
 using offset_profile_support::count_of_kind;
+using offset_profile_support::foot_on;
+using offset_profile_support::half_edge_range;
+using offset_profile_support::point_along;
 using offset_profile_support::measure_wire;
 using offset_profile_support::profile_body;
 using offset_profile_support::ProfileStep;
@@ -43,6 +54,35 @@ int wire_count(const Body *body) {
   int count = 0;
   for (const Wire *wire = body->first_wire; wire != nullptr; wire = wire->next) ++count;
   return count;
+}
+
+// A planar cubic in z = 0, an S over [0, 1].
+CurveEntity *s_curve() {
+  const Point3 points[] = {{0, 0, 0}, {1, 1, 0}, {2, -1, 0}, {3, 0, 0}};
+  const double knots[] = {0, 0, 0, 0, 1, 1, 1, 1};
+  SplineCurveData *data = SplineCurveData::from_arrays(3, 0, 0, 0, 4, points, nullptr, 0.0, 8, knots, 1e-12, nullptr);
+  auto *def = new SplineCurveDef(data, 0.0, nullptr, nullptr, nullptr, nullptr);
+  CurveEntity *entity = curve_def_make_entity(def);
+  delete def;
+  return entity;
+}
+
+// A periodic cubic about (0, 0) through a wavy ring of eight control points.
+CurveEntity *wavy_ring() {
+  Point3 points[11];
+  for (int i = 0; i < 8; ++i) {
+    const double a = 2.0 * PI * i / 8.0, r = i % 2 == 0 ? 2.0 : 2.4;
+    points[i] = Point3(r * std::cos(a), r * std::sin(a), 0);
+  }
+  for (int i = 0; i < 3; ++i) points[8 + i] = points[i];
+  double knots[15];
+  for (int i = 0; i < 15; ++i) knots[i] = i - 3.0;
+  SplineCurveData *data = SplineCurveData::from_arrays(3, 0, 1, 1, 11, points, nullptr, 0.0, 15, knots, 1e-12, nullptr);
+  if (data == nullptr) return nullptr;
+  auto *def = new SplineCurveDef(data, 0.0, nullptr, nullptr, nullptr, nullptr);
+  CurveEntity *entity = curve_def_make_entity(def);
+  delete def;
+  return entity;
 }
 
 const std::vector<Point3> SQUARE2 = {{0, 0, 0}, {2, 0, 0}, {2, 2, 0}, {0, 2, 0}};
@@ -88,6 +128,13 @@ std::vector<ProfileStep> filleted_square(double r) {
           ProfileStep{{2 - r, 2, 0}}, ProfileStep{{0, 2, 0}}};
 }
 
+// The same, starting at the fillet, so that the ring's first piece is the one inverted.
+std::vector<ProfileStep> fillet_first(double r) {
+  std::vector<ProfileStep> steps = filleted_square(r);
+  std::rotate(steps.begin(), steps.begin() + 2, steps.end());
+  return steps;
+}
+
 TEST_F(OffsetTrimTest, ClosedProfilesGiveTheirTrimmedOffset) {
   const double e = 0.25;
   const double r = 0.2;
@@ -106,6 +153,8 @@ TEST_F(OffsetTrimTest, ClosedProfilesGiveTheirTrimmedOffset) {
        fillet_area + 0.5 * fillet_perimeter + PI * 0.25},
       {"fillet offset past its centre", filleted_square(r), -0.5, OFFSET_CORNER_ARC, 4, 0, 4.0, 1.0},
       {"fillet offset into its centre", filleted_square(0.5), -0.5, OFFSET_CORNER_ARC, 4, 0, 4.0, 1.0},
+      {"fillet first, offset past its centre", fillet_first(r), -0.5, OFFSET_CORNER_ARC, 4, 0, 4.0, 1.0},
+      {"fillet first, mitres", fillet_first(r), -0.5, OFFSET_CORNER_MITRE, 4, 0, 4.0, 1.0},
   };
   for (const ClosedCase &c : cases) {
     SCOPED_TRACE(c.what);
@@ -120,6 +169,142 @@ TEST_F(OffsetTrimTest, ClosedProfilesGiveTheirTrimmedOffset) {
     const auto measure = measure_wire(wire);
     EXPECT_NEAR(measure.length, c.length, 1e-12);
     EXPECT_NEAR(measure.area, c.area, 1e-12);
+  }
+}
+
+// Two squares joined by a neck narrower than twice the distance: offset inwards the neck closes and
+// the one profile wire gives two wires, each the inner square bulging round the neck's corners.
+TEST_F(OffsetTrimTest, ANarrowNeckSplitsTheOffsetIntoTwoWires) {
+  const std::vector<Point3> dumbbell = {{0, 0, 0}, {2, 0, 0}, {2, 0.8, 0}, {3, 0.8, 0}, {3, 0, 0}, {5, 0, 0},
+                                        {5, 2, 0}, {3, 2, 0}, {3, 1.2, 0}, {2, 1.2, 0}, {2, 2, 0}, {0, 2, 0}};
+  const double d = 0.3;
+  // About each neck corner an arc of radius d turns by asin(0.2 / d) up to the neck's middle line.
+  const double turn = std::asin(0.2 / d);
+  // Three sides of the 1.4 x 1.4 inner square, the fourth up to 0.8 - d below and above the neck.
+  const double length = 3.0 * 1.4 + 2.0 * 0.5 + 2.0 * d * turn;
+  const double bulge = 2.0 * (d * 0.2 - (0.1 * std::sqrt(d * d - 0.04) + 0.5 * d * d * turn));
+  Body *result = sweep_segment_side_edges(polyline_body(dumbbell, true), -d, UP, OFFSET_CORNER_ARC, 1);
+  ASSERT_EQ(wire_count(result), 2);
+  for (const Wire *wire = result->first_wire; wire != nullptr; wire = wire->next) {
+    EXPECT_TRUE(wire_is_ring(wire));
+    expect_sound_wire(wire);
+    EXPECT_EQ(count_of_kind(wire, CURVE_LINE), 5);
+    EXPECT_EQ(count_of_kind(wire, CURVE_ELLIPSE), 2);
+    const auto measure = measure_wire(wire);
+    EXPECT_NEAR(measure.length, length, 1e-12);
+    EXPECT_NEAR(measure.area, 1.96 + bulge, 1e-12);
+  }
+}
+
+// A profile whose edges run against their curves offsets as the same profile along its curves.
+TEST_F(OffsetTrimTest, EdgesAgainstTheirCurvesOffsetAsAlongThem) {
+  for (double d : {0.5, -0.5}) {
+    SCOPED_TRACE(d);
+    Body *profile = polyline_body(SQUARE2, true);
+    int i = 0;
+    for (HalfEdge *h : wire_pieces(profile->first_wire)) {
+      if (i++ % 2 != 0) continue;
+      Edge *edge = h->edge;
+      const Point3 end = edge->end_vertex->point->position, start = edge->start_vertex->point->position;
+      edge->set_curve(line_between(end, start));
+      edge->set_sense(1);
+    }
+    Body *result = sweep_segment_side_edges(profile, d, UP, OFFSET_CORNER_ARC, 0);
+    ASSERT_EQ(wire_count(result), 1);
+    expect_sound_wire(result->first_wire);
+    const auto measure = measure_wire(result->first_wire);
+    EXPECT_NEAR(measure.length, d > 0 ? 8.0 + PI : 4.0, 1e-12);
+    EXPECT_NEAR(measure.area, d > 0 ? 8.0 + PI / 4.0 : 1.0, 1e-12);
+  }
+}
+
+// A planar spline profile's offset lies at the distance from the whole profile, within the fit
+// tolerance of spline offsets: dense samples of every piece kept, against the nearest point of the
+// profile.
+TEST_F(OffsetTrimTest, SplineProfilesLieAtTheDistance) {
+  struct Case {
+    const char *what;
+    bool closed;
+    double d;
+  };
+  const Case cases[] = {{"open S, one side", false, 0.1},
+                        {"open S, other side", false, -0.1},
+                        {"wavy ring outwards", true, 0.3},
+                        {"wavy ring inwards", true, -0.3}};
+  const int samples = sanitized_sample_count(20);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    CurveEntity *curve = c.closed ? wavy_ring() : s_curve();
+    ASSERT_NE(curve, nullptr);
+    Interval range;
+    curve->definition()->param_range(&range, nullptr);
+    Point3 start, end;
+    curve->definition()->point_at(&start, range.low, 0, 0);
+    curve->definition()->point_at(&end, range.high, 0, 0);
+    PointEntity *points[2] = {new PointEntity(start), new PointEntity(end)};
+    Body *profile = make_wire_body(nullptr, c.closed ? 1 : 0, c.closed ? 1 : 2, points, &curve);
+    const std::vector<HalfEdge *> sources = wire_pieces(profile->first_wire);
+    Body *result = sweep_segment_side_edges(profile, c.d, UP, OFFSET_CORNER_ARC, 0);
+    ASSERT_EQ(wire_count(result), 1);
+    EXPECT_EQ(wire_is_ring(result->first_wire), c.closed);
+    for (HalfEdge *piece : wire_pieces(result->first_wire)) {
+      ASSERT_NE(piece->edge->curve, nullptr);
+      const Interval along = half_edge_range(piece);
+      for (int i = 0; i <= samples; ++i) {
+        const Point3 p = point_along(piece, along.low + (along.high - along.low) * i / samples);
+        double nearest = 1e300;
+        for (HalfEdge *source : sources) nearest = std::min(nearest, foot_on(source, p, UP).distance);
+        EXPECT_NEAR(nearest, std::fabs(c.d), g_fit_tolerance);
+      }
+    }
+  }
+}
+
+// A corner mode other than arcs and mitres leaves the gaps open: every piece that no crossing cuts
+// stays as an open wire of its own.
+TEST_F(OffsetTrimTest, AnotherCornerModeLeavesTheGapsOpen) {
+  struct Case {
+    const char *what;
+    std::vector<Point3> profile;
+    bool closed;
+    int wires;
+  };
+  const Case cases[] = {{"closed square", SQUARE2, true, 4}, {"open L", {{0, 0, 0}, {2, 0, 0}, {2, 2, 0}}, false, 2}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    Body *result = sweep_segment_side_edges(polyline_body(c.profile, c.closed), 0.5, UP, 2, 0);
+    ASSERT_EQ(wire_count(result), c.wires);
+    for (const Wire *wire = result->first_wire; wire != nullptr; wire = wire->next) {
+      EXPECT_FALSE(wire_is_ring(wire));
+      EXPECT_EQ(wire_pieces(wire).size(), 1u);
+      EXPECT_NEAR(measure_wire(wire).length, 2.0, 1e-12);
+    }
+  }
+}
+
+// Level 20 of the chain's trace marks the end caps; level 30 prints the crossings and the trimmed
+// chain.
+TEST_F(OffsetTrimTest, TheTraceShowsCapsCrossingsAndChains) {
+  struct Case {
+    int level;
+    bool caps, crossings;
+  };
+  const Case cases[] = {{0, false, false}, {20, true, false}, {30, true, true}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.level);
+    CapturedStream debug;
+    FILE *saved = g_debug_file;
+    const int saved_level = trace_offset_chain.level;
+    g_debug_file = debug.file();
+    trace_offset_chain.level = c.level;
+    sweep_segment_side_edges(polyline_body({{0, 0, 0}, {2, 0, 0}, {2, 2, 0}}, false), -0.5, UP, OFFSET_CORNER_ARC,
+                             0);
+    trace_offset_chain.level = saved_level;
+    g_debug_file = saved;
+    const std::string text = debug.text();
+    EXPECT_EQ(text.find("end caps") != std::string::npos, c.caps);
+    EXPECT_EQ(text.find("offset crossings") != std::string::npos, c.crossings);
+    EXPECT_EQ(text.find("offset chain: distance") != std::string::npos, c.crossings);
   }
 }
 
