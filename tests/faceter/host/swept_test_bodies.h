@@ -83,6 +83,32 @@ inline BuiltBody revolved(Body *wire_body, double angle) {
   return built(wire_body);
 }
 
+// The profile face of a two-sided sheet on z = 0, on the wire body given, swept by (0, 0, height)
+// with the draft angle and option.
+inline BuiltBody drafted(Body *body, double height, double angle, int option) {
+  const PlaneDef up = plane_through({0, 0, 0}, Vector3(0, 0, 1));
+  const PlaneDef down = plane_through({0, 0, 0}, Vector3(0, 0, -1));
+  ObjectList faces;
+  sheet_from_wire_loops(body, &up, &faces);
+  cover_free_boundaries(body, &down, &faces);
+  const Vector3 path(0, 0, height);
+  sweep_along_vector_in_step(static_cast<Face *>(faces.get(0))->first_loop->first_half_edge, 0, &path, &angle, option,
+                             0);
+  return built(body);
+}
+
+// The square [0, 2] x [0, 2] on z = 0.
+inline Body *square_wire() { return polyline_body({{0, 0, 0}, {2, 0, 0}, {2, 2, 0}, {0, 2, 0}}, true); }
+
+// The circle of radius 1 about the origin on z = 0.
+inline Body *unit_circle_wire() {
+  const Point3 centre(0, 0, 0), on_circle(1, 0, 0);
+  const Vector3 radial(1, 0, 0);
+  PointEntity *points[] = {new PointEntity(on_circle)};
+  CurveEntity *curves[] = {new EllipseCurve(&centre, &g_z_axis, &radial, 1.0)};
+  return make_wire_body(nullptr, 1, 1, points, curves);
+}
+
 // The rectangle [1, 2] x [0, 3] of the xz-plane.
 inline Body *rectangle_wire() { return polyline_body({{1, 0, 0}, {2, 0, 0}, {2, 0, 3}, {1, 0, 3}}, true); }
 
