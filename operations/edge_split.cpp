@@ -38,6 +38,7 @@ void take_owner(HalfEdge *cut, const HalfEdge *from) {
 
 Edge *split(Edge *edge, Vertex *vertex, ObjectList *new_half_edges) {
   Vertex *end = edge->end_vertex;
+  const bool closed = edge->start_vertex == end;
   auto *piece = new Edge(vertex, end, edge->curve, edge->sense);
   if (FILE *out = trace_out())
     std::fprintf(out, "edge_split: edge %p at vertex %p, new edge %p\n", static_cast<void *>(edge),
@@ -60,17 +61,19 @@ Edge *split(Edge *edge, Vertex *vertex, ObjectList *new_half_edges) {
     // The constructor makes the first cut piece's first half-edge; the partner links are set
     // below, since it would put each later one right after the first, out of the old ring's order.
     auto *cut = new HalfEdge(piece, use->sense, nullptr, nullptr);
+    // At an open chain's end the half-edge links to itself; the cut piece becomes the end then.
+    // A closed edge's lone half-edge links to itself as a ring, which the cut joins.
     if (use->sense == 0) {
-      HalfEdge *after = use->next;
+      HalfEdge *after = use->next == use && !closed ? cut : use->next;
       cut->set_previous(use);
       cut->set_next(after);
-      if (after != nullptr) after->set_previous(cut);
+      if (after != nullptr && after != cut) after->set_previous(cut);
       use->set_next(cut);
     } else {
-      HalfEdge *before = use->previous;
+      HalfEdge *before = use->previous == use && !closed ? cut : use->previous;
       cut->set_previous(before);
       cut->set_next(use);
-      if (before != nullptr) before->set_next(cut);
+      if (before != nullptr && before != cut) before->set_next(cut);
       use->set_previous(cut);
     }
     take_owner(cut, use);

@@ -10,9 +10,15 @@
 #include "model/topology/point_entity.h"
 #include "model/topology/vertex.h"
 #include "model/topology/wire.h"
+#include "runtime/debug_print.h"
 #include "runtime/tolerance.h"
+#include "runtime/trace_option.h"
+
+TraceOption trace_offset_chain("trace_offset_chain");
 
 namespace {
+
+constexpr int TRACE_CAPS = 20;
 
 // Corner and cap circles are circles.
 constexpr double CIRCLE_RATIO = 1.0;
@@ -272,4 +278,7 @@ void offset_chain_end_caps(OffsetChain *chain) {
   OffsetNode *end_node = new OffsetNode(end_cap, last_source->end_vertex());
   end_node->cap = 1;
   offset_node_insert_after(chain->last(), end_node);
+  if (trace_offset_chain.at(TRACE_CAPS) && g_debug_file != nullptr)
+    std::fprintf(g_debug_file, "offset chain: end caps about (%g %g %g) and (%g %g %g)\n", start.x, start.y, start.z,
+                 end.x, end.y, end.z);
 }

@@ -8,8 +8,14 @@
 #include <cstdio>
 
 class HalfEdge;
+class TraceOption;
+struct OffsetCrossing;
 class Vertex;
 class Wire;
+
+// Level 20: end caps added to an open chain; level 30: the chains and their crossings while they
+// are trimmed.
+extern TraceOption trace_offset_chain;
 
 // A corner's mitre point lies |d| / cos(turn / 2) from the corner; beyond this many times |d| the
 // corner is rounded instead, so a turn near a half turn never sends the mitre far away.
@@ -34,6 +40,14 @@ struct OffsetNode {
   OffsetNode(HalfEdge *piece_, HalfEdge *source_half_edge_);
   // A split piece: without curve only when it has neither a source vertex nor a curve.
   OffsetNode(HalfEdge *piece_, Vertex *source_vertex_, HalfEdge *source_half_edge_);
+
+  // Splits the piece at the crossing (side 0: this is the crossing's earlier piece, 1: its later
+  // one), the part after it going to a new node after this one; a crossing at the piece's start or
+  // end splits nothing and only updates that end's flag. 1 when the piece was split.
+  int split_at_crossing(const OffsetCrossing &crossing, int side);
+  // The part after (before) the crossing is dropped when the crossing's code says so for the side.
+  void drop_start_at_crossing(const OffsetCrossing &crossing, int side);
+  void drop_end_at_crossing(const OffsetCrossing &crossing, int side);
 };
 
 struct OffsetChain {
@@ -58,6 +72,12 @@ struct OffsetChain {
   // Frees every node and empties the list; the pieces stay.
   void clear();
   void debug_print(FILE *stream) const;
+
+  // Appends node (taken from another chain) and intersects its piece with the earlier pieces,
+  // marking a piece that runs against its source as inverted.
+  void append_and_trim(OffsetNode *node);
+  // A ring whose last piece is inverted drops the start of its first piece.
+  void close_wrap();
 };
 
 // Links node after place (a node of a list or its head sentinel).

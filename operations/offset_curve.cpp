@@ -161,11 +161,11 @@ SplineCurveData *spline_offset_in_plane(SplineCurveData *data, const Vector3 &di
 
 HalfEdge *half_edge_offset_piece(HalfEdge *h, double distance, const Vector3 &direction) {
   Edge *e = h->edge;
+  // The edge's parameters, which for an edge against its curve are the negated curve parameters:
+  // those of the reversed definition the offset runs over, whose travel is the edge's, so the side
+  // needs no further turn.
   Interval range;
   e->param_range(&range);
-  // An edge against its curve runs over the reversed definition, whose parameters are the
-  // negated ones and whose travel is the edge's: the side needs no further turn.
-  if (e->sense != 0) interval_neg(range, range);
   if (h->sense != 0) distance = -distance;
   const CurveDef *base = e->curve != nullptr ? e->curve->definition() : nullptr;
   CurveDef *curve = nullptr;

@@ -44,11 +44,13 @@
 #include "runtime/transform.h"
 #include "sweep/sweep_axis_check.h"
 #include "sweep/sweep_close_ring.h"
+#include "sweep/sweep_drafted.h"
 #include "sweep/sweep_face_sides.h"
 #include "sweep/sweep_profile_plane.h"
 #include "sweep/sweep_queries.h"
 #include "sweep/sweep_segment.h"
 #include "sweep/sweep_state.h"
+#include "sweep/sweep_translate.h"
 
 TraceOption trace_sweep_driver("trace_sweep_driver");
 
@@ -217,14 +219,13 @@ int sweep_profile(HalfEdge *profile, int side, HalfEdge *path, const SurfaceDef 
   if (!(draft >= (1.0 + g_direction_tolerance) * k_sweep_draft_min &&
         draft <= (k_sweep_one - g_direction_tolerance) * k_sweep_draft_max))
     raise_error(MSG_SWEEP_DRAFT_FAILED);
-  // The translating profile walk and the drafted segment sweep are not built yet.
-  if (mode == 1 || !no_draft) raise_error(MSG_OPERATION_FAILED);
 
   const HalfEdge *last_path = nullptr;
   const int segments = path_count(path, &last_path);
   const double measure = std::fabs(path_measure) / segments;
   bool path_closed = point_distance(half_edge_end(last_path), half_edge_start(path)) < g_direction_tolerance;
   if (measure > g_direction_tolerance && std::fmod(measure, k_sweep_full_turn) > g_resolution) path_closed = false;
+  if (path_closed && !no_draft) raise_error(MSG_SWEEP_DRAFT_CLOSED_PATH);
   const Transform *path_transform = object_body_transform(path);
   Transform profile_inverse;
   transform_inverse(object_body_transform(profile), profile_inverse);
@@ -238,6 +239,7 @@ int sweep_profile(HalfEdge *profile, int side, HalfEdge *path, const SurfaceDef 
   Face *temporary_face = nullptr;
   if (in_wire) {
     if (wire->next != nullptr) raise_error(MSG_SWEEP_PROFILE_SEVERAL_WIRES);
+    if (mode == 1) profile = sweep_translate_reverse_wire(profile);
     sweep_wire_body_to_face(wire->body);
     temporary_face = profile->loop()->face;
   }
@@ -265,10 +267,21 @@ int sweep_profile(HalfEdge *profile, int side, HalfEdge *path, const SurfaceDef 
     for (;;) {
       if (FILE *out = trace_at(20)) std::fprintf(out, "sweep_profile: loop count %d swept %d\n", count, swept_count);
       HalfEdge *next_profile = nullptr;
-      if (segment == path && segments > 1 && last_path->end_vertex() == path->start_vertex())
+      // Mode 1 walks the profile along the path; otherwise the segment is swept drafted or straight.
+      const bool straight = mode != 1 && no_draft;
+      if (mode == 1) {
+        sweep_translate_profile_edges(loop_profile, count, segment, &path_to_profile);
+        sweep_translate_profile_faces(loop_profile, swept_count, segment, &path_to_profile);
+        sweep_collect_piece_lists(loop_profile, swept_count, &edges, &vertices, &param_curve_half_edges);
+      }
+      if (!no_draft && sweep_segment_drafted(loop_profile, segment, path, const_cast<HalfEdge *>(last_path),
+                                             &path_to_profile, &count, &swept_count, end_clone.get(), draft,
+                                             draft_option, &next_profile, &param_curve_half_edges) == 0)
+        return 0;
+      if (straight && segment == path && segments > 1 && last_path->end_vertex() == path->start_vertex())
         check_closing_join(&loop_profile, path, last_path, path_to_profile, path_transform, count, open, closing,
                            &swept_count, &count);
-      if (half_edge_curve_kind(segment) == CURVE_ELLIPSE) {
+      if (straight && half_edge_curve_kind(segment) == CURVE_ELLIPSE) {
         const EllipseDef *ellipse = half_edge_ellipse(segment);
         Point3 centre;
         point3_transform(centre, ellipse->centre, path_transform);
@@ -281,7 +294,8 @@ int sweep_profile(HalfEdge *profile, int side, HalfEdge *path, const SurfaceDef 
         count = ring_count(loop_profile);
         swept_count = count - (open ? 1 : 0);
       }
-      if (sweep_segment(loop_profile, segment, path, const_cast<HalfEdge *>(last_path), &path_to_profile, count,
+      if (straight &&
+          sweep_segment(loop_profile, segment, path, const_cast<HalfEdge *>(last_path), &path_to_profile, count,
                         swept_count, end_clone.get(), path_closed ? 1 : 0, &next_profile, &edges, &vertices,
                         &param_curve_half_edges, last_loop, measure) == 0)
         return 0;
@@ -292,8 +306,10 @@ int sweep_profile(HalfEdge *profile, int side, HalfEdge *path, const SurfaceDef 
     }
   }
 
-  if (in_wire) {
-    if (!path_closed && temporary_face != nullptr) {
+  if (mode == 1 && !in_wire) {
+    sweep_translate_profile_face(profile_face, path, last_path, &path_to_profile);
+  } else if (in_wire) {
+    if ((mode == 1 || !path_closed) && temporary_face != nullptr) {
       sweep_remove_face(temporary_face);
       delete_object_tree(temporary_face);
     }
@@ -306,7 +322,7 @@ int sweep_profile(HalfEdge *profile, int side, HalfEdge *path, const SurfaceDef 
   }
   if (option_allows(SWEEP_MERGE_OPTION_NAME)) merge_offered(&edges);
   if (body != nullptr && option_allows(SWEEP_TRIM_SURFACES_OPTION_NAME)) body_fit_face_surfaces(body);
-  if (body != nullptr && path_closed && one_sided) {
+  if (mode != 1 && body != nullptr && path_closed && one_sided) {
     split_shells_into_connected(body);
     split_regions_into_connected(body);
   }

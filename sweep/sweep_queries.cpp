@@ -6,6 +6,7 @@
 #include "geometry/entities/edge_geometry.h"
 #include "model/topology/half_edge.h"
 #include "model/topology/topology_walk.h"
+#include "runtime/error.h"
 #include "runtime/message_codes.h"
 #include "spline/curves/spline_curve_data.h"
 #include "sweep/sweep_splines.h"
@@ -13,6 +14,12 @@
 CurveKind half_edge_curve_kind(const HalfEdge *half_edge) {
   const CurveDef *curve = half_edge_definition(half_edge);
   return curve != nullptr ? curve->kind() : CurveKind{};
+}
+
+void sweep_check_curve_kind(const HalfEdge *half_edge) {
+  const CurveKind kind = half_edge_curve_kind(half_edge);
+  if (kind != CurveKind{} && kind != CURVE_LINE && kind != CURVE_ELLIPSE && kind != CURVE_SPLINE)
+    raise_error(MSG_ARG_CONDITION_NOT_MET);
 }
 
 const EllipseDef *half_edge_ellipse(const HalfEdge *half_edge) {

@@ -12,6 +12,8 @@ struct SplineCurveData;
 
 // The kind of the half-edge's curve; 0 without one.
 CurveKind half_edge_curve_kind(const HalfEdge *half_edge);
+// The sweeps copy and sweep lines, ellipses and splines: a curve of another kind is refused (2002).
+void sweep_check_curve_kind(const HalfEdge *half_edge);
 // The half-edge's ellipse; the half-edge must lie on one.
 const EllipseDef *half_edge_ellipse(const HalfEdge *half_edge);
 // The ellipse's normal in the half-edge's direction of use.

@@ -141,14 +141,6 @@ UnitVector3 moved_direction(const UnitVector3 &d, const Transform *t) {
   return unit3_transform(out, d, t);
 }
 
-// The sweep copies and sweeps lines, ellipses and splines; a curve of another kind is refused (2002).
-void check_curve_kind(const HalfEdge *half_edge) {
-  const CurveDef *curve = half_edge_definition(half_edge);
-  if (curve == nullptr) return;
-  const CurveKind kind = curve->kind();
-  if (kind != CURVE_LINE && kind != CURVE_ELLIPSE && kind != CURVE_SPLINE) raise_error(MSG_ARG_CONDITION_NOT_MET);
-}
-
 // One lateral: the half-edge leaving the vertex toward its far point, or null where the vertex
 // does not move.
 struct Lateral {
@@ -407,9 +399,9 @@ int sweep_segment(HalfEdge *profile, HalfEdge *path, HalfEdge *first_path, HalfE
                   const Transform *path_to_profile, int count, int swept_count, SurfaceDef *end_surface,
                   int path_closed, HalfEdge **next_profile, ObjectList *edges, ObjectList *vertices,
                   ObjectList *param_curve_half_edges, int last_loop, double measure) {
-  check_curve_kind(path);
+  sweep_check_curve_kind(path);
   HalfEdge *checked = profile;
-  for (int i = 0; i < count; ++i, checked = checked->next) check_curve_kind(checked);
+  for (int i = 0; i < count; ++i, checked = checked->next) sweep_check_curve_kind(checked);
   Segment s;
   prepare_path(s, path, first_path, last_path, path_to_profile, count, swept_count, path_closed);
   Face *face = profile->loop()->face;

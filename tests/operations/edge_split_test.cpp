@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "geometry/entities/edge_geometry.h"
 #include "geometry/entities/line_curve.h"
 #include "model/objects/object_list.h"
 #include "model/topology/body.h"
@@ -13,7 +14,9 @@
 #include "model/topology/vertex.h"
 #include "model/topology/wire.h"
 #include "operations/edge_makers.h"
+#include "operations/offset_chain.h"
 #include "operations/wire_building.h"
+#include "operations/wire_reverse.h"
 #include "tests/model/objects/model_step_fixture.h"
 
 namespace {
@@ -113,6 +116,44 @@ TEST_F(EdgeSplitTest, AWireEdgeCutByTheListingVariantKeepsItsWire) {
   EXPECT_EQ(use->next, cut);
   EXPECT_EQ(cut->previous, use);
   EXPECT_FALSE(wire_has_branch(wire));
+}
+
+// The ends of an open chain stay ends when the edge at either end is cut, whichever way the
+// half-edge runs.
+TEST_F(EdgeSplitTest, AnOpenWiresEndsStayEndsWhenItsEndEdgesAreCut) {
+  for (int reversed = 0; reversed < 2; ++reversed) {
+    SCOPED_TRACE(reversed);
+    PointEntity *points[3] = {new PointEntity(Point3(0, 0, 0)), new PointEntity(Point3(2, 0, 0)),
+                              new PointEntity(Point3(2, 2, 0))};
+    const UnitVector3 along_x(1, 0, 0), along_y(0, 1, 0);
+    CurveEntity *curves[2] = {new LineCurve(&points[0]->position, &along_x),
+                              new LineCurve(&points[1]->position, &along_y)};
+    Body *body = make_wire_body(nullptr, 0, 3, points, curves);
+    Wire *wire = body->first_wire;
+    if (reversed != 0) wire_reverse(wire);
+    HalfEdge *first = wire_chain_start(wire);
+    HalfEdge *last = first->next;
+    ASSERT_EQ(last->next, last);
+    ASSERT_EQ(first->previous, first);
+    for (HalfEdge *end : {first, last}) {
+      Point3 mid;
+      edge_mid_point(&mid, end->edge, nullptr);
+      ObjectList made;
+      edge_split_at_vertex_listing(end->edge, new Vertex(new PointEntity(mid)), &made);
+    }
+    // first, its cut, last, its cut: four half-edges from one open end to the other.
+    HalfEdge *start = first->previous == first ? first : first->previous;
+    ASSERT_EQ(start->previous, start);
+    int count = 1;
+    HalfEdge *h = start;
+    while (h->next != h && count < 8) {
+      EXPECT_EQ(h->next->previous, h);
+      EXPECT_EQ(h->end_vertex(), h->next->start_vertex());
+      h = h->next;
+      ++count;
+    }
+    EXPECT_EQ(count, 4);
+  }
 }
 
 TEST_F(EdgeSplitTest, AnEndVertexListingAnotherEdgeKeepsItsList) {

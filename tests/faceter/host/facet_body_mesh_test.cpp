@@ -42,6 +42,17 @@
 #include "tests/model/topology/cube_fixture.h"
 #include "tests/support/sanitized_build.h"
 
+#if defined(KERNEL_TEST_OCCT_DPRISM)
+#include <BRepBuilderAPI_MakeFace.hxx>
+#include <BRepBuilderAPI_MakePolygon.hxx>
+#include <BRepGProp.hxx>
+#include <GProp_GProps.hxx>
+#include <LocOpe_DPrism.hxx>
+#include <TopExp.hxx>
+#include <TopTools_IndexedMapOfShape.hxx>
+#include <TopoDS_Face.hxx>
+#endif
+
 namespace {
 
 using Position = std::array<double, 3>;
@@ -291,7 +302,61 @@ std::vector<BodyCase> test_bodies() {
        },
        2, 4.0 * pi, 1.0, fractions, nullptr},
   };
+  // Moved bodily along (1, -2, 4): the volume is the area times the height; the sides of the box
+  // are parallelograms, the oblique cylinder's side has the area of the unit circle's points
+  // moved, the integral of |(-sin a, cos a, 0) x (1, 0, 2)| = sqrt(4 + cos^2 a) over a turn.
+  const Vector3 aslant(1, -2, 4), aslant_in_x(1, 0, 2);
+  const std::vector<BodyCase> translated_bodies = {
+      {"translated box", [=](double *volume) { *volume = 24.0; return translated(rectangle_on_floor(), aslant); }, 2,
+       12.0 + 2.0 * std::sqrt(80.0) + 2.0 * std::sqrt(153.0), 2.0, fractions, nullptr},
+      {"translated disc",
+       [=](double *volume) {
+         *volume = 2.0 * pi;
+         return translated(circle_on_floor(), aslant_in_x);
+       },
+       2, 2.0 * pi + 13.318334443130805, 1.0, fractions, nullptr},
+      {"pulled box", [](double *volume) { *volume = 36.0; return pulled_box(); }, 2, 72.0, 2.0, fractions, nullptr},
+  };
   bodies.insert(bodies.end(), swept.begin(), swept.end());
+  bodies.insert(bodies.end(), translated_bodies.begin(), translated_bodies.end());
+  // Drafted sweeps of the square of side 2 by the height 1, and of the unit circle by 2: frustums
+  // h / 3 (A1 + A2 + sqrt(A1 A2)), the pyramid of the collapsed square, the cone frustum
+  // pi h / 3 (r1^2 + r1 r2 + r2^2).
+  const double t = std::tan(0.2);
+  auto frustum = [](double a, double b, double height) {
+    return height / 3.0 * (a * a + b * b + a * b);
+  };
+  auto frustum_area = [](double a, double b, double height) {
+    return a * a + b * b + 2.0 * (a + b) * std::hypot(height, 0.5 * (a - b));
+  };
+  const double r2 = 1.0 - 2.0 * std::tan(0.3);
+  const std::vector<BodyCase> drafted_bodies = {
+      {"drafted square, shrinking",
+       [=](double *volume) {
+         *volume = frustum(2.0, 2.0 - 2.0 * t, 1.0);
+         return drafted(square_wire(), 1.0, -0.2, 0);
+       },
+       2, frustum_area(2.0, 2.0 - 2.0 * t, 1.0), 1.0, fractions, nullptr},
+      {"drafted square, growing with mitres",
+       [=](double *volume) {
+         *volume = frustum(2.0, 2.0 + 2.0 * t, 1.0);
+         return drafted(square_wire(), 1.0, 0.2, 0);
+       },
+       2, frustum_area(2.0, 2.0 + 2.0 * t, 1.0), 1.0, fractions, nullptr},
+      {"drafted square collapsed to a pyramid",
+       [=](double *volume) {
+         *volume = 4.0 / 3.0;
+         return drafted(square_wire(), 1.0, -std::atan(1.0), 0);
+       },
+       2, frustum_area(2.0, 0.0, 1.0), 1.0, fractions, nullptr},
+      {"drafted circle",
+       [=](double *volume) {
+         *volume = pi * 2.0 / 3.0 * (1.0 + r2 + r2 * r2);
+         return drafted(unit_circle_wire(), 2.0, -0.3, 0);
+       },
+       2, pi * (1.0 + r2 * r2 + (1.0 + r2) * std::hypot(2.0, 1.0 - r2)), 1.0, fractions, nullptr},
+  };
+  bodies.insert(bodies.end(), drafted_bodies.begin(), drafted_bodies.end());
   return bodies;
 }
 
@@ -388,6 +453,93 @@ TEST_F(FacetBodyMeshTest, BodiesGatherIntoClosedOrBorderedMeshesConvergingToThei
 }  // namespace
 
 namespace {
+
+// A square of side 2 drafted by 0.2 over the height 1 with round corners: four quarter cones meet
+// the side planes at the profile vertices, their apexes. The volume of the mesh converges to
+// s^2 h + 2 s h^2 t + pi h^3 t^2 / 3. The cone faces place their apex vertex where the surface
+// evaluates it, a rounding away from the model vertex its neighbours use, so the table's checks
+// of a mesh closed by position do not hold here; no edge is used twice the same way.
+TEST_F(FacetBodyMeshTest, ADraftedSquareWithRoundCornersConvergesToItsVolume) {
+  const int32_t ids[2] = {0, 1};
+  VertexLayoutObject *layout = nullptr;
+  ASSERT_EQ(facet_layout_create(2, ids, &layout), 1);
+  const double t = std::tan(0.2);
+  const double exact = 4.0 + 4.0 * t + M_PI * t * t / 3.0;
+  const double area = 4.0 + (4.0 + 8.0 * t + M_PI * t * t) + (8.0 + M_PI * t) * std::sqrt(1.0 + t * t);
+  const BuiltBody body = swept_test_bodies::drafted(swept_test_bodies::square_wire(), 1.0, 0.2, 1);
+  ASSERT_EQ(facet_set_body_layout(body.body, layout, 0), 1);
+  double coarser = 0.0;
+  for (double deviation : {0.005, 0.00125}) {
+    SCOPED_TRACE(deviation);
+    FacetSettings *settings = triangles(deviation);
+    ASSERT_EQ(facet_set_body_settings(body.body, settings, 0), 1);
+    ASSERT_EQ(facet_discard_body(body.body), 1);
+    ASSERT_EQ(facet_body(body.body), 1);
+    MeshHandle *apart = nullptr;
+    ASSERT_EQ(facet_body_mesh(body.body, &apart, 0), 1);
+    EXPECT_EQ(topology_of(apart, true).bad_edges, 0);
+    const double error = std::fabs(exact - volume_of(apart));
+    EXPECT_LE(error, area * deviation);
+    if (coarser > 0.0) {
+      EXPECT_LT(error, 0.5 * coarser);
+    }
+    coarser = error;
+    MeshHandle::discard(apart);
+    settings->lose();
+  }
+  layout->lose();
+}
+
+#if defined(KERNEL_TEST_OCCT_DPRISM)
+// OpenCASCADE's drafted prism of the same square face, height and angle.
+struct PeerPrism {
+  double volume = 0.0;
+  int faces = 0;
+};
+PeerPrism occt_drafted_square(double height, double angle) {
+  BRepBuilderAPI_MakePolygon polygon(gp_Pnt(0, 0, 0), gp_Pnt(2, 0, 0), gp_Pnt(2, 2, 0), gp_Pnt(0, 2, 0),
+                                     Standard_True);
+  const TopoDS_Face face = BRepBuilderAPI_MakeFace(polygon.Wire(), Standard_True);
+  LocOpe_DPrism prism(face, height, angle);
+  PeerPrism out;
+  if (!prism.IsDone()) return out;
+  GProp_GProps properties;
+  BRepGProp::VolumeProperties(prism.Shape(), properties);
+  out.volume = std::fabs(properties.Mass());
+  TopTools_IndexedMapOfShape faces;
+  TopExp::MapShapes(prism.Shape(), TopAbs_FACE, faces);
+  out.faces = faces.Extent();
+  return out;
+}
+
+// A shrinking drafted square against OpenCASCADE's drafted prism of the same face and angle: the
+// same volume, from the faceted mesh, and the same number of faces. There the height is the
+// length of the leaning sides and a positive angle leans them inward; its growing prisms cut
+// the corners off, where this kernel's mitres extend the sides to meet.
+TEST_F(FacetBodyMeshTest, AShrinkingDraftedSquareMatchesOpenCascadesDraftedPrism) {
+  const int32_t ids[2] = {0, 1};
+  VertexLayoutObject *layout = nullptr;
+  ASSERT_EQ(facet_layout_create(2, ids, &layout), 1);
+  for (double angle : {-0.2, -0.35}) {
+    SCOPED_TRACE(angle);
+    const PeerPrism peer = occt_drafted_square(1.0 / std::cos(angle), -angle);
+    ASSERT_GT(peer.faces, 0);
+    const BuiltBody body = swept_test_bodies::drafted(swept_test_bodies::square_wire(), 1.0, angle, 0);
+    EXPECT_EQ(static_cast<int>(body.faces.size()), peer.faces);
+    ASSERT_EQ(facet_set_body_layout(body.body, layout, 0), 1);
+    FacetSettings *settings = triangles(0.01);
+    ASSERT_EQ(facet_set_body_settings(body.body, settings, 0), 1);
+    ASSERT_EQ(facet_body(body.body), 1);
+    MeshHandle *apart = nullptr;
+    ASSERT_EQ(facet_body_mesh(body.body, &apart, 0), 1);
+    // Plane faces mesh exactly.
+    EXPECT_NEAR(volume_of(apart), peer.volume, 1e-9);
+    MeshHandle::discard(apart);
+    settings->lose();
+  }
+  layout->lose();
+}
+#endif
 
 // With the built-in settings every face of every test body keeps within 1% of its size (the
 // diagonal of its box), and its mesh does not depend on the view.

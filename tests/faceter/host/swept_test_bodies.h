@@ -27,16 +27,50 @@ using topology_construction::polyline_body;
 
 inline BuiltBody built(Body *body) { return {body, count_body(body).face_list}; }
 
-// A 2 x 3 rectangle on z = 0 swept by (0, 0, 4).
-inline BuiltBody extruded_box() {
-  Body *body = polyline_body({{0, 0, 0}, {2, 0, 0}, {2, 3, 0}, {0, 3, 0}}, true);
+// A two-sided sheet of the wire on z = 0; its upward face.
+inline Face *upward_sheet(Body *body) {
   const PlaneDef up = plane_through({0, 0, 0}, Vector3(0, 0, 1));
   const PlaneDef down = plane_through({0, 0, 0}, Vector3(0, 0, -1));
   ObjectList faces;
   sheet_from_wire_loops(body, &up, &faces);
   cover_free_boundaries(body, &down, &faces);
+  return static_cast<Face *>(faces.get(0));
+}
+
+// The upward face of a sheet on the wire moved bodily by path: the translating sweep.
+inline BuiltBody translated(Body *wire_body, const Vector3 &path) {
+  Face *face = upward_sheet(wire_body);
+  sweep_along_vector_in_step(face->first_loop->first_half_edge, 0, &path, nullptr, 0, 1);
+  return built(wire_body);
+}
+
+// The 2 x 3 rectangle [0, 2] x [0, 3] on z = 0.
+inline Body *rectangle_on_floor() { return polyline_body({{0, 0, 0}, {2, 0, 0}, {2, 3, 0}, {0, 3, 0}}, true); }
+
+// The unit circle about the origin on z = 0.
+inline Body *circle_on_floor() {
+  const Point3 centre(0, 0, 0), on_circle(1, 0, 0);
+  const Vector3 radial(1, 0, 0);
+  PointEntity *points[] = {new PointEntity(on_circle)};
+  CurveEntity *curves[] = {new EllipseCurve(&centre, &g_z_axis, &radial, 1.0)};
+  return make_wire_body(nullptr, 1, 1, points, curves);
+}
+
+// A 2 x 3 rectangle on z = 0 swept by (0, 0, 4).
+inline BuiltBody extruded_box() {
+  Body *body = rectangle_on_floor();
   const Vector3 path(0, 0, 4);
-  sweep_along_vector_in_step(static_cast<Face *>(faces.get(0))->first_loop->first_half_edge, 0, &path, nullptr, 0, 0);
+  sweep_along_vector_in_step(upward_sheet(body)->first_loop->first_half_edge, 0, &path, nullptr, 0, 0);
+  return built(body);
+}
+
+// The swept box with its top pulled out by (0, 0, 2) by the translating sweep: a 2 x 3 x 6 box.
+inline BuiltBody pulled_box() {
+  Body *body = rectangle_on_floor();
+  Face *top = upward_sheet(body);
+  const Vector3 path(0, 0, 4), pull(0, 0, 2);
+  sweep_along_vector_in_step(top->first_loop->first_half_edge, 0, &path, nullptr, 0, 0);
+  sweep_along_vector_in_step(top->first_loop->first_half_edge, 0, &pull, nullptr, 0, 1);
   return built(body);
 }
 
@@ -47,6 +81,32 @@ inline BuiltBody revolved(Body *wire_body, double angle) {
   const int exact = 0;
   sweep_about_axis_in_step(wire_body->first_wire->first_half_edge, &origin, &z, &angle, &exact, nullptr, 0, 0);
   return built(wire_body);
+}
+
+// The profile face of a two-sided sheet on z = 0, on the wire body given, swept by (0, 0, height)
+// with the draft angle and option.
+inline BuiltBody drafted(Body *body, double height, double angle, int option) {
+  const PlaneDef up = plane_through({0, 0, 0}, Vector3(0, 0, 1));
+  const PlaneDef down = plane_through({0, 0, 0}, Vector3(0, 0, -1));
+  ObjectList faces;
+  sheet_from_wire_loops(body, &up, &faces);
+  cover_free_boundaries(body, &down, &faces);
+  const Vector3 path(0, 0, height);
+  sweep_along_vector_in_step(static_cast<Face *>(faces.get(0))->first_loop->first_half_edge, 0, &path, &angle, option,
+                             0);
+  return built(body);
+}
+
+// The square [0, 2] x [0, 2] on z = 0.
+inline Body *square_wire() { return polyline_body({{0, 0, 0}, {2, 0, 0}, {2, 2, 0}, {0, 2, 0}}, true); }
+
+// The circle of radius 1 about the origin on z = 0.
+inline Body *unit_circle_wire() {
+  const Point3 centre(0, 0, 0), on_circle(1, 0, 0);
+  const Vector3 radial(1, 0, 0);
+  PointEntity *points[] = {new PointEntity(on_circle)};
+  CurveEntity *curves[] = {new EllipseCurve(&centre, &g_z_axis, &radial, 1.0)};
+  return make_wire_body(nullptr, 1, 1, points, curves);
 }
 
 // The rectangle [1, 2] x [0, 3] of the xz-plane.

@@ -1,0 +1,213 @@
+#include "sweep/sweep_drafted.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "geometry/entities/ellipse_curve.h"
+#include "geometry/surfaces/cone_def.h"
+#include "geometry/surfaces/plane_def.h"
+#include "model/objects/change_step.h"
+#include "model/objects/object_list.h"
+#include "model/topology/body.h"
+#include "model/topology/edge.h"
+#include "model/topology/face.h"
+#include "model/topology/loop.h"
+#include "model/topology/surface_entity.h"
+#include "operations/area_properties.h"
+#include "operations/loops_from_edges.h"
+#include "operations/wire_building.h"
+#include "model/topology/point_entity.h"
+#include "model/topology/vertex.h"
+#include "runtime/message_codes.h"
+#include "runtime/named_option.h"
+#include "runtime/tolerance.h"
+#include "sweep/sweep_entries.h"
+#include "sweep/sweep_queries.h"
+#include "sweep/sweep_tolerance.h"
+#include "tests/model/objects/model_step_fixture.h"
+#include "tests/operations/topology_construction_support.h"
+#include "tests/sweep/sweep_fixtures.h"
+
+namespace {
+
+using namespace sweep_fixture;
+using namespace topology_construction;
+
+class SweepDraftedTest : public ModelTest {
+ protected:
+  template <class F>
+  auto committed(F &&build) {
+    change_step_begin(0);
+    auto made = build();
+    change_step_end(1, 0);
+    return made;
+  }
+};
+
+// A two-sided sheet on z = 0 bounded by the polygon, and the half-edge of its upward face.
+HalfEdge *polygon_profile(const std::vector<Point3> &corners, Body **body) {
+  *body = polyline_body(corners, true);
+  const PlaneDef up = plane_through({0, 0, 0}, Vector3(0, 0, 1));
+  const PlaneDef down = plane_through({0, 0, 0}, Vector3(0, 0, -1));
+  ObjectList faces;
+  sheet_from_wire_loops(*body, &up, &faces);
+  cover_free_boundaries(*body, &down, &faces);
+  return static_cast<Face *>(faces.get(0))->first_loop->first_half_edge;
+}
+
+// The circle of radius r about the origin on z = 0 as a two-sided sheet, and its upward face's
+// half-edge.
+HalfEdge *circle_profile(double r, Body **body) {
+  const Point3 centre(0, 0, 0), on_circle(r, 0, 0);
+  const Vector3 radial(r, 0, 0);
+  PointEntity *points[] = {new PointEntity(on_circle)};
+  CurveEntity *curves[] = {new EllipseCurve(&centre, &g_z_axis, &radial, 1.0)};
+  *body = make_wire_body(nullptr, 1, 1, points, curves);
+  const PlaneDef up = plane_through({0, 0, 0}, Vector3(0, 0, 1));
+  const PlaneDef down = plane_through({0, 0, 0}, Vector3(0, 0, -1));
+  ObjectList faces;
+  sheet_from_wire_loops(*body, &up, &faces);
+  cover_free_boundaries(*body, &down, &faces);
+  return static_cast<Face *>(faces.get(0))->first_loop->first_half_edge;
+}
+
+HalfEdge *square_profile(Body **body) { return polygon_profile({{0, 0, 0}, {2, 0, 0}, {2, 2, 0}, {0, 2, 0}}, body); }
+
+void expect_valid(Body *body) {
+  EXPECT_EQ(euler_excess(body), 0);
+  for (Edge *edge : count_body(body).edges) {
+    ASSERT_EQ(partner_count(edge), 2);
+    EXPECT_NE(edge->half_edge->sense, edge->half_edge->partner->sense);
+  }
+}
+
+int faces_of_kind(Body *body, SurfaceKind kind) {
+  int n = 0;
+  for (Face *face : count_body(body).face_list)
+    if (face->surface != nullptr && face->surface->definition()->kind() == kind) ++n;
+  return n;
+}
+
+TEST_F(SweepDraftedTest, ASquareSweptWithADraftIsAFrustum) {
+  struct Case {
+    const char *name;
+    double angle;
+    int option;
+    int faces, planes, cones;
+  };
+  const Case cases[] = {
+      {"shrinking", -0.2, 0, 6, 6, 0},
+      {"growing, mitred", 0.2, 0, 6, 6, 0},
+      {"growing, round", 0.2, 1, 10, 6, 4},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Body *body = nullptr;
+    HalfEdge *profile = committed([&] { return square_profile(&body); });
+    const Vector3 up(0, 0, 1);
+    ASSERT_EQ(sweep_along_vector(profile, 0, &up, &c.angle, c.option, 0), 1) << sweep_last_error();
+    const BodyCounts counts = count_body(body);
+    EXPECT_EQ(counts.faces, c.faces);
+    EXPECT_EQ(faces_of_kind(body, SURF_PLANE), c.planes);
+    EXPECT_EQ(faces_of_kind(body, SURF_CONE), c.cones);
+    expect_valid(body);
+    EXPECT_EQ(opt_sweep_tolerance.double_value, g_resolution);
+  }
+}
+
+// Inside a step of its own: the interrogation caches boxes on the model.
+double area_of(Body *body) {
+  change_step_begin(0);
+  double error = 0.0;
+  AreaMoments area;
+  area_properties(&area, body, 1e-10, &error);
+  change_step_end(1, 0);
+  return area.area();
+}
+
+TEST_F(SweepDraftedTest, RoundCornersAreQuarterConesWithTheirApexesAtTheProfileVertices) {
+  Body *body = nullptr;
+  HalfEdge *profile = committed([&] { return square_profile(&body); });
+  const Vector3 up(0, 0, 1);
+  const double angle = 0.2, t = std::tan(angle);
+  ASSERT_EQ(sweep_along_vector(profile, 0, &up, &angle, 1, 0), 1) << sweep_last_error();
+  int cones = 0;
+  for (Face *face : count_body(body).face_list) {
+    if (face->surface->definition()->kind() != SURF_CONE) continue;
+    ++cones;
+    Point3 apex;
+    static_cast<const ConeDef *>(face->surface->definition())->apex(&apex);
+    const double to_corner = std::fmin(std::fmin(point_distance(apex, {0, 0, 0}), point_distance(apex, {2, 0, 0})),
+                                       std::fmin(point_distance(apex, {2, 2, 0}), point_distance(apex, {0, 2, 0})));
+    EXPECT_LT(to_corner, 1e-12);
+  }
+  EXPECT_EQ(cones, 4);
+  // Bottom, top (the square grown by t with round corners), four planes and four quarter cones.
+  const double slant = std::sqrt(1.0 + t * t);
+  EXPECT_NEAR(area_of(body), 4.0 + (4.0 + 8.0 * t + PI * t * t) + (8.0 + PI * t) * slant, 1e-6);
+}
+
+TEST_F(SweepDraftedTest, ADraftThatCollapsesTheSquareEndsInAnApexOnTheEndPlane) {
+  Body *body = nullptr;
+  HalfEdge *profile = committed([&] { return square_profile(&body); });
+  const Vector3 up(0, 0, 1);
+  const double angle = -std::atan(1.0);  // the sides move in by 1 over the height 1
+  ASSERT_EQ(sweep_along_vector(profile, 0, &up, &angle, 0, 0), 1) << sweep_last_error();
+  const BodyCounts counts = count_body(body);
+  EXPECT_EQ(counts.faces, 5);
+  EXPECT_EQ(counts.vertices.size(), 5u);
+  expect_valid(body);
+  int apexes = 0;
+  for (const Vertex *v : counts.vertices) {
+    const Point3 &p = v->point->position;
+    if (p.z > 0.5) {
+      ++apexes;
+      EXPECT_NEAR(p.z, 1.0, 1e-12) << "in the end plane";
+      EXPECT_NEAR(p.x, 1.0, 1e-6);
+      EXPECT_NEAR(p.y, 1.0, 1e-6);
+    }
+  }
+  EXPECT_EQ(apexes, 1);
+  EXPECT_EQ(opt_sweep_tolerance.double_value, g_resolution);
+}
+
+TEST_F(SweepDraftedTest, ADraftedCircleHasAConeSideAndAnArcOffsetPastItsCentreIsRefused) {
+  const Vector3 up(0, 0, 2);
+  struct Case {
+    const char *name;
+    double angle;
+    int code;
+  };
+  // Over the height 2 the radius 1 changes by 2 tan(angle).
+  const Case cases[] = {{"shrinking", -0.3, 0}, {"growing", 0.4, 0}, {"past the centre", -0.5, MSG_SWEEP_DRAFT_FAILED}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Body *body = nullptr;
+    HalfEdge *profile = committed([&] { return circle_profile(1.0, &body); });
+    const int made = sweep_along_vector(profile, 0, &up, &c.angle, 0, 0);
+    EXPECT_EQ(sweep_last_error(), c.code);
+    EXPECT_EQ(opt_sweep_tolerance.double_value, g_resolution);
+    if (c.code != 0) {
+      EXPECT_EQ(made, 0);
+      EXPECT_EQ(count_body(body).faces, 2) << "nothing changed";
+      continue;
+    }
+    ASSERT_EQ(made, 1);
+    EXPECT_EQ(count_body(body).faces, 3);
+    ASSERT_EQ(faces_of_kind(body, SURF_CONE), 1);
+    expect_valid(body);
+    const double top = 1.0 + 2.0 * std::tan(c.angle);
+    for (Face *face : count_body(body).face_list) {
+      if (face->surface->definition()->kind() != SURF_CONE) continue;
+      const SurfaceDef *cone = face->surface->definition();
+      for (double a = 0.0; a < 6.0; a += 0.7) {
+        EXPECT_LT(distance_to(*cone, Point3(std::cos(a), std::sin(a), 0.0)), 1e-9);
+        EXPECT_LT(distance_to(*cone, Point3(top * std::cos(a), top * std::sin(a), 2.0)), 1e-9);
+      }
+    }
+  }
+}
+
+}  // namespace
