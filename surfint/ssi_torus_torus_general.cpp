@@ -84,6 +84,8 @@ struct Marching {
   const TorusDef *a, *b;
   SurfaceMarcher *marcher;
   int count = 0;
+  // Every branch of the start is a way of its own: the one empty branch of a seed, or the
+  // branches leaving a point where the tori touch or an apex.
   void start(const Point3 &p, int kind) {
     if (FILE *out = trace_at(TRACE_VECTORS)) {
       std::fprintf(out, "torus-torus general: start of kind %d at ", kind);
@@ -92,18 +94,11 @@ struct Marching {
     }
     MarchCurvePoint *item = marcher->add_start_point(&p, nullptr, nullptr, kind);
     if (item == nullptr) return;
-    if (item->branches != nullptr) {
-      marcher->push_point(item->branches);
-      ++count;
-    } else {
-      delete item;
-    }
-  }
-  // A start whose every branch is a way of its own (the lines through an apex).
-  void start_all(const Point3 &p, int kind) {
-    MarchCurvePoint *item = marcher->add_start_point(&p, nullptr, nullptr, kind);
-    if (item == nullptr) return;
     MarchPoint *branch = item->branches;
+    if (branch == nullptr) {
+      delete item;
+      return;
+    }
     do {
       marcher->push_point(branch);
       branch = branch->next_branch;
@@ -434,7 +429,7 @@ SurfaceIntersection *ssi_torus_torus_general(const TorusDef *a, const TorusDef *
       UnitVector3 n;
       other->normal_at_point(&n, &apex, nullptr);
       if (t == b || n.is_null()) not_handled("an apex of B, or one shared by both tori: not handled yet");
-      m.start_all(apex, SSI_START_CROSSING);
+      m.start(apex, SSI_START_CROSSING);
     }
   }
   if (FILE *o = trace_at(TRACE_POINTS)) std::fprintf(o, "torus-torus general: %d start points\n", m.count);

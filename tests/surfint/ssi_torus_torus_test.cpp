@@ -414,6 +414,11 @@ TEST(SsiTorusTorus, PairsInGeneralPositionAreNotSpecial) {
       {"second axis across the spine", torus(O, Z, 5, 1), torus({5, 0, 0}, {1, 0, 0}, 2, 1)},
       {"parallel axes apart", torus(O, Z, 3, 1), torus({1, 0, 0}, Z, 3, 1)},
       {"skew axes", torus(O, Z, 3, 1), torus({1, 0, 0}, {0, 0.6, 0.8}, 3, 1)},
+      // Equal tubes whose spines cross touch above and below each crossing, where two curves cross.
+      {"equal tubes, coplanar spines crossing", torus(O, Z, 3, 1), torus({1, 0, 0}, Z, 3, 1)},
+      {"equal tubes, skew spines crossing", torus(O, Z, 3, 1), torus({3, 0, 2}, {0.6, 0.8, 0}, 2, 1)},
+      {"equal tubes, coplanar spines crossing, exchanged", torus({1, 0, 0}, Z, 3, 1), torus(O, Z, 3, 1)},
+      {"equal tubes, skew spines crossing, exchanged", torus({3, 0, 2}, {0.6, 0.8, 0}, 2, 1), torus(O, Z, 3, 1)},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -547,6 +552,11 @@ TEST(SsiTorusTorus, GeneralPositionsAreTracedOnBothTori) {
       {"parallel axes apart", torus(O, Z, 3, 1), torus({1, 0, 0}, Z, 3, 0.7)},
       {"parallel axes, spines apart in projection", torus(O, Z, 3, 1), torus({7.5, 0, 0.5}, Z, 3, 1)},
       {"skew axes", torus(O, Z, 3, 1), torus({1, 0, 0}, {0, 0.6, 0.8}, 3, 1)},
+      // Equal tubes whose spines cross touch above and below each crossing, where two curves cross.
+      {"equal tubes, coplanar spines crossing", torus(O, Z, 3, 1), torus({1, 0, 0}, Z, 3, 1)},
+      {"equal tubes, skew spines crossing", torus(O, Z, 3, 1), torus({3, 0, 2}, {0.6, 0.8, 0}, 2, 1)},
+      {"equal tubes, coplanar spines crossing, exchanged", torus({1, 0, 0}, Z, 3, 1), torus(O, Z, 3, 1)},
+      {"equal tubes, skew spines crossing, exchanged", torus({3, 0, 2}, {0.6, 0.8, 0}, 2, 1), torus(O, Z, 3, 1)},
       {"a spindle's apex on the inner equator of a ring", torus(O, Z, 1, 2), torus({2, 0, std::sqrt(3.0)}, Z, 3, 1)},
       {"a spindle's apex touching a tilted ring alone", torus(O, Z, 1, 2),
        torus_through({2.4, 0, std::sqrt(3.0) + 0.3}, {0.6, 0, 0.8}, 2.5, apex)},
