@@ -391,7 +391,7 @@ void add_start(SurfaceMarcher *marcher, const Point3 &at, int kind) {
     std::fputc('\n', out);
   }
   MarchCurvePoint *item = marcher->add_start_point(&at, nullptr, nullptr, kind);
-  if (item != nullptr && item->branches != nullptr) marcher->push_point(item->branches);
+  if (item != nullptr && !marcher->push_branches(item)) delete item;
 }
 
 // A branch of the cylinder lying in the tube, exact in psi over [0, pi] (see below): the fit's

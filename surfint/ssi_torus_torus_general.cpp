@@ -84,8 +84,6 @@ struct Marching {
   const TorusDef *a, *b;
   SurfaceMarcher *marcher;
   int count = 0;
-  // Every branch of the start is a way of its own: the one empty branch of a seed, or the
-  // branches leaving a point where the tori touch or an apex.
   void start(const Point3 &p, int kind) {
     if (FILE *out = trace_at(TRACE_VECTORS)) {
       std::fprintf(out, "torus-torus general: start of kind %d at ", kind);
@@ -94,15 +92,10 @@ struct Marching {
     }
     MarchCurvePoint *item = marcher->add_start_point(&p, nullptr, nullptr, kind);
     if (item == nullptr) return;
-    MarchPoint *branch = item->branches;
-    if (branch == nullptr) {
+    if (!marcher->push_branches(item)) {
       delete item;
       return;
     }
-    do {
-      marcher->push_point(branch);
-      branch = branch->next_branch;
-    } while (branch != item->branches);
     ++count;
   }
 };
@@ -245,12 +238,7 @@ MarchPoint *TorusPairMarchProblem::start_point(SurfaceMarcher *marcher_) {
   Point3 p;
   b->point_at_param(&p, &uv);
   MarchCurvePoint *item = marcher_->add_start_point(&p, &uv, &uv, SSI_START_SEED_B);
-  if (item == nullptr || item->branches == nullptr) return nullptr;
-  MarchPoint *branch = item->branches;
-  do {
-    marcher_->push_point(branch);
-    branch = branch->next_branch;
-  } while (branch != item->branches);
+  if (item == nullptr || !marcher_->push_branches(item)) return nullptr;
   return item->branches;
 }
 

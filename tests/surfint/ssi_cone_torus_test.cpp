@@ -414,6 +414,48 @@ double nearest_curve(const SurfaceIntersection *list, const Point3 &x) {
   return nearest;
 }
 
+// The crossings of a grid over the torus with the cone that no curve passes near: where the
+// cone's value changes sign between neighbours on the nappe's side, the crossing (by bisection
+// along the torus's parameter line, so on both surfaces) must lie on a curve.
+int grid_misses(const TorusDef &torus, const ConeDef &cone, const SurfaceIntersection *list, int grid) {
+  int misses = 0;
+  const auto at = [&](double u, double v) {
+    const Param2 uv(u, v);
+    Point3 p;
+    torus.evaluate(&uv, &p, nullptr, nullptr);
+    return p;
+  };
+  // u between the poles on a spindle torus.
+  Interval u_range;
+  torus.u_range(&u_range, nullptr);
+  const double u_cell = (u_range.high - u_range.low) / grid, cell = 2 * PI / grid;
+  for (int iu = 0; iu < grid; ++iu) {
+    for (int iv = 0; iv < grid; ++iv) {
+      for (const int step : {0, 1}) {
+        double lo = 0.0, hi = 1.0;
+        const auto point = [&](double f) {
+          return step == 0 ? at(u_range.low + (iu + f) * u_cell, iv * cell)
+                           : at(u_range.low + iu * u_cell, (iv + f) * cell);
+        };
+        bool nappe_p, nappe_q;
+        const double fp = cone_value(cone, point(lo), &nappe_p), fq = cone_value(cone, point(hi), &nappe_q);
+        if (!nappe_p || !nappe_q || (fp > 0) == (fq > 0)) continue;
+        for (int n = 0; n < 50; ++n) {
+          const double mid = 0.5 * (lo + hi);
+          bool nappe_m;
+          if ((cone_value(cone, point(mid), &nappe_m) > 0) == (fp > 0)) {
+            lo = mid;
+          } else {
+            hi = mid;
+          }
+        }
+        if (nearest_curve(list, point(lo)) > 1e-4) ++misses;
+      }
+    }
+  }
+  return misses;
+}
+
 // Seeded general positions of ring tori and cones or cylinders (circular, then elliptic), then of
 // spindle tori and circular cones, through them: every sample of every curve lies on both
 // surfaces within the fit tolerance and crosses along nA x nB, swapping the pair gives the same
@@ -501,45 +543,7 @@ TEST(ConeTorusGeneral, SeededPositionsOnBothSurfacesAndComplete) {
           }
         }
         if (swapped || tolerance != 1e-6) continue;
-        // The grid: where the cone's value changes sign between neighbours on the nappe's side,
-        // the crossing (by bisection along the torus's parameter line, so on both surfaces) lies
-        // on a curve.
-        int misses = 0;
-        const auto at = [&](double u, double v) {
-          const Param2 uv(u, v);
-          Point3 p;
-          torus.evaluate(&uv, &p, nullptr, nullptr);
-          return p;
-        };
-        // u between the poles on a spindle torus.
-        Interval u_range;
-        torus.u_range(&u_range, nullptr);
-        const double u_cell = (u_range.high - u_range.low) / grid, cell = 2 * PI / grid;
-        for (int iu = 0; iu < grid; ++iu) {
-          for (int iv = 0; iv < grid; ++iv) {
-            for (const int step : {0, 1}) {
-              double lo = 0.0, hi = 1.0;
-              const auto point = [&](double f) {
-                return step == 0 ? at(u_range.low + (iu + f) * u_cell, iv * cell)
-                                 : at(u_range.low + iu * u_cell, (iv + f) * cell);
-              };
-              bool nappe_p, nappe_q;
-              const double fp = cone_value(cone, point(lo), &nappe_p), fq = cone_value(cone, point(hi), &nappe_q);
-              if (!nappe_p || !nappe_q || (fp > 0) == (fq > 0)) continue;
-              for (int n = 0; n < 50; ++n) {
-                const double mid = 0.5 * (lo + hi);
-                bool nappe_m;
-                if ((cone_value(cone, point(mid), &nappe_m) > 0) == (fp > 0)) {
-                  lo = mid;
-                } else {
-                  hi = mid;
-                }
-              }
-              if (nearest_curve(result.list, point(lo)) > 1e-4) ++misses;
-            }
-          }
-        }
-        EXPECT_EQ(misses, 0);
+        EXPECT_EQ(grid_misses(torus, cone, result.list, grid), 0);
       }
     }
   }
@@ -589,6 +593,58 @@ TEST(ConeTorusGeneral, IsolatedTouchingPoints) {
         }
         EXPECT_EQ(records, static_cast<int>(c.points.size()));
         for (size_t i = 0; i < found.size(); ++i) EXPECT_TRUE(found[i]) << "point " << i;
+      }
+    }
+  }
+}
+
+// A cylinder about z through the tube, its side touching the inner equator (2, 0, 0) of the torus
+// R = 3, rho = 1 from within the tube: the surfaces bend apart along z and together along y, so
+// two curves cross at the touching point. Every sample lies on both surfaces and runs along
+// nA x nB, curves pass through the touching point, and the grid over the torus misses no crossing.
+TEST(ConeTorusGeneral, CylindersTouchingTheInnerEquatorFromTheTubeCrossThere) {
+  const Point3 origin(0, 0, 0), touch(2, 0, 0);
+  for (const double radius : {0.5, 0.8, 1.5}) {
+    const ConeDef cone = make_cone({{2 + radius, 0, 0}, Z, 0, radius});
+    for (const double sense : {1.0, -1.0}) {
+      const TorusDef torus(&origin, &Z, 3.0, sense);
+      for (const double tolerance : {1e-4, 1e-6}) {
+        const ScopedValue<double> fit_tolerance(g_fit_tolerance, tolerance);
+        for (const int swapped : {0, 1}) {
+          SCOPED_TRACE(testing::Message() << "radius " << radius << ", minor radius " << sense << ", tolerance "
+                                          << tolerance << ", swapped " << swapped);
+          SurfaceIntersection *list = nullptr;
+          ASSERT_EQ(raised_code([&] { list = ssi_cone_torus(&cone, &torus, swapped, nullptr); }), 0);
+          Owned result(list);
+          const SurfaceDef &a = swapped ? static_cast<const SurfaceDef &>(torus) : cone;
+          const SurfaceDef &b = swapped ? static_cast<const SurfaceDef &>(cone) : torus;
+          for (const SurfaceIntersection *r = result.list; r != nullptr; r = r->next) {
+            ASSERT_NE(r->curve, nullptr);
+            Interval range;
+            r->curve->param_range(&range, nullptr);
+            const double low = r->start != nullptr ? r->start_param : range.low;
+            double high = r->end != nullptr ? r->end_param : range.high;
+            if (r->start != nullptr && r->start == r->end && r->curve->period() > 0.0 && high <= low)
+              high += r->curve->period();
+            for (int k = 0; k <= SAMPLES; ++k) {
+              Point3 p;
+              Vector3 d1, d2;
+              r->curve->evaluate(low + (high - low) * k / SAMPLES, &p, &d1, &d2, 0, 1);
+              EXPECT_LT(torus_gap(torus, p), 2 * tolerance);
+              EXPECT_LT(cone_gap(cone, p), 2 * tolerance);
+              const Vector3 na = ssi_test::normal_by_foot(a, p), nb = ssi_test::normal_by_foot(b, p);
+              Vector3 along;
+              vec3_cross(along, na, nb);
+              if (vec3_length(along) > 0.1 && vec3_length(d1) > 0.0) {
+                EXPECT_GT(vec3_dot(along, d1), 0.0);
+              }
+            }
+          }
+          EXPECT_LT(nearest_curve(result.list, touch), 4 * tolerance);
+          if (tolerance == 1e-6 && swapped == 0) {
+            EXPECT_EQ(grid_misses(torus, cone, result.list, sanitized_sample_count(120)), 0);
+          }
+        }
       }
     }
   }
