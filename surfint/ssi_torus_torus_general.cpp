@@ -298,6 +298,10 @@ MarchCurvePoint *TorusPairMarchProblem::make_point(const Point3 *p, const Param2
   if (last == nullptr) {
     item->kind = SSI_START_ISOLATED;
     item->add_branch(new MarchPoint(nullptr, nullptr, nullptr), nullptr);
+  } else {
+    // A's normal vanishes at the apex: a curve through it is fitted up to it from either side,
+    // not across it, so its chains end there and share its end point.
+    item->kind = MARCH_POINT_JUNCTION;
   }
   return item;
 }

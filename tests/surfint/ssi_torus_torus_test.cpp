@@ -48,8 +48,9 @@ Point3 spine_point(const TorusDef &t, const Point3 &p) {
   vec3_scale(along, vec3_dot(v, t.axis), t.axis);
   vec3_sub(w, v, along);
   const double radial = vec3_length(w);
-  // On the axis every spine point is as near: take one.
-  if (radial == 0.0) vec3_cross(w, t.axis, std::fabs(t.axis.x) < 0.9 ? Vector3(1, 0, 0) : Vector3(0, 1, 0));
+  // On the axis every spine point is as near: take one. Within rounding of the axis (an apex
+  // reached by a curve) the part across it has no direction either.
+  if (radial < 1e-12 * (1.0 + vec3_length(v))) vec3_cross(w, t.axis, std::fabs(t.axis.x) < 0.9 ? Vector3(1, 0, 0) : Vector3(0, 1, 0));
   Point3 s = t.centre;
   point3_add_vec_in_place(s, vec3_scale(w, t.major_radius / vec3_length(w), w));
   return s;
@@ -414,11 +415,6 @@ TEST(SsiTorusTorus, PairsInGeneralPositionAreNotSpecial) {
       {"second axis across the spine", torus(O, Z, 5, 1), torus({5, 0, 0}, {1, 0, 0}, 2, 1)},
       {"parallel axes apart", torus(O, Z, 3, 1), torus({1, 0, 0}, Z, 3, 1)},
       {"skew axes", torus(O, Z, 3, 1), torus({1, 0, 0}, {0, 0.6, 0.8}, 3, 1)},
-      // Equal tubes whose spines cross touch above and below each crossing, where two curves cross.
-      {"equal tubes, coplanar spines crossing", torus(O, Z, 3, 1), torus({1, 0, 0}, Z, 3, 1)},
-      {"equal tubes, skew spines crossing", torus(O, Z, 3, 1), torus({3, 0, 2}, {0.6, 0.8, 0}, 2, 1)},
-      {"equal tubes, coplanar spines crossing, exchanged", torus({1, 0, 0}, Z, 3, 1), torus(O, Z, 3, 1)},
-      {"equal tubes, skew spines crossing, exchanged", torus({3, 0, 2}, {0.6, 0.8, 0}, 2, 1), torus(O, Z, 3, 1)},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -541,6 +537,7 @@ TorusDef torus_through(Point3 centre, Vector3 axis, double major, const Point3 &
 
 TEST(SsiTorusTorus, GeneralPositionsAreTracedOnBothTori) {
   const Point3 apex(0, 0, std::sqrt(3.0));
+  const Point3 skew_apex(2.7 + 0.6 * std::sqrt(3.0), -0.2, 0.1 + 0.8 * std::sqrt(3.0));
   struct Case {
     const char *name;
     TorusDef a, b;
@@ -557,6 +554,11 @@ TEST(SsiTorusTorus, GeneralPositionsAreTracedOnBothTori) {
       {"equal tubes, skew spines crossing", torus(O, Z, 3, 1), torus({3, 0, 2}, {0.6, 0.8, 0}, 2, 1)},
       {"equal tubes, coplanar spines crossing, exchanged", torus({1, 0, 0}, Z, 3, 1), torus(O, Z, 3, 1)},
       {"equal tubes, skew spines crossing, exchanged", torus({3, 0, 2}, {0.6, 0.8, 0}, 2, 1), torus(O, Z, 3, 1)},
+      // A curve through the apex of a skew spindle, where the spindle has no normal, in both orders.
+      {"a tilted ring through a skew spindle's apex", torus({2.7, -0.2, 0.1}, {0.6, 0, 0.8}, 1, 2),
+       torus_through({0.9, -0.4, 0.3}, {0, 0.6, 0.8}, 2.5, skew_apex)},
+      {"a skew spindle's apex on a tilted ring", torus_through({0.9, -0.4, 0.3}, {0, 0.6, 0.8}, 2.5, skew_apex),
+       torus({2.7, -0.2, 0.1}, {0.6, 0, 0.8}, 1, 2)},
       {"a spindle's apex on the inner equator of a ring", torus(O, Z, 1, 2), torus({2, 0, std::sqrt(3.0)}, Z, 3, 1)},
       {"a spindle's apex touching a tilted ring alone", torus(O, Z, 1, 2),
        torus_through({2.4, 0, std::sqrt(3.0) + 0.3}, {0.6, 0, 0.8}, 2.5, apex)},
