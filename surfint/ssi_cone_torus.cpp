@@ -9,6 +9,7 @@
 #include "geometry/curves/ellipse_def.h"
 #include "geometry/surfaces/cone_def.h"
 #include "geometry/surfaces/plane_def.h"
+#include "geometry/surfaces/sphere_def.h"
 #include "geometry/surfaces/torus_def.h"
 #include "runtime/debug_print.h"
 #include "runtime/error.h"
@@ -30,6 +31,7 @@
 #include "surfint/ssi_record_reverse.h"
 #include "surfint/ssi_trim_results.h"
 #include "surfint/torus_pair_circles.h"
+#include "surfint/torus_pair_march_problem.h"
 
 namespace {
 
@@ -340,15 +342,7 @@ SurfaceIntersection *isolated_apex(const ConeDef *cone, const TorusDef *torus, i
 // The marched positions: which parts are not built yet, said rather than answered wrongly.
 bool marched_position_built(const ConeDef *cone, const TorusDef *torus) {
   // Its poles lie on the cylinder but end the circle's arcs there.
-  if (lies_in_tube(cone, torus)) {
-    if (torus->major_radius >= g_resolution) return true;
-    trace_line("cylinder lying in a tube about the centre: not handled yet");
-    return false;
-  }
-  if (apex_on_torus(cone, torus) && !apex_isolated(cone, torus)) {
-    trace_line("branches through the apex on the torus: not handled yet");
-    return false;
-  }
+  if (lies_in_tube(cone, torus)) return true;
   if (!torus->is_ring()) {
     for (const double side : {1.0, -1.0}) {
       Point3 pole;
@@ -525,6 +519,87 @@ SurfaceIntersection *cylinder_in_tube(const ConeDef *cone, const TorusDef *torus
 
 // The start points of a circular cone: where the tube can touch the cone about the spine points
 // at which the spine runs across the cone's normal, and where the cone's axis meets the torus.
+// The lines of the cone through its apex in the torus's tangent plane there, each as the unit
+// direction from the apex into the cone's nappe; their number.
+int apex_generators(const ConeDef *cone, const Point3 &apex, const UnitVector3 &torus_normal, UnitVector3 out[2]) {
+  const Vector3 n = torus_normal;
+  const PlaneDef plane(&apex, &n);
+  SsiRecordList section(ssi_plane_cone(&plane, cone, 0, nullptr));
+  int count = 0;
+  for (const SurfaceIntersection *r = section.head; r != nullptr; r = r->next) {
+    if (r->curve == nullptr || r->curve->kind() != CURVE_LINE) continue;
+    if (count == 2) return 3;
+    // A half line leaving the apex runs along its line; one arriving at it lies the other way.
+    out[count] = static_cast<const LineDef *>(r->curve)->direction;
+    if (r->start == nullptr) unit3_neg(out[count], out[count]);
+    ++count;
+  }
+  return count;
+}
+
+// The cone-torus march problem (the torus marched): a crossing start at the cone's apex on the
+// torus, where the cone has no normal, gets a branch along each of the two generators in the
+// torus's tangent plane, leaving or arriving as nA x nB runs just beside the apex along it; the
+// curves end there. Every other start as the surface-pair problem makes it.
+class ConeTorusMarchProblem final : public SurfacePairMarchProblem {
+ public:
+  // apex_branches: the cone's apex lies on the torus with generators in its tangent plane.
+  ConeTorusMarchProblem(const ConeDef *cone, const TorusDef *torus, int swapped, bool apex_branches)
+      : SurfacePairMarchProblem(swapped ? static_cast<const SurfaceDef *>(torus) : cone,
+                                swapped ? static_cast<const SurfaceDef *>(cone) : torus, swapped ? 0 : 1),
+        cone_(cone),
+        torus_(torus),
+        torus_side_(swapped ? 0 : 1),
+        apex_branches_(apex_branches) {}
+
+  MarchCurvePoint *make_point(const Point3 *p, const Param2 *uv_a, const Param2 *uv_b, int kind) override {
+    Point3 apex;
+    if (kind != SSI_START_CROSSING || !apex_branches_ || distance(*cone_->apex(&apex), *p) >= g_resolution)
+      return SurfacePairMarchProblem::make_point(p, uv_a, uv_b, kind);
+    Param2 found;
+    const Param2 *uv = torus_side_ == 0 ? uv_a : uv_b;
+    if (uv == nullptr) uv = torus_->param_of_point(&found, p, nullptr);
+    auto *item = new MarchCurvePoint(p, torus_side_ == 0 ? uv : nullptr, torus_side_ == 1 ? uv : nullptr, kind);
+    UnitVector3 n_torus;
+    torus_->normal_at_point(&n_torus, p, uv);
+    item->normals[torus_side_] = n_torus;
+    UnitVector3 generators[2];
+    if (apex_generators(cone_, *p, n_torus, generators) != 2) {
+      delete item;
+      raise_error(MSG_OPERATION_FAILED);
+    }
+    MarchPoint *last = nullptr;
+    for (const UnitVector3 &g : generators) {
+      Point3 beside;
+      Vector3 shift, runs;
+      point3_add_vec(beside, *p, vec3_scale(shift, TORUS_APEX_BRANCH_STEP * std::fabs(torus_->minor_radius), g));
+      UnitVector3 n_cone, n_beside;
+      cone_->normal_at_point(&n_cone, &beside, nullptr);
+      torus_->normal_at_point(&n_beside, &beside, nullptr);
+      const UnitVector3 &n0 = torus_side_ == 0 ? n_beside : n_cone, &n1 = torus_side_ == 0 ? n_cone : n_beside;
+      const bool leaves = vec3_dot(vec3_cross(runs, n0, n1), g) > 0.0;
+      UnitVector3 tangent = g;
+      if (!leaves) unit3_neg(tangent, tangent);
+      const Vector3 tv = tangent;
+      ParamDir2 on_torus;
+      torus_->param_direction(&on_torus, &tv, uv);
+      auto *branch = torus_side_ == 0 ? new MarchPoint(&tangent, &on_torus, nullptr)
+                                      : new MarchPoint(&tangent, nullptr, &on_torus);
+      branch->direction_code = leaves ? MARCH_BRANCH_ENTERING : MARCH_BRANCH_LEAVING;
+      item->add_branch(branch, last);
+      last = branch;
+    }
+    item->kind = MARCH_POINT_JUNCTION;
+    return item;
+  }
+
+ private:
+  const ConeDef *cone_;
+  const TorusDef *torus_;
+  int torus_side_;
+  bool apex_branches_;
+};
+
 void seed_circular(const ConeDef *cone, const TorusDef *torus, int swapped, SurfaceMarcher *marcher) {
   const int one_sided = swapped ? SSI_START_ON_A : SSI_START_ON_B;
   const UnitVector3 &a = cone->base.normal;
@@ -655,12 +730,23 @@ SurfaceIntersection *ssi_cone_torus(const ConeDef *cone, const TorusDef *torus, 
   SurfaceIntersection *result = nullptr;
   if (ssi_cone_torus_coaxial(cone, torus, swapped, box, &result)) return ssi_trim_results(result, box);
   if (!marched_position_built(cone, torus)) raise_error(MSG_OPERATION_FAILED);
-  if (lies_in_tube(cone, torus)) return ssi_trim_results(cylinder_in_tube(cone, torus, swapped), box);
+  if (lies_in_tube(cone, torus)) {
+    if (torus->major_radius >= g_resolution) return ssi_trim_results(cylinder_in_tube(cone, torus, swapped), box);
+    // Without a spine the torus is the sphere of its tube, and the cylinder through its centre
+    // touches it along a great circle.
+    const SphereDef ball(&torus->centre, torus->minor_radius);
+    return ssi_cone_sphere(cone, &ball, swapped, box);
+  }
   const SurfaceDef *a = swapped ? static_cast<const SurfaceDef *>(torus) : cone;
   const SurfaceDef *b = swapped ? static_cast<const SurfaceDef *>(cone) : torus;
   // The torus side is marched, the cone only read.
-  std::unique_ptr<SurfacePairMarchProblem> problem(new SurfacePairMarchProblem(a, b, swapped ? 0 : 1));
+  const bool apex_on = apex_on_torus(cone, torus), isolated = apex_on && apex_isolated(cone, torus);
+  std::unique_ptr<SurfacePairMarchProblem> problem(new ConeTorusMarchProblem(cone, torus, swapped, apex_on && !isolated));
   SurfaceMarcher *marcher = new SurfaceMarcher(problem.get());
+  if (apex_on && !isolated) {
+    Point3 apex;
+    add_start(marcher, *cone->apex(&apex), SSI_START_CROSSING);
+  }
   if (cone->base.ratio == 1.0) {
     seed_circular(cone, torus, swapped, marcher);
   } else {
@@ -669,7 +755,7 @@ SurfaceIntersection *ssi_cone_torus(const ConeDef *cone, const TorusDef *torus, 
   result = marcher_run(problem.get(), box);
   // Chains traced from one-sided seeds run whichever way they were walked.
   for (SurfaceIntersection *r = result; r != nullptr; r = r->next) ssi_orient_along_normals(r, a, b);
-  if (apex_on_torus(cone, torus)) {
+  if (isolated) {
     SsiRecordList records(result);
     records.push_front(isolated_apex(cone, torus, swapped));
     result = records.release();

@@ -823,17 +823,135 @@ TEST(ConeTorusGeneral, CylinderLyingInTheTube) {
 // The positions not marched yet say so rather than answering that the surfaces miss: cones whose
 // apex on the torus starts branches or opens into the tube, and a cylinder of the tube's radius
 // through the centre of a torus without spine.
+// A torus without a spine is the sphere of its tube: a cylinder of the tube's radius through its
+// centre touches it along the great circle across the cylinder's axis, one touching record with
+// the kind the normals give and side codes that points offset across it confirm.
+TEST(ConeTorusGeneral, CylinderThroughTheCentreOfATorusWithoutSpine) {
+  const Point3 origin(0, 0, 0);
+  for (const Vector3 &axis : {Vector3(1, 0, 0), Vector3(0.6, 0.8, 0)}) {
+    for (const double minor : {1.5, -1.5}) {
+      for (const bool reversed : {false, true}) {
+        const TorusDef ball(&origin, &Z, 0.0, minor);
+        ConeDef cylinder = make_cone({origin, axis, 0, 1.5});
+        if (reversed) cylinder.reverse();
+        for (const int swapped : {0, 1}) {
+          SCOPED_TRACE(testing::Message() << "axis " << axis.x << " " << axis.y << ", minor radius " << minor
+                                          << (reversed ? ", cylinder reversed" : "") << ", swapped " << swapped);
+          SurfaceIntersection *list = nullptr;
+          ASSERT_EQ(raised_code([&] { list = ssi_cone_torus(&cylinder, &ball, swapped, nullptr); }), 0);
+          Owned result(list);
+          ASSERT_NE(result.list, nullptr);
+          ASSERT_EQ(result.list->next, nullptr);
+          const SurfaceIntersection *r = result.list;
+          ASSERT_NE(r->curve, nullptr);
+          const SurfaceDef &a = swapped ? static_cast<const SurfaceDef &>(ball) : cylinder;
+          const SurfaceDef &b = swapped ? static_cast<const SurfaceDef &>(cylinder) : ball;
+          Interval range;
+          r->curve->param_range(&range, nullptr);
+          for (int k = 0; k < 8; ++k) {
+            Point3 p;
+            Vector3 d1, d2;
+            r->curve->evaluate(range.low + (range.high - range.low) * k / 8, &p, &d1, &d2, 0, 1);
+            // On the great circle across the axis: distance 1.5 from the centre, in the plane x . axis = 0.
+            EXPECT_NEAR(vec3_length(Vector3(p.x, p.y, p.z)), 1.5, 1e-12);
+            EXPECT_NEAR(p.x * axis.x + p.y * axis.y, 0.0, 1e-12);
+            EXPECT_LT(torus_gap(ball, p), 1e-12);
+            EXPECT_LT(cone_gap(cylinder, p), 1e-12);
+            const Vector3 na = ssi_test::normal_by_foot(a, p), nb = ssi_test::normal_by_foot(b, p);
+            // On the torus's axis (its poles) it has no normal.
+            if (vec3_length(na) == 0.0 || vec3_length(nb) == 0.0) continue;
+            EXPECT_EQ(r->kind, vec3_dot(na, nb) > 0.0 ? SSI_SAME_NORMALS : SSI_OPPOSITE_NORMALS);
+            ssi_test::expect_projected_side_codes(r, a, b, p, d1, 1e-3);
+          }
+        }
+      }
+    }
+  }
+}
+
+// A cone whose apex lies on the torus and whose two generators in the tangent plane there run
+// along the torus: the curves leave and reach the apex along them and end there. Every sample lies
+// on both surfaces and runs along nA x nB, two curve ends sit at the apex, and the grid over the
+// torus misses no crossing.
+TEST(ConeTorusGeneral, BranchesThroughAnApexOnTheTorus) {
+  const Point3 origin(0, 0, 0);
+  struct Case {
+    const char *name;
+    ConeShape cone;
+  } cases[] = {
+      {"apex on the outer equator, axis in the tangent plane", {{4, 0, 0}, {0, 0.6, 0.8}, 20, 0}},
+      {"apex on the outer equator, axis leaning out of the tube", {{4, 0, 0}, {0.2, 0.6, 0.8}, 35, 0}},
+      {"apex on the inner equator", {{2, 0, 0}, {0, 0.8, -0.6}, 25, 0}},
+      {"apex on the top of the tube", {{3, 0, 1}, {0.6, 0.8, 0.1}, 30, 0}},
+  };
+  for (const Case &c : cases) {
+    const Point3 apex = c.cone.apex;
+    for (const double sense : {1.0, -1.0}) {
+      const TorusDef torus(&origin, &Z, 3.0, sense);
+      ConeDef cone = make_cone(c.cone);
+      for (const bool reversed : {false, true}) {
+        if (reversed) cone.reverse();
+        for (const double tolerance : {1e-4, 1e-6}) {
+          const ScopedValue<double> fit_tolerance(g_fit_tolerance, tolerance);
+          for (const int swapped : {0, 1}) {
+            SCOPED_TRACE(testing::Message() << c.name << ", minor radius " << sense << (reversed ? ", cone reversed" : "")
+                                            << ", tolerance " << tolerance << ", swapped " << swapped);
+            SurfaceIntersection *list = nullptr;
+            ASSERT_EQ(raised_code([&] { list = ssi_cone_torus(&cone, &torus, swapped, nullptr); }), 0);
+            Owned result(list);
+            const SurfaceDef &a = swapped ? static_cast<const SurfaceDef &>(torus) : cone;
+            const SurfaceDef &b = swapped ? static_cast<const SurfaceDef &>(cone) : torus;
+            int ends_at_apex = 0;
+            for (const SurfaceIntersection *r = result.list; r != nullptr; r = r->next) {
+              ASSERT_NE(r->curve, nullptr);
+              for (const IntersectionEndPoint *e : {r->start, r->end}) {
+                Vector3 d;
+                if (e != nullptr && vec3_length(point3_diff(d, e->position, apex)) < 1e-9) ++ends_at_apex;
+              }
+              Interval range;
+              r->curve->param_range(&range, nullptr);
+              const double low = r->start != nullptr ? r->start_param : range.low;
+              double high = r->end != nullptr ? r->end_param : range.high;
+              if (r->start != nullptr && r->start == r->end && r->curve->period() > 0.0 && high <= low)
+                high += r->curve->period();
+              for (int k = 0; k <= SAMPLES; ++k) {
+                Point3 p;
+                Vector3 d1, d2;
+                r->curve->evaluate(low + (high - low) * k / SAMPLES, &p, &d1, &d2, 0, 1);
+                EXPECT_LT(torus_gap(torus, p), 2 * tolerance);
+                EXPECT_LT(cone_gap(cone, p), 2 * tolerance);
+                const Vector3 na = ssi_test::normal_by_foot(a, p), nb = ssi_test::normal_by_foot(b, p);
+                Vector3 along;
+                vec3_cross(along, na, nb);
+                if (vec3_length(along) > 0.1 && vec3_length(d1) > 0.0) {
+                  EXPECT_GT(vec3_dot(along, d1), 0.0);
+                }
+              }
+            }
+            EXPECT_EQ(ends_at_apex, 2);
+            if (tolerance == 1e-6 && swapped == 0) {
+              EXPECT_EQ(grid_misses(torus, cone, result.list, sanitized_sample_count(120)), 0);
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
+// A cone opening into the tube from its apex on the torus, and a pole of a torus reaching its axis
+// on the cone, are not answered yet: they say so.
 TEST(ConeTorusGeneral, PositionsNotBuiltRaise2001) {
   const Point3 origin(0, 0, 0);
   const TorusDef torus(&origin, &Z, 3.0, 1.0);
-  const ConeDef apex_on = make_cone({{4, 0, 0}, {0, 0.6, 0.8}, 20, 0});
   const ConeDef into_tube = make_cone({{4, 0, 0}, {-1, 0, 0}, 30, 0});
-  const TorusDef ball(&origin, &Z, 0.0, 1.5);
-  const ConeDef in_tube = make_cone({{0, 0, 0}, {1, 0, 0}, 0, 1.5});
+  // A cylinder through the upper pole (0, 0, sqrt 3) of a spindle torus.
+  const TorusDef spindle(&origin, &Z, 1.0, 2.0);
+  const ConeDef through_pole = make_cone({{0, 0, std::sqrt(3.0) - 0.5}, {1, 0, 0}, 0, 0.5});
   const struct {
     const ConeDef *cone;
     const TorusDef *torus;
-  } cases[] = {{&apex_on, &torus}, {&into_tube, &torus}, {&in_tube, &ball}};
+  } cases[] = {{&into_tube, &torus}, {&through_pole, &spindle}};
   for (const auto &c : cases) {
     EXPECT_EQ(raised_code([&] {
                 SurfaceIntersection *r = ssi_cone_torus(c.cone, c.torus, 0, nullptr);
