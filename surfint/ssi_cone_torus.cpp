@@ -288,8 +288,8 @@ bool apex_on_torus(const ConeDef *cone, const TorusDef *torus) {
   return !cone->is_cylinder() && torus->contains_point(cone->apex(&apex), g_resolution, nullptr, nullptr);
 }
 
-// 1 when the torus's tangent plane at the apex meets the cone there alone and the cone opens away
-// from the tube: the surfaces touch at the apex and nowhere near it.
+// 1 when the torus's tangent plane at the apex meets the cone there alone: the surfaces touch at
+// the apex and nowhere near it (the cone opening away from the tube or into it).
 bool apex_isolated(const ConeDef *cone, const TorusDef *torus) {
   Point3 apex;
   cone->apex(&apex);
@@ -299,17 +299,7 @@ bool apex_isolated(const ConeDef *cone, const TorusDef *torus) {
   for (const SurfaceIntersection *r = section.head; r != nullptr; r = r->next) {
     if (r->curve != nullptr) return false;
   }
-  // Only a cone opening away from the tube: one opening into it leaves it again along curves the
-  // marcher cannot yet tell from the apex.
-  Vector3 into, off, cross, shift;
-  UnitVector3 n;
-  vec3_normalise(n, point3_diff(into, cone->base.centre, apex));
-  Point3 beside;
-  point3_add_vec(beside, apex, vec3_scale(shift, 1e3 * g_resolution, n));
-  point3_diff(off, beside, torus->centre);
-  const double height = vec3_dot(off, torus->axis);
-  const double radial = vec3_length(vec3_cross(cross, off, torus->axis));
-  return std::hypot(radial - torus->major_radius, height) > std::fabs(torus->minor_radius);
+  return true;
 }
 
 // The record of the apex where the cone touches the torus alone, each surface's codes from where

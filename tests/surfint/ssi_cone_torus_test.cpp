@@ -414,7 +414,7 @@ double nearest_curve(const SurfaceIntersection *list, const Point3 &x) {
   return nearest;
 }
 
-// The crossings of a grid over the torus with the cone that no curve passes near: where the
+// The crossings of a grid over the torus with the cone that no curve or point record lies near: where the
 // cone's value changes sign between neighbours on the nappe's side, the crossing (by bisection
 // along the torus's parameter line, so on both surfaces) must lie on a curve.
 int grid_misses(const TorusDef &torus, const ConeDef &cone, const SurfaceIntersection *list, int grid) {
@@ -449,7 +449,14 @@ int grid_misses(const TorusDef &torus, const ConeDef &cone, const SurfaceInterse
             hi = mid;
           }
         }
-        if (nearest_curve(list, point(lo)) > 1e-4) ++misses;
+        const Point3 q = point(lo);
+        double nearest = nearest_curve(list, q);
+        for (const SurfaceIntersection *r = list; r != nullptr; r = r->next) {
+          Vector3 d;
+          if (r->curve == nullptr && r->start != nullptr)
+            nearest = std::fmin(nearest, vec3_length(point3_diff(d, q, r->start->position)));
+        }
+        if (nearest > 1e-4) ++misses;
       }
     }
   }
@@ -650,19 +657,24 @@ TEST(ConeTorusGeneral, CylindersTouchingTheInnerEquatorFromTheTubeCrossThere) {
   }
 }
 
-// A cone whose apex lies on the torus and which opens away from the tube touches it there alone:
-// a point record at the apex, the cone outside the tube and the torus outside the cone; a cone
-// opening across the hole from the inner equator also crosses the far side of the tube.
+// A cone whose apex lies on the torus and which meets its tangent plane there alone touches the
+// torus at the apex: a point record there, the torus outside the cone and the cone outside the
+// tube (inside it for a cone opening into the tube). A cone opening across the hole from the inner
+// equator also crosses the far side of the tube, and one opening into the tube leaves it again;
+// the grid over the torus finds no crossing off the curves.
 TEST(ConeTorusGeneral, ApexTouchingTheTorus) {
   const Point3 origin(0, 0, 0);
   struct Case {
     const char *name;
     ConeShape cone;
     bool curves;
+    bool into_tube;
   } cases[] = {
-      {"apex on the outer equator, opening outwards", {{4, 0, 0}, {1, 0, 0}, 30, 0}, false},
-      {"apex on the top of the tube, opening upwards", {{3, 0, 1}, Z, 40, 0}, false},
-      {"apex on the inner equator, opening across the hole", {{2, 0, 0}, {-1, 0, 0}, 30, 0}, true},
+      {"apex on the outer equator, opening outwards", {{4, 0, 0}, {1, 0, 0}, 30, 0}, false, false},
+      {"apex on the top of the tube, opening upwards", {{3, 0, 1}, Z, 40, 0}, false, false},
+      {"apex on the inner equator, opening across the hole", {{2, 0, 0}, {-1, 0, 0}, 30, 0}, true, false},
+      {"apex on the outer equator, opening into the tube", {{4, 0, 0}, {-1, 0, 0}, 30, 0}, true, true},
+      {"apex on the top of the tube, opening down into it", {{3, 0, 1}, {0.2, 0, -1}, 20, 0}, true, true},
   };
   for (const Case &c : cases) {
     for (const double sense : {1.0, -1.0}) {
@@ -673,7 +685,7 @@ TEST(ConeTorusGeneral, ApexTouchingTheTorus) {
         SurfaceIntersection *list = nullptr;
         ASSERT_EQ(raised_code([&] { list = ssi_cone_torus(&cone, &torus, swapped, nullptr); }), 0);
         Owned result(list);
-        const int cone_code = sense > 0 ? REL_IN_FRONT : REL_BEHIND, torus_code = REL_IN_FRONT;
+        const int cone_code = (sense > 0) != c.into_tube ? REL_IN_FRONT : REL_BEHIND, torus_code = REL_IN_FRONT;
         int points = 0, curves = 0;
         for (const SurfaceIntersection *r = result.list; r != nullptr; r = r->next) {
           if (r->curve == nullptr) {
@@ -699,6 +711,9 @@ TEST(ConeTorusGeneral, ApexTouchingTheTorus) {
         }
         EXPECT_EQ(points, 1);
         EXPECT_EQ(curves > 0, c.curves);
+        if (swapped == 0) {
+          EXPECT_EQ(grid_misses(torus, cone, result.list, sanitized_sample_count(120)), 0);
+        }
       }
     }
   }
@@ -939,22 +954,15 @@ TEST(ConeTorusGeneral, BranchesThroughAnApexOnTheTorus) {
   }
 }
 
-// A cone opening into the tube from its apex on the torus, and a pole of a torus reaching its axis
-// on the cone, are not answered yet: they say so.
+// A pole of a torus reaching its axis on the cone is not answered yet: it says so, in either order.
 TEST(ConeTorusGeneral, PositionsNotBuiltRaise2001) {
   const Point3 origin(0, 0, 0);
-  const TorusDef torus(&origin, &Z, 3.0, 1.0);
-  const ConeDef into_tube = make_cone({{4, 0, 0}, {-1, 0, 0}, 30, 0});
   // A cylinder through the upper pole (0, 0, sqrt 3) of a spindle torus.
   const TorusDef spindle(&origin, &Z, 1.0, 2.0);
   const ConeDef through_pole = make_cone({{0, 0, std::sqrt(3.0) - 0.5}, {1, 0, 0}, 0, 0.5});
-  const struct {
-    const ConeDef *cone;
-    const TorusDef *torus;
-  } cases[] = {{&into_tube, &torus}, {&through_pole, &spindle}};
-  for (const auto &c : cases) {
+  for (const int swapped : {0, 1}) {
     EXPECT_EQ(raised_code([&] {
-                SurfaceIntersection *r = ssi_cone_torus(c.cone, c.torus, 0, nullptr);
+                SurfaceIntersection *r = ssi_cone_torus(&through_pole, &spindle, swapped, nullptr);
                 lib_free_surface_intersections(&r);
               }),
               MSG_OPERATION_FAILED);
