@@ -45,6 +45,21 @@ void trace_line(const char *text) {
   if (FILE *out = trace_file()) std::fprintf(out, "cone-torus: %s\n", text);
 }
 
+constexpr unsigned TRACE_LISTS = 40;
+
+// At trace level 40 the marcher's records and the point records made without it.
+void trace_lists(const SurfaceIntersection *traced, const SurfaceIntersection *seeded) {
+  if (!trace_surface_intersection.at(TRACE_LISTS) || g_debug_file == nullptr) return;
+  const struct {
+    const char *title;
+    const SurfaceIntersection *list;
+  } lists[] = {{"traced records", traced}, {"seed point records", seeded}};
+  for (const auto &l : lists) {
+    std::fprintf(g_debug_file, "cone-torus: %s%s\n", l.title, l.list == nullptr ? ": none" : "");
+    for (const SurfaceIntersection *r = l.list; r != nullptr; r = r->next) r->debug_print(g_debug_file);
+  }
+}
+
 // What the coaxial cases share. The meridian plane is spanned by the cone's axis a and the
 // radial direction; there the cone is the line through its base point at distance r along its
 // generator direction (c, s), and the tube the circle of radius |rho| about the spine point.
@@ -745,9 +760,11 @@ SurfaceIntersection *ssi_cone_torus(const ConeDef *cone, const TorusDef *torus, 
   result = marcher_run(problem.get(), box);
   // Chains traced from one-sided seeds run whichever way they were walked.
   for (SurfaceIntersection *r = result; r != nullptr; r = r->next) ssi_orient_along_normals(r, a, b);
-  if (isolated) {
+  SurfaceIntersection *apex_record = isolated ? isolated_apex(cone, torus, swapped) : nullptr;
+  trace_lists(result, apex_record);
+  if (apex_record != nullptr) {
     SsiRecordList records(result);
-    records.push_front(isolated_apex(cone, torus, swapped));
+    records.push_front(apex_record);
     result = records.release();
   }
   return ssi_trim_results(result, box);

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "geometry/curves/curve_def.h"
@@ -14,9 +15,11 @@
 #include "geometry/surfaces/cone_def.h"
 #include "geometry/surfaces/plane_def.h"
 #include "geometry/surfaces/torus_def.h"
+#include "runtime/debug_print.h"
 #include "runtime/interval.h"
 #include "runtime/message_codes.h"
 #include "runtime/tolerance.h"
+#include "runtime/trace_option.h"
 #include "tests/runtime/output_capture.h"
 #include "surfint/ssi_cone_torus.h"
 #include "surfint/ssi_pair_routines.h"
@@ -951,6 +954,33 @@ TEST(ConeTorusGeneral, BranchesThroughAnApexOnTheTorus) {
         }
       }
     }
+  }
+}
+
+// At trace level 40 the marched records and the point records made beside the marcher are listed:
+// a cone touching the torus at its apex alone has no traced record and one point record; one
+// through the tube has traced records and no point record.
+TEST(ConeTorusGeneral, TraceListsTheTracedAndSeededRecords) {
+  const Point3 origin(0, 0, 0);
+  const TorusDef torus(&origin, &Z, 3.0, 1.0);
+  const ConeDef touching = make_cone({{4, 0, 0}, {1, 0, 0}, 30, 0});
+  const ConeDef through = make_cone({{3, -3, 0}, {0, 1, 0}, 0, 0.5});
+  FILE *const previous_file = g_debug_file;
+  const ScopedValue<int> level(trace_surface_intersection.level, 40);
+  for (const bool apex_alone : {true, false}) {
+    SCOPED_TRACE(apex_alone ? "apex alone" : "through the tube");
+    CapturedStream stream;
+    g_debug_file = stream.file();
+    SurfaceIntersection *list = nullptr;
+    const int code = raised_code([&] { list = ssi_cone_torus(apex_alone ? &touching : &through, &torus, 0, nullptr); });
+    g_debug_file = previous_file;
+    Owned result(list);
+    ASSERT_EQ(code, 0);
+    const std::string text = stream.text();
+    EXPECT_EQ(text.find("cone-torus: traced records: none") != std::string::npos, apex_alone) << text;
+    EXPECT_EQ(text.find("cone-torus: seed point records: none") != std::string::npos, !apex_alone) << text;
+    EXPECT_NE(text.find("cone-torus: traced records"), std::string::npos);
+    EXPECT_NE(text.find("cone-torus: seed point records"), std::string::npos);
   }
 }
 
