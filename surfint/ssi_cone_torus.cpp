@@ -344,24 +344,6 @@ SurfaceIntersection *isolated_apex(const ConeDef *cone, const TorusDef *torus, i
                  : ssi_touching_point_record(apex, SSI_ORDINARY, cone_code, torus_code);
 }
 
-// The marched positions: which parts are not built yet, said rather than answered wrongly.
-bool marched_position_built(const ConeDef *cone, const TorusDef *torus) {
-  // Its poles lie on the cylinder but end the circle's arcs there.
-  if (lies_in_tube(cone, torus)) return true;
-  if (!torus->is_ring()) {
-    for (const double side : {1.0, -1.0}) {
-      Point3 pole;
-      Vector3 shift;
-      point3_add_vec(pole, torus->centre, vec3_scale(shift, side * torus->apex_height(), torus->axis));
-      if (cone->contains_point(&pole, g_resolution, nullptr, nullptr)) {
-        trace_line("a pole of the torus on the cone: not handled yet");
-        return false;
-      }
-    }
-  }
-  return true;
-}
-
 // The foot of p on the line through root along the unit direction.
 Point3 foot_on_line(const Point3 &p, const Point3 &root, const Vector3 &direction) {
   Vector3 d, shift;
@@ -605,6 +587,78 @@ class ConeTorusMarchProblem final : public SurfacePairMarchProblem {
   bool apex_branches_;
 };
 
+// The poles of a spindle torus (its tube reaching past the axis, with a spine) that lie on the cone
+// away from its apex, each with the tube angle of the marched torus's edge that collapses there.
+struct Pole {
+  Point3 at;
+  double u;
+};
+std::vector<Pole> poles_on_cone(const ConeDef *cone, const TorusDef *torus) {
+  std::vector<Pole> out;
+  if (torus->is_ring()) return out;
+  Interval u_range;
+  torus->u_range(&u_range, nullptr);
+  Point3 apex;
+  const bool has_apex = !cone->is_cylinder();
+  if (has_apex) cone->apex(&apex);
+  for (const double u : {u_range.low, u_range.high}) {
+    const Param2 uv(u, 0.0);
+    Point3 at;
+    torus->evaluate(&uv, &at, nullptr, nullptr);
+    if (!cone->contains_point(&at, g_resolution, nullptr, nullptr)) continue;
+    if (has_apex && distance(at, apex) < g_resolution) continue;
+    out.push_back({at, u});
+  }
+  return out;
+}
+
+// The branches through a pole of the marched torus lying on the cone: along each line of the
+// torus's tangent cone there that lies in the cone's tangent plane, a start item on the torus's
+// edge that collapses to the pole, at the turn angle of the line, with one branch leaving or
+// arriving as nA x nB runs just beside the pole. The items are copies of one point, so the curves
+// ending there share its end point. False when the lines are not two.
+bool start_pole_branches(SurfaceMarcher *marcher, const ConeDef *cone, const TorusDef *torus, int swapped,
+                         const Pole &pole) {
+  const std::unique_ptr<SurfaceDef> local(ssi_torus_local_surface(torus, pole.at));
+  if (local == nullptr || local->kind() != SURF_CONE) return false;
+  UnitVector3 n_cone;
+  cone->normal_at_point(&n_cone, &pole.at, nullptr);
+  UnitVector3 lines[2];
+  if (apex_generators(static_cast<const ConeDef *>(local.get()), pole.at, n_cone, lines) != 2) return false;
+  const int t = swapped ? 0 : 1;
+  MarchCurvePoint *first = nullptr;
+  for (const UnitVector3 &g : lines) {
+    Point3 beside;
+    Vector3 shift, runs;
+    point3_add_vec(beside, pole.at, vec3_scale(shift, TORUS_APEX_BRANCH_STEP * std::fabs(torus->minor_radius), g));
+    Param2 uv;
+    torus->param_of_point(&uv, &beside, nullptr);
+    UnitVector3 n_torus, n_beside;
+    torus->normal_at_point(&n_torus, &beside, &uv);
+    cone->normal_at_point(&n_beside, &beside, nullptr);
+    const UnitVector3 &n0 = t == 0 ? n_torus : n_beside, &n1 = t == 0 ? n_beside : n_torus;
+    const bool leaves = vec3_dot(vec3_cross(runs, n0, n1), g) > 0.0;
+    UnitVector3 tangent = g;
+    if (!leaves) unit3_neg(tangent, tangent);
+    const Vector3 tv = tangent;
+    ParamDir2 on_torus;
+    torus->param_direction(&on_torus, &tv, &uv);
+    uv.u = pole.u;
+    MarchCurvePoint *item = first == nullptr ? new MarchCurvePoint(&pole.at, t == 0 ? &uv : nullptr,
+                                                                   t == 1 ? &uv : nullptr, MARCH_POINT_JUNCTION)
+                                             : new MarchCurvePoint(*first);
+    item->params[t] = uv;
+    item->normals[t] = Vector3(0.0, 0.0, 0.0);
+    item->normals[1 - t] = n_cone;
+    auto *branch = t == 0 ? new MarchPoint(&tangent, &on_torus, nullptr) : new MarchPoint(&tangent, nullptr, &on_torus);
+    branch->direction_code = leaves ? MARCH_BRANCH_ENTERING : MARCH_BRANCH_LEAVING;
+    item->add_branch(branch, nullptr);
+    marcher->push_point(branch);
+    if (first == nullptr) first = item;
+  }
+  return true;
+}
+
 void seed_circular(const ConeDef *cone, const TorusDef *torus, int swapped, SurfaceMarcher *marcher) {
   const int one_sided = swapped ? SSI_START_ON_A : SSI_START_ON_B;
   const UnitVector3 &a = cone->base.normal;
@@ -734,7 +788,6 @@ void seed_elliptic(const ConeDef *cone, const TorusDef *torus, int swapped, Surf
 SurfaceIntersection *ssi_cone_torus(const ConeDef *cone, const TorusDef *torus, int swapped, const Box3 *box) {
   SurfaceIntersection *result = nullptr;
   if (ssi_cone_torus_coaxial(cone, torus, swapped, box, &result)) return ssi_trim_results(result, box);
-  if (!marched_position_built(cone, torus)) raise_error(MSG_OPERATION_FAILED);
   if (lies_in_tube(cone, torus)) {
     if (torus->major_radius >= g_resolution) return ssi_trim_results(cylinder_in_tube(cone, torus, swapped), box);
     // Without a spine the torus is the sphere of its tube, and the cylinder through its centre
@@ -751,6 +804,9 @@ SurfaceIntersection *ssi_cone_torus(const ConeDef *cone, const TorusDef *torus, 
   if (apex_on && !isolated) {
     Point3 apex;
     add_start(marcher, *cone->apex(&apex), SSI_START_CROSSING);
+  }
+  for (const Pole &pole : poles_on_cone(cone, torus)) {
+    if (!start_pole_branches(marcher, cone, torus, swapped, pole)) raise_error(MSG_OPERATION_FAILED);
   }
   if (cone->base.ratio == 1.0) {
     seed_circular(cone, torus, swapped, marcher);

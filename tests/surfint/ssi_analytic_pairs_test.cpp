@@ -161,7 +161,8 @@ TEST(SsiIntersect, APairNotBuiltYetRaises2001) {
   const Point3 origin(0, 0, 0);
   const Vector3 axis(0, 0, 1);
   TorusDef spindle(&origin, &axis, 1.0, 2.0);
-  // A cylinder through the spindle torus's upper pole (0, 0, sqrt 3).
+  // A cylinder resting on the spindle torus's upper pole (0, 0, sqrt 3): its tangent plane there
+  // meets the torus's tangent cone at the pole alone.
   ConeDef through_pole = cone_shapes::make_cone({{0, 0, std::sqrt(3.0) - 0.5}, {1, 0, 0}, 0, 0.5});
   EXPECT_EQ(raised_code([&] { ssi_intersect(&spindle, nullptr, nullptr, &through_pole, nullptr, nullptr, nullptr); }),
             MSG_OPERATION_FAILED);

@@ -984,15 +984,93 @@ TEST(ConeTorusGeneral, TraceListsTheTracedAndSeededRecords) {
   }
 }
 
-// A pole of a torus reaching its axis on the cone is not answered yet: it says so, in either order.
+// A cone or cylinder through a pole of a spindle torus (R 1, rho 2, poles at (0, 0, +-sqrt 3)),
+// its tangent plane there cutting the torus's tangent cone: the curves reach the pole along those
+// lines and end there. Every sample lies on both surfaces and runs along nA x nB, two curve ends
+// sit at the pole, and the grid over the torus misses no crossing.
+TEST(ConeTorusGeneral, BranchesThroughAPoleOfASpindleTorus) {
+  const Point3 origin(0, 0, 0), pole(0, 0, std::sqrt(3.0));
+  // A cone (or cylinder, angle 0) about the unit axis a whose nappe passes through the pole along
+  // the unit direction n across a, at distance 1.5 from the apex (which is off the torus).
+  // Each is turned 35 degrees about the axis, off the torus's parameter seam.
+  const auto through_pole = [&](Vector3 a, Vector3 n, double angle_deg, double radius) {
+    const double turn_c = std::cos(35.0 * PI / 180.0), turn_s = std::sin(35.0 * PI / 180.0);
+    a = Vector3(turn_c * a.x - turn_s * a.y, turn_s * a.x + turn_c * a.y, a.z);
+    n = Vector3(turn_c * n.x - turn_s * n.y, turn_s * n.x + turn_c * n.y, n.z);
+    if (angle_deg == 0.0) return ConeShape{{pole.x - radius * n.x, pole.y - radius * n.y, pole.z - radius * n.z}, a, 0, radius};
+    const double c = std::cos(angle_deg * PI / 180.0), s = std::sin(angle_deg * PI / 180.0);
+    const Vector3 g(c * a.x + s * n.x, c * a.y + s * n.y, c * a.z + s * n.z);
+    return ConeShape{{pole.x - 1.5 * g.x, pole.y - 1.5 * g.y, pole.z - 1.5 * g.z}, a, angle_deg, 0};
+  };
+  struct Case {
+    const char *name;
+    ConeShape cone;
+  } cases[] = {
+      {"cylinder across the axis, beside the pole", through_pole({1, 0, 0}, {0, -1, 0}, 0, 0.5)},
+      {"cylinder leaning across the axis", through_pole({0.8, 0, 0.6}, {0, -1, 0}, 0, 0.7)},
+      {"cone across the axis", through_pole({1, 0, 0}, {0, -1, 0}, 25, 0)},
+  };
+  for (const Case &c : cases) {
+    for (const double sense : {1.0, -1.0}) {
+      const TorusDef spindle(&origin, &Z, 1.0, 2.0 * sense);
+      const ConeDef cone = make_cone(c.cone);
+      for (const double tolerance : {1e-4, 1e-6}) {
+        const ScopedValue<double> fit_tolerance(g_fit_tolerance, tolerance);
+        for (const int swapped : {0, 1}) {
+          SCOPED_TRACE(testing::Message() << c.name << ", minor radius " << 2.0 * sense << ", tolerance " << tolerance
+                                          << ", swapped " << swapped);
+          SurfaceIntersection *list = nullptr;
+          ASSERT_EQ(raised_code([&] { list = ssi_cone_torus(&cone, &spindle, swapped, nullptr); }), 0);
+          Owned result(list);
+          const SurfaceDef &a = swapped ? static_cast<const SurfaceDef &>(spindle) : cone;
+          const SurfaceDef &b = swapped ? static_cast<const SurfaceDef &>(cone) : spindle;
+          int ends_at_pole = 0;
+          for (const SurfaceIntersection *r = result.list; r != nullptr; r = r->next) {
+            ASSERT_NE(r->curve, nullptr);
+            for (const IntersectionEndPoint *e : {r->start, r->end}) {
+              Vector3 d;
+              if (e != nullptr && vec3_length(point3_diff(d, e->position, pole)) < 1e-9) ++ends_at_pole;
+            }
+            Interval range;
+            r->curve->param_range(&range, nullptr);
+            const double low = r->start != nullptr ? r->start_param : range.low;
+            double high = r->end != nullptr ? r->end_param : range.high;
+            if (r->start != nullptr && r->start == r->end && r->curve->period() > 0.0 && high <= low)
+              high += r->curve->period();
+            for (int k = 0; k <= SAMPLES; ++k) {
+              Point3 p;
+              Vector3 d1, d2;
+              r->curve->evaluate(low + (high - low) * k / SAMPLES, &p, &d1, &d2, 0, 1);
+              EXPECT_LT(torus_gap(spindle, p), 2 * tolerance);
+              EXPECT_LT(cone_gap(cone, p), 2 * tolerance);
+              const Vector3 na = ssi_test::normal_by_foot(a, p), nb = ssi_test::normal_by_foot(b, p);
+              Vector3 along;
+              vec3_cross(along, na, nb);
+              if (vec3_length(along) > 0.1 && vec3_length(d1) > 0.0) {
+                EXPECT_GT(vec3_dot(along, d1), 0.0);
+              }
+            }
+          }
+          EXPECT_EQ(ends_at_pole, 2);
+          if (tolerance == 1e-6 && swapped == 0) {
+            EXPECT_EQ(grid_misses(spindle, cone, result.list, sanitized_sample_count(120)), 0);
+          }
+        }
+      }
+    }
+  }
+}
+
+// A pole of a spindle torus on the cone where the cone's tangent plane meets the torus's tangent
+// cone at the pole alone is not answered yet: it says so, in either order.
 TEST(ConeTorusGeneral, PositionsNotBuiltRaise2001) {
   const Point3 origin(0, 0, 0);
-  // A cylinder through the upper pole (0, 0, sqrt 3) of a spindle torus.
+  // A cylinder resting on the upper pole (0, 0, sqrt 3) of a spindle torus.
   const TorusDef spindle(&origin, &Z, 1.0, 2.0);
-  const ConeDef through_pole = make_cone({{0, 0, std::sqrt(3.0) - 0.5}, {1, 0, 0}, 0, 0.5});
+  const ConeDef on_pole = make_cone({{0, 0, std::sqrt(3.0) - 0.5}, {1, 0, 0}, 0, 0.5});
   for (const int swapped : {0, 1}) {
     EXPECT_EQ(raised_code([&] {
-                SurfaceIntersection *r = ssi_cone_torus(&through_pole, &spindle, swapped, nullptr);
+                SurfaceIntersection *r = ssi_cone_torus(&on_pole, &spindle, swapped, nullptr);
                 lib_free_surface_intersections(&r);
               }),
               MSG_OPERATION_FAILED);
