@@ -32,6 +32,7 @@
 #include "surfint/ssi_trim_results.h"
 #include "surfint/torus_pair_circles.h"
 #include "surfint/torus_pair_march_problem.h"
+#include "surfint/torus_pole_starts.h"
 
 namespace {
 
@@ -504,26 +505,6 @@ SurfaceIntersection *cylinder_in_tube(const ConeDef *cone, const TorusDef *torus
   return result.release();
 }
 
-// The start points of a circular cone: where the tube can touch the cone about the spine points
-// at which the spine runs across the cone's normal, and where the cone's axis meets the torus.
-// The lines of the cone through its apex in the torus's tangent plane there, each as the unit
-// direction from the apex into the cone's nappe; their number.
-int apex_generators(const ConeDef *cone, const Point3 &apex, const UnitVector3 &torus_normal, UnitVector3 out[2]) {
-  const Vector3 n = torus_normal;
-  const PlaneDef plane(&apex, &n);
-  SsiRecordList section(ssi_plane_cone(&plane, cone, 0, nullptr));
-  int count = 0;
-  for (const SurfaceIntersection *r = section.head; r != nullptr; r = r->next) {
-    if (r->curve == nullptr || r->curve->kind() != CURVE_LINE) continue;
-    if (count == 2) return 3;
-    // A half line leaving the apex runs along its line; one arriving at it lies the other way.
-    out[count] = static_cast<const LineDef *>(r->curve)->direction;
-    if (r->start == nullptr) unit3_neg(out[count], out[count]);
-    ++count;
-  }
-  return count;
-}
-
 // The cone-torus march problem (the torus marched): a crossing start at the cone's apex on the
 // torus, where the cone has no normal, gets a branch along each of the two generators in the
 // torus's tangent plane, leaving or arriving as nA x nB runs just beside the apex along it; the
@@ -551,7 +532,7 @@ class ConeTorusMarchProblem final : public SurfacePairMarchProblem {
     torus_->normal_at_point(&n_torus, p, uv);
     item->normals[torus_side_] = n_torus;
     UnitVector3 generators[2];
-    if (apex_generators(cone_, *p, n_torus, generators) != 2) {
+    if (cone_lines_in_plane(cone_, *p, n_torus, generators) != 2) {
       delete item;
       raise_error(MSG_OPERATION_FAILED);
     }
@@ -612,53 +593,8 @@ std::vector<Pole> poles_on_cone(const ConeDef *cone, const TorusDef *torus) {
   return out;
 }
 
-// The branches through a pole of the marched torus lying on the cone: along each line of the
-// torus's tangent cone there that lies in the cone's tangent plane, a start item on the torus's
-// edge that collapses to the pole, at the turn angle of the line, with one branch leaving or
-// arriving as nA x nB runs just beside the pole. The items are copies of one point, so the curves
-// ending there share its end point. False when the lines are not two.
-bool start_pole_branches(SurfaceMarcher *marcher, const ConeDef *cone, const TorusDef *torus, int swapped,
-                         const Pole &pole) {
-  const std::unique_ptr<SurfaceDef> local(ssi_torus_local_surface(torus, pole.at));
-  if (local == nullptr || local->kind() != SURF_CONE) return false;
-  UnitVector3 n_cone;
-  cone->normal_at_point(&n_cone, &pole.at, nullptr);
-  UnitVector3 lines[2];
-  if (apex_generators(static_cast<const ConeDef *>(local.get()), pole.at, n_cone, lines) != 2) return false;
-  const int t = swapped ? 0 : 1;
-  MarchCurvePoint *first = nullptr;
-  for (const UnitVector3 &g : lines) {
-    Point3 beside;
-    Vector3 shift, runs;
-    point3_add_vec(beside, pole.at, vec3_scale(shift, TORUS_APEX_BRANCH_STEP * std::fabs(torus->minor_radius), g));
-    Param2 uv;
-    torus->param_of_point(&uv, &beside, nullptr);
-    UnitVector3 n_torus, n_beside;
-    torus->normal_at_point(&n_torus, &beside, &uv);
-    cone->normal_at_point(&n_beside, &beside, nullptr);
-    const UnitVector3 &n0 = t == 0 ? n_torus : n_beside, &n1 = t == 0 ? n_beside : n_torus;
-    const bool leaves = vec3_dot(vec3_cross(runs, n0, n1), g) > 0.0;
-    UnitVector3 tangent = g;
-    if (!leaves) unit3_neg(tangent, tangent);
-    const Vector3 tv = tangent;
-    ParamDir2 on_torus;
-    torus->param_direction(&on_torus, &tv, &uv);
-    uv.u = pole.u;
-    MarchCurvePoint *item = first == nullptr ? new MarchCurvePoint(&pole.at, t == 0 ? &uv : nullptr,
-                                                                   t == 1 ? &uv : nullptr, MARCH_POINT_JUNCTION)
-                                             : new MarchCurvePoint(*first);
-    item->params[t] = uv;
-    item->normals[t] = Vector3(0.0, 0.0, 0.0);
-    item->normals[1 - t] = n_cone;
-    auto *branch = t == 0 ? new MarchPoint(&tangent, &on_torus, nullptr) : new MarchPoint(&tangent, nullptr, &on_torus);
-    branch->direction_code = leaves ? MARCH_BRANCH_ENTERING : MARCH_BRANCH_LEAVING;
-    item->add_branch(branch, nullptr);
-    marcher->push_point(branch);
-    if (first == nullptr) first = item;
-  }
-  return true;
-}
-
+// The start points of a circular cone: where the tube can touch the cone about the spine points
+// at which the spine runs across the cone's normal, and where the cone's axis meets the torus.
 void seed_circular(const ConeDef *cone, const TorusDef *torus, int swapped, SurfaceMarcher *marcher) {
   const int one_sided = swapped ? SSI_START_ON_A : SSI_START_ON_B;
   const UnitVector3 &a = cone->base.normal;
@@ -806,7 +742,7 @@ SurfaceIntersection *ssi_cone_torus(const ConeDef *cone, const TorusDef *torus, 
     add_start(marcher, *cone->apex(&apex), SSI_START_CROSSING);
   }
   for (const Pole &pole : poles_on_cone(cone, torus)) {
-    if (!start_pole_branches(marcher, cone, torus, swapped, pole)) raise_error(MSG_OPERATION_FAILED);
+    if (!torus_pole_starts(marcher, torus, swapped ? 0 : 1, cone, pole.at, pole.u)) raise_error(MSG_OPERATION_FAILED);
   }
   if (cone->base.ratio == 1.0) {
     seed_circular(cone, torus, swapped, marcher);

@@ -71,6 +71,12 @@ Vector3 torus_normal(const SurfaceDef &s, const Point3 &p) {
   return vec3_scale_in_place(d, (t.minor_radius < 0.0 ? -1.0 : 1.0) / vec3_length(d));
 }
 
+bool on_axis(const TorusDef &t, const Point3 &p) {
+  Vector3 v, c;
+  point3_diff(v, p, t.centre);
+  return vec3_length(vec3_cross(c, v, t.axis)) < 1e-6;
+}
+
 // The nearest point of the torus to q.
 Point3 onto_torus(const TorusDef &t, const Point3 &q) {
   const Point3 s = spine_point(t, q);
@@ -514,7 +520,8 @@ void expect_traced(SurfaceIntersection *list, const TorusDef &a, const TorusDef 
       ASSERT_LE(std::fabs(torus_signed(b, p)), tol) << "u " << u;
       r->curve->derivative_at(&d, u, 0, 0);
       vec3_cross(n, torus_normal(a, p), torus_normal(b, p));
-      if (vec3_length(n) > 1e-2) {
+      // At an apex (on a torus's axis) there is no normal to run across.
+      if (vec3_length(n) > 1e-2 && !on_axis(a, p) && !on_axis(b, p)) {
         ASSERT_GT(vec3_dot(n, d), 0.0) << "u " << u;
       }
     }
@@ -538,6 +545,28 @@ TorusDef torus_through(Point3 centre, Vector3 axis, double major, const Point3 &
 TEST(SsiTorusTorus, GeneralPositionsAreTracedOnBothTori) {
   const Point3 apex(0, 0, std::sqrt(3.0));
   const Point3 skew_apex(2.7 + 0.6 * std::sqrt(3.0), -0.2, 0.1 + 0.8 * std::sqrt(3.0));
+  // A spindle like torus(O, Z, 1, 2) about a tilted axis, its upper apex on that torus at
+  // (0, 1 + 2 cos w, 2 sin w), with w found by bisection so that it passes through the other's
+  // upper apex (0, 0, sqrt 3).
+  const TorusDef each_apex = [&] {
+    const UnitVector3 tilt(Vector3(std::sin(0.5), 0.3, std::cos(0.5)));
+    const double h = std::sqrt(3.0);
+    const auto spindle_at = [&](double w) {
+      const Point3 top(0, 1 + 2 * std::cos(w), 2 * std::sin(w));
+      return torus({top.x - h * tilt.x, top.y - h * tilt.y, top.z - h * tilt.z}, tilt, 1, 2);
+    };
+    double lo = 0.7, hi = 0.8;
+    const bool lo_sign = torus_signed(spindle_at(lo), apex) > 0.0;
+    for (int i = 0; i < 60; ++i) {
+      const double mid = 0.5 * (lo + hi);
+      if ((torus_signed(spindle_at(mid), apex) > 0.0) == lo_sign) {
+        lo = mid;
+      } else {
+        hi = mid;
+      }
+    }
+    return spindle_at(0.5 * (lo + hi));
+  }();
   struct Case {
     const char *name;
     TorusDef a, b;
@@ -562,6 +591,9 @@ TEST(SsiTorusTorus, GeneralPositionsAreTracedOnBothTori) {
       {"a spindle's apex on the inner equator of a ring", torus(O, Z, 1, 2), torus({2, 0, std::sqrt(3.0)}, Z, 3, 1)},
       {"a spindle's apex touching a tilted ring alone", torus(O, Z, 1, 2),
        torus_through({2.4, 0, std::sqrt(3.0) + 0.3}, {0.6, 0, 0.8}, 2.5, apex)},
+      // An apex of each spindle on the other, in both orders.
+      {"an apex of each spindle on the other", torus(O, Z, 1, 2), each_apex},
+      {"an apex of each spindle on the other, exchanged", each_apex, torus(O, Z, 1, 2)},
       // The same with the spindle second: A is marched in its place.
       {"a ring with a spindle's apex on its inner equator", torus({2, 0, std::sqrt(3.0)}, Z, 3, 1), torus(O, Z, 1, 2)},
       {"a tilted ring touched by a spindle's apex alone",
@@ -594,8 +626,10 @@ TEST(SsiTorusTorus, ContactsAndApexesOutsideTheClosedFormsRaise2001) {
     EXPECT_EQ(raised_code([&] { ssi_torus_torus(&c.a, &c.b, nullptr); }), MSG_OPERATION_FAILED);
     EXPECT_EQ(raised_code([&] { ssi_torus_torus(&c.b, &c.a, nullptr); }), MSG_OPERATION_FAILED);
   }
-  // An apex of each torus on the other: whichever is marched has its own apex on the curves.
-  const TorusDef first = torus(O, Z, 1, 2), second = torus({2, 0, 0}, Z, 1, 2);
+  // An apex shared by both tori, where neither has a normal.
+  const Vector3 tilted(0.6, 0, 0.8);
+  const TorusDef first = torus(O, Z, 1, 2),
+                 second = torus({-0.6 * std::sqrt(3.0), 0, 0.2 * std::sqrt(3.0)}, tilted, 1, 2);
   EXPECT_EQ(raised_code([&] { ssi_torus_torus(&first, &second, nullptr); }), MSG_OPERATION_FAILED);
   EXPECT_EQ(raised_code([&] { ssi_torus_torus(&second, &first, nullptr); }), MSG_OPERATION_FAILED);
 }
