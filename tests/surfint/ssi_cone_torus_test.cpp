@@ -1061,6 +1061,76 @@ TEST(ConeTorusGeneral, BranchesThroughAPoleOfASpindleTorus) {
   }
 }
 
+// Seeded cones whose apex lies on a ring or spindle torus, of any axis and angle (an isolated touch,
+// a cone opening into the tube, or branches through the apex), and seeded cones and cylinders
+// through a pole of the spindle torus. Every sample lies on both surfaces, and the grid over the
+// torus finds no crossing off the records.
+TEST(ConeTorusGeneral, SeededApexesOnTheTorusAndConesThroughAPole) {
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<double> share(0.0, 1.0);
+  const Point3 origin(0, 0, 0);
+  const int pairs = sanitized_sample_count(30);
+  for (int i = 0; i < pairs; ++i) {
+    const bool spindle = i % 3 == 2;
+    const TorusDef torus(&origin, &Z, spindle ? 1.0 : 3.0, spindle ? 2.0 : 1.0);
+    Interval u_range;
+    torus.u_range(&u_range, nullptr);
+    const Param2 uv(u_range.low + (u_range.high - u_range.low) * (0.05 + 0.9 * share(rng)), PI * (2 * share(rng) - 1));
+    Point3 apex;
+    torus.evaluate(&uv, &apex, nullptr, nullptr);
+    const UnitVector3 axis(Vector3(2 * share(rng) - 1, 2 * share(rng) - 1, 2 * share(rng) - 1));
+    const double angle = 10 + 40 * share(rng);
+    ConeShape shape{apex, axis, angle, 0};
+    if (spindle && i % 2 == 1) {
+      // Through the upper pole instead, at distance 1.5 from the apex along a generator (or at
+      // radius 0.3 to 1.3 from a cylinder's axis).
+      const Point3 pole(0, 0, std::sqrt(3.0));
+      Vector3 across;
+      UnitVector3 n;
+      vec3_normalise(n, vec3_cross(across, axis, Vector3(share(rng) - 0.5, share(rng) - 0.5, 1.0)));
+      if (i % 4 == 1) {
+        const double radius = 0.3 + share(rng);
+        shape = {{pole.x - radius * n.x, pole.y - radius * n.y, pole.z - radius * n.z}, axis, 0, radius};
+      } else {
+        const double c = std::cos(angle * PI / 180.0), s = std::sin(angle * PI / 180.0);
+        shape = {{pole.x - 1.5 * (c * axis.x + s * n.x), pole.y - 1.5 * (c * axis.y + s * n.y),
+                  pole.z - 1.5 * (c * axis.z + s * n.z)},
+                 axis, angle, 0};
+      }
+    }
+    const ConeDef cone = make_cone(shape);
+    for (const int swapped : {0, 1}) {
+      SCOPED_TRACE(testing::Message() << "pair " << i << ", swapped " << swapped);
+      SurfaceIntersection *list = nullptr;
+      ASSERT_EQ(raised_code([&] { list = ssi_cone_torus(&cone, &torus, swapped, nullptr); }), 0);
+      Owned result(list);
+      for (const SurfaceIntersection *r = result.list; r != nullptr; r = r->next) {
+        if (r->curve == nullptr) {
+          ASSERT_NE(r->start, nullptr);
+          EXPECT_LT(torus_gap(torus, r->start->position), 1e-9);
+          EXPECT_LT(cone_gap(cone, r->start->position), 1e-9);
+          continue;
+        }
+        Interval range;
+        r->curve->param_range(&range, nullptr);
+        const double low = r->start != nullptr ? r->start_param : range.low;
+        double high = r->end != nullptr ? r->end_param : range.high;
+        if (r->start != nullptr && r->start == r->end && r->curve->period() > 0.0 && high <= low)
+          high += r->curve->period();
+        for (int k = 0; k <= SAMPLES; ++k) {
+          Point3 p;
+          r->curve->point_at(&p, low + (high - low) * k / SAMPLES, 0, 0);
+          EXPECT_LT(torus_gap(torus, p), 2 * g_fit_tolerance);
+          EXPECT_LT(cone_gap(cone, p), 2 * g_fit_tolerance);
+        }
+      }
+      if (swapped == 0) {
+        EXPECT_EQ(grid_misses(torus, cone, result.list, sanitized_sample_count(120)), 0);
+      }
+    }
+  }
+}
+
 // A pole of a spindle torus on the cone where the cone's tangent plane meets the torus's tangent
 // cone at the pole alone is not answered yet: it says so, in either order.
 TEST(ConeTorusGeneral, PositionsNotBuiltRaise2001) {
