@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "runtime/message_codes.h"
 #include "runtime/messages.h"
 #include "runtime/named_option.h"
+#include "tests/faceter/model/facet_test_bodies.h"
 #include "tests/model/objects/model_step_fixture.h"
 #include "tests/operations/body_intersect/bi_wire_inspect.h"
 #include "tests/operations/saved_model_text.h"
@@ -206,6 +208,29 @@ TEST_F(BodyIntersectTest, AFaceWithoutSurfaceIsSkippedWithAWarning) {
     for (Edge *edge : edges_of(wire))
       EXPECT_FALSE(std::fabs(edge->start_position()->x - 2.0) < CLOSE &&
                    std::fabs(edge->end_position()->x - 2.0) < CLOSE);
+}
+
+TEST_F(BodyIntersectTest, ACylinderOutThroughABlocksSideMeetsItInOneLoop) {
+  // The cylinder of radius 1 about the vertical through (offset, 0) leaves the block [-2, 2]^2 x
+  // [0, 2] through its side x = 2: two arcs on the floor and roof, two lines down that side.
+  for (double offset : {2.0, 1.5, 1.25}) {
+    SCOPED_TRACE(offset);
+    Body *block = block_body({-2, -2, 0}, {2, 2, 2});
+    Body *cylinder = body_of_faces(cylinder_build(1.0, 4.0)).body;
+    move_by_hand(cylinder, translation(offset, 0, -1));
+    Body *wire_body = body_intersect(cylinder, block);
+    ASSERT_NE(wire_body, nullptr);
+    const std::vector<Wire *> wires = wires_of(wire_body);
+    ASSERT_EQ(wires.size(), 1u);
+    const std::vector<Edge *> edges = edges_of(wires[0]);
+    EXPECT_EQ(edges.size(), 4u);
+    EXPECT_TRUE(topology_construction::ring_is_closed(wires[0]->first_half_edge));
+    double length = 0.0;
+    for (Edge *edge : edges) length += edge_length(edge);
+    const double arc = 2.0 * PI - 2.0 * std::acos(2.0 - offset);
+    EXPECT_NEAR(length, 2.0 * arc + 2.0 * 2.0, 1e-6);
+    expect_no_hits_left({block, cylinder});
+  }
 }
 
 TEST_F(BodyIntersectTest, BlocksInContactMeetAlongTheirCommonBoundary) {
