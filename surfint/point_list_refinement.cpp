@@ -68,11 +68,13 @@ double unwrapped(double raw, double head_param, int sense, double period, double
 }
 
 // Assigns the parameters of one list's walk after its head, whose param is set; the walk ends at
-// the list's end, back at its head, or at stop_head (left as it is). Returns the node it ended on.
+// the list's end, back at its head, or at stop_head (not assigned: its unwrapped parameter goes to
+// *stop_param). The interval covers the walk up to where it ends, so a list that runs into the
+// other list spans the parameters up to that list's head. Returns the node it ended on.
 const IntersectionPointNode *assign_walk(const std::function<double(const IntersectionPointNode &)> &param_of,
                                          double period, IntersectionPointNode *head,
                                          const IntersectionPointNode *stop_head, int sense, double *offset,
-                                         Interval *interval) {
+                                         Interval *interval, double *stop_param) {
   const double head_param = head->param;
   double low = head_param, high = head_param;
   IntersectionPointNode *node = head->next;
@@ -83,9 +85,14 @@ const IntersectionPointNode *assign_walk(const std::function<double(const Inters
   }
   if (node == head) {
     *interval = sense ? Interval(low, low + period) : Interval(high - period, high);
-  } else {
-    *interval = Interval(low, high);
+    return node;
   }
+  if (node != nullptr) {
+    *stop_param = unwrapped(param_of(*node), head_param, sense, period, offset);
+    low = std::fmin(low, *stop_param);
+    high = std::fmax(high, *stop_param);
+  }
+  *interval = Interval(low, high);
   return node;
 }
 
@@ -175,8 +182,10 @@ void point_lists_set_params(const std::function<double(const IntersectionPointNo
   bool joined = false;
   if (head1 != nullptr) {
     head1->param = param_of(*head1);
-    if (assign_walk(param_of, period, head1, head2, sense1, &offset, interval1) == head2 && head2 != nullptr) {
-      head2->param = unwrapped(param_of(*head2), head1->param, sense1, period, &offset);
+    double head2_param = 0.0;
+    if (assign_walk(param_of, period, head1, head2, sense1, &offset, interval1, &head2_param) == head2 &&
+        head2 != nullptr) {
+      head2->param = head2_param;
       joined = true;
     }
   }
@@ -185,7 +194,8 @@ void point_lists_set_params(const std::function<double(const IntersectionPointNo
       head2->param = param_of(*head2);
       offset = 0.0;
     }
-    assign_walk(param_of, period, head2, head1, sense2, &offset, interval2);
+    double head1_param = 0.0;
+    assign_walk(param_of, period, head2, head1, sense2, &offset, interval2, &head1_param);
   }
 }
 

@@ -9,6 +9,7 @@
 #include "geometry/curves/ellipse_def.h"
 #include "geometry/surfaces/cone_def.h"
 #include "geometry/surfaces/plane_def.h"
+#include "geometry/surfaces/sphere_def.h"
 #include "geometry/surfaces/torus_def.h"
 #include "runtime/debug_print.h"
 #include "runtime/error.h"
@@ -30,6 +31,8 @@
 #include "surfint/ssi_record_reverse.h"
 #include "surfint/ssi_trim_results.h"
 #include "surfint/torus_pair_circles.h"
+#include "surfint/torus_pair_march_problem.h"
+#include "surfint/torus_pole_starts.h"
 
 namespace {
 
@@ -41,6 +44,21 @@ FILE *trace_file() {
 
 void trace_line(const char *text) {
   if (FILE *out = trace_file()) std::fprintf(out, "cone-torus: %s\n", text);
+}
+
+constexpr unsigned TRACE_LISTS = 40;
+
+// At trace level 40 the marcher's records and the point records made without it.
+void trace_lists(const SurfaceIntersection *traced, const SurfaceIntersection *seeded) {
+  if (!trace_surface_intersection.at(TRACE_LISTS) || g_debug_file == nullptr) return;
+  const struct {
+    const char *title;
+    const SurfaceIntersection *list;
+  } lists[] = {{"traced records", traced}, {"seed point records", seeded}};
+  for (const auto &l : lists) {
+    std::fprintf(g_debug_file, "cone-torus: %s%s\n", l.title, l.list == nullptr ? ": none" : "");
+    for (const SurfaceIntersection *r = l.list; r != nullptr; r = r->next) r->debug_print(g_debug_file);
+  }
 }
 
 // What the coaxial cases share. The meridian plane is spanned by the cone's axis a and the
@@ -286,8 +304,8 @@ bool apex_on_torus(const ConeDef *cone, const TorusDef *torus) {
   return !cone->is_cylinder() && torus->contains_point(cone->apex(&apex), g_resolution, nullptr, nullptr);
 }
 
-// 1 when the torus's tangent plane at the apex meets the cone there alone and the cone opens away
-// from the tube: the surfaces touch at the apex and nowhere near it.
+// 1 when the torus's tangent plane at the apex meets the cone there alone: the surfaces touch at
+// the apex and nowhere near it (the cone opening away from the tube or into it).
 bool apex_isolated(const ConeDef *cone, const TorusDef *torus) {
   Point3 apex;
   cone->apex(&apex);
@@ -297,17 +315,7 @@ bool apex_isolated(const ConeDef *cone, const TorusDef *torus) {
   for (const SurfaceIntersection *r = section.head; r != nullptr; r = r->next) {
     if (r->curve != nullptr) return false;
   }
-  // Only a cone opening away from the tube: one opening into it leaves it again along curves the
-  // marcher cannot yet tell from the apex.
-  Vector3 into, off, cross, shift;
-  UnitVector3 n;
-  vec3_normalise(n, point3_diff(into, cone->base.centre, apex));
-  Point3 beside;
-  point3_add_vec(beside, apex, vec3_scale(shift, 1e3 * g_resolution, n));
-  point3_diff(off, beside, torus->centre);
-  const double height = vec3_dot(off, torus->axis);
-  const double radial = vec3_length(vec3_cross(cross, off, torus->axis));
-  return std::hypot(radial - torus->major_radius, height) > std::fabs(torus->minor_radius);
+  return true;
 }
 
 // The record of the apex where the cone touches the torus alone, each surface's codes from where
@@ -335,32 +343,6 @@ SurfaceIntersection *isolated_apex(const ConeDef *cone, const TorusDef *torus, i
   trace_line("the cone touches the torus at its apex alone");
   return swapped ? ssi_touching_point_record(apex, SSI_ORDINARY, torus_code, cone_code)
                  : ssi_touching_point_record(apex, SSI_ORDINARY, cone_code, torus_code);
-}
-
-// The marched positions: which parts are not built yet, said rather than answered wrongly.
-bool marched_position_built(const ConeDef *cone, const TorusDef *torus) {
-  // Its poles lie on the cylinder but end the circle's arcs there.
-  if (lies_in_tube(cone, torus)) {
-    if (torus->major_radius >= g_resolution) return true;
-    trace_line("cylinder lying in a tube about the centre: not handled yet");
-    return false;
-  }
-  if (apex_on_torus(cone, torus) && !apex_isolated(cone, torus)) {
-    trace_line("branches through the apex on the torus: not handled yet");
-    return false;
-  }
-  if (!torus->is_ring()) {
-    for (const double side : {1.0, -1.0}) {
-      Point3 pole;
-      Vector3 shift;
-      point3_add_vec(pole, torus->centre, vec3_scale(shift, side * torus->apex_height(), torus->axis));
-      if (cone->contains_point(&pole, g_resolution, nullptr, nullptr)) {
-        trace_line("a pole of the torus on the cone: not handled yet");
-        return false;
-      }
-    }
-  }
-  return true;
 }
 
 // The foot of p on the line through root along the unit direction.
@@ -391,7 +373,7 @@ void add_start(SurfaceMarcher *marcher, const Point3 &at, int kind) {
     std::fputc('\n', out);
   }
   MarchCurvePoint *item = marcher->add_start_point(&at, nullptr, nullptr, kind);
-  if (item != nullptr && item->branches != nullptr) marcher->push_point(item->branches);
+  if (item != nullptr && !marcher->push_branches(item)) delete item;
 }
 
 // A branch of the cylinder lying in the tube, exact in psi over [0, pi] (see below): the fit's
@@ -521,6 +503,94 @@ SurfaceIntersection *cylinder_in_tube(const ConeDef *cone, const TorusDef *torus
     ssi_orient_along_normals(record, a, b);
   }
   return result.release();
+}
+
+// The cone-torus march problem (the torus marched): a crossing start at the cone's apex on the
+// torus, where the cone has no normal, gets a branch along each of the two generators in the
+// torus's tangent plane, leaving or arriving as nA x nB runs just beside the apex along it; the
+// curves end there. Every other start as the surface-pair problem makes it.
+class ConeTorusMarchProblem final : public SurfacePairMarchProblem {
+ public:
+  // apex_branches: the cone's apex lies on the torus with generators in its tangent plane.
+  ConeTorusMarchProblem(const ConeDef *cone, const TorusDef *torus, int swapped, bool apex_branches)
+      : SurfacePairMarchProblem(swapped ? static_cast<const SurfaceDef *>(torus) : cone,
+                                swapped ? static_cast<const SurfaceDef *>(cone) : torus, swapped ? 0 : 1),
+        cone_(cone),
+        torus_(torus),
+        torus_side_(swapped ? 0 : 1),
+        apex_branches_(apex_branches) {}
+
+  MarchCurvePoint *make_point(const Point3 *p, const Param2 *uv_a, const Param2 *uv_b, int kind) override {
+    Point3 apex;
+    if (kind != SSI_START_CROSSING || !apex_branches_ || distance(*cone_->apex(&apex), *p) >= g_resolution)
+      return SurfacePairMarchProblem::make_point(p, uv_a, uv_b, kind);
+    Param2 found;
+    const Param2 *uv = torus_side_ == 0 ? uv_a : uv_b;
+    if (uv == nullptr) uv = torus_->param_of_point(&found, p, nullptr);
+    auto *item = new MarchCurvePoint(p, torus_side_ == 0 ? uv : nullptr, torus_side_ == 1 ? uv : nullptr, kind);
+    UnitVector3 n_torus;
+    torus_->normal_at_point(&n_torus, p, uv);
+    item->normals[torus_side_] = n_torus;
+    UnitVector3 generators[2];
+    if (cone_lines_in_plane(cone_, *p, n_torus, generators) != 2) {
+      delete item;
+      raise_error(MSG_OPERATION_FAILED);
+    }
+    MarchPoint *last = nullptr;
+    for (const UnitVector3 &g : generators) {
+      Point3 beside;
+      Vector3 shift, runs;
+      point3_add_vec(beside, *p, vec3_scale(shift, TORUS_APEX_BRANCH_STEP * std::fabs(torus_->minor_radius), g));
+      UnitVector3 n_cone, n_beside;
+      cone_->normal_at_point(&n_cone, &beside, nullptr);
+      torus_->normal_at_point(&n_beside, &beside, nullptr);
+      const UnitVector3 &n0 = torus_side_ == 0 ? n_beside : n_cone, &n1 = torus_side_ == 0 ? n_cone : n_beside;
+      const bool leaves = vec3_dot(vec3_cross(runs, n0, n1), g) > 0.0;
+      UnitVector3 tangent = g;
+      if (!leaves) unit3_neg(tangent, tangent);
+      const Vector3 tv = tangent;
+      ParamDir2 on_torus;
+      torus_->param_direction(&on_torus, &tv, uv);
+      auto *branch = torus_side_ == 0 ? new MarchPoint(&tangent, &on_torus, nullptr)
+                                      : new MarchPoint(&tangent, nullptr, &on_torus);
+      branch->direction_code = leaves ? MARCH_BRANCH_ENTERING : MARCH_BRANCH_LEAVING;
+      item->add_branch(branch, last);
+      last = branch;
+    }
+    item->kind = MARCH_POINT_JUNCTION;
+    return item;
+  }
+
+ private:
+  const ConeDef *cone_;
+  const TorusDef *torus_;
+  int torus_side_;
+  bool apex_branches_;
+};
+
+// The poles of a spindle torus (its tube reaching past the axis, with a spine) that lie on the cone
+// away from its apex, each with the tube angle of the marched torus's edge that collapses there.
+struct Pole {
+  Point3 at;
+  double u;
+};
+std::vector<Pole> poles_on_cone(const ConeDef *cone, const TorusDef *torus) {
+  std::vector<Pole> out;
+  if (torus->is_ring()) return out;
+  Interval u_range;
+  torus->u_range(&u_range, nullptr);
+  Point3 apex;
+  const bool has_apex = !cone->is_cylinder();
+  if (has_apex) cone->apex(&apex);
+  for (const double u : {u_range.low, u_range.high}) {
+    const Param2 uv(u, 0.0);
+    Point3 at;
+    torus->evaluate(&uv, &at, nullptr, nullptr);
+    if (!cone->contains_point(&at, g_resolution, nullptr, nullptr)) continue;
+    if (has_apex && distance(at, apex) < g_resolution) continue;
+    out.push_back({at, u});
+  }
+  return out;
 }
 
 // The start points of a circular cone: where the tube can touch the cone about the spine points
@@ -654,13 +724,26 @@ void seed_elliptic(const ConeDef *cone, const TorusDef *torus, int swapped, Surf
 SurfaceIntersection *ssi_cone_torus(const ConeDef *cone, const TorusDef *torus, int swapped, const Box3 *box) {
   SurfaceIntersection *result = nullptr;
   if (ssi_cone_torus_coaxial(cone, torus, swapped, box, &result)) return ssi_trim_results(result, box);
-  if (!marched_position_built(cone, torus)) raise_error(MSG_OPERATION_FAILED);
-  if (lies_in_tube(cone, torus)) return ssi_trim_results(cylinder_in_tube(cone, torus, swapped), box);
+  if (lies_in_tube(cone, torus)) {
+    if (torus->major_radius >= g_resolution) return ssi_trim_results(cylinder_in_tube(cone, torus, swapped), box);
+    // Without a spine the torus is the sphere of its tube, and the cylinder through its centre
+    // touches it along a great circle.
+    const SphereDef ball(&torus->centre, torus->minor_radius);
+    return ssi_cone_sphere(cone, &ball, swapped, box);
+  }
   const SurfaceDef *a = swapped ? static_cast<const SurfaceDef *>(torus) : cone;
   const SurfaceDef *b = swapped ? static_cast<const SurfaceDef *>(cone) : torus;
   // The torus side is marched, the cone only read.
-  std::unique_ptr<SurfacePairMarchProblem> problem(new SurfacePairMarchProblem(a, b, swapped ? 0 : 1));
+  const bool apex_on = apex_on_torus(cone, torus), isolated = apex_on && apex_isolated(cone, torus);
+  std::unique_ptr<SurfacePairMarchProblem> problem(new ConeTorusMarchProblem(cone, torus, swapped, apex_on && !isolated));
   SurfaceMarcher *marcher = new SurfaceMarcher(problem.get());
+  if (apex_on && !isolated) {
+    Point3 apex;
+    add_start(marcher, *cone->apex(&apex), SSI_START_CROSSING);
+  }
+  for (const Pole &pole : poles_on_cone(cone, torus)) {
+    if (!torus_pole_starts(marcher, torus, swapped ? 0 : 1, cone, pole.at, pole.u)) raise_error(MSG_OPERATION_FAILED);
+  }
   if (cone->base.ratio == 1.0) {
     seed_circular(cone, torus, swapped, marcher);
   } else {
@@ -669,9 +752,11 @@ SurfaceIntersection *ssi_cone_torus(const ConeDef *cone, const TorusDef *torus, 
   result = marcher_run(problem.get(), box);
   // Chains traced from one-sided seeds run whichever way they were walked.
   for (SurfaceIntersection *r = result; r != nullptr; r = r->next) ssi_orient_along_normals(r, a, b);
-  if (apex_on_torus(cone, torus)) {
+  SurfaceIntersection *apex_record = isolated ? isolated_apex(cone, torus, swapped) : nullptr;
+  trace_lists(result, apex_record);
+  if (apex_record != nullptr) {
     SsiRecordList records(result);
-    records.push_front(isolated_apex(cone, torus, swapped));
+    records.push_front(apex_record);
     result = records.release();
   }
   return ssi_trim_results(result, box);

@@ -1,9 +1,8 @@
 // Torus and torus in general position: the marcher traces the curves, from start points that meet
 // every curve: the points of both tubes along the common normals of the two spine circles, the
 // crossings of A's axis and spine circle with B, and the lines through an apex of A lying on B.
-// Pairs whose tubes touch along circles, and apexes of B on A (which the caller avoids by exchanging
-// the roles unless A has one on B too), need contact and apex analyses that are not handled yet:
-// they raise 2001.
+// Pairs whose tubes touch along circles, and apexes shared by both tori, need contact and apex
+// analyses that are not handled yet: they raise 2001.
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -25,6 +24,7 @@
 #include "surfint/surface_pair_march_problem.h"
 #include "surfint/torus_pair_march_problem.h"
 #include "surfint/torus_pair_circles.h"
+#include "surfint/torus_pole_starts.h"
 
 namespace {
 
@@ -92,22 +92,10 @@ struct Marching {
     }
     MarchCurvePoint *item = marcher->add_start_point(&p, nullptr, nullptr, kind);
     if (item == nullptr) return;
-    if (item->branches != nullptr) {
-      marcher->push_point(item->branches);
-      ++count;
-    } else {
+    if (!marcher->push_branches(item)) {
       delete item;
+      return;
     }
-  }
-  // A start whose every branch is a way of its own (the lines through an apex).
-  void start_all(const Point3 &p, int kind) {
-    MarchCurvePoint *item = marcher->add_start_point(&p, nullptr, nullptr, kind);
-    if (item == nullptr) return;
-    MarchPoint *branch = item->branches;
-    do {
-      marcher->push_point(branch);
-      branch = branch->next_branch;
-    } while (branch != item->branches);
     ++count;
   }
 };
@@ -250,12 +238,7 @@ MarchPoint *TorusPairMarchProblem::start_point(SurfaceMarcher *marcher_) {
   Point3 p;
   b->point_at_param(&p, &uv);
   MarchCurvePoint *item = marcher_->add_start_point(&p, &uv, &uv, SSI_START_SEED_B);
-  if (item == nullptr || item->branches == nullptr) return nullptr;
-  MarchPoint *branch = item->branches;
-  do {
-    marcher_->push_point(branch);
-    branch = branch->next_branch;
-  } while (branch != item->branches);
+  if (item == nullptr || !marcher_->push_branches(item)) return nullptr;
   return item->branches;
 }
 
@@ -315,6 +298,10 @@ MarchCurvePoint *TorusPairMarchProblem::make_point(const Point3 *p, const Param2
   if (last == nullptr) {
     item->kind = SSI_START_ISOLATED;
     item->add_branch(new MarchPoint(nullptr, nullptr, nullptr), nullptr);
+  } else {
+    // A's normal vanishes at the apex: a curve through it is fitted up to it from either side,
+    // not across it, so its chains end there and share its end point.
+    item->kind = MARCH_POINT_JUNCTION;
   }
   return item;
 }
@@ -423,7 +410,7 @@ SurfaceIntersection *ssi_torus_torus_general(const TorusDef *a, const TorusDef *
     const EllipseDef spine_a = spine_circle(a);
     crossing_starts(m, &spine_a);
   }
-  // An apex of A on B starts the branches through it; B's own apexes are not handled yet.
+  // An apex of either torus on the other starts the branches through it.
   for (const TorusDef *t : {a, b}) {
     if (!reaches_axis(t)) continue;
     const TorusDef *other = t == a ? b : a;
@@ -433,8 +420,21 @@ SurfaceIntersection *ssi_torus_torus_general(const TorusDef *a, const TorusDef *
       if (!other->contains_point(&apex, g_resolution, nullptr, nullptr)) continue;
       UnitVector3 n;
       other->normal_at_point(&n, &apex, nullptr);
-      if (t == b || n.is_null()) not_handled("an apex of B, or one shared by both tori: not handled yet");
-      m.start_all(apex, SSI_START_CROSSING);
+      if (n.is_null()) not_handled("an apex shared by both tori: not handled yet");
+      if (t == a) {
+        m.start(apex, SSI_START_CROSSING);
+        continue;
+      }
+      // B's own apex: the edge of its parameter box that collapses there carries the branches.
+      Interval u_range;
+      b->u_range(&u_range, nullptr);
+      const Param2 low(u_range.low, 0.0), high(u_range.high, 0.0);
+      Point3 at_low, at_high;
+      b->evaluate(&low, &at_low, nullptr, nullptr);
+      b->evaluate(&high, &at_high, nullptr, nullptr);
+      const double pole_u = distance(at_low, apex) < distance(at_high, apex) ? u_range.low : u_range.high;
+      if (!torus_pole_starts(marcher, b, 1, a, apex, pole_u)) not_handled("an apex of B touching A: not handled yet");
+      ++m.count;
     }
   }
   if (FILE *o = trace_at(TRACE_POINTS)) std::fprintf(o, "torus-torus general: %d start points\n", m.count);

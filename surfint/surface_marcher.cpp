@@ -178,6 +178,16 @@ void SurfaceMarcher::push_point(MarchPoint *branch) {
   points = branch;
 }
 
+bool SurfaceMarcher::push_branches(MarchCurvePoint *point) {
+  MarchPoint *branch = point->branches;
+  if (branch == nullptr) return false;
+  do {
+    push_point(branch);
+    branch = branch->next_branch;
+  } while (branch != point->branches);
+  return true;
+}
+
 SurfaceIntersection *marcher_run(MarchProblem *problem, const Box3 *box) {
   SurfaceMarcher *marcher = problem->marcher;
   if (marcher == nullptr) return nullptr;

@@ -96,6 +96,9 @@ class SurfaceMarcher {
                                    int kind);
   // Pushes a branch onto the point list, making this its marcher.
   void push_point(MarchPoint *branch);
+  // Pushes every branch of a start point (the one empty branch of a seed, or each way out of a
+  // crossing, touching point or apex); false when it has none.
+  bool push_branches(MarchCurvePoint *point);
 
   // Marches this box and everything below it; the chains end in the link list, isolated points
   // in the single list. Raises 9001 to 9008 unless the problem is quiet.

@@ -20,6 +20,12 @@ IntersectionCurveFitter::IntersectionCurveFitter(const SurfaceDef *surface1,
 int IntersectionCurveFitter::refine_sample(double tolerance, CurveFitSample *sample) {
   const SurfaceDef *surface1 = surfaces[0].surface, *surface2 = surfaces[1].surface;
   Point3 p = sample->point->position;
+  // At a point where a surface has no normal (the apex of a cone or of a torus reaching its
+  // axis) the curve's direction is not the normals' cross product: the sample cannot settle.
+  UnitVector3 own1, own2;
+  surface1->normal_at_point(&own1, &p, &sample->params[0]);
+  surface2->normal_at_point(&own2, &p, &sample->params[1]);
+  if (own1.is_null() || own2.is_null()) return 0;
   for (int step = 0; step < INTERSECTION_FIT_MAX_ITERATIONS; ++step) {
     const Point3 previous = p;
     Point3 f1, f2;

@@ -63,6 +63,17 @@ void foot_and_normal(const SurfaceDef *surface, const Point3 &p, Param2 *uv, Poi
 
 }  // namespace
 
+bool IntersectionCurveImpl::within_fit_tolerance(const Point3 &p) const {
+  for (const SurfaceDef *surface : {surface1, surface2}) {
+    if (surface == nullptr) continue;
+    Point3 foot;
+    surface->project_point(&p, &foot, nullptr, nullptr, nullptr, nullptr);
+    Vector3 d;
+    if (!(vec3_length(point3_diff(d, p, foot)) <= fit_tolerance)) return false;
+  }
+  return true;
+}
+
 Point3 &intersection_curve_corrected_point(Point3 &out, const Point3 &f1, const UnitVector3 &n1,
                                            const Point3 &f2, const UnitVector3 &n2,
                                            const Vector3 &t) {
@@ -168,7 +179,14 @@ void IntersectionCurveImpl::evaluate(double t, Point3 *pos, Vector3 *d1, Vector3
   const double settle = g_resolution * INTERSECTION_CURVE_CONVERGENCE_FACTOR;
   int iteration = 0;
   for (;; ++iteration) {
-    if (iteration == INTERSECTION_CURVE_MAX_ITERATIONS) raise_error(MSG_PROC_CURVE_NOT_CONVERGED);
+    if (iteration == INTERSECTION_CURVE_MAX_ITERATIONS) {
+      // Beside a point where a surface has no normal (an apex) the correction may not settle;
+      // the spline's own point stands when it lies on both surfaces within the fit tolerance.
+      if (!within_fit_tolerance(p0)) raise_error(MSG_PROC_CURVE_NOT_CONVERGED);
+      p = p0;
+      tangent = first;
+      break;
+    }
     const Point3 previous = p;
     Point3 f1, f2;
     UnitVector3 n1, n2;

@@ -35,10 +35,14 @@ class IntersectionCurveImpl final : public SplineCurveImpl {
   void split(double t, const Point3 *point, SplineCurveImplPair *pair) override;
   UnitVector3 *tangent_at_point(UnitVector3 *out, const Point3 *p, const double *hint) const override;
   Vector3 *curvature_at_point(Vector3 *out, const Point3 *p, const double *hint) const override;
-  // 18008 when the iteration onto both surfaces does not settle.
+  // 18008 when the iteration onto both surfaces does not settle and the spline's point does not
+  // lie on both within the fit tolerance.
   void evaluate(double t, Point3 *pos, Vector3 *d1, Vector3 *d2, int approximate) const override;
   Vector3 *curvature_at(Vector3 *out, double t, int approximate) const override;
   TextWriter *journal_write(TextWriter *writer) const override;
+
+ private:
+  bool within_fit_tolerance(const Point3 &p) const;
 };
 
 // The point on both tangent planes from the feet F1, F2 with normals N1, N2 and T = N1 x N2

@@ -23,6 +23,7 @@
 #include "surfint/ssi_pair_routines.h"
 #include "surfint/ssi_trim_results.h"
 #include "tests/geometry/surfaces/bare_surface_def.h"
+#include "tests/support/cone_shapes.h"
 #include "tests/support/raised_code.h"
 #include "tests/surfint/ssi_record_checks.h"
 
@@ -158,12 +159,12 @@ TEST(SsiIntersect, CoincidenceAndUnsupportedKinds) {
 // that the surfaces miss.
 TEST(SsiIntersect, APairNotBuiltYetRaises2001) {
   const Point3 origin(0, 0, 0);
-  const Vector3 axis(0, 0, 1), up(0, 0, 1.5);
-  TorusDef torus(&origin, &axis, 0.0, 1.5);
-  // A cylinder of the tube's radius through the centre of a torus without spine: it lies in the
-  // tube.
-  ConeDef crossing(&origin, &g_x_axis, &up, 1.0, 0.0, 0.0, 1.0);
-  EXPECT_EQ(raised_code([&] { ssi_intersect(&torus, nullptr, nullptr, &crossing, nullptr, nullptr, nullptr); }),
+  const Vector3 axis(0, 0, 1);
+  TorusDef spindle(&origin, &axis, 1.0, 2.0);
+  // A cylinder resting on the spindle torus's upper pole (0, 0, sqrt 3): its tangent plane there
+  // meets the torus's tangent cone at the pole alone.
+  ConeDef through_pole = cone_shapes::make_cone({{0, 0, std::sqrt(3.0) - 0.5}, {1, 0, 0}, 0, 0.5});
+  EXPECT_EQ(raised_code([&] { ssi_intersect(&spindle, nullptr, nullptr, &through_pole, nullptr, nullptr, nullptr); }),
             MSG_OPERATION_FAILED);
 }
 

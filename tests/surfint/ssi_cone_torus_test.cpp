@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "geometry/curves/curve_def.h"
@@ -14,9 +15,11 @@
 #include "geometry/surfaces/cone_def.h"
 #include "geometry/surfaces/plane_def.h"
 #include "geometry/surfaces/torus_def.h"
+#include "runtime/debug_print.h"
 #include "runtime/interval.h"
 #include "runtime/message_codes.h"
 #include "runtime/tolerance.h"
+#include "runtime/trace_option.h"
 #include "tests/runtime/output_capture.h"
 #include "surfint/ssi_cone_torus.h"
 #include "surfint/ssi_pair_routines.h"
@@ -414,6 +417,55 @@ double nearest_curve(const SurfaceIntersection *list, const Point3 &x) {
   return nearest;
 }
 
+// The crossings of a grid over the torus with the cone that no curve or point record lies near: where the
+// cone's value changes sign between neighbours on the nappe's side, the crossing (by bisection
+// along the torus's parameter line, so on both surfaces) must lie on a curve.
+int grid_misses(const TorusDef &torus, const ConeDef &cone, const SurfaceIntersection *list, int grid) {
+  int misses = 0;
+  const auto at = [&](double u, double v) {
+    const Param2 uv(u, v);
+    Point3 p;
+    torus.evaluate(&uv, &p, nullptr, nullptr);
+    return p;
+  };
+  // u between the poles on a spindle torus.
+  Interval u_range;
+  torus.u_range(&u_range, nullptr);
+  const double u_cell = (u_range.high - u_range.low) / grid, cell = 2 * PI / grid;
+  for (int iu = 0; iu < grid; ++iu) {
+    for (int iv = 0; iv < grid; ++iv) {
+      for (const int step : {0, 1}) {
+        double lo = 0.0, hi = 1.0;
+        const auto point = [&](double f) {
+          return step == 0 ? at(u_range.low + (iu + f) * u_cell, iv * cell)
+                           : at(u_range.low + iu * u_cell, (iv + f) * cell);
+        };
+        bool nappe_p, nappe_q;
+        const double fp = cone_value(cone, point(lo), &nappe_p), fq = cone_value(cone, point(hi), &nappe_q);
+        if (!nappe_p || !nappe_q || (fp > 0) == (fq > 0)) continue;
+        for (int n = 0; n < 50; ++n) {
+          const double mid = 0.5 * (lo + hi);
+          bool nappe_m;
+          if ((cone_value(cone, point(mid), &nappe_m) > 0) == (fp > 0)) {
+            lo = mid;
+          } else {
+            hi = mid;
+          }
+        }
+        const Point3 q = point(lo);
+        double nearest = nearest_curve(list, q);
+        for (const SurfaceIntersection *r = list; r != nullptr; r = r->next) {
+          Vector3 d;
+          if (r->curve == nullptr && r->start != nullptr)
+            nearest = std::fmin(nearest, vec3_length(point3_diff(d, q, r->start->position)));
+        }
+        if (nearest > 1e-4) ++misses;
+      }
+    }
+  }
+  return misses;
+}
+
 // Seeded general positions of ring tori and cones or cylinders (circular, then elliptic), then of
 // spindle tori and circular cones, through them: every sample of every curve lies on both
 // surfaces within the fit tolerance and crosses along nA x nB, swapping the pair gives the same
@@ -501,45 +553,7 @@ TEST(ConeTorusGeneral, SeededPositionsOnBothSurfacesAndComplete) {
           }
         }
         if (swapped || tolerance != 1e-6) continue;
-        // The grid: where the cone's value changes sign between neighbours on the nappe's side,
-        // the crossing (by bisection along the torus's parameter line, so on both surfaces) lies
-        // on a curve.
-        int misses = 0;
-        const auto at = [&](double u, double v) {
-          const Param2 uv(u, v);
-          Point3 p;
-          torus.evaluate(&uv, &p, nullptr, nullptr);
-          return p;
-        };
-        // u between the poles on a spindle torus.
-        Interval u_range;
-        torus.u_range(&u_range, nullptr);
-        const double u_cell = (u_range.high - u_range.low) / grid, cell = 2 * PI / grid;
-        for (int iu = 0; iu < grid; ++iu) {
-          for (int iv = 0; iv < grid; ++iv) {
-            for (const int step : {0, 1}) {
-              double lo = 0.0, hi = 1.0;
-              const auto point = [&](double f) {
-                return step == 0 ? at(u_range.low + (iu + f) * u_cell, iv * cell)
-                                 : at(u_range.low + iu * u_cell, (iv + f) * cell);
-              };
-              bool nappe_p, nappe_q;
-              const double fp = cone_value(cone, point(lo), &nappe_p), fq = cone_value(cone, point(hi), &nappe_q);
-              if (!nappe_p || !nappe_q || (fp > 0) == (fq > 0)) continue;
-              for (int n = 0; n < 50; ++n) {
-                const double mid = 0.5 * (lo + hi);
-                bool nappe_m;
-                if ((cone_value(cone, point(mid), &nappe_m) > 0) == (fp > 0)) {
-                  lo = mid;
-                } else {
-                  hi = mid;
-                }
-              }
-              if (nearest_curve(result.list, point(lo)) > 1e-4) ++misses;
-            }
-          }
-        }
-        EXPECT_EQ(misses, 0);
+        EXPECT_EQ(grid_misses(torus, cone, result.list, grid), 0);
       }
     }
   }
@@ -594,19 +608,76 @@ TEST(ConeTorusGeneral, IsolatedTouchingPoints) {
   }
 }
 
-// A cone whose apex lies on the torus and which opens away from the tube touches it there alone:
-// a point record at the apex, the cone outside the tube and the torus outside the cone; a cone
-// opening across the hole from the inner equator also crosses the far side of the tube.
+// A cylinder about z through the tube, its side touching the inner equator (2, 0, 0) of the torus
+// R = 3, rho = 1 from within the tube: the surfaces bend apart along z and together along y, so
+// two curves cross at the touching point. Every sample lies on both surfaces and runs along
+// nA x nB, curves pass through the touching point, and the grid over the torus misses no crossing.
+TEST(ConeTorusGeneral, CylindersTouchingTheInnerEquatorFromTheTubeCrossThere) {
+  const Point3 origin(0, 0, 0), touch(2, 0, 0);
+  for (const double radius : {0.5, 0.8, 1.5}) {
+    const ConeDef cone = make_cone({{2 + radius, 0, 0}, Z, 0, radius});
+    for (const double sense : {1.0, -1.0}) {
+      const TorusDef torus(&origin, &Z, 3.0, sense);
+      for (const double tolerance : {1e-4, 1e-6}) {
+        const ScopedValue<double> fit_tolerance(g_fit_tolerance, tolerance);
+        for (const int swapped : {0, 1}) {
+          SCOPED_TRACE(testing::Message() << "radius " << radius << ", minor radius " << sense << ", tolerance "
+                                          << tolerance << ", swapped " << swapped);
+          SurfaceIntersection *list = nullptr;
+          ASSERT_EQ(raised_code([&] { list = ssi_cone_torus(&cone, &torus, swapped, nullptr); }), 0);
+          Owned result(list);
+          const SurfaceDef &a = swapped ? static_cast<const SurfaceDef &>(torus) : cone;
+          const SurfaceDef &b = swapped ? static_cast<const SurfaceDef &>(cone) : torus;
+          for (const SurfaceIntersection *r = result.list; r != nullptr; r = r->next) {
+            ASSERT_NE(r->curve, nullptr);
+            Interval range;
+            r->curve->param_range(&range, nullptr);
+            const double low = r->start != nullptr ? r->start_param : range.low;
+            double high = r->end != nullptr ? r->end_param : range.high;
+            if (r->start != nullptr && r->start == r->end && r->curve->period() > 0.0 && high <= low)
+              high += r->curve->period();
+            for (int k = 0; k <= SAMPLES; ++k) {
+              Point3 p;
+              Vector3 d1, d2;
+              r->curve->evaluate(low + (high - low) * k / SAMPLES, &p, &d1, &d2, 0, 1);
+              EXPECT_LT(torus_gap(torus, p), 2 * tolerance);
+              EXPECT_LT(cone_gap(cone, p), 2 * tolerance);
+              const Vector3 na = ssi_test::normal_by_foot(a, p), nb = ssi_test::normal_by_foot(b, p);
+              Vector3 along;
+              vec3_cross(along, na, nb);
+              if (vec3_length(along) > 0.1 && vec3_length(d1) > 0.0) {
+                EXPECT_GT(vec3_dot(along, d1), 0.0);
+              }
+            }
+          }
+          EXPECT_LT(nearest_curve(result.list, touch), 4 * tolerance);
+          if (tolerance == 1e-6 && swapped == 0) {
+            EXPECT_EQ(grid_misses(torus, cone, result.list, sanitized_sample_count(120)), 0);
+          }
+        }
+      }
+    }
+  }
+}
+
+// A cone whose apex lies on the torus and which meets its tangent plane there alone touches the
+// torus at the apex: a point record there, the torus outside the cone and the cone outside the
+// tube (inside it for a cone opening into the tube). A cone opening across the hole from the inner
+// equator also crosses the far side of the tube, and one opening into the tube leaves it again;
+// the grid over the torus finds no crossing off the curves.
 TEST(ConeTorusGeneral, ApexTouchingTheTorus) {
   const Point3 origin(0, 0, 0);
   struct Case {
     const char *name;
     ConeShape cone;
     bool curves;
+    bool into_tube;
   } cases[] = {
-      {"apex on the outer equator, opening outwards", {{4, 0, 0}, {1, 0, 0}, 30, 0}, false},
-      {"apex on the top of the tube, opening upwards", {{3, 0, 1}, Z, 40, 0}, false},
-      {"apex on the inner equator, opening across the hole", {{2, 0, 0}, {-1, 0, 0}, 30, 0}, true},
+      {"apex on the outer equator, opening outwards", {{4, 0, 0}, {1, 0, 0}, 30, 0}, false, false},
+      {"apex on the top of the tube, opening upwards", {{3, 0, 1}, Z, 40, 0}, false, false},
+      {"apex on the inner equator, opening across the hole", {{2, 0, 0}, {-1, 0, 0}, 30, 0}, true, false},
+      {"apex on the outer equator, opening into the tube", {{4, 0, 0}, {-1, 0, 0}, 30, 0}, true, true},
+      {"apex on the top of the tube, opening down into it", {{3, 0, 1}, {0.2, 0, -1}, 20, 0}, true, true},
   };
   for (const Case &c : cases) {
     for (const double sense : {1.0, -1.0}) {
@@ -617,7 +688,7 @@ TEST(ConeTorusGeneral, ApexTouchingTheTorus) {
         SurfaceIntersection *list = nullptr;
         ASSERT_EQ(raised_code([&] { list = ssi_cone_torus(&cone, &torus, swapped, nullptr); }), 0);
         Owned result(list);
-        const int cone_code = sense > 0 ? REL_IN_FRONT : REL_BEHIND, torus_code = REL_IN_FRONT;
+        const int cone_code = (sense > 0) != c.into_tube ? REL_IN_FRONT : REL_BEHIND, torus_code = REL_IN_FRONT;
         int points = 0, curves = 0;
         for (const SurfaceIntersection *r = result.list; r != nullptr; r = r->next) {
           if (r->curve == nullptr) {
@@ -643,6 +714,9 @@ TEST(ConeTorusGeneral, ApexTouchingTheTorus) {
         }
         EXPECT_EQ(points, 1);
         EXPECT_EQ(curves > 0, c.curves);
+        if (swapped == 0) {
+          EXPECT_EQ(grid_misses(torus, cone, result.list, sanitized_sample_count(120)), 0);
+        }
       }
     }
   }
@@ -767,20 +841,306 @@ TEST(ConeTorusGeneral, CylinderLyingInTheTube) {
 // The positions not marched yet say so rather than answering that the surfaces miss: cones whose
 // apex on the torus starts branches or opens into the tube, and a cylinder of the tube's radius
 // through the centre of a torus without spine.
-TEST(ConeTorusGeneral, PositionsNotBuiltRaise2001) {
+// A torus without a spine is the sphere of its tube: a cylinder of the tube's radius through its
+// centre touches it along the great circle across the cylinder's axis, one touching record with
+// the kind the normals give and side codes that points offset across it confirm.
+TEST(ConeTorusGeneral, CylinderThroughTheCentreOfATorusWithoutSpine) {
+  const Point3 origin(0, 0, 0);
+  for (const Vector3 &axis : {Vector3(1, 0, 0), Vector3(0.6, 0.8, 0)}) {
+    for (const double minor : {1.5, -1.5}) {
+      for (const bool reversed : {false, true}) {
+        const TorusDef ball(&origin, &Z, 0.0, minor);
+        ConeDef cylinder = make_cone({origin, axis, 0, 1.5});
+        if (reversed) cylinder.reverse();
+        for (const int swapped : {0, 1}) {
+          SCOPED_TRACE(testing::Message() << "axis " << axis.x << " " << axis.y << ", minor radius " << minor
+                                          << (reversed ? ", cylinder reversed" : "") << ", swapped " << swapped);
+          SurfaceIntersection *list = nullptr;
+          ASSERT_EQ(raised_code([&] { list = ssi_cone_torus(&cylinder, &ball, swapped, nullptr); }), 0);
+          Owned result(list);
+          ASSERT_NE(result.list, nullptr);
+          ASSERT_EQ(result.list->next, nullptr);
+          const SurfaceIntersection *r = result.list;
+          ASSERT_NE(r->curve, nullptr);
+          const SurfaceDef &a = swapped ? static_cast<const SurfaceDef &>(ball) : cylinder;
+          const SurfaceDef &b = swapped ? static_cast<const SurfaceDef &>(cylinder) : ball;
+          Interval range;
+          r->curve->param_range(&range, nullptr);
+          for (int k = 0; k < 8; ++k) {
+            Point3 p;
+            Vector3 d1, d2;
+            r->curve->evaluate(range.low + (range.high - range.low) * k / 8, &p, &d1, &d2, 0, 1);
+            // On the great circle across the axis: distance 1.5 from the centre, in the plane x . axis = 0.
+            EXPECT_NEAR(vec3_length(Vector3(p.x, p.y, p.z)), 1.5, 1e-12);
+            EXPECT_NEAR(p.x * axis.x + p.y * axis.y, 0.0, 1e-12);
+            EXPECT_LT(torus_gap(ball, p), 1e-12);
+            EXPECT_LT(cone_gap(cylinder, p), 1e-12);
+            const Vector3 na = ssi_test::normal_by_foot(a, p), nb = ssi_test::normal_by_foot(b, p);
+            // On the torus's axis (its poles) it has no normal.
+            if (vec3_length(na) == 0.0 || vec3_length(nb) == 0.0) continue;
+            EXPECT_EQ(r->kind, vec3_dot(na, nb) > 0.0 ? SSI_SAME_NORMALS : SSI_OPPOSITE_NORMALS);
+            ssi_test::expect_projected_side_codes(r, a, b, p, d1, 1e-3);
+          }
+        }
+      }
+    }
+  }
+}
+
+// A cone whose apex lies on the torus and whose two generators in the tangent plane there run
+// along the torus: the curves leave and reach the apex along them and end there. Every sample lies
+// on both surfaces and runs along nA x nB, two curve ends sit at the apex, and the grid over the
+// torus misses no crossing.
+TEST(ConeTorusGeneral, BranchesThroughAnApexOnTheTorus) {
+  const Point3 origin(0, 0, 0);
+  struct Case {
+    const char *name;
+    ConeShape cone;
+  } cases[] = {
+      {"apex on the outer equator, axis in the tangent plane", {{4, 0, 0}, {0, 0.6, 0.8}, 20, 0}},
+      {"apex on the outer equator, axis leaning out of the tube", {{4, 0, 0}, {0.2, 0.6, 0.8}, 35, 0}},
+      {"apex on the inner equator", {{2, 0, 0}, {0, 0.8, -0.6}, 25, 0}},
+      {"apex on the top of the tube", {{3, 0, 1}, {0.6, 0.8, 0.1}, 30, 0}},
+  };
+  for (const Case &c : cases) {
+    const Point3 apex = c.cone.apex;
+    for (const double sense : {1.0, -1.0}) {
+      const TorusDef torus(&origin, &Z, 3.0, sense);
+      ConeDef cone = make_cone(c.cone);
+      for (const bool reversed : {false, true}) {
+        if (reversed) cone.reverse();
+        for (const double tolerance : {1e-4, 1e-6}) {
+          const ScopedValue<double> fit_tolerance(g_fit_tolerance, tolerance);
+          for (const int swapped : {0, 1}) {
+            SCOPED_TRACE(testing::Message() << c.name << ", minor radius " << sense << (reversed ? ", cone reversed" : "")
+                                            << ", tolerance " << tolerance << ", swapped " << swapped);
+            SurfaceIntersection *list = nullptr;
+            ASSERT_EQ(raised_code([&] { list = ssi_cone_torus(&cone, &torus, swapped, nullptr); }), 0);
+            Owned result(list);
+            const SurfaceDef &a = swapped ? static_cast<const SurfaceDef &>(torus) : cone;
+            const SurfaceDef &b = swapped ? static_cast<const SurfaceDef &>(cone) : torus;
+            int ends_at_apex = 0;
+            for (const SurfaceIntersection *r = result.list; r != nullptr; r = r->next) {
+              ASSERT_NE(r->curve, nullptr);
+              for (const IntersectionEndPoint *e : {r->start, r->end}) {
+                Vector3 d;
+                if (e != nullptr && vec3_length(point3_diff(d, e->position, apex)) < 1e-9) ++ends_at_apex;
+              }
+              Interval range;
+              r->curve->param_range(&range, nullptr);
+              const double low = r->start != nullptr ? r->start_param : range.low;
+              double high = r->end != nullptr ? r->end_param : range.high;
+              if (r->start != nullptr && r->start == r->end && r->curve->period() > 0.0 && high <= low)
+                high += r->curve->period();
+              for (int k = 0; k <= SAMPLES; ++k) {
+                Point3 p;
+                Vector3 d1, d2;
+                r->curve->evaluate(low + (high - low) * k / SAMPLES, &p, &d1, &d2, 0, 1);
+                EXPECT_LT(torus_gap(torus, p), 2 * tolerance);
+                EXPECT_LT(cone_gap(cone, p), 2 * tolerance);
+                const Vector3 na = ssi_test::normal_by_foot(a, p), nb = ssi_test::normal_by_foot(b, p);
+                Vector3 along;
+                vec3_cross(along, na, nb);
+                if (vec3_length(along) > 0.1 && vec3_length(d1) > 0.0) {
+                  EXPECT_GT(vec3_dot(along, d1), 0.0);
+                }
+              }
+            }
+            EXPECT_EQ(ends_at_apex, 2);
+            if (tolerance == 1e-6 && swapped == 0) {
+              EXPECT_EQ(grid_misses(torus, cone, result.list, sanitized_sample_count(120)), 0);
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
+// At trace level 40 the marched records and the point records made beside the marcher are listed:
+// a cone touching the torus at its apex alone has no traced record and one point record; one
+// through the tube has traced records and no point record.
+TEST(ConeTorusGeneral, TraceListsTheTracedAndSeededRecords) {
   const Point3 origin(0, 0, 0);
   const TorusDef torus(&origin, &Z, 3.0, 1.0);
-  const ConeDef apex_on = make_cone({{4, 0, 0}, {0, 0.6, 0.8}, 20, 0});
-  const ConeDef into_tube = make_cone({{4, 0, 0}, {-1, 0, 0}, 30, 0});
-  const TorusDef ball(&origin, &Z, 0.0, 1.5);
-  const ConeDef in_tube = make_cone({{0, 0, 0}, {1, 0, 0}, 0, 1.5});
-  const struct {
-    const ConeDef *cone;
-    const TorusDef *torus;
-  } cases[] = {{&apex_on, &torus}, {&into_tube, &torus}, {&in_tube, &ball}};
-  for (const auto &c : cases) {
+  const ConeDef touching = make_cone({{4, 0, 0}, {1, 0, 0}, 30, 0});
+  const ConeDef through = make_cone({{3, -3, 0}, {0, 1, 0}, 0, 0.5});
+  FILE *const previous_file = g_debug_file;
+  const ScopedValue<int> level(trace_surface_intersection.level, 40);
+  for (const bool apex_alone : {true, false}) {
+    SCOPED_TRACE(apex_alone ? "apex alone" : "through the tube");
+    CapturedStream stream;
+    g_debug_file = stream.file();
+    SurfaceIntersection *list = nullptr;
+    const int code = raised_code([&] { list = ssi_cone_torus(apex_alone ? &touching : &through, &torus, 0, nullptr); });
+    g_debug_file = previous_file;
+    Owned result(list);
+    ASSERT_EQ(code, 0);
+    const std::string text = stream.text();
+    EXPECT_EQ(text.find("cone-torus: traced records: none") != std::string::npos, apex_alone) << text;
+    EXPECT_EQ(text.find("cone-torus: seed point records: none") != std::string::npos, !apex_alone) << text;
+    EXPECT_NE(text.find("cone-torus: traced records"), std::string::npos);
+    EXPECT_NE(text.find("cone-torus: seed point records"), std::string::npos);
+  }
+}
+
+// A cone or cylinder through a pole of a spindle torus (R 1, rho 2, poles at (0, 0, +-sqrt 3)),
+// its tangent plane there cutting the torus's tangent cone: the curves reach the pole along those
+// lines and end there. Every sample lies on both surfaces and runs along nA x nB, two curve ends
+// sit at the pole, and the grid over the torus misses no crossing.
+TEST(ConeTorusGeneral, BranchesThroughAPoleOfASpindleTorus) {
+  const Point3 origin(0, 0, 0), pole(0, 0, std::sqrt(3.0));
+  // A cone (or cylinder, angle 0) about the unit axis a whose nappe passes through the pole along
+  // the unit direction n across a, at distance 1.5 from the apex (which is off the torus).
+  // Each is turned 35 degrees about the axis, off the torus's parameter seam.
+  const auto through_pole = [&](Vector3 a, Vector3 n, double angle_deg, double radius) {
+    const double turn_c = std::cos(35.0 * PI / 180.0), turn_s = std::sin(35.0 * PI / 180.0);
+    a = Vector3(turn_c * a.x - turn_s * a.y, turn_s * a.x + turn_c * a.y, a.z);
+    n = Vector3(turn_c * n.x - turn_s * n.y, turn_s * n.x + turn_c * n.y, n.z);
+    if (angle_deg == 0.0) return ConeShape{{pole.x - radius * n.x, pole.y - radius * n.y, pole.z - radius * n.z}, a, 0, radius};
+    const double c = std::cos(angle_deg * PI / 180.0), s = std::sin(angle_deg * PI / 180.0);
+    const Vector3 g(c * a.x + s * n.x, c * a.y + s * n.y, c * a.z + s * n.z);
+    return ConeShape{{pole.x - 1.5 * g.x, pole.y - 1.5 * g.y, pole.z - 1.5 * g.z}, a, angle_deg, 0};
+  };
+  struct Case {
+    const char *name;
+    ConeShape cone;
+  } cases[] = {
+      {"cylinder across the axis, beside the pole", through_pole({1, 0, 0}, {0, -1, 0}, 0, 0.5)},
+      {"cylinder leaning across the axis", through_pole({0.8, 0, 0.6}, {0, -1, 0}, 0, 0.7)},
+      {"cone across the axis", through_pole({1, 0, 0}, {0, -1, 0}, 25, 0)},
+  };
+  for (const Case &c : cases) {
+    for (const double sense : {1.0, -1.0}) {
+      const TorusDef spindle(&origin, &Z, 1.0, 2.0 * sense);
+      const ConeDef cone = make_cone(c.cone);
+      for (const double tolerance : {1e-4, 1e-6}) {
+        const ScopedValue<double> fit_tolerance(g_fit_tolerance, tolerance);
+        for (const int swapped : {0, 1}) {
+          SCOPED_TRACE(testing::Message() << c.name << ", minor radius " << 2.0 * sense << ", tolerance " << tolerance
+                                          << ", swapped " << swapped);
+          SurfaceIntersection *list = nullptr;
+          ASSERT_EQ(raised_code([&] { list = ssi_cone_torus(&cone, &spindle, swapped, nullptr); }), 0);
+          Owned result(list);
+          const SurfaceDef &a = swapped ? static_cast<const SurfaceDef &>(spindle) : cone;
+          const SurfaceDef &b = swapped ? static_cast<const SurfaceDef &>(cone) : spindle;
+          int ends_at_pole = 0;
+          for (const SurfaceIntersection *r = result.list; r != nullptr; r = r->next) {
+            ASSERT_NE(r->curve, nullptr);
+            for (const IntersectionEndPoint *e : {r->start, r->end}) {
+              Vector3 d;
+              if (e != nullptr && vec3_length(point3_diff(d, e->position, pole)) < 1e-9) ++ends_at_pole;
+            }
+            Interval range;
+            r->curve->param_range(&range, nullptr);
+            const double low = r->start != nullptr ? r->start_param : range.low;
+            double high = r->end != nullptr ? r->end_param : range.high;
+            if (r->start != nullptr && r->start == r->end && r->curve->period() > 0.0 && high <= low)
+              high += r->curve->period();
+            for (int k = 0; k <= SAMPLES; ++k) {
+              Point3 p;
+              Vector3 d1, d2;
+              r->curve->evaluate(low + (high - low) * k / SAMPLES, &p, &d1, &d2, 0, 1);
+              EXPECT_LT(torus_gap(spindle, p), 2 * tolerance);
+              EXPECT_LT(cone_gap(cone, p), 2 * tolerance);
+              const Vector3 na = ssi_test::normal_by_foot(a, p), nb = ssi_test::normal_by_foot(b, p);
+              Vector3 along;
+              vec3_cross(along, na, nb);
+              if (vec3_length(along) > 0.1 && vec3_length(d1) > 0.0) {
+                EXPECT_GT(vec3_dot(along, d1), 0.0);
+              }
+            }
+          }
+          EXPECT_EQ(ends_at_pole, 2);
+          if (tolerance == 1e-6 && swapped == 0) {
+            EXPECT_EQ(grid_misses(spindle, cone, result.list, sanitized_sample_count(120)), 0);
+          }
+        }
+      }
+    }
+  }
+}
+
+// Seeded cones whose apex lies on a ring or spindle torus, of any axis and angle (an isolated touch,
+// a cone opening into the tube, or branches through the apex), and seeded cones and cylinders
+// through a pole of the spindle torus. Every sample lies on both surfaces, and the grid over the
+// torus finds no crossing off the records.
+TEST(ConeTorusGeneral, SeededApexesOnTheTorusAndConesThroughAPole) {
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<double> share(0.0, 1.0);
+  const Point3 origin(0, 0, 0);
+  const int pairs = sanitized_sample_count(30);
+  for (int i = 0; i < pairs; ++i) {
+    const bool spindle = i % 3 == 2;
+    const TorusDef torus(&origin, &Z, spindle ? 1.0 : 3.0, spindle ? 2.0 : 1.0);
+    Interval u_range;
+    torus.u_range(&u_range, nullptr);
+    const Param2 uv(u_range.low + (u_range.high - u_range.low) * (0.05 + 0.9 * share(rng)), PI * (2 * share(rng) - 1));
+    Point3 apex;
+    torus.evaluate(&uv, &apex, nullptr, nullptr);
+    const UnitVector3 axis(Vector3(2 * share(rng) - 1, 2 * share(rng) - 1, 2 * share(rng) - 1));
+    const double angle = 10 + 40 * share(rng);
+    ConeShape shape{apex, axis, angle, 0};
+    if (spindle && i % 2 == 1) {
+      // Through the upper pole instead, at distance 1.5 from the apex along a generator (or at
+      // radius 0.3 to 1.3 from a cylinder's axis).
+      const Point3 pole(0, 0, std::sqrt(3.0));
+      Vector3 across;
+      UnitVector3 n;
+      vec3_normalise(n, vec3_cross(across, axis, Vector3(share(rng) - 0.5, share(rng) - 0.5, 1.0)));
+      if (i % 4 == 1) {
+        const double radius = 0.3 + share(rng);
+        shape = {{pole.x - radius * n.x, pole.y - radius * n.y, pole.z - radius * n.z}, axis, 0, radius};
+      } else {
+        const double c = std::cos(angle * PI / 180.0), s = std::sin(angle * PI / 180.0);
+        shape = {{pole.x - 1.5 * (c * axis.x + s * n.x), pole.y - 1.5 * (c * axis.y + s * n.y),
+                  pole.z - 1.5 * (c * axis.z + s * n.z)},
+                 axis, angle, 0};
+      }
+    }
+    const ConeDef cone = make_cone(shape);
+    for (const int swapped : {0, 1}) {
+      SCOPED_TRACE(testing::Message() << "pair " << i << ", swapped " << swapped);
+      SurfaceIntersection *list = nullptr;
+      ASSERT_EQ(raised_code([&] { list = ssi_cone_torus(&cone, &torus, swapped, nullptr); }), 0);
+      Owned result(list);
+      for (const SurfaceIntersection *r = result.list; r != nullptr; r = r->next) {
+        if (r->curve == nullptr) {
+          ASSERT_NE(r->start, nullptr);
+          EXPECT_LT(torus_gap(torus, r->start->position), 1e-9);
+          EXPECT_LT(cone_gap(cone, r->start->position), 1e-9);
+          continue;
+        }
+        Interval range;
+        r->curve->param_range(&range, nullptr);
+        const double low = r->start != nullptr ? r->start_param : range.low;
+        double high = r->end != nullptr ? r->end_param : range.high;
+        if (r->start != nullptr && r->start == r->end && r->curve->period() > 0.0 && high <= low)
+          high += r->curve->period();
+        for (int k = 0; k <= SAMPLES; ++k) {
+          Point3 p;
+          r->curve->point_at(&p, low + (high - low) * k / SAMPLES, 0, 0);
+          EXPECT_LT(torus_gap(torus, p), 2 * g_fit_tolerance);
+          EXPECT_LT(cone_gap(cone, p), 2 * g_fit_tolerance);
+        }
+      }
+      if (swapped == 0) {
+        EXPECT_EQ(grid_misses(torus, cone, result.list, sanitized_sample_count(120)), 0);
+      }
+    }
+  }
+}
+
+// A pole of a spindle torus on the cone where the cone's tangent plane meets the torus's tangent
+// cone at the pole alone is not answered yet: it says so, in either order.
+TEST(ConeTorusGeneral, PositionsNotBuiltRaise2001) {
+  const Point3 origin(0, 0, 0);
+  // A cylinder resting on the upper pole (0, 0, sqrt 3) of a spindle torus.
+  const TorusDef spindle(&origin, &Z, 1.0, 2.0);
+  const ConeDef on_pole = make_cone({{0, 0, std::sqrt(3.0) - 0.5}, {1, 0, 0}, 0, 0.5});
+  for (const int swapped : {0, 1}) {
     EXPECT_EQ(raised_code([&] {
-                SurfaceIntersection *r = ssi_cone_torus(c.cone, c.torus, 0, nullptr);
+                SurfaceIntersection *r = ssi_cone_torus(&on_pole, &spindle, swapped, nullptr);
                 lib_free_surface_intersections(&r);
               }),
               MSG_OPERATION_FAILED);

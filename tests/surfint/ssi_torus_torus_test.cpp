@@ -48,8 +48,9 @@ Point3 spine_point(const TorusDef &t, const Point3 &p) {
   vec3_scale(along, vec3_dot(v, t.axis), t.axis);
   vec3_sub(w, v, along);
   const double radial = vec3_length(w);
-  // On the axis every spine point is as near: take one.
-  if (radial == 0.0) vec3_cross(w, t.axis, std::fabs(t.axis.x) < 0.9 ? Vector3(1, 0, 0) : Vector3(0, 1, 0));
+  // On the axis every spine point is as near: take one. Within rounding of the axis (an apex
+  // reached by a curve) the part across it has no direction either.
+  if (radial < 1e-12 * (1.0 + vec3_length(v))) vec3_cross(w, t.axis, std::fabs(t.axis.x) < 0.9 ? Vector3(1, 0, 0) : Vector3(0, 1, 0));
   Point3 s = t.centre;
   point3_add_vec_in_place(s, vec3_scale(w, t.major_radius / vec3_length(w), w));
   return s;
@@ -68,6 +69,12 @@ Vector3 torus_normal(const SurfaceDef &s, const Point3 &p) {
   Vector3 d;
   point3_diff(d, p, spine_point(t, p));
   return vec3_scale_in_place(d, (t.minor_radius < 0.0 ? -1.0 : 1.0) / vec3_length(d));
+}
+
+bool on_axis(const TorusDef &t, const Point3 &p) {
+  Vector3 v, c;
+  point3_diff(v, p, t.centre);
+  return vec3_length(vec3_cross(c, v, t.axis)) < 1e-6;
 }
 
 // The nearest point of the torus to q.
@@ -513,7 +520,8 @@ void expect_traced(SurfaceIntersection *list, const TorusDef &a, const TorusDef 
       ASSERT_LE(std::fabs(torus_signed(b, p)), tol) << "u " << u;
       r->curve->derivative_at(&d, u, 0, 0);
       vec3_cross(n, torus_normal(a, p), torus_normal(b, p));
-      if (vec3_length(n) > 1e-2) {
+      // At an apex (on a torus's axis) there is no normal to run across.
+      if (vec3_length(n) > 1e-2 && !on_axis(a, p) && !on_axis(b, p)) {
         ASSERT_GT(vec3_dot(n, d), 0.0) << "u " << u;
       }
     }
@@ -536,6 +544,29 @@ TorusDef torus_through(Point3 centre, Vector3 axis, double major, const Point3 &
 
 TEST(SsiTorusTorus, GeneralPositionsAreTracedOnBothTori) {
   const Point3 apex(0, 0, std::sqrt(3.0));
+  const Point3 skew_apex(2.7 + 0.6 * std::sqrt(3.0), -0.2, 0.1 + 0.8 * std::sqrt(3.0));
+  // A spindle like torus(O, Z, 1, 2) about a tilted axis, its upper apex on that torus at
+  // (0, 1 + 2 cos w, 2 sin w), with w found by bisection so that it passes through the other's
+  // upper apex (0, 0, sqrt 3).
+  const TorusDef each_apex = [&] {
+    const UnitVector3 tilt(Vector3(std::sin(0.5), 0.3, std::cos(0.5)));
+    const double h = std::sqrt(3.0);
+    const auto spindle_at = [&](double w) {
+      const Point3 top(0, 1 + 2 * std::cos(w), 2 * std::sin(w));
+      return torus({top.x - h * tilt.x, top.y - h * tilt.y, top.z - h * tilt.z}, tilt, 1, 2);
+    };
+    double lo = 0.7, hi = 0.8;
+    const bool lo_sign = torus_signed(spindle_at(lo), apex) > 0.0;
+    for (int i = 0; i < 60; ++i) {
+      const double mid = 0.5 * (lo + hi);
+      if ((torus_signed(spindle_at(mid), apex) > 0.0) == lo_sign) {
+        lo = mid;
+      } else {
+        hi = mid;
+      }
+    }
+    return spindle_at(0.5 * (lo + hi));
+  }();
   struct Case {
     const char *name;
     TorusDef a, b;
@@ -547,9 +578,22 @@ TEST(SsiTorusTorus, GeneralPositionsAreTracedOnBothTori) {
       {"parallel axes apart", torus(O, Z, 3, 1), torus({1, 0, 0}, Z, 3, 0.7)},
       {"parallel axes, spines apart in projection", torus(O, Z, 3, 1), torus({7.5, 0, 0.5}, Z, 3, 1)},
       {"skew axes", torus(O, Z, 3, 1), torus({1, 0, 0}, {0, 0.6, 0.8}, 3, 1)},
+      // Equal tubes whose spines cross touch above and below each crossing, where two curves cross.
+      {"equal tubes, coplanar spines crossing", torus(O, Z, 3, 1), torus({1, 0, 0}, Z, 3, 1)},
+      {"equal tubes, skew spines crossing", torus(O, Z, 3, 1), torus({3, 0, 2}, {0.6, 0.8, 0}, 2, 1)},
+      {"equal tubes, coplanar spines crossing, exchanged", torus({1, 0, 0}, Z, 3, 1), torus(O, Z, 3, 1)},
+      {"equal tubes, skew spines crossing, exchanged", torus({3, 0, 2}, {0.6, 0.8, 0}, 2, 1), torus(O, Z, 3, 1)},
+      // A curve through the apex of a skew spindle, where the spindle has no normal, in both orders.
+      {"a tilted ring through a skew spindle's apex", torus({2.7, -0.2, 0.1}, {0.6, 0, 0.8}, 1, 2),
+       torus_through({0.9, -0.4, 0.3}, {0, 0.6, 0.8}, 2.5, skew_apex)},
+      {"a skew spindle's apex on a tilted ring", torus_through({0.9, -0.4, 0.3}, {0, 0.6, 0.8}, 2.5, skew_apex),
+       torus({2.7, -0.2, 0.1}, {0.6, 0, 0.8}, 1, 2)},
       {"a spindle's apex on the inner equator of a ring", torus(O, Z, 1, 2), torus({2, 0, std::sqrt(3.0)}, Z, 3, 1)},
       {"a spindle's apex touching a tilted ring alone", torus(O, Z, 1, 2),
        torus_through({2.4, 0, std::sqrt(3.0) + 0.3}, {0.6, 0, 0.8}, 2.5, apex)},
+      // An apex of each spindle on the other, in both orders.
+      {"an apex of each spindle on the other", torus(O, Z, 1, 2), each_apex},
+      {"an apex of each spindle on the other, exchanged", each_apex, torus(O, Z, 1, 2)},
       // The same with the spindle second: A is marched in its place.
       {"a ring with a spindle's apex on its inner equator", torus({2, 0, std::sqrt(3.0)}, Z, 3, 1), torus(O, Z, 1, 2)},
       {"a tilted ring touched by a spindle's apex alone",
@@ -582,8 +626,10 @@ TEST(SsiTorusTorus, ContactsAndApexesOutsideTheClosedFormsRaise2001) {
     EXPECT_EQ(raised_code([&] { ssi_torus_torus(&c.a, &c.b, nullptr); }), MSG_OPERATION_FAILED);
     EXPECT_EQ(raised_code([&] { ssi_torus_torus(&c.b, &c.a, nullptr); }), MSG_OPERATION_FAILED);
   }
-  // An apex of each torus on the other: whichever is marched has its own apex on the curves.
-  const TorusDef first = torus(O, Z, 1, 2), second = torus({2, 0, 0}, Z, 1, 2);
+  // An apex shared by both tori, where neither has a normal.
+  const Vector3 tilted(0.6, 0, 0.8);
+  const TorusDef first = torus(O, Z, 1, 2),
+                 second = torus({-0.6 * std::sqrt(3.0), 0, 0.2 * std::sqrt(3.0)}, tilted, 1, 2);
   EXPECT_EQ(raised_code([&] { ssi_torus_torus(&first, &second, nullptr); }), MSG_OPERATION_FAILED);
   EXPECT_EQ(raised_code([&] { ssi_torus_torus(&second, &first, nullptr); }), MSG_OPERATION_FAILED);
 }

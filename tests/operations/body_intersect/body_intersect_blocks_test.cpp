@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "runtime/message_codes.h"
 #include "runtime/messages.h"
 #include "runtime/named_option.h"
+#include "tests/faceter/model/facet_test_bodies.h"
 #include "tests/model/objects/model_step_fixture.h"
 #include "tests/operations/body_intersect/bi_wire_inspect.h"
 #include "tests/operations/saved_model_text.h"
@@ -46,6 +48,22 @@ TEST_F(BodyIntersectTest, OverlappingBlocksMeetInOneClosedWireOfSixEdges) {
     EXPECT_TRUE(is_face_of(ring->entity_b, a)) << "the second side is a face of A";
   }
   EXPECT_NEAR(length, 6.0, CLOSE);
+  // Across each edge one side of each face lies in the other block and one outside: the two
+  // half-edges on a face carry the two side codes.
+  for (Edge *edge : edges) {
+    auto *ring = system_attribute<RingAttribute>(edge, g_type_ring_attribute);
+    for (HalfEdge *first : {edge->half_edge, ring->half_edges}) {
+      std::vector<int> codes;
+      HalfEdge *h = first;
+      for (int guard = 0; h != nullptr && guard < 8; ++guard) {
+        codes.push_back(system_attribute<PairAttribute>(h, g_type_pair_attribute)->relation);
+        h = h->partner;
+        if (h == first) break;
+      }
+      std::sort(codes.begin(), codes.end());
+      EXPECT_EQ(codes, (std::vector<int>{SHELL_RELATION_FIRST_SIDE, SHELL_RELATION_SECOND_SIDE}));
+    }
+  }
   const std::vector<Point3> corners = {{2, 1, 1}, {2, 1, 2}, {1, 1, 2}, {1, 2, 2}, {1, 2, 1}, {2, 2, 1}};
   const std::vector<Vertex *> vertices = vertices_of(edges);
   ASSERT_EQ(vertices.size(), corners.size());
@@ -206,6 +224,30 @@ TEST_F(BodyIntersectTest, AFaceWithoutSurfaceIsSkippedWithAWarning) {
     for (Edge *edge : edges_of(wire))
       EXPECT_FALSE(std::fabs(edge->start_position()->x - 2.0) < CLOSE &&
                    std::fabs(edge->end_position()->x - 2.0) < CLOSE);
+}
+
+TEST_F(BodyIntersectTest, ACylinderOutThroughABlocksSideMeetsItInOneLoop) {
+  // The cylinder of radius 1 about the vertical through (offset, 0) leaves the block [-2, 2]^2 x
+  // [0, 2] through its side x = 2: two arcs on the floor and roof, two lines down that side.
+  for (double offset : {2.0, 1.5, 1.25})
+    for (bool cylinder_first : {true, false}) {
+      SCOPED_TRACE(std::to_string(offset) + (cylinder_first ? ", cylinder first" : ", block first"));
+      Body *block = block_body({-2, -2, 0}, {2, 2, 2});
+      Body *cylinder = body_of_faces(cylinder_build(1.0, 4.0)).body;
+      move_by_hand(cylinder, translation(offset, 0, -1));
+      Body *wire_body = cylinder_first ? body_intersect(cylinder, block) : body_intersect(block, cylinder);
+      ASSERT_NE(wire_body, nullptr);
+      const std::vector<Wire *> wires = wires_of(wire_body);
+      ASSERT_EQ(wires.size(), 1u);
+      const std::vector<Edge *> edges = edges_of(wires[0]);
+      EXPECT_EQ(edges.size(), 4u);
+      EXPECT_TRUE(topology_construction::ring_is_closed(wires[0]->first_half_edge));
+      double length = 0.0;
+      for (Edge *edge : edges) length += edge_length(edge);
+      const double arc = 2.0 * PI - 2.0 * std::acos(2.0 - offset);
+      EXPECT_NEAR(length, 2.0 * arc + 2.0 * 2.0, 1e-6);
+      expect_no_hits_left({block, cylinder});
+    }
 }
 
 TEST_F(BodyIntersectTest, BlocksInContactMeetAlongTheirCommonBoundary) {

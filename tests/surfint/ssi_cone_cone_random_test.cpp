@@ -1,0 +1,209 @@
+// Cone-cone pairs in general position, seeded: cones and cylinders of random apexes, axes, angles
+// and radii crossing a cone about z, in both orders, within a box. Every sample of every curve lies
+// on both nappes by their implicit equations and inside the box, crossing curves run along
+// nA x nB with side codes that offset points confirm, and wherever dense sampling of the first
+// cone finds it crossing the second, a returned curve passes within the tolerance.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include "geometry/curves/curve_def.h"
+#include "geometry/curves/line_def.h"
+#include "geometry/surfaces/cone_def.h"
+#include "runtime/box3.h"
+#include "runtime/interval.h"
+#include "runtime/tolerance.h"
+#include "surfint/ssi_pair_routines.h"
+#include "tests/runtime/output_capture.h"
+#include "tests/support/cone_shapes.h"
+#include "tests/support/raised_code.h"
+#include "tests/support/sanitized_build.h"
+#include "tests/surfint/side_offsets.h"
+#include "tests/surfint/ssi_record_checks.h"
+
+namespace {
+
+using cone_shapes::ConeShape;
+using cone_shapes::make_cone;
+using cone_shapes::PI;
+
+constexpr double BOX_HALF = 6.0;
+
+// The implicit distance of p from the circular cone's nappe: (distance from the axis - radius at
+// that height) times the cosine of the half angle. Continuous, zero on the nappe and at the apex
+// only, positive beyond the apex.
+double nappe_distance(const ConeDef &cone, const Point3 &p) {
+  Vector3 off, radial, along;
+  point3_diff(off, p, cone.base.centre);
+  const double h = vec3_dot(off, cone.base.normal);
+  vec3_sub(radial, off, vec3_scale(along, h, cone.base.normal));
+  const double radius_here = vec3_length(cone.base.major_axis) + cone.sin_half_angle / cone.cos_half_angle * h;
+  return (vec3_length(radial) - radius_here) * std::fabs(cone.cos_half_angle);
+}
+
+// The parameter range of a bounded record's curve.
+Interval record_range(const SurfaceIntersection *r) {
+  Interval range;
+  r->curve->param_range(&range, nullptr);
+  const double low = r->start != nullptr ? r->start_param : range.low;
+  double high = r->end != nullptr ? r->end_param : range.high;
+  if (r->start == nullptr && r->end == nullptr && r->curve->period() != 0.0) high = low + r->curve->period();
+  return Interval(low, high);
+}
+
+double distance_to_records(const SurfaceIntersection *list, const Point3 &x) {
+  double nearest = 1e300;
+  for (const SurfaceIntersection *r = list; r != nullptr; r = r->next) {
+    Point3 foot;
+    if (r->curve != nullptr) {
+      r->curve->project_point(&x, &foot, nullptr, nullptr, nullptr, nullptr);
+    } else if (r->start != nullptr) {
+      foot = r->start->position;
+    } else {
+      continue;
+    }
+    Vector3 d;
+    nearest = std::fmin(nearest, vec3_length(point3_diff(d, x, foot)));
+  }
+  return nearest;
+}
+
+bool inside_box(const Point3 &p, double margin) {
+  const double limit = BOX_HALF - margin;
+  return std::fabs(p.x) <= limit && std::fabs(p.y) <= limit && std::fabs(p.z) <= limit;
+}
+
+// The points of the cone about z (apex height z0, half angle alpha, or a cylinder of radius r)
+// where its generators and its circles cross b, by sign changes of b's implicit distance between
+// dense samples, refined by bisection.
+std::vector<Point3> crossings_of_z_cone(const ConeShape &shape, const ConeDef &b) {
+  const double slope = shape.half_angle_deg == 0.0 ? 0.0 : std::tan(shape.half_angle_deg * PI / 180.0);
+  const double z0 = shape.apex.z;
+  auto at = [&](double angle, double z) {
+    const double r = shape.half_angle_deg == 0.0 ? shape.radius : slope * (z - z0);
+    return Point3(r * std::cos(angle), r * std::sin(angle), z);
+  };
+  const double z_low = shape.half_angle_deg == 0.0 ? -BOX_HALF : z0, z_high = BOX_HALF;
+  const int lines = sanitized_sample_count(120), steps = sanitized_sample_count(240);
+  std::vector<Point3> out;
+  auto scan = [&](auto point_of) {
+    double s0 = 0.0, f0 = nappe_distance(b, point_of(0.0));
+    for (int k = 1; k <= steps; ++k) {
+      const double s1 = static_cast<double>(k) / steps, f1 = nappe_distance(b, point_of(s1));
+      if ((f0 < 0.0) != (f1 < 0.0)) {
+        double lo = s0, hi = s1, flo = f0;
+        for (int n = 0; n < 60; ++n) {
+          const double mid = 0.5 * (lo + hi), fm = nappe_distance(b, point_of(mid));
+          if ((fm < 0.0) == (flo < 0.0)) {
+            lo = mid, flo = fm;
+          } else {
+            hi = mid;
+          }
+        }
+        out.push_back(point_of(0.5 * (lo + hi)));
+      }
+      s0 = s1, f0 = f1;
+    }
+  };
+  for (int i = 0; i < lines; ++i) {
+    const double angle = 2.0 * PI * (i + 0.5) / lines;
+    scan([&](double s) { return at(angle, z_low + (z_high - z_low) * s); });
+    const double z = z_low + (z_high - z_low) * (i + 0.5) / lines;
+    scan([&](double s) { return at(2.0 * PI * s, z); });
+  }
+  return out;
+}
+
+struct RandomPair {
+  ConeShape a, b;
+};
+
+// A: a cone or cylinder about z with its apex below the middle; B: any axis, its apex (or a point
+// of its axis) near the middle, a cone's apex moved back along its axis so that it opens towards A.
+RandomPair random_pair(std::mt19937 &rng) {
+  std::uniform_real_distribution<double> u(0.0, 1.0);
+  RandomPair p;
+  const bool cylinder_a = u(rng) < 0.25, cylinder_b = u(rng) < 0.25;
+  p.a.apex = Point3(0, 0, -4 + 2 * u(rng));
+  p.a.axis = Vector3(0, 0, 1);
+  p.a.half_angle_deg = cylinder_a ? 0.0 : 10 + 40 * u(rng);
+  p.a.radius = 0.3 + u(rng);
+  Vector3 axis;
+  do {
+    axis = Vector3(2 * u(rng) - 1, 2 * u(rng) - 1, 2 * u(rng) - 1);
+  } while (vec3_length(axis) < 0.1 || vec3_length(axis) > 1.0);
+  vec3_scale_in_place(axis, 1.0 / vec3_length(axis));
+  Point3 root(-2 + 4 * u(rng), -2 + 4 * u(rng), -2 + 4 * u(rng));
+  if (!cylinder_b) point3_sub_vec(root, root, vec3_scale(axis, 3.0, axis));
+  p.b.apex = root;
+  p.b.axis = axis;
+  p.b.half_angle_deg = cylinder_b ? 0.0 : 10 + 40 * u(rng);
+  p.b.radius = 0.3 + u(rng);
+  return p;
+}
+
+void expect_records_on_both(SurfaceIntersection *list, const ConeDef &first, const ConeDef &second) {
+  const double tol = g_fit_tolerance;
+  const int samples = sanitized_sample_count(100);
+  for (SurfaceIntersection *r : ssi_test::records(list)) {
+    if (r->curve == nullptr) {
+      ASSERT_NE(r->start, nullptr) << "a coincidence record for crossing cones";
+      EXPECT_LE(std::fabs(nappe_distance(first, r->start->position)), tol);
+      EXPECT_LE(std::fabs(nappe_distance(second, r->start->position)), tol);
+      continue;
+    }
+    const Interval range = record_range(r);
+    for (int k = 0; k <= samples; ++k) {
+      const double t = range.low + (range.high - range.low) * k / samples;
+      Point3 p;
+      Vector3 d1, d2;
+      r->curve->evaluate(t, &p, &d1, &d2, 0, 1);
+      ASSERT_LE(std::fabs(nappe_distance(first, p)), tol) << "t " << t;
+      ASSERT_LE(std::fabs(nappe_distance(second, p)), tol) << "t " << t;
+      EXPECT_TRUE(inside_box(p, -tol)) << p.x << " " << p.y << " " << p.z;
+      if (r->kind != SSI_ORDINARY || k == 0 || k == samples || k % 10 != 5) continue;
+      UnitVector3 na, nb;
+      first.normal_at_point(&na, &p, nullptr);
+      second.normal_at_point(&nb, &p, nullptr);
+      Vector3 across;
+      if (vec3_length(vec3_cross(across, na, nb)) < 0.3) continue;
+      ssi_test::expect_tangent_and_side_codes(r, first, second, p, d1, 1e-3, ssi_test::signed_distance_by_foot,
+                                              ssi_test::normal_by_foot);
+    }
+  }
+}
+
+TEST(ConeConeRandom, SeededPairsInABoxAreTracedOnBothCones) {
+  std::mt19937 rng(77);
+  const Box3 box(Interval(-BOX_HALF, BOX_HALF), Interval(-BOX_HALF, BOX_HALF), Interval(-BOX_HALF, BOX_HALF));
+  const int pairs = sanitized_sample_count(200);
+  int crossing_pairs = 0;
+  for (int i = 0; i < pairs; ++i) {
+    const RandomPair pair = random_pair(rng);
+    const ConeDef a = make_cone(pair.a), b = make_cone(pair.b);
+    const std::vector<Point3> truth = crossings_of_z_cone(pair.a, b);
+    if (!truth.empty()) ++crossing_pairs;
+    for (const double tolerance : {1e-4, 1e-6}) {
+      const ScopedValue<double> fit_tolerance(g_fit_tolerance, tolerance);
+      for (const bool exchange : {false, true}) {
+        SCOPED_TRACE(testing::Message() << "pair " << i << ", fit tolerance " << tolerance
+                                        << (exchange ? ", B first" : ", A first"));
+        const ConeDef &first = exchange ? b : a, &second = exchange ? a : b;
+        SurfaceIntersection *list = nullptr;
+        ASSERT_EQ(raised_code([&] { list = ssi_cone_cone(&first, &second, &box); }), 0);
+        expect_records_on_both(list, first, second);
+        for (const Point3 &x : truth) {
+          if (!inside_box(x, 0.05)) continue;
+          EXPECT_LE(distance_to_records(list, x), 10 * tolerance) << "(" << x.x << ", " << x.y << ", " << x.z << ")";
+        }
+        lib_free_surface_intersections(&list);
+      }
+    }
+  }
+  // The seeds give mostly crossing pairs: the checks above are not vacuous.
+  EXPECT_GT(crossing_pairs, pairs / 2);
+}
+
+}  // namespace
