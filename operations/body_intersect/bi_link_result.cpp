@@ -101,7 +101,8 @@ HalfEdge *free_opposite_partner(HalfEdge *h, bool lacking_next) {
 int bi_close_ring_ends(HalfEdge *h) {
   if (h == nullptr || h->edge == nullptr) return 0;
   int at_start = 0, at_end = 0;
-  for_each_partner(h->edge->half_edge, [&](HalfEdge *member) {
+  // h's own ring: the other body's ring of a wire edge is not the edge's partner ring.
+  for_each_partner(h, [&](HalfEdge *member) {
     if (linked(member, link_at_edge_start(member))) ++at_start;
     if (linked(member, link_at_edge_end(member))) ++at_end;
   });

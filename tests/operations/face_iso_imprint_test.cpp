@@ -51,13 +51,12 @@ bool carries_imprint_attribute(const ModelObject *object) {
 }
 
 TEST_F(FaceIsoImprintTest, APlanarFaceGetsTheLineAndNothingElseStays) {
+  // One step throughout: what is made and lost in it goes back to its pool at once.
   change_step_begin(0);
   Face *face = plane_face({{0, 0, 0}, {4, 0, 0}, {4, 1, 0}, {0, 1, 0}});
   Body *body = body_of_faces({face}).body;
-  change_step_end(1, 0);
   const std::map<std::string, long> pools_before = pool_live_elements();
 
-  change_step_begin(0);
   // t 1/4 from the high end of u in [0, 4]: the line x = 3.
   ASSERT_EQ(raised_code([&] { face_imprint_iso_line(1, 0.25, face); }), 0);
   const topology_construction::BodyCounts counts = count_body(body);
@@ -82,12 +81,19 @@ TEST_F(FaceIsoImprintTest, APlanarFaceGetsTheLineAndNothingElseStays) {
     } while (h != nullptr && h != edge->half_edge);
   }
   EXPECT_EQ(topology_construction::euler_excess(body), 0);
-  change_step_end(1, 0);
-  // The disc body and its pieces are gone: only the split's own objects were added.
+  // The disc body and the wire body are gone: only the split's own objects were added.
   const std::map<std::string, long> pools_after = pool_live_elements();
-  for (const char *pool : {"Body", "Region", "Shell", "Face", "Loop", "Wire"})
-    EXPECT_EQ(pools_after.count(pool) ? pools_after.at(pool) : 0, pools_before.count(pool) ? pools_before.at(pool) : 0)
-        << pool;
+  auto live = [](const std::map<std::string, long> &pools, const char *name) {
+    return pools.count(name) != 0 ? pools.at(name) : 0;
+  };
+  const struct {
+    const char *pool;
+    long added;
+  } expected[] = {{"Body", 0}, {"Region", 0}, {"Shell", 0}, {"Wire", 0}, {"Face", 1},
+                  {"Loop", 1}, {"Edge", 3},   {"Vertex", 2}, {"HalfEdge", 4}};
+  for (const auto &e : expected)
+    EXPECT_EQ(live(pools_after, e.pool) - live(pools_before, e.pool), e.added) << e.pool;
+  change_step_end(0, 1);
 }
 
 TEST_F(FaceIsoImprintTest, ASheetThatIsNotAPlaneOrALineThatMissesLeavesTheFace) {
