@@ -6,8 +6,12 @@
 
 class Body;
 class Face;
+class TraceOption;
 struct Box3;
 struct Transform;
+
+// Level 30: the entry of each run's steps; 35: the wire body's graph after the pairing.
+extern TraceOption trace_bi_face_runs;
 
 // A new empty wire body placed by t (the identity for null) becomes the run's result body; the
 // point and face pairs are emptied.

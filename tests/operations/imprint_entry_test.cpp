@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "geometry/curves/curve_def.h"
@@ -41,9 +42,11 @@
 #include "runtime/tolerance.h"
 #include "tests/faceter/model/facet_test_bodies.h"
 #include "tests/model/objects/model_step_fixture.h"
+#include "tests/model/objects/test_widget.h"
 #include "tests/operations/curved_face_fixtures.h"
 #include "tests/operations/imprint_fixtures.h"
 #include "tests/operations/merge_redundant_fixtures.h"
+#include "tests/operations/saved_model_text.h"
 #include "tests/operations/topology_construction_support.h"
 #include "tests/support/raised_code.h"
 
@@ -411,6 +414,37 @@ TEST_F(ImprintEntryTest, AClosedIntersectionEdgeInsideAFaceOfEachBodyIsImprinted
     expect_loops_sound(m->body);
   }
   delete result;
+}
+
+class ImprintEntryRollBackTest : public ModelTest {};
+
+TEST_F(ImprintEntryRollBackTest, AFailedImprintRolledBackLeavesBothBodiesAsSaved) {
+  change_step_begin(0);
+  merge_redundant_fixture::Model p = block();
+  merge_redundant_fixture::Model q = block();
+  // A closed wire across p's top face whose edge lost its ring attribute: the copy for q raises.
+  Vertex *at = wire_vertex(Point3(1.5, 1, 2), nullptr, 0.0);
+  const Point3 centre(1, 1, 2);
+  const Vector3 major(0.5, 0, 0);
+  const imprint_fixture::WireEdge circle = imprint_fixture::wire_edge(
+      at, at, new EllipseCurve(&centre, &g_z_axis, &major, 1.0), imprint_fixture::Side{p.faces[TOP], 1},
+      imprint_fixture::Side{p.faces[TOP], 2});
+  imprint_fixture::join(circle.forward, circle.forward);
+  imprint_fixture::join(circle.backward, circle.backward);
+  find_attribute_of_class(circle.edge, g_type_ring_attribute)->lose();
+  Body *wires = new Body(imprint_fixture::wire_of(circle.forward));
+  change_step_end(1, 0);
+  const std::string saved_p = saved_text(p.body);
+  const std::string saved_q = saved_text(q.body);
+  const std::string saved_wires = saved_text(wires);
+
+  change_step_begin(0);
+  EXPECT_EQ(raised_code([&] { delete imprint_intersection_wires(wires); }), MSG_STITCH_NO_PARTNER_EDGE);
+  change_step_end(0, 1);
+  EXPECT_EQ(g_imprint_region_list, nullptr);
+  EXPECT_EQ(saved_text(p.body), saved_p);
+  EXPECT_EQ(saved_text(q.body), saved_q);
+  EXPECT_EQ(saved_text(wires), saved_wires);
 }
 
 }  // namespace
