@@ -49,7 +49,11 @@ void for_each_partner(HalfEdge *first, Visit visit) {
 }
 
 // A chain end: the link is missing, or loops back onto the half-edge itself.
-bool linked(const HalfEdge *h, const HalfEdge *link) { return link != nullptr && link != h; }
+bool linked(const HalfEdge *h, const HalfEdge *link) {
+  // On an edge closed at one vertex a link to itself is the ring of a closed curve, not an end.
+  const bool closed = h->edge != nullptr && h->edge->start_vertex == h->edge->end_vertex;
+  return link != nullptr && (link != h || closed);
+}
 
 // The link of h at the edge's start (its previous for sense 0, its next for sense 1) or end.
 HalfEdge *link_at_edge_start(const HalfEdge *h) { return h->sense == 0 ? h->previous : h->next; }

@@ -254,7 +254,7 @@ ObjectList *imprint_intersection_wires(Body *wires) {
     wire = next;
   }
   wires->set_first_wire(nullptr);
-  trace(TRACE_PHASES, "region edges", wires);
+  if (FILE *out = trace_at(TRACE_PHASES)) std::fprintf(out, "imprint_wires: region edges of %d faces\n", regions.count());
   for (ModelObject *face : listed(&regions)) imprint_region_edges(static_cast<Face *>(face));
   return result;
 }

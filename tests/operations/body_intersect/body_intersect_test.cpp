@@ -87,6 +87,12 @@ TEST_F(BodyIntersectTest, ACylinderThroughABlockMeetsItInTwoClosedCircles) {
     const std::vector<Edge *> edges = edges_of(wire);
     ASSERT_EQ(edges.size(), 1u);
     EXPECT_EQ(edges[0]->start_vertex, edges[0]->end_vertex) << "a circle from a vertex to itself";
+    // Inside the block's face the circle is a ring of itself each way, not a path turned back.
+    HalfEdge *use = edges[0]->half_edge;
+    for (HalfEdge *h : {use, use->partner}) {
+      EXPECT_EQ(h->next, h);
+      EXPECT_EQ(h->previous, h);
+    }
     EXPECT_NEAR(edge_length(edges[0]), 2.0 * PI, 1e-6);
     heights.push_back(edges[0]->start_position()->z);
   }
