@@ -1,5 +1,6 @@
 #pragma once
-// The fixed numbers of the body intersection, in one place. Tests assert what these numbers are
+// The fixed numbers of the body intersection, in one place (the wall surfaces through an edge
+// curve keep theirs with their construction). Tests assert what these numbers are
 // for (hits apart by more than the resolution stay apart, a tie of directions goes to curvature),
 // never their values.
 #include <numbers>
@@ -36,9 +37,3 @@ constexpr double k_bi_on_curve_tolerance = 1.0e-12;
 // The period a curve definition reports when it is not periodic.
 constexpr double k_bi_no_period = 0.0;
 
-// Zero threshold of the wall surfaces through an edge curve: lengths and dot products at or below
-// it count as zero.
-constexpr double k_wall_zero = 1.0e-12;
-// Square of the relative closeness at which an ellipse counts as a parallel circle of a sphere
-// or torus (its square root is the ratio compared with lengths and cosines).
-constexpr double k_wall_ratio = 1.0e-12;

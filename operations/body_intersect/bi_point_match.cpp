@@ -1,6 +1,7 @@
 #include "operations/body_intersect/bi_point_match.h"
 
 #include <cmath>
+#include <new>
 
 #include "geometry/curves/curve_def.h"
 #include "model/attributes/curve_curve_hit.h"
@@ -125,7 +126,11 @@ PointHitPair::~PointHitPair() {
 }
 
 PointHitPair *point_hit_pair_of(IntersectionEndPoint *point) {
-  if (point->attachment == nullptr) point->attachment = new PointHitPair(&point->position);
+  if (point->attachment == nullptr) {
+    // A point without its records would lose the match of every curve ending there.
+    point->attachment = new (std::nothrow) PointHitPair(&point->position);
+    if (point->attachment == nullptr) raise_error(MSG_POOL_NO_MEMORY);
+  }
   return static_cast<PointHitPair *>(point->attachment);
 }
 

@@ -448,6 +448,10 @@ struct MergeWalk {
   int left_a, right_a, left_b, right_b;
   double previous_param = 0.0;
   double current_param = 0.0;
+  // The holders of the previous and current hit of each side (A, B), which also take the hits
+  // made for a side along a model edge.
+  HitListOwner *previous_owner[2] = {nullptr, nullptr};
+  HitListOwner *current_owner[2] = {nullptr, nullptr};
 
   CurveEntity *whole_curve_entity() {
     if (whole_curve == nullptr && piece_curve != nullptr) whole_curve = curve_def_make_entity(piece_curve.get());
@@ -475,13 +479,15 @@ void MergeWalk::make_missing_side_hits() {
   for (int k = 0; k < 2; ++k) {
     BoundarySide *own = sides[k], *other = sides[1 - k];
     if (own->code != BS_ON) continue;
+    // A stretch along a model edge needs the edge's curve to follow.
+    if (own->edge == nullptr || own->edge->curve == nullptr) raise_error(MSG_BOOL_HIT_CODE_DISCONTINUOUS);
     if (own->edge_curve == nullptr) own->edge_curve = own->edge->curve->transformed_definition(own->transform, 0);
     if (own->previous == nullptr && other->previous != nullptr) {
-      own->previous = bi_make_side_hit(own, other->previous, faces[1 - k]);
+      own->previous = previous_owner[k]->head = bi_make_side_hit(own, other->previous, faces[1 - k]);
       bi_match_points(sa->previous, a, sb->previous, b);
     }
     if (own->current == nullptr && other->current != nullptr) {
-      own->current = bi_make_side_hit(own, other->current, faces[1 - k]);
+      own->current = current_owner[k]->head = bi_make_side_hit(own, other->current, faces[1 - k]);
       bi_match_points(sa->current, a, sb->current, b);
     }
   }
@@ -638,6 +644,10 @@ void bi_merge_hit_lists(Face *a, const Transform *ta, BoundarySide *sa, Face *b,
   sa->previous = sb->previous = nullptr;
   // The hits taken off the lists stay owned until they are returned to the pool.
   HitListOwner previous_a(nullptr), previous_b(nullptr), current_a(nullptr), current_b(nullptr);
+  walk.previous_owner[0] = &previous_a;
+  walk.previous_owner[1] = &previous_b;
+  walk.current_owner[0] = &current_a;
+  walk.current_owner[1] = &current_b;
 
   TopologyCycleGuard guard(MSG_TOPOLOGY_LIST_TOO_LONG);
   while (list_a.head != nullptr || list_b.head != nullptr) {
@@ -682,11 +692,6 @@ void bi_merge_hit_lists(Face *a, const Transform *ta, BoundarySide *sa, Face *b,
 
     if ((sa->previous != nullptr || sb->previous != nullptr) && sa->code != BS_OUTSIDE && sb->code != BS_OUTSIDE) {
       walk.make_stretch_edge();
-      // Hits made for a side along a model edge are owned with the others.
-      if (current_a.head == nullptr) current_a.head = sa->current;
-      if (current_b.head == nullptr) current_b.head = sb->current;
-      if (previous_a.head == nullptr) previous_a.head = sa->previous;
-      if (previous_b.head == nullptr) previous_b.head = sb->previous;
     }
 
     curve_surface_hit_list_free(previous_a.release());

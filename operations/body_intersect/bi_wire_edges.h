@@ -55,7 +55,8 @@ struct HitListOwner {
 void boundary_side_drop_curve(BoundarySide *side);
 
 // Consumes both lists (every node is returned to its pool) and makes the wire edges of the piece
-// in the wire body under construction. 4002 when a hit does not continue its side's code.
+// in the wire body under construction. 4002 when a hit does not continue its side's code, or a
+// side along a model edge has no edge curve to follow.
 void bi_merge_hit_lists(Face *a, const Transform *ta, BoundarySide *sa, Face *b, const Transform *tb,
                         BoundarySide *sb, SurfaceIntersection *c, CurveSurfaceHit *hits_a, CurveSurfaceHit *hits_b);
 

@@ -20,6 +20,7 @@
 #include "model/topology/half_edge.h"
 #include "model/topology/loop.h"
 #include "model/topology/point_entity.h"
+#include "model/topology/topology_walk.h"
 #include "model/topology/vertex.h"
 #include "model/topology/wire.h"
 #include "operations/body_intersect/bi_point_match.h"
@@ -27,9 +28,11 @@
 #include "operations/body_intersect/bi_wire_edges.h"
 #include "runtime/intersection_point.h"
 #include "runtime/interval.h"
+#include "runtime/message_codes.h"
 #include "runtime/tolerance.h"
 #include "tests/model/objects/model_step_fixture.h"
 #include "tests/model/topology/cube_fixture.h"
+#include "tests/support/raised_code.h"
 
 namespace {
 
@@ -344,6 +347,85 @@ TEST_F(CurveCutTest, StretchAlongAModelEdgeGetsOneHalfEdgePerFaceAndIsMadeOnce) 
     if (half_edge == ring->half_edges) break;
   }
   EXPECT_EQ(seen, 2);
+}
+
+TEST_F(CurveCutTest, PointEdgeOfAnEarlierContactGivesWayToTheFirstRealEdge) {
+  // An earlier contact left a point edge at (0, 0.5, 0), in a wire of its own.
+  auto *contact = new Vertex(new PointEntity(Point3(0, 0.5, 0)));
+  auto *point_edge = new Edge(contact, contact, nullptr, 0);
+  auto *point_forward = new HalfEdge(point_edge, 0, nullptr, nullptr);
+  auto *point_backward = new HalfEdge(point_edge, 1, nullptr, nullptr);
+  auto *old_wire = new Wire(point_forward, nullptr);
+  wire_body->set_first_wire(old_wire);
+  old_wire->set_body(wire_body);
+  point_forward->set_wire(old_wire);
+  point_backward->set_wire(old_wire);
+  new RingAttribute(point_edge, nullptr);
+
+  const Point3 root(-1.0, 0.5, 0.0);
+  const UnitVector3 along(Vector3(1, 0, 0));
+  SurfaceIntersection *curve =
+      keep(new SurfaceIntersection(new LineDef(&root, &along, 1.0), nullptr, nullptr, nullptr));
+  HalfEdge *enter_edge = half_edge_between(cube_a, 0, 0, 2);
+  HalfEdge *leave_edge = half_edge_between(cube_a, 0, 3, 1);
+  CurveCurveHit *enter = record_on(enter_edge->edge, Point3(0, 0.5, 0), 0.5);
+  enter->result_vertex = contact;
+  CurveCurveHit *leave = record_on(leave_edge->edge, Point3(1, 0.5, 0), 0.5);
+  auto *first = new CurveSurfaceHit(1.0, enter, enter_edge, BS_INSIDE, 0);
+  first->side_a.relation = BS_OUTSIDE;
+  auto *second = new CurveSurfaceHit(2.0, leave, leave_edge, BS_INSIDE, 0);
+  second->side_b.relation = BS_OUTSIDE;
+  first->next = second;
+
+  const long edges_before = topology_pool_live_count(Edge::s_pool);
+  const long half_edges_before = topology_pool_live_count(HalfEdge::s_pool);
+  bi_cut_curve_by_faces(face_a, nullptr, face_b, nullptr, nullptr, curve, first, nullptr);
+
+  // One wire edge made, the point edge and its own two half-edges lost; the new edge brings two
+  // half-edges for each body.
+  EXPECT_EQ(topology_pool_live_count(Edge::s_pool), edges_before);
+  EXPECT_EQ(topology_pool_live_count(HalfEdge::s_pool), half_edges_before - 2 + 4);
+  ASSERT_EQ(contact->edge_count(), 1);
+  Edge *real = contact->edge(0);
+  EXPECT_NE(real, point_edge);
+  EXPECT_EQ(real->start_vertex, contact);
+  EXPECT_NE(real->curve, nullptr);
+  EXPECT_EQ(old_wire->first_half_edge, nullptr) << "the emptied wire is left for the driver to unlink";
+  EXPECT_EQ(wire_body->first_wire->first_half_edge->edge, real);
+}
+
+TEST_F(CurveCutTest, MergeRefusesHitsThatBreakTheSidesCode) {
+  const Point3 root(-1.0, 0.5, 0.0);
+  const UnitVector3 along(Vector3(1, 0, 0));
+  SurfaceIntersection *curve =
+      keep(new SurfaceIntersection(new LineDef(&root, &along, 1.0), nullptr, nullptr, nullptr));
+  HalfEdge *enter_edge = half_edge_between(cube_a, 0, 0, 2);
+  struct Case {
+    const char *name;
+    int side_code;
+    int before, after;
+    bool with_half_edge;
+  };
+  const Case cases[] = {
+      {"inside after outside without a crossing", BS_OUTSIDE, BS_INSIDE, BS_INSIDE, true},
+      {"along an edge without a half-edge to follow", BS_OUTSIDE, BS_OUTSIDE, BS_ON, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    CurveCurveHit *record = record_on(enter_edge->edge, Point3(0, 0.5, 0), 0.5);
+    auto *hit = new CurveSurfaceHit(1.0, record, c.with_half_edge ? enter_edge : nullptr, c.before, 0);
+    hit->side_b.relation = c.after;
+    auto *after = new CurveSurfaceHit(2.0, record_on(enter_edge->edge, Point3(1, 0.5, 0), 0.5), nullptr, BS_ON, 0);
+    hit->next = after;
+    BoundarySide side_a, side_b;
+    side_a.face = face_a;
+    side_a.code = c.side_code;
+    side_b.face = face_b;
+    side_b.code = BS_INSIDE;
+    EXPECT_EQ(raised_code([&] { bi_merge_hit_lists(face_a, nullptr, &side_a, face_b, nullptr, &side_b, curve, hit, nullptr); }),
+              MSG_BOOL_HIT_CODE_DISCONTINUOUS);
+    EXPECT_EQ(wire_body->first_wire, nullptr);
+  }
 }
 
 }  // namespace

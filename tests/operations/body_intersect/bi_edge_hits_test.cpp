@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "geometry/entities/ellipse_curve.h"
 #include "geometry/surfaces/plane_def.h"
 #include "model/attributes/attribute.h"
 #include "model/attributes/curve_curve_hit.h"
@@ -162,6 +163,85 @@ TEST_F(BiEdgeHitsTest, FlushingLeavesNoAttributeOnTheBody) {
   EXPECT_EQ(live_count(), 0);
   for (Edge *edge : a.edges) EXPECT_EQ(attribute_count(edge), 0);
   for (Vertex *v : a.vertices) EXPECT_EQ(attribute_count(v), 0);
+}
+
+TEST_F(BiEdgeHitsTest, APlacedEdgeIsIntersectedWhereThePlacementPutsIt) {
+  Block a = block_build(Point3(0, 0, 0), Point3(2, 2, 2));
+  Cutter cut(0.0);
+  Transform t;
+  t.translation = Vector3(-0.5, 0, 0);
+  Edge *edge = block_edge(a, 0, 1);  // placed from (-0.5, 0, 0) to (1.5, 0, 0)
+  const CurveCurveHit *hits = bi_edge_face_hits(edge, &t, &cut.plane, cut.face, nullptr, &WIDE);
+  ASSERT_EQ(hit_count(hits), 1);
+  EXPECT_NEAR(hits->point->position.x, 0.0, 1e-12);
+  EXPECT_NEAR(hits->point->parameter, 0.5, 1e-12);
+  EXPECT_EQ(hits->vertex, nullptr);
+}
+
+TEST_F(BiEdgeHitsTest, AnEdgeWithoutCurveHitsAtItsVerticesOnTheSurface) {
+  struct Case {
+    const char *name;
+    Point3 p, q;
+    int hits;
+  };
+  const Case cases[] = {
+      {"both ends on the plane", {1, 0, 0}, {1, 1, 0}, 2},
+      {"start on the plane", {1, 0, 0}, {2, 1, 0}, 1},
+      {"end on the plane", {2, 0, 0}, {1, 1, 0}, 1},
+      {"neither", {2, 0, 0}, {3, 1, 0}, 0},
+  };
+  Cutter cut(1.0);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Vertex *vs = new Vertex(new PointEntity(c.p)), *ve = new Vertex(new PointEntity(c.q));
+    Edge *edge = new Edge(vs, ve, nullptr, 0);
+    const CurveCurveHit *hits = bi_edge_face_hits(edge, nullptr, &cut.plane, cut.face, nullptr, &WIDE);
+    ASSERT_EQ(hit_count(hits), c.hits);
+    for (const CurveCurveHit *hit = hits; hit != nullptr; hit = hit->next) {
+      EXPECT_EQ(hit->point->position.x, 1.0);
+      EXPECT_TRUE(hit->vertex == vs || hit->vertex == ve);
+      EXPECT_EQ(vertex_hits_attribute(hit->vertex, cut.face)->hits, hit);
+    }
+  }
+}
+
+TEST_F(BiEdgeHitsTest, AClosedEdgeTestsItsVertexOnce) {
+  // The unit circle about the origin in z = 0, from and to its one vertex at (1, 0, 0).
+  const Point3 centre(0, 0, 0);
+  const UnitVector3 up(0, 0, 1);
+  const Vector3 major(1, 0, 0);
+  struct Case {
+    const char *name;
+    Vector3 normal;  // of the cutting plane through the origin
+    bool through_vertex;
+  };
+  const Case cases[] = {{"plane x = 0 misses the vertex", {1, 0, 0}, false},
+                        {"plane y = 0 passes through it", {0, 1, 0}, true}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Vertex *v = new Vertex(new PointEntity(Point3(1, 0, 0)));
+    Edge *circle = new Edge(v, v, new EllipseCurve(&centre, &up, &major, 1.0), 0);
+    const PlaneDef plane(&centre, &c.normal);
+    Face *fb = new Face();
+    const CurveCurveHit *hits = bi_edge_face_hits(circle, nullptr, &plane, fb, nullptr, &WIDE);
+    EXPECT_EQ(attribute_count(v), 1);
+    const IntersectionPointAttribute *at_vertex = vertex_hits_attribute(v, fb);
+    ASSERT_NE(at_vertex, nullptr);
+    ASSERT_NE(hits, nullptr);
+    if (c.through_vertex) {
+      EXPECT_EQ(at_vertex->hits, hits);
+      EXPECT_EQ(hits->vertex, v);
+    } else {
+      EXPECT_EQ(at_vertex->hits, nullptr);
+    }
+    // Every hit lies on both the circle and the plane.
+    for (const CurveCurveHit *hit = hits; hit != nullptr; hit = hit->next) {
+      const Point3 &p = hit->point->position;
+      EXPECT_NEAR(p.x * p.x + p.y * p.y, 1.0, 1e-12);
+      EXPECT_NEAR(p.x * c.normal.x + p.y * c.normal.y, 0.0, 1e-12);
+    }
+    EXPECT_GE(hit_count(hits), 2);
+  }
 }
 
 // A step of its own: the block is committed, the hits made in a step that fails.

@@ -3,101 +3,70 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
-#include <memory>
-#include <string>
 #include <vector>
 
-#include "geometry/curves/curve_def.h"
-#include "model/attributes/attribute.h"
-#include "model/attributes/data_attribute.h"
-#include "model/attributes/intersection_curve_attribute.h"
-#include "model/attributes/intersection_point_attribute.h"
-#include "model/attributes/intersection_vertex_attribute.h"
-#include "model/attributes/pair_attribute.h"
-#include "model/attributes/ring_attribute.h"
-#include "model/objects/change_step.h"
-#include "model/topology/curve_entity.h"
-#include "model/topology/edge.h"
-#include "model/topology/half_edge.h"
-#include "model/topology/point_entity.h"
+#include "geometry/entities/plane_surface.h"
 #include "model/topology/shell_relation.h"
-#include "model/topology/topology_box.h"
-#include "model/topology/transform_entity.h"
-#include "model/topology/vertex.h"
-#include "model/topology/wire.h"
-#include "runtime/error.h"
-#include "runtime/interval.h"
 #include "runtime/message_codes.h"
-#include "runtime/messages.h"
-#include "runtime/named_option.h"
-#include "runtime/tolerance.h"
 #include "tests/faceter/model/facet_test_bodies.h"
-#include "tests/operations/curved_face_fixtures.h"
 #include "tests/model/objects/model_step_fixture.h"
-#include "tests/operations/body_intersect/bi_driver_fixtures.h"
-#include "tests/operations/saved_model_text.h"
-#include "tests/operations/topology_construction_support.h"
+#include "tests/operations/body_intersect/bi_wire_inspect.h"
+#include "tests/operations/curved_face_fixtures.h"
 #include "tests/support/raised_code.h"
 
 namespace {
 
-using namespace bi_driver_fixture;
+using namespace bi_wire_inspect;
 using BodyIntersectTest = RolledBackStepTest;
 
-constexpr double PI = 3.14159265358979323846;
-constexpr double CLOSE = 1e-9;
-
-template <class T>
-T *system_attribute(const ModelObject *object, int type) {
-  return static_cast<T *>(find_attribute(object, g_type_system_attribute, type, -1, -1));
+TEST_F(BodyIntersectTest, ShellsWithoutWireAreClassifiedByTheirPoints) {
+  struct Case {
+    const char *name;
+    Point3 a_lo, a_hi, b_lo, b_hi;
+    int a_code, b_code;
+    bool b_names_a;  // B's record names A's first shell
+  } cases[] = {
+      {"disjoint", {0, 0, 0}, {1, 1, 1}, {5, 5, 5}, {6, 6, 6}, SHELL_RELATION_SECOND_SIDE, SHELL_RELATION_SECOND_SIDE,
+       false},
+      {"B inside A", {0, 0, 0}, {4, 4, 4}, {1, 1, 1}, {2, 2, 2}, SHELL_RELATION_SECOND_SIDE,
+       SHELL_RELATION_FIRST_SIDE, true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Body *a = block_body(c.a_lo, c.a_hi);
+    Body *b = block_body(c.b_lo, c.b_hi);
+    Body *wire_body = body_intersect(a, b);
+    ASSERT_NE(wire_body, nullptr) << "the relations are carried even without a wire";
+    EXPECT_EQ(wire_body->first_wire, nullptr);
+    const ShellRelation *ra = relation_of(wire_body, first_shell(a));
+    const ShellRelation *rb = relation_of(wire_body, first_shell(b));
+    ASSERT_NE(ra, nullptr);
+    ASSERT_NE(rb, nullptr);
+    EXPECT_EQ(ra->relation, c.a_code);
+    EXPECT_EQ(rb->relation, c.b_code);
+    EXPECT_EQ(rb->other_shell, c.b_names_a ? first_shell(a) : nullptr);
+    expect_no_hits_left({a, b});
+  }
 }
 
-std::vector<Wire *> wires_of(const Body *body) {
-  std::vector<Wire *> wires;
-  for (Wire *w = body->first_wire; w != nullptr && wires.size() < 64; w = w->next) wires.push_back(w);
-  return wires;
-}
-
-// The distinct edges reached from the wire's first half-edge along next.
-std::vector<Edge *> edges_of(const Wire *wire) {
-  std::vector<Edge *> edges;
-  for (HalfEdge *h : topology_construction::ring_of(wire->first_half_edge, 256))
-    if (std::find(edges.begin(), edges.end(), h->edge) == edges.end()) edges.push_back(h->edge);
-  return edges;
-}
-
-double edge_length(Edge *edge) {
-  if (edge->curve == nullptr) return 0.0;
-  std::unique_ptr<CurveDef> curve(edge->curve->transformed_definition(nullptr, 0));
-  Interval range;
-  edge->param_range(&range);
-  const double low = edge->sense == 0 ? range.low : -range.high;
-  const double high = edge->sense == 0 ? range.high : -range.low;
-  return curve->length_between(low, high);
-}
-
-// The live entries of the list: a roll-back leaves removed entries behind.
-int live_hit_attributes() {
-  int live = 0;
-  g_intersection_point_attrs.rewind();
-  while (g_intersection_point_attrs.next() != nullptr) ++live;
-  return live;
-}
-
-// No intersection point attribute is alive, on the bodies or anywhere.
-void expect_no_hits_left(const std::vector<Body *> &bodies) {
-  EXPECT_EQ(live_hit_attributes(), 0);
-  for (Body *body : bodies)
-    for (Face *face : faces_of(body))
-      for (Loop *loop = face->first_loop; loop != nullptr; loop = loop->next)
-        for (HalfEdge *h : topology_construction::ring_of(loop->first_half_edge)) {
-          EXPECT_EQ(find_attribute(h->edge, g_type_system_attribute, g_type_intersection_point_attribute, -1, -1),
-                    nullptr);
-          for (Vertex *v : {h->edge->start_vertex, h->edge->end_vertex})
-            EXPECT_EQ(find_attribute(v, g_type_system_attribute, g_type_intersection_point_attribute, -1, -1),
-                      nullptr);
-        }
+TEST_F(BodyIntersectTest, IdenticalBlocksLieInCoincidentPairsOfTheSameOrientation) {
+  Body *a = block_body({0, 0, 0}, {1, 1, 1});
+  Body *b = block_body({0, 0, 0}, {1, 1, 1});
+  Body *wire_body = body_intersect(a, b);
+  ASSERT_NE(wire_body, nullptr);
+  const std::vector<PairAttribute *> pairs = wire_pairs(wire_body);
+  EXPECT_FALSE(pairs.empty()) << "the blocks' edges lie on both bodies";
+  for (PairAttribute *pair : pairs) {
+    EXPECT_EQ(pair->relation, SHELL_RELATION_COINCIDENT_SAME);
+    EXPECT_NE(pair->partner, nullptr);
+  }
+  expect_no_hits_left({a, b});
+  // The faces that meet at the blocks' edges make wire edges, so both shells are touched.
+  for (Body *body : {a, b}) {
+    const ShellRelation *relation = relation_of(wire_body, first_shell(body));
+    ASSERT_NE(relation, nullptr);
+    EXPECT_EQ(relation->relation, SHELL_RELATION_UNSET);
+  }
 }
 
 TEST_F(BodyIntersectTest, ACylinderThroughABlockMeetsItInTwoClosedCircles) {
@@ -120,6 +89,18 @@ TEST_F(BodyIntersectTest, ACylinderThroughABlockMeetsItInTwoClosedCircles) {
   EXPECT_NEAR(heights[0], 0.0, CLOSE);
   EXPECT_NEAR(heights[1], 2.0, CLOSE);
   expect_no_hits_left({block, cylinder});
+}
+
+TEST_F(BodyIntersectTest, ATorusInsideABlockMakesNoWire) {
+  Body *block = block_body({-2, -2, -1}, {2, 2, 1});
+  Body *torus = body_of_faces(torus_build(1.0, 0.25)).body;
+  Body *wire_body = body_intersect(block, torus);
+  ASSERT_NE(wire_body, nullptr);
+  EXPECT_EQ(wire_body->first_wire, nullptr);
+  const ShellRelation *relation = relation_of(wire_body, first_shell(torus));
+  ASSERT_NE(relation, nullptr);
+  EXPECT_EQ(relation->relation, SHELL_RELATION_FIRST_SIDE);
+  EXPECT_EQ(relation->other_shell, first_shell(block));
 }
 
 TEST_F(BodyIntersectTest, ASheetOnASolidsFaceMeetsItAlongTheSheetsBoundary) {
