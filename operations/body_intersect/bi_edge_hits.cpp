@@ -118,12 +118,13 @@ bool heads_vertex_list(const CurveCurveHit *hit, const Face *partner) {
   return at_vertex != nullptr && at_vertex->hits == hit;
 }
 
-void trace_pair(Face *face, Face *partner) {
+void trace_pair(Face *face, Face *partner, const SurfaceDef *partner_surface) {
   std::fputs("bi face pair hits ", g_debug_file);
   debug_print_ref(face, g_debug_file);
   std::fputs(" against ", g_debug_file);
   debug_print_ref(partner, g_debug_file);
   std::fputc('\n', g_debug_file);
+  partner_surface->debug_print("partner surface", g_debug_file);
 }
 
 }  // namespace
@@ -182,7 +183,7 @@ CurveCurveHit *bi_edge_face_hits(Edge *e, const Transform *t, const SurfaceDef *
 
 void bi_face_pair_hits(Face *face, const Transform *t, const SurfaceDef *partner_surface, Face *partner,
                        const Transform *partner_t, const Box3 *box) {
-  if (trace_body_intersect.at(TRACE_LISTS) && g_debug_file != nullptr) trace_pair(face, partner);
+  if (trace_body_intersect.at(TRACE_LISTS) && g_debug_file != nullptr) trace_pair(face, partner, partner_surface);
   Body *body = face->shell != nullptr && face->shell->region != nullptr ? face->shell->region->body : nullptr;
   TopologyWalk loops(Loop::s_pool, MSG_TOPOLOGY_LIST_TOO_LONG);
   for (Loop *loop = face->first_loop; loop != nullptr; loop = loop->next) {

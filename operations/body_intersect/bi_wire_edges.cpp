@@ -649,9 +649,14 @@ void bi_merge_hit_lists(Face *a, const Transform *ta, BoundarySide *sa, Face *b,
   walk.current_owner[0] = &current_a;
   walk.current_owner[1] = &current_b;
 
-  TopologyCycleGuard guard(MSG_TOPOLOGY_LIST_TOO_LONG);
+  // Every round takes at least one head off the lists and adds a copy only when it takes two, so
+  // the walk ends once the lists are known to end. Their nodes are checked here, before any goes
+  // back to the pool: a freed node's address may come back as a new hit's.
+  for (const CurveSurfaceHit *list : {hits_a, hits_b}) {
+    TopologyCycleGuard guard(MSG_TOPOLOGY_LIST_TOO_LONG);
+    for (const CurveSurfaceHit *hit = list; hit != nullptr; hit = hit->next) guard.step(hit);
+  }
   while (list_a.head != nullptr || list_b.head != nullptr) {
-    guard.step(list_a.head != nullptr ? list_a.head : list_b.head);
     CurveSurfaceHit *&head_a = list_a.head;
     CurveSurfaceHit *&head_b = list_b.head;
     const double e = merge_tolerance(c->curve, (head_a != nullptr ? head_a : head_b)->param);

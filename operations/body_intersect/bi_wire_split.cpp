@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include <memory>
 #include <vector>
@@ -29,12 +30,24 @@
 #include "operations/body_intersect/bi_point_match.h"
 #include "operations/body_intersect/bi_run.h"
 #include "runtime/box3.h"
+#include "runtime/debug_print.h"
 #include "runtime/error.h"
 #include "runtime/intersection_point.h"
 #include "runtime/messages.h"
 #include "runtime/tolerance.h"
+#include "runtime/trace_option.h"
 
 namespace {
+
+// The trace level at which every decision on a curve end is printed.
+constexpr unsigned TRACE_DECISIONS = 30;
+
+void trace_curve_end(const Point3 &p, const char *decision, double param) {
+  if (!trace_body_intersect.at(TRACE_DECISIONS) || g_debug_file == nullptr) return;
+  std::fputs("bi bound curves: end at ", g_debug_file);
+  point3_debug_print(p, g_debug_file);
+  std::fprintf(g_debug_file, " %s (edge parameter %.17g)\n", decision, param);
+}
 
 RingAttribute *ring_attribute_of(const ModelObject *object) { return bi_ring_attribute(object); }
 IntersectionVertexAttribute *vertex_attribute_of(const ModelObject *object) { return bi_vertex_attribute(object); }
@@ -334,14 +347,23 @@ void bi_bound_curves(Edge *model_edge, IntersectionPointAttribute *hits, const T
   model_edge->param_range(&range);
   for (IntersectionEndPoint *point : points) {
     const Point3 &p = point->position;
-    if (!Box3::contains_point(box, p)) continue;
+    if (!Box3::contains_point(box, p)) {
+      trace_curve_end(p, "outside the box", 0.0);
+      continue;
+    }
     std::unique_ptr<CurveDef> curve(model_edge->curve->transformed_definition(t, model_edge->sense == 1 ? 1 : 0));
     double s;
-    if (curve->contains_point(&p, k_bi_on_curve_tolerance, nullptr, &s) == 0) continue;
+    if (curve->contains_point(&p, k_bi_on_curve_tolerance, nullptr, &s) == 0) {
+      trace_curve_end(p, "off the edge", 0.0);
+      continue;
+    }
     const double e = g_resolution / curve->speed_at(s, 0, 0);
     if (curve->is_periodic() != 0) s = bi_param_into_range(s, range.low, range.high, curve->period());
     curve.reset();
-    if (s < range.low + e || s > range.high - e) continue;
+    if (s < range.low + e || s > range.high - e) {
+      trace_curve_end(p, "at an end of the edge", s);
+      continue;
+    }
 
     CurveCurveHit *preceding = nullptr, *following = hits->hits;
     TopologyCycleGuard hit_guard(MSG_TOPOLOGY_LIST_TOO_LONG);
@@ -351,7 +373,10 @@ void bi_bound_curves(Edge *model_edge, IntersectionPointAttribute *hits, const T
       following = following->next;
     }
     if (following == nullptr) raise_error(MSG_BOOL_HIT_STATE_CONFLICT);
-    if (following->point->parameter <= s + e) continue;
+    if (following->point->parameter <= s + e) {
+      trace_curve_end(p, "at a hit", s);
+      continue;
+    }
 
     auto *at = new IntersectionPoint(nullptr, p, s, CS_ON, CS_ON);
     CurveCurveHit *inserted = CurveCurveHit::new_hit(following, model_edge, at);
@@ -362,6 +387,7 @@ void bi_bound_curves(Edge *model_edge, IntersectionPointAttribute *hits, const T
     } else {
       preceding->next = inserted;
     }
+    trace_curve_end(p, preceding != nullptr && preceding->link != nullptr ? "inserted, wire edge split" : "inserted", s);
     if (preceding != nullptr && preceding->link != nullptr) bi_split_result_edge(preceding, inserted, side, point);
   }
 }

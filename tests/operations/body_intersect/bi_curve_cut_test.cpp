@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <vector>
@@ -426,6 +427,43 @@ TEST_F(CurveCutTest, MergeRefusesHitsThatBreakTheSidesCode) {
               MSG_BOOL_HIT_CODE_DISCONTINUOUS);
     EXPECT_EQ(wire_body->first_wire, nullptr);
   }
+}
+
+TEST_F(CurveCutTest, ManyStretchesAndAZeroLengthPairMakeAnEdgePerInsideStretch) {
+  // The line y = 0.5 crosses face A's boundary at t = 1 ... 6; face B's boundary touches it twice
+  // at t = 5. The walk returns passed hits to their pool and copies A's last hit for the
+  // zero-length stretch (outside on both sides), so the copy takes the place of a hit freed earlier
+  // in the walk.
+  const Point3 root(0.0, 0.5, 0.0);
+  const UnitVector3 along(Vector3(1, 0, 0));
+  SurfaceIntersection *curve =
+      keep(new SurfaceIntersection(new LineDef(&root, &along, 1.0), nullptr, nullptr, nullptr));
+  Edge *edge_a = cube_a.edges[0];
+  Edge *edge_b = cube_b.edges[0];
+  CurveSurfaceHit *hits_a = nullptr, **tail = &hits_a;
+  for (int i = 1; i <= 6; ++i) {
+    const bool entering = i % 2 == 1;
+    auto *hit = new CurveSurfaceHit(i, record_on(edge_a, Point3(i, 0.5, 0), 0.1 * i), nullptr,
+                                    entering ? BS_OUTSIDE : BS_INSIDE, 0);
+    hit->side_b.relation = entering ? BS_INSIDE : BS_OUTSIDE;
+    *tail = hit;
+    tail = &hit->next;
+  }
+  auto *touch = new CurveSurfaceHit(5, record_on(edge_b, Point3(5, 0.5, 0), 0.5), nullptr, BS_INSIDE, 0);
+  touch->next = new CurveSurfaceHit(5, record_on(edge_b, Point3(5, 0.5, 0), 0.5), nullptr, BS_INSIDE, 0);
+  BoundarySide side_a, side_b;
+  side_a.face = face_a;
+  side_a.code = BS_OUTSIDE;
+  side_b.face = face_b;
+  side_b.code = BS_INSIDE;
+  bi_merge_hit_lists(face_a, nullptr, &side_a, face_b, nullptr, &side_b, curve, hits_a, touch);
+
+  // Inside A: [1, 2], [3, 4] and [5, 6], each its own wire.
+  std::vector<double> starts;
+  for (Wire *wire = wire_body->first_wire; wire != nullptr && starts.size() < 16; wire = wire->next)
+    starts.push_back(wire->first_half_edge->edge->start_vertex->point->position.x);
+  std::sort(starts.begin(), starts.end());
+  EXPECT_EQ(starts, (std::vector<double>{1, 3, 5}));
 }
 
 }  // namespace

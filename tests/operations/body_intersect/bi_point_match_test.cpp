@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "geometry/surfaces/plane_def.h"
@@ -12,11 +13,14 @@
 #include "model/attributes/intersection_vertex_attribute.h"
 #include "operations/body_intersect/bi_edge_hits.h"
 #include "operations/body_intersect/bi_run.h"
+#include "runtime/debug_print.h"
 #include "runtime/intersection_point.h"
+#include "runtime/trace_option.h"
 #include "runtime/message_codes.h"
 #include "runtime/tolerance.h"
 #include "tests/model/objects/model_step_fixture.h"
 #include "tests/operations/body_intersect/bi_fixtures.h"
+#include "tests/runtime/output_capture.h"
 #include "tests/support/raised_code.h"
 
 namespace {
@@ -179,6 +183,31 @@ TEST_F(BiPointMatchTest, AHitAtAVertexOfAIsSharedByEveryEdgeThere) {
   EXPECT_EQ(sides->side_a.entity, nullptr);
   EXPECT_EQ(sides->side_a.hit, nullptr);
   EXPECT_EQ(sides->side_b.entity, a.vertices[0]);
+}
+
+TEST_F(BiPointMatchTest, TheTraceNamesThePairsAndTheVertices) {
+  Block a = block_build(Point3(0, 0, 0), Point3(2, 2, 2));
+  const Point3 root(1, 0, 0);
+  const Vector3 normal(1, 0, 0);
+  const PlaneDef plane(&root, &normal);
+  Face *fb = new Face();
+  const Box3 box(Interval(-1, 3), Interval(-1, 3), Interval(-1, 3));
+  CapturedStream trace;
+  std::string text;
+  {
+    ScopedValue<FILE *> stream(g_debug_file, trace.file());
+    ScopedValue<int> level(trace_body_intersect.level, 30);
+    for (Face *face : a.faces) bi_face_pair_hits(face, nullptr, &plane, fb, nullptr, &box);
+    CurveSurfaceHit ha(0.0, edge_hits_attribute(bi_fixtures::block_edge(a, 0, 1), fb)->hits, nullptr, BS_INSIDE, 0);
+    bi_match_points(&ha, a.faces[0], nullptr, fb);
+    bi_vertex_at_point(&ha, nullptr);
+    bi_vertex_at_point(&ha, nullptr);
+    text = trace.text();
+  }
+  EXPECT_NE(text.find("bi face pair hits"), std::string::npos);
+  EXPECT_NE(text.find("partner surface"), std::string::npos);
+  EXPECT_NE(text.find("bi vertex made"), std::string::npos);
+  EXPECT_NE(text.find("bi vertex found"), std::string::npos);
 }
 
 TEST_F(BiPointMatchTest, AVertexWithoutAnyMatchedRecordRaises) {

@@ -24,11 +24,14 @@
 #include "operations/body_intersect/bi_point_match.h"
 #include "operations/body_intersect/bi_run.h"
 #include "runtime/intersection_point.h"
+#include "runtime/debug_print.h"
 #include "runtime/message_codes.h"
 #include "runtime/tolerance.h"
+#include "runtime/trace_option.h"
 #include "tests/model/objects/model_step_fixture.h"
 #include "tests/model/topology/cube_fixture.h"
 #include "tests/operations/topology_construction_support.h"
+#include "tests/runtime/output_capture.h"
 #include "tests/support/raised_code.h"
 
 namespace {
@@ -271,7 +274,13 @@ class CurveEndOnStretchTest : public RolledBackStepTest {
 
 TEST_F(CurveEndOnStretchTest, CurveEndInsideTheStretchSplitsTheCoveringEdge) {
   IntersectionEndPoint *end = curve_ending_at(Point3(0.25, 0, 0));
-  bi_bound_curves(model_edge, hits, nullptr, 1, curves.back(), nullptr);
+  CapturedStream debug;
+  {
+    ScopedValue<FILE *> stream(g_debug_file, debug.file());
+    ScopedValue<int> level(trace_body_intersect.level, 30);
+    bi_bound_curves(model_edge, hits, nullptr, 1, curves.back(), nullptr);
+  }
+  EXPECT_NE(debug.text().find("inserted, wire edge split"), std::string::npos) << debug.text();
 
   const std::vector<CurveCurveHit *> order = listed();
   ASSERT_EQ(order.size(), 3u);
