@@ -365,7 +365,8 @@ void bi_edge_against_face(HalfEdge *he, SurfaceDef *surf_a, Face *a, Transform *
   for (CurveCurveHit *hit = hits->next; hit != nullptr; hit = hit->next) {
     guard.step(hit);
     if (hit->next != nullptr &&
-        (!relation_lies_in_surface(hit->point->relation_before) || !relation_lies_in_surface(hit->point->relation_after)))
+        (!relation_lies_in_surface(hit->point->relation_before) ||
+         !relation_lies_in_surface(hit->point->relation_after)))
       return;  // the edge really crosses the partner's surface there
     last = hit;
   }

@@ -16,6 +16,7 @@
 #include "model/attributes/pair_attribute.h"
 #include "model/attributes/ring_attribute.h"
 #include "model/topology/body.h"
+#include "model/topology/curve_entity.h"
 #include "model/topology/edge.h"
 #include "model/topology/face.h"
 #include "model/topology/half_edge.h"
@@ -464,6 +465,41 @@ TEST_F(CurveCutTest, ManyStretchesAndAZeroLengthPairMakeAnEdgePerInsideStretch) 
     starts.push_back(wire->first_half_edge->edge->start_vertex->point->position.x);
   std::sort(starts.begin(), starts.end());
   EXPECT_EQ(starts, (std::vector<double>{1, 3, 5}));
+}
+
+TEST_F(CurveCutTest, ClosedCurveCrossingFaceAKeepsTheArcInsideIt) {
+  // A circle of radius 1/4 about (1, 1/2) crosses A's edge x = 1 at t = pi/2, where it enters the
+  // bottom face, and at t = 3 pi/2, where it leaves; face B holds the whole circle.
+  const Point3 centre(1.0, 0.5, 0.0);
+  const UnitVector3 normal(Vector3(0, 0, 1));
+  const Vector3 major(0.25, 0, 0);
+  SurfaceIntersection *curve = keep(new SurfaceIntersection(new EllipseDef(&centre, &normal, &major, 1.0), nullptr,
+                                                            nullptr, nullptr));
+  HalfEdge *boundary = half_edge_between(cube_a, 0, 3, 1);
+  ASSERT_NE(boundary, nullptr);
+  const double pi = std::numbers::pi;
+  auto *enter = new CurveSurfaceHit(pi / 2, record_on(boundary->edge, Point3(1, 0.75, 0), 0.25), boundary,
+                                    BS_INSIDE, 0);
+  enter->side_a.relation = BS_OUTSIDE;
+  auto *leave = new CurveSurfaceHit(3 * pi / 2, record_on(boundary->edge, Point3(1, 0.25, 0), 0.75), boundary,
+                                    BS_INSIDE, 0);
+  leave->side_b.relation = BS_OUTSIDE;
+  enter->next = leave;
+  bi_cut_curve_by_faces(face_a, nullptr, face_b, nullptr, nullptr, curve, enter, nullptr);
+
+  Wire *wire = wire_body->first_wire;
+  ASSERT_NE(wire, nullptr);
+  EXPECT_EQ(wire->next, nullptr) << "the arc outside A makes nothing";
+  Edge *edge = wire->first_half_edge->edge;
+  EXPECT_NEAR(edge->start_vertex->point->position.y, 0.75, 1e-12);
+  EXPECT_NEAR(edge->end_vertex->point->position.y, 0.25, 1e-12);
+  ASSERT_NE(edge->curve, nullptr);
+  Interval range;
+  edge->param_range(&range);
+  EXPECT_NEAR(range.high - range.low, pi, 1e-9);
+  Point3 middle;
+  edge->curve->definition()->point_at(&middle, 0.5 * (range.low + range.high), 0, 0);
+  EXPECT_NEAR(middle.x, 0.75, 1e-9) << "the edge is the half of the circle inside face A";
 }
 
 }  // namespace

@@ -4,8 +4,12 @@
 
 #include "model/attributes/intersection_curve_attribute.h"
 #include "operations/body_intersect/bi_run.h"
+#include "operations/body_intersect/bi_shell_relations.h"
+#include "runtime/message_codes.h"
 #include "tests/model/objects/model_step_fixture.h"
 #include "tests/operations/body_intersect/bi_driver_fixtures.h"
+#include "tests/operations/body_intersect/bi_wire_inspect.h"
+#include "tests/support/raised_code.h"
 
 namespace {
 
@@ -40,6 +44,35 @@ TEST_F(BiFacePairTest, TheWireHalfEdgesAlongBothFacesOfACoincidentPairTakeItsCod
       EXPECT_EQ(b_side->partner, a_side);
       EXPECT_EQ(pair_of(other.a_ring[sense])->relation, 0);
       EXPECT_EQ(pair_of(other.own[sense])->partner, nullptr);
+    }
+  }
+}
+
+TEST_F(BiFacePairTest, ACodeThatWouldChangeOnAFaceOfNoCoincidentPairRaises42) {
+  struct Case {
+    const char *name;
+    bool other_face_paired;
+    int code;
+  } cases[] = {{"the other face is paired", true, 0}, {"the other face is not", false, MSG_FACE_CODE_WITHOUT_PARTNER}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    BodyIntersectRunScope run;
+    Body *block = block_body({0, 0, 0}, {1, 1, 1});
+    Face *face_a = bottom_face(block);
+    Face *front = bi_wire_inspect::face_on_plane(block, 1, 0.0);
+    Face *face_b = bottom_face(block_body({0, 0, 0}, {1, 1, 1}));
+    // Along the block's edge between its bottom and front faces: the A ring names both.
+    WireEdge w = wire_edge(wire_vertex({0.2, 0, 0}), wire_vertex({0.6, 0, 0}), face_a, face_b);
+    pair_of(w.a_ring[1])->set_entity(front);
+    const int side = bi_point_face_relation(w.a_ring[1], nullptr, w.own[0], nullptr);
+    // Both A half-edges carry the other side, so the front face's code must change.
+    for (HalfEdge *h : w.a_ring) pair_of(h)->set_relation(3 - side);
+    if (c.other_face_paired) bi_face_pair_push(front, face_b, BI_COINCIDENT_SAME);
+    EXPECT_EQ(raised_code([&] { bi_transfer_pair_codes(w.edge, face_a, face_b, nullptr, BI_COINCIDENT_SAME); }),
+              c.code);
+    if (c.code == 0) {
+      EXPECT_EQ(pair_of(w.a_ring[1])->relation, side);
+      EXPECT_EQ(pair_of(w.a_ring[0])->relation, BI_COINCIDENT_SAME);
     }
   }
 }

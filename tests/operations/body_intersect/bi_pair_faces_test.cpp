@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 #include <string>
 #include <utility>
@@ -39,7 +40,7 @@ std::string plane_label(Face *face, const Transform *t) {
   for (int i = 0; i < 3; ++i)
     if (axes[i]->high - axes[i]->low < 0.5) {
       const double at = 0.5 * (axes[i]->low + axes[i]->high);
-      return std::string(1, static_cast<char>('x' + i)) + "=" + std::to_string(static_cast<int>(at + (at < 0 ? -0.5 : 0.5)));
+      return std::string(1, static_cast<char>('x' + i)) + "=" + std::to_string(static_cast<int>(std::lround(at)));
     }
   return "?";
 }

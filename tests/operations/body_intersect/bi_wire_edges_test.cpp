@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "geometry/entities/param_curve_entity.h"
+#include "geometry/entities/plane_surface.h"
 #include "model/attributes/curve_curve_hit.h"
 #include "model/attributes/intersection_point_attribute.h"
 #include "model/attributes/pair_attribute.h"
@@ -242,6 +243,56 @@ TEST_F(BiWireEdgesTest, HitsGoIntoTheListByParameter) {
   // A hit at a parameter already listed goes in front of the hit there.
   const std::vector<CurveCurveHit *> expected = {before_all, h0, tie, h1, middle, h2, after_all};
   EXPECT_EQ(order, expected);
+}
+
+TEST_F(BiWireEdgesTest, RingTangencyTellsOrdinaryBackToBackAndLoneFaces) {
+  CubeModel cube = cube_build(true);
+  EXPECT_EQ(bi_ring_tangency(cube.edges[0]), 0) << "two faces at a right angle";
+
+  // The x axis from the origin to (1, 0, 0) on the plane z = 0, used by one face or by two.
+  auto edge_on_plane = [&](int faces, int second_sense) {
+    auto *edge = new Edge(vertex_at(Point3(0, 0, 0)), vertex_at(Point3(1, 0, 0)),
+                          line_between(Point3(0, 0, 0), Point3(1, 0, 0)), 0);
+    const Point3 root(0, 0, 0);
+    const UnitVector3 up(Vector3(0, 0, 1));
+    for (int i = 0; i < faces; ++i) {
+      auto *half_edge = new HalfEdge(edge, i, nullptr, nullptr);
+      new Face(new Loop(half_edge, nullptr), nullptr, new PlaneSurface(&root, &up), i == 0 ? 0 : second_sense);
+    }
+    return edge;
+  };
+  EXPECT_EQ(bi_ring_tangency(edge_on_plane(2, 1)), 1) << "faces back to back on one plane";
+  EXPECT_EQ(bi_ring_tangency(edge_on_plane(2, 0)), 0) << "faces side by side on one plane";
+  Edge *lone = edge_on_plane(1, 0);
+  EXPECT_EQ(bi_ring_tangency(lone), 2) << "a lone single-sided face";
+  lone->half_edge->loop()->face->set_sidedness(1);
+  EXPECT_EQ(bi_ring_tangency(lone), 1) << "a lone double-sided face";
+}
+
+TEST_F(BiWireEdgesTest, RingCodesFillUnsetCodesByFlipAndClearDisagreeingOnesWithoutCurve) {
+  CubeModel cube = cube_build(true);
+  Face *face = cube.faces[0];
+  struct Case {
+    bool curve;
+    int held, flip, forward_code, backward_code;
+  };
+  // Left 1 and right 2 wanted; the held codes are on both half-edges.
+  const Case cases[] = {
+      {true, 0, 0, 1, 2},
+      {true, 0, 1, 2, 1},
+      {false, 0, 0, 0, 0},  // without curve the second half-edge names no face
+      {false, 3, 0, 0, 3},
+      {false, 1, 0, 1, 1},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << "curve " << c.curve << " held " << c.held << " flip " << c.flip);
+    auto *edge = new Edge(vertex_at(Point3(0.2, 0.2, 0)), vertex_at(Point3(0.8, 0.2, 0)),
+                          c.curve ? line_between(Point3(0.2, 0.2, 0), Point3(0.8, 0.2, 0)) : nullptr, 0);
+    HalfEdge *forward = bi_make_face_half_edges(edge, face, c.held, c.held, nullptr, 0, nullptr, nullptr);
+    bi_set_ring_codes(forward, nullptr, face, 1, 2, c.flip, nullptr, nullptr);
+    EXPECT_EQ(bi_pair_attribute(forward)->relation, c.forward_code);
+    EXPECT_EQ(bi_pair_attribute(forward->partner)->relation, c.backward_code);
+  }
 }
 
 }  // namespace

@@ -53,11 +53,23 @@ inline std::vector<Wire *> wires_of(const Body *body) {
   return wires;
 }
 
-// The distinct edges reached from the wire's first half-edge along next.
+// The distinct edges of the wire's connected piece: every half-edge reached from its first one
+// through next, previous and partner links (a wire branches where three or more edges meet).
 inline std::vector<Edge *> edges_of(const Wire *wire) {
+  std::vector<HalfEdge *> reached;
   std::vector<Edge *> edges;
-  for (HalfEdge *h : topology_construction::ring_of(wire->first_half_edge, 256))
+  auto reach = [&](HalfEdge *h) {
+    if (h != nullptr && reached.size() < 1024 && std::find(reached.begin(), reached.end(), h) == reached.end())
+      reached.push_back(h);
+  };
+  reach(wire->first_half_edge);
+  for (size_t i = 0; i < reached.size(); ++i) {
+    HalfEdge *h = reached[i];
     if (std::find(edges.begin(), edges.end(), h->edge) == edges.end()) edges.push_back(h->edge);
+    reach(h->next);
+    reach(h->previous);
+    reach(h->partner);
+  }
   return edges;
 }
 

@@ -370,6 +370,10 @@ TEST_F(CurveEndOnStretchTest, CurveEndsAtOnePointGiveOneHit) {
   curve_ending_at(Point3(0.5 + 0.5 * g_resolution, 0, 0));
   bi_bound_curves(model_edge, hits, nullptr, 1, curves.back(), nullptr);
   EXPECT_EQ(listed().size(), 3u);
+  // Beyond the tolerance the end is a point of its own.
+  curve_ending_at(Point3(0.5 + 3.0 * g_resolution, 0, 0));
+  bi_bound_curves(model_edge, hits, nullptr, 1, curves.back(), nullptr);
+  EXPECT_EQ(listed().size(), 4u);
 }
 
 TEST_F(CurveEndOnStretchTest, EdgeWithoutCoincidentStretchIsLeftAlone) {

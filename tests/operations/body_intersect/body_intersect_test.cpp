@@ -8,10 +8,15 @@
 #include "geometry/entities/plane_surface.h"
 #include "model/topology/shell_relation.h"
 #include "runtime/message_codes.h"
+#include "operations/body_intersect/bi_run.h"
+#include "runtime/debug_print.h"
+#include "runtime/trace_option.h"
+#include "runtime/transform.h"
 #include "tests/faceter/model/facet_test_bodies.h"
 #include "tests/model/objects/model_step_fixture.h"
 #include "tests/operations/body_intersect/bi_wire_inspect.h"
 #include "tests/operations/curved_face_fixtures.h"
+#include "tests/runtime/output_capture.h"
 #include "tests/support/raised_code.h"
 
 namespace {
@@ -132,6 +137,61 @@ TEST_F(BodyIntersectTest, ASheetOnASolidsFaceMeetsItAlongTheSheetsBoundary) {
     EXPECT_NEAR(length, 2.0, CLOSE) << "the sheet's boundary";
     expect_no_hits_left({sheet, block});
   }
+}
+
+TEST_F(BodyIntersectTest, TheRelativeTransformMapsAIntoBsFrame) {
+  Transform turn;
+  transform_make_rotation(turn, 0.5 * PI, UnitVector3(0, 0, 1));
+  turn.translation = Vector3(0, 0, 5);
+  const Transform shift = translation(1, 2, 3);
+  struct Case {
+    const char *name;
+    const Transform *a, *b;
+    bool identity;
+  } cases[] = {{"neither placed", nullptr, nullptr, true}, {"equal placements", &shift, &shift, true},
+               {"A placed", &shift, nullptr, false}, {"B placed", nullptr, &turn, false},
+               {"both placed", &shift, &turn, false}};
+  const Point3 samples[] = {{0, 0, 0}, {1, -2, 0.5}, {3, 1, -4}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Body *a = block_body({0, 0, 0}, {1, 1, 1});
+    Body *b = block_body({0, 0, 0}, {1, 1, 1});
+    if (c.a != nullptr) body_apply_transform(a, c.a);
+    if (c.b != nullptr) body_apply_transform(b, c.b);
+    const Transform *r = bi_relative_transform(a, b);
+    EXPECT_EQ(r == nullptr, c.identity);
+    if (r != nullptr) {
+      EXPECT_EQ(r, &g_bi_run.relative_transform);
+    }
+    for (const Point3 &p : samples) {
+      // Through the world: A's placement, then back through B's.
+      Point3 world, expected, got;
+      point3_transform(world, p, c.a);
+      Transform b_inverse;
+      transform_inverse(c.b, b_inverse);
+      point3_transform(expected, world, c.b == nullptr ? nullptr : &b_inverse);
+      point3_transform(got, p, r);
+      EXPECT_LT(distance(got, expected), CLOSE);
+    }
+  }
+}
+
+TEST_F(BodyIntersectTest, TracingARunWritesItsPairsAndGraph) {
+  CapturedStream trace;
+  FILE *const previous_file = g_debug_file;
+  const int previous_level = trace_body_intersect.level;
+  g_debug_file = trace.file();
+  trace_body_intersect.level = 40;
+  Body *cylinder = body_of_faces(cylinder_build(1.0, 4.0)).body;
+  move_by_hand(cylinder, translation(0, 0, -1));
+  Body *wire_body = body_intersect(cylinder, block_body({-2, -2, 0}, {2, 2, 2}));
+  trace_body_intersect.level = previous_level;
+  g_debug_file = previous_file;
+  ASSERT_NE(wire_body, nullptr);
+  const std::string text = trace.text();
+  EXPECT_NE(text.find("body intersect pair:"), std::string::npos);
+  EXPECT_NE(text.find("no relative transform"), std::string::npos);
+  EXPECT_NE(text.find("Wire"), std::string::npos) << "the wire body graph";
 }
 
 TEST_F(BodyIntersectTest, ANullBodyIsRefused) {
