@@ -162,17 +162,18 @@ std::vector<Body *> restore_bodies(const std::string &path) {
 
 // Three pairs of blocks restored from a file are combined by union, intersection and subtraction,
 // a fourth call combines a body with itself, and a fifth subtracts the second result from the
-// first. Replayed on the bodies restored again from the same file, each call gives its recorded
+// first, leaving a cavity. Replayed on the bodies restored again from the same file, each call gives its recorded
 // code and each result saves to the same text.
 TEST_F(BooleanJournalTest, AJournalOfBooleansReplaysToTheSameCodesAndBodies) {
   const std::string model = test_temp_path("blocks.txt"), journal = test_temp_path("booleans.jnl");
   {
     change_step_begin(0);
     ObjectList roots;
-    for (int pair = 0; pair < 3; ++pair) {
-      roots.add(block_body({0, 0, 0}, {2, 2, 2}));
-      roots.add(block_body({1, 1, 1}, {3, 3, 3}));
-    }
+    // The second pair's intersection, [0.5, 1]^3, lies strictly inside the first pair's union.
+    const Point3 corners[6][2] = {{{0, 0, 0}, {2, 2, 2}}, {{1, 1, 1}, {3, 3, 3}},
+                                  {{0, 0, 0}, {1, 1, 1}}, {{0.5, 0.5, 0.5}, {1.5, 1.5, 1.5}},
+                                  {{0, 0, 0}, {2, 2, 2}}, {{1, 1, 1}, {3, 3, 3}}};
+    for (const auto &block : corners) roots.add(block_body(block[0], block[1]));
     FILE *file = std::fopen(model.c_str(), "w");
     ASSERT_NE(file, nullptr);
     EXPECT_EQ(save_object_list(file, 1, &roots), 1);
@@ -206,8 +207,10 @@ TEST_F(BooleanJournalTest, AJournalOfBooleansReplaysToTheSameCodesAndBodies) {
   OpResult stopped;
   op_journal_start(&stopped, 0, nullptr, 0);
   g_journal->close();
-  // The last result: the union less the intersection, 15 - 1.
+  // The last result: the union with the intersection as a cavity.
   EXPECT_EQ(topology_construction::count_body(bodies.back()).faces, 12 + 6);
+  EXPECT_EQ(topology_construction::count_body(bodies.back()).shells, 2);
+  EXPECT_EQ(body_is_solid(bodies.back()), 1);
 
   const std::vector<Body *> replayed = restore_bodies(model);
   ASSERT_EQ(replayed.size(), 6u);

@@ -8,7 +8,6 @@
 
 #include <cmath>
 #include <functional>
-#include <map>
 #include <vector>
 
 #include "faceter/facet_pool.h"
