@@ -1,9 +1,10 @@
 #pragma once
 // The boolean operation on two solids: union, intersection, or the blank less the tool. The bodies
 // are intersected face pair by face pair into an intersection wire body (the blank as the first
-// body, the tool as the second), its edges are imprinted on both, and the faces of both are
-// combined by the operation's rule row into the result. The emptied inputs and the wire body are
-// deleted; an empty result is a body without regions. Every stage runs in one change step, so a
+// body, the tool as the second), its edges are imprinted on both, the faces of both are combined
+// by the operation's rule row into the result, and each intersection edge there is joined with its
+// twin from the other body. The emptied inputs and the wire body are deleted; an empty result is a
+// body without regions. Every stage runs in one change step, so a
 // failure rolls both bodies back as they were.
 
 class Body;

@@ -36,6 +36,7 @@
 #include "runtime/box3.h"
 #include "runtime/named_option.h"
 #include "tests/geometry/spline/spline_surface_fixtures.h"
+#include "tests/faceter/host/body_mesh_measures.h"
 #include "tests/faceter/host/swept_test_bodies.h"
 #include "tests/faceter/model/facet_test_bodies.h"
 #include "tests/model/objects/model_step_fixture.h"
@@ -55,7 +56,7 @@
 
 namespace {
 
-using Position = std::array<double, 3>;
+using namespace body_mesh_measures;
 
 // The entry layer started inside a step that is rolled back.
 class FacetBodyMeshTest : public RolledBackStepTest {
@@ -78,75 +79,6 @@ class FacetBodyMeshTest : public RolledBackStepTest {
     return s;
   }
 };
-
-template <class Visit>
-void for_each_polygon(const MeshHandle *handle, Visit visit) {
-  if (handle == nullptr || handle->mesh == nullptr) return;
-  for (auto *polygon = static_cast<FacetPolygon *>(handle->mesh->polygons.head); polygon != nullptr;
-       polygon = polygon->next) {
-    std::vector<FacetVertex *> ring;
-    for (auto *use = static_cast<FacetVertexUse *>(polygon->uses.head); use != nullptr; use = use->next)
-      ring.push_back(use->vertex);
-    visit(ring);
-  }
-}
-
-Position position_of(const FacetVertex *v) { return {v->position[0], v->position[1], v->position[2]}; }
-
-struct Topology {
-  long long vertices = 0, edges = 0, polygons = 0;
-  int bad_edges = 0;     // used other than once each way
-  int border_edges = 0;  // used once, in one direction only
-  long long euler() const { return vertices - edges + polygons; }
-};
-
-// The mesh's polygons by vertex identity, or by exact position: every undirected edge should be
-// used once in each direction (closed and consistently oriented); an edge used once only is a
-// border.
-Topology topology_of(const MeshHandle *handle, bool by_position) {
-  std::map<const FacetVertex *, int> by_vertex;
-  std::map<Position, int> at_position;
-  auto id_of = [&](const FacetVertex *v) {
-    if (!by_position) return by_vertex.emplace(v, static_cast<int>(by_vertex.size())).first->second;
-    return at_position.emplace(position_of(v), static_cast<int>(at_position.size())).first->second;
-  };
-  std::map<std::pair<int, int>, int> directed;
-  std::set<int> vertices;
-  Topology t;
-  for_each_polygon(handle, [&](const std::vector<FacetVertex *> &ring) {
-    for (size_t i = 0; i < ring.size(); ++i) {
-      ++directed[{id_of(ring[i]), id_of(ring[(i + 1) % ring.size()])}];
-      vertices.insert(id_of(ring[i]));
-    }
-    ++t.polygons;
-  });
-  std::set<std::pair<int, int>> undirected;
-  for (const auto &[edge, count] : directed) {
-    undirected.insert({std::min(edge.first, edge.second), std::max(edge.first, edge.second)});
-    const auto back = directed.find({edge.second, edge.first});
-    if (back == directed.end() && count == 1)
-      ++t.border_edges;
-    else if (count != 1 || back == directed.end() || back->second != 1)
-      ++t.bad_edges;
-  }
-  t.vertices = static_cast<long long>(vertices.size());
-  t.edges = static_cast<long long>(undirected.size());
-  return t;
-}
-
-// The enclosed volume by the divergence theorem over fans of the polygons.
-double volume_of(const MeshHandle *handle) {
-  double volume = 0.0;
-  for_each_polygon(handle, [&](const std::vector<FacetVertex *> &ring) {
-    for (size_t i = 1; i + 1 < ring.size(); ++i) {
-      const double *a = ring[0]->position, *b = ring[i]->position, *c = ring[i + 1]->position;
-      volume += (a[0] * (b[1] * c[2] - b[2] * c[1]) - a[1] * (b[0] * c[2] - b[2] * c[0]) +
-                 a[2] * (b[0] * c[1] - b[1] * c[0])) /
-                6.0;
-    }
-  });
-  return volume;
-}
 
 double distance_to(const SurfaceDef *surface, const Position &p) {
   const Point3 q(p[0], p[1], p[2]);

@@ -1,0 +1,63 @@
+#pragma once
+// Solids made by the sweeps for the boolean tests, placed anywhere: blocks extruded from rectangles,
+// cylinders extruded from circles and tori revolved from circles. Each is built inside the open
+// step of the test.
+#include "geometry/entities/ellipse_curve.h"
+#include "model/objects/object_list.h"
+#include "model/topology/body.h"
+#include "model/topology/face.h"
+#include "model/topology/loop.h"
+#include "model/topology/point_entity.h"
+#include "model/topology/wire.h"
+#include "operations/loops_from_edges.h"
+#include "operations/wire_building.h"
+#include "sweep/sweep_entries.h"
+#include "tests/operations/topology_construction_support.h"
+
+namespace boolean_test_bodies {
+
+// The closed planar wire body covered on both sides (its face towards +z first), extruded from
+// z = base by height along +z.
+inline Body *extruded(Body *wire_body, double base, double height) {
+  using topology_construction::plane_through;
+  const PlaneDef up = plane_through({0, 0, base}, Vector3(0, 0, 1));
+  const PlaneDef down = plane_through({0, 0, base}, Vector3(0, 0, -1));
+  ObjectList faces;
+  sheet_from_wire_loops(wire_body, &up, &faces);
+  cover_free_boundaries(wire_body, &down, &faces);
+  const Vector3 path(0, 0, height);
+  sweep_along_vector_in_step(static_cast<Face *>(faces.get(0))->first_loop->first_half_edge, 0, &path, nullptr, 0, 0);
+  return wire_body;
+}
+
+// The block [lo, hi].
+inline Body *block(const Point3 &lo, const Point3 &hi) {
+  Body *rectangle = topology_construction::polyline_body(
+      {{lo.x, lo.y, lo.z}, {hi.x, lo.y, lo.z}, {hi.x, hi.y, lo.z}, {lo.x, hi.y, lo.z}}, true);
+  return extruded(rectangle, lo.z, hi.z - lo.z);
+}
+
+// The circle of radius r about centre with the given normal, as a closed wire of one edge.
+inline Body *circle_wire(const Point3 &centre, const UnitVector3 &normal, const Vector3 &radial, double r) {
+  const Point3 start(centre.x + r * radial.x, centre.y + r * radial.y, centre.z + r * radial.z);
+  PointEntity *points[] = {new PointEntity(start)};
+  CurveEntity *curves[] = {new EllipseCurve(&centre, &normal, &radial, r)};
+  return make_wire_body(nullptr, 1, 1, points, curves);
+}
+
+// The cylinder of radius r about the vertical line through (x, y), from z0 to z1.
+inline Body *cylinder(double x, double y, double r, double z0, double z1) {
+  return extruded(circle_wire({x, y, z0}, g_z_axis, Vector3(1, 0, 0), r), z0, z1 - z0);
+}
+
+// The torus about the vertical axis through centre, with major radius R and minor radius r.
+inline Body *torus(const Point3 &centre, double R, double r) {
+  Body *circle = circle_wire({centre.x + R, centre.y, centre.z}, g_y_axis, Vector3(1, 0, 0), r);
+  const Vector3 z(0, 0, 1);
+  const double turn = 2.0 * M_PI;
+  const int exact = 0;
+  sweep_about_axis_in_step(circle->first_wire->first_half_edge, &centre, &z, &turn, &exact, nullptr, 0, 0);
+  return circle;
+}
+
+}  // namespace boolean_test_bodies
