@@ -13,6 +13,7 @@
 #include "model/topology/half_edge.h"
 #include "model/topology/loop.h"
 #include "model/topology/topology_refs.h"
+#include "model/topology/topology_unhook.h"
 #include "model/topology/topology_walk.h"
 #include "model/topology/vertex.h"
 #include "model/topology/wire.h"
@@ -487,23 +488,7 @@ void imprint_close_vertex(HalfEdge *half_edge, ObjectList *vertices, Face *face)
 
 void loop_remove_from_face(Loop *loop) {
   Face *face = loop->face;
-  bool listed = false;
-  if (face != nullptr) {
-    if (face->first_loop == loop) {
-      face->set_first_loop(loop->next);
-      listed = true;
-    } else {
-      TopologyWalk walk(Loop::s_pool, MSG_TOPOLOGY_LIST_TOO_LONG);
-      for (Loop *before = face->first_loop; before != nullptr; before = before->next) {
-        walk.step();
-        if (before->next == loop) {
-          before->set_next(loop->next);
-          listed = true;
-          break;
-        }
-      }
-    }
-  }
+  const bool listed = face != nullptr && face_unlink_loop(face, loop);
   trace("loop removed", loop, face);
   loop->lose();
   if (!listed) raise_error(MSG_IMPRINT_LOOP_NOT_IN_FACE);

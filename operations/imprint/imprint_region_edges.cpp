@@ -17,6 +17,7 @@
 #include "model/topology/shell.h"
 #include "model/topology/surface_entity.h"
 #include "model/topology/topology_refs.h"
+#include "model/topology/topology_unhook.h"
 #include "model/topology/topology_walk.h"
 #include "model/topology/vertex.h"
 #include "operations/face_split.h"
@@ -48,18 +49,7 @@ std::vector<HalfEdge *> loop_ring(const Loop *loop) {
 }
 
 void unlink_loop(Face *face, Loop *loop) {
-  if (face->first_loop == loop) {
-    face->set_first_loop(loop->next);
-  } else {
-    TopologyWalk walk(Loop::s_pool, MSG_TOPOLOGY_LIST_TOO_LONG);
-    for (Loop *before = face->first_loop; before != nullptr; before = before->next) {
-      walk.step();
-      if (before->next == loop) {
-        before->set_next(loop->next);
-        break;
-      }
-    }
-  }
+  face_unlink_loop(face, loop);
   loop->set_next(nullptr);
 }
 
