@@ -11,6 +11,7 @@
 #include "model/topology/edge.h"
 #include "model/topology/face.h"
 #include "model/topology/half_edge.h"
+#include "model/topology/half_edge_rings.h"
 #include "model/topology/loop.h"
 #include "model/topology/topology_refs.h"
 #include "model/topology/topology_unhook.h"
@@ -72,29 +73,10 @@ void list_face(Face *face) {
   if (g_imprint_region_list != nullptr && face != nullptr) g_imprint_region_list->add(face);
 }
 
-// The half-edges of the ring from first along next.
-std::vector<HalfEdge *> next_ring(HalfEdge *first) {
-  std::vector<HalfEdge *> ring;
-  TopologyWalk walk(HalfEdge::s_pool, MSG_TOPOLOGY_RING_BROKEN);
-  for (HalfEdge *at = first; at != nullptr;) {
-    walk.step();
-    ring.push_back(at);
-    at = at->next;
-    if (at == first) break;
-  }
-  return ring;
-}
+std::vector<HalfEdge *> next_ring(HalfEdge *first) { return half_edge_next_ring(first, MSG_TOPOLOGY_RING_BROKEN); }
 
 std::vector<HalfEdge *> partner_ring(HalfEdge *first) {
-  std::vector<HalfEdge *> ring;
-  TopologyWalk walk(HalfEdge::s_pool, MSG_TOPOLOGY_RING_BROKEN);
-  for (HalfEdge *at = first; at != nullptr;) {
-    walk.step();
-    ring.push_back(at);
-    at = at->partner;
-    if (at == first) break;
-  }
-  return ring;
+  return half_edge_partner_ring(first, MSG_TOPOLOGY_RING_BROKEN);
 }
 
 // A new loop of face for first, at the head of the face's loops, announced as cut from source.

@@ -12,6 +12,7 @@
 #include "model/topology/face.h"
 #include "model/topology/face_group.h"
 #include "model/topology/half_edge.h"
+#include "model/topology/half_edge_rings.h"
 #include "model/topology/loop.h"
 #include "model/topology/point_entity.h"
 #include "model/topology/shell.h"
@@ -37,15 +38,7 @@ namespace {
 constexpr unsigned REGION_TRACE = 35;
 
 std::vector<HalfEdge *> loop_ring(const Loop *loop) {
-  std::vector<HalfEdge *> ring;
-  TopologyWalk walk(HalfEdge::s_pool, MSG_TOPOLOGY_RING_BROKEN);
-  for (HalfEdge *at = loop->first_half_edge; at != nullptr;) {
-    walk.step();
-    ring.push_back(at);
-    at = at->next;
-    if (at == loop->first_half_edge) break;
-  }
-  return ring;
+  return half_edge_next_ring(loop->first_half_edge, MSG_TOPOLOGY_RING_BROKEN);
 }
 
 void unlink_loop(Face *face, Loop *loop) {
