@@ -437,16 +437,6 @@ HalfEdge *straight_piece(const Point3 &p, const Point3 &q, int reversed = 0) {
   return h;
 }
 
-Point3 start_of(const HalfEdge *h) {
-  Point3 p;
-  return *half_edge_start_point(&p, h, nullptr);
-}
-
-Point3 end_of(const HalfEdge *h) {
-  Point3 p;
-  return *half_edge_end_point(&p, h, nullptr);
-}
-
 OffsetCrossing crossing_at(double param_a, double param_b, int first_code, int second_code) {
   return OffsetCrossing{first_code, second_code, CurvePairPoint(nullptr, Point3(0, 0, 0), param_a, param_b)};
 }
@@ -489,7 +479,7 @@ TEST_F(OffsetTrimTest, ACrossingSplitsAPieceOnlyAwayFromItsEnds) {
     EXPECT_EQ(node->keep_start, c.keep_start);
     EXPECT_EQ(node->keep_end, c.keep_end);
     const Point3 start(c.reversed != 0 ? 1.0 : 0.0, 0, 0);
-    EXPECT_NEAR(start_of(node->piece).x, start.x, 1e-15);
+    EXPECT_NEAR(half_edge_start(node->piece).x, start.x, 1e-15);
     if (split == 0) {
       EXPECT_EQ(node->next, &chain.tail);
       continue;
@@ -499,9 +489,9 @@ TEST_F(OffsetTrimTest, ACrossingSplitsAPieceOnlyAwayFromItsEnds) {
     EXPECT_EQ(later->source_half_edge, piece);
     EXPECT_EQ(later->keep_start, c.later_keep_start);
     EXPECT_EQ(later->keep_end, c.later_keep_end);
-    EXPECT_NEAR(end_of(node->piece).x, c.at_x, 1e-15);
-    EXPECT_NEAR(start_of(later->piece).x, c.at_x, 1e-15);
-    EXPECT_NEAR(end_of(later->piece).x, c.reversed != 0 ? 0.0 : 1.0, 1e-15);
+    EXPECT_NEAR(half_edge_end(node->piece).x, c.at_x, 1e-15);
+    EXPECT_NEAR(half_edge_start(later->piece).x, c.at_x, 1e-15);
+    EXPECT_NEAR(half_edge_end(later->piece).x, c.reversed != 0 ? 0.0 : 1.0, 1e-15);
   }
 }
 
