@@ -43,6 +43,8 @@ using offset_profile_support::measure_wire;
 using offset_profile_support::profile_body;
 using offset_profile_support::ProfileStep;
 using offset_profile_support::wire_is_ring;
+using offset_profile_support::wavy_ring;
+using offset_profile_support::wire_count;
 using offset_profile_support::wire_pieces;
 using topology_construction::line_between;
 using topology_construction::polyline_body;
@@ -50,35 +52,11 @@ using topology_construction::polyline_body;
 constexpr double PI = 3.14159265358979323846;
 const Vector3 UP(0, 0, 1);
 
-int wire_count(const Body *body) {
-  int count = 0;
-  for (const Wire *wire = body->first_wire; wire != nullptr; wire = wire->next) ++count;
-  return count;
-}
-
 // A planar cubic in z = 0, an S over [0, 1].
 CurveEntity *s_curve() {
   const Point3 points[] = {{0, 0, 0}, {1, 1, 0}, {2, -1, 0}, {3, 0, 0}};
   const double knots[] = {0, 0, 0, 0, 1, 1, 1, 1};
   SplineCurveData *data = SplineCurveData::from_arrays(3, 0, 0, 0, 4, points, nullptr, 0.0, 8, knots, 1e-12, nullptr);
-  auto *def = new SplineCurveDef(data, 0.0, nullptr, nullptr, nullptr, nullptr);
-  CurveEntity *entity = curve_def_make_entity(def);
-  delete def;
-  return entity;
-}
-
-// A periodic cubic about (0, 0) through a wavy ring of eight control points.
-CurveEntity *wavy_ring() {
-  Point3 points[11];
-  for (int i = 0; i < 8; ++i) {
-    const double a = 2.0 * PI * i / 8.0, r = i % 2 == 0 ? 2.0 : 2.4;
-    points[i] = Point3(r * std::cos(a), r * std::sin(a), 0);
-  }
-  for (int i = 0; i < 3; ++i) points[8 + i] = points[i];
-  double knots[15];
-  for (int i = 0; i < 15; ++i) knots[i] = i - 3.0;
-  SplineCurveData *data = SplineCurveData::from_arrays(3, 0, 1, 1, 11, points, nullptr, 0.0, 15, knots, 1e-12, nullptr);
-  if (data == nullptr) return nullptr;
   auto *def = new SplineCurveDef(data, 0.0, nullptr, nullptr, nullptr, nullptr);
   CurveEntity *entity = curve_def_make_entity(def);
   delete def;
