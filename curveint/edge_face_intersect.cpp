@@ -371,14 +371,7 @@ void curve_hit_insert(CurveSurfaceHitHolder *holder, CurveSurfaceHit *n) {
 }
 
 CurveCurveHit *crossings_of_edge(IntersectionPoint *points, Edge *edge, const CurveBounds *bounds) {
-  CurveCurveHit *head = nullptr, **tail = &head;
-  while (points != nullptr) {
-    IntersectionPoint *rest = points->next;
-    points->next = nullptr;
-    *tail = CurveCurveHit::new_hit(nullptr, edge, points);
-    tail = &(*tail)->next;
-    points = rest;
-  }
+  CurveCurveHit *head = CurveCurveHit::hits_of_points(points, edge);
   if (head == nullptr) return nullptr;
   if (bounds->start.bounded() && head->point->parameter == bounds->start.parameter)
     head->vertex = edge->start_vertex;

@@ -12,6 +12,7 @@
 #include "model/topology/face.h"
 #include "model/topology/face_group.h"
 #include "model/topology/half_edge.h"
+#include "model/topology/half_edge_rings.h"
 #include "model/topology/loop.h"
 #include "model/topology/point_entity.h"
 #include "model/topology/region.h"
@@ -73,29 +74,11 @@ void move_curve(CurveEntity *curve, const Transform *t) {
 }
 
 std::vector<HalfEdge *> loop_ring(Loop *loop) {
-  std::vector<HalfEdge *> ring;
-  HalfEdge *first = loop->first_half_edge;
-  TopologyWalk walk(HalfEdge::s_pool, MSG_TOPOLOGY_LIST_TOO_LONG);
-  for (HalfEdge *member = first; member != nullptr;) {
-    walk.step();
-    ring.push_back(member);
-    member = member->next;
-    if (member == first) break;
-  }
-  return ring;
+  return half_edge_next_ring(loop->first_half_edge, MSG_TOPOLOGY_LIST_TOO_LONG);
 }
 
 std::vector<HalfEdge *> partner_ring(Edge *edge) {
-  std::vector<HalfEdge *> ring;
-  HalfEdge *first = edge->half_edge;
-  TopologyWalk walk(HalfEdge::s_pool, MSG_TOPOLOGY_LIST_TOO_LONG);
-  for (HalfEdge *member = first; member != nullptr;) {
-    walk.step();
-    ring.push_back(member);
-    member = member->partner;
-    if (member == first) break;
-  }
-  return ring;
+  return half_edge_partner_ring(edge->half_edge, MSG_TOPOLOGY_LIST_TOO_LONG);
 }
 
 void reverse_partner_ring(Edge *edge) {

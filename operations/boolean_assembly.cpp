@@ -12,6 +12,7 @@
 #include "model/topology/edge.h"
 #include "model/topology/face.h"
 #include "model/topology/half_edge.h"
+#include "model/topology/half_edge_rings.h"
 #include "model/topology/loop.h"
 #include "model/topology/region.h"
 #include "model/topology/shell.h"
@@ -190,16 +191,7 @@ void spread_across_edge(const HalfEdge *half_edge, int fate, int flag, ObjectLis
 }  // namespace
 
 std::vector<HalfEdge *> loop_ring(const Loop *loop) {
-  std::vector<HalfEdge *> ring;
-  TopologyWalk walk(HalfEdge::s_pool, MSG_TOPOLOGY_LIST_TOO_LONG);
-  HalfEdge *first = loop->first_half_edge;
-  for (HalfEdge *half_edge = first; half_edge != nullptr;) {
-    walk.step();
-    ring.push_back(half_edge);
-    half_edge = half_edge->next;
-    if (half_edge == first) break;
-  }
-  return ring;
+  return half_edge_next_ring(loop->first_half_edge, MSG_TOPOLOGY_LIST_TOO_LONG);
 }
 
 void leave_partner_ring(HalfEdge *half_edge) {

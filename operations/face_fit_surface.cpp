@@ -15,6 +15,7 @@
 #include "model/topology/edge.h"
 #include "model/topology/face.h"
 #include "model/topology/half_edge.h"
+#include "model/topology/half_edge_rings.h"
 #include "model/topology/loop.h"
 #include "model/topology/point_entity.h"
 #include "model/topology/topology_walk.h"
@@ -64,16 +65,7 @@ Param2 param_near(const SurfaceDef *surface, const Point3 &point, const Param2 &
 double param_distance(const Param2 &a, const Param2 &b) { return std::hypot(a.u - b.u, a.v - b.v); }
 
 std::vector<HalfEdge *> loop_ring(Loop *loop) {
-  std::vector<HalfEdge *> ring;
-  HalfEdge *first = loop->first_half_edge;
-  TopologyWalk walk(HalfEdge::s_pool, MSG_TOPOLOGY_RING_BROKEN);
-  for (HalfEdge *member = first; member != nullptr;) {
-    walk.step();
-    ring.push_back(member);
-    member = member->next;
-    if (member == first) break;
-  }
-  return ring;
+  return half_edge_next_ring(loop->first_half_edge, MSG_TOPOLOGY_RING_BROKEN);
 }
 
 // The box of the parameter curve cut to [t0, t1]; the curve itself is not changed.

@@ -25,6 +25,7 @@
 #include "model/topology/shell.h"
 #include "model/topology/surface_entity.h"
 #include "model/topology/topology_refs.h"
+#include "model/topology/topology_unhook.h"
 #include "model/topology/topology_walk.h"
 #include "model/topology/transform_entity.h"
 #include "model/topology/vertex.h"
@@ -73,18 +74,7 @@ void loop_move_to_face(Face *face, Loop *loop) {
     std::fputc('\n', stream);
   }
   if (from != nullptr) {
-    if (from->first_loop == loop) {
-      from->set_first_loop(loop->next);
-    } else {
-      TopologyWalk walk(Loop::s_pool, MSG_TOPOLOGY_LIST_TOO_LONG);
-      for (Loop *before = from->first_loop; before != nullptr; before = before->next) {
-        walk.step();
-        if (before->next == loop) {
-          before->set_next(loop->next);
-          break;
-        }
-      }
-    }
+    face_unlink_loop(from, loop);
     from->set_box(nullptr);
   }
   loop->set_next(face->first_loop);

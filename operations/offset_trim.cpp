@@ -43,16 +43,6 @@ double distance_between(const Point3 &p, const Point3 &q) {
   return vec3_length(point3_diff(d, p, q));
 }
 
-Point3 start_of(const HalfEdge *h) {
-  Point3 p;
-  return *half_edge_start_point(&p, h, nullptr);
-}
-
-Point3 end_of(const HalfEdge *h) {
-  Point3 p;
-  return *half_edge_end_point(&p, h, nullptr);
-}
-
 Vector3 as_vector(const UnitVector3 &u) { return Vector3(u.x, u.y, u.z); }
 
 bool has_curve(const OffsetNode *node) { return node->no_curve == 0 && node->piece->edge->curve != nullptr; }
@@ -321,7 +311,7 @@ void offset_chain_rebuild_wires(Body *body, OffsetChain *chain) {
     delete cap;
   }
   const int closed =
-      !chain->empty() && distance_between(start_of(chain->first()->piece), end_of(chain->last()->piece)) <= g_resolution
+      !chain->empty() && distance_between(half_edge_start(chain->first()->piece), half_edge_end(chain->last()->piece)) <= g_resolution
           ? 1
           : 0;
   Wire *first = nullptr;
@@ -371,9 +361,9 @@ void offset_chain_rebuild_wires(Body *body, OffsetChain *chain) {
 }
 
 void offset_wire_append_piece(Wire **current, Wire *first, HalfEdge *h) {
-  const Point3 start = start_of(h);
+  const Point3 start = half_edge_start(h);
   auto ends_at_start = [&start](const Wire *wire) {
-    return distance_between(end_of(last_of(wire)), start) <= g_resolution;
+    return distance_between(half_edge_end(last_of(wire)), start) <= g_resolution;
   };
   Wire *target = nullptr;
   if (*current != nullptr && ends_at_start(*current)) {
@@ -416,7 +406,7 @@ void offset_wires_close(Wire **first, ObjectList *dropped, int source_closed) {
     Wire *following = wire->next;
     HalfEdge *f = wire->first_half_edge;
     HalfEdge *l = last_of(wire);
-    if (distance_between(start_of(f), end_of(l)) <= g_resolution) {
+    if (distance_between(half_edge_start(f), half_edge_end(l)) <= g_resolution) {
       if (f->start_vertex() != l->end_vertex()) {
         take_vertex(l, false, f->start_vertex());
         f->start_vertex()->set_edge(l->edge);

@@ -13,6 +13,7 @@
 #include "model/topology/edge.h"
 #include "model/topology/face.h"
 #include "model/topology/half_edge.h"
+#include "model/topology/half_edge_rings.h"
 #include "model/topology/loop.h"
 #include "model/topology/region.h"
 #include "model/topology/shell.h"
@@ -43,15 +44,7 @@ void trace(unsigned level, const char *text, const void *a, const void *b) {
 
 // The half-edges of the partner ring from first, gathered before any link changes.
 std::vector<HalfEdge *> partner_ring(HalfEdge *first) {
-  std::vector<HalfEdge *> ring;
-  TopologyWalk walk(HalfEdge::s_pool, MSG_TOPOLOGY_LIST_TOO_LONG);
-  for (HalfEdge *h = first; h != nullptr;) {
-    walk.step();
-    ring.push_back(h);
-    h = h->partner;
-    if (h == first) break;
-  }
-  return ring;
+  return half_edge_partner_ring(first, MSG_TOPOLOGY_LIST_TOO_LONG);
 }
 
 bool is_alone(const HalfEdge *h) { return h->partner == nullptr || h->partner == h; }

@@ -7,6 +7,7 @@
 
 #include "geometry/curves/curve_def.h"
 #include "geometry/curves/ellipse_def.h"
+#include "geometry/entities/edge_geometry.h"
 #include "geometry/entities/face_edge_direction.h"
 #include "geometry/entities/half_edge_param_curves.h"
 #include "geometry/entities/plane_surface.h"

@@ -5,6 +5,7 @@
 
 #include "geometry/curves/curve_def.h"
 #include "geometry/entities/definition_entity_factory.h"
+#include "geometry/entities/edge_geometry.h"
 #include "geometry/entities/half_edge_param_curves.h"
 #include "geometry/surfaces/surface_def.h"
 #include "model/objects/object_list.h"

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "geometry/curves/ellipse_def.h"
+#include "geometry/entities/edge_geometry.h"
 #include "geometry/entities/plane_surface.h"
 #include "geometry/spline/spline_curve_def.h"
 #include "model/topology/half_edge.h"

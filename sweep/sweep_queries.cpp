@@ -53,16 +53,6 @@ Point3 foot_on_axis(const Point3 &p, const Point3 &axis_point, const UnitVector3
   return point3_add_vec(foot, axis_point, vec3_scale(along, vec3_dot(from, axis), axis));
 }
 
-Point3 half_edge_start(const HalfEdge *half_edge) {
-  Point3 p;
-  return *half_edge_start_point(&p, half_edge, nullptr);
-}
-
-Point3 half_edge_end(const HalfEdge *half_edge) {
-  Point3 p;
-  return *half_edge_end_point(&p, half_edge, nullptr);
-}
-
 UnitVector3 half_edge_start_direction(const HalfEdge *half_edge) {
   UnitVector3 t;
   return *half_edge_start_tangent(&t, half_edge, nullptr);

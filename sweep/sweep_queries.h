@@ -23,8 +23,6 @@ double point_distance(const Point3 &a, const Point3 &b);
 // The foot of p on the axis through axis_point.
 Point3 foot_on_axis(const Point3 &p, const Point3 &axis_point, const UnitVector3 &axis);
 
-Point3 half_edge_start(const HalfEdge *half_edge);
-Point3 half_edge_end(const HalfEdge *half_edge);
 UnitVector3 half_edge_start_direction(const HalfEdge *half_edge);
 UnitVector3 half_edge_end_direction(const HalfEdge *half_edge);
 

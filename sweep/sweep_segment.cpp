@@ -10,6 +10,7 @@
 #include "geometry/curves/ellipse_def.h"
 #include "geometry/curves/line_def.h"
 #include "geometry/entities/definition_entity_factory.h"
+#include "geometry/entities/edge_geometry.h"
 #include "geometry/entities/face_edge_direction.h"
 #include "geometry/entities/plane_surface.h"
 #include "geometry/entities/sweep_frame_attribute.h"

@@ -6,6 +6,7 @@
 
 #include "geometry/curves/ellipse_def.h"
 #include "geometry/curves/line_def.h"
+#include "geometry/entities/edge_geometry.h"
 #include "geometry/entities/face_edge_direction.h"
 #include "geometry/entities/sweep_frame_attribute.h"
 #include "geometry/spline/curve_def_approximate.h"

@@ -9,6 +9,7 @@
 #include "geometry/curves/ellipse_def.h"
 #include "geometry/curves/line_def.h"
 #include "geometry/entities/definition_entity_factory.h"
+#include "geometry/entities/edge_geometry.h"
 #include "geometry/entities/half_edge_param_curves.h"
 #include "geometry/spline/spline_curve_def.h"
 #include "geometry/spline/spline_surface_def.h"

@@ -86,6 +86,16 @@ Point3 *half_edge_point_at(Point3 *out, const HalfEdge *half_edge, double t, con
   return edge_point_at(out, half_edge->edge, half_edge->sense != 0 ? -t : t, tr);
 }
 
+Point3 half_edge_start(const HalfEdge *half_edge) {
+  Point3 p;
+  return *half_edge_start_point(&p, half_edge, nullptr);
+}
+
+Point3 half_edge_end(const HalfEdge *half_edge) {
+  Point3 p;
+  return *half_edge_end_point(&p, half_edge, nullptr);
+}
+
 UnitVector3 *edge_start_tangent(UnitVector3 *out, Edge *edge, const Transform *tr) {
   double start = 0.0;
   edge->start_param(&start);

@@ -23,6 +23,9 @@ Point3 *half_edge_start_point(Point3 *out, const HalfEdge *half_edge, const Tran
 Point3 *half_edge_end_point(Point3 *out, const HalfEdge *half_edge, const Transform *tr);
 Point3 *half_edge_mid_point(Point3 *out, const HalfEdge *half_edge, const Transform *tr);
 Point3 *half_edge_point_at(Point3 *out, const HalfEdge *half_edge, double t, const Transform *tr);
+// The half-edge's start (end) point, untransformed, by value.
+Point3 half_edge_start(const HalfEdge *half_edge);
+Point3 half_edge_end(const HalfEdge *half_edge);
 
 UnitVector3 *edge_start_tangent(UnitVector3 *out, Edge *edge, const Transform *tr);
 UnitVector3 *edge_end_tangent(UnitVector3 *out, Edge *edge, const Transform *tr);

@@ -44,6 +44,19 @@ CurveCurveHit *CurveCurveHit::new_hit(CurveCurveHit *next_hit, ModelObject *hit_
 
 void CurveCurveHit::free_hit(CurveCurveHit *hit) { s_curve_curve_hit_pool.free(hit); }
 
+CurveCurveHit *CurveCurveHit::hits_of_points(IntersectionPoint *points, ModelObject *hit_edge) {
+  CurveCurveHit *head = nullptr, **tail = &head;
+  while (points != nullptr) {
+    IntersectionPoint *rest = points->next;
+    points->next = nullptr;
+    // Linked before the next allocation, so that a failure strands nothing.
+    *tail = new_hit(nullptr, hit_edge, points);
+    tail = &(*tail)->next;
+    points = rest;
+  }
+  return head;
+}
+
 void CurveCurveHit::release() {
   edge = nullptr;
   face = nullptr;

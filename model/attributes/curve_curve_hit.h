@@ -28,6 +28,9 @@ class CurveCurveHit {
 
   static CurveCurveHit *new_hit(CurveCurveHit *next_hit, ModelObject *hit_edge, IntersectionPoint *hit_point);
   static void free_hit(CurveCurveHit *hit);
+  // One hit on hit_edge per point of the list, in the list's order; each hit takes its point out
+  // of the list and owns it. Null for an empty list.
+  static CurveCurveHit *hits_of_points(IntersectionPoint *points, ModelObject *hit_edge);
   // Drops edge, face and result_vertex and returns both point records to their pool; the caller
   // then returns the hit with free_hit.
   void release();

@@ -11,12 +11,13 @@
 #include "runtime/message_codes.h"
 
 // Takes object out of the list that starts at head (links through next): the predecessor's next,
-// or the head through set_head, becomes object's next. An object not in the list changes nothing.
+// or the head through set_head, becomes object's next. An object not in the list changes nothing
+// and gives false.
 template <class T, class SetHead>
-static void unhook_from_list(T *head, T *object, SetHead set_head) {
+static bool unhook_from_list(T *head, T *object, SetHead set_head) {
   if (head == object) {
     set_head(object->next);
-    return;
+    return true;
   }
   TopologyWalk walk(T::s_pool, MSG_TOPOLOGY_LIST_TOO_LONG);
   for (T *previous = head; previous != nullptr; previous = previous->next) {
@@ -24,9 +25,14 @@ static void unhook_from_list(T *head, T *object, SetHead set_head) {
     if (previous->next == object) {
       previous->backup();
       previous->set_next(object->next);
-      return;
+      return true;
     }
   }
+  return false;
+}
+
+bool face_unlink_loop(Face *face, Loop *loop) {
+  return unhook_from_list(face->first_loop, loop, [face](Loop *rest) { face->set_first_loop(rest); });
 }
 
 void unhook_loop(Loop *loop) {
@@ -38,7 +44,7 @@ void unhook_loop(Loop *loop) {
   // The face still holds the loop here, so only the boxes go.
   unhook_face(face);
   face->backup();
-  unhook_from_list(face->first_loop, loop, [face](Loop *rest) { face->set_first_loop(rest); });
+  face_unlink_loop(face, loop);
   loop->lose();
 }
 

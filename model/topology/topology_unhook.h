@@ -9,6 +9,9 @@ class Loop;
 class Region;
 class Shell;
 
+// Takes loop out of face's list of loops, leaving the loop's own links and every box as they
+// were; false (and no change) when the face does not list it.
+bool face_unlink_loop(Face *face, Loop *loop);
 // Drops the boxes above the loop, then takes the loop out of its face's list and loses it.
 void unhook_loop(Loop *loop);
 // Drops the face's box and its owners'; a face without loops is taken out and lost.

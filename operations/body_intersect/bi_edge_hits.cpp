@@ -158,15 +158,7 @@ CurveCurveHit *bi_edge_face_hits(Edge *e, const Transform *t, const SurfaceDef *
   const double t0 = range.low, t1 = range.high;
   IntersectionPoint *points = edge_points(e, t, partner_surface, vs, ve, t0, t1, box);
 
-  CurveCurveHit *head = nullptr, **tail = &head;
-  while (points != nullptr) {
-    IntersectionPoint *rest = points->next;
-    points->next = nullptr;
-    // Linked before the next allocation, so that a failure strands nothing.
-    *tail = CurveCurveHit::new_hit(nullptr, e, points);
-    tail = &(*tail)->next;
-    points = rest;
-  }
+  CurveCurveHit *head = CurveCurveHit::hits_of_points(points, e);
   // The list's owner is made before the ends are settled: an error in those steps then finds the
   // hits held by the edge's attribute.
   new IntersectionPointAttribute(e, partner, head, t0, t1);

@@ -11,8 +11,10 @@
 #include "model/topology/edge.h"
 #include "model/topology/face.h"
 #include "model/topology/half_edge.h"
+#include "model/topology/half_edge_rings.h"
 #include "model/topology/loop.h"
 #include "model/topology/topology_refs.h"
+#include "model/topology/topology_unhook.h"
 #include "model/topology/topology_walk.h"
 #include "model/topology/vertex.h"
 #include "model/topology/wire.h"
@@ -71,29 +73,10 @@ void list_face(Face *face) {
   if (g_imprint_region_list != nullptr && face != nullptr) g_imprint_region_list->add(face);
 }
 
-// The half-edges of the ring from first along next.
-std::vector<HalfEdge *> next_ring(HalfEdge *first) {
-  std::vector<HalfEdge *> ring;
-  TopologyWalk walk(HalfEdge::s_pool, MSG_TOPOLOGY_RING_BROKEN);
-  for (HalfEdge *at = first; at != nullptr;) {
-    walk.step();
-    ring.push_back(at);
-    at = at->next;
-    if (at == first) break;
-  }
-  return ring;
-}
+std::vector<HalfEdge *> next_ring(HalfEdge *first) { return half_edge_next_ring(first, MSG_TOPOLOGY_RING_BROKEN); }
 
 std::vector<HalfEdge *> partner_ring(HalfEdge *first) {
-  std::vector<HalfEdge *> ring;
-  TopologyWalk walk(HalfEdge::s_pool, MSG_TOPOLOGY_RING_BROKEN);
-  for (HalfEdge *at = first; at != nullptr;) {
-    walk.step();
-    ring.push_back(at);
-    at = at->partner;
-    if (at == first) break;
-  }
-  return ring;
+  return half_edge_partner_ring(first, MSG_TOPOLOGY_RING_BROKEN);
 }
 
 // A new loop of face for first, at the head of the face's loops, announced as cut from source.
@@ -487,23 +470,7 @@ void imprint_close_vertex(HalfEdge *half_edge, ObjectList *vertices, Face *face)
 
 void loop_remove_from_face(Loop *loop) {
   Face *face = loop->face;
-  bool listed = false;
-  if (face != nullptr) {
-    if (face->first_loop == loop) {
-      face->set_first_loop(loop->next);
-      listed = true;
-    } else {
-      TopologyWalk walk(Loop::s_pool, MSG_TOPOLOGY_LIST_TOO_LONG);
-      for (Loop *before = face->first_loop; before != nullptr; before = before->next) {
-        walk.step();
-        if (before->next == loop) {
-          before->set_next(loop->next);
-          listed = true;
-          break;
-        }
-      }
-    }
-  }
+  const bool listed = face != nullptr && face_unlink_loop(face, loop);
   trace("loop removed", loop, face);
   loop->lose();
   if (!listed) raise_error(MSG_IMPRINT_LOOP_NOT_IN_FACE);

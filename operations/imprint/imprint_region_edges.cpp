@@ -12,11 +12,13 @@
 #include "model/topology/face.h"
 #include "model/topology/face_group.h"
 #include "model/topology/half_edge.h"
+#include "model/topology/half_edge_rings.h"
 #include "model/topology/loop.h"
 #include "model/topology/point_entity.h"
 #include "model/topology/shell.h"
 #include "model/topology/surface_entity.h"
 #include "model/topology/topology_refs.h"
+#include "model/topology/topology_unhook.h"
 #include "model/topology/topology_walk.h"
 #include "model/topology/vertex.h"
 #include "operations/face_split.h"
@@ -36,30 +38,11 @@ namespace {
 constexpr unsigned REGION_TRACE = 35;
 
 std::vector<HalfEdge *> loop_ring(const Loop *loop) {
-  std::vector<HalfEdge *> ring;
-  TopologyWalk walk(HalfEdge::s_pool, MSG_TOPOLOGY_RING_BROKEN);
-  for (HalfEdge *at = loop->first_half_edge; at != nullptr;) {
-    walk.step();
-    ring.push_back(at);
-    at = at->next;
-    if (at == loop->first_half_edge) break;
-  }
-  return ring;
+  return half_edge_next_ring(loop->first_half_edge, MSG_TOPOLOGY_RING_BROKEN);
 }
 
 void unlink_loop(Face *face, Loop *loop) {
-  if (face->first_loop == loop) {
-    face->set_first_loop(loop->next);
-  } else {
-    TopologyWalk walk(Loop::s_pool, MSG_TOPOLOGY_LIST_TOO_LONG);
-    for (Loop *before = face->first_loop; before != nullptr; before = before->next) {
-      walk.step();
-      if (before->next == loop) {
-        before->set_next(loop->next);
-        break;
-      }
-    }
-  }
+  face_unlink_loop(face, loop);
   loop->set_next(nullptr);
 }
 

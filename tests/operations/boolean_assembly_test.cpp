@@ -25,68 +25,22 @@
 #include "runtime/message_codes.h"
 #include "tests/model/objects/model_step_fixture.h"
 #include "tests/model/topology/cube_fixture.h"
+#include "tests/operations/block_fixture.h"
 #include "tests/support/raised_code.h"
 
 namespace {
 
 using BooleanAssemblyTest = RolledBackStepTest;
 
-constexpr int BLOCK_VERTICES = 8;
-constexpr int BLOCK_EDGES = 12;
-constexpr int BLOCK_FACES = 6;
+constexpr int BLOCK_VERTICES = CubeModel::VERTEX_COUNT;
+constexpr int BLOCK_FACES = CubeModel::FACE_COUNT;
 
-// An axis-aligned block [lo, hi] as one shell, laid out as the unit cube of the cube fixture
-// (vertex i at the lo or hi coordinate by the bits of i, loops counter-clockwise seen from
-// outside), with lines on the edges; a shared vertex stands for corner 0 when given.
-struct Block {
-  Shell *shell = nullptr;
-  Vertex *vertices[BLOCK_VERTICES] = {};
-  Edge *edges[BLOCK_EDGES] = {};
-  Face *faces[BLOCK_FACES] = {};
-};
+using block_fixture::Block;
+using block_fixture::block_edge;
 
+// The block [lo, hi] as one shell with no surfaces; a shared vertex stands for corner 0 when given.
 Block block_build(const Point3 &lo, const Point3 &hi, Vertex *shared_corner0 = nullptr) {
-  Block block;
-  for (int i = 0; i < BLOCK_VERTICES; ++i) {
-    const Point3 p((i & 1) != 0 ? hi.x : lo.x, (i & 2) != 0 ? hi.y : lo.y, (i & 4) != 0 ? hi.z : lo.z);
-    block.vertices[i] = i == 0 && shared_corner0 != nullptr ? shared_corner0 : new Vertex(new PointEntity(p));
-  }
-  Edge *edge_of[BLOCK_VERTICES][BLOCK_VERTICES] = {};
-  int edge_count = 0;
-  for (int f = 0; f < BLOCK_FACES; ++f) {
-    HalfEdge *first = nullptr, *last = nullptr;
-    for (int k = 0; k < CubeModel::CORNERS_PER_FACE; ++k) {
-      const int a = CUBE_FACE_CORNERS[f][k], b = CUBE_FACE_CORNERS[f][(k + 1) % CubeModel::CORNERS_PER_FACE];
-      const int low = a < b ? a : b, high = a < b ? b : a;
-      Edge *&edge = edge_of[low][high];
-      if (edge == nullptr) {
-        const Point3 &from = block.vertices[low]->point->position, &to = block.vertices[high]->point->position;
-        const UnitVector3 direction(Vector3(to.x - from.x, to.y - from.y, to.z - from.z));
-        edge = new Edge(block.vertices[low], block.vertices[high], new LineCurve(&from, &direction), 0);
-        for (Vertex *v : {block.vertices[low], block.vertices[high]})
-          if (v->has_edge(edge) == 0) v->add_edge(edge);
-        block.edges[edge_count++] = edge;
-      }
-      last = new HalfEdge(edge, a == low ? 0 : 1, last, nullptr);
-      if (first == nullptr) first = last;
-    }
-    last->set_next(first);
-    first->set_previous(last);
-    block.faces[f] = new Face(new Loop(first, nullptr), nullptr, nullptr, 0);
-  }
-  for (int f = 0; f + 1 < BLOCK_FACES; ++f) block.faces[f]->set_next(block.faces[f + 1]);
-  block.shell = new Shell(block.faces[0], nullptr, nullptr);
-  return block;
-}
-
-// The block's edge between two corners.
-Edge *block_edge(const Block &block, int a, int b) {
-  for (Edge *edge : block.edges) {
-    if ((edge->start_vertex == block.vertices[a] && edge->end_vertex == block.vertices[b]) ||
-        (edge->start_vertex == block.vertices[b] && edge->end_vertex == block.vertices[a]))
-      return edge;
-  }
-  return nullptr;
+  return block_fixture::block_shell(lo, hi, false, shared_corner0);
 }
 
 // A body of the given regions, each a list of shells.

@@ -44,16 +44,6 @@ void link(HalfEdge *a, HalfEdge *b) {
   b->set_previous(a);
 }
 
-Point3 start_of(const HalfEdge *h) {
-  Point3 p;
-  return *half_edge_start_point(&p, h, nullptr);
-}
-
-Point3 end_of(const HalfEdge *h) {
-  Point3 p;
-  return *half_edge_end_point(&p, h, nullptr);
-}
-
 // A profile turning left by turn at the origin, offset to its right (outside) by d > 0: the pieces
 // a (along +x) and b, with the profile corner and the source node of a.
 struct Corner {
@@ -154,8 +144,8 @@ TEST_F(OffsetChainTest, MitredCornersMeetAtTheDistanceOverTheHalfTurnCosine) {
     EXPECT_EQ(k.a->next, k.b);
     EXPECT_EQ(k.a->end_vertex(), k.b->start_vertex());
     const Point3 expected = at(Point3(0, 0, 0), c.d / std::cos(c.turn / 2), k.bisector);
-    EXPECT_NEAR(distance_between(end_of(k.a), expected), 0.0, 1e-12);
-    EXPECT_NEAR(distance_between(start_of(k.b), expected), 0.0, 1e-12);
+    EXPECT_NEAR(distance_between(half_edge_end(k.a), expected), 0.0, 1e-12);
+    EXPECT_NEAR(distance_between(half_edge_start(k.b), expected), 0.0, 1e-12);
   }
 }
 
@@ -212,8 +202,8 @@ TEST_F(OffsetChainTest, AnOpenChainGetsHalfCircleCapsAtBothEnds) {
     EXPECT_EQ(start_cap->end_vertex(), piece->start_vertex());
     EXPECT_EQ(end_cap->start_vertex(), piece->end_vertex());
     // Half circles about the ends, through the point beyond each end.
-    EXPECT_NEAR(distance_between(start_of(start_cap), Point3(0, d, 0)), 0.0, 1e-12);
-    EXPECT_NEAR(distance_between(end_of(end_cap), Point3(2, d, 0)), 0.0, 1e-12);
+    EXPECT_NEAR(distance_between(half_edge_start(start_cap), Point3(0, d, 0)), 0.0, 1e-12);
+    EXPECT_NEAR(distance_between(half_edge_end(end_cap), Point3(2, d, 0)), 0.0, 1e-12);
     Point3 mid;
     half_edge_mid_point(&mid, start_cap, nullptr);
     EXPECT_NEAR(distance_between(mid, Point3(-std::fabs(d), 0, 0)), 0.0, 1e-12);

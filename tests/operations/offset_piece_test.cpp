@@ -39,6 +39,7 @@ using offset_profile_support::foot_on;
 using offset_profile_support::Foot;
 using offset_profile_support::half_edge_range;
 using offset_profile_support::point_along;
+using offset_profile_support::wavy_ring;
 
 constexpr double PI = std::numbers::pi;
 const Vector3 UP(0, 0, 1);
@@ -79,24 +80,6 @@ CurveEntity *spline_curve(bool reversed) {
   SplineCurveData *data = s_curve();
   auto *def = new SplineCurveDef(data, 0.0, nullptr, nullptr, nullptr, nullptr);
   if (reversed) def->reverse();
-  CurveEntity *entity = curve_def_make_entity(def);
-  delete def;
-  return entity;
-}
-
-// A periodic cubic about (0, 0) through a wavy ring of eight control points.
-CurveEntity *periodic_spline() {
-  Point3 points[11];
-  for (int i = 0; i < 8; ++i) {
-    const double a = 2.0 * PI * i / 8.0, r = i % 2 == 0 ? 2.0 : 2.4;
-    points[i] = Point3(r * std::cos(a), r * std::sin(a), 0);
-  }
-  for (int i = 0; i < 3; ++i) points[8 + i] = points[i];
-  double knots[15];
-  for (int i = 0; i < 15; ++i) knots[i] = i - 3.0;
-  SplineCurveData *data = SplineCurveData::from_arrays(3, 0, 1, 1, 11, points, nullptr, 0.0, 15, knots, 1e-12, nullptr);
-  if (data == nullptr) return nullptr;
-  auto *def = new SplineCurveDef(data, 0.0, nullptr, nullptr, nullptr, nullptr);
   CurveEntity *entity = curve_def_make_entity(def);
   delete def;
   return entity;
@@ -159,7 +142,7 @@ TEST_F(OffsetPieceTest, EveryKindLiesAtTheDistanceOnTheSideOfTravel) {
 
 // The offset of a periodic spline is periodic and closed, at the distance all round.
 TEST_F(OffsetPieceTest, APeriodicSplineGivesAPeriodicOffset) {
-  CurveEntity *curve = periodic_spline();
+  CurveEntity *curve = wavy_ring();
   ASSERT_NE(curve, nullptr);
   ASSERT_NE(curve->definition()->is_periodic(), 0);
   Interval full;

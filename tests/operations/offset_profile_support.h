@@ -8,17 +8,21 @@
 #include <vector>
 
 #include "geometry/curves/curve_def.h"
+#include "geometry/entities/definition_entity_factory.h"
 #include "geometry/entities/edge_geometry.h"
 #include "geometry/entities/ellipse_curve.h"
+#include "geometry/spline/spline_curve_def.h"
 #include "model/topology/point_entity.h"
 #include "operations/wire_building.h"
 #include "tests/operations/topology_construction_support.h"
 #include "model/topology/curve_entity.h"
 #include "model/topology/edge.h"
 #include "model/topology/half_edge.h"
+#include "model/topology/body.h"
 #include "model/topology/wire.h"
 #include "operations/offset_chain.h"
 #include "runtime/interval.h"
+#include "spline/curves/spline_curve_data.h"
 
 namespace offset_profile_support {
 
@@ -195,6 +199,31 @@ inline PieceMeasure measure_wire(const Wire *wire) {
     total.area += piece.area;
   }
   return total;
+}
+
+inline int wire_count(const Body *body) {
+  int count = 0;
+  for (const Wire *wire = body->first_wire; wire != nullptr; wire = wire->next) ++count;
+  return count;
+}
+
+// A periodic cubic about (0, 0) through a wavy ring of eight control points.
+inline CurveEntity *wavy_ring() {
+  const double pi = 3.14159265358979323846;
+  Point3 points[11];
+  for (int i = 0; i < 8; ++i) {
+    const double a = 2.0 * pi * i / 8.0, r = i % 2 == 0 ? 2.0 : 2.4;
+    points[i] = Point3(r * std::cos(a), r * std::sin(a), 0);
+  }
+  for (int i = 0; i < 3; ++i) points[8 + i] = points[i];
+  double knots[15];
+  for (int i = 0; i < 15; ++i) knots[i] = i - 3.0;
+  SplineCurveData *data = SplineCurveData::from_arrays(3, 0, 1, 1, 11, points, nullptr, 0.0, 15, knots, 1e-12, nullptr);
+  if (data == nullptr) return nullptr;
+  auto *def = new SplineCurveDef(data, 0.0, nullptr, nullptr, nullptr, nullptr);
+  CurveEntity *entity = curve_def_make_entity(def);
+  delete def;
+  return entity;
 }
 
 inline int count_of_kind(const Wire *wire, CurveKind kind) {

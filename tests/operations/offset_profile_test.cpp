@@ -19,6 +19,7 @@ namespace {
 using OffsetProfileTest = RolledBackStepTest;
 using offset_profile_support::count_of_kind;
 using offset_profile_support::measure_wire;
+using offset_profile_support::wire_count;
 using offset_profile_support::wire_is_ring;
 using topology_construction::polyline_body;
 
@@ -27,12 +28,6 @@ const Vector3 UP(0, 0, 1);
 
 std::vector<Point3> square(double side, double x = 0.0) {
   return {{x, 0, 0}, {x + side, 0, 0}, {x + side, side, 0}, {x, side, 0}};
-}
-
-int wire_count(const Body *body) {
-  int count = 0;
-  for (const Wire *wire = body->first_wire; wire != nullptr; wire = wire->next) ++count;
-  return count;
 }
 
 // A convex polygon of `count` corners at seeded angles on an ellipse about (cx, cy), counter-clockwise.

@@ -43,6 +43,8 @@ using offset_profile_support::measure_wire;
 using offset_profile_support::profile_body;
 using offset_profile_support::ProfileStep;
 using offset_profile_support::wire_is_ring;
+using offset_profile_support::wavy_ring;
+using offset_profile_support::wire_count;
 using offset_profile_support::wire_pieces;
 using topology_construction::line_between;
 using topology_construction::polyline_body;
@@ -50,35 +52,11 @@ using topology_construction::polyline_body;
 constexpr double PI = 3.14159265358979323846;
 const Vector3 UP(0, 0, 1);
 
-int wire_count(const Body *body) {
-  int count = 0;
-  for (const Wire *wire = body->first_wire; wire != nullptr; wire = wire->next) ++count;
-  return count;
-}
-
 // A planar cubic in z = 0, an S over [0, 1].
 CurveEntity *s_curve() {
   const Point3 points[] = {{0, 0, 0}, {1, 1, 0}, {2, -1, 0}, {3, 0, 0}};
   const double knots[] = {0, 0, 0, 0, 1, 1, 1, 1};
   SplineCurveData *data = SplineCurveData::from_arrays(3, 0, 0, 0, 4, points, nullptr, 0.0, 8, knots, 1e-12, nullptr);
-  auto *def = new SplineCurveDef(data, 0.0, nullptr, nullptr, nullptr, nullptr);
-  CurveEntity *entity = curve_def_make_entity(def);
-  delete def;
-  return entity;
-}
-
-// A periodic cubic about (0, 0) through a wavy ring of eight control points.
-CurveEntity *wavy_ring() {
-  Point3 points[11];
-  for (int i = 0; i < 8; ++i) {
-    const double a = 2.0 * PI * i / 8.0, r = i % 2 == 0 ? 2.0 : 2.4;
-    points[i] = Point3(r * std::cos(a), r * std::sin(a), 0);
-  }
-  for (int i = 0; i < 3; ++i) points[8 + i] = points[i];
-  double knots[15];
-  for (int i = 0; i < 15; ++i) knots[i] = i - 3.0;
-  SplineCurveData *data = SplineCurveData::from_arrays(3, 0, 1, 1, 11, points, nullptr, 0.0, 15, knots, 1e-12, nullptr);
-  if (data == nullptr) return nullptr;
   auto *def = new SplineCurveDef(data, 0.0, nullptr, nullptr, nullptr, nullptr);
   CurveEntity *entity = curve_def_make_entity(def);
   delete def;
@@ -437,16 +415,6 @@ HalfEdge *straight_piece(const Point3 &p, const Point3 &q, int reversed = 0) {
   return h;
 }
 
-Point3 start_of(const HalfEdge *h) {
-  Point3 p;
-  return *half_edge_start_point(&p, h, nullptr);
-}
-
-Point3 end_of(const HalfEdge *h) {
-  Point3 p;
-  return *half_edge_end_point(&p, h, nullptr);
-}
-
 OffsetCrossing crossing_at(double param_a, double param_b, int first_code, int second_code) {
   return OffsetCrossing{first_code, second_code, CurvePairPoint(nullptr, Point3(0, 0, 0), param_a, param_b)};
 }
@@ -489,7 +457,7 @@ TEST_F(OffsetTrimTest, ACrossingSplitsAPieceOnlyAwayFromItsEnds) {
     EXPECT_EQ(node->keep_start, c.keep_start);
     EXPECT_EQ(node->keep_end, c.keep_end);
     const Point3 start(c.reversed != 0 ? 1.0 : 0.0, 0, 0);
-    EXPECT_NEAR(start_of(node->piece).x, start.x, 1e-15);
+    EXPECT_NEAR(half_edge_start(node->piece).x, start.x, 1e-15);
     if (split == 0) {
       EXPECT_EQ(node->next, &chain.tail);
       continue;
@@ -499,9 +467,9 @@ TEST_F(OffsetTrimTest, ACrossingSplitsAPieceOnlyAwayFromItsEnds) {
     EXPECT_EQ(later->source_half_edge, piece);
     EXPECT_EQ(later->keep_start, c.later_keep_start);
     EXPECT_EQ(later->keep_end, c.later_keep_end);
-    EXPECT_NEAR(end_of(node->piece).x, c.at_x, 1e-15);
-    EXPECT_NEAR(start_of(later->piece).x, c.at_x, 1e-15);
-    EXPECT_NEAR(end_of(later->piece).x, c.reversed != 0 ? 0.0 : 1.0, 1e-15);
+    EXPECT_NEAR(half_edge_end(node->piece).x, c.at_x, 1e-15);
+    EXPECT_NEAR(half_edge_start(later->piece).x, c.at_x, 1e-15);
+    EXPECT_NEAR(half_edge_end(later->piece).x, c.reversed != 0 ? 0.0 : 1.0, 1e-15);
   }
 }
 

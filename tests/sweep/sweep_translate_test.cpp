@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "geometry/entities/definition_entity_factory.h"
+#include "geometry/entities/edge_geometry.h"
 #include "geometry/entities/ellipse_curve.h"
 #include "geometry/entities/end_data_curve.h"
 #include "geometry/spline/spline_curve_def.h"

@@ -1,0 +1,12 @@
+#pragma once
+// The half-edges of a ring gathered into a list before a caller changes or loses any of them.
+
+#include <vector>
+
+class HalfEdge;
+
+// The ring from first along next (along partner), first first, to just before it comes back to
+// first or reaches a null link; empty for a null first. A ring that runs on past the half-edge
+// pool's count raises code.
+std::vector<HalfEdge *> half_edge_next_ring(HalfEdge *first, int code);
+std::vector<HalfEdge *> half_edge_partner_ring(HalfEdge *first, int code);
