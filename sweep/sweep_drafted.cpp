@@ -8,6 +8,7 @@
 
 #include "geometry/curves/curve_def.h"
 #include "geometry/entities/definition_entity_factory.h"
+#include "geometry/entities/edge_geometry.h"
 #include "geometry/entities/face_edge_direction.h"
 #include "geometry/entities/plane_surface.h"
 #include "geometry/spline/spline_curve_def.h"

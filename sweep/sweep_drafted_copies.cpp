@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "geometry/curves/curve_def.h"
+#include "geometry/entities/edge_geometry.h"
 #include "geometry/entities/line_curve.h"
 #include "geometry/spline/spline_curve_def.h"
 #include "model/attributes/sweep_link_attribute.h"

@@ -9,6 +9,7 @@
 #include "geometry/curves/curve_bounds.h"
 #include "geometry/curves/ellipse_def.h"
 #include "geometry/curves/line_def.h"
+#include "geometry/entities/edge_geometry.h"
 #include "geometry/spline/spline_curve_def.h"
 #include "geometry/spline/spline_surface_def.h"
 #include "geometry/surfaces/cone_def.h"

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "geometry/curves/curve_def.h"
+#include "geometry/entities/edge_geometry.h"
 #include "model/attributes/attribute.h"
 #include "model/attributes/sweep_link_attribute.h"
 #include "model/objects/outside_operations.h"

@@ -8,6 +8,7 @@
 
 #include "geometry/curves/ellipse_def.h"
 #include "geometry/curves/line_def.h"
+#include "geometry/entities/edge_geometry.h"
 #include "geometry/entities/ellipse_curve.h"
 #include "geometry/surfaces/cone_def.h"
 #include "geometry/surfaces/plane_def.h"
