@@ -88,6 +88,13 @@ Point3 onto_torus(const TorusDef &t, const Point3 &q) {
   return point3_add_vec(out, s, vec3_scale_in_place(d, std::fabs(t.minor_radius) / vec3_length(d)));
 }
 
+// The distance of p from the torus's axis.
+double axis_distance(const TorusDef &t, const Point3 &p) {
+  Vector3 v, c;
+  point3_diff(v, p, t.centre);
+  return vec3_length(vec3_cross(c, v, t.axis));
+}
+
 Interval record_range(const SurfaceIntersection *r) {
   if (r->start == nullptr) {
     Interval range;
@@ -621,7 +628,8 @@ TEST(SsiTorusTorus, ContactsAndApexesOutsideTheClosedFormsRaise2001) {
     const char *name;
     TorusDef a, b;
   } cases[] = {
-      {"spines of different radii touching from outside, equal tubes", torus(O, Z, 3, 1), torus({5, 0, 0}, Z, 2, 1)},
+      {"spines touching from inside, centres closer than a tube's diameter", torus(O, Z, 3, 1),
+       torus({1.5, 0, 0}, Z, 1.5, 1)},
       {"spines touching from inside, equal tubes", torus(O, Z, 3, 1), torus({1, 0, 0}, Z, 2, 1)},
       {"perpendicular, second axis across the spine, tubes touching", torus(O, Z, 5, 1),
        torus({5, 0, 0}, {1, 0, 0}, 2, 1)},
@@ -639,24 +647,34 @@ TEST(SsiTorusTorus, ContactsAndApexesOutsideTheClosedFormsRaise2001) {
   EXPECT_EQ(raised_code([&] { ssi_torus_torus(&second, &first, nullptr); }), MSG_OPERATION_FAILED);
 }
 
-// Two ring tori of one size side by side with their spines touching at T in one plane are mirror
-// images in the plane through T across the line of centres (direction u): the tubes touch along
-// their shared tube circle, centre T and radius r in the plane of u and the axis n, and meet
-// elsewhere in the mirror plane, crossing the circle at T + r n and T - r n, where all four arcs end.
-TEST(SsiTorusTorus, MirrorToriTouchAlongATubeCircleAndMeetInTheMirrorPlane) {
+// Ring tori with tubes of one radius r, parallel axes and spines touching at X in one plane: the
+// tubes touch along their shared tube circle, centre X and radius r in the plane of the axis n and
+// the direction u from A's axis to B's, and meet elsewhere where the distances gA, gB from the axes
+// satisfy gA - Ra = gB - Rb (touching from outside) or gA - Ra = Rb - gB (from inside), crossing
+// the circle at X + r n and X - r n, where all four arcs end. Equal tori side by side are mirror
+// images, and that curve lies in the mirror plane.
+TEST(SsiTorusTorus, EqualTubesWithTouchingSpinesTouchAlongATubeCircle) {
   struct Case {
     const char *name;
     TorusDef a, b;
     Point3 t;
     Vector3 u;
+    bool outside;
   } cases[] = {
-      {"side by side", torus(O, Z, 3, 1), torus({6, 0, 0}, Z, 3, 1), {3, 0, 0}, {1, 0, 0}},
+      {"side by side", torus(O, Z, 3, 1), torus({6, 0, 0}, Z, 3, 1), {3, 0, 0}, {1, 0, 0}, true},
       {"tilted, thick tubes", torus({1, -2, 0.5}, {0, 0.6, 0.8}, 2, 1.5), torus({5, -2, 0.5}, {0, 0.6, 0.8}, 2, 1.5),
-       {3, -2, 0.5}, {1, 0, 0}},
+       {3, -2, 0.5}, {1, 0, 0}, true},
       {"thin tubes, the second axis opposite", torus(O, Z, 3, 0.25), torus({-6, 0, 0}, {0, 0, -1}, 3, 0.25),
-       {-3, 0, 0}, {-1, 0, 0}},
-      {"first reversed", torus(O, Z, 3, -1), torus({0, 6, 0}, Z, 3, 1), {0, 3, 0}, {0, 1, 0}},
-      {"both reversed", torus(O, Z, 3, -1), torus({0, 6, 0}, Z, 3, -1), {0, 3, 0}, {0, 1, 0}},
+       {-3, 0, 0}, {-1, 0, 0}, true},
+      {"first reversed", torus(O, Z, 3, -1), torus({0, 6, 0}, Z, 3, 1), {0, 3, 0}, {0, 1, 0}, true},
+      {"both reversed", torus(O, Z, 3, -1), torus({0, 6, 0}, Z, 3, -1), {0, 3, 0}, {0, 1, 0}, true},
+      {"spines of different radii from outside", torus(O, Z, 3, 1), torus({5, 0, 0}, Z, 2, 1), {3, 0, 0}, {1, 0, 0},
+       true},
+      {"the smaller first, from outside, reversed", torus(O, Z, 2, -0.5), torus({0, 5, 0}, Z, 3, 0.5), {0, 2, 0},
+       {0, 1, 0}, true},
+      {"from inside", torus(O, Z, 5, 1), torus({2.5, 0, 0}, Z, 2.5, 1), {5, 0, 0}, {1, 0, 0}, false},
+      {"from inside, the smaller first, reversed", torus({2.5, 0, 0}, Z, 2.5, -1), torus(O, Z, 5, 1), {5, 0, 0},
+       {-1, 0, 0}, false},
   };
   for (const double tolerance : {1e-4, 1e-6}) {
     const ScopedValue<double> fit_tolerance(g_fit_tolerance, tolerance);
@@ -693,7 +711,8 @@ TEST(SsiTorusTorus, MirrorToriTouchAlongATubeCircleAndMeetInTheMirrorPlane) {
             rec->curve->point_at(&p, range.low + (range.high - range.low) * k / samples, 0, 1);
             point3_diff(w, p, c.t);
             if (rec->kind == SSI_ORDINARY) {
-              EXPECT_LE(std::fabs(vec3_dot(w, c.u)), tolerance);
+              const double ga = axis_distance(c.a, p) - c.a.major_radius, gb = axis_distance(c.b, p) - c.b.major_radius;
+              EXPECT_LE(std::fabs(c.outside ? ga - gb : ga + gb), 10 * tolerance);
             } else {
               EXPECT_LE(std::fabs(vec3_length(w) - r), ON_TOLERANCE);
               EXPECT_LE(std::fabs(vec3_dot(w, e)), ON_TOLERANCE);
