@@ -55,22 +55,30 @@ struct ConicSection {
     const double g = vec3_length(v) - big_r;
     return g * g + z * z - r * r;
   }
-  Point3 at_angle(double phi) const {
+  // The distance along the direction phi at which the curve lies.
+  double distance_at(double phi) const {
     double lo = 0.0, hi = r;
     const double limit = eta_limit() / std::fmax(std::fabs(std::cos(phi)), 1e-300);
     while (tube(point(hi, phi)) < 0.0 && hi < limit) hi = std::fmin(2.0 * hi, limit);
-    for (int i = 0; i < BISECTION_STEPS && hi - lo > 0.0; ++i) {
+    for (int i = 0; i < BISECTION_STEPS; ++i) {
       const double mid = 0.5 * (lo + hi);
       if (mid == lo || mid == hi) break;
       (tube(point(mid, phi)) < 0.0 ? lo : hi) = mid;
     }
-    return point(0.5 * (lo + hi), phi);
+    return 0.5 * (lo + hi);
   }
+  // The derivative from the tube condition F(rho, phi) = 0: rho' = -F_phi / F_rho, by differences.
   void at(double phi, Point3 *p, Vector3 *d) const {
-    *p = at_angle(phi);
-    const Point3 after = at_angle(phi + DIFFERENCE_STEP), before = at_angle(phi - DIFFERENCE_STEP);
-    point3_diff(*d, after, before);
-    vec3_scale(*d, 0.5 / DIFFERENCE_STEP, *d);
+    const double rho = distance_at(phi), h = DIFFERENCE_STEP;
+    *p = point(rho, phi);
+    const Point3 rho_up = point(rho + h * r, phi), rho_down = point(rho - h * r, phi);
+    const Point3 phi_up = point(rho, phi + h), phi_down = point(rho, phi - h);
+    const double f_rho = (tube(rho_up) - tube(rho_down)) / (2.0 * h * r);
+    const double f_phi = (tube(phi_up) - tube(phi_down)) / (2.0 * h);
+    Vector3 p_rho, p_phi, w;
+    vec3_scale(p_rho, 1.0 / (2.0 * h * r), point3_diff(w, rho_up, rho_down));
+    vec3_scale(p_phi, 1.0 / (2.0 * h), point3_diff(w, phi_up, phi_down));
+    vec3_add(*d, vec3_scale(w, -f_phi / f_rho, p_rho), p_phi);
   }
 };
 
