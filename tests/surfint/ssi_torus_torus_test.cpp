@@ -673,6 +673,8 @@ TEST(SsiTorusTorus, EqualTubesWithTouchingSpinesTouchAlongATubeCircle) {
       {"the smaller first, from outside, reversed", torus(O, Z, 2, -0.5), torus({0, 5, 0}, Z, 3, 0.5), {0, 2, 0},
        {0, 1, 0}, true},
       {"from inside", torus(O, Z, 5, 1), torus({2.5, 0, 0}, Z, 2.5, 1), {5, 0, 0}, {1, 0, 0}, false},
+      {"from inside, centres just more than a tube's diameter apart", torus(O, Z, 5, 1),
+       torus({2.0001, 0, 0}, Z, 2.9999, 1), {5, 0, 0}, {1, 0, 0}, false},
       {"from inside, the smaller first, reversed", torus({2.5, 0, 0}, Z, 2.5, -1), torus(O, Z, 5, 1), {5, 0, 0},
        {-1, 0, 0}, false},
   };
