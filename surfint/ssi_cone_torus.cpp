@@ -18,10 +18,9 @@
 #include "runtime/trace_option.h"
 #include "geometry/curves/curve_bounds.h"
 #include "geometry/curves/line_def.h"
-#include "geometry/spline/intersection_curve_fitter.h"
-#include "geometry/spline/spline_curve_def.h"
 #include "runtime/intersection_point.h"
 #include "runtime/poly_roots.h"
+#include "surfint/closed_form_curve_fit.h"
 #include "surfint/plane_section.h"
 #include "surfint/ssi_cone_torus.h"
 #include "surfint/surface_marcher.h"
@@ -395,29 +394,6 @@ struct TubeBranch {
   }
 };
 
-class TubeBranchFitter final : public IntersectionCurveFitter {
- public:
-  TubeBranchFitter(const TubeBranch &branch, const SurfaceDef *a, const SurfaceDef *b, int n, const double *params,
-                   const Point3 *points, const Vector3 *directions)
-      : IntersectionCurveFitter(a, b, n, points, directions, g_fit_tolerance, nullptr, nullptr), branch_(branch) {
-    set_samples(params, points, directions);
-  }
-  int refine_sample(double, CurveFitSample *sample) override {
-    Vector3 d;
-    branch_.at(sample->t, &sample->point->position, &d);
-    vec3_normalise(sample->point->direction, d);
-    for (int i = 0; i < 2; ++i) {
-      const Param2 hint = sample->params[i];
-      surfaces[i].surface->project_point(&sample->point->position, nullptr, nullptr, nullptr, &hint,
-                                         &sample->params[i]);
-    }
-    return 1;
-  }
-
- private:
-  TubeBranch branch_;
-};
-
 // The cylinder of the tube's radius whose axis touches the spine at K lies in the tube along the
 // meridian circle through K: outside the tube over the circle's outer half, inside it over the
 // inner half. Off the circle it meets the tube where u^2 = -4 R rho cos(theta) (u along its axis,
@@ -487,18 +463,9 @@ SurfaceIntersection *cylinder_in_tube(const ConeDef *cone, const TorusDef *torus
   constexpr int BRANCH_SAMPLES = 16;
   for (const double sign : {1.0, -1.0}) {
     const TubeBranch branch{k, t, h, axis, 2.0 * std::sqrt(big_r * tube), tube, sign};
-    double params[BRANCH_SAMPLES + 1];
-    Point3 points[BRANCH_SAMPLES + 1];
-    Vector3 directions[BRANCH_SAMPLES + 1];
-    for (int i = 0; i <= BRANCH_SAMPLES; ++i) {
-      params[i] = M_PI * i / BRANCH_SAMPLES;
-      branch.at(params[i], &points[i], &directions[i]);
-    }
-    TubeBranchFitter fitter(branch, a, b, BRANCH_SAMPLES + 1, params, points, directions);
-    SplineCurveDef fitted = SplineCurveDef::from_source(&fitter, nullptr);
-    // Every sample is exact, so only a failed allocation leaves no fit: not answered as a miss.
-    if (fitted.implementation() == nullptr) raise_error(MSG_OPERATION_FAILED);
-    auto *record = new SurfaceIntersection(new SplineCurveDef(fitted), nullptr, upper, lower);
+    SplineCurveDef *curve = ssi_fit_closed_form([&branch](double psi, Point3 *p, Vector3 *d) { branch.at(psi, p, d); },
+                                                0.0, M_PI, BRANCH_SAMPLES, a, b);
+    auto *record = new SurfaceIntersection(curve, nullptr, upper, lower);
     result.push_front(record);
     ssi_orient_along_normals(record, a, b);
   }

@@ -26,8 +26,9 @@
 #include "surfint/ssi_torus_torus.h"
 #include "surfint/ssi_trim_results.h"
 #include "surfint/surface_marcher.h"
-#include "surfint/torus_pair_march_problem.h"
 #include "surfint/torus_pair_circles.h"
+#include "surfint/torus_pair_march_problem.h"
+#include "surfint/torus_spine_contact.h"
 
 namespace {
 
@@ -434,7 +435,7 @@ int ssi_torus_torus_special(const TorusDef *a, const TorusDef *b, const Box3 *, 
     return 1;
   }
   if (std::fabs(vec3_dot(a->axis, b->axis)) < g_direction_tolerance) return perpendicular(a, b, out);
-  return 0;
+  return ssi_torus_spine_contact(a, b, out);
 }
 
 SurfaceIntersection *ssi_torus_torus(const TorusDef *a, const TorusDef *b, const Box3 *box) {

@@ -202,7 +202,7 @@ void parallel_critical_points(const TorusDef *a, const TorusDef *b, Point3 *out,
     } else if (std::fabs(big_a - big_b) - g_resolution < q && std::fabs(ta) < g_resolution && same_tubes) {
       not_handled("spines touching inside with equal tubes: contact not handled yet");
     }
-  } else if (std::fabs(ta) < g_resolution && same_tubes) {
+  } else if (q < big_a + big_b + g_resolution && std::fabs(ta) < g_resolution && same_tubes) {
     not_handled("spines touching outside with equal tubes: contact not handled yet");
   }
   if (q >= g_resolution) {

@@ -5,6 +5,7 @@
 // against points offset from the curve, and swapping the pair changes only orientations and codes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <random>
@@ -23,6 +24,7 @@
 #include "runtime/tolerance.h"
 #include "surfint/ssi_pair_routines.h"
 #include "surfint/ssi_torus_torus.h"
+#include "tests/runtime/output_capture.h"
 #include "tests/support/raised_code.h"
 #include "tests/support/sanitized_build.h"
 #include "tests/surfint/ssi_record_checks.h"
@@ -84,6 +86,13 @@ Point3 onto_torus(const TorusDef &t, const Point3 &q) {
   point3_diff(d, q, s);
   Point3 out;
   return point3_add_vec(out, s, vec3_scale_in_place(d, std::fabs(t.minor_radius) / vec3_length(d)));
+}
+
+// The distance of p from the torus's axis.
+double axis_distance(const TorusDef &t, const Point3 &p) {
+  Vector3 v, c;
+  point3_diff(v, p, t.centre);
+  return vec3_length(vec3_cross(c, v, t.axis));
 }
 
 Interval record_range(const SurfaceIntersection *r) {
@@ -577,6 +586,9 @@ TEST(SsiTorusTorus, GeneralPositionsAreTracedOnBothTori) {
       {"second axis across the spine", torus(O, Z, 5, 1), torus({5, 0, 0}, {1, 0, 0}, 1.5, 1)},
       {"parallel axes apart", torus(O, Z, 3, 1), torus({1, 0, 0}, Z, 3, 0.7)},
       {"parallel axes, spines apart in projection", torus(O, Z, 3, 1), torus({7.5, 0, 0.5}, Z, 3, 1)},
+      // Equal tubes in one plane whose spines are apart: overlapping tubes, and tori that miss.
+      {"equal tubes, coplanar spines apart, tubes overlapping", torus(O, Z, 3, 1), torus({7, 0, 0}, Z, 3, 1)},
+      {"equal tubes, coplanar spines apart, tubes apart", torus(O, Z, 3, 1), torus({9, 0, 0}, Z, 3, 1)},
       {"skew axes", torus(O, Z, 3, 1), torus({1, 0, 0}, {0, 0.6, 0.8}, 3, 1)},
       // Equal tubes whose spines cross touch above and below each crossing, where two curves cross.
       {"equal tubes, coplanar spines crossing", torus(O, Z, 3, 1), torus({1, 0, 0}, Z, 3, 1)},
@@ -616,7 +628,8 @@ TEST(SsiTorusTorus, ContactsAndApexesOutsideTheClosedFormsRaise2001) {
     const char *name;
     TorusDef a, b;
   } cases[] = {
-      {"spines touching from outside, equal tubes", torus(O, Z, 3, 1), torus({6, 0, 0}, Z, 3, 1)},
+      {"spines touching from inside, centres closer than a tube's diameter", torus(O, Z, 3, 1),
+       torus({1.5, 0, 0}, Z, 1.5, 1)},
       {"spines touching from inside, equal tubes", torus(O, Z, 3, 1), torus({1, 0, 0}, Z, 2, 1)},
       {"perpendicular, second axis across the spine, tubes touching", torus(O, Z, 5, 1),
        torus({5, 0, 0}, {1, 0, 0}, 2, 1)},
@@ -632,6 +645,109 @@ TEST(SsiTorusTorus, ContactsAndApexesOutsideTheClosedFormsRaise2001) {
                  second = torus({-0.6 * std::sqrt(3.0), 0, 0.2 * std::sqrt(3.0)}, tilted, 1, 2);
   EXPECT_EQ(raised_code([&] { ssi_torus_torus(&first, &second, nullptr); }), MSG_OPERATION_FAILED);
   EXPECT_EQ(raised_code([&] { ssi_torus_torus(&second, &first, nullptr); }), MSG_OPERATION_FAILED);
+}
+
+// Ring tori with tubes of one radius r, parallel axes and spines touching at X in one plane: the
+// tubes touch along their shared tube circle, centre X and radius r in the plane of the axis n and
+// the direction u from A's axis to B's, and meet elsewhere where the distances gA, gB from the axes
+// satisfy gA - Ra = gB - Rb (touching from outside) or gA - Ra = Rb - gB (from inside), crossing
+// the circle at X + r n and X - r n, where all four arcs end. Equal tori side by side are mirror
+// images, and that curve lies in the mirror plane.
+TEST(SsiTorusTorus, EqualTubesWithTouchingSpinesTouchAlongATubeCircle) {
+  struct Case {
+    const char *name;
+    TorusDef a, b;
+    Point3 t;
+    Vector3 u;
+    bool outside;
+  } cases[] = {
+      {"side by side", torus(O, Z, 3, 1), torus({6, 0, 0}, Z, 3, 1), {3, 0, 0}, {1, 0, 0}, true},
+      {"tilted, thick tubes", torus({1, -2, 0.5}, {0, 0.6, 0.8}, 2, 1.5), torus({5, -2, 0.5}, {0, 0.6, 0.8}, 2, 1.5),
+       {3, -2, 0.5}, {1, 0, 0}, true},
+      {"thin tubes, the second axis opposite", torus(O, Z, 3, 0.25), torus({-6, 0, 0}, {0, 0, -1}, 3, 0.25),
+       {-3, 0, 0}, {-1, 0, 0}, true},
+      {"first reversed", torus(O, Z, 3, -1), torus({0, 6, 0}, Z, 3, 1), {0, 3, 0}, {0, 1, 0}, true},
+      {"both reversed", torus(O, Z, 3, -1), torus({0, 6, 0}, Z, 3, -1), {0, 3, 0}, {0, 1, 0}, true},
+      {"spines of different radii from outside", torus(O, Z, 3, 1), torus({5, 0, 0}, Z, 2, 1), {3, 0, 0}, {1, 0, 0},
+       true},
+      {"the smaller first, from outside, reversed", torus(O, Z, 2, -0.5), torus({0, 5, 0}, Z, 3, 0.5), {0, 2, 0},
+       {0, 1, 0}, true},
+      {"from inside", torus(O, Z, 5, 1), torus({2.5, 0, 0}, Z, 2.5, 1), {5, 0, 0}, {1, 0, 0}, false},
+      {"from inside, centres just more than a tube's diameter apart", torus(O, Z, 5, 1),
+       torus({2.0001, 0, 0}, Z, 2.9999, 1), {5, 0, 0}, {1, 0, 0}, false},
+      {"from inside, the smaller first, reversed", torus({2.5, 0, 0}, Z, 2.5, -1), torus(O, Z, 5, 1), {5, 0, 0},
+       {-1, 0, 0}, false},
+  };
+  for (const double tolerance : {1e-4, 1e-6}) {
+    const ScopedValue<double> fit_tolerance(g_fit_tolerance, tolerance);
+    for (const Case &c : cases) {
+      for (const bool swapped : {false, true}) {
+        SCOPED_TRACE(testing::Message() << c.name << ", fit tolerance " << tolerance << ", swapped " << swapped);
+        const TorusDef &a = swapped ? c.b : c.a, &b = swapped ? c.a : c.b;
+        SurfaceIntersection *list = nullptr;
+        ASSERT_EQ(raised_code([&] { list = ssi_torus_torus(&a, &b, nullptr); }), 0);
+        Owned out(list);
+        expect_traced(out.list, a, b);
+        const double r = std::fabs(a.minor_radius);
+        const Vector3 &n = a.axis;
+        Vector3 e;
+        vec3_cross(e, n, c.u);
+        int contacts = 0, crossings = 0;
+        std::vector<const IntersectionEndPoint *> ends;
+        for (SurfaceIntersection *rec : ssi_test::records(out.list)) {
+          ASSERT_NE(rec->curve, nullptr);
+          ASSERT_NE(rec->start, nullptr);
+          ASSERT_NE(rec->end, nullptr);
+          for (const IntersectionEndPoint *end : {rec->start, rec->end}) {
+            Vector3 w;
+            point3_diff(w, end->position, c.t);
+            EXPECT_LE(std::fabs(std::fabs(vec3_dot(w, n)) - r), 1e-9);
+            EXPECT_LE(std::fabs(vec3_dot(w, c.u)) + std::fabs(vec3_dot(w, e)), 1e-9);
+            if (std::find(ends.begin(), ends.end(), end) == ends.end()) ends.push_back(end);
+          }
+          const Interval range = record_range(rec);
+          const int samples = sanitized_sample_count(64);
+          for (int k = 0; k <= samples; ++k) {
+            Point3 p;
+            Vector3 w;
+            rec->curve->point_at(&p, range.low + (range.high - range.low) * k / samples, 0, 1);
+            point3_diff(w, p, c.t);
+            if (rec->kind == SSI_ORDINARY) {
+              const double ga = axis_distance(c.a, p) - c.a.major_radius, gb = axis_distance(c.b, p) - c.b.major_radius;
+              EXPECT_LE(std::fabs(c.outside ? ga - gb : ga + gb), 10 * tolerance);
+            } else {
+              EXPECT_LE(std::fabs(vec3_length(w) - r), ON_TOLERANCE);
+              EXPECT_LE(std::fabs(vec3_dot(w, e)), ON_TOLERANCE);
+            }
+          }
+          Point3 x;
+          Vector3 d;
+          const double mid = 0.5 * (range.low + range.high);
+          rec->curve->point_at(&x, mid, 0, 1);
+          rec->curve->derivative_at(&d, mid, 0, 1);
+          if (rec->kind == SSI_ORDINARY) {
+            ++crossings;
+            EXPECT_EQ(rec->contact_surface, nullptr);
+            ssi_test::expect_tangent_and_side_codes(rec, a, b, x, d, OFFSET, torus_signed, torus_normal);
+            continue;
+          }
+          ++contacts;
+          const double same = vec3_dot(torus_normal(a, x), torus_normal(b, x));
+          EXPECT_EQ(rec->kind, same > 0.0 ? SSI_SAME_NORMALS : SSI_OPPOSITE_NORMALS);
+          expect_touching_codes(rec, a, b, x, d);
+          ASSERT_NE(rec->contact_surface, nullptr);
+          EXPECT_EQ(rec->contact_surface->kind(), SURF_PLANE);
+          EXPECT_TRUE(rec->contact_surface->contains_point(&c.t, ON_TOLERANCE, nullptr, nullptr));
+          EXPECT_TRUE(rec->contact_surface->contains_point(&x, ON_TOLERANCE, nullptr, nullptr));
+          EXPECT_EQ(rec->contact_codes[0], a.minor_radius < 0.0 ? 1 : 2);
+          EXPECT_EQ(rec->contact_codes[1], b.minor_radius < 0.0 ? 1 : 2);
+        }
+        EXPECT_EQ(contacts, 2);
+        EXPECT_EQ(crossings, 2);
+        EXPECT_EQ(ends.size(), 2u);
+      }
+    }
+  }
 }
 
 // The critical points of the distance from A's spine, half by half, to B's spine, against the
