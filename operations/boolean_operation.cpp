@@ -23,6 +23,7 @@
 #include "operations/boolean_assembly.h"
 #include "operations/delete_by_type.h"
 #include "operations/imprint/imprint_entry.h"
+#include "operations/stitch_by_attributes.h"
 #include "runtime/error.h"
 #include "runtime/message_codes.h"
 
@@ -151,6 +152,9 @@ Body *boolean_bodies(Body *blank, Body *tool, int operation) {
   const std::unique_ptr<ObjectList> edges(imprint_intersection_wires(wires));
   enter_stage(BOOLEAN_STAGE_ASSEMBLY);
   Body *result = boolean_combine(blank, tool, edges.get(), shell_relations_of(wires), row);
+  // Each intersection edge still has its twin in the other body's faces: joining the two makes
+  // the kept faces of both one closed shell.
+  stitch_by_attributes(edges.get(), result);
   delete_body(blank);
   delete_body(tool);
   if (wires != nullptr) delete_body(wires);
