@@ -146,4 +146,38 @@ TEST_F(BooleanOperationTest, ACylinderThroughABlockGivesClosedSolidsOfEachOperat
   }
 }
 
+// A torus wholly inside a block meets it nowhere: the shell relations alone decide. The torus is
+// one face without loops, so its shell adds nothing to the Euler sum.
+TEST_F(BooleanOperationTest, ATorusInsideABlockIsKeptDroppedOrMadeACavity) {
+  struct Case {
+    int operation;
+    int faces, shells;
+  };
+  const Case cases[] = {
+      {BOOLEAN_UNION, 6, 1},
+      {BOOLEAN_INTERSECTION, 1, 1},
+      {BOOLEAN_SUBTRACTION, 7, 2},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.operation);
+    change_step_begin(0);
+    Body *block = block_body({0, 0, 0}, {10, 10, 10});
+    Body *torus = body_of_faces(torus_build(3.0, 1.0)).body;
+    move_by_hand(torus, translation(5, 5, 5));
+    change_step_end(1, 0);
+    OpResult result;
+    Body *out = nullptr;
+    op_boolean(&result, block, torus, c.operation, &out);
+    ASSERT_EQ(result.code, 0);
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(body_is_solid(out), 1);
+    const topology_construction::BodyCounts counts = topology_construction::count_body(out);
+    EXPECT_EQ(counts.regions, 1);
+    EXPECT_EQ(counts.faces, c.faces);
+    EXPECT_EQ(counts.shells, c.shells);
+    EXPECT_EQ(topology_construction::euler_excess(out), 0);
+    closed_body_checks::expect_closed_and_oriented(out);
+  }
+}
+
 }  // namespace
