@@ -42,18 +42,24 @@ bool imprint_is_point_edge(const Edge *edge) {
 
 namespace {
 
+// A closed edge's member both starts and ends at its vertex; the one sought is then the member
+// on the other side of the ring, so member itself is looked at last.
 HalfEdge *ring_member_at(HalfEdge *member, const Vertex *vertex, bool need_link, bool at_end) {
   if (member == nullptr) return nullptr;
-  TopologyWalk walk(HalfEdge::s_pool, MSG_TOPOLOGY_RING_BROKEN);
-  HalfEdge *at = member;
-  do {
-    walk.step();
+  auto matches = [&](const HalfEdge *at) {
     const Vertex *end = at_end ? at->end_vertex() : at->start_vertex();
     const HalfEdge *link = at_end ? at->next : at->previous;
-    if (end == vertex && (!need_link || link != nullptr)) return at;
+    return end == vertex && (!need_link || link != nullptr);
+  };
+  const bool closed = member->edge != nullptr && member->edge->start_vertex == member->edge->end_vertex;
+  TopologyWalk walk(HalfEdge::s_pool, MSG_TOPOLOGY_RING_BROKEN);
+  HalfEdge *at = closed && member->partner != nullptr ? member->partner : member;
+  do {
+    walk.step();
+    if (matches(at)) return at;
     at = at->partner;
   } while (at != nullptr && at != member);
-  return nullptr;
+  return closed && matches(member) ? member : nullptr;
 }
 
 }  // namespace

@@ -147,12 +147,10 @@ HalfEdge *merge_fan(HalfEdge *outgoing, Vertex *wire_vertex, Vertex *body_vertex
   while (true) {
     walk.step();
     if (arriving == nullptr) raise_error(MSG_STITCH_RING_LINK_MISSING);
+    // A closed edge has both its ends at the wire vertex.
     Edge *edge = arriving->edge;
-    if (arriving->sense == 0) {
-      if (edge->end_vertex == wire_vertex) edge->set_end_vertex(body_vertex);
-    } else if (edge->start_vertex == wire_vertex) {
-      edge->set_start_vertex(body_vertex);
-    }
+    if (edge->end_vertex == wire_vertex) edge->set_end_vertex(body_vertex);
+    if (edge->start_vertex == wire_vertex) edge->set_start_vertex(body_vertex);
     // Each vertex lists the edges that meet it, so the body vertex takes the wire edge too.
     if (body_vertex->has_edge(edge) == 0) body_vertex->add_edge(edge);
     HalfEdge *next = arriving->next;
@@ -574,7 +572,7 @@ void imprint_link_vertex(Vertex *vertex, ObjectList *vertices) {
     imprint_link_at_half_edge(outgoing, imprint_fan_next(outgoing, vertex), outgoing, vertices);
     return;
   }
-  HalfEdge *arriving = imprint_ring_ending_at(first_edge->half_edge, vertex, true);
+  HalfEdge *arriving = imprint_ring_ending_at(outgoing, vertex, true);
   if (arriving != nullptr && arriving->next == outgoing) {
     outgoing->set_previous(nullptr);
     arriving->set_next(nullptr);

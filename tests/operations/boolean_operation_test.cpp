@@ -17,6 +17,7 @@
 #include "tests/model/objects/model_step_fixture.h"
 #include "tests/operations/curved_face_fixtures.h"
 #include "tests/operations/body_intersect/bi_driver_fixtures.h"
+#include "tests/operations/closed_body_checks.h"
 #include "tests/operations/saved_model_text.h"
 #include "tests/operations/topology_construction_support.h"
 
@@ -109,6 +110,74 @@ TEST_F(BooleanOperationTest, TheRuleRowsHoldEachOperationsFates) {
   }
   EXPECT_EQ(boolean_rule_row(0), nullptr);
   EXPECT_EQ(boolean_rule_row(4), nullptr);
+}
+
+// A cylinder through the block: its two cut circles cross the seam of the cylinder's side face at
+// their one vertex. The counts, closure and Euler sum with the genus stand for the volumes, which
+// need the faceter.
+TEST_F(BooleanOperationTest, ACylinderThroughABlockGivesClosedSolidsOfEachOperation) {
+  struct Case {
+    int operation;
+    int faces, shells, genus;
+  };
+  const Case cases[] = {
+      {BOOLEAN_UNION, 10, 1, 0},
+      {BOOLEAN_INTERSECTION, 3, 1, 0},
+      {BOOLEAN_SUBTRACTION, 7, 1, 1},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.operation);
+    change_step_begin(0);
+    Body *block = block_body({-2, -2, 0}, {2, 2, 2});
+    Body *cylinder = body_of_faces(cylinder_build(1.0, 4.0)).body;
+    move_by_hand(cylinder, translation(0, 0, -1));
+    change_step_end(1, 0);
+    OpResult result;
+    Body *out = nullptr;
+    op_boolean(&result, block, cylinder, c.operation, &out);
+    ASSERT_EQ(result.code, 0);
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(body_is_solid(out), 1);
+    const topology_construction::BodyCounts counts = topology_construction::count_body(out);
+    EXPECT_EQ(counts.faces, c.faces);
+    EXPECT_EQ(counts.shells, c.shells);
+    EXPECT_EQ(topology_construction::euler_excess(out), -2 * c.genus);
+    closed_body_checks::expect_closed_and_oriented(out);
+  }
+}
+
+// A torus wholly inside a block meets it nowhere: the shell relations alone decide. The torus is
+// one face without loops, so its shell adds nothing to the Euler sum.
+TEST_F(BooleanOperationTest, ATorusInsideABlockIsKeptDroppedOrMadeACavity) {
+  struct Case {
+    int operation;
+    int faces, shells;
+  };
+  const Case cases[] = {
+      {BOOLEAN_UNION, 6, 1},
+      {BOOLEAN_INTERSECTION, 1, 1},
+      {BOOLEAN_SUBTRACTION, 7, 2},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.operation);
+    change_step_begin(0);
+    Body *block = block_body({0, 0, 0}, {10, 10, 10});
+    Body *torus = body_of_faces(torus_build(3.0, 1.0)).body;
+    move_by_hand(torus, translation(5, 5, 5));
+    change_step_end(1, 0);
+    OpResult result;
+    Body *out = nullptr;
+    op_boolean(&result, block, torus, c.operation, &out);
+    ASSERT_EQ(result.code, 0);
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(body_is_solid(out), 1);
+    const topology_construction::BodyCounts counts = topology_construction::count_body(out);
+    EXPECT_EQ(counts.regions, 1);
+    EXPECT_EQ(counts.faces, c.faces);
+    EXPECT_EQ(counts.shells, c.shells);
+    EXPECT_EQ(topology_construction::euler_excess(out), 0);
+    closed_body_checks::expect_closed_and_oriented(out);
+  }
 }
 
 }  // namespace
