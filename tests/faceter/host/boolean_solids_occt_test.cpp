@@ -11,6 +11,7 @@
 #include <BRepAlgoAPI_Fuse.hxx>
 #include <BRepGProp.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>
+#include <BRepPrimAPI_MakeCylinder.hxx>
 #include <BRepPrimAPI_MakeTorus.hxx>
 #include <GProp_GProps.hxx>
 #include <TopExp.hxx>
@@ -137,6 +138,9 @@ TEST_F(BooleanSolidsPeerTest, VolumesAreasAndCountsAgreeWithOpenCascade) {
       {"equal blocks", [] { return bodies::block({0, 0, 0}, {2, 2, 2}); },
        [] { return bodies::block({0, 0, 0}, {2, 2, 2}); }, [] { return peer_box({0, 0, 0}, {2, 2, 2}); },
        [] { return peer_box({0, 0, 0}, {2, 2, 2}); }},
+      {"a cylinder through a block", [] { return bodies::block({0, 0, 0}, {4, 4, 2}); },
+       [] { return bodies::cylinder(2, 2, 1, -1, 3); }, [] { return peer_box({0, 0, 0}, {4, 4, 2}); },
+       [] { return BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(2, 2, -1), gp_Dir(0, 0, 1)), 1.0, 4.0).Shape(); }},
       {"torus inside a block", [] { return bodies::block({0, 0, 0}, {10, 10, 10}); },
        [] { return bodies::torus({5, 5, 5}, 3, 1); }, [] { return peer_box({0, 0, 0}, {10, 10, 10}); },
        [] { return BRepPrimAPI_MakeTorus(gp_Ax2(gp_Pnt(5, 5, 5), gp_Dir(0, 0, 1)), 3.0, 1.0).Shape(); }},
