@@ -62,26 +62,6 @@ constexpr unsigned DRAFT_TRACE_CASES = 20;
 
 FILE *trace_at(unsigned level) { return trace_sweep.at(level) ? g_debug_file : nullptr; }
 
-bool is_straight_path(const HalfEdge *path) {
-  switch (half_edge_curve_kind(path)) {
-    case CURVE_LINE:
-      return true;
-    case CURVE_SPLINE: {
-      UnitVector3 n;
-      const auto *spline = static_cast<const SplineCurveDef *>(half_edge_definition(path));
-      return spline_polygon_shape(spline->spline(), &n) == POLYGON_STRAIGHT;
-    }
-    default:
-      return false;
-  }
-}
-
-UnitVector3 normal_at(const SurfaceDef *surface, const Point3 &p) {
-  UnitVector3 n;
-  surface->normal_at_point(&n, &p, nullptr);
-  return n;
-}
-
 double cross_length(const Vector3 &a, const Vector3 &b) {
   Vector3 c;
   return vec3_length(vec3_cross(c, a, b));
@@ -426,7 +406,7 @@ int sweep_segment_drafted(HalfEdge *profile, HalfEdge *path, HalfEdge *first_pat
   if (first) g_draft_profile_face = face;
 
   // 4. Only straight paths take a draft.
-  if (!is_straight_path(path)) raise_error(MSG_SWEEP_PATH_NOT_STRAIGHT);
+  if (!half_edge_is_straight(path)) raise_error(MSG_SWEEP_PATH_NOT_STRAIGHT);
 
   // 5. The end plane (a mitre between segments), the end normal and the squareness.
   s.perpendicular = cross_length(m, n) <= g_direction_tolerance;
@@ -442,7 +422,7 @@ int sweep_segment_drafted(HalfEdge *profile, HalfEdge *path, HalfEdge *first_pat
   const Point3 path_end = half_edge_end(s.path_copy);
   const Vector3 plane_normal_vec = plane_normal;
   s.end_plane = std::make_unique<PlaneDef>(&path_end, &plane_normal_vec);
-  const UnitVector3 end_normal = use_end_plane ? plane_normal : normal_at(end_surface, path_end);
+  const UnitVector3 end_normal = use_end_plane ? plane_normal : surface_normal_at(end_surface, path_end);
   if (use_end_plane) {
     s.square = cross_length(plane_normal, o) <= g_resolution;
   } else {

@@ -24,20 +24,6 @@
 
 namespace {
 
-bool is_straight(const HalfEdge *path) {
-  switch (half_edge_curve_kind(path)) {
-    case CURVE_LINE:
-      return true;
-    case CURVE_SPLINE: {
-      UnitVector3 n;
-      const auto *spline = static_cast<const SplineCurveDef *>(half_edge_definition(path));
-      return spline_polygon_shape(spline->spline(), &n) == POLYGON_STRAIGHT;
-    }
-    default:
-      return false;
-  }
-}
-
 // The copy's start vertex becomes vertex; the vertex it had is lost.
 void start_copy_at(HalfEdge *copy, Vertex *vertex) {
   Edge *edge = copy->edge;
@@ -59,7 +45,7 @@ int sweep_prepare_path_copy(HalfEdge **path_copy, CurveDef **path_def, double bo
   Edge *edge = copy->edge;
   const Point3 end = half_edge_end(copy);
   const UnitVector3 tangent = half_edge_end_direction(copy);
-  if (is_straight(copy)) {
+  if (half_edge_is_straight(copy)) {
     edge->set_curve(new LineCurve(&end, &tangent));
     edge->set_sense(0);
     copy->set_sense(0);

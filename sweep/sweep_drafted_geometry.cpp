@@ -14,7 +14,6 @@
 #include "geometry/spline/spline_surface_def.h"
 #include "geometry/surfaces/cone_def.h"
 #include "geometry/surfaces/plane_def.h"
-#include "geometry/surfaces/surface_intersection_record.h"
 #include "model/topology/edge.h"
 #include "model/topology/half_edge.h"
 #include "runtime/error.h"
@@ -24,8 +23,8 @@
 #include "spline/curves/spl_host.h"
 #include "spline/curves/spline_curve_data.h"
 #include "spline/surfaces/spline_surface_data.h"
-#include "surfint/ssi_intersect.h"
 #include "sweep/sweep_queries.h"
+#include "sweep/sweep_side_curves.h"
 #include "sweep/sweep_splines.h"
 
 namespace {
@@ -119,19 +118,9 @@ int sweep_curve_hits_surface(const CurveDef *curve, const SurfaceDef *surface, P
 }
 
 int sweep_surface_section(SurfaceDef *side, SurfaceDef *end, Box3 *box, const Point3 *through, CurveDef **out) {
-  SurfaceIntersection *list = ssi_intersect(side, nullptr, nullptr, end, nullptr, nullptr, box);
-  struct ListOwner {
-    SurfaceIntersection *list;
-    ~ListOwner() { lib_free_surface_intersections(&list); }
-  } owner{list};
-  if (list == nullptr) raise_error(MSG_SWEEP_NO_FAR_CURVE);
-  SurfaceIntersection *chosen = list->next == nullptr ? list : nullptr;
-  for (SurfaceIntersection *r = list; chosen == nullptr && r != nullptr; r = r->next) {
-    if (r->curve != nullptr && r->curve->contains_point(through, g_resolution, nullptr, nullptr) != 0) chosen = r;
-  }
-  // Meeting in an isolated point gives no curve to bound a face with.
-  if (chosen == nullptr || chosen->curve == nullptr) raise_error(MSG_SWEEP_NO_FAR_CURVE);
-  *out = std::exchange(chosen->curve, nullptr);
+  CurveDef *section = sweep_section_through(side, end, through, box);
+  if (section == nullptr) raise_error(MSG_SWEEP_NO_FAR_CURVE);
+  *out = section;
   return 1;
 }
 

@@ -4,6 +4,8 @@
 
 #include "geometry/curves/ellipse_def.h"
 #include "geometry/entities/edge_geometry.h"
+#include "geometry/spline/spline_curve_def.h"
+#include "geometry/surfaces/surface_def.h"
 #include "model/topology/half_edge.h"
 #include "model/topology/topology_walk.h"
 #include "runtime/error.h"
@@ -74,4 +76,24 @@ SweepPolygonShape spline_polygon_shape(const SplineCurveData *spline, UnitVector
   // The query takes the holder's address but leaves the holder as it is.
   auto *holder = const_cast<SplineCurveData *>(spline);
   return static_cast<SweepPolygonShape>(SplineCurveData::polygon_plane(&holder, normal));
+}
+
+bool half_edge_is_straight(const HalfEdge *half_edge) {
+  switch (half_edge_curve_kind(half_edge)) {
+    case CURVE_LINE:
+      return true;
+    case CURVE_SPLINE: {
+      UnitVector3 n;
+      const auto *spline = static_cast<const SplineCurveDef *>(half_edge_definition(half_edge));
+      return spline_polygon_shape(spline->spline(), &n) == POLYGON_STRAIGHT;
+    }
+    default:
+      return false;
+  }
+}
+
+UnitVector3 surface_normal_at(const SurfaceDef *surface, const Point3 &p) {
+  UnitVector3 n;
+  surface->normal_at_point(&n, &p, nullptr);
+  return n;
 }

@@ -8,6 +8,7 @@
 
 class EllipseDef;
 class HalfEdge;
+class SurfaceDef;
 struct SplineCurveData;
 
 // The kind of the half-edge's curve; 0 without one.
@@ -20,6 +21,8 @@ const EllipseDef *half_edge_ellipse(const HalfEdge *half_edge);
 UnitVector3 half_edge_ellipse_normal(const HalfEdge *half_edge);
 
 double point_distance(const Point3 &a, const Point3 &b);
+// The surface's normal at p, a point on it.
+UnitVector3 surface_normal_at(const SurfaceDef *surface, const Point3 &p);
 // The foot of p on the axis through axis_point.
 Point3 foot_on_axis(const Point3 &p, const Point3 &axis_point, const UnitVector3 &axis);
 
@@ -46,3 +49,5 @@ enum SweepPolygonShape : int {
   POLYGON_START_DOUBLE = -2  // its first points coincide
 };
 SweepPolygonShape spline_polygon_shape(const SplineCurveData *spline, UnitVector3 *normal);
+// Whether the half-edge runs straight: it lies on a line, or on a spline whose control polygon is straight.
+bool half_edge_is_straight(const HalfEdge *half_edge);

@@ -60,12 +60,6 @@ constexpr unsigned SWEEP_TRACE_CASES = 20;
 
 FILE *trace_at(unsigned level) { return trace_sweep.at(level) ? g_debug_file : nullptr; }
 
-UnitVector3 normal_at(const SurfaceDef *surface, const Point3 &p) {
-  UnitVector3 n;
-  surface->normal_at_point(&n, &p, nullptr);
-  return n;
-}
-
 UnitVector3 unit_tangent(const CurveDef *curve, double t) {
   Vector3 d;
   return UnitVector3(*curve->derivative_at(&d, t, 0, 0));
@@ -86,7 +80,7 @@ bool curve_meets_surface(const CurveDef *curve, const SurfaceDef *surface, bool 
   if (choose_by_normal) {
     double best = -1.0, best_signed = 0.0;
     for (const IntersectionPoint *hit = hits; hit != nullptr; hit = hit->next) {
-      const double along = vec3_dot(unit_tangent(curve, hit->parameter), normal_at(surface, hit->position));
+      const double along = vec3_dot(unit_tangent(curve, hit->parameter), surface_normal_at(surface, hit->position));
       const double size = std::fabs(along);
       if (size > best + g_resolution || (std::fabs(size - best) <= g_resolution && along > best_signed)) {
         best = size;
@@ -105,20 +99,6 @@ bool is_spline_entity(const CurveEntity *curve) {
   return curve != nullptr && is_spline_curve(curve->definition());
 }
 
-bool is_straight_path(const HalfEdge *path) {
-  switch (half_edge_curve_kind(path)) {
-    case CURVE_LINE:
-      return true;
-    case CURVE_SPLINE: {
-      UnitVector3 n;
-      const auto *spline = static_cast<const SplineCurveDef *>(half_edge_definition(path));
-      return spline_polygon_shape(spline->spline(), &n) == POLYGON_STRAIGHT;
-    }
-    default:
-      return false;
-  }
-}
-
 // How the path meets a plane of normal n at one of its ends: 300003 when it runs in the plane,
 // 300002 when a curved path leaves it aslant.
 void check_path_end(const HalfEdge *path, const UnitVector3 &tangent, const Vector3 &n) {
@@ -130,7 +110,7 @@ void check_path_end(const HalfEdge *path, const UnitVector3 &tangent, const Vect
     if (along < g_direction_tolerance) raise_error(MSG_SWEEP_PATH_IN_PROFILE_PLANE);
     return;
   }
-  if (is_straight_path(path)) {
+  if (half_edge_is_straight(path)) {
     if (along < g_resolution) raise_error(MSG_SWEEP_PATH_IN_PROFILE_PLANE);
   } else if (vec3_length(vec3_cross(across, tangent, n)) > g_direction_tolerance) {
     raise_error(MSG_SWEEP_PATH_NOT_PERPENDICULAR);
@@ -272,7 +252,7 @@ void prepare_end(Segment &s, HalfEdge *path, HalfEdge *first_path, HalfEdge *las
   s.end_plane = std::make_unique<PlaneDef>(&s.end, &plane_normal);
   s.uses_end_plane = !(s.last && end_surface != nullptr);
   s.end_used = s.uses_end_plane ? s.end_plane.get() : end_surface;
-  const UnitVector3 end_normal = s.uses_end_plane ? normal : normal_at(end_surface, s.end);
+  const UnitVector3 end_normal = s.uses_end_plane ? normal : surface_normal_at(end_surface, s.end);
   if (s.last && s.closed && end_surface == nullptr)
     s.closable = vec3_length(vec3_cross(across, closing, normal)) < g_direction_tolerance;
   check_path_end(path, s.end_tangent, normal);

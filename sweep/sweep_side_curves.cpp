@@ -167,13 +167,24 @@ CurveDef *sweep_side_curve_general(const HalfEdge *profile, const HalfEdge *path
   return lateral_by_sweep(profile, path, v, *direction, first_open, count, measure);
 }
 
-namespace {
-
-UnitVector3 normal_at(const SurfaceDef *surface, const Point3 &p) {
-  UnitVector3 n;
-  surface->normal_at_point(&n, &p, nullptr);
-  return n;
+CurveDef *sweep_section_through(SurfaceDef *side, SurfaceDef *end, const Point3 *through, Box3 *box) {
+  SurfaceIntersection *list = ssi_intersect(side, nullptr, nullptr, end, nullptr, nullptr, box);
+  struct ListOwner {
+    SurfaceIntersection *list;
+    ~ListOwner() { lib_free_surface_intersections(&list); }
+  } owner{list};
+  if (list == nullptr) raise_error(MSG_SWEEP_NO_FAR_CURVE);
+  SurfaceIntersection *chosen = list->next == nullptr ? list : nullptr;
+  for (SurfaceIntersection *r = list; chosen == nullptr && r != nullptr; r = r->next) {
+    if (r->curve != nullptr && r->curve->contains_point(through, g_resolution, nullptr, nullptr) != 0) chosen = r;
+  }
+  if (chosen == nullptr) return nullptr;
+  // Meeting in an isolated point gives no curve to bound a face with.
+  if (chosen->curve == nullptr) raise_error(MSG_SWEEP_NO_FAR_CURVE);
+  return std::exchange(chosen->curve, nullptr);
 }
+
+namespace {
 
 UnitVector3 tangent_at(const CurveDef *curve, const Point3 &p) {
   UnitVector3 t;
@@ -185,7 +196,7 @@ UnitVector3 tangent_at(const CurveDef *curve, const Point3 &p) {
 // first, as a section of the two runs.
 double along_section(const SurfaceDef *side, const SurfaceDef *end, const Point3 &p, const Vector3 &tangent) {
   Vector3 across;
-  return vec3_dot(vec3_cross(across, normal_at(side, p), normal_at(end, p)), tangent);
+  return vec3_dot(vec3_cross(across, surface_normal_at(side, p), surface_normal_at(end, p)), tangent);
 }
 
 Point3 mid_point(const CurveDef *curve, Interval *range_out = nullptr) {
@@ -301,19 +312,9 @@ CurveDef *start_closed_at(CurveDef *curve, const Point3 &p, const SurfaceDef *si
 
 // Where the side surface meets the end surface, through the far point.
 CurveDef *far_section(SurfaceDef *side, SurfaceDef *end, const Point3 &far_end, const HalfEdge *profile, Box3 *box) {
-  SurfaceIntersection *list = ssi_intersect(side, nullptr, nullptr, end, nullptr, nullptr, box);
-  struct ListOwner {
-    SurfaceIntersection *list;
-    ~ListOwner() { lib_free_surface_intersections(&list); }
-  } owner{list};
-  if (list == nullptr) raise_error(MSG_SWEEP_NO_FAR_CURVE);
-  SurfaceIntersection *chosen = list->next == nullptr ? list : nullptr;
-  for (SurfaceIntersection *r = list; chosen == nullptr && r != nullptr; r = r->next) {
-    if (r->curve != nullptr && r->curve->contains_point(&far_end, g_resolution, nullptr, nullptr) != 0) chosen = r;
-  }
-  if (chosen == nullptr) return nullptr;
-  if (chosen->curve == nullptr) raise_error(MSG_SWEEP_NO_FAR_CURVE);  // they meet only in a point
-  CurveDef *curve = start_closed_at(std::exchange(chosen->curve, nullptr), far_end, side, end);
+  CurveDef *section = sweep_section_through(side, end, &far_end, box);
+  if (section == nullptr) return nullptr;
+  CurveDef *curve = start_closed_at(section, far_end, side, end);
   // The section runs along its surfaces' normals; the lateral arriving at the far point says which
   // way the end surface faces.
   const HalfEdge *lateral = profile->next;
@@ -321,7 +322,7 @@ CurveDef *far_section(SurfaceDef *side, SurfaceDef *end, const Point3 &far_end, 
   if (lateral_curve != nullptr) {
     UnitVector3 arriving = tangent_at(lateral_curve, far_end);
     if (half_edge_against_curve(lateral) != 0) unit3_neg(arriving, arriving);
-    if (vec3_dot(arriving, normal_at(end, far_end)) < 0.0) curve->reverse();
+    if (vec3_dot(arriving, surface_normal_at(end, far_end)) < 0.0) curve->reverse();
   }
   return curve;
 }
@@ -335,7 +336,7 @@ CurveDef *sweep_side_curve(SurfaceDef *side, SurfaceDef *end, const Point3 *far_
   CurveDef *curve = nullptr;
   Vector3 across;
   if (!measured && end_plane && square != 0 &&
-      vec3_length(vec3_cross(across, normal_at(end, *far_end), half_edge_end_direction(path))) < g_direction_tolerance) {
+      vec3_length(vec3_cross(across, surface_normal_at(end, *far_end), half_edge_end_direction(path))) < g_direction_tolerance) {
     curve = rigid_far_copy(path, profile);
     if (curve != nullptr) return curve;
     if (side->kind() == SURF_SPLINE) return orient_spline(far_iso_curve(side, end, *far_end), side, end);

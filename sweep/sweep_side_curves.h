@@ -25,3 +25,8 @@ CurveDef *sweep_side_curve_general(const HalfEdge *profile, const HalfEdge *path
 // its end vertex. Raises 300008 when the surfaces do not meet or meet only in points.
 CurveDef *sweep_side_curve(SurfaceDef *side, SurfaceDef *end, const Point3 *far_end, const HalfEdge *path,
                            const HalfEdge *profile, int square, Box3 *box, double measure);
+
+// The curve where side meets end through the point: the only one when they meet in one curve, else
+// the one that passes through it; null when none does. The caller owns the curve. Raises 300008
+// when the surfaces do not meet or meet there only in a point.
+CurveDef *sweep_section_through(SurfaceDef *side, SurfaceDef *end, const Point3 *through, Box3 *box);

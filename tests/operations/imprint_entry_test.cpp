@@ -344,20 +344,14 @@ TEST_F(ImprintEntryTest, BrokenAttributeGraphsRaiseTheirCodes) {
   }
 }
 
-// The block [0, 2]^3, faces facing out; its top face is face 1.
-merge_redundant_fixture::Model block() {
-  std::vector<Point3> corners;
-  for (int i = 0; i < 8; ++i) corners.push_back(Point3(2.0 * (i & 1), 2.0 * ((i >> 1) & 1), 2.0 * ((i >> 2) & 1)));
-  return merge_redundant_fixture::build(
-      corners, {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}});
-}
-constexpr int TOP = 1;
+using merge_redundant_fixture::block;
+using merge_redundant_fixture::BLOCK_TOP;
 
 TEST_F(ImprintEntryTest, AClosedIntersectionEdgeInsideAFaceOfEachBodyIsImprintedOnBoth) {
   merge_redundant_fixture::Model p = block();
   merge_redundant_fixture::Model q = block();
-  Face *top_p = p.faces[TOP];
-  Face *top_q = q.faces[TOP];
+  Face *top_p = p.faces[BLOCK_TOP];
+  Face *top_q = q.faces[BLOCK_TOP];
   const int edges_p = static_cast<int>(count_body(p.body).edges.size());
   const int edges_q = static_cast<int>(count_body(q.body).edges.size());
 
@@ -427,8 +421,8 @@ TEST_F(ImprintEntryRollBackTest, AFailedImprintRolledBackLeavesBothBodiesAsSaved
   const Point3 centre(1, 1, 2);
   const Vector3 major(0.5, 0, 0);
   const imprint_fixture::WireEdge circle = imprint_fixture::wire_edge(
-      at, at, new EllipseCurve(&centre, &g_z_axis, &major, 1.0), imprint_fixture::Side{p.faces[TOP], 1},
-      imprint_fixture::Side{p.faces[TOP], 2});
+      at, at, new EllipseCurve(&centre, &g_z_axis, &major, 1.0), imprint_fixture::Side{p.faces[BLOCK_TOP], 1},
+      imprint_fixture::Side{p.faces[BLOCK_TOP], 2});
   imprint_fixture::join(circle.forward, circle.forward);
   imprint_fixture::join(circle.backward, circle.backward);
   find_attribute_of_class(circle.edge, g_type_ring_attribute)->lose();

@@ -53,14 +53,8 @@ using topology_construction::ring_is_closed;
 
 constexpr double PI = 3.14159265358979323846;
 
-// The block [0, 2]^3: vertex i at 2 (i & 1, (i >> 1) & 1, (i >> 2) & 1), faces facing out.
-merge_redundant_fixture::Model block() {
-  std::vector<Point3> corners;
-  for (int i = 0; i < 8; ++i) corners.push_back(Point3(2.0 * (i & 1), 2.0 * ((i >> 1) & 1), 2.0 * ((i >> 2) & 1)));
-  return merge_redundant_fixture::build(
-      corners, {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}});
-}
-constexpr int TOP = 1;
+using merge_redundant_fixture::block;
+using merge_redundant_fixture::BLOCK_TOP;
 
 double area_of(Face *face) {
   double error = 0.0;
@@ -113,7 +107,7 @@ TEST_F(ImprintLoopsTest, AClosedWireInsideAFaceGivesTwoLoopsAndThenTwoFacesWhose
     SCOPED_TRACE(c.name);
     change_step_begin(0);
     merge_redundant_fixture::Model m = block();
-    Face *top = m.faces[TOP];
+    Face *top = m.faces[BLOCK_TOP];
     change_step_end(1, 0);
     const std::string before = saved_text(m.body);
 
@@ -193,7 +187,7 @@ TEST_F(ImprintLoopsTest, APathBetweenTwoVerticesOfOneLoopCutsItAndTheFaceSplitsI
     SCOPED_TRACE(c.name);
     change_step_begin(0);
     merge_redundant_fixture::Model m = block();
-    Face *top = m.faces[TOP];
+    Face *top = m.faces[BLOCK_TOP];
     const int edges_before = static_cast<int>(count_body(m.body).edges.size());
     Loop *old_loop = top->first_loop;
     Vertex *a = m.vertices[c.from];
@@ -293,7 +287,7 @@ TEST_F(ImprintLoopsTest, AWireThroughABodyVertexCutsEachFaceItCrosses) {
   // From corner 7 across the top face to corner 4, on across the front face to corner 1.
   change_step_begin(0);
   merge_redundant_fixture::Model m = block();
-  Face *top = m.faces[TOP];
+  Face *top = m.faces[BLOCK_TOP];
   Face *front = m.faces[2];
   auto leaving = [&m](Face *face, int from, int to) { return use_between(face, m.vertices[from], m.vertices[to]); };
   Vertex *w7 = wire_vertex(m.points[7], m.vertices[7]);
@@ -392,7 +386,7 @@ TEST_F(ImprintLoopsTest, ThreePathsMeetingInsideAFaceAreOrderedThereAndCutThreeP
     SCOPED_TRACE(order[1]);
     change_step_begin(0);
     merge_redundant_fixture::Model m = block();
-    Face *top = m.faces[TOP];
+    Face *top = m.faces[BLOCK_TOP];
     Vertex *junction = wire_vertex(Point3(1, 1, 2), nullptr);
     std::vector<imprint_fixture::WireEdge> paths;
     ObjectList items;
@@ -468,7 +462,7 @@ TEST_F(ImprintLoopsTest, APathFromTheOuterLoopToAHoleJoinsThemIntoOneLoop) {
 TEST_F(ImprintLoopsTest, APathEndingAtALoopOfOnePointEdgeReplacesThatLoop) {
   change_step_begin(0);
   merge_redundant_fixture::Model m = block();
-  Face *top = m.faces[TOP];
+  Face *top = m.faces[BLOCK_TOP];
   // A loop of one vertex in the middle of the top face: an edge without a curve from it to itself.
   auto *apex = new Vertex(new PointEntity(Point3(1, 1, 2)));
   auto *point_edge = new Edge(apex, apex, nullptr, 0);
@@ -508,7 +502,7 @@ TEST_F(ImprintLoopsTest, AWireEdgeAlongABodyEdgeGivesWayToItAndTheBodyEdgeTakesI
     SCOPED_TRACE(c.name);
     change_step_begin(0);
     merge_redundant_fixture::Model m = block();
-    Face *top = m.faces[TOP];
+    Face *top = m.faces[BLOCK_TOP];
     Face *front = m.faces[2];
     Edge *along = m.edge(4, 5);
     const int edges_before = static_cast<int>(count_body(m.body).edges.size());
@@ -564,7 +558,7 @@ TEST_F(ImprintLoopsTest, AWireEdgeAlongABodyEdgeGivesWayToItAndTheBodyEdgeTakesI
 TEST_F(ImprintLoopsTest, ALoopWithAnEndDataEdgeMovesToAFaceOfItsOwn) {
   change_step_begin(0);
   merge_redundant_fixture::Model m = block();
-  Face *top = m.faces[TOP];
+  Face *top = m.faces[BLOCK_TOP];
   Vertex *p = wire_vertex(Point3(0.5, 0.5, 2), nullptr);
   Vertex *q = wire_vertex(Point3(1.5, 0.5, 2), nullptr);
   Vertex *r = wire_vertex(Point3(1.0, 1.5, 2), nullptr);
@@ -694,18 +688,18 @@ TEST_F(ImprintLoopsTest, BadInputsRaiseTheirCodes) {
       {"an item that is neither a vertex nor a wire", MSG_IMPRINT_ITEM_NOT_VERTEX_OR_WIRE,
        [](merge_redundant_fixture::Model &m) {
          ObjectList items;
-         items.add(m.faces[TOP]);
+         items.add(m.faces[BLOCK_TOP]);
          imprint_rebuild_loops(&items, nullptr);
        }},
       {"a loop its face does not list", MSG_IMPRINT_LOOP_NOT_IN_FACE,
        [](merge_redundant_fixture::Model &m) {
-         Loop *loop = m.faces[TOP]->first_loop;
-         m.faces[TOP]->set_first_loop(nullptr);
+         Loop *loop = m.faces[BLOCK_TOP]->first_loop;
+         m.faces[BLOCK_TOP]->set_first_loop(nullptr);
          loop_remove_from_face(loop);
        }},
       {"a wire edge along a body object that is not an edge", MSG_IMPRINT_COINCIDENT_NOT_EDGE,
        [](merge_redundant_fixture::Model &m) {
-         Face *top = m.faces[TOP];
+         Face *top = m.faces[BLOCK_TOP];
          Vertex *wa = wire_vertex(m.points[4], m.vertices[4]);
          Vertex *wb = wire_vertex(m.points[5], m.vertices[5]);
          const imprint_fixture::WireEdge e =
@@ -719,7 +713,7 @@ TEST_F(ImprintLoopsTest, BadInputsRaiseTheirCodes) {
        }},
       {"a wire half-edge leaving a body vertex without attachment", MSG_IMPRINT_EDGE_WITHOUT_HALF_EDGE,
        [](merge_redundant_fixture::Model &m) {
-         Face *top = m.faces[TOP];
+         Face *top = m.faces[BLOCK_TOP];
          Vertex *wa = wire_vertex(m.points[4], m.vertices[4]);
          Vertex *wb = wire_vertex(Point3(1, 1, 2), nullptr);
          const imprint_fixture::WireEdge e = line_wire_edge(wa, wb, Side{top, 1}, Side{top, 2});
@@ -730,9 +724,9 @@ TEST_F(ImprintLoopsTest, BadInputsRaiseTheirCodes) {
        }},
       {"a face being split whose loop has a partner without owner", MSG_IMPRINT_PARTNER_WITHOUT_OWNER,
        [](merge_redundant_fixture::Model &m) {
-         HalfEdge *member = m.faces[TOP]->first_loop->first_half_edge;
+         HalfEdge *member = m.faces[BLOCK_TOP]->first_loop->first_half_edge;
          member->partner->set_loop(nullptr);
-         imprint_region_edges(m.faces[TOP]);
+         imprint_region_edges(m.faces[BLOCK_TOP]);
        }},
   };
   for (const Case &c : cases) {
@@ -753,7 +747,7 @@ TEST_F(ImprintLoopsTest, TheImprintTraceIsRegisteredAtLoadAndReportsTheWork) {
   EXPECT_EQ(trace_option_find("trace_imprint"), &trace_imprint);
   change_step_begin(0);
   merge_redundant_fixture::Model m = block();
-  Face *top = m.faces[TOP];
+  Face *top = m.faces[BLOCK_TOP];
   Vertex *wa = wire_vertex(m.points[4], m.vertices[4]);
   Vertex *wb = wire_vertex(m.points[7], m.vertices[7]);
   const imprint_fixture::WireEdge path =

@@ -1,5 +1,5 @@
 #pragma once
-// Plane-faced sheets, a cone triangle and a box for the tests of merging redundant edges and vertices, built from
+// Plane-faced sheets, a cone triangle and boxes for the tests of merging redundant edges and vertices, built from
 // corner points and faces given as corner indices.
 
 #include <algorithm>
@@ -172,5 +172,14 @@ inline Model long_box() {
   }
   return build(corners, faces);
 }
+
+// The block [0, 2]^3: vertex i at 2 (i & 1, (i >> 1) & 1, (i >> 2) & 1), faces facing out; its top
+// face is faces[BLOCK_TOP].
+inline Model block() {
+  std::vector<Point3> corners;
+  for (int i = 0; i < 8; ++i) corners.push_back(Point3(2.0 * (i & 1), 2.0 * ((i >> 1) & 1), 2.0 * ((i >> 2) & 1)));
+  return build(corners, {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}});
+}
+constexpr int BLOCK_TOP = 1;
 
 }  // namespace merge_redundant_fixture

@@ -7,11 +7,9 @@
 
 #include "geometry/entities/definition_entity_factory.h"
 #include "geometry/entities/edge_geometry.h"
-#include "geometry/entities/ellipse_curve.h"
 #include "geometry/entities/line_curve.h"
 #include "geometry/spline/spline_curve_def.h"
 #include "geometry/surfaces/plane_def.h"
-#include "model/objects/object_list.h"
 #include "model/topology/body.h"
 #include "model/topology/edge.h"
 #include "model/topology/face.h"
@@ -20,7 +18,6 @@
 #include "model/topology/surface_entity.h"
 #include "model/topology/vertex.h"
 #include "model/topology/wire.h"
-#include "operations/loops_from_edges.h"
 #include "operations/wire_building.h"
 #include "runtime/error.h"
 #include "runtime/message_codes.h"
@@ -34,27 +31,16 @@
 #include "tests/pointeval/curve_surface_fixtures.h"
 #include "tests/support/raised_code.h"
 #include "tests/sweep/sweep_fixtures.h"
+#include "tests/sweep/sweep_sheet_fixture.h"
 
 namespace {
 
 using namespace sweep_fixture;
 using namespace topology_construction;
+using namespace sweep_sheet_fixture;
 using SweepDraftedDriverTest = RolledBackStepTest;
 
 const std::vector<Point3> SQUARE = {{0, 0, 0}, {2, 0, 0}, {2, 2, 0}, {0, 2, 0}};
-
-// A two-sided sheet through the corners on z = 0; the half-edge of its upward face, or of its
-// downward one.
-HalfEdge *sheet_profile(const std::vector<Point3> &corners, Body **body, bool downward = false) {
-  Body *sheet = polyline_body(corners, true);
-  const PlaneDef up = plane_through({0, 0, 0}, Vector3(0, 0, 1));
-  const PlaneDef down = plane_through({0, 0, 0}, Vector3(0, 0, -1));
-  ObjectList faces;
-  sheet_from_wire_loops(sheet, &up, &faces);
-  cover_free_boundaries(sheet, &down, &faces);
-  *body = sheet;
-  return static_cast<Face *>(faces.get(downward ? 1 : 0))->first_loop->first_half_edge;
-}
 
 // The half-edge of a wire of one edge on the curve from a to b.
 HalfEdge *path_on(CurveEntity *curve, const Point3 &a, const Point3 &b) {
@@ -248,17 +234,7 @@ namespace {
 
 TEST_F(SweepDraftedDriverTest, ACircleDraftedToAnObliqueEndPlaneGetsARuledSideFace) {
   Body *body = nullptr;
-  const Point3 centre(0, 0, 0), on_circle(1, 0, 0);
-  const Vector3 radial(1, 0, 0);
-  PointEntity *points[] = {new PointEntity(on_circle)};
-  CurveEntity *curves[] = {new EllipseCurve(&centre, &g_z_axis, &radial, 1.0)};
-  body = make_wire_body(nullptr, 1, 1, points, curves);
-  const PlaneDef up = plane_through({0, 0, 0}, Vector3(0, 0, 1));
-  const PlaneDef down = plane_through({0, 0, 0}, Vector3(0, 0, -1));
-  ObjectList faces;
-  sheet_from_wire_loops(body, &up, &faces);
-  cover_free_boundaries(body, &down, &faces);
-  HalfEdge *profile = static_cast<Face *>(faces.get(0))->first_loop->first_half_edge;
+  HalfEdge *profile = circle_profile(1.0, &body);
   const Point3 root(0, 0, 2);
   const Vector3 tilted = UnitVector3(0.3, 0, 1);
   const PlaneDef end(&root, &tilted);

@@ -5,18 +5,13 @@
 #include <cmath>
 #include <vector>
 
-#include "geometry/entities/ellipse_curve.h"
 #include "geometry/surfaces/cone_def.h"
-#include "geometry/surfaces/plane_def.h"
 #include "model/objects/change_step.h"
-#include "model/objects/object_list.h"
 #include "model/topology/body.h"
 #include "model/topology/edge.h"
 #include "model/topology/face.h"
 #include "model/topology/loop.h"
 #include "model/topology/surface_entity.h"
-#include "operations/area_properties.h"
-#include "operations/loops_from_edges.h"
 #include "operations/wire_building.h"
 #include "model/topology/point_entity.h"
 #include "model/topology/vertex.h"
@@ -27,61 +22,20 @@
 #include "sweep/sweep_queries.h"
 #include "sweep/sweep_tolerance.h"
 #include "tests/model/objects/model_step_fixture.h"
+#include "tests/operations/area_in_step.h"
 #include "tests/operations/topology_construction_support.h"
 #include "tests/sweep/sweep_fixtures.h"
+#include "tests/sweep/sweep_sheet_fixture.h"
 
 namespace {
 
 using namespace sweep_fixture;
 using namespace topology_construction;
+using namespace sweep_sheet_fixture;
 
-class SweepDraftedTest : public ModelTest {
- protected:
-  template <class F>
-  auto committed(F &&build) {
-    change_step_begin(0);
-    auto made = build();
-    change_step_end(1, 0);
-    return made;
-  }
-};
+class SweepDraftedTest : public SweepSheetTest {};
 
-// A two-sided sheet on z = 0 bounded by the polygon, and the half-edge of its upward face.
-HalfEdge *polygon_profile(const std::vector<Point3> &corners, Body **body) {
-  *body = polyline_body(corners, true);
-  const PlaneDef up = plane_through({0, 0, 0}, Vector3(0, 0, 1));
-  const PlaneDef down = plane_through({0, 0, 0}, Vector3(0, 0, -1));
-  ObjectList faces;
-  sheet_from_wire_loops(*body, &up, &faces);
-  cover_free_boundaries(*body, &down, &faces);
-  return static_cast<Face *>(faces.get(0))->first_loop->first_half_edge;
-}
-
-// The circle of radius r about the origin on z = 0 as a two-sided sheet, and its upward face's
-// half-edge.
-HalfEdge *circle_profile(double r, Body **body) {
-  const Point3 centre(0, 0, 0), on_circle(r, 0, 0);
-  const Vector3 radial(r, 0, 0);
-  PointEntity *points[] = {new PointEntity(on_circle)};
-  CurveEntity *curves[] = {new EllipseCurve(&centre, &g_z_axis, &radial, 1.0)};
-  *body = make_wire_body(nullptr, 1, 1, points, curves);
-  const PlaneDef up = plane_through({0, 0, 0}, Vector3(0, 0, 1));
-  const PlaneDef down = plane_through({0, 0, 0}, Vector3(0, 0, -1));
-  ObjectList faces;
-  sheet_from_wire_loops(*body, &up, &faces);
-  cover_free_boundaries(*body, &down, &faces);
-  return static_cast<Face *>(faces.get(0))->first_loop->first_half_edge;
-}
-
-HalfEdge *square_profile(Body **body) { return polygon_profile({{0, 0, 0}, {2, 0, 0}, {2, 2, 0}, {0, 2, 0}}, body); }
-
-void expect_valid(Body *body) {
-  EXPECT_EQ(euler_excess(body), 0);
-  for (Edge *edge : count_body(body).edges) {
-    ASSERT_EQ(partner_count(edge), 2);
-    EXPECT_NE(edge->half_edge->sense, edge->half_edge->partner->sense);
-  }
-}
+HalfEdge *square_profile(Body **body) { return sheet_profile({{0, 0, 0}, {2, 0, 0}, {2, 2, 0}, {0, 2, 0}}, body); }
 
 int faces_of_kind(Body *body, SurfaceKind kind) {
   int n = 0;
@@ -117,15 +71,7 @@ TEST_F(SweepDraftedTest, ASquareSweptWithADraftIsAFrustum) {
   }
 }
 
-// Inside a step of its own: the interrogation caches boxes on the model.
-double area_of(Body *body) {
-  change_step_begin(0);
-  double error = 0.0;
-  AreaMoments area;
-  area_properties(&area, body, 1e-10, &error);
-  change_step_end(1, 0);
-  return area.area();
-}
+using area_in_step::area_of;
 
 TEST_F(SweepDraftedTest, RoundCornersAreQuarterConesWithTheirApexesAtTheProfileVertices) {
   Body *body = nullptr;

@@ -24,26 +24,16 @@
 #include "tests/operations/topology_construction_support.h"
 #include "tests/support/raised_code.h"
 #include "tests/sweep/sweep_fixtures.h"
+#include "tests/sweep/sweep_sheet_fixture.h"
 
 namespace {
 
 using namespace sweep_fixture;
 using namespace topology_construction;
+using namespace sweep_sheet_fixture;
 using SweepDriverTest = RolledBackStepTest;
 
 const std::vector<Point3> RECTANGLE = {{0, 0, 0}, {2, 0, 0}, {2, 3, 0}, {0, 3, 0}};
-
-// A two-sided sheet through the corners on z = 0; the half-edge of its upward face.
-HalfEdge *sheet_profile(const std::vector<Point3> &corners, Body **body = nullptr) {
-  Body *sheet = polyline_body(corners, true);
-  const PlaneDef up = plane_through({0, 0, 0}, Vector3(0, 0, 1));
-  const PlaneDef down = plane_through({0, 0, 0}, Vector3(0, 0, -1));
-  ObjectList faces;
-  sheet_from_wire_loops(sheet, &up, &faces);
-  cover_free_boundaries(sheet, &down, &faces);
-  if (body != nullptr) *body = sheet;
-  return static_cast<Face *>(faces.get(0))->first_loop->first_half_edge;
-}
 
 // The first half-edge of a wire through the points.
 HalfEdge *path_through(const std::vector<Point3> &points, bool closed) {

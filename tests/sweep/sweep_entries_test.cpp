@@ -6,70 +6,34 @@
 #include <set>
 
 #include "geometry/entities/ellipse_curve.h"
-#include "geometry/surfaces/plane_def.h"
 #include "model/objects/change_step.h"
-#include "model/objects/object_list.h"
 #include "model/topology/body.h"
 #include "model/topology/face.h"
 #include "model/topology/loop.h"
 #include "model/topology/surface_entity.h"
 #include "model/topology/wire.h"
-#include "operations/area_properties.h"
-#include "operations/loops_from_edges.h"
 #include "runtime/message_codes.h"
 #include "runtime/named_option.h"
 #include "runtime/tolerance.h"
 #include "sweep/sweep_driver.h"
 #include "tests/model/objects/model_step_fixture.h"
+#include "tests/operations/area_in_step.h"
 #include "tests/operations/topology_construction_support.h"
 #include "tests/sweep/sweep_fixtures.h"
+#include "tests/sweep/sweep_sheet_fixture.h"
 
 namespace {
 
 using namespace sweep_fixture;
 using namespace topology_construction;
+using namespace sweep_sheet_fixture;
 
-// The models are built in committed steps; each sweep opens its own.
-class SweepEntriesTest : public ModelTest {
- protected:
-  template <class F>
-  auto committed(F &&build) {
-    change_step_begin(0);
-    auto made = build();
-    change_step_end(1, 0);
-    return made;
-  }
-};
+class SweepEntriesTest : public SweepSheetTest {};
 
-// Inside a step of its own: the interrogation caches boxes on the model.
-double area_of(Body *body) {
-  change_step_begin(0);
-  double error = 0.0;
-  AreaMoments area;
-  area_properties(&area, body, 1e-10, &error);
-  change_step_end(1, 0);
-  return area.area();
-}
-
-// V - E + F - (L - F) = 2 (S - G) for a body of the given genus, every edge used once each way.
-void expect_valid(Body *body, int genus = 0) {
-  EXPECT_EQ(euler_excess(body), -2 * genus);
-  for (Edge *edge : count_body(body).edges) {
-    ASSERT_EQ(partner_count(edge), 2);
-    EXPECT_NE(edge->half_edge->sense, edge->half_edge->partner->sense);
-  }
-}
+using area_in_step::area_of;
 
 // A two-sided rectangle sheet on z = 0 and the half-edge of its upward face.
-HalfEdge *rectangle_profile(Body **body) {
-  *body = polyline_body({{0, 0, 0}, {2, 0, 0}, {2, 3, 0}, {0, 3, 0}}, true);
-  const PlaneDef up = plane_through({0, 0, 0}, Vector3(0, 0, 1));
-  const PlaneDef down = plane_through({0, 0, 0}, Vector3(0, 0, -1));
-  ObjectList faces;
-  sheet_from_wire_loops(*body, &up, &faces);
-  cover_free_boundaries(*body, &down, &faces);
-  return static_cast<Face *>(faces.get(0))->first_loop->first_half_edge;
-}
+HalfEdge *rectangle_profile(Body **body) { return sheet_profile({{0, 0, 0}, {2, 0, 0}, {2, 3, 0}, {0, 3, 0}}, body); }
 
 TEST_F(SweepEntriesTest, ARectangleSweptAlongAVectorIsABox) {
   Body *body = nullptr;

@@ -35,6 +35,7 @@
 #include "operations/area_properties.h"
 #include "operations/boolean_operation.h"
 #include "tests/faceter/host/body_mesh_measures.h"
+#include "tests/faceter/host/boolean_solids_fixture.h"
 #include "tests/faceter/host/boolean_test_bodies.h"
 #include "tests/model/objects/model_step_fixture.h"
 #include "tests/operations/topology_construction_support.h"
@@ -44,23 +45,7 @@ namespace {
 using namespace body_mesh_measures;
 namespace bodies = boolean_test_bodies;
 
-class BooleanSolidsPeerTest : public ModelTest {
- protected:
-  void SetUp() override {
-    ModelTest::SetUp();
-    change_step_begin(0);
-    ASSERT_EQ(facet_init(), 1);
-    change_step_end(1, 0);
-  }
-  void TearDown() override {
-    change_step_begin(0);
-    EXPECT_EQ(facet_term(), 1);
-    change_step_end(1, 0);
-    ModelTest::TearDown();
-    fct_pool_release_all();
-    facet_library_init();
-  }
-};
+class BooleanSolidsPeerTest : public BooleanSolidsFixture {};
 
 struct Measures {
   double volume = 0.0, area = 0.0;

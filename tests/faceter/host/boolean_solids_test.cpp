@@ -19,11 +19,12 @@
 #include "model/objects/change_step.h"
 #include "model/objects/op_result.h"
 #include "model/topology/body.h"
-#include "operations/area_properties.h"
 #include "operations/boolean_operation.h"
 #include "tests/faceter/host/body_mesh_measures.h"
+#include "tests/faceter/host/boolean_solids_fixture.h"
 #include "tests/faceter/host/boolean_test_bodies.h"
 #include "tests/model/objects/model_step_fixture.h"
+#include "tests/operations/area_in_step.h"
 #include "tests/operations/topology_construction_support.h"
 
 namespace {
@@ -34,25 +35,7 @@ using topology_construction::count_body;
 
 constexpr double PI = M_PI;
 
-// The faceter is started in a step of its own: each boolean runs in its own frame, with no step
-// open around it, so that a failed one rolls back only itself.
-class BooleanSolidsTest : public ModelTest {
- protected:
-  void SetUp() override {
-    ModelTest::SetUp();
-    change_step_begin(0);
-    ASSERT_EQ(facet_init(), 1);
-    change_step_end(1, 0);
-  }
-  void TearDown() override {
-    change_step_begin(0);
-    EXPECT_EQ(facet_term(), 1);
-    change_step_end(1, 0);
-    ModelTest::TearDown();
-    fct_pool_release_all();
-    facet_library_init();
-  }
-};
+class BooleanSolidsTest : public BooleanSolidsFixture {};
 
 // What one result should be; an empty result has no regions.
 struct Expected {
@@ -153,14 +136,7 @@ MeshVolume mesh_volume(Body *body, double size, double exact, double area, long 
   return measured;
 }
 
-double area_of(Body *body) {
-  change_step_begin(0);
-  double error = 0.0;
-  AreaMoments moments;
-  area_properties(&moments, body, 1e-10, &error);
-  change_step_end(1, 0);
-  return moments.area();
-}
+using area_in_step::area_of;
 
 // The result against its expectation; the measured volume, or 0 for an empty result.
 MeshVolume check_result(Body *result, const Expected &expected, double size) {

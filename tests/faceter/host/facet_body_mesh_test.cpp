@@ -78,6 +78,18 @@ class FacetBodyMeshTest : public RolledBackStepTest {
     facet_settings_set(s, 0.0, 0.0, d, 0.0, 0.0, 0.0, 0, 0, 1);
     return s;
   }
+  // The layout of the vertex fields 0 (the position) and 1 in *layout, the caller's to lose.
+  static void create_layout(VertexLayoutObject **layout) {
+    const int32_t ids[2] = {0, 1};
+    ASSERT_EQ(facet_layout_create(2, ids, layout), 1);
+  }
+  // The body faceted afresh under the settings. Edges keep their points while a face around them
+  // holds facets: all go, for the new limit.
+  static void refacet(Body *body, FacetSettings *settings) {
+    ASSERT_EQ(facet_set_body_settings(body, settings, 0), 1);
+    ASSERT_EQ(facet_discard_body(body), 1);
+    ASSERT_EQ(facet_body(body), 1);
+  }
 };
 
 double distance_to(const SurfaceDef *surface, const Position &p) {
@@ -316,9 +328,8 @@ void expect_borders_on_loops(const MeshHandle *handle, const std::function<bool(
 // its error within area * deviation at every deviation, and at least halving as the deviation
 // is quartered (bisection refines in steps of four).
 TEST_F(FacetBodyMeshTest, BodiesGatherIntoClosedOrBorderedMeshesConvergingToTheirVolumes) {
-  const int32_t ids[2] = {0, 1};
   VertexLayoutObject *layout = nullptr;
-  ASSERT_EQ(facet_layout_create(2, ids, &layout), 1);
+  ASSERT_NO_FATAL_FAILURE(create_layout(&layout));
   for (const BodyCase &body_case : test_bodies()) {
     SCOPED_TRACE(body_case.name);
     double exact = 0.0;
@@ -329,10 +340,7 @@ TEST_F(FacetBodyMeshTest, BodiesGatherIntoClosedOrBorderedMeshesConvergingToThei
       SCOPED_TRACE(fraction);
       const double deviation = fraction * body_case.size;
       FacetSettings *settings = triangles(deviation);
-      ASSERT_EQ(facet_set_body_settings(body.body, settings, 0), 1);
-      // Edges keep their points while a face around them holds facets: all go, for the new limit.
-      ASSERT_EQ(facet_discard_body(body.body), 1);
-      ASSERT_EQ(facet_body(body.body), 1);
+      ASSERT_NO_FATAL_FAILURE(refacet(body.body, settings));
       // Without boundary merging each face keeps its own border vertices, at exactly the edge
       // points its neighbours used: closed by position.
       MeshHandle *apart = nullptr;
@@ -392,9 +400,8 @@ namespace {
 // evaluates it, a rounding away from the model vertex its neighbours use, so the table's checks
 // of a mesh closed by position do not hold here; no edge is used twice the same way.
 TEST_F(FacetBodyMeshTest, ADraftedSquareWithRoundCornersConvergesToItsVolume) {
-  const int32_t ids[2] = {0, 1};
   VertexLayoutObject *layout = nullptr;
-  ASSERT_EQ(facet_layout_create(2, ids, &layout), 1);
+  ASSERT_NO_FATAL_FAILURE(create_layout(&layout));
   const double t = std::tan(0.2);
   const double exact = 4.0 + 4.0 * t + M_PI * t * t / 3.0;
   const double area = 4.0 + (4.0 + 8.0 * t + M_PI * t * t) + (8.0 + M_PI * t) * std::sqrt(1.0 + t * t);
@@ -404,9 +411,7 @@ TEST_F(FacetBodyMeshTest, ADraftedSquareWithRoundCornersConvergesToItsVolume) {
   for (double deviation : {0.005, 0.00125}) {
     SCOPED_TRACE(deviation);
     FacetSettings *settings = triangles(deviation);
-    ASSERT_EQ(facet_set_body_settings(body.body, settings, 0), 1);
-    ASSERT_EQ(facet_discard_body(body.body), 1);
-    ASSERT_EQ(facet_body(body.body), 1);
+    ASSERT_NO_FATAL_FAILURE(refacet(body.body, settings));
     MeshHandle *apart = nullptr;
     ASSERT_EQ(facet_body_mesh(body.body, &apart, 0), 1);
     EXPECT_EQ(topology_of(apart, true).bad_edges, 0);
@@ -449,9 +454,8 @@ PeerPrism occt_drafted_square(double height, double angle) {
 // length of the leaning sides and a positive angle leans them inward; its growing prisms cut
 // the corners off, where this kernel's mitres extend the sides to meet.
 TEST_F(FacetBodyMeshTest, AShrinkingDraftedSquareMatchesOpenCascadesDraftedPrism) {
-  const int32_t ids[2] = {0, 1};
   VertexLayoutObject *layout = nullptr;
-  ASSERT_EQ(facet_layout_create(2, ids, &layout), 1);
+  ASSERT_NO_FATAL_FAILURE(create_layout(&layout));
   for (double angle : {-0.2, -0.35}) {
     SCOPED_TRACE(angle);
     const PeerPrism peer = occt_drafted_square(1.0 / std::cos(angle), -angle);
