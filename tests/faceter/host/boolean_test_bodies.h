@@ -39,9 +39,11 @@ inline Body *block(const Point3 &lo, const Point3 &hi) {
 
 // The circle of radius r about centre with the given normal, as a closed wire of one edge.
 inline Body *circle_wire(const Point3 &centre, const UnitVector3 &normal, const Vector3 &radial, double r) {
-  const Point3 start(centre.x + r * radial.x, centre.y + r * radial.y, centre.z + r * radial.z);
+  // The major axis carries the radius; the last argument is the axis ratio, 1 for a circle.
+  const Vector3 major(r * radial.x, r * radial.y, r * radial.z);
+  const Point3 start(centre.x + major.x, centre.y + major.y, centre.z + major.z);
   PointEntity *points[] = {new PointEntity(start)};
-  CurveEntity *curves[] = {new EllipseCurve(&centre, &normal, &radial, r)};
+  CurveEntity *curves[] = {new EllipseCurve(&centre, &normal, &major, 1.0)};
   return make_wire_body(nullptr, 1, 1, points, curves);
 }
 
