@@ -101,9 +101,9 @@ void face_imprint_iso_line(int along_u, double t, Face *face) {
   Face *disc_face = disc->first_region->first_shell->first_face();
   if (Body *wires = bi_intersect_face_pair(disc_face, nullptr, face, nullptr, box)) {
     if (FILE *out = trace_at(ISO_IMPRINT_TRACE_PROGRESS)) std::fprintf(out, "face_imprint_iso_line: imprinting\n");
-    ObjectList *edges = imprint_intersection_wires(wires);
+    std::unique_ptr<ObjectList> edges(imprint_intersection_wires(wires));
     wires->lose();
-    imprint_attributes_clear(edges);
+    imprint_attributes_clear(edges.release());
   }
   delete_body(disc);
 }
@@ -140,6 +140,8 @@ Body *iso_cutting_disc_body(int along_u, double t, const SurfaceDef *surface, co
 
 void imprint_attributes_clear(ObjectList *edges) {
   if (edges == nullptr) return;
+  // Freed however the clearing ends.
+  const std::unique_ptr<ObjectList> owned(edges);
   edges->rewind();
   for (ModelObject *object = edges->next(); object != nullptr; object = edges->next()) {
     auto *edge = static_cast<Edge *>(object);
@@ -161,5 +163,4 @@ void imprint_attributes_clear(ObjectList *edges) {
     }
     if (edge->half_edge == nullptr) edge->lose();
   }
-  delete edges;
 }

@@ -1,6 +1,7 @@
 #include "operations/imprint/imprint_entry.h"
 
 #include <algorithm>
+#include <memory>
 #include <cstdio>
 #include <vector>
 
@@ -225,7 +226,8 @@ ObjectList *imprint_intersection_wires(Body *wires) {
   if (wires == nullptr || wires->first_wire == nullptr) return nullptr;
   trace(TRACE_START, "start", wires);
   if (FILE *out = trace_at(TRACE_WIRE_BODY)) wires->debug_print(out);
-  auto *result = new ObjectList;
+  // The caller's once the work is done; freed when an error unwinds.
+  auto result = std::make_unique<ObjectList>();
   ObjectList regions, side_a, side_b;
   struct RegionListScope {
     explicit RegionListScope(ObjectList *list) { g_imprint_region_list = list; }
@@ -235,7 +237,7 @@ ObjectList *imprint_intersection_wires(Body *wires) {
   trace(TRACE_PHASES, "copying wires", wires);
   Wire *copies = nullptr;
   for (Wire *wire = wires->first_wire; wire != nullptr; wire = wire->next) {
-    Wire *copy = imprint_copy_wire(wire, &side_a, &side_b, result);
+    Wire *copy = imprint_copy_wire(wire, &side_a, &side_b, result.get());
     copy->set_next(copies);
     copies = copy;
   }
@@ -247,7 +249,7 @@ ObjectList *imprint_intersection_wires(Body *wires) {
     copies = next;
   }
   trace(TRACE_PHASES, "first side", wires);
-  imprint_side(&side_a, result);
+  imprint_side(&side_a, result.get());
   for (Wire *wire = wires->first_wire; wire != nullptr;) {
     Wire *next = wire->next;
     wire->lose();
@@ -256,7 +258,7 @@ ObjectList *imprint_intersection_wires(Body *wires) {
   wires->set_first_wire(nullptr);
   if (FILE *out = trace_at(TRACE_PHASES)) std::fprintf(out, "imprint_wires: region edges of %d faces\n", regions.count());
   for (ModelObject *face : listed(&regions)) imprint_region_edges(static_cast<Face *>(face));
-  return result;
+  return result.release();
 }
 
 Wire *imprint_copy_wire(Wire *wire, ObjectList *side_a, ObjectList *side_b, ObjectList *result) {
