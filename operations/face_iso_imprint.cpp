@@ -21,13 +21,13 @@
 #include "model/topology/edge.h"
 #include "model/topology/face.h"
 #include "model/topology/half_edge.h"
+#include "model/topology/half_edge_rings.h"
 #include "model/topology/loop.h"
 #include "model/topology/point_entity.h"
 #include "model/topology/region.h"
 #include "model/topology/shell.h"
 #include "model/topology/surface_entity.h"
 #include "model/topology/topology_box.h"
-#include "model/topology/topology_walk.h"
 #include "model/topology/vertex.h"
 #include "operations/body_intersect/bi_face_runs.h"
 #include "operations/curve_face_clip.h"
@@ -54,18 +54,6 @@ FILE *trace_at(unsigned level) { return trace_edge_split.at(level) ? g_debug_fil
 void lose_attribute(ModelObject *owner, int type) {
   if (owner == nullptr) return;
   if (Attribute *a = find_attribute_of_class(owner, type)) a->lose();
-}
-
-// The half-edges of the ring through partner links from first, each once.
-template <class F>
-void for_each_in_partner_ring(HalfEdge *first, F &&f) {
-  TopologyWalk walk(HalfEdge::s_pool, MSG_TOPOLOGY_RING_BROKEN);
-  for (HalfEdge *h = first; h != nullptr;) {
-    walk.step();
-    HalfEdge *next = h->partner;
-    f(h);
-    h = next == first ? nullptr : next;
-  }
 }
 
 // The sheet standing on the iso line, which must be a plane.
@@ -147,9 +135,9 @@ void imprint_attributes_clear(ObjectList *edges) {
     auto *edge = static_cast<Edge *>(object);
     auto *ring = static_cast<RingAttribute *>(find_attribute_of_class(edge, g_type_ring_attribute));
     Edge *twin = ring != nullptr && ring->ring_next != nullptr ? static_cast<Edge *>(ring->ring_next->owner) : nullptr;
-    for_each_in_partner_ring(edge->half_edge, [](HalfEdge *h) { lose_attribute(h, g_type_pair_attribute); });
-    if (twin != nullptr)
-      for_each_in_partner_ring(twin->half_edge, [](HalfEdge *h) { lose_attribute(h, g_type_pair_attribute); });
+    auto lose_pair = [](HalfEdge *h) { lose_attribute(h, g_type_pair_attribute); };
+    for_each_partner(edge->half_edge, MSG_TOPOLOGY_RING_BROKEN, lose_pair);
+    if (twin != nullptr) for_each_partner(twin->half_edge, MSG_TOPOLOGY_RING_BROKEN, lose_pair);
     lose_attribute(twin, g_type_ring_attribute);
     lose_attribute(edge, g_type_ring_attribute);
     for (Edge *e : {edge, twin}) {

@@ -10,3 +10,10 @@ class HalfEdge;
 // pool's count raises code.
 std::vector<HalfEdge *> half_edge_next_ring(HalfEdge *first, int code);
 std::vector<HalfEdge *> half_edge_partner_ring(HalfEdge *first, int code);
+
+// Visits the ring from first along partner, gathered first, so that the visit may change or lose
+// its members.
+template <class Visit>
+void for_each_partner(HalfEdge *first, int code, Visit visit) {
+  for (HalfEdge *member : half_edge_partner_ring(first, code)) visit(member);
+}

@@ -24,6 +24,7 @@
 #include "model/topology/edge.h"
 #include "model/topology/face.h"
 #include "model/topology/half_edge.h"
+#include "model/topology/half_edge_rings.h"
 #include "model/topology/loop.h"
 #include "model/topology/point_entity.h"
 #include "model/topology/surface_entity.h"
@@ -126,17 +127,6 @@ void for_each_face_half_edge(Face *face, Visit visit) {
       h = h->next;
       if (h == first) break;
     }
-  }
-}
-
-template <class Visit>
-void for_each_partner(HalfEdge *first, Visit visit) {
-  TopologyCycleGuard guard(MSG_TOPOLOGY_LIST_TOO_LONG);
-  for (HalfEdge *member = first; member != nullptr;) {
-    guard.step(member);
-    visit(member);
-    member = member->partner;
-    if (member == first) break;
   }
 }
 
@@ -504,11 +494,11 @@ void bi_transfer_edge_hits(Face *a, Face *b, Transform *t, int mode) {
 void bi_transfer_pair_codes(Edge *wire_edge, Face *a, Face *b, Transform *t, int mode) {
   RingAttribute *ring = bi_ring_attribute(wire_edge);
   if (ring == nullptr) return;
-  for_each_partner(ring->half_edges, [&](HalfEdge *s) {
+  for_each_partner(ring->half_edges, MSG_TOPOLOGY_LIST_TOO_LONG, [&](HalfEdge *s) {
     PairAttribute *s_pair = bi_pair_attribute(s);
     if (s_pair == nullptr || s_pair->entity != a) return;
     HalfEdge *g = nullptr;
-    for_each_partner(wire_edge->half_edge, [&](HalfEdge *member) {
+    for_each_partner(wire_edge->half_edge, MSG_TOPOLOGY_LIST_TOO_LONG, [&](HalfEdge *member) {
       if (g != nullptr) return;
       PairAttribute *pair = bi_pair_attribute(member);
       const bool sense_fits = mode == BI_COINCIDENT_SAME ? member->sense == s->sense : member->sense != s->sense;

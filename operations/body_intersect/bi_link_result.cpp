@@ -13,6 +13,7 @@
 #include "model/topology/edge.h"
 #include "model/topology/face.h"
 #include "model/topology/half_edge.h"
+#include "model/topology/half_edge_rings.h"
 #include "model/topology/point_entity.h"
 #include "model/topology/topology_walk.h"
 #include "model/topology/vertex.h"
@@ -33,18 +34,6 @@ void for_each_hits_attribute(const ModelObject *owner, Visit visit) {
        found = find_next_attribute(found, g_type_system_attribute, g_type_intersection_point_attribute, -1, -1)) {
     guard.step(found);
     visit(static_cast<IntersectionPointAttribute *>(found));
-  }
-}
-
-// Every half-edge of the partner ring from first.
-template <class Visit>
-void for_each_partner(HalfEdge *first, Visit visit) {
-  TopologyCycleGuard guard(MSG_TOPOLOGY_LIST_TOO_LONG);
-  for (HalfEdge *member = first; member != nullptr;) {
-    guard.step(member);
-    visit(member);
-    member = member->partner;
-    if (member == first) break;
   }
 }
 
@@ -93,7 +82,7 @@ void clear_result_edge(ModelObject *object, Edge *edge) {
 // is missing; null when there is none.
 HalfEdge *free_opposite_partner(HalfEdge *h, bool lacking_next) {
   HalfEdge *found = nullptr;
-  for_each_partner(h->partner, [&](HalfEdge *member) {
+  for_each_partner(h->partner, MSG_TOPOLOGY_LIST_TOO_LONG, [&](HalfEdge *member) {
     if (found != nullptr || member == h || member->sense == h->sense) return;
     if (!linked(member, lacking_next ? member->next : member->previous)) found = member;
   });
@@ -106,7 +95,7 @@ int bi_close_ring_ends(HalfEdge *h) {
   if (h == nullptr || h->edge == nullptr) return 0;
   int at_start = 0, at_end = 0;
   // h's own ring: the other body's ring of a wire edge is not the edge's partner ring.
-  for_each_partner(h, [&](HalfEdge *member) {
+  for_each_partner(h, MSG_TOPOLOGY_LIST_TOO_LONG, [&](HalfEdge *member) {
     if (linked(member, link_at_edge_start(member))) ++at_start;
     if (linked(member, link_at_edge_end(member))) ++at_end;
   });

@@ -19,6 +19,7 @@
 #include "model/topology/edge.h"
 #include "model/topology/face.h"
 #include "model/topology/half_edge.h"
+#include "model/topology/half_edge_rings.h"
 #include "model/topology/loop.h"
 #include "model/topology/point_entity.h"
 #include "model/topology/topology_walk.h"
@@ -84,22 +85,10 @@ Face *loop_face_of(const HalfEdge *half_edge) {
 
 bool is_double_sided(const Face *face) { return face != nullptr && face->sidedness() == SIDEDNESS_DOUBLE; }
 
-// Visits the half-edges of a ring through the partner links, from first back to it.
-template <class Visit>
-void for_each_in_ring(HalfEdge *first, Visit visit) {
-  TopologyWalk walk(HalfEdge::s_pool, MSG_TOPOLOGY_RING_BROKEN);
-  for (HalfEdge *half_edge = first; half_edge != nullptr;) {
-    walk.step();
-    HalfEdge *following = half_edge->partner;
-    visit(half_edge);
-    half_edge = following == first ? nullptr : following;
-  }
-}
-
 // The first half-edge of the ring whose sense is the given one, or null.
 HalfEdge *first_of_sense(HalfEdge *ring, int sense) {
   HalfEdge *found = nullptr;
-  for_each_in_ring(ring, [&](HalfEdge *half_edge) {
+  for_each_partner(ring, MSG_TOPOLOGY_RING_BROKEN, [&](HalfEdge *half_edge) {
     if (found == nullptr && half_edge->sense == sense) found = half_edge;
   });
   return found;
@@ -107,7 +96,7 @@ HalfEdge *first_of_sense(HalfEdge *ring, int sense) {
 
 HalfEdge *first_naming_face(HalfEdge *ring) {
   HalfEdge *found = nullptr;
-  for_each_in_ring(ring, [&](HalfEdge *half_edge) {
+  for_each_partner(ring, MSG_TOPOLOGY_RING_BROKEN, [&](HalfEdge *half_edge) {
     if (found == nullptr && names_face(half_edge)) found = half_edge;
   });
   return found;
@@ -225,7 +214,7 @@ HalfEdge *bi_make_face_half_edges(Edge *wire_edge, Face *face, int left, int rig
 HalfEdge *bi_make_edge_half_edges(Edge *wire_edge, Face *face, int left, int right, Edge *model_edge, int flip) {
   HalfEdge *first = nullptr, *last = nullptr;
   bool has_sense[2] = {false, false};
-  for_each_in_ring(model_edge->half_edge, [&](HalfEdge *model_half_edge) {
+  for_each_partner(model_edge->half_edge, MSG_TOPOLOGY_RING_BROKEN, [&](HalfEdge *model_half_edge) {
     const int sense = flip != 0 ? 1 - model_half_edge->sense : model_half_edge->sense;
     HalfEdge *made = detached_half_edge(wire_edge, sense);
     append_to_ring(&first, &last, made);
@@ -291,7 +280,7 @@ void bi_link_wire_ends(HalfEdge *new_he, HalfEdge *existing) {
   outgoing->set_previous(reverse);
   if (new_he->owner == nullptr) {
     Wire *wire = existing->wire();
-    for_each_in_ring(new_he, [&](HalfEdge *half_edge) { half_edge->set_wire(wire); });
+    for_each_partner(new_he, MSG_TOPOLOGY_RING_BROKEN, [&](HalfEdge *half_edge) { half_edge->set_wire(wire); });
   }
 }
 
@@ -306,7 +295,7 @@ void bi_close_ring_self(HalfEdge *ring) {
 
 void bi_set_ring_codes(HalfEdge *ring, const Transform *t, Face *face, int left, int right, int flip, HalfEdge *other,
                        const Transform *other_t) {
-  for_each_in_ring(ring, [&](HalfEdge *half_edge) {
+  for_each_partner(ring, MSG_TOPOLOGY_RING_BROKEN, [&](HalfEdge *half_edge) {
     PairAttribute *pair = pair_of(half_edge);
     if (pair == nullptr || pair->entity != face) return;
     const bool left_side = (half_edge->sense == 1) == (flip != 0);
@@ -323,7 +312,7 @@ void bi_set_ring_codes(HalfEdge *ring, const Transform *t, Face *face, int left,
 }
 
 void bi_resolve_ring_codes(HalfEdge *ring, const Transform *t, HalfEdge *other, const Transform *other_t) {
-  for_each_in_ring(ring, [&](HalfEdge *half_edge) {
+  for_each_partner(ring, MSG_TOPOLOGY_RING_BROKEN, [&](HalfEdge *half_edge) {
     if (names_face(half_edge)) pair_of(half_edge)->set_relation(bi_point_face_relation(half_edge, t, other, other_t));
   });
 }
@@ -332,7 +321,7 @@ void bi_mark_selected_half_edge(HalfEdge *ring, const Transform *t, HalfEdge *ot
   HalfEdge *reference = first_naming_face(other);
   if (reference == nullptr) return;
   HalfEdge *selected = bi_select_half_edge_by_angle(reference, other_t, ring, t, 0);
-  for_each_in_ring(ring, [&](HalfEdge *half_edge) {
+  for_each_partner(ring, MSG_TOPOLOGY_RING_BROKEN, [&](HalfEdge *half_edge) {
     if (PairAttribute *pair = pair_of(half_edge))
       pair->set_relation(half_edge == selected ? PAIR_CODE_FIRST_SIDE : PAIR_CODE_SECOND_SIDE);
   });
@@ -428,7 +417,7 @@ HalfEdge *a_ring_of(const Edge *edge) {
 void replace_point_edge(Edge *point_edge, Vertex *vertex, Edge *wire_edge) {
   HalfEdge *first = point_edge->half_edge;
   if (first != nullptr && first->wire() != nullptr) first->wire()->set_first_half_edge(nullptr);
-  for_each_in_ring(first, [](HalfEdge *half_edge) { half_edge->lose(); });
+  for_each_partner(first, MSG_TOPOLOGY_RING_BROKEN, [](HalfEdge *half_edge) { half_edge->lose(); });
   vertex->remove_edge(point_edge);
   if (vertex->has_edge(wire_edge) == 0) vertex->add_edge(wire_edge);
   point_edge->lose();
@@ -626,7 +615,7 @@ void MergeWalk::make_stretch_edge() {
     auto *wire = new Wire(forward, wire_body->first_wire);
     wire_body->set_first_wire(wire);
     wire->set_body(wire_body);
-    for_each_in_ring(ring_b, [&](HalfEdge *half_edge) { half_edge->set_wire(wire); });
+    for_each_partner(ring_b, MSG_TOPOLOGY_RING_BROKEN, [&](HalfEdge *half_edge) { half_edge->set_wire(wire); });
   }
 }
 
