@@ -17,6 +17,7 @@
 #include "model/attributes/pair_attribute.h"
 #include "model/attributes/ring_attribute.h"
 #include "model/objects/change_step.h"
+#include "model/objects/object_list.h"
 #include "model/topology/body.h"
 #include "model/topology/edge.h"
 #include "model/topology/face.h"
@@ -122,6 +123,37 @@ TEST_F(FaceIsoImprintTest, ASheetThatIsNotAPlaneOrALineThatMissesLeavesTheFace) 
     change_step_end(0, 1);
     EXPECT_EQ(saved_text(body), before);
   }
+}
+
+TEST_F(FaceIsoImprintTest, ClearingSkipsAttributesAlreadyGoneAndLosesEdgesLeftWithoutUse) {
+  change_step_begin(0);
+  // An edge with a twin, a pair attribute on one use only and a vertex link at one end; a bare edge
+  // without any attribute or half-edge.
+  Vertex *a = curved_face_fixture::vertex_at({0, 0, 0});
+  Vertex *b = curved_face_fixture::vertex_at({1, 0, 0});
+  Edge *edge = curved_face_fixture::line_edge(a, b);
+  auto *use = new HalfEdge(edge, 0, nullptr, nullptr);
+  new HalfEdge(edge, 1, nullptr, nullptr);
+  new PairAttribute(use, nullptr, 0, nullptr, PAIR_MODE_BY_OTHER_ENTITY);
+  new IntersectionVertexAttribute(a, nullptr, 0.0, nullptr, nullptr, 0.0, nullptr);
+  Edge *twin = curved_face_fixture::line_edge(curved_face_fixture::vertex_at({0, 0, 0}),
+                                              curved_face_fixture::vertex_at({1, 0, 0}));
+  new HalfEdge(twin, 0, nullptr, nullptr);
+  new RingAttribute(twin, new RingAttribute(edge, nullptr));
+  Edge *bare = curved_face_fixture::line_edge(curved_face_fixture::vertex_at({0, 1, 0}),
+                                              curved_face_fixture::vertex_at({1, 1, 0}));
+  auto *edges = new ObjectList;
+  edges->add(edge);
+  edges->add(bare);
+  const long edges_before = pool_live_elements()["Edge"];
+  ASSERT_EQ(raised_code([&] { imprint_attributes_clear(edges); }), 0);
+  for (const ModelObject *object : {static_cast<ModelObject *>(edge), static_cast<ModelObject *>(twin),
+                                    static_cast<ModelObject *>(use), static_cast<ModelObject *>(a)})
+    EXPECT_FALSE(carries_imprint_attribute(object));
+  EXPECT_NE(edge->half_edge, nullptr) << "an edge still in use stays";
+  // Made in this step, the bare edge goes back to its pool when lost.
+  EXPECT_EQ(pool_live_elements()["Edge"], edges_before - 1) << "an edge left without half-edge goes";
+  change_step_end(0, 1);
 }
 
 }  // namespace
