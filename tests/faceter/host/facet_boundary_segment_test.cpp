@@ -1,0 +1,134 @@
+#include "faceter/model/facet_boundary_segment.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <unordered_set>
+
+#include "faceter/facet_context.h"
+#include "faceter/facet_loop.h"
+#include "faceter/facet_mesh.h"
+#include "faceter/facet_pool.h"
+#include "faceter/host/facet_entry.h"
+#include "faceter/host/facet_entry_discard.h"
+#include "faceter/host/facet_library.h"
+#include "faceter/host/facet_settings.h"
+#include "faceter/model/facet_edge_points.h"
+#include "faceter/model/facet_face_owner.h"
+#include "faceter/model/facet_face_records.h"
+#include "geometry/curves/curve_def.h"
+#include "geometry/surfaces/surface_def.h"
+#include "model/topology/curve_entity.h"
+#include "model/topology/edge.h"
+#include "model/topology/face.h"
+#include "model/topology/half_edge.h"
+#include "model/topology/loop.h"
+#include "model/topology/surface_entity.h"
+#include "tests/faceter/host/swept_test_bodies.h"
+#include "tests/model/objects/model_step_fixture.h"
+
+namespace {
+
+using namespace swept_test_bodies;
+
+class FacetBoundarySegmentTest : public RolledBackStepTest {
+ protected:
+  void SetUp() override {
+    RolledBackStepTest::SetUp();
+    ASSERT_EQ(facet_init(), 1);
+  }
+  void TearDown() override {
+    EXPECT_EQ(facet_term(), 1);
+    RolledBackStepTest::TearDown();
+    fct_pool_release_all();
+    facet_library_init();
+  }
+};
+
+const double *vertex_position(const FacetLoopNode *node) {
+  const auto *sample = node != nullptr ? static_cast<const FacetSample *>(node->data) : nullptr;
+  return sample != nullptr && sample->vertex != nullptr ? sample->vertex->position : nullptr;
+}
+
+double distance(const double *p, const Point3 &q) { return std::hypot(p[0] - q.x, p[1] - q.y, p[2] - q.z); }
+
+// Every pair of consecutive boundary points of the half-edge, as the mesh copy joins them: the
+// polyline rebuilt from the partner faces starts at the walk's first point, ends at its second,
+// and keeps to the curve in between, each node no further from the first point than the second.
+void expect_segments_between_their_points(Face *face, HalfEdge *h, const SurfaceDef *surface,
+                                          const std::unordered_set<const FacetLoopNode *> &point_nodes,
+                                          double deviation) {
+  PtrRing *ring = facet_half_edge_ring(h);
+  ASSERT_NE(ring, nullptr);
+  CurveDef *curve = h->edge->curve->transformed_definition(nullptr, 0);
+  const bool along = h->sense == h->edge->sense;
+  PtrRingNode *cell = ring->first();
+  for (int i = 0; i < ring->count; ++i, cell = cell->next) {
+    auto *a = static_cast<FacetBoundaryPoint *>(cell->element);
+    auto *b = static_cast<FacetBoundaryPoint *>(cell->next->element);
+    if (a->node == nullptr || b->node == nullptr || a->node == b->node) continue;
+    SCOPED_TRACE(i);
+    const int orientation = facet_points_walk_back(a, b, point_nodes);
+    const int end_pair = along ? i == 0 : i + 1 == ring->count;
+    FacetLoop *polyline = facet_boundary_segment(face, surface, curve, h, a, b, end_pair, orientation);
+    ASSERT_NE(polyline, nullptr);
+    const Point3 &from = (orientation == 0 ? a : b)->edge_point->position;
+    const Point3 &to = (orientation == 0 ? b : a)->edge_point->position;
+    const double chord = std::hypot(from.x - to.x, from.y - to.y, from.z - to.z);
+    ASSERT_NE(vertex_position(polyline->first), nullptr);
+    EXPECT_LT(distance(vertex_position(polyline->first), from), 1e-9);
+    EXPECT_LT(distance(vertex_position(fct_loop_last_of(polyline)), to), 1e-9);
+    for (FacetLoopNode *node = polyline->first; node != nullptr; node = node->next) {
+      const double *p = vertex_position(node);
+      const Point3 q(p[0], p[1], p[2]);
+      Point3 foot;
+      curve->point_at(&foot, curve->param_of_point(&q, nullptr), 0, 0);
+      EXPECT_LT(distance(p, foot), deviation);
+      EXPECT_LE(distance(p, from), chord + 1e-9);
+    }
+    fct_loop_release(polyline, nullptr);
+  }
+  delete curve;
+}
+
+// A revolved circle and half circle: their seam edges cross the surface's own parameter seam in
+// their middle, where the partner's walk between two points can miss its end on the seam's other
+// copy. The joined polylines stay between their points at every deviation.
+TEST_F(FacetBoundarySegmentTest, PolylinesRunBetweenTheirPointsAcrossTheSurfaceSeam) {
+  struct Case {
+    const char *name;
+    Body *(*profile)();
+  };
+  const Case cases[] = {{"revolved torus", circle_wire}, {"revolved sphere", half_circle_wire}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const BuiltBody body = revolved(c.profile(), 2.0 * std::acos(-1.0));
+    for (double deviation : {0.05, 0.02, 0.005}) {
+      SCOPED_TRACE(deviation);
+      FacetSettings *settings = nullptr;
+      facet_settings_create(&settings);
+      facet_settings_set(settings, 0.0, 0.0, deviation, 0.0, 0.0, 0.0, 0, 0, 1);
+      ASSERT_EQ(facet_set_body_settings(body.body, settings, 0), 1);
+      ASSERT_EQ(facet_discard_body(body.body), 1);
+      ASSERT_EQ(facet_body(body.body), 1);
+      for (Face *face : body.faces) {
+        SurfaceDef *surface = face->surface->transformed_definition(nullptr, 0);
+        std::unordered_set<const FacetLoopNode *> point_nodes;
+        facet_face_point_nodes(face, &point_nodes);
+        for (Loop *loop = face->first_loop; loop != nullptr; loop = loop->next) {
+          HalfEdge *h = loop->first_half_edge;
+          do {
+            if (h->edge != nullptr && h->edge->curve != nullptr) {
+              ASSERT_NO_FATAL_FAILURE(expect_segments_between_their_points(face, h, surface, point_nodes, deviation));
+            }
+            h = h->next;
+          } while (h != loop->first_half_edge);
+        }
+        delete surface;
+      }
+      settings->lose();
+    }
+  }
+}
+
+}  // namespace
