@@ -79,25 +79,6 @@ void tree_put(std::multimap<double, TreeEntry> *tree, double key, const Point3 &
   tree->insert({key, TreeEntry{position, sample}});
 }
 
-double distance(const Point3 &a, const Point3 &b) {
-  Vector3 d;
-  return vec3_length(point3_diff(d, a, b));
-}
-
-// Whether a partner's sample at p, keyed at its curve parameter, lies on the segment from a to b
-// (keys lo to hi): at an end only where it is that end's model point, inside only within a chord of
-// the curve. Where the edge crosses the surface's seam, the walk between the partner's nodes can
-// miss its end on the seam's other copy and run round the whole loop; its other points must not
-// become the segment's.
-bool on_segment(const CurveDef *curve, const Point3 &p, double key, double lo, double hi, const Point3 &a,
-                const Point3 &b) {
-  if (same_position(p, a) || same_position(p, b)) return true;
-  if (!(key > lo + k_facet_domain_tol && key < hi - k_facet_domain_tol)) return false;
-  Point3 foot;
-  curve->point_at(&foot, curve->param_of_point(&p, nullptr), 0, 0);
-  return distance(p, foot) <= distance(a, b);
-}
-
 }  // namespace
 
 FacetLoopNode *facet_vertex_best_node(const Vertex *vertex) {
@@ -153,9 +134,6 @@ FacetLoop *facet_boundary_segment(Face *face, const SurfaceDef *surface, const C
   }
   const int order = (tb > ta ? 1 : 0) ^ across;
   const double start = std::fmax(ta, tb);
-  // The keys the segment's own points take: across the curve's seam the upper part moves down a period.
-  const double lo = across ? start - period - 2.0 * k_facet_domain_tol : std::fmin(ta, tb);
-  const double hi = across ? std::fmin(ta, tb) : start;
 
   std::multimap<double, TreeEntry> tree;
   for (HalfEdge *d = h->partner; d != nullptr && d != h; d = d->partner) {
@@ -170,11 +148,10 @@ FacetLoop *facet_boundary_segment(Face *face, const SurfaceDef *surface, const C
     // The partner's boundary nodes from the point at a to the point at b along its own walk.
     std::unordered_set<const FacetLoopNode *> point_nodes;
     facet_face_point_nodes(other, &point_nodes);
-    const int reversed = pa->node != pb->node && facet_points_walk_back(pa, pb, point_nodes);
-    FacetBoundaryPoint *from = reversed ? pb : pa;
-    FacetBoundaryPoint *to = reversed ? pa : pb;
-    FacetLoop *continuation = to->loop;
-    FacetLoopNode *node = from->node;
+    FacetPointWalk walk{0, pa->node, pb->node};
+    if (pa->node != pb->node) walk = facet_points_walk(pa, pb, point_nodes);
+    FacetLoop *continuation = (walk.back ? pa : pb)->loop;
+    FacetLoopNode *node = walk.start;
     for (int k = 0; node != nullptr && k < k_walk_bound; ++k) {
       auto *sample = static_cast<FacetSample *>(node->data);
       if (sample != nullptr && sample->vertex != nullptr) {
@@ -187,16 +164,15 @@ FacetLoop *facet_boundary_segment(Face *face, const SurfaceDef *surface, const C
           key = fct_param_wrap(key, period, range);
           if (across && key >= start - k_facet_domain_tol) key -= period + k_facet_domain_tol;
         }
-        if (on_segment(curve, p, key, lo, hi, a->edge_point->position, b->edge_point->position))
-          tree_put(&tree, key, p, sample);
+        tree_put(&tree, key, p, sample);
       }
-      if (node == to->node) break;
+      if (node == walk.end) break;
       FacetLoopNode *next = node->next;
       if (next == nullptr && continuation != nullptr) {
         next = continuation->first;
         continuation = nullptr;
       }
-      if (next == from->node) break;
+      if (next == walk.start) break;
       node = next;
     }
     delete other_surface;

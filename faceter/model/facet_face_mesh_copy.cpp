@@ -42,14 +42,14 @@ void merge_half_edge(MeshHandle *copy, Face *face, const SurfaceDef *surface, Ha
     auto *a = static_cast<FacetBoundaryPoint *>(cell->element);
     auto *b = static_cast<FacetBoundaryPoint *>(cell->next->element);
     if (a->node == nullptr || b->node == nullptr || a->node == b->node) continue;
-    const int orientation = facet_points_walk_back(a, b, point_nodes);
+    const FacetPointWalk walk = facet_points_walk(a, b, point_nodes);
+    const int orientation = walk.back;
     const int end_pair = along ? i == 0 : i + 1 == ring->count;
     FacetLoop *polyline = facet_boundary_segment(face, surface, curve, half_edge, a, b, end_pair, orientation);
     if (polyline == nullptr) continue;
-    FacetBoundaryPoint *from = orientation == 0 ? a : b;
-    FacetBoundaryPoint *to = orientation == 0 ? b : a;
+    const FacetBoundaryPoint *to = orientation == 0 ? b : a;
     FacetLoopNode *continuation = to->loop != nullptr ? to->loop->first : nullptr;
-    fct_merge_boundary_points(copy, continuation, from->node, to->node, polyline);
+    fct_merge_boundary_points(copy, continuation, walk.start, walk.end, polyline);
     // The nodes go; their samples belong to the faces across the edge.
     fct_loop_release(polyline, nullptr);
   }

@@ -1,5 +1,6 @@
 #include "faceter/model/facet_face_owner.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "faceter/facet_context.h"
@@ -16,6 +17,7 @@
 #include "model/topology/half_edge.h"
 #include "model/topology/loop.h"
 #include "model/topology/surface_entity.h"
+#include "runtime/tolerance.h"
 
 const double k_facet_band_min = -1.0e-9;
 const double k_facet_band_max = 1.0e-9;
@@ -57,6 +59,49 @@ void owner_between(FacetLoopNode *from, FacetLoopNode *to, FacetLoop *to_loop, i
   }
 }
 
+// Whether the walk has arrived at the point: its node, or a node whose vertex stands at its model
+// point (the seam's other copy of a point on the surface's seam).
+bool arrived(const FacetLoopNode *node, const FacetBoundaryPoint *point) {
+  if (node == point->node) return true;
+  const auto *sample = static_cast<const FacetSample *>(node->data);
+  if (point->edge_point == nullptr || sample == nullptr || sample->vertex == nullptr) return false;
+  const Point3 &p = point->edge_point->position;
+  const double *q = sample->vertex->position;
+  return std::fabs(q[0] - p.x) < g_resolution && std::fabs(q[1] - p.y) < g_resolution &&
+         std::fabs(q[2] - p.z) < g_resolution;
+}
+
+// The node where the forward walk from start arrives at the point; null when it meets another
+// boundary point's node first or comes round without arriving.
+FacetLoopNode *walk_forward_to(FacetLoopNode *start, const FacetBoundaryPoint *point,
+                               const std::unordered_set<const FacetLoopNode *> &point_nodes) {
+  FacetLoop *continuation = point->loop;
+  FacetLoopNode *node = step(start, &continuation);
+  for (int k = 0; node != nullptr && node != start && k < k_walk_bound; ++k) {
+    if (arrived(node, point)) return node;
+    if (point_nodes.count(node) != 0) return nullptr;
+    node = step(node, &continuation);
+  }
+  return nullptr;
+}
+
+// The node at x's model point that the loop, walked round from y's node, meets last before coming
+// back with no other boundary point's node after it: x's copy on y's side of the seam.
+FacetLoopNode *copy_before(const FacetBoundaryPoint *x, const FacetBoundaryPoint *y,
+                           const std::unordered_set<const FacetLoopNode *> &point_nodes) {
+  FacetLoop *continuation = y->loop;
+  FacetLoopNode *found = nullptr;
+  FacetLoopNode *node = step(y->node, &continuation);
+  for (int k = 0; node != nullptr && node != y->node && k < k_walk_bound; ++k) {
+    if (arrived(node, x))
+      found = node;
+    else if (point_nodes.count(node) != 0)
+      found = nullptr;
+    node = step(node, &continuation);
+  }
+  return node == y->node ? found : nullptr;
+}
+
 }  // namespace
 
 void facet_face_point_nodes(Face *face, std::unordered_set<const FacetLoopNode *> *out) {
@@ -76,15 +121,17 @@ void facet_face_point_nodes(Face *face, std::unordered_set<const FacetLoopNode *
   }
 }
 
-int facet_points_walk_back(const FacetBoundaryPoint *a, const FacetBoundaryPoint *b,
-                           const std::unordered_set<const FacetLoopNode *> &point_nodes) {
-  FacetLoop *continuation = b->loop;
-  FacetLoopNode *node = step(a->node, &continuation);
-  for (int k = 0; node != nullptr && node != b->node && node != a->node && k < k_walk_bound; ++k) {
-    if (point_nodes.count(node) != 0) return 1;
-    node = step(node, &continuation);
-  }
-  return node == b->node ? 0 : 1;
+FacetPointWalk facet_points_walk(const FacetBoundaryPoint *a, const FacetBoundaryPoint *b,
+                                 const std::unordered_set<const FacetLoopNode *> &point_nodes) {
+  // The points' own nodes first; a copy across the seam is looked for, round the whole loop,
+  // only when neither way joins them.
+  if (FacetLoopNode *end = walk_forward_to(a->node, b, point_nodes)) return {0, a->node, end};
+  if (FacetLoopNode *end = walk_forward_to(b->node, a, point_nodes)) return {1, b->node, end};
+  if (FacetLoopNode *start = copy_before(a, b, point_nodes))
+    if (FacetLoopNode *end = walk_forward_to(start, b, point_nodes)) return {0, start, end};
+  if (FacetLoopNode *start = copy_before(b, a, point_nodes))
+    if (FacetLoopNode *end = walk_forward_to(start, a, point_nodes)) return {1, start, end};
+  return {1, b->node, a->node};
 }
 
 void facet_face_owner_fields(Face *face, FacetLayout *layout) {
@@ -106,10 +153,8 @@ void facet_face_owner_fields(Face *face, FacetLayout *layout) {
           auto *b = static_cast<FacetBoundaryPoint *>(cell->element);
           if (b->node == nullptr) continue;
           if (a != nullptr && a->node != b->node) {
-            if (!facet_points_walk_back(a, b, point_nodes))
-              owner_between(a->node, b->node, b->loop, offset, edge);
-            else
-              owner_between(b->node, a->node, a->loop, offset, edge);
+            const FacetPointWalk walk = facet_points_walk(a, b, point_nodes);
+            owner_between(walk.start, walk.end, (walk.back ? a : b)->loop, offset, edge);
           }
           write_owner(b->node, offset, point_owner(b, edge));
           a = b;

@@ -34,8 +34,16 @@ struct FacetLoopNode;
 
 // The nodes of the boundary points of every half-edge ring of the face.
 void facet_face_point_nodes(Face *face, std::unordered_set<const FacetLoopNode *> *out);
-// 1 when the face's trim loop runs from b's node to a's (a and b consecutive points of one
-// half-edge): the forward walk from a meets another boundary point's node before b's. The core
-// may turn a loop round, so the direction is read from the nodes.
-int facet_points_walk_back(const FacetBoundaryPoint *a, const FacetBoundaryPoint *b,
-                           const std::unordered_set<const FacetLoopNode *> &point_nodes);
+// The run of the face's trim loop between consecutive points a and b of one half-edge: back 0 when
+// it goes from a to b, 1 when from b to a (the core may turn a loop round, so the direction is read
+// from the nodes); start and end, the nodes where it leaves the one point and arrives at the other,
+// with no other boundary point's node between. Each is the point's own node or, where the point lies
+// on the surface's seam, the seam's other copy of its model point on the run's side. Without such a
+// run, b's node to a's.
+struct FacetPointWalk {
+  int back = 0;
+  FacetLoopNode *start = nullptr;
+  FacetLoopNode *end = nullptr;
+};
+FacetPointWalk facet_points_walk(const FacetBoundaryPoint *a, const FacetBoundaryPoint *b,
+                                 const std::unordered_set<const FacetLoopNode *> &point_nodes);
