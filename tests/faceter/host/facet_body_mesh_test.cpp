@@ -37,6 +37,7 @@
 #include "runtime/named_option.h"
 #include "tests/geometry/spline/spline_surface_fixtures.h"
 #include "tests/faceter/host/body_mesh_measures.h"
+#include "tests/faceter/host/facet_step_fixture.h"
 #include "tests/faceter/host/swept_test_bodies.h"
 #include "tests/faceter/model/facet_test_bodies.h"
 #include "tests/model/objects/model_step_fixture.h"
@@ -58,37 +59,12 @@ namespace {
 
 using namespace body_mesh_measures;
 
-// The entry layer started inside a step that is rolled back.
-class FacetBodyMeshTest : public RolledBackStepTest {
+class FacetBodyMeshTest : public FacetInStepTest {
  protected:
-  void SetUp() override {
-    RolledBackStepTest::SetUp();
-    ASSERT_EQ(facet_init(), 1);
-  }
-  void TearDown() override {
-    EXPECT_EQ(facet_term(), 1);
-    RolledBackStepTest::TearDown();
-    fct_pool_release_all();
-    facet_library_init();
-  }
-  // Triangles within the model deviation d, nothing else in force.
-  static FacetSettings *triangles(double d) {
-    FacetSettings *s = nullptr;
-    facet_settings_create(&s);
-    facet_settings_set(s, 0.0, 0.0, d, 0.0, 0.0, 0.0, 0, 0, 1);
-    return s;
-  }
   // The layout of the vertex fields 0 (the position) and 1 in *layout, the caller's to lose.
   static void create_layout(VertexLayoutObject **layout) {
     const int32_t ids[2] = {0, 1};
     ASSERT_EQ(facet_layout_create(2, ids, layout), 1);
-  }
-  // The body faceted afresh under the settings. Edges keep their points while a face around them
-  // holds facets: all go, for the new limit.
-  static void refacet(Body *body, FacetSettings *settings) {
-    ASSERT_EQ(facet_set_body_settings(body, settings, 0), 1);
-    ASSERT_EQ(facet_discard_body(body), 1);
-    ASSERT_EQ(facet_body(body), 1);
   }
 };
 
