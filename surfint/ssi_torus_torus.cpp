@@ -11,6 +11,7 @@
 #include "geometry/curves/ellipse_def.h"
 #include "geometry/surfaces/cone_def.h"
 #include "geometry/surfaces/plane_def.h"
+#include "geometry/surfaces/sphere_def.h"
 #include "geometry/surfaces/torus_def.h"
 #include "runtime/debug_print.h"
 #include "runtime/error.h"
@@ -424,6 +425,16 @@ bool apex_on(const TorusDef *t, const TorusDef *other) {
   return false;
 }
 
+bool spineless(const TorusDef *t) { return std::fabs(t->major_radius) < g_resolution; }
+
+// A torus without a spine is the sphere of its tube (the tube radius's sign keeps its normals).
+SurfaceIntersection *with_sphere_of_tube(const TorusDef *a, const TorusDef *b, const Box3 *box) {
+  const SphereDef ball_a(&a->centre, a->minor_radius), ball_b(&b->centre, b->minor_radius);
+  if (spineless(a) && spineless(b)) return ssi_sphere_sphere(&ball_a, &ball_b, box);
+  if (spineless(a)) return ssi_sphere_torus(&ball_a, b, 0, box);
+  return ssi_sphere_torus(&ball_b, a, 1, box);
+}
+
 }  // namespace
 
 int ssi_torus_torus_special(const TorusDef *a, const TorusDef *b, const Box3 *, SurfaceIntersection **out) {
@@ -439,6 +450,7 @@ int ssi_torus_torus_special(const TorusDef *a, const TorusDef *b, const Box3 *, 
 }
 
 SurfaceIntersection *ssi_torus_torus(const TorusDef *a, const TorusDef *b, const Box3 *box) {
+  if (spineless(a) || spineless(b)) return with_sphere_of_tube(a, b, box);
   SurfaceIntersection *special = nullptr;
   if (ssi_torus_torus_special(a, b, box, &special) == 1) return ssi_trim_results(special, box);
   lib_free_surface_intersections(&special);

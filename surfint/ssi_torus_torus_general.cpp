@@ -339,9 +339,6 @@ int torus_spine_critical_points(const RationalPolyCurve *half, double t_lo, doub
 }
 
 SurfaceIntersection *ssi_torus_torus_general(const TorusDef *a, const TorusDef *b, SurfaceMarcher *marcher) {
-  if (std::fabs(a->major_radius) < g_resolution || std::fabs(b->major_radius) < g_resolution) {
-    not_handled("a torus without a spine circle: not handled yet");
-  }
   if (std::fabs(vec3_dot(a->axis, b->axis)) < g_direction_tolerance) {
     // Perpendicular tori with one centre on the other's spine whose tubes touch along a circle.
     for (const TorusDef *t1 : {a, b}) {
