@@ -100,14 +100,12 @@ SurfaceIntersection *crossing_circles(const SphereTorus &st, double e) {
   const double f2 = st.f * st.f, g2 = st.g * st.g, e2 = e * e;
   const double q = (e2 - f2 - g2) / 2.0;
   const double h = std::sqrt(std::fmax((f2 * g2 - q * q) / e2, 0.0));
-  double nn = std::sqrt(std::fmax(g2 - h * h, 0.0));
-  double o = std::sqrt(std::fmax(f2 - h * h, 0.0));
-  if (g2 > f2 + e2) {
-    o = -o;
-  } else if (f2 > g2 + e2) {
-    nn = -nn;
-  }
-  const double p = nn + o;
+  // The chord's foot along the line of centres, signed, from the sphere's centre and from the
+  // tube's: linear in the squares, so a circle shrinking onto the axis comes out at radius 0
+  // rather than at the root of a rounding error.
+  const double nn = (e2 + g2 - f2) / (2.0 * e);
+  const double o = (e2 + f2 - g2) / (2.0 * e);
+  const double p = e;
   const UnitVector3 across = torus_across_axis(st.torus->axis);
   UnitVector3 normal = st.torus->axis;
   if ((st.torus_negative() == st.sphere_negative()) == (st.swapped != 0)) unit3_neg(normal, normal);

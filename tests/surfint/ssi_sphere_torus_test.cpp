@@ -157,6 +157,8 @@ TEST(SsiSphereTorus, SpheresCentredOnTheAxis) {
       {"touching from outside above", &ring, {0, 0, 4}, std::sqrt(25.0) - 1.0, {{{0, 0, 0.8}, 2.4, true}}},
       {"through the apex of a spindle", &spindle, {0, 0, -1}, 1.0 + root3,
        {{{0, 0, root3}, 0.0, false}, {{0, 0, -1}, 1.0 + root3, false}}},
+      {"about a spindle's centre through both apexes", &spindle, {0, 0, 0}, root3,
+       {{{0, 0, root3}, 0.0, false}, {{0, 0, -root3}, 0.0, false}}},
       {"far above", &ring, {0, 0, 10}, 1.0, {}},
       {"enclosing the torus", &ring, {0, 0, 0}, 5.0, {}},
       {"inside the hole", &ring, {0, 0, 0}, 1.5, {}},
