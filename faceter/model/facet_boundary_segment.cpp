@@ -17,12 +17,14 @@
 #include "faceter/model/mesh_handle.h"
 #include "geometry/curves/curve_def.h"
 #include "geometry/surfaces/surface_def.h"
+#include "model/objects/object_list.h"
 #include "model/topology/edge.h"
 #include "model/topology/face.h"
 #include "model/topology/half_edge.h"
 #include "model/topology/loop.h"
 #include "model/topology/surface_entity.h"
 #include "model/topology/vertex.h"
+#include "operations/vertex_edges.h"
 #include "runtime/tolerance.h"
 
 namespace {
@@ -81,12 +83,14 @@ void tree_put(std::multimap<double, TreeEntry> *tree, double key, const Point3 &
 
 }  // namespace
 
-FacetLoopNode *facet_vertex_best_node(const Vertex *vertex) {
+FacetLoopNode *facet_vertex_best_node(Vertex *vertex) {
   if (vertex == nullptr) return nullptr;
   FacetLoopNode *best = nullptr;
-  const int edges = vertex->edge_count();
-  for (int i = 0; i < edges; ++i) {
-    const Edge *edge = vertex->edge(i);
+  // A vertex lists one edge per fan only: every face around it must agree on the one vertex.
+  ObjectList edges;
+  vertex_edges(vertex, &edges);
+  for (int i = 0; i < edges.count(); ++i) {
+    const Edge *edge = static_cast<const Edge *>(edges.get(i));
     HalfEdge *first = edge != nullptr ? edge->half_edge : nullptr;
     HalfEdge *half_edge = first;
     for (int k = 0; half_edge != nullptr && k < k_walk_bound; ++k) {

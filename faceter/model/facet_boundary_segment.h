@@ -24,6 +24,6 @@ FacetLoop *facet_boundary_segment(Face *face, const SurfaceDef *surface, const C
 // greatest vertex found among the faced faces around its model vertex.
 void facet_single_vertex_merge(HalfEdge *h);
 
-// Among the nodes of the boundary points of the vertex in every faced half-edge around it, the
-// one whose sample's vertex compares greatest (by address); null when there is none.
-FacetLoopNode *facet_vertex_best_node(const Vertex *vertex);
+// Among the nodes of the boundary points of the vertex in every faced half-edge of every edge
+// around it, the one whose sample's vertex compares greatest (by address); null when there is none.
+FacetLoopNode *facet_vertex_best_node(Vertex *vertex);

@@ -104,8 +104,9 @@ FacetSettings *triangles(double d) {
 }
 
 // The body faceted at each fraction of size in turn (each faceting committed): the mesh closed
-// by position with V - E + F = euler, the volume within area x deviation of exact and its error
-// at least halving from one fraction to the next, a quarter of it.
+// by position with V - E + F = euler, and so too by vertex identity once merged along the edges;
+// the volume within area x deviation of exact and its error at least halving from one fraction to
+// the next, a quarter of it.
 MeshVolume mesh_volume(Body *body, double size, double exact, double area, long long euler) {
   MeshVolume measured;
   double coarser_error = -1.0;
@@ -133,6 +134,14 @@ MeshVolume mesh_volume(Body *body, double size, double exact, double area, long 
     }
     coarser_error = error;
     MeshHandle::discard(mesh);
+    MeshHandle *merged = nullptr;
+    EXPECT_EQ(facet_body_mesh(body, &merged, 1), 1);
+    const Topology m = topology_of(merged, false);
+    EXPECT_EQ(m.bad_edges, 0) << "merged";
+    EXPECT_EQ(m.border_edges, 0) << "merged";
+    EXPECT_EQ(m.vertices, t.vertices) << "merged";
+    EXPECT_EQ(m.euler(), euler) << "merged";
+    MeshHandle::discard(merged);
     facet_discard_body(body);
     settings->lose();
     change_step_end(1, 0);
