@@ -224,7 +224,13 @@ const Contact CONTACTS[] = {
     {"ring holding a lemon", {0, 0, 0}, {0, 0, 1}, {1, 0, 0}, 3, 1, 5, false},
     {"apple holding a lemon, reversed", {0, 0, 0}, {0, 0, 1}, {0, 1, 0}, 0.5, 1, -2, false},
     {"lemon holding a ring", {0, 0, 0}, {0, 0, 1}, {1, 0, 0}, -0.5, 2, 0.8, false},
-    {"lemon reversed holding an apple, tilted", {0, 1, 0}, {0.6, 0.8, 0}, {0, 0, 1}, -0.5, -2, 0.9, false},
+    {"lemon reversed holding an apple, tilted", {0, 1, 0}, {0.6, 0.8, 0}, {0, 0, 1}, -0.5, -2, 1.2, false},
+    // Just past the closed forms where the reversal points meet: at the inner equator (the second
+    // tube exactly R1 - r1), and at T1's outer equator with the lemon's apexes on T1 (exactly
+    // R1 + r1).
+    {"ring, reversal points about to meet at the inner equator", {0, 0, 0}, {0, 0, 1}, {1, 0, 0}, 3, 1, 2 + 1e-5, true},
+    {"apple holding a lemon, its apexes nearly on the apple", {0, 0, 0}, {0, 0, 1}, {1, 0, 0}, 0.5, 1, 1.5 + 1e-5,
+     false},
 };
 
 // The records meet at G and H, where the touching reverses: two arcs of the tube circle (and the
@@ -255,12 +261,15 @@ void expect_contact(SurfaceIntersection *list, const TorusDef &a, const TorusDef
     const Vector3 na = torus_normal(a, x), nb = torus_normal(b, x);
     EXPECT_EQ(r->kind, vec3_dot(na, nb) > 0.0 ? SSI_SAME_NORMALS : SSI_OPPOSITE_NORMALS);
     // Offsets across the circle on each torus (along z), put back onto it, lie on the side of the
-    // other that both halves' codes give.
+    // other that both halves' codes give; where they part from it by less than a few resolutions
+    // (next to a reversal point, on tori not exactly touching) the side is not determined.
     const TorusDef *tori[] = {&a, &b};
     for (int s = 0; s < 2; ++s) {
       for (const double sign : {1.0, -1.0}) {
         const Point3 q = onto_torus(*tori[s], add(x, scaled(sign * 1e-3, p.z)));
-        const int code = torus_signed(*tori[1 - s], q) > 0.0 ? REL_IN_FRONT : REL_BEHIND;
+        const double apart = torus_signed(*tori[1 - s], q);
+        if (std::fabs(apart) < 10 * g_resolution) continue;
+        const int code = apart > 0.0 ? REL_IN_FRONT : REL_BEHIND;
         EXPECT_EQ(r->relation[0][s], code) << "surface " << s;
         EXPECT_EQ(r->relation[1][s], code) << "surface " << s;
       }
@@ -322,21 +331,64 @@ TEST(TorusPerpendicularContact, ATubeOffTheTouchingRadiusIsTraced) {
   }
 }
 
+// One isolated touching point record at x: its kind by the normals, and both halves' codes of each
+// torus by points around x on it, put back onto it, which lie on that side of the other.
+void expect_touching_point(SurfaceIntersection *list, const TorusDef &a, const TorusDef &b, const Point3 &x) {
+  const SurfaceIntersection *found = nullptr;
+  int count = 0;
+  for (const SurfaceIntersection *r = list; r != nullptr; r = r->next) {
+    if (r->curve == nullptr && r->start != nullptr && distance(r->start->position, x) < 1e-9) found = r, ++count;
+  }
+  ASSERT_EQ(count, 1);
+  EXPECT_EQ(found->kind, vec3_dot(torus_normal(a, x), torus_normal(b, x)) > 0.0 ? SSI_SAME_NORMALS : SSI_OPPOSITE_NORMALS);
+  const TorusDef *tori[] = {&a, &b};
+  for (int s = 0; s < 2; ++s) {
+    for (int k = 0; k < 8; ++k) {
+      const double w = M_PI * k / 4;
+      const Point3 q = onto_torus(*tori[s], add(x, Vector3(1e-3 * std::cos(w), 1e-3 * std::sin(w), 0)));
+      const int code = torus_signed(*tori[1 - s], q) > 0.0 ? REL_IN_FRONT : REL_BEHIND;
+      EXPECT_EQ(found->relation[0][s], code) << "surface " << s << " w " << w;
+      EXPECT_EQ(found->relation[1][s], code) << "surface " << s << " w " << w;
+    }
+  }
+}
+
 // The second axis across the carrier's spine rather than along it: with the touching major radius
-// the tubes touch at the two points above and below the centre, where two curves cross each other.
+// the tubes touch at the two points above and below the centre, C2 +- r1 n1: from outside two curves
+// cross each other there, from inside the points are isolated; turned part of the way to the
+// spine's direction it is still so.
 TEST(TorusPerpendicularContact, ASecondAxisAcrossTheSpineTouchesAtPoints) {
-  const TorusDef first = torus({0, 0, 0}, {0, 0, 1}, 5, 1), second = torus({5, 0, 0}, {1, 0, 0}, 2, 1);
-  for (const double tolerance : {1e-4, 1e-6}) {
-    const ScopedValue<double> fit_tolerance(g_fit_tolerance, tolerance);
-    for (const bool swapped : {false, true}) {
-      SCOPED_TRACE(std::string(swapped ? "exchanged" : "in order") + ", tolerance " + std::to_string(tolerance));
-      const TorusDef &a = swapped ? second : first, &b = swapped ? first : second;
-      SurfaceIntersection *list = nullptr;
-      ASSERT_EQ(raised_code([&] { list = ssi_torus_torus(&a, &b, nullptr); }), 0);
-      Owned out(list);
-      expect_traced(out.list, a, b);
-      for (const Point3 &touch : {Point3(5, 0, 1), Point3(5, 0, -1)}) {
-        EXPECT_LE(distance_to_curves(out.list, touch), 10 * tolerance);
+  struct Case {
+    const char *name;
+    double turn;  // from the radial direction towards the spine's
+    double r2;
+    bool outside;
+  } cases[] = {
+      {"radial, from outside", 0.0, 1.0, true},
+      {"half way to the spine, from outside", 0.25 * M_PI, 1.0, true},
+      {"nearly along the spine, from outside", 0.4 * M_PI, 1.5, true},
+      {"radial, from inside", 0.0, 0.4, false},
+      {"a third of the way, from inside", M_PI / 6, 0.4, false},
+  };
+  const TorusDef first = torus({0, 0, 0}, {0, 0, 1}, 5, 1);
+  for (const Case &c : cases) {
+    const TorusDef second = torus({5, 0, 0}, {std::cos(c.turn), std::sin(c.turn), 0}, c.outside ? 1 + c.r2 : 1 - c.r2, c.r2);
+    for (const double tolerance : {1e-4, 1e-6}) {
+      const ScopedValue<double> fit_tolerance(g_fit_tolerance, tolerance);
+      for (const bool swapped : {false, true}) {
+        SCOPED_TRACE(std::string(c.name) + (swapped ? ", exchanged" : "") + ", tolerance " + std::to_string(tolerance));
+        const TorusDef &a = swapped ? second : first, &b = swapped ? first : second;
+        SurfaceIntersection *list = nullptr;
+        ASSERT_EQ(raised_code([&] { list = ssi_torus_torus(&a, &b, nullptr); }), 0);
+        Owned out(list);
+        expect_traced(out.list, a, b);
+        for (const Point3 &touch : {Point3(5, 0, 1), Point3(5, 0, -1)}) {
+          if (c.outside) {
+            EXPECT_LE(distance_to_curves(out.list, touch), 10 * tolerance);
+            continue;
+          }
+          expect_touching_point(out.list, a, b, touch);
+        }
       }
     }
   }
