@@ -19,7 +19,7 @@ namespace {
 // Cells of the scan for where the curves have points, and the bisection that refines its ends.
 constexpr int SCAN_CELLS = 2048;
 constexpr int BISECTION_STEPS = 100;
-// Relative step of the central differences that give the curves' derivatives.
+// Step of the central differences that give the curves' derivatives.
 constexpr double DIFFERENCE_STEP = 1e-6;
 constexpr int FIT_SAMPLES = 32;
 
@@ -78,9 +78,9 @@ struct Contact {
 
 // A closed-form curve of parameter s from a point function, its derivative by central differences.
 template <class PointFn>
-ClosedFormCurve differenced(PointFn at, double scale) {
-  return [at, scale](double s, Point3 *p, Vector3 *d) {
-    const double h = DIFFERENCE_STEP * scale;
+ClosedFormCurve differenced(PointFn at) {
+  return [at](double s, Point3 *p, Vector3 *d) {
+    const double h = DIFFERENCE_STEP;
     *p = at(s);
     const Point3 up = at(s + h), down = at(s - h);
     point3_diff(*d, up, down);
@@ -119,7 +119,8 @@ int ssi_torus_perpendicular_contact(const TorusDef *t1, const TorusDef *t2, bool
   const TorusDef *a = exchanged ? t2 : t1, *b = exchanged ? t1 : t2;
 
   // The scan window: a whole period of phi starting where there are no points when T2's tube
-  // stays off its axis, else the range between T2's apexes, where no curve may end.
+  // stays off its axis, else the range between T2's apexes. A curve reaches such an apex only
+  // when T1 passes through it, which is when r2 = R1 + r1, a closed form.
   double low, high, circle_phi = 0.0;
   const double least_rho = side > 0.0 ? r1 : r1 - 2.0 * r2;
   if (least_rho > g_resolution) {
@@ -136,12 +137,12 @@ int ssi_torus_perpendicular_contact(const TorusDef *t1, const TorusDef *t2, bool
   } else {
     high = std::asin(std::fmin(std::sqrt(r1 / (2.0 * r2)), 1.0));
     low = -high;
-    const double margin = 1e-9 * high;
-    if (f.room(low + margin) > 0.0 || f.room(high - margin) > 0.0) raise_error(MSG_OPERATION_FAILED);
   }
-  const bool crossing = f.room(0.0) > 0.0;
+  // Every pair taken here has its curves cross the tube circle (where the touching reverses) and
+  // no other curve: the closed forms take the pairs where the reversal points leave the circle.
+  if (f.room(0.0) <= 0.0) raise_error(MSG_OPERATION_FAILED);
   const Point3 g_at = f.point(circle_phi, 1.0), h_at = f.point(circle_phi, -1.0);
-  const HeldEndPoint g(crossing ? &g_at : nullptr), h(crossing ? &h_at : nullptr);
+  const HeldEndPoint g(&g_at), h(&h_at);
   SsiRecordList result;
   auto add_branch = [&](const ClosedFormCurve &form, double from, double to, IntersectionEndPoint *start,
                         IntersectionEndPoint *end) {
@@ -154,7 +155,7 @@ int ssi_torus_perpendicular_contact(const TorusDef *t1, const TorusDef *t2, bool
     // Points at every phi: one closed curve on each side of y = 0, through G and through H, each
     // as two halves that meet again half a period on.
     for (const double sign : {1.0, -1.0}) {
-      const ClosedFormCurve form = differenced([&f, sign](double phi) { return f.point(phi, sign); }, 1.0);
+      const ClosedFormCurve form = differenced([&f, sign](double phi) { return f.point(phi, sign); });
       const Point3 across_at = f.point(M_PI_2, sign);
       const HeldEndPoint across(&across_at);
       IntersectionEndPoint *on_circle = sign > 0.0 ? g.point : h.point;
@@ -162,9 +163,9 @@ int ssi_torus_perpendicular_contact(const TorusDef *t1, const TorusDef *t2, bool
       add_branch(form, M_PI_2, M_PI, across.point, on_circle);
     }
   } else {
-    // Each range of phi with points holds one closed curve, its two sides joined where y = 0 at the
-    // ends. Over psi, phi = middle - half cos psi runs out and back with y of the sign of sin psi,
-    // which stays smooth through those ends.
+    // One range of phi with points, about the circle's: it holds one closed curve, its two sides
+    // joined where y = 0 at the ends. Over psi, phi = middle - half cos psi runs out and back with
+    // y of the sign of sin psi, which stays smooth through those ends.
     std::vector<double> ends;
     bool was_in = false;
     double last = low;
@@ -175,24 +176,19 @@ int ssi_torus_perpendicular_contact(const TorusDef *t1, const TorusDef *t2, bool
       was_in = in;
       last = phi;
     }
-    for (size_t i = 0; i + 1 < ends.size(); i += 2) {
-      const double middle = 0.5 * (ends[i] + ends[i + 1]), half = 0.5 * (ends[i + 1] - ends[i]);
-      const ClosedFormCurve form = differenced(
-          [&f, middle, half](double psi) { return f.point(middle - half * std::cos(psi), std::sin(psi)); }, 1.0);
-      if (crossing && ends[i] < circle_phi && circle_phi < ends[i + 1]) {
-        // The curve crosses the tube circle at G (y > 0) and H: two curves between them.
-        const double at_g = std::acos((middle - circle_phi) / half);
-        add_branch(form, at_g, 2.0 * M_PI - at_g, g.point, h.point);
-        add_branch(form, 2.0 * M_PI - at_g, 2.0 * M_PI + at_g, h.point, g.point);
-      } else {
-        add_branch(form, 0.0, 2.0 * M_PI, nullptr, nullptr);
-      }
-    }
+    if (ends.size() != 2 || !(ends[0] < circle_phi && circle_phi < ends[1])) raise_error(MSG_OPERATION_FAILED);
+    const double middle = 0.5 * (ends[0] + ends[1]), half = 0.5 * (ends[1] - ends[0]);
+    const ClosedFormCurve form = differenced(
+        [&f, middle, half](double psi) { return f.point(middle - half * std::cos(psi), std::sin(psi)); });
+    // The curve crosses the tube circle at G (y > 0) and H: two curves between them.
+    const double at_g = std::acos((middle - circle_phi) / half);
+    add_branch(form, at_g, 2.0 * M_PI - at_g, g.point, h.point);
+    add_branch(form, 2.0 * M_PI - at_g, 2.0 * M_PI + at_g, h.point, g.point);
   }
 
   // The tube circle, at angle w from x towards y: G at alpha, H at -alpha, and a spindle's apexes
   // at +-beta bound the part on T1.
-  const double alpha = crossing ? std::acos(std::fmax(-1.0, std::fmin(1.0, f.along_x(0.0) / r1))) : 0.0;
+  const double alpha = std::acos(std::fmax(-1.0, std::fmin(1.0, f.along_x(0.0) / r1)));
   struct Arc {
     double from, to;
     IntersectionEndPoint *start, *end;
@@ -209,16 +205,10 @@ int ssi_torus_perpendicular_contact(const TorusDef *t1, const TorusDef *t2, bool
   }
   const HeldEndPoint apex_up(has_apexes ? &top : nullptr), apex_down(has_apexes ? &bottom : nullptr);
   if (has_apexes) {
-    if (crossing) {
-      arcs = {{-beta, -alpha, apex_down.point, h.point}, {-alpha, alpha, h.point, g.point},
-              {alpha, beta, g.point, apex_up.point}};
-    } else {
-      arcs = {{-beta, beta, apex_down.point, apex_up.point}};
-    }
-  } else if (crossing) {
-    arcs = {{alpha, 2.0 * M_PI - alpha, g.point, h.point}, {-alpha, alpha, h.point, g.point}};
+    arcs = {{-beta, -alpha, apex_down.point, h.point}, {-alpha, alpha, h.point, g.point},
+            {alpha, beta, g.point, apex_up.point}};
   } else {
-    arcs = {{-M_PI, M_PI, nullptr, nullptr}};
+    arcs = {{alpha, 2.0 * M_PI - alpha, g.point, h.point}, {-alpha, alpha, h.point, g.point}};
   }
   const Vector3 normal = f.z;
   for (const Arc &arc : arcs) {

@@ -225,6 +225,8 @@ const Contact CONTACTS[] = {
     {"apple holding a lemon, reversed", {0, 0, 0}, {0, 0, 1}, {0, 1, 0}, 0.5, 1, -2, false},
     {"lemon holding a ring", {0, 0, 0}, {0, 0, 1}, {1, 0, 0}, -0.5, 2, 0.8, false},
     {"lemon reversed holding an apple, tilted", {0, 1, 0}, {0.6, 0.8, 0}, {0, 0, 1}, -0.5, -2, 1.2, false},
+    {"horn from outside", {0, 0, 0}, {0, 0, 1}, {1, 0, 0}, 1, 1, 1, true},
+    {"lemon holding a horn", {0, 0, 0}, {0, 0, 1}, {0, 1, 0}, -0.5, 2, 1, false},
     // Just past the closed forms where the reversal points meet: at the inner equator (the second
     // tube exactly R1 - r1), and at T1's outer equator with the lemon's apexes on T1 (exactly
     // R1 + r1).
