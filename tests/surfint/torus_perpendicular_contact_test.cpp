@@ -292,12 +292,19 @@ void expect_contact(SurfaceIntersection *list, const TorusDef &a, const TorusDef
   }
 }
 
+// Exactly touching, and off by less than the resolution (each call fits six curves, so the
+// sanitizer build keeps to the first).
+#ifdef KERNEL_TEST_SANITIZED
+constexpr double OFFSETS[] = {0.0};
+#else
+constexpr double OFFSETS[] = {0.0, 0.4e-8};
+#endif
+
 TEST(TorusPerpendicularContact, TheTubeCircleAndTheCurvesCrossingIt) {
   for (const double tolerance : {1e-4, 1e-6}) {
     const ScopedValue<double> fit_tolerance(g_fit_tolerance, tolerance);
     for (const Contact &c : CONTACTS) {
-      // Exactly touching, and off by less than the resolution.
-      for (const double offset : {0.0, 0.4 * g_resolution}) {
+      for (const double offset : OFFSETS) {
         const Pair p = make_pair(c, offset);
         for (const bool swapped : {false, true}) {
           SCOPED_TRACE(std::string(c.name) + (swapped ? ", exchanged" : "") + ", tolerance " + std::to_string(tolerance) +
