@@ -364,8 +364,8 @@ void expect_touching_point(SurfaceIntersection *list, const TorusDef &a, const T
 
 // The second axis across the carrier's spine rather than along it: with the touching major radius
 // the tubes touch at the two points above and below the centre, C2 +- r1 n1: from outside two curves
-// cross each other there, from inside the points are isolated; turned part of the way to the
-// spine's direction it is still so.
+// cross each other there, from inside the points are isolated unless the second tube is the wider
+// (a lemon); turned part of the way to the spine's direction it is still so.
 TEST(TorusPerpendicularContact, ASecondAxisAcrossTheSpineTouchesAtPoints) {
   struct Case {
     const char *name;
@@ -378,6 +378,9 @@ TEST(TorusPerpendicularContact, ASecondAxisAcrossTheSpineTouchesAtPoints) {
       {"nearly along the spine, from outside", 0.4 * M_PI, 1.5, true},
       {"radial, from inside", 0.0, 0.4, false},
       {"a third of the way, from inside", M_PI / 6, 0.4, false},
+      // A lemon's tube curves less than the ring's across its axis: the curves cross again.
+      {"radial, a lemon from inside", 0.0, 1.5, false},
+      {"a third of the way, a lemon from inside", M_PI / 6, 1.5, false},
   };
   const TorusDef first = torus({0, 0, 0}, {0, 0, 1}, 5, 1);
   for (const Case &c : cases) {
@@ -392,7 +395,7 @@ TEST(TorusPerpendicularContact, ASecondAxisAcrossTheSpineTouchesAtPoints) {
         Owned out(list);
         expect_traced(out.list, a, b);
         for (const Point3 &touch : {Point3(5, 0, 1), Point3(5, 0, -1)}) {
-          if (c.outside) {
+          if (c.outside || c.r2 > 1.0) {
             EXPECT_LE(distance_to_curves(out.list, touch), 10 * tolerance);
             continue;
           }
