@@ -29,6 +29,7 @@
 #include "surfint/surface_marcher.h"
 #include "surfint/torus_pair_circles.h"
 #include "surfint/torus_pair_march_problem.h"
+#include "surfint/torus_perpendicular_contact.h"
 #include "surfint/torus_spine_contact.h"
 
 namespace {
@@ -401,14 +402,14 @@ int perpendicular(const TorusDef *a, const TorusDef *b, SurfaceIntersection **ou
   const double r1 = p.r1(), r2 = p.r2(), big_r2 = p.t2->major_radius;
   if (std::fabs(big_r2 - r2 - r1) < g_resolution) {
     SurfaceIntersection *list = touching_from_outside(p);
-    if (list == nullptr) return 0;
+    if (list == nullptr) return ssi_torus_perpendicular_contact(p.t1, p.t2, p.exchanged, out);
     *out = list;
     return 1;
   }
   if (std::fabs(r2 - r1 + big_r2) < g_resolution) {
     bool handled;
     SurfaceIntersection *list = touching_from_inside(p, &handled);
-    if (!handled) return 0;
+    if (!handled) return ssi_torus_perpendicular_contact(p.t1, p.t2, p.exchanged, out);
     *out = list;
     return 1;
   }

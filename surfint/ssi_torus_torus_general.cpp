@@ -339,20 +339,6 @@ int torus_spine_critical_points(const RationalPolyCurve *half, double t_lo, doub
 }
 
 SurfaceIntersection *ssi_torus_torus_general(const TorusDef *a, const TorusDef *b, SurfaceMarcher *marcher) {
-  if (std::fabs(vec3_dot(a->axis, b->axis)) < g_direction_tolerance) {
-    // Perpendicular tori with one centre on the other's spine whose tubes touch along a circle.
-    for (const TorusDef *t1 : {a, b}) {
-      const TorusDef *t2 = t1 == a ? b : a;
-      Vector3 d;
-      point3_diff(d, t2->centre, t1->centre);
-      const double r1 = std::fabs(t1->minor_radius), r2 = std::fabs(t2->minor_radius);
-      if (std::fabs(vec3_dot(t1->axis, d)) < g_resolution &&
-          std::fabs(vec3_length(d) - std::fabs(t1->major_radius)) < g_resolution &&
-          (std::fabs(t2->major_radius - r1 - r2) < g_resolution || std::fabs(t2->major_radius - r1 + r2) < g_resolution)) {
-        not_handled("perpendicular contact not handled yet");
-      }
-    }
-  }
   Point3 g[16];
   Point3 *found = g;
   std::unique_ptr<Point3[]> held;

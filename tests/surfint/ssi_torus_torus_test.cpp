@@ -631,8 +631,6 @@ TEST(SsiTorusTorus, ContactsAndApexesOutsideTheClosedFormsRaise2001) {
       {"spines touching from inside, centres closer than a tube's diameter", torus(O, Z, 3, 1),
        torus({1.5, 0, 0}, Z, 1.5, 1)},
       {"spines touching from inside, equal tubes", torus(O, Z, 3, 1), torus({1, 0, 0}, Z, 2, 1)},
-      {"perpendicular, second axis across the spine, tubes touching", torus(O, Z, 5, 1),
-       torus({5, 0, 0}, {1, 0, 0}, 2, 1)},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
