@@ -1,8 +1,9 @@
 // Cone-cone pairs in general position, seeded: cones and cylinders of random apexes, axes, angles
-// and radii crossing a cone about z, in both orders, within a box. Every sample of every curve lies
-// on both nappes by their implicit equations and inside the box, crossing curves run along
-// nA x nB with side codes that offset points confirm, and wherever dense sampling of the first
-// cone finds it crossing the second, a returned curve passes within the tolerance.
+// and radii crossing a cone about z, in both orders, within a box and without one. Every sample of
+// every curve lies on both nappes by their implicit equations (and inside the box when there is
+// one), crossing curves run along nA x nB with side codes that offset points confirm, and wherever
+// dense sampling of the first cone finds it crossing the second, a returned curve passes within
+// the tolerance. Without a box, a pair whose intersection runs off to infinity raises 20005.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -14,6 +15,7 @@
 #include "geometry/surfaces/cone_def.h"
 #include "runtime/box3.h"
 #include "runtime/interval.h"
+#include "runtime/message_codes.h"
 #include "runtime/tolerance.h"
 #include "surfint/ssi_pair_routines.h"
 #include "tests/runtime/output_capture.h"
@@ -116,6 +118,26 @@ std::vector<Point3> crossings_of_z_cone(const ConeShape &shape, const ConeDef &b
   return out;
 }
 
+// Whether the intersection runs off to infinity, by dense sampling far out: the circles of the
+// cone about z (both far ends of a cylinder) at a height no bounded curve of these sizes reaches
+// cross b where a branch runs along a ruling shared by both cones.
+bool runs_off_to_infinity(const ConeShape &shape, const ConeDef &b) {
+  constexpr double FAR = 1e4;
+  const int samples = sanitized_sample_count(3600);
+  const bool cylinder = shape.half_angle_deg == 0.0;
+  const double radius = cylinder ? shape.radius : FAR * std::tan(shape.half_angle_deg * PI / 180.0);
+  for (const double z : cylinder ? std::vector<double>{-FAR, FAR} : std::vector<double>{shape.apex.z + FAR}) {
+    const double first = nappe_distance(b, Point3(radius, 0.0, z));
+    for (int k = 1; k < samples; ++k) {
+      const double angle = 2.0 * PI * k / samples;
+      if ((nappe_distance(b, Point3(radius * std::cos(angle), radius * std::sin(angle), z)) < 0.0) != (first < 0.0)) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
 struct RandomPair {
   ConeShape a, b;
 };
@@ -144,7 +166,8 @@ RandomPair random_pair(std::mt19937 &rng) {
   return p;
 }
 
-void expect_records_on_both(SurfaceIntersection *list, const ConeDef &first, const ConeDef &second) {
+void expect_records_on_both(SurfaceIntersection *list, const ConeDef &first, const ConeDef &second,
+                            const Box3 *box) {
   const double tol = g_fit_tolerance;
   const int samples = sanitized_sample_count(100);
   for (SurfaceIntersection *r : ssi_test::records(list)) {
@@ -162,7 +185,9 @@ void expect_records_on_both(SurfaceIntersection *list, const ConeDef &first, con
       r->curve->evaluate(t, &p, &d1, &d2, 0, 1);
       ASSERT_LE(std::fabs(nappe_distance(first, p)), tol) << "t " << t;
       ASSERT_LE(std::fabs(nappe_distance(second, p)), tol) << "t " << t;
-      EXPECT_TRUE(inside_box(p, -tol)) << p.x << " " << p.y << " " << p.z;
+      if (box != nullptr) {
+        EXPECT_TRUE(inside_box(p, -tol)) << p.x << " " << p.y << " " << p.z;
+      }
       if (r->kind != SSI_ORDINARY || k == 0 || k == samples || k % 10 != 5) continue;
       UnitVector3 na, nb;
       first.normal_at_point(&na, &p, nullptr);
@@ -193,7 +218,7 @@ TEST(ConeConeRandom, SeededPairsInABoxAreTracedOnBothCones) {
         const ConeDef &first = exchange ? b : a, &second = exchange ? a : b;
         SurfaceIntersection *list = nullptr;
         ASSERT_EQ(raised_code([&] { list = ssi_cone_cone(&first, &second, &box); }), 0);
-        expect_records_on_both(list, first, second);
+        expect_records_on_both(list, first, second, &box);
         for (const Point3 &x : truth) {
           if (!inside_box(x, 0.05)) continue;
           EXPECT_LE(distance_to_records(list, x), 10 * tolerance) << "(" << x.x << ", " << x.y << ", " << x.z << ")";
@@ -204,6 +229,105 @@ TEST(ConeConeRandom, SeededPairsInABoxAreTracedOnBothCones) {
   }
   // The seeds give mostly crossing pairs: the checks above are not vacuous.
   EXPECT_GT(crossing_pairs, pairs / 2);
+}
+
+// The same seeded pairs without a box: a bounded intersection is traced whole, and one that runs
+// off to infinity, which no fitted curve can follow, raises 20005 in both orders.
+TEST(ConeConeRandom, SeededPairsWithoutABoxAreTracedOrRaise20005) {
+  std::mt19937 rng(77);
+  const int pairs = sanitized_sample_count(200);
+  int unbounded_pairs = 0, crossing_pairs = 0;
+  for (int i = 0; i < pairs; ++i) {
+    const RandomPair pair = random_pair(rng);
+    const ConeDef a = make_cone(pair.a), b = make_cone(pair.b);
+    const bool unbounded = runs_off_to_infinity(pair.a, b);
+    const std::vector<Point3> truth = unbounded ? std::vector<Point3>{} : crossings_of_z_cone(pair.a, b);
+    unbounded_pairs += unbounded ? 1 : 0;
+    crossing_pairs += truth.empty() ? 0 : 1;
+    for (const double tolerance : {1e-4, 1e-6}) {
+      const ScopedValue<double> fit_tolerance(g_fit_tolerance, tolerance);
+      for (const bool exchange : {false, true}) {
+        SCOPED_TRACE(testing::Message() << "pair " << i << ", fit tolerance " << tolerance
+                                        << (exchange ? ", B first" : ", A first")
+                                        << (unbounded ? ", unbounded" : ", bounded"));
+        const ConeDef &first = exchange ? b : a, &second = exchange ? a : b;
+        SurfaceIntersection *list = nullptr;
+        const int code = raised_code([&] { list = ssi_cone_cone(&first, &second, nullptr); });
+        if (unbounded) {
+          EXPECT_EQ(code, MSG_SSI_GENERATOR_MISSES);
+          EXPECT_EQ(list, nullptr);
+          continue;
+        }
+        ASSERT_EQ(code, 0);
+        expect_records_on_both(list, first, second, nullptr);
+        for (const Point3 &x : truth) {
+          EXPECT_LE(distance_to_records(list, x), 10 * tolerance) << "(" << x.x << ", " << x.y << ", " << x.z << ")";
+        }
+        lib_free_surface_intersections(&list);
+      }
+    }
+  }
+  // The seeds give both kinds, and bounded pairs that cross: the checks above are not vacuous.
+  EXPECT_GT(unbounded_pairs, 0);
+  EXPECT_GT(crossing_pairs, pairs / 2);
+}
+
+// Direction cones near contact: a cone about z (half angle 30 degrees, apex at the origin) and one
+// tilted in the xz plane by the angle at which the two cones of ruling directions touch (from
+// outside: 30 + 20 degrees, from inside: 30 - 10), then a little either way.
+// Where they overlap, a branch runs off to infinity: 20005 without a box, traced within one. Where
+// they are apart, the curve closes and is traced without a box as well (just apart, the loop
+// reaches far out, where the cones run nearly tangent and the fit may break it into pieces; every
+// piece is checked, and the part near the apexes is complete).
+TEST(ConeConeRandom, DirectionConesNearContactRunOffToInfinityOnlyWhenTheyOverlap) {
+  struct Row {
+    Point3 apex_b;
+    double half_angle_b, tilt_deg;
+  };
+  // For the touch from outside B's apex lies inside A, for the touch from inside beside A: either
+  // way the curve crosses the box.
+  const Row rows[] = {
+      {{0.3, 0, 2}, 20.0, 50.0 - 1.0}, {{0.3, 0, 2}, 20.0, 50.0 - 1e-4},
+      {{0.3, 0, 2}, 20.0, 50.0 + 1e-4}, {{0.3, 0, 2}, 20.0, 50.0 + 1.0},
+      {{2, 0, 0.5}, 10.0, 20.0 + 1.0}, {{2, 0, 0.5}, 10.0, 20.0 + 1e-4},
+      {{2, 0, 0.5}, 10.0, 20.0 - 1e-4}, {{2, 0, 0.5}, 10.0, 20.0 - 1.0},
+  };
+  const Box3 box(Interval(-BOX_HALF, BOX_HALF), Interval(-BOX_HALF, BOX_HALF), Interval(-BOX_HALF, BOX_HALF));
+  const ConeShape shape_a{{0, 0, 0}, {0, 0, 1}, 30.0, 0.0};
+  for (const Row &row : rows) {
+    const double tilt = row.tilt_deg * PI / 180.0;
+    const ConeShape shape_b{row.apex_b, {std::sin(tilt), 0, std::cos(tilt)}, row.half_angle_b, 0.0};
+    const ConeDef a = make_cone(shape_a), b = make_cone(shape_b);
+    // The cones of ruling directions overlap when the tilt lies strictly between the difference
+    // and the sum of the half angles.
+    const bool unbounded = row.tilt_deg < 30.0 + row.half_angle_b && row.tilt_deg > 30.0 - row.half_angle_b;
+    const std::vector<Point3> truth = crossings_of_z_cone(shape_a, b);
+    for (const double tolerance : {1e-4, 1e-6}) {
+      const ScopedValue<double> fit_tolerance(g_fit_tolerance, tolerance);
+      for (const bool exchange : {false, true}) {
+        for (const Box3 *limit : {&box, static_cast<const Box3 *>(nullptr)}) {
+          SCOPED_TRACE(testing::Message() << "half angle " << row.half_angle_b << ", tilt " << row.tilt_deg
+                                          << ", fit tolerance " << tolerance << (exchange ? ", B first" : ", A first")
+                                          << (limit != nullptr ? ", in a box" : ", no box"));
+          const ConeDef &first = exchange ? b : a, &second = exchange ? a : b;
+          SurfaceIntersection *list = nullptr;
+          const int code = raised_code([&] { list = ssi_cone_cone(&first, &second, limit); });
+          if (unbounded && limit == nullptr) {
+            EXPECT_EQ(code, MSG_SSI_GENERATOR_MISSES);
+            continue;
+          }
+          ASSERT_EQ(code, 0);
+          expect_records_on_both(list, first, second, limit);
+          for (const Point3 &x : truth) {
+            if (limit != nullptr && !inside_box(x, 0.05)) continue;
+            EXPECT_LE(distance_to_records(list, x), 10 * tolerance)
+                << "(" << x.x << ", " << x.y << ", " << x.z << ")";
+          }
+          lib_free_surface_intersections(&list);
+        }
+      }
+    }
+  }
 }
 
 }  // namespace
