@@ -12,7 +12,6 @@
 #include "runtime/error.h"
 #include "runtime/message_codes.h"
 #include "runtime/trace_option.h"
-#include "surfint/cone_pair_asymptotes.h"
 #include "surfint/csi_hit_list.h"
 #include "surfint/point_list_constants.h"
 #include "surfint/point_list_refinement.h"
@@ -417,12 +416,6 @@ void ssi_refine_cone_point_lists(const ConeDef *cone, const SurfaceDef *other, I
 
 void ssi_curves_from_points(const ConeDef *cone, const SurfaceDef *other, const Box3 *box,
                             IntersectionPointNode **list1, IntersectionPointNode **list2, int sense1, int sense2) {
-  // Without a box nothing ends a branch that runs off to infinity, and a list of points cannot
-  // follow it there: some generator must miss the other cone.
-  if (box == nullptr && other->kind() == SURF_CONE &&
-      cone_pair_runs_to_infinity(cone, static_cast<const ConeDef *>(other))) {
-    raise_error(MSG_SSI_GENERATOR_MISSES);
-  }
   ssi_cone_lists_clip_to_box(cone, other, box, list1, list2, sense1, sense2);
   ssi_refine_cone_point_lists(cone, other, list1 != nullptr ? *list1 : nullptr, list2 != nullptr ? *list2 : nullptr,
                               sense1, sense2);

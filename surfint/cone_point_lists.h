@@ -55,7 +55,6 @@ void ssi_cone_lists_clip_to_box(const ConeDef *cone, const SurfaceDef *other, co
 void ssi_refine_cone_point_lists(const ConeDef *cone, const SurfaceDef *other, IntersectionPointNode *head1,
                                  IntersectionPointNode *head2, int sense1, int sense2);
 
-// Clips both lists to box, then refines them. The lists stay the caller's. Without a box, raises
-// 20005 for a cone partner whose intersection with cone runs off to infinity.
+// Clips both lists to box, then refines them. The lists stay the caller's.
 void ssi_curves_from_points(const ConeDef *cone, const SurfaceDef *other, const Box3 *box,
                             IntersectionPointNode **list1, IntersectionPointNode **list2, int sense1, int sense2);

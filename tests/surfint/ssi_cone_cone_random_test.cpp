@@ -166,8 +166,18 @@ RandomPair random_pair(std::mt19937 &rng) {
   return p;
 }
 
+// Within tol of the box's extent along the unit axis.
+bool inside_slab(const Point3 &p, const UnitVector3 &axis, double tol) {
+  const double half = BOX_HALF * (std::fabs(axis.x) + std::fabs(axis.y) + std::fabs(axis.z));
+  return std::fabs(p.x * axis.x + p.y * axis.y + p.z * axis.z) <= half + tol;
+}
+
+// Fitted curves are clipped to the box; exact conic sections (of cones touching twice) only to the
+// box's extent along the axis of the cone they were cut from.
+enum class BoxLimit { NONE, BOX, AXIS_SLAB };
+
 void expect_records_on_both(SurfaceIntersection *list, const ConeDef &first, const ConeDef &second,
-                            const Box3 *box) {
+                            BoxLimit limit) {
   const double tol = g_fit_tolerance;
   const int samples = sanitized_sample_count(100);
   for (SurfaceIntersection *r : ssi_test::records(list)) {
@@ -185,8 +195,11 @@ void expect_records_on_both(SurfaceIntersection *list, const ConeDef &first, con
       r->curve->evaluate(t, &p, &d1, &d2, 0, 1);
       ASSERT_LE(std::fabs(nappe_distance(first, p)), tol) << "t " << t;
       ASSERT_LE(std::fabs(nappe_distance(second, p)), tol) << "t " << t;
-      if (box != nullptr) {
+      if (limit == BoxLimit::BOX) {
         EXPECT_TRUE(inside_box(p, -tol)) << p.x << " " << p.y << " " << p.z;
+      } else if (limit == BoxLimit::AXIS_SLAB) {
+        EXPECT_TRUE(inside_slab(p, first.base.normal, tol) || inside_slab(p, second.base.normal, tol))
+            << p.x << " " << p.y << " " << p.z;
       }
       if (r->kind != SSI_ORDINARY || k == 0 || k == samples || k % 10 != 5) continue;
       UnitVector3 na, nb;
@@ -218,7 +231,7 @@ TEST(ConeConeRandom, SeededPairsInABoxAreTracedOnBothCones) {
         const ConeDef &first = exchange ? b : a, &second = exchange ? a : b;
         SurfaceIntersection *list = nullptr;
         ASSERT_EQ(raised_code([&] { list = ssi_cone_cone(&first, &second, &box); }), 0);
-        expect_records_on_both(list, first, second, &box);
+        expect_records_on_both(list, first, second, BoxLimit::BOX);
         for (const Point3 &x : truth) {
           if (!inside_box(x, 0.05)) continue;
           EXPECT_LE(distance_to_records(list, x), 10 * tolerance) << "(" << x.x << ", " << x.y << ", " << x.z << ")";
@@ -259,7 +272,7 @@ TEST(ConeConeRandom, SeededPairsWithoutABoxAreTracedOrRaise20005) {
           continue;
         }
         ASSERT_EQ(code, 0);
-        expect_records_on_both(list, first, second, nullptr);
+        expect_records_on_both(list, first, second, BoxLimit::NONE);
         for (const Point3 &x : truth) {
           EXPECT_LE(distance_to_records(list, x), 10 * tolerance) << "(" << x.x << ", " << x.y << ", " << x.z << ")";
         }
@@ -272,42 +285,55 @@ TEST(ConeConeRandom, SeededPairsWithoutABoxAreTracedOrRaise20005) {
   EXPECT_GT(crossing_pairs, pairs / 2);
 }
 
-// Direction cones near contact: a cone about z (half angle 30 degrees, apex at the origin) and one
-// tilted in the xz plane by the angle at which the two cones of ruling directions touch (from
-// outside: 30 + 20 degrees, from inside: 30 - 10), then a little either way.
-// Where they overlap, a branch runs off to infinity: 20005 without a box, traced within one. Where
-// they are apart, the curve closes and is traced without a box as well (just apart, the loop
-// reaches far out, where the cones run nearly tangent and the fit may break it into pieces; every
-// piece is checked, and the part near the apexes is complete).
+// Direction cones near contact: a cone A about z (half angle 30 degrees, apex at the origin) and a
+// cone B tilted in the xz plane by the angle at which the two cones of ruling directions touch
+// (from outside: 30 + 20 degrees, from inside: 30 - 10), then a little either way; and B the
+// mirror image of A in a plane, so that the cones touch twice and meet in two conics, one of them
+// a hyperbola when the plane lies closer to A's axis than its half angle. Where the direction cones
+// overlap, a branch runs off to infinity: 20005 without a box, traced within one. Where they are
+// apart, the curve closes and is traced without a box as well (just apart, the loop reaches far
+// out, where the cones run nearly tangent and the fit may break it into pieces; every piece is
+// checked, and the part near the apexes is complete).
 TEST(ConeConeRandom, DirectionConesNearContactRunOffToInfinityOnlyWhenTheyOverlap) {
+  const ConeShape shape_a{{0, 0, 0}, {0, 0, 1}, 30.0, 0.0};
   struct Row {
-    Point3 apex_b;
-    double half_angle_b, tilt_deg;
+    ConeShape b;
+    bool unbounded;
+    bool conics = false;
   };
-  // For the touch from outside B's apex lies inside A, for the touch from inside beside A: either
-  // way the curve crosses the box.
+  // B's apex lies inside A for the touch from outside, beside A for the touch from inside: either
+  // way the curve crosses the box. The direction cones overlap when the tilt lies strictly
+  // between the difference and the sum of the half angles.
+  const auto tilted = [](Point3 apex, double half_angle, double tilt_deg) {
+    const double tilt = tilt_deg * PI / 180.0;
+    const bool overlap = tilt_deg < 30.0 + half_angle && tilt_deg > 30.0 - half_angle;
+    return Row{{apex, {std::sin(tilt), 0, std::cos(tilt)}, half_angle, 0.0}, overlap};
+  };
+  // The mirror plane through (1, 0, 0) at the given angle to A's axis: the axes then lie twice
+  // that angle apart.
+  const auto mirrored = [](double plane_angle_deg) {
+    const double c = std::cos(plane_angle_deg * PI / 180.0), s = std::sin(plane_angle_deg * PI / 180.0);
+    return Row{{{2 * c * c, 0, 2 * c * s}, {-2 * s * c, 0, 1 - 2 * s * s}, 30.0, 0.0}, plane_angle_deg < 30.0, true};
+  };
   const Row rows[] = {
-      {{0.3, 0, 2}, 20.0, 50.0 - 1.0}, {{0.3, 0, 2}, 20.0, 50.0 - 1e-4},
-      {{0.3, 0, 2}, 20.0, 50.0 + 1e-4}, {{0.3, 0, 2}, 20.0, 50.0 + 1.0},
-      {{2, 0, 0.5}, 10.0, 20.0 + 1.0}, {{2, 0, 0.5}, 10.0, 20.0 + 1e-4},
-      {{2, 0, 0.5}, 10.0, 20.0 - 1e-4}, {{2, 0, 0.5}, 10.0, 20.0 - 1.0},
+      tilted({0.3, 0, 2}, 20.0, 50.0 - 1.0), tilted({0.3, 0, 2}, 20.0, 50.0 - 1e-4),
+      tilted({0.3, 0, 2}, 20.0, 50.0 + 1e-4), tilted({0.3, 0, 2}, 20.0, 50.0 + 1.0),
+      tilted({2, 0, 0.5}, 10.0, 20.0 + 1.0), tilted({2, 0, 0.5}, 10.0, 20.0 + 1e-4),
+      tilted({2, 0, 0.5}, 10.0, 20.0 - 1e-4), tilted({2, 0, 0.5}, 10.0, 20.0 - 1.0),
+      mirrored(20.0), mirrored(60.0),
   };
   const Box3 box(Interval(-BOX_HALF, BOX_HALF), Interval(-BOX_HALF, BOX_HALF), Interval(-BOX_HALF, BOX_HALF));
-  const ConeShape shape_a{{0, 0, 0}, {0, 0, 1}, 30.0, 0.0};
   for (const Row &row : rows) {
-    const double tilt = row.tilt_deg * PI / 180.0;
-    const ConeShape shape_b{row.apex_b, {std::sin(tilt), 0, std::cos(tilt)}, row.half_angle_b, 0.0};
-    const ConeDef a = make_cone(shape_a), b = make_cone(shape_b);
-    // The cones of ruling directions overlap when the tilt lies strictly between the difference
-    // and the sum of the half angles.
-    const bool unbounded = row.tilt_deg < 30.0 + row.half_angle_b && row.tilt_deg > 30.0 - row.half_angle_b;
+    const ConeDef a = make_cone(shape_a), b = make_cone(row.b);
+    const bool unbounded = row.unbounded;
     const std::vector<Point3> truth = crossings_of_z_cone(shape_a, b);
     for (const double tolerance : {1e-4, 1e-6}) {
       const ScopedValue<double> fit_tolerance(g_fit_tolerance, tolerance);
       for (const bool exchange : {false, true}) {
         for (const Box3 *limit : {&box, static_cast<const Box3 *>(nullptr)}) {
-          SCOPED_TRACE(testing::Message() << "half angle " << row.half_angle_b << ", tilt " << row.tilt_deg
-                                          << ", fit tolerance " << tolerance << (exchange ? ", B first" : ", A first")
+          SCOPED_TRACE(testing::Message() << "B's axis (" << row.b.axis.x << ", " << row.b.axis.z << "), half angle "
+                                          << row.b.half_angle_deg << ", fit tolerance " << tolerance
+                                          << (exchange ? ", B first" : ", A first")
                                           << (limit != nullptr ? ", in a box" : ", no box"));
           const ConeDef &first = exchange ? b : a, &second = exchange ? a : b;
           SurfaceIntersection *list = nullptr;
@@ -317,7 +343,8 @@ TEST(ConeConeRandom, DirectionConesNearContactRunOffToInfinityOnlyWhenTheyOverla
             continue;
           }
           ASSERT_EQ(code, 0);
-          expect_records_on_both(list, first, second, limit);
+          expect_records_on_both(list, first, second,
+                                 limit == nullptr ? BoxLimit::NONE : row.conics ? BoxLimit::AXIS_SLAB : BoxLimit::BOX);
           for (const Point3 &x : truth) {
             if (limit != nullptr && !inside_box(x, 0.05)) continue;
             EXPECT_LE(distance_to_records(list, x), 10 * tolerance)
