@@ -48,6 +48,26 @@ double direction_level(const ConeDef *l, const Point3 &apex, const Vector3 &d) {
   return (rho - 1.0) / (rho + 1.0);
 }
 
+// The normal of the plane that holds the intersection of k with the cone of k's shape whose apex
+// is apex_l: the quadratic parts of the two implicit equations agree, so their difference is
+// linear, with gradient M (apex_l - apex_k) for M the symmetric form of k's rulings.
+Vector3 common_plane_normal(const ConeDef *k, const Point3 &apex_k, const Point3 &apex_l) {
+  Vector3 shift, e2, to_base, n;
+  point3_diff(shift, apex_l, apex_k);
+  vec3_cross(e2, k->base.normal, k->base.major_axis);
+  const double a2 = vec3_dot(k->base.major_axis, k->base.major_axis);
+  const double height = vec3_dot(point3_diff(to_base, k->base.centre, apex_k), k->base.normal);
+  const double along_major = vec3_dot(shift, k->base.major_axis) / (a2 * a2);
+  const double along_minor = vec3_dot(shift, e2) / (a2 * a2 * k->base.ratio * k->base.ratio);
+  const double along_axis = vec3_dot(shift, k->base.normal) / (height * height);
+  Vector3 major_part, minor_part, axis_part;
+  vec3_scale(major_part, along_major, k->base.major_axis);
+  vec3_scale(minor_part, along_minor, e2);
+  vec3_scale(axis_part, along_axis, k->base.normal);
+  vec3_add(n, major_part, minor_part);
+  return vec3_sub(n, n, axis_part);
+}
+
 }  // namespace
 
 bool cone_pair_runs_to_infinity(const ConeDef *k, const ConeDef *l) {
@@ -60,6 +80,19 @@ bool cone_pair_runs_to_infinity(const ConeDef *k, const ConeDef *l) {
   for (int i = 0; i < RULING_SAMPLES; ++i) levels[i] = level(TWO_PI * i / RULING_SAMPLES);
   double lowest = levels[0], highest = levels[0];
   for (const double g : levels) lowest = std::fmin(lowest, g), highest = std::fmax(highest, g);
+  if (lowest > -LEVEL_LIMIT && highest < LEVEL_LIMIT) {
+    // One cone of ruling directions (a cone beside a copy of itself): the curve is the plane
+    // section of k, which reaches infinity unless every ruling of k leaves the plane on one side.
+    const Vector3 normal = common_plane_normal(k, apex_k, apex_l);
+    const double limit = LEVEL_LIMIT * vec3_length(normal);
+    double below = HUGE_VAL, above = -HUGE_VAL;
+    for (int i = 0; i < RULING_SAMPLES; ++i) {
+      const Vector3 d = ruling_direction(k, apex_k, TWO_PI * i / RULING_SAMPLES);
+      const double side = vec3_dot(d, normal) / vec3_length(d);
+      below = std::fmin(below, side), above = std::fmax(above, side);
+    }
+    return below <= limit && above >= -limit;
+  }
   // A narrow dip below zero (or rise above it) can fall between two samples: each local extreme
   // is narrowed down by golden section over the samples beside it.
   const double shrink = 0.5 * (std::sqrt(5.0) - 1.0);

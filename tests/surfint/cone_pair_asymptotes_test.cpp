@@ -84,6 +84,11 @@ TEST(ConePairAsymptotes, SharedRulingDirectionsAreFoundForCircularAndEllipticCon
        elliptic_cone(beside, {0, std::sin(t25), std::cos(t25)}, x, 10, 1), false},
       {"two elliptic cones crossing", elliptic_cone(origin, z, x, 40, 0.5),
        elliptic_cone(beside, {std::sin(t45), std::sin(t25), std::cos(t45)}, {0, 1, -std::sin(t25)}, 30, 0.6), true},
+      {"a cone beside a moved copy", elliptic_cone(origin, z, x, 30, 1), elliptic_cone({2, 0, 0}, z, x, 30, 1), true},
+      {"a cone and a copy moved up inside it", elliptic_cone(origin, z, x, 30, 1),
+       elliptic_cone({1, 0, 4}, z, x, 30, 1), false},
+      {"an elliptic cone beside a moved copy", elliptic_cone(origin, z, x, 30, 0.4),
+       elliptic_cone({0, 2, 0.5}, z, x, 30, 0.4), true},
       {"a cylinder along a cone's inside", elliptic_cone(origin, z, x, 30, 1), elliptic_cone(beside, z, x, 0, 1),
        false},
   };

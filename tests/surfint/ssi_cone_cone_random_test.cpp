@@ -287,11 +287,12 @@ TEST(ConeConeRandom, SeededPairsWithoutABoxAreTracedOrRaise20005) {
 
 // Direction cones near contact: a cone A about z (half angle 30 degrees, apex at the origin) and a
 // cone B tilted in the xz plane by the angle at which the two cones of ruling directions touch
-// (from outside: 30 + 20 degrees, from inside: 30 - 10), then a little either way; and B the
-// mirror image of A in a plane, so that the cones touch twice and meet in two conics, one of them
-// a hyperbola when the plane lies closer to A's axis than its half angle. Where the direction cones
-// overlap, a branch runs off to infinity: 20005 without a box, traced within one. Where they are
-// apart, the curve closes and is traced without a box as well (just apart, the loop reaches far
+// (from outside: 30 + 20 degrees, from inside: 30 - 10), then a little either way; B the mirror
+// image of A in a plane, so that the cones touch twice and meet in two conics, one of them a
+// hyperbola when the plane lies closer to A's axis than its half angle; and B a moved copy of A,
+// meeting it in a plane section. Where the direction cones overlap, or the section is a hyperbola,
+// a branch runs off to infinity: 20005 without a box, traced within one. Otherwise the curve
+// closes (or there is none) and is traced without a box as well (just apart, the loop reaches far
 // out, where the cones run nearly tangent and the fit may break it into pieces; every piece is
 // checked, and the part near the apexes is complete).
 TEST(ConeConeRandom, DirectionConesNearContactRunOffToInfinityOnlyWhenTheyOverlap) {
@@ -321,6 +322,8 @@ TEST(ConeConeRandom, DirectionConesNearContactRunOffToInfinityOnlyWhenTheyOverla
       tilted({2, 0, 0.5}, 10.0, 20.0 + 1.0), tilted({2, 0, 0.5}, 10.0, 20.0 + 1e-4),
       tilted({2, 0, 0.5}, 10.0, 20.0 - 1e-4), tilted({2, 0, 0.5}, 10.0, 20.0 - 1.0),
       mirrored(20.0), mirrored(60.0),
+      // Copies of A moved aside (the hyperbola in the plane halfway) and up inside it (nothing).
+      {{{2, 0, 0}, {0, 0, 1}, 30.0, 0.0}, true}, {{{1, 0, 4}, {0, 0, 1}, 30.0, 0.0}, false},
   };
   const Box3 box(Interval(-BOX_HALF, BOX_HALF), Interval(-BOX_HALF, BOX_HALF), Interval(-BOX_HALF, BOX_HALF));
   for (const Row &row : rows) {
