@@ -322,8 +322,12 @@ TEST(ConeConeRandom, DirectionConesNearContactRunOffToInfinityOnlyWhenTheyOverla
       tilted({2, 0, 0.5}, 10.0, 20.0 + 1.0), tilted({2, 0, 0.5}, 10.0, 20.0 + 1e-4),
       tilted({2, 0, 0.5}, 10.0, 20.0 - 1e-4), tilted({2, 0, 0.5}, 10.0, 20.0 - 1.0),
       mirrored(20.0), mirrored(60.0),
-      // Copies of A moved aside (the hyperbola in the plane halfway) and up inside it (nothing).
+      // Copies of A moved aside (the hyperbola in the plane halfway) and up inside it (nothing),
+      // and the copy aside turned a little either way about y, which makes the direction cones cross
+      // (turned towards A, the cones touch twice far out and meet in conic sections).
       {{{2, 0, 0}, {0, 0, 1}, 30.0, 0.0}, true}, {{{1, 0, 4}, {0, 0, 1}, 30.0, 0.0}, false},
+      {{{2, 0, 0}, {1e-6, 0, 1}, 30.0, 0.0}, true}, {{{2, 0, 0}, {-1e-6, 0, 1}, 30.0, 0.0}, true, true},
+      {{{2, 0, 0}, {1e-4, 0, 1}, 30.0, 0.0}, true}, {{{2, 0, 0}, {-1e-4, 0, 1}, 30.0, 0.0}, true, true},
   };
   const Box3 box(Interval(-BOX_HALF, BOX_HALF), Interval(-BOX_HALF, BOX_HALF), Interval(-BOX_HALF, BOX_HALF));
   for (const Row &row : rows) {
