@@ -79,11 +79,13 @@ HeldEndPoint::~HeldEndPoint() {
 Point3 cone_pair_nearest_point(const LineDef *k, const LineDef *l) {
   const UnitVector3 &g = k->direction, &h = l->direction;
   const double c = vec3_dot(g, h);
-  const double denominator = 1.0 - c * c;
-  Vector3 between, along;
+  // The squared sine of the angle between the lines, from the cross product: 1 - c^2 loses the
+  // digits of a small angle, and lines a small angle apart meet far out, where it counts.
+  Vector3 normal, between, along;
+  const double denominator = vec3_dot(vec3_cross(normal, g, h), normal);
   point3_diff(between, l->root, k->root);
   double t;
-  if (denominator < g_direction_tolerance) {
+  if (denominator < g_direction_tolerance * g_direction_tolerance) {
     // Parallel lines touch all along: any point of k serves, and l's root is the nearest to both.
     t = vec3_dot(between, g);
   } else {

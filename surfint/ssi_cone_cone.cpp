@@ -1,7 +1,8 @@
 // Cone and cone (cylinders included). Flat cones are planes and go to the plane routines; two
 // proper cones are classified by the silhouette lines of each seen from the other's apex (none
 // when that apex lies inside the cone, one when on it, two when outside) and handed to the
-// routine of their configuration.
+// routine of their configuration. Without a box, a pair whose intersection runs off to infinity
+// raises 20005.
 #include <cmath>
 #include <cstdio>
 #include <utility>
@@ -9,7 +10,10 @@
 #include "geometry/curves/line_def.h"
 #include "geometry/surfaces/cone_def.h"
 #include "geometry/surfaces/plane_def.h"
+#include "runtime/error.h"
+#include "runtime/message_codes.h"
 #include "runtime/tolerance.h"
+#include "surfint/cone_pair_asymptotes.h"
 #include "surfint/cone_pair_support.h"
 #include "surfint/plane_section.h"
 #include "surfint/ssi_cone_cone_cases.h"
@@ -52,6 +56,19 @@ SurfaceIntersection *silhouettes(const ConeDef *x, const ConeDef *eye, const Box
   return lines.release();
 }
 
+// Without a box nothing ends a branch that follows a shared ruling direction to infinity, and
+// neither point lists nor the conics of the touching configurations can reach there. Cones with
+// one apex meet in rays from it, which lines answer whole.
+bool runs_off_without_box(const ConeDef *a, const ConeDef *b) {
+  if (!cone_has_apex(a) || !cone_has_apex(b)) return false;
+  Point3 apex_a, apex_b;
+  a->apex(&apex_a);
+  b->apex(&apex_b);
+  Vector3 gap;
+  if (vec3_length(point3_diff(gap, apex_a, apex_b)) < g_resolution) return false;
+  return cone_pair_runs_to_infinity(a, b);
+}
+
 int silhouette_count(const SurfaceIntersection *list) {
   if (list == nullptr) return 0;
   return list->next == nullptr ? 1 : 2;
@@ -73,6 +90,7 @@ SurfaceIntersection *ssi_cone_cone(const ConeDef *a, const ConeDef *b, const Box
     const PlaneDef plane = flat_plane(b);
     return ssi_plane_cone(&plane, a, 1, box);
   }
+  if (box == nullptr && runs_off_without_box(a, b)) raise_error(MSG_SSI_GENERATOR_MISSES);
   SsiRecordList lines_a(silhouettes(a, b, box));
   SsiRecordList lines_b(silhouettes(b, a, box));
   const int na = silhouette_count(lines_a.head), nb = silhouette_count(lines_b.head);

@@ -8,7 +8,10 @@
 #include "geometry/surfaces/plane_def.h"
 #include "geometry/surfaces/surface_intersection_record.h"
 #include "geometry/surfaces/torus_def.h"
+#include "runtime/interval.h"
+#include "runtime/tolerance.h"
 #include "surfint/march_point.h"
+#include "surfint/point_relax.h"
 #include "surfint/ssi_cone_torus.h"
 #include "surfint/ssi_pair_routines.h"
 #include "surfint/ssi_record_list.h"
@@ -31,6 +34,31 @@ int cone_lines_in_plane(const ConeDef *cone, const Point3 &apex, const UnitVecto
   return count;
 }
 
+namespace {
+
+// How far from the pole, in tube radii, the curve is looked at when a line runs along the seam.
+constexpr double SEAM_SIDE_STEP = 1e-2;
+
+// A line along the torus's parameter seam gives the start item no side of it: its turn angle may
+// come out at either end of the range, and only the boxes on that end would see the curve. The
+// curve a little way along the line, relaxed onto both surfaces, tells the end it runs beside.
+void put_on_the_curve_side_of_the_seam(const TorusDef *torus, const SurfaceDef *other, const Point3 &pole,
+                                       const UnitVector3 &g, Param2 *uv) {
+  Interval range;
+  torus->v_range(&range, nullptr);
+  if (std::fabs(uv->v - range.low) > g_resolution && std::fabs(uv->v - range.high) > g_resolution) return;
+  const double step = SEAM_SIDE_STEP * std::fabs(torus->minor_radius);
+  Point3 near;
+  Vector3 shift;
+  point3_add_vec(near, pole, vec3_scale(shift, step, g));
+  if (relax_point_two_surfaces(&near, step, torus, other, nullptr, nullptr) == 0) return;
+  Param2 near_uv;
+  torus->param_of_point(&near_uv, &near, nullptr);
+  uv->v = near_uv.v - range.low < range.high - near_uv.v ? range.low : range.high;
+}
+
+}  // namespace
+
 bool torus_pole_starts(SurfaceMarcher *marcher, const TorusDef *torus, int side, const SurfaceDef *other,
                        const Point3 &pole, double pole_u) {
   const std::unique_ptr<SurfaceDef> local(ssi_torus_local_surface(torus, pole));
@@ -47,6 +75,7 @@ bool torus_pole_starts(SurfaceMarcher *marcher, const TorusDef *torus, int side,
     point3_add_vec(beside, pole, vec3_scale(shift, TORUS_APEX_BRANCH_STEP * std::fabs(torus->minor_radius), g));
     Param2 uv;
     torus->param_of_point(&uv, &beside, nullptr);
+    put_on_the_curve_side_of_the_seam(torus, other, pole, g, &uv);
     UnitVector3 n_torus, n_beside;
     torus->normal_at_point(&n_torus, &beside, &uv);
     other->normal_at_point(&n_beside, &beside, nullptr);

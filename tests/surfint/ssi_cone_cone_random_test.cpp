@@ -1,8 +1,9 @@
 // Cone-cone pairs in general position, seeded: cones and cylinders of random apexes, axes, angles
-// and radii crossing a cone about z, in both orders, within a box. Every sample of every curve lies
-// on both nappes by their implicit equations and inside the box, crossing curves run along
-// nA x nB with side codes that offset points confirm, and wherever dense sampling of the first
-// cone finds it crossing the second, a returned curve passes within the tolerance.
+// and radii crossing a cone about z, in both orders, within a box and without one. Every sample of
+// every curve lies on both nappes by their implicit equations (and inside the box when there is
+// one), crossing curves run along nA x nB with side codes that offset points confirm, and wherever
+// dense sampling of the first cone finds it crossing the second, a returned curve passes within
+// the tolerance. Without a box, a pair whose intersection runs off to infinity raises 20005.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -14,6 +15,7 @@
 #include "geometry/surfaces/cone_def.h"
 #include "runtime/box3.h"
 #include "runtime/interval.h"
+#include "runtime/message_codes.h"
 #include "runtime/tolerance.h"
 #include "surfint/ssi_pair_routines.h"
 #include "tests/runtime/output_capture.h"
@@ -116,6 +118,26 @@ std::vector<Point3> crossings_of_z_cone(const ConeShape &shape, const ConeDef &b
   return out;
 }
 
+// Whether the intersection runs off to infinity, by dense sampling far out: the circles of the
+// cone about z (both far ends of a cylinder) at a height no bounded curve of these sizes reaches
+// cross b where a branch runs along a ruling shared by both cones.
+bool runs_off_to_infinity(const ConeShape &shape, const ConeDef &b) {
+  constexpr double FAR = 1e4;
+  const int samples = sanitized_sample_count(3600);
+  const bool cylinder = shape.half_angle_deg == 0.0;
+  const double radius = cylinder ? shape.radius : FAR * std::tan(shape.half_angle_deg * PI / 180.0);
+  for (const double z : cylinder ? std::vector<double>{-FAR, FAR} : std::vector<double>{shape.apex.z + FAR}) {
+    const double first = nappe_distance(b, Point3(radius, 0.0, z));
+    for (int k = 1; k < samples; ++k) {
+      const double angle = 2.0 * PI * k / samples;
+      if ((nappe_distance(b, Point3(radius * std::cos(angle), radius * std::sin(angle), z)) < 0.0) != (first < 0.0)) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
 struct RandomPair {
   ConeShape a, b;
 };
@@ -144,7 +166,18 @@ RandomPair random_pair(std::mt19937 &rng) {
   return p;
 }
 
-void expect_records_on_both(SurfaceIntersection *list, const ConeDef &first, const ConeDef &second) {
+// Within tol of the box's extent along the unit axis.
+bool inside_slab(const Point3 &p, const UnitVector3 &axis, double tol) {
+  const double half = BOX_HALF * (std::fabs(axis.x) + std::fabs(axis.y) + std::fabs(axis.z));
+  return std::fabs(p.x * axis.x + p.y * axis.y + p.z * axis.z) <= half + tol;
+}
+
+// Fitted curves are clipped to the box; exact conic sections (of cones touching twice) only to the
+// box's extent along the axis of the cone they were cut from.
+enum class BoxLimit { NONE, BOX, AXIS_SLAB };
+
+void expect_records_on_both(SurfaceIntersection *list, const ConeDef &first, const ConeDef &second,
+                            BoxLimit limit) {
   const double tol = g_fit_tolerance;
   const int samples = sanitized_sample_count(100);
   for (SurfaceIntersection *r : ssi_test::records(list)) {
@@ -162,7 +195,12 @@ void expect_records_on_both(SurfaceIntersection *list, const ConeDef &first, con
       r->curve->evaluate(t, &p, &d1, &d2, 0, 1);
       ASSERT_LE(std::fabs(nappe_distance(first, p)), tol) << "t " << t;
       ASSERT_LE(std::fabs(nappe_distance(second, p)), tol) << "t " << t;
-      EXPECT_TRUE(inside_box(p, -tol)) << p.x << " " << p.y << " " << p.z;
+      if (limit == BoxLimit::BOX) {
+        EXPECT_TRUE(inside_box(p, -tol)) << p.x << " " << p.y << " " << p.z;
+      } else if (limit == BoxLimit::AXIS_SLAB) {
+        EXPECT_TRUE(inside_slab(p, first.base.normal, tol) || inside_slab(p, second.base.normal, tol))
+            << p.x << " " << p.y << " " << p.z;
+      }
       if (r->kind != SSI_ORDINARY || k == 0 || k == samples || k % 10 != 5) continue;
       UnitVector3 na, nb;
       first.normal_at_point(&na, &p, nullptr);
@@ -193,7 +231,7 @@ TEST(ConeConeRandom, SeededPairsInABoxAreTracedOnBothCones) {
         const ConeDef &first = exchange ? b : a, &second = exchange ? a : b;
         SurfaceIntersection *list = nullptr;
         ASSERT_EQ(raised_code([&] { list = ssi_cone_cone(&first, &second, &box); }), 0);
-        expect_records_on_both(list, first, second);
+        expect_records_on_both(list, first, second, BoxLimit::BOX);
         for (const Point3 &x : truth) {
           if (!inside_box(x, 0.05)) continue;
           EXPECT_LE(distance_to_records(list, x), 10 * tolerance) << "(" << x.x << ", " << x.y << ", " << x.z << ")";
@@ -204,6 +242,126 @@ TEST(ConeConeRandom, SeededPairsInABoxAreTracedOnBothCones) {
   }
   // The seeds give mostly crossing pairs: the checks above are not vacuous.
   EXPECT_GT(crossing_pairs, pairs / 2);
+}
+
+// The same seeded pairs without a box: a bounded intersection is traced whole, and one that runs
+// off to infinity, which no fitted curve can follow, raises 20005 in both orders.
+TEST(ConeConeRandom, SeededPairsWithoutABoxAreTracedOrRaise20005) {
+  std::mt19937 rng(77);
+  const int pairs = sanitized_sample_count(200);
+  int unbounded_pairs = 0, crossing_pairs = 0;
+  for (int i = 0; i < pairs; ++i) {
+    const RandomPair pair = random_pair(rng);
+    const ConeDef a = make_cone(pair.a), b = make_cone(pair.b);
+    const bool unbounded = runs_off_to_infinity(pair.a, b);
+    const std::vector<Point3> truth = unbounded ? std::vector<Point3>{} : crossings_of_z_cone(pair.a, b);
+    unbounded_pairs += unbounded ? 1 : 0;
+    crossing_pairs += truth.empty() ? 0 : 1;
+    for (const double tolerance : {1e-4, 1e-6}) {
+      const ScopedValue<double> fit_tolerance(g_fit_tolerance, tolerance);
+      for (const bool exchange : {false, true}) {
+        SCOPED_TRACE(testing::Message() << "pair " << i << ", fit tolerance " << tolerance
+                                        << (exchange ? ", B first" : ", A first")
+                                        << (unbounded ? ", unbounded" : ", bounded"));
+        const ConeDef &first = exchange ? b : a, &second = exchange ? a : b;
+        SurfaceIntersection *list = nullptr;
+        const int code = raised_code([&] { list = ssi_cone_cone(&first, &second, nullptr); });
+        if (unbounded) {
+          EXPECT_EQ(code, MSG_SSI_GENERATOR_MISSES);
+          EXPECT_EQ(list, nullptr);
+          continue;
+        }
+        ASSERT_EQ(code, 0);
+        expect_records_on_both(list, first, second, BoxLimit::NONE);
+        for (const Point3 &x : truth) {
+          EXPECT_LE(distance_to_records(list, x), 10 * tolerance) << "(" << x.x << ", " << x.y << ", " << x.z << ")";
+        }
+        lib_free_surface_intersections(&list);
+      }
+    }
+  }
+  // The seeds give both kinds, and bounded pairs that cross: the checks above are not vacuous.
+  EXPECT_GT(unbounded_pairs, 0);
+  EXPECT_GT(crossing_pairs, pairs / 2);
+}
+
+// Direction cones near contact: a cone A about z (half angle 30 degrees, apex at the origin) and a
+// cone B tilted in the xz plane by the angle at which the two cones of ruling directions touch
+// (from outside: 30 + 20 degrees, from inside: 30 - 10), then a little either way; B the mirror
+// image of A in a plane, so that the cones touch twice and meet in two conics, one of them a
+// hyperbola when the plane lies closer to A's axis than its half angle; and B a moved copy of A,
+// meeting it in a plane section. Where the direction cones overlap, or the section is a hyperbola,
+// a branch runs off to infinity: 20005 without a box, traced within one. Otherwise the curve
+// closes (or there is none) and is traced without a box as well (just apart, the loop reaches far
+// out, where the cones run nearly tangent and the fit may break it into pieces; every piece is
+// checked, and the part near the apexes is complete).
+TEST(ConeConeRandom, DirectionConesNearContactRunOffToInfinityOnlyWhenTheyOverlap) {
+  const ConeShape shape_a{{0, 0, 0}, {0, 0, 1}, 30.0, 0.0};
+  struct Row {
+    ConeShape b;
+    bool unbounded;
+    bool conics = false;
+  };
+  // B's apex lies inside A for the touch from outside, beside A for the touch from inside: either
+  // way the curve crosses the box. The direction cones overlap when the tilt lies strictly
+  // between the difference and the sum of the half angles.
+  const auto tilted = [](Point3 apex, double half_angle, double tilt_deg) {
+    const double tilt = tilt_deg * PI / 180.0;
+    const bool overlap = tilt_deg < 30.0 + half_angle && tilt_deg > 30.0 - half_angle;
+    return Row{{apex, {std::sin(tilt), 0, std::cos(tilt)}, half_angle, 0.0}, overlap};
+  };
+  // The mirror plane through (1, 0, 0) at the given angle to A's axis: the axes then lie twice
+  // that angle apart.
+  const auto mirrored = [](double plane_angle_deg) {
+    const double c = std::cos(plane_angle_deg * PI / 180.0), s = std::sin(plane_angle_deg * PI / 180.0);
+    return Row{{{2 * c * c, 0, 2 * c * s}, {-2 * s * c, 0, 1 - 2 * s * s}, 30.0, 0.0}, plane_angle_deg < 30.0, true};
+  };
+  const Row rows[] = {
+      tilted({0.3, 0, 2}, 20.0, 50.0 - 1.0), tilted({0.3, 0, 2}, 20.0, 50.0 - 1e-4),
+      tilted({0.3, 0, 2}, 20.0, 50.0 + 1e-4), tilted({0.3, 0, 2}, 20.0, 50.0 + 1.0),
+      tilted({2, 0, 0.5}, 10.0, 20.0 + 1.0), tilted({2, 0, 0.5}, 10.0, 20.0 + 1e-4),
+      tilted({2, 0, 0.5}, 10.0, 20.0 - 1e-4), tilted({2, 0, 0.5}, 10.0, 20.0 - 1.0),
+      mirrored(20.0), mirrored(60.0),
+      // Copies of A moved aside (the hyperbola in the plane halfway) and up inside it (nothing),
+      // and the copy aside turned a little either way about y, which makes the direction cones cross
+      // (turned towards A, the cones touch twice far out and meet in conic sections).
+      {{{2, 0, 0}, {0, 0, 1}, 30.0, 0.0}, true}, {{{1, 0, 4}, {0, 0, 1}, 30.0, 0.0}, false},
+      {{{2, 0, 0}, {1e-6, 0, 1}, 30.0, 0.0}, true}, {{{2, 0, 0}, {-1e-6, 0, 1}, 30.0, 0.0}, true, true},
+      {{{2, 0, 0}, {1e-4, 0, 1}, 30.0, 0.0}, true}, {{{2, 0, 0}, {-1e-4, 0, 1}, 30.0, 0.0}, true, true},
+  };
+  const Box3 box(Interval(-BOX_HALF, BOX_HALF), Interval(-BOX_HALF, BOX_HALF), Interval(-BOX_HALF, BOX_HALF));
+  for (const Row &row : rows) {
+    const ConeDef a = make_cone(shape_a), b = make_cone(row.b);
+    const bool unbounded = row.unbounded;
+    const std::vector<Point3> truth = crossings_of_z_cone(shape_a, b);
+    for (const double tolerance : {1e-4, 1e-6}) {
+      const ScopedValue<double> fit_tolerance(g_fit_tolerance, tolerance);
+      for (const bool exchange : {false, true}) {
+        for (const Box3 *limit : {&box, static_cast<const Box3 *>(nullptr)}) {
+          SCOPED_TRACE(testing::Message() << "B's axis (" << row.b.axis.x << ", " << row.b.axis.z << "), half angle "
+                                          << row.b.half_angle_deg << ", fit tolerance " << tolerance
+                                          << (exchange ? ", B first" : ", A first")
+                                          << (limit != nullptr ? ", in a box" : ", no box"));
+          const ConeDef &first = exchange ? b : a, &second = exchange ? a : b;
+          SurfaceIntersection *list = nullptr;
+          const int code = raised_code([&] { list = ssi_cone_cone(&first, &second, limit); });
+          if (unbounded && limit == nullptr) {
+            EXPECT_EQ(code, MSG_SSI_GENERATOR_MISSES);
+            continue;
+          }
+          ASSERT_EQ(code, 0);
+          expect_records_on_both(list, first, second,
+                                 limit == nullptr ? BoxLimit::NONE : row.conics ? BoxLimit::AXIS_SLAB : BoxLimit::BOX);
+          for (const Point3 &x : truth) {
+            if (limit != nullptr && !inside_box(x, 0.05)) continue;
+            EXPECT_LE(distance_to_records(list, x), 10 * tolerance)
+                << "(" << x.x << ", " << x.y << ", " << x.z << ")";
+          }
+          lib_free_surface_intersections(&list);
+        }
+      }
+    }
+  }
 }
 
 }  // namespace

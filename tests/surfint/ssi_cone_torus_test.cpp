@@ -991,10 +991,11 @@ TEST(ConeTorusGeneral, TraceListsTheTracedAndSeededRecords) {
 TEST(ConeTorusGeneral, BranchesThroughAPoleOfASpindleTorus) {
   const Point3 origin(0, 0, 0), pole(0, 0, std::sqrt(3.0));
   // A cone (or cylinder, angle 0) about the unit axis a whose nappe passes through the pole along
-  // the unit direction n across a, at distance 1.5 from the apex (which is off the torus).
-  // Each is turned 35 degrees about the axis, off the torus's parameter seam.
-  const auto through_pole = [&](Vector3 a, Vector3 n, double angle_deg, double radius) {
-    const double turn_c = std::cos(35.0 * PI / 180.0), turn_s = std::sin(35.0 * PI / 180.0);
+  // the unit direction n across a, at distance 1.5 from the apex (which is off the torus), turned
+  // about the torus's axis: 35 degrees off the torus's parameter seam, or 0 and 180 degrees, where
+  // a branch leaves the pole along the seam.
+  const auto through_pole = [&](Vector3 a, Vector3 n, double angle_deg, double radius, double turn_deg) {
+    const double turn_c = std::cos(turn_deg * PI / 180.0), turn_s = std::sin(turn_deg * PI / 180.0);
     a = Vector3(turn_c * a.x - turn_s * a.y, turn_s * a.x + turn_c * a.y, a.z);
     n = Vector3(turn_c * n.x - turn_s * n.y, turn_s * n.x + turn_c * n.y, n.z);
     if (angle_deg == 0.0) return ConeShape{{pole.x - radius * n.x, pole.y - radius * n.y, pole.z - radius * n.z}, a, 0, radius};
@@ -1005,11 +1006,13 @@ TEST(ConeTorusGeneral, BranchesThroughAPoleOfASpindleTorus) {
   struct Case {
     const char *name;
     ConeShape cone;
-  } cases[] = {
-      {"cylinder across the axis, beside the pole", through_pole({1, 0, 0}, {0, -1, 0}, 0, 0.5)},
-      {"cylinder leaning across the axis", through_pole({0.8, 0, 0.6}, {0, -1, 0}, 0, 0.7)},
-      {"cone across the axis", through_pole({1, 0, 0}, {0, -1, 0}, 25, 0)},
   };
+  std::vector<Case> cases;
+  for (const double turn : {35.0, 0.0, 180.0}) {
+    cases.push_back({"cylinder across the axis, beside the pole", through_pole({1, 0, 0}, {0, -1, 0}, 0, 0.5, turn)});
+    cases.push_back({"cylinder leaning across the axis", through_pole({0.8, 0, 0.6}, {0, -1, 0}, 0, 0.7, turn)});
+    cases.push_back({"cone across the axis", through_pole({1, 0, 0}, {0, -1, 0}, 25, 0, turn)});
+  }
   for (const Case &c : cases) {
     for (const double sense : {1.0, -1.0}) {
       const TorusDef spindle(&origin, &Z, 1.0, 2.0 * sense);
@@ -1017,7 +1020,8 @@ TEST(ConeTorusGeneral, BranchesThroughAPoleOfASpindleTorus) {
       for (const double tolerance : {1e-4, 1e-6}) {
         const ScopedValue<double> fit_tolerance(g_fit_tolerance, tolerance);
         for (const int swapped : {0, 1}) {
-          SCOPED_TRACE(testing::Message() << c.name << ", minor radius " << 2.0 * sense << ", tolerance " << tolerance
+          SCOPED_TRACE(testing::Message() << c.name << ", axis (" << c.cone.axis.x << ", " << c.cone.axis.y
+                                          << "), minor radius " << 2.0 * sense << ", tolerance " << tolerance
                                           << ", swapped " << swapped);
           SurfaceIntersection *list = nullptr;
           ASSERT_EQ(raised_code([&] { list = ssi_cone_torus(&cone, &spindle, swapped, nullptr); }), 0);
