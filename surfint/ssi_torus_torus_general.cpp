@@ -113,6 +113,14 @@ bool usable(const TorusDef *t, const Point3 &p) {
   return vec3_length(vec3_cross(c, point3_diff(v, p, t->centre), t->axis)) >= g_resolution;
 }
 
+// Whether p is an apex of t: on its axis, where its tube meets it.
+bool at_apex(const TorusDef *t, const Point3 &p) {
+  if (!reaches_axis(t)) return false;
+  Vector3 v, c;
+  return vec3_length(vec3_cross(c, point3_diff(v, p, t->centre), t->axis)) < g_resolution &&
+         std::fabs(std::fabs(vec3_dot(v, t->axis)) - t->apex_height()) < g_resolution;
+}
+
 // The start points of one critical point x of A's spine: along each common normal to B's spine
 // the tube points of A (kind on A) and of B (kind on B), one point on both where they meet.
 void common_normal_starts(Marching &m, const Point3 &x) {
@@ -153,9 +161,10 @@ void common_normal_starts(Marching &m, const Point3 &x) {
     Point3 on_a[2] = {offset_point(x, ra, dir), offset_point(x, -ra, dir)};
     Point3 on_b[2] = {offset_point(mb, rb, dir), offset_point(mb, -rb, dir)};
     int kind_a[2], kind_b[2];
+    // An apex of the other torus is started by its own branches.
     for (int i = 0; i < 2; ++i) {
-      kind_a[i] = usable(a, on_a[i]) ? SSI_START_ON_A : SSI_START_INVALID;
-      kind_b[i] = usable(b, on_b[i]) ? SSI_START_ON_B : SSI_START_INVALID;
+      kind_a[i] = usable(a, on_a[i]) && !at_apex(b, on_a[i]) ? SSI_START_ON_A : SSI_START_INVALID;
+      kind_b[i] = usable(b, on_b[i]) && !at_apex(a, on_b[i]) ? SSI_START_ON_B : SSI_START_INVALID;
     }
     for (int i = 0; i < 2; ++i) {
       if (kind_a[i] == SSI_START_INVALID) continue;
@@ -178,9 +187,9 @@ void common_normal_starts(Marching &m, const Point3 &x) {
 void crossing_starts(Marching &m, const CurveDef *curve) {
   CurveBounds whole(curve, nullptr, nullptr);
   CsiHitList hits(g_csi_intersect(curve, m.b, &whole, nullptr));
-  // A pole of B has no normal there: its own starts serve it.
+  // An apex of either torus is served by its own starts.
   for (const IntersectionPoint *h = hits.head; h != nullptr; h = h->next) {
-    if (usable(m.b, h->position)) m.start(h->position, SSI_START_ON_B);
+    if (usable(m.b, h->position) && !at_apex(m.a, h->position)) m.start(h->position, SSI_START_ON_B);
   }
 }
 
@@ -259,6 +268,8 @@ MarchCurvePoint *TorusPairMarchProblem::make_point(const Point3 *p, const Param2
   if (uv_b == nullptr) uv_b = b->param_of_point(&found_uv, p, nullptr);
   UnitVector3 nb;
   b->normal_at_point(&nb, p, uv_b);
+  // An apex of both tori, met by a walk: its curves are started on B's collapsed edge.
+  if (nb.is_null()) return nullptr;
   // The branches leave along A's tangent cone there. At a horn torus's centre the tube touches
   // the axis and no cone stands for it: the point is kept as a touching point.
   const std::unique_ptr<SurfaceDef> local(ssi_torus_local_surface(a, *p));
@@ -266,6 +277,8 @@ MarchCurvePoint *TorusPairMarchProblem::make_point(const Point3 *p, const Param2
   if (local != nullptr && local->kind() == SURF_CONE) {
     found = singular_point_branches(static_cast<const ConeDef *>(local.get()), a, *p, b,
                                     TORUS_APEX_BRANCH_STEP * std::fabs(a->minor_radius));
+    // Where the tori touch there alone, its point record is made beside the marcher.
+    if (found.count == 0) return nullptr;
   }
   auto *item = new MarchCurvePoint(p, nullptr, uv_b, kind);
   a->safe_normal_at_point(&na, p, nullptr);
@@ -417,7 +430,18 @@ SurfaceIntersection *ssi_torus_torus_general(const TorusDef *a, const TorusDef *
       UnitVector3 n;
       other->normal_at_point(&n, &apex, nullptr);
       const bool shared = n.is_null();
+      const std::unique_ptr<SurfaceDef> local_a(ssi_torus_local_surface(a, apex)), local_b(ssi_torus_local_surface(b, apex));
       if (t == a && !shared) {
+        if (local_a != nullptr && local_a->kind() == SURF_CONE) {
+          const SingularPointBranches found = singular_point_branches(
+              static_cast<const ConeDef *>(local_a.get()), a, apex, b, TORUS_APEX_BRANCH_STEP * std::fabs(a->minor_radius));
+          if (found.count == 0) {
+            trace_text(TRACE_POINTS, "the tori touch at an apex alone");
+            touches.push_front(singular_touching_record(apex, a, local_surface_direction(local_a.get(), apex), b,
+                                                        found.along_smooth(n)));
+            continue;
+          }
+        }
         m.start(apex, SSI_START_CROSSING);
         continue;
       }
@@ -431,7 +455,6 @@ SurfaceIntersection *ssi_torus_torus_general(const TorusDef *a, const TorusDef *
       b->evaluate(&low, &at_low, nullptr, nullptr);
       b->evaluate(&high, &at_high, nullptr, nullptr);
       const double pole_u = distance(at_low, apex) < distance(at_high, apex) ? u_range.low : u_range.high;
-      const std::unique_ptr<SurfaceDef> local_a(ssi_torus_local_surface(a, apex)), local_b(ssi_torus_local_surface(b, apex));
       Vector3 along_a = local_surface_direction(local_a.get(), apex);
       if (shared) {
         if (torus_shared_pole_starts(marcher, b, 1, a, apex, pole_u) > 0) {

@@ -275,8 +275,9 @@ void SurfaceMarcher::walk_hand_over(Walk &walk, MarchPoint *branch, MarchPoint *
     std::fprintf(out, "projection onto line: %s at %g, distance %g\n",
                  on_line ? "on" : "off", x, r);
 
-  if (on_line && !march_is_start_kind(point->kind)) {
-    // The crossing list repeats this point: it was found by an earlier walk.
+  if ((on_line || (collapsed && r <= g_resolution)) && !march_is_start_kind(point->kind)) {
+    // The crossing list repeats this point: it was found by an earlier walk (or, at a collapsed
+    // end, started there).
     const double period = curve->period();
     const double x2 = period == 0.0 ? x : (x < 0.5 * (range.low + range.high) ? x + period : x - period);
     const double g = g_resolution / speed;
