@@ -468,12 +468,13 @@ SurfaceIntersection *cylinder_in_tube(const ConeDef *cone, const TorusDef *torus
 }
 
 // The cone-torus march problem (the torus marched): a crossing start at the cone's apex on the
-// torus, where the cone has no normal, gets a branch along each of the two generators in the
-// torus's tangent plane, leaving or arriving as nA x nB runs just beside the apex along it; the
-// curves end there. Every other start as the surface-pair problem makes it.
+// torus, where the cone has no normal, gets a branch along each way out of the apex (along the two
+// generators in the torus's tangent plane, or twice along the one it touches), leaving or arriving
+// as nA x nB runs just beside the apex; the curves end there. Every other start as the
+// surface-pair problem makes it.
 class ConeTorusMarchProblem final : public SurfacePairMarchProblem {
  public:
-  // apex_branches: the cone's apex lies on the torus with generators in its tangent plane.
+  // apex_branches: the cone's apex lies on the torus with curves leaving it.
   ConeTorusMarchProblem(const ConeDef *cone, const TorusDef *torus, int swapped, bool apex_branches)
       : SurfacePairMarchProblem(swapped ? static_cast<const SurfaceDef *>(torus) : cone,
                                 swapped ? static_cast<const SurfaceDef *>(cone) : torus, swapped ? 0 : 1),

@@ -1,8 +1,9 @@
 // Torus and torus in general position: the marcher traces the curves, from start points that meet
 // every curve: the points of both tubes along the common normals of the two spine circles, the
-// crossings of A's axis and spine circle with B, and the lines through an apex of A lying on B.
-// Pairs whose tubes touch along circles, and apexes shared by both tori, need contact and apex
-// analyses that are not handled yet: they raise 2001.
+// crossings of A's axis and spine circle with B, and the branches through an apex of either torus
+// lying on the other (or shared by both); an apex where the tori only touch is a point record.
+// Pairs whose tubes touch along circles need contact analyses that are not handled yet: they
+// raise 2001.
 #include <cmath>
 #include <cstdio>
 #include <memory>
