@@ -27,6 +27,10 @@ constexpr int MARCH_PROJECTION_MAX_STEPS = 50;
 // they go to neither half by their tangent; also the length that marks a missing normal.
 constexpr double MARCH_ZERO_CONSTANT = 0.0;
 
+// The share of a branch's unit parameter direction along a collapsed edge above which a branch
+// of a point on that edge, cut through, is handed to the half its direction leads into.
+constexpr double MARCH_ALONG_COLLAPSED_EDGE = 0.5;
+
 // Nested cuts allowed below the top-level box before the marching gives up.
 constexpr int MARCH_MAX_DEPTH = 25;
 

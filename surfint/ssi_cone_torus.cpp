@@ -29,6 +29,7 @@
 #include "surfint/ssi_record_list.h"
 #include "surfint/ssi_record_reverse.h"
 #include "surfint/ssi_trim_results.h"
+#include "surfint/singular_point_branches.h"
 #include "surfint/torus_pair_circles.h"
 #include "surfint/torus_pair_march_problem.h"
 #include "surfint/torus_pole_starts.h"
@@ -303,45 +304,39 @@ bool apex_on_torus(const ConeDef *cone, const TorusDef *torus) {
   return !cone->is_cylinder() && torus->contains_point(cone->apex(&apex), g_resolution, nullptr, nullptr);
 }
 
-// 1 when the torus's tangent plane at the apex meets the cone there alone: the surfaces touch at
-// the apex and nowhere near it (the cone opening away from the tube or into it).
+// The distance beside a singular point at which the branches' directions are read.
+double branch_step(const TorusDef *torus) { return TORUS_APEX_BRANCH_STEP * std::fabs(torus->minor_radius); }
+
+// 1 when the cone touches the torus at the apex and nowhere near it (the torus's tangent plane
+// there meets the cone at the apex alone, or touches it along a generator the torus bends away from).
 bool apex_isolated(const ConeDef *cone, const TorusDef *torus) {
   Point3 apex;
   cone->apex(&apex);
   std::unique_ptr<SurfaceDef> local(ssi_torus_local_surface(torus, apex));
   if (local == nullptr || local->kind() != SURF_PLANE) return false;
-  SsiRecordList section(ssi_plane_cone(static_cast<const PlaneDef *>(local.get()), cone, 0, nullptr));
-  for (const SurfaceIntersection *r = section.head; r != nullptr; r = r->next) {
-    if (r->curve != nullptr) return false;
-  }
-  return true;
+  return singular_point_branches(cone, nullptr, apex, torus, branch_step(torus)).count == 0;
 }
 
-// The record of the apex where the cone touches the torus alone, each surface's codes from where
-// its points just beside the apex lie from the other.
+// The record of a point where the cone touches the torus alone, each surface's codes from where
+// its points just beside it lie from the other, along the given unit directions.
+SurfaceIntersection *isolated_touch(const ConeDef *cone, const TorusDef *torus, int swapped, const Point3 &at,
+                                    const Vector3 &along_cone, const Vector3 &along_torus) {
+  return swapped ? singular_touching_record(at, torus, along_torus, cone, along_cone)
+                 : singular_touching_record(at, cone, along_cone, torus, along_torus);
+}
+
+// The record of the apex where the cone touches the torus alone: the cone's point beside it
+// along its axis into the nappe.
 SurfaceIntersection *isolated_apex(const ConeDef *cone, const TorusDef *torus, int swapped) {
-  Point3 apex, beside, foot, near;
+  Point3 apex;
   cone->apex(&apex);
-  UnitVector3 n;
-  Vector3 d, shift;
-  // Along the cone's axis into its nappe, and along the torus's tangent plane off the apex.
-  const double step = 1e3 * g_resolution;
-  point3_diff(d, cone->base.centre, apex);
-  vec3_normalise(n, d);
-  point3_add_vec(beside, apex, vec3_scale(shift, step, n));
-  cone->project_point(&beside, &near, nullptr, nullptr, nullptr, nullptr);
-  torus->project_point(&near, &foot, &n, nullptr, nullptr, nullptr);
-  const int cone_code = vec3_dot(point3_diff(d, near, foot), n) > 0.0 ? REL_IN_FRONT : REL_BEHIND;
-  UnitVector3 normal;
+  UnitVector3 n, normal;
+  Vector3 d;
+  vec3_normalise(n, point3_diff(d, cone->base.centre, apex));
   torus->normal_at_point(&normal, &apex, nullptr);
-  const UnitVector3 across = torus_across_axis(normal);
-  point3_add_vec(beside, apex, vec3_scale(shift, step, across));
-  torus->project_point(&beside, &near, nullptr, nullptr, nullptr, nullptr);
-  cone->project_point(&near, &foot, &n, nullptr, nullptr, nullptr);
-  const int torus_code = vec3_dot(point3_diff(d, near, foot), n) > 0.0 ? REL_IN_FRONT : REL_BEHIND;
+  const SingularPointBranches found = singular_point_branches(cone, nullptr, apex, torus, branch_step(torus));
   trace_line("the cone touches the torus at its apex alone");
-  return swapped ? ssi_touching_point_record(apex, SSI_ORDINARY, torus_code, cone_code)
-                 : ssi_touching_point_record(apex, SSI_ORDINARY, cone_code, torus_code);
+  return isolated_touch(cone, torus, swapped, apex, n, found.along_smooth(normal));
 }
 
 // The foot of p on the line through root along the unit direction.
@@ -473,12 +468,13 @@ SurfaceIntersection *cylinder_in_tube(const ConeDef *cone, const TorusDef *torus
 }
 
 // The cone-torus march problem (the torus marched): a crossing start at the cone's apex on the
-// torus, where the cone has no normal, gets a branch along each of the two generators in the
-// torus's tangent plane, leaving or arriving as nA x nB runs just beside the apex along it; the
-// curves end there. Every other start as the surface-pair problem makes it.
+// torus, where the cone has no normal, gets a branch along each way out of the apex (along the two
+// generators in the torus's tangent plane, or twice along the one it touches), leaving or arriving
+// as nA x nB runs just beside the apex; the curves end there. Every other start as the
+// surface-pair problem makes it.
 class ConeTorusMarchProblem final : public SurfacePairMarchProblem {
  public:
-  // apex_branches: the cone's apex lies on the torus with generators in its tangent plane.
+  // apex_branches: the cone's apex lies on the torus with curves leaving it.
   ConeTorusMarchProblem(const ConeDef *cone, const TorusDef *torus, int swapped, bool apex_branches)
       : SurfacePairMarchProblem(swapped ? static_cast<const SurfaceDef *>(torus) : cone,
                                 swapped ? static_cast<const SurfaceDef *>(cone) : torus, swapped ? 0 : 1),
@@ -491,23 +487,20 @@ class ConeTorusMarchProblem final : public SurfacePairMarchProblem {
     Point3 apex;
     if (kind != SSI_START_CROSSING || !apex_branches_ || distance(*cone_->apex(&apex), *p) >= g_resolution)
       return SurfacePairMarchProblem::make_point(p, uv_a, uv_b, kind);
-    Param2 found;
+    Param2 found_uv;
     const Param2 *uv = torus_side_ == 0 ? uv_a : uv_b;
-    if (uv == nullptr) uv = torus_->param_of_point(&found, p, nullptr);
+    if (uv == nullptr) uv = torus_->param_of_point(&found_uv, p, nullptr);
+    const SingularPointBranches found = singular_point_branches(cone_, nullptr, *p, torus_, branch_step(torus_));
+    if (found.count == 0) raise_error(MSG_OPERATION_FAILED);
     auto *item = new MarchCurvePoint(p, torus_side_ == 0 ? uv : nullptr, torus_side_ == 1 ? uv : nullptr, kind);
     UnitVector3 n_torus;
     torus_->normal_at_point(&n_torus, p, uv);
     item->normals[torus_side_] = n_torus;
-    UnitVector3 generators[2];
-    if (cone_lines_in_plane(cone_, *p, n_torus, generators) != 2) {
-      delete item;
-      raise_error(MSG_OPERATION_FAILED);
-    }
     MarchPoint *last = nullptr;
-    for (const UnitVector3 &g : generators) {
-      Point3 beside;
-      Vector3 shift, runs;
-      point3_add_vec(beside, *p, vec3_scale(shift, TORUS_APEX_BRANCH_STEP * std::fabs(torus_->minor_radius), g));
+    for (int i = 0; i < found.count; ++i) {
+      const UnitVector3 &g = found.lines[i];
+      const Point3 &beside = found.beside[i];
+      Vector3 runs;
       UnitVector3 n_cone, n_beside;
       cone_->normal_at_point(&n_cone, &beside, nullptr);
       torus_->normal_at_point(&n_beside, &beside, nullptr);
@@ -708,8 +701,16 @@ SurfaceIntersection *ssi_cone_torus(const ConeDef *cone, const TorusDef *torus, 
     Point3 apex;
     add_start(marcher, *cone->apex(&apex), SSI_START_CROSSING);
   }
+  SsiRecordList touches;
   for (const Pole &pole : poles_on_cone(cone, torus)) {
-    if (!torus_pole_starts(marcher, torus, swapped ? 0 : 1, cone, pole.at, pole.u)) raise_error(MSG_OPERATION_FAILED);
+    const SingularPointBranches found = torus_pole_starts(marcher, torus, swapped ? 0 : 1, cone, pole.at, pole.u);
+    if (found.count > 0) continue;
+    trace_line("the cone touches the torus at a pole alone");
+    UnitVector3 n;
+    cone->normal_at_point(&n, &pole.at, nullptr);
+    const std::unique_ptr<SurfaceDef> local(ssi_torus_local_surface(torus, pole.at));
+    touches.push_front(isolated_touch(cone, torus, swapped, pole.at, found.along_smooth(n),
+                                      local_surface_direction(local.get(), pole.at)));
   }
   if (cone->base.ratio == 1.0) {
     seed_circular(cone, torus, swapped, marcher);
@@ -719,12 +720,9 @@ SurfaceIntersection *ssi_cone_torus(const ConeDef *cone, const TorusDef *torus, 
   result = marcher_run(problem.get(), box);
   // Chains traced from one-sided seeds run whichever way they were walked.
   for (SurfaceIntersection *r = result; r != nullptr; r = r->next) ssi_orient_along_normals(r, a, b);
-  SurfaceIntersection *apex_record = isolated ? isolated_apex(cone, torus, swapped) : nullptr;
-  trace_lists(result, apex_record);
-  if (apex_record != nullptr) {
-    SsiRecordList records(result);
-    records.push_front(apex_record);
-    result = records.release();
-  }
+  if (isolated) touches.push_front(isolated_apex(cone, torus, swapped));
+  trace_lists(result, touches.head);
+  touches.append(result);
+  result = touches.release();
   return ssi_trim_results(result, box);
 }

@@ -1,8 +1,9 @@
 // Torus and torus in general position: the marcher traces the curves, from start points that meet
 // every curve: the points of both tubes along the common normals of the two spine circles, the
-// crossings of A's axis and spine circle with B, and the lines through an apex of A lying on B.
-// Pairs whose tubes touch along circles, and apexes shared by both tori, need contact and apex
-// analyses that are not handled yet: they raise 2001.
+// crossings of A's axis and spine circle with B, and the branches through an apex of either torus
+// lying on the other (or shared by both); an apex where the tori only touch is a point record.
+// Pairs whose tubes touch along circles need contact analyses that are not handled yet: they
+// raise 2001.
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -10,6 +11,7 @@
 #include "geometry/curves/curve_bounds.h"
 #include "geometry/curves/ellipse_def.h"
 #include "geometry/curves/line_def.h"
+#include "geometry/surfaces/cone_def.h"
 #include "geometry/surfaces/torus_def.h"
 #include "runtime/debug_print.h"
 #include "runtime/error.h"
@@ -19,7 +21,10 @@
 #include "runtime/tolerance.h"
 #include "runtime/trace_option.h"
 #include "surfint/csi_hit_list.h"
+#include "surfint/ssi_record_list.h"
 #include "surfint/ssi_torus_torus.h"
+#include "surfint/singular_point_branches.h"
+#include "surfint/ssi_cone_torus.h"
 #include "surfint/surface_marcher.h"
 #include "surfint/surface_pair_march_problem.h"
 #include "surfint/torus_pair_march_problem.h"
@@ -109,6 +114,14 @@ bool usable(const TorusDef *t, const Point3 &p) {
   return vec3_length(vec3_cross(c, point3_diff(v, p, t->centre), t->axis)) >= g_resolution;
 }
 
+// Whether p is an apex of t: on its axis, where its tube meets it.
+bool at_apex(const TorusDef *t, const Point3 &p) {
+  if (!reaches_axis(t)) return false;
+  Vector3 v, c;
+  return vec3_length(vec3_cross(c, point3_diff(v, p, t->centre), t->axis)) < g_resolution &&
+         std::fabs(std::fabs(vec3_dot(v, t->axis)) - t->apex_height()) < g_resolution;
+}
+
 // The start points of one critical point x of A's spine: along each common normal to B's spine
 // the tube points of A (kind on A) and of B (kind on B), one point on both where they meet.
 void common_normal_starts(Marching &m, const Point3 &x) {
@@ -149,9 +162,10 @@ void common_normal_starts(Marching &m, const Point3 &x) {
     Point3 on_a[2] = {offset_point(x, ra, dir), offset_point(x, -ra, dir)};
     Point3 on_b[2] = {offset_point(mb, rb, dir), offset_point(mb, -rb, dir)};
     int kind_a[2], kind_b[2];
+    // An apex of the other torus is started by its own branches.
     for (int i = 0; i < 2; ++i) {
-      kind_a[i] = usable(a, on_a[i]) ? SSI_START_ON_A : SSI_START_INVALID;
-      kind_b[i] = usable(b, on_b[i]) ? SSI_START_ON_B : SSI_START_INVALID;
+      kind_a[i] = usable(a, on_a[i]) && !at_apex(b, on_a[i]) ? SSI_START_ON_A : SSI_START_INVALID;
+      kind_b[i] = usable(b, on_b[i]) && !at_apex(a, on_b[i]) ? SSI_START_ON_B : SSI_START_INVALID;
     }
     for (int i = 0; i < 2; ++i) {
       if (kind_a[i] == SSI_START_INVALID) continue;
@@ -174,7 +188,10 @@ void common_normal_starts(Marching &m, const Point3 &x) {
 void crossing_starts(Marching &m, const CurveDef *curve) {
   CurveBounds whole(curve, nullptr, nullptr);
   CsiHitList hits(g_csi_intersect(curve, m.b, &whole, nullptr));
-  for (const IntersectionPoint *h = hits.head; h != nullptr; h = h->next) m.start(h->position, SSI_START_ON_B);
+  // An apex of either torus is served by its own starts.
+  for (const IntersectionPoint *h = hits.head; h != nullptr; h = h->next) {
+    if (usable(m.b, h->position) && !at_apex(m.a, h->position)) m.start(h->position, SSI_START_ON_B);
+  }
 }
 
 // The critical points of the distance between the spines when the axes are parallel, or null
@@ -248,52 +265,43 @@ MarchCurvePoint *TorusPairMarchProblem::make_point(const Point3 *p, const Param2
   a->normal_at_point(&na, p, nullptr);
   if (kind != SSI_START_CROSSING || !na.is_null()) return SurfacePairMarchProblem::make_point(p, uv_a, uv_b, kind);
   const SurfaceDef *b = sides[1].surface;
-  Param2 found;
-  if (uv_b == nullptr) uv_b = b->param_of_point(&found, p, nullptr);
+  Param2 found_uv;
+  if (uv_b == nullptr) uv_b = b->param_of_point(&found_uv, p, nullptr);
   UnitVector3 nb;
   b->normal_at_point(&nb, p, uv_b);
+  // An apex of both tori, met by a walk: its curves are started on B's collapsed edge.
+  if (nb.is_null()) return nullptr;
+  // The branches leave along A's tangent cone there. At a horn torus's centre the tube touches
+  // the axis and no cone stands for it: the point is kept as a touching point.
+  const std::unique_ptr<SurfaceDef> local(ssi_torus_local_surface(a, *p));
+  SingularPointBranches found;
+  if (local != nullptr && local->kind() == SURF_CONE) {
+    found = singular_point_branches(static_cast<const ConeDef *>(local.get()), a, *p, b,
+                                    TORUS_APEX_BRANCH_STEP * std::fabs(a->minor_radius));
+    // Where the tori touch there alone, its point record is made beside the marcher.
+    if (found.count == 0) return nullptr;
+  }
   auto *item = new MarchCurvePoint(p, nullptr, uv_b, kind);
   a->safe_normal_at_point(&na, p, nullptr);
   item->normals[0] = na;
   item->normals[1] = nb;
-  // The lines of A's tangent cone: c d + s (cos f e1 + sin f e2), d from the centre to the apex.
-  const double r = std::fabs(a->minor_radius);
-  Vector3 to_apex;
-  point3_diff(to_apex, *p, a->centre);
-  UnitVector3 d = a->axis;
-  if (vec3_dot(to_apex, a->axis) < 0.0) unit3_neg(d, d);
-  const double s = a->apex_height() / r, c = a->major_radius / r;
-  const UnitVector3 e1 = torus_across_axis(d);
-  Vector3 e2;
-  vec3_cross(e2, d, e1);
-  const double p1 = vec3_dot(e1, nb), p2 = vec3_dot(e2, nb), rho = std::hypot(p1, p2);
   MarchPoint *last = nullptr;
-  if (rho >= g_direction_tolerance) {
-    const double q = -c * vec3_dot(d, nb) / (s * rho);
-    if (std::fabs(q) <= 1.0) {
-      const double f0 = std::atan2(p2, p1), spread = std::acos(q);
-      for (double f : {f0 + spread, f0 - spread}) {
-        const Vector3 g(c * d.x + s * (std::cos(f) * e1.x + std::sin(f) * e2.x),
-                        c * d.y + s * (std::cos(f) * e1.y + std::sin(f) * e2.y),
-                        c * d.z + s * (std::cos(f) * e1.z + std::sin(f) * e2.z));
-        const Point3 beside = offset_point(*p, TORUS_APEX_BRANCH_STEP * r, g);
-        UnitVector3 n_beside;
-        a->normal_at_point(&n_beside, &beside, nullptr);
-        Vector3 runs;
-        const bool leaves = vec3_dot(vec3_cross(runs, n_beside, nb), g) > 0.0;
-        UnitVector3 tangent;
-        vec3_normalise(tangent, g);
-        if (!leaves) unit3_neg(tangent, tangent);
-        const Vector3 tv = tangent;
-        ParamDir2 pb;
-        b->param_direction(&pb, &tv, uv_b);
-        auto *branch = new MarchPoint(&tangent, nullptr, &pb);
-        branch->direction_code = leaves ? MARCH_BRANCH_ENTERING : MARCH_BRANCH_LEAVING;
-        item->add_branch(branch, last);
-        last = branch;
-        if (spread == 0.0) break;
-      }
-    }
+  for (int i = 0; i < found.count; ++i) {
+    const UnitVector3 &g = found.lines[i];
+    UnitVector3 n_beside, nb_beside;
+    a->normal_at_point(&n_beside, &found.beside[i], nullptr);
+    b->normal_at_point(&nb_beside, &found.beside[i], nullptr);
+    Vector3 runs;
+    const bool leaves = vec3_dot(vec3_cross(runs, n_beside, nb_beside), g) > 0.0;
+    UnitVector3 tangent = g;
+    if (!leaves) unit3_neg(tangent, tangent);
+    const Vector3 tv = tangent;
+    ParamDir2 pb;
+    b->param_direction(&pb, &tv, uv_b);
+    auto *branch = new MarchPoint(&tangent, nullptr, &pb);
+    branch->direction_code = leaves ? MARCH_BRANCH_ENTERING : MARCH_BRANCH_LEAVING;
+    item->add_branch(branch, last);
+    last = branch;
   }
   if (last == nullptr) {
     item->kind = SSI_START_ISOLATED;
@@ -393,7 +401,9 @@ SurfaceIntersection *ssi_torus_torus_general(const TorusDef *a, const TorusDef *
     const EllipseDef spine_a = spine_circle(a);
     crossing_starts(m, &spine_a);
   }
-  // An apex of either torus on the other starts the branches through it.
+  // An apex of either torus on the other starts the branches through it; where the tori only
+  // touch there, it is a point record.
+  SsiRecordList touches;
   for (const TorusDef *t : {a, b}) {
     if (!reaches_axis(t)) continue;
     const TorusDef *other = t == a ? b : a;
@@ -403,12 +413,25 @@ SurfaceIntersection *ssi_torus_torus_general(const TorusDef *a, const TorusDef *
       if (!other->contains_point(&apex, g_resolution, nullptr, nullptr)) continue;
       UnitVector3 n;
       other->normal_at_point(&n, &apex, nullptr);
-      if (n.is_null()) not_handled("an apex shared by both tori: not handled yet");
-      if (t == a) {
+      const bool shared = n.is_null();
+      const std::unique_ptr<SurfaceDef> local_a(ssi_torus_local_surface(a, apex)), local_b(ssi_torus_local_surface(b, apex));
+      if (t == a && !shared) {
+        if (local_a != nullptr && local_a->kind() == SURF_CONE) {
+          const SingularPointBranches found = singular_point_branches(
+              static_cast<const ConeDef *>(local_a.get()), a, apex, b, TORUS_APEX_BRANCH_STEP * std::fabs(a->minor_radius));
+          if (found.count == 0) {
+            trace_text(TRACE_POINTS, "the tori touch at an apex alone");
+            touches.push_front(singular_touching_record(apex, a, local_surface_direction(local_a.get(), apex), b,
+                                                        found.along_smooth(n)));
+            continue;
+          }
+        }
         m.start(apex, SSI_START_CROSSING);
         continue;
       }
-      // B's own apex: the edge of its parameter box that collapses there carries the branches.
+      // Met first from A, a shared apex is started there once.
+      if (t == b && shared) continue;
+      // An apex of B: the edge of its parameter box that collapses there carries the branches.
       Interval u_range;
       b->u_range(&u_range, nullptr);
       const Param2 low(u_range.low, 0.0), high(u_range.high, 0.0);
@@ -416,10 +439,24 @@ SurfaceIntersection *ssi_torus_torus_general(const TorusDef *a, const TorusDef *
       b->evaluate(&low, &at_low, nullptr, nullptr);
       b->evaluate(&high, &at_high, nullptr, nullptr);
       const double pole_u = distance(at_low, apex) < distance(at_high, apex) ? u_range.low : u_range.high;
-      if (!torus_pole_starts(marcher, b, 1, a, apex, pole_u)) not_handled("an apex of B touching A: not handled yet");
-      ++m.count;
+      Vector3 along_a = local_surface_direction(local_a.get(), apex);
+      if (shared) {
+        if (torus_shared_pole_starts(marcher, b, 1, a, apex, pole_u) > 0) {
+          ++m.count;
+          continue;
+        }
+      } else {
+        const SingularPointBranches found = torus_pole_starts(marcher, b, 1, a, apex, pole_u);
+        if (found.count > 0) {
+          ++m.count;
+          continue;
+        }
+        along_a = found.along_smooth(n);
+      }
+      trace_text(TRACE_POINTS, "the tori touch at an apex alone");
+      touches.push_front(singular_touching_record(apex, a, along_a, b, local_surface_direction(local_b.get(), apex)));
     }
   }
   if (FILE *o = trace_at(TRACE_POINTS)) std::fprintf(o, "torus-torus general: %d start points\n", m.count);
-  return nullptr;
+  return touches.release();
 }

@@ -109,6 +109,22 @@ bool march_at_collapsed_end(const SurfaceDef *surface, const MarchBoxSide &block
   return false;
 }
 
+// Whether a branch handed over by a walk belongs to the half of lower u (of higher v on a v
+// line), given low_side for its point. A point where the edge collapses that lies on the cut
+// itself may have branches leaving it to both sides, tangent to one another in space but not in
+// the parameters: a branch whose parameter direction runs mostly along the collapsed edge goes to
+// the half that direction leads into (behind it for a branch that arrives).
+bool march_collapsed_branch_side(const MarchPoint *branch, int s, bool u_line, bool collapsed, double value,
+                                 bool low_side) {
+  const MarchCurvePoint *point = branch->owner;
+  if (!collapsed || std::fabs((u_line ? point->params[s].u : point->params[s].v) - value) > g_direction_tolerance)
+    return low_side;
+  double across = u_line ? branch->directions[s].du : branch->directions[s].dv;
+  if (branch->direction_code == MARCH_BRANCH_LEAVING) across = -across;
+  if (std::fabs(across) < MARCH_ALONG_COLLAPSED_EDGE) return low_side;
+  return u_line ? across < 0.0 : across > 0.0;
+}
+
 void march_trace_box(const SurfaceMarcher *m, const char *what, FILE *out) {
   std::fprintf(out, "%s depth %d split %d\n", what, g_march_depth, m->split_code);
   for (int s = 0; s < MARCH_SIDE_COUNT; ++s)
@@ -253,14 +269,15 @@ void SurfaceMarcher::walk_hand_over(Walk &walk, MarchPoint *branch, MarchPoint *
     x = next;
   }
   // A point on a collapsed edge goes to the half its own parameters place it in.
-  on_line = on_line && r <= g_resolution &&
-            !march_at_collapsed_end(side.surface, sides[s], *walk.line, u_line, point->position);
+  const bool collapsed = on_line && march_at_collapsed_end(side.surface, sides[s], *walk.line, u_line, point->position);
+  on_line = on_line && r <= g_resolution && !collapsed;
   if (FILE *out = march_trace_stream(35))
     std::fprintf(out, "projection onto line: %s at %g, distance %g\n",
                  on_line ? "on" : "off", x, r);
 
-  if (on_line && !march_is_start_kind(point->kind)) {
-    // The crossing list repeats this point: it was found by an earlier walk.
+  if ((on_line || (collapsed && r <= g_resolution)) && !march_is_start_kind(point->kind)) {
+    // The crossing list repeats this point: it was found by an earlier walk (or, at a collapsed
+    // end, started there).
     const double period = curve->period();
     const double x2 = period == 0.0 ? x : (x < 0.5 * (range.low + range.high) ? x + period : x - period);
     const double g = g_resolution / speed;
@@ -287,7 +304,8 @@ void SurfaceMarcher::walk_hand_over(Walk &walk, MarchPoint *branch, MarchPoint *
     on_line = vec3_length(vec3_cross_unit(cross, branch->tangent, line_dir)) < g_direction_tolerance;
   }
   if (!on_line) {
-    march_give(branch, low_side ? walk.half0 : walk.half1);
+    march_give(branch, march_collapsed_branch_side(branch, s, u_line, collapsed, walk.value, low_side) ? walk.half0
+                                                                                                       : walk.half1);
     return;
   }
 

@@ -18,9 +18,10 @@ class TorusPairMarchProblem final : public SurfacePairMarchProblem {
   // A seed on B at the middle of the marcher's box while B's normal turns more than the angle
   // over it, queued on the marcher's point list: its first branch, or null.
   MarchPoint *start_point(SurfaceMarcher *marcher) override;
-  // A crossing start at an apex of A (where A has no normal) gets a branch along each line of
-  // A's tangent cone there that lies in B's tangent plane, leaving or arriving as nA x nB runs
-  // just beside the apex, or one empty branch where no line does; every other start as the
-  // surface-pair problem makes it.
+  // A crossing start at an apex of A (where A has no normal) gets a branch along each way the
+  // curves leave it (singular_point_branches), leaving or arriving as nA x nB runs just beside the
+  // apex; none is made where the tori only touch there (its record is made beside the marcher) or
+  // where B has no normal either (a shared apex, started on B's edge); at a horn torus's centre,
+  // without a tangent cone, one empty branch. Every other start as the surface-pair problem makes it.
   MarchCurvePoint *make_point(const Point3 *p, const Param2 *uv_a, const Param2 *uv_b, int kind) override;
 };

@@ -1,8 +1,9 @@
 #pragma once
 // Starts of the curves through a pole of a marched torus (a point of its axis where the tube
-// closes, with no normal) lying on a surface that is smooth there: one start item per line of the
-// torus's tangent cone at the pole in the other surface's tangent plane.
+// closes, with no normal) lying on a surface that is smooth there: one start item per branch
+// leaving the pole.
 #include "runtime/vector_types.h"
+#include "surfint/singular_point_branches.h"
 
 class ConeDef;
 class SurfaceDef;
@@ -13,11 +14,24 @@ class TorusDef;
 // as the unit direction from the apex into the cone's nappe: their number (3 for more than two).
 int cone_lines_in_plane(const ConeDef *cone, const Point3 &apex, const UnitVector3 &normal, UnitVector3 out[2]);
 
-// Along each of the two lines of the torus's tangent cone at the pole that lie in other's tangent
-// plane, a start item on the torus's edge at tube angle pole_u (which collapses to the pole), at
-// the line's turn angle, with one branch leaving or arriving as nA x nB runs just beside the pole;
-// the torus is side `side` of the marcher's problem and other the other side. The items are copies
-// of one point, so the curves ending there share its end point. False, with nothing started, when
-// the lines are not two.
-bool torus_pole_starts(SurfaceMarcher *marcher, const TorusDef *torus, int side, const SurfaceDef *other,
-                       const Point3 &pole, double pole_u);
+// The starts of the curves through the pole, each on the torus's edge at tube angle pole_u (which
+// collapses to the pole) at the turn angle of its branch, with one branch leaving or arriving as
+// nA x nB runs just beside the pole: along each line of the torus's tangent cone at the pole in
+// other's tangent plane, or both along the one line where that plane touches the cone and the
+// bending lets two branches out. The torus is side `side` of the marcher's problem and other the
+// other side. The items are copies of one point, so the curves ending there share its end point.
+// Answers the branches started (count 0, nothing started, where the surfaces touch at the pole
+// alone). Raises 2001 where the torus has no tangent cone there or the contact is of higher order.
+SingularPointBranches torus_pole_starts(SurfaceMarcher *marcher, const TorusDef *torus, int side,
+                                        const SurfaceDef *other, const Point3 &pole, double pole_u);
+
+// The starts of the curves through a pole shared by the marched torus and another torus, both
+// without a normal there: one per line common to their tangent cones, as above. Answers the
+// branches started: 0 where the cones meet at the pole alone. Raises 2001 where they touch along
+// a line or share an axis.
+int torus_shared_pole_starts(SurfaceMarcher *marcher, const TorusDef *torus, int side, const TorusDef *other,
+                             const Point3 &pole, double pole_u);
+
+// A unit direction along a local surface at p (a tangent plane, or a tangent cone with its apex
+// at p): across the plane's normal, or along the cone's generator through its base's major axis.
+UnitVector3 local_surface_direction(const SurfaceDef *local, const Point3 &p);

@@ -1135,22 +1135,6 @@ TEST(ConeTorusGeneral, SeededApexesOnTheTorusAndConesThroughAPole) {
   }
 }
 
-// A pole of a spindle torus on the cone where the cone's tangent plane meets the torus's tangent
-// cone at the pole alone is not answered yet: it says so, in either order.
-TEST(ConeTorusGeneral, PositionsNotBuiltRaise2001) {
-  const Point3 origin(0, 0, 0);
-  // A cylinder resting on the upper pole (0, 0, sqrt 3) of a spindle torus.
-  const TorusDef spindle(&origin, &Z, 1.0, 2.0);
-  const ConeDef on_pole = make_cone({{0, 0, std::sqrt(3.0) - 0.5}, {1, 0, 0}, 0, 0.5});
-  for (const int swapped : {0, 1}) {
-    EXPECT_EQ(raised_code([&] {
-                SurfaceIntersection *r = ssi_cone_torus(&on_pole, &spindle, swapped, nullptr);
-                lib_free_surface_intersections(&r);
-              }),
-              MSG_OPERATION_FAILED);
-  }
-}
-
 // An elliptic cylinder whose major radius is the tube's, along the spine's tangent, does not lie
 // in the tube: it only touches the tube circle at the ends of its major axis, and every curve
 // of the answer lies on both surfaces.

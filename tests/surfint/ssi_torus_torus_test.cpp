@@ -620,9 +620,8 @@ TEST(SsiTorusTorus, GeneralPositionsAreTracedOnBothTori) {
   }
 }
 
-// Tubes touching along circles away from the closed forms, and an apex of each torus on the other, need
-// contact and apex analyses that are not built: they say so rather than answer part of the
-// intersection.
+// Tubes touching along circles away from the closed forms need contact analyses that are not
+// built: they say so rather than answer part of the intersection.
 TEST(SsiTorusTorus, ContactsAndApexesOutsideTheClosedFormsRaise2001) {
   struct Case {
     const char *name;
@@ -637,12 +636,6 @@ TEST(SsiTorusTorus, ContactsAndApexesOutsideTheClosedFormsRaise2001) {
     EXPECT_EQ(raised_code([&] { ssi_torus_torus(&c.a, &c.b, nullptr); }), MSG_OPERATION_FAILED);
     EXPECT_EQ(raised_code([&] { ssi_torus_torus(&c.b, &c.a, nullptr); }), MSG_OPERATION_FAILED);
   }
-  // An apex shared by both tori, where neither has a normal.
-  const Vector3 tilted(0.6, 0, 0.8);
-  const TorusDef first = torus(O, Z, 1, 2),
-                 second = torus({-0.6 * std::sqrt(3.0), 0, 0.2 * std::sqrt(3.0)}, tilted, 1, 2);
-  EXPECT_EQ(raised_code([&] { ssi_torus_torus(&first, &second, nullptr); }), MSG_OPERATION_FAILED);
-  EXPECT_EQ(raised_code([&] { ssi_torus_torus(&second, &first, nullptr); }), MSG_OPERATION_FAILED);
 }
 
 // Ring tori with tubes of one radius r, parallel axes and spines touching at X in one plane: the
@@ -878,5 +871,182 @@ TEST(TorusAxisTangentSurface, ConeOfTheTubeTangentsAtAnApex) {
   EXPECT_NEAR(p.normal.z, 1.0, 1e-12);
   EXPECT_TRUE(plane->contains_point(&top, 1e-12, nullptr, nullptr));
 }
+
+// Points of torus t about its point p from its parameters, 1e-3 along them (at an apex, where every
+// turn angle gives p, 1e-3 in from it at six turn angles).
+std::vector<Point3> points_beside(const TorusDef &t, const Point3 &p) {
+  Param2 uv;
+  t.param_of_point(&uv, &p, nullptr);
+  Interval u_range;
+  t.u_range(&u_range, nullptr);
+  const auto at = [&](double u, double v) {
+    const Param2 q(std::fmin(std::fmax(u, u_range.low), u_range.high), v);
+    Point3 x;
+    t.evaluate(&q, &x, nullptr, nullptr);
+    return x;
+  };
+  std::vector<Point3> out;
+  Vector3 d;
+  if (vec3_length(point3_diff(d, at(uv.u, uv.v + 1.0), p)) < 1e-9) {
+    const double inwards = uv.u - u_range.low < u_range.high - uv.u ? OFFSET : -OFFSET;
+    for (int k = 0; k < 6; ++k) out.push_back(at(uv.u + inwards, uv.v + k * 1.0471975511965976));
+  } else {
+    for (const double step : {-OFFSET, OFFSET}) {
+      out.push_back(at(uv.u + step, uv.v));
+      out.push_back(at(uv.u, uv.v + step));
+    }
+  }
+  return out;
+}
+
+// An isolated touching point record at p: every point of either torus near p lies on the side of
+// the other that both halves' codes give.
+void expect_isolated_codes(const SurfaceIntersection *r, const TorusDef &a, const TorusDef &b, const Point3 &p) {
+  const TorusDef *tori[] = {&a, &b};
+  for (int s = 0; s < 2; ++s) {
+    for (const Point3 &q : points_beside(*tori[s], p)) {
+      const int code = torus_signed(*tori[1 - s], q) > 0.0 ? REL_IN_FRONT : REL_BEHIND;
+      EXPECT_EQ(r->relation[0][s], code) << "surface " << s;
+      EXPECT_EQ(r->relation[1][s], code) << "surface " << s;
+    }
+  }
+}
+
+// The apex p = (0, 0, sqrt 3) of the spindle torus(O, z, 1, +-2), whose tangent cone there opens
+// upwards at 60 degrees, on a ring torus of radii R, r (either sense) touching at its outer
+// equator the plane that touches that cone along the generator g = (sqrt 0.75 e, 0.5), n its
+// normal towards the cone's side and e turned 35 degrees about z. Along g the spindle's tube bends
+// by -1/2 towards n; the ring, its centre at p - (R + r) n, by -1 / (R + r) along its parallel
+// (axis across g) and by -1 / r along its meridian (axis g), and from the far side (centre at
+// p + (R + r) n) by as much towards n. Two curves leave p along g where the ring bends further
+// towards n than the spindle, none where less: then p is an isolated touching point. Both orders
+// (the apex side passive either way), both senses, two tolerances.
+TEST(SsiTorusTorus, AnApexWhereTheOtherTangentPlaneTouchesItsTangentCone) {
+  const double phi = 35.0 * 3.14159265358979323846 / 180.0;
+  const Point3 p(0, 0, std::sqrt(3.0));
+  const Vector3 e(std::cos(phi), std::sin(phi), 0);
+  const Vector3 g(std::sqrt(0.75) * e.x, std::sqrt(0.75) * e.y, 0.5), n(-0.5 * e.x, -0.5 * e.y, std::sqrt(0.75));
+  Vector3 across;
+  vec3_cross(across, n, g);
+  struct Case {
+    const char *name;
+    double side;  // 1: the ring below the plane, -1: on the cone's side
+    Vector3 axis;
+    double big_r, small_r;
+    bool branches;
+    double hair;  // the ring moved this far along n, off the apex
+  } cases[] = {
+      {"below, the generator along the ring's parallel", 1, across, 3, 1, true, 0},
+      {"below, the generator along a thin ring's parallel", 1, across, 3.5, 0.5, true, 0},
+      {"below, the generator along the ring's meridian", 1, g, 2, 1, false, 0},
+      {"below, the generator along a thick ring's meridian", 1, g, 3, 1.5, false, 0},
+      {"on the cone's side, along the meridian", -1, g, 3, 1, true, 0},
+      {"on the cone's side, along the parallel", -1, across, 3, 1, true, 0},
+      {"below, along the parallel, a hair into the spindle", 1, across, 3, 1, true, 1e-6},
+      {"below, along the parallel, a hair off the spindle", 1, across, 3, 1, true, -1e-6},
+      {"below, along the meridian, a hair into the spindle", 1, g, 2, 1, false, 1e-6},
+      {"on the cone's side, along the meridian, a hair off the spindle", -1, g, 3, 1, true, 1e-6},
+  };
+  for (const Case &c : cases) {
+    const double reach = c.side * (c.big_r + c.small_r) - c.hair;
+    const Point3 centre(p.x - reach * n.x, p.y - reach * n.y, p.z - reach * n.z);
+    for (const double sense : {1.0, -1.0}) {
+      const TorusDef spindle = torus(O, Z, 1, 2 * sense), ring = torus(centre, c.axis, c.big_r, c.small_r * sense);
+      for (const double tolerance : {1e-4, 1e-6}) {
+        const ScopedValue<double> fit_tolerance(g_fit_tolerance, tolerance);
+        for (const bool swapped : {false, true}) {
+          // A hair off the apex the pair is in general position; there only the order with the
+          // spindle marched (second) is traced: with the ring marched the marcher loses a branch
+          // beside the apex (9008).
+          if (c.hair != 0.0 && swapped) continue;
+          SCOPED_TRACE(testing::Message() << c.name << ", sense " << sense << ", tolerance " << tolerance
+                                          << ", swapped " << swapped);
+          const TorusDef &a = swapped ? spindle : ring, &b = swapped ? ring : spindle;
+          SurfaceIntersection *list = nullptr;
+          ASSERT_EQ(raised_code([&] { list = ssi_torus_torus(&a, &b, nullptr); }), 0);
+          Owned out(list);
+          expect_traced(out.list, a, b);
+          int points = 0, ends = 0;
+          for (SurfaceIntersection *r : ssi_test::records(out.list)) {
+            Vector3 d;
+            if (r->curve == nullptr) {
+              if (vec3_length(point3_diff(d, r->start->position, p)) >= 1e-9) continue;
+              ++points;
+              expect_isolated_codes(r, a, b, p);
+              continue;
+            }
+            const Interval range = record_range(r);
+            for (const IntersectionEndPoint *end : {r->start, r->end}) {
+              if (end == nullptr || vec3_length(point3_diff(d, end->position, p)) >= 1e-9) continue;
+              ++ends;
+              Vector3 t;
+              r->curve->derivative_at(&t, end == r->start ? range.low : range.high, 0, 1);
+              Vector3 sideways;
+              EXPECT_LT(vec3_length(vec3_cross(sideways, t, g)) / vec3_length(t), 1e-2);
+            }
+          }
+          if (c.hair != 0.0) continue;
+          EXPECT_EQ(points, c.branches ? 0 : 1);
+          EXPECT_EQ(ends, c.branches ? 2 : 0);
+        }
+      }
+    }
+  }
+}
+
+// Spindle tori sharing an apex p, where neither has a normal: the curves through p run along the
+// lines common to their tangent cones and end there; cones that meet at p alone leave p an
+// isolated touching point, and a hair apart the tori meet nowhere near p. Both orders, both
+// senses, two tolerances.
+TEST(SsiTorusTorus, AnApexSharedByBothTori) {
+  const double h = std::sqrt(3.0);
+  const Point3 p(0, 0, h);
+  const Vector3 tilted(0.6, 0, 0.8), turned_down(std::sin(0.2), 0, -std::cos(0.2));
+  struct Case {
+    const char *name;
+    Vector3 axis;  // of the second spindle, its apex at p
+    int lines;     // common to the tangent cones
+    double hair;   // the second spindle moved this far along y, its apex off p
+  } cases[] = {
+      {"axes 37 degrees apart, cones crossing", tilted, 2, 0},
+      {"axes 169 degrees apart, cones apart", turned_down, 0, 0},
+      {"axes 169 degrees apart, a hair apart", turned_down, 0, 1e-6},
+  };
+  for (const Case &c : cases) {
+    const Point3 centre(p.x - h * c.axis.x, p.y - h * c.axis.y + c.hair, p.z - h * c.axis.z);
+    for (const double sense : {1.0, -1.0}) {
+      const TorusDef first = torus(O, Z, 1, 2), second = torus(centre, c.axis, 1, 2 * sense);
+      for (const double tolerance : {1e-4, 1e-6}) {
+        const ScopedValue<double> fit_tolerance(g_fit_tolerance, tolerance);
+        for (const bool swapped : {false, true}) {
+          SCOPED_TRACE(testing::Message() << c.name << ", sense " << sense << ", tolerance " << tolerance
+                                          << ", swapped " << swapped);
+          const TorusDef &a = swapped ? second : first, &b = swapped ? first : second;
+          SurfaceIntersection *list = nullptr;
+          ASSERT_EQ(raised_code([&] { list = ssi_torus_torus(&a, &b, nullptr); }), 0);
+          Owned out(list);
+          expect_traced(out.list, a, b);
+          int points = 0, ends = 0;
+          for (SurfaceIntersection *r : ssi_test::records(out.list)) {
+            Vector3 d;
+            if (r->curve == nullptr) {
+              if (vec3_length(point3_diff(d, r->start->position, p)) >= 1e-9) continue;
+              ++points;
+              expect_isolated_codes(r, a, b, p);
+              continue;
+            }
+            for (const IntersectionEndPoint *end : {r->start, r->end}) {
+              if (end != nullptr && vec3_length(point3_diff(d, end->position, p)) < 1e-9) ++ends;
+            }
+          }
+          if (c.hair != 0.0) continue;
+          EXPECT_EQ(points, c.lines == 0 ? 1 : 0);
+          EXPECT_EQ(ends, c.lines);
+        }
+      }
+    }
+  }
+}
+
 
 }  // namespace

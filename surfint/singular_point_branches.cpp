@@ -1,0 +1,112 @@
+#include "surfint/singular_point_branches.h"
+
+#include <cmath>
+
+#include "geometry/surfaces/cone_def.h"
+#include "geometry/surfaces/surface_intersection_record.h"
+#include "geometry/surfaces/torus_def.h"
+#include "runtime/error.h"
+#include "runtime/message_codes.h"
+#include "runtime/tolerance.h"
+#include "surfint/ssi_pair_routines.h"
+#include "surfint/torus_pair_circles.h"
+#include "surfint/torus_pole_starts.h"
+
+namespace {
+
+// How far from a touching point, in resolutions, the points that show each surface's side lie.
+constexpr double TOUCH_SIDE_STEPS = 1e3;
+
+Point3 offset_point(const Point3 &p, double s, const Vector3 &v) {
+  Point3 out;
+  Vector3 w;
+  return point3_add_vec(out, p, vec3_scale(w, s, v));
+}
+
+// Where a surface point step along the unit direction from p lies from the other surface.
+int side_code(const Point3 &p, const SurfaceDef *surface, const Vector3 &along, const SurfaceDef *other) {
+  const Point3 beside = offset_point(p, TOUCH_SIDE_STEPS * g_resolution, along);
+  Point3 near, foot;
+  UnitVector3 normal;
+  surface->project_point(&beside, &near, nullptr, nullptr, nullptr, nullptr);
+  other->project_point(&near, &foot, &normal, nullptr, nullptr, nullptr);
+  Vector3 d;
+  return vec3_dot(point3_diff(d, near, foot), normal) > 0.0 ? REL_IN_FRONT : REL_BEHIND;
+}
+
+}  // namespace
+
+SingularPointBranches singular_point_branches(const ConeDef *cone, const TorusDef *torus, const Point3 &p,
+                                              const SurfaceDef *other, double step) {
+  UnitVector3 n;
+  other->normal_at_point(&n, &p, nullptr);
+  if (n.is_null()) raise_error(MSG_OPERATION_FAILED);
+  SingularPointBranches out;
+  const int lines = cone_lines_in_plane(cone, p, n, out.lines);
+  if (lines == 0) return out;
+  if (lines > 2) raise_error(MSG_OPERATION_FAILED);
+  out.count = 2;
+  out.tangent = lines == 1;
+  if (lines == 2) {
+    for (int i = 0; i < 2; ++i) out.beside[i] = offset_point(p, step, out.lines[i]);
+    return out;
+  }
+  // The plane touches the cone along g. Over that plane, with t along g and s across it, the
+  // singular surface rises as c s^2 / (2 t) + ks t^2 / 2 towards the cone's side m (c from the
+  // cone's bending across g, ks from the sheet's along it) and other as ko t^2 / 2: they meet
+  // where s = +-t sqrt(t (ko - ks) / c), real only for ko > ks.
+  const UnitVector3 g = out.lines[0];
+  Point3 apex;
+  Vector3 into;
+  point3_diff(into, cone->base.centre, *cone->apex(&apex));
+  UnitVector3 m = n;
+  if (vec3_dot(into, n) < 0.0) unit3_neg(m, m);
+  const double along_n = vec3_dot(n, m);
+  const Vector3 gv = g;
+  const double ko = -other->normal_curvature(&p, &gv, nullptr) * along_n;
+  double ks = 0.0;
+  if (torus != nullptr) {
+    // The sheet bends along g as the tube circle through the pole, about its centre q.
+    Vector3 radial, axial;
+    vec3_sub(radial, g, vec3_scale(axial, vec3_dot(g, torus->axis), torus->axis));
+    UnitVector3 e;
+    vec3_normalise(e, radial);
+    const Point3 q = offset_point(torus->centre, torus->major_radius, e);
+    Vector3 to_centre;
+    point3_diff(to_centre, q, p);
+    ks = vec3_dot(to_centre, m) / (torus->minor_radius * torus->minor_radius);
+  }
+  const double excess = ko - ks;
+  if (std::fabs(excess) <= g_direction_tolerance * std::fmax(std::fabs(ko) + std::fabs(ks), 1.0 / step))
+    raise_error(MSG_OPERATION_FAILED);
+  if (excess < 0.0) {
+    out.count = 0;
+    return out;
+  }
+  const Point3 on_line = offset_point(p, step, g);
+  UnitVector3 n_cone;
+  cone->normal_at_point(&n_cone, &on_line, nullptr);
+  const double c = -cone->curvature_across_at_point(&on_line, &g, nullptr) * vec3_dot(n_cone, m) * step;
+  if (!(c > 0.0)) raise_error(MSG_OPERATION_FAILED);
+  const double across = step * std::sqrt(step * excess / c);
+  Vector3 w_raw;
+  UnitVector3 w;
+  vec3_normalise(w, vec3_cross(w_raw, m, g));
+  out.lines[1] = g;
+  for (int i = 0; i < 2; ++i) {
+    const Point3 lifted = offset_point(on_line, 0.5 * ko * step * step, m);
+    out.beside[i] = offset_point(lifted, i == 0 ? across : -across, w);
+  }
+  return out;
+}
+
+Vector3 SingularPointBranches::along_smooth(const UnitVector3 &smooth_normal) const {
+  // Across the touching line the singular surface's nearest point to a point of the plane is p.
+  if (tangent) return lines[0];
+  return torus_across_axis(smooth_normal);
+}
+
+SurfaceIntersection *singular_touching_record(const Point3 &p, const SurfaceDef *a, const Vector3 &along_a,
+                                              const SurfaceDef *b, const Vector3 &along_b) {
+  return ssi_touching_point_record(p, SSI_ORDINARY, side_code(p, a, along_a, b), side_code(p, b, along_b, a));
+}
