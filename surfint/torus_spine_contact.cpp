@@ -1,10 +1,15 @@
 #include "surfint/torus_spine_contact.h"
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
+#include <memory>
+#include <vector>
 
 #include "geometry/surfaces/plane_def.h"
 #include "runtime/tolerance.h"
 #include "surfint/closed_form_curve_fit.h"
+#include "surfint/cone_pair_support.h"
 #include "surfint/ssi_pair_routines.h"
 #include "surfint/ssi_record_list.h"
 #include "surfint/ssi_record_reverse.h"
@@ -14,6 +19,7 @@ namespace {
 
 constexpr int BISECTION_STEPS = 200;
 constexpr double DIFFERENCE_STEP = 1e-6;
+constexpr int SAMPLES = 16;
 
 Point3 offset_point(const Point3 &p, double s, const Vector3 &v) {
   Point3 out;
@@ -21,45 +27,52 @@ Point3 offset_point(const Point3 &p, double s, const Vector3 &v) {
   return point3_add_vec(out, p, vec3_scale(w, s, v));
 }
 
-// With parallel axes and one height, a point lies on both tubes (of one radius r) where its
-// distances gA, gB from the axes satisfy |gA - Ra| = |gB - Rb|. Spines touching from outside:
-// gA + gB = Ra + Rb is the segment between the axes, which holds the contact circle, and
-// gA - gB = Ra - Rb a hyperbola with the axes as foci; from inside, gA - gB = +-(Ra - Rb) is the
-// ray that holds the contact circle and gA + gB = Ra + Rb an ellipse. In coordinates xi along u
-// (from A's axis towards B's, which is at xi = q) and eta along e, the branch through the touching
-// point X is xi(eta) = q/2 + k sqrt(1 + m eta^2). The curve is found about X in polar form over
-// (eta, z): in the direction s cos(phi) e + sin(phi) n it lies where A's tube condition holds,
-// which, |xi| growing away from X, is one distance found by bisection; phi over [-pi/2, pi/2]
-// runs from X - r n to X + r n on the side s.
-struct ConicSection {
-  Point3 centre;  // A's centre
+double distance(const Point3 &p, const Point3 &q) {
+  Vector3 v;
+  return vec3_length(point3_diff(v, p, q));
+}
+
+// A point lies on both tubes (of one radius r, parallel axes, centres at one height) where its
+// distances gA, gB from the axes satisfy |gA - Ra| = |gB - Rb|, at the height z with
+// (gA - Ra)^2 + z^2 = r^2. Coordinates: xi along u (from A's axis towards B's, which is at xi = q),
+// eta along e, z along the axis n, about A's centre.
+struct Frame {
+  Point3 centre;
   UnitVector3 u, e, n;
-  double q, k, m, big_r, r, side;
-  // The eta beyond which an ellipse has no point of this branch; infinite for a hyperbola.
-  double eta_limit() const { return m < 0.0 ? 1.0 / std::sqrt(-m) : INFINITY; }
-  Point3 point(double rho, double phi) const {
-    const double eta = side * rho * std::cos(phi), z = rho * std::sin(phi);
-    const double xi = 0.5 * q + k * std::sqrt(std::fmax(1.0 + m * eta * eta, 0.0));
+  double q, r;
+  Point3 at(double xi, double eta, double z) const {
     Vector3 v, w, t;
     vec3_add(v, vec3_scale(w, xi, u), vec3_scale(t, eta, e));
     vec3_add(v, v, vec3_scale(w, z, n));
     Point3 p;
     return point3_add_vec(p, centre, v);
   }
+};
+
+// Spines touching from outside: gA - gB = Ra - Rb is a hyperbola with the axes as foci, whose
+// branch through the touching point X is xi(eta) = q/2 + k sqrt(1 + m eta^2). Along it the offset
+// |gA - Ra| grows from X, so in the plane (eta, z) about X the curve is met once by every ray: in
+// the direction s cos(phi) e + sin(phi) n it lies where A's tube condition holds, found by
+// bisection; phi over [-pi/2, pi/2] runs from X - r n to X + r n on the side s.
+struct Hyperbola {
+  Frame f;
+  double k, m, big_r, side;
+  Point3 point(double rho, double phi) const {
+    const double eta = side * rho * std::cos(phi), z = rho * std::sin(phi);
+    return f.at(0.5 * f.q + k * std::sqrt(1.0 + m * eta * eta), eta, z);
+  }
   // A's tube condition, negative inside the tube.
   double tube(const Point3 &p) const {
     Vector3 v, along;
-    point3_diff(v, p, centre);
-    const double z = vec3_dot(v, n);
-    vec3_sub(v, v, vec3_scale(along, z, n));
+    point3_diff(v, p, f.centre);
+    const double z = vec3_dot(v, f.n);
+    vec3_sub(v, v, vec3_scale(along, z, f.n));
     const double g = vec3_length(v) - big_r;
-    return g * g + z * z - r * r;
+    return g * g + z * z - f.r * f.r;
   }
-  // The distance along the direction phi at which the curve lies.
   double distance_at(double phi) const {
-    double lo = 0.0, hi = r;
-    const double limit = eta_limit() / std::fmax(std::fabs(std::cos(phi)), 1e-300);
-    while (tube(point(hi, phi)) < 0.0 && hi < limit) hi = std::fmin(2.0 * hi, limit);
+    double lo = 0.0, hi = f.r;
+    while (tube(point(hi, phi)) < 0.0) hi *= 2.0;
     for (int i = 0; i < BISECTION_STEPS; ++i) {
       const double mid = 0.5 * (lo + hi);
       if (mid == lo || mid == hi) break;
@@ -69,7 +82,7 @@ struct ConicSection {
   }
   // The derivative from the tube condition F(rho, phi) = 0: rho' = -F_phi / F_rho, by differences.
   void at(double phi, Point3 *p, Vector3 *d) const {
-    const double rho = distance_at(phi), h = DIFFERENCE_STEP;
+    const double rho = distance_at(phi), h = DIFFERENCE_STEP, r = f.r;
     *p = point(rho, phi);
     const Point3 rho_up = point(rho + h * r, phi), rho_down = point(rho - h * r, phi);
     const Point3 phi_up = point(rho, phi + h), phi_down = point(rho, phi - h);
@@ -82,11 +95,123 @@ struct ConicSection {
   }
 };
 
+// Spines touching from inside: gA + gB = Ra + Rb is an ellipse with the axes as foci, half axes
+// (Ra + Rb) / 2 and sqrt(Ra Rb), through X at its angle 0: xi = q/2 + s a cos(t), eta = b sin(t),
+// with s = 1 when X lies beyond B's axis. There |gA - Ra| = w(t) = q (1 - cos t) / 2, so the curve
+// lies where z^2 + w(t)^2 = r^2: above and below the whole ellipse when q < r (two loops touching
+// the contact circle at X + r n and X - r n), else over the arc where w <= r, one closed curve.
+struct Ellipse {
+  Frame f;
+  double a, b, s;
+  double slack;  // r - q, or 0 where the loops are taken to meet
+  double offset(double t) const { return 0.5 * f.q * (1.0 - std::cos(t)); }
+  Point3 point(double t, double z) const { return f.at(0.5 * f.q + s * a * std::cos(t), b * std::sin(t), z); }
+  // The loop over the whole ellipse on the side sign of z.
+  Point3 loop(double t, double sign) const {
+    const double w = offset(t);
+    // (r - w)(r + w), with r - w summed so that it vanishes cleanly where a loop reaches z = 0.
+    const double below = slack + 0.5 * f.q * (1.0 + std::cos(t));
+    return point(t, sign * std::sqrt(std::fmax(below, 0.0) * (f.r + w)));
+  }
+  // The closed curve in polar form about X in the plane (t L, z), L = r / t0 with w(t0) = r: the
+  // direction (side sin(alpha), cos(alpha)) meets it once, since z^2 + w^2 grows along it up to
+  // t = pi; alpha over [0, pi] runs from X + r n to X - r n on the side.
+  Point3 closed(double alpha, double side) const {
+    const double t0 = std::acos(1.0 - 2.0 * f.r / f.q), scale = f.r / t0;
+    const double c = std::cos(alpha), sn = std::sin(alpha);
+    const auto condition = [&](double rho) {
+      const double z = rho * c, w = offset(rho * sn / scale);
+      return z * z + w * w - f.r * f.r;
+    };
+    double hi = M_PI * scale / std::fmax(sn, 1e-300);
+    if (std::fabs(c) * hi > f.r) hi = f.r / std::fabs(c);
+    double lo = 0.0;
+    for (int i = 0; i < BISECTION_STEPS; ++i) {
+      const double mid = 0.5 * (lo + hi);
+      if (mid == lo || mid == hi) break;
+      (condition(mid) < 0.0 ? lo : hi) = mid;
+    }
+    const double rho = 0.5 * (lo + hi);
+    return point(side * rho * sn / scale, rho * c);
+  }
+};
+
+// The derivative of a curve known by its points over [low, high], by central differences, one-sided
+// at the ends (where the curve may end at a singular point).
+ClosedFormCurve by_differences(std::function<Point3(double)> curve, double low, double high) {
+  return [curve, low, high](double t, Point3 *p, Vector3 *d) {
+    const double h = DIFFERENCE_STEP * (high - low);
+    const double t0 = std::fmax(t - h, low), t1 = std::fmin(t + h, high);
+    *p = curve(t);
+    Vector3 v;
+    vec3_scale(*d, 1.0 / (t1 - t0), point3_diff(v, curve(t1), curve(t0)));
+  };
+}
+
+// The arcs of the contact circle about x (radius r, in the plane across e) between its split
+// points, leaving out those on a spindle's inner part (nearer its centre than its apex height),
+// where that torus has no surface.
+void contact_arcs(const TorusDef *a, const TorusDef *b, const Frame &f, const Point3 &x, bool outside,
+                  std::vector<IntersectionEndPoint *> splits, SsiRecordList &result) {
+  Vector3 major;
+  vec3_scale(major, f.r, f.u);
+  const std::unique_ptr<EllipseDef> circle(torus_pair_circle(x, f.e, major));
+  std::vector<std::pair<double, IntersectionEndPoint *>> around;
+  for (IntersectionEndPoint *p : splits) around.emplace_back(circle->param_of_point(&p->position, nullptr), p);
+  std::sort(around.begin(), around.end(),
+            [](const auto &l, const auto &r) { return l.first < r.first; });
+  const bool same_senses = (a->minor_radius < 0.0) == (b->minor_radius < 0.0);
+  const Vector3 normal = f.e;
+  for (size_t i = 0; i < around.size(); ++i) {
+    const auto &from = around[i], &to = around[(i + 1) % around.size()];
+    double end = to.first;
+    if (end <= from.first) end += 2.0 * M_PI;
+    Point3 middle;
+    circle->point_at(&middle, 0.5 * (from.first + end), 0, 0);
+    bool on_both = true;
+    for (const TorusDef *t : {a, b}) {
+      if (t->major_radius < std::fabs(t->minor_radius) && distance(middle, t->centre) < t->apex_height()) {
+        on_both = false;
+      }
+    }
+    if (!on_both) continue;
+    auto *record = new SurfaceIntersection(torus_pair_circle(x, f.e, major), nullptr, from.second, to.second);
+    result.push_front(record);
+    // From outside, A's tube lies inside B's over the half through X + r u and B's inside A's over
+    // the other; from inside the other way round. inside: whether the surface lies inside the
+    // other's tube here.
+    Vector3 v;
+    const bool a_inside = (vec3_dot(point3_diff(v, middle, x), f.u) > 0.0) == outside;
+    const auto code = [](bool inside, const TorusDef *other) {
+      return inside == (other->minor_radius < 0.0) ? REL_IN_FRONT : REL_BEHIND;
+    };
+    ssi_set_relation_codes(record, code(a_inside, b), code(!a_inside, a));
+    record->kind = same_senses ? SSI_SAME_NORMALS : SSI_OPPOSITE_NORMALS;
+    record->contact_surface = new PlaneDef(&x, &normal);
+    record->contact_codes[0] = a->minor_radius < 0.0 ? 1 : 2;
+    record->contact_codes[1] = b->minor_radius < 0.0 ? 1 : 2;
+  }
+}
+
+void crossing_arc(const ClosedFormCurve &form, double low, double high, const TorusDef *a, const TorusDef *b,
+                  IntersectionEndPoint *from, IntersectionEndPoint *to, SsiRecordList &result) {
+  SplineCurveDef *curve = ssi_fit_closed_form(form, low, high, SAMPLES, a, b);
+  auto *record = new SurfaceIntersection(curve, nullptr, from, to);
+  result.push_front(record);
+  ssi_orient_along_normals(record, a, b);
+}
+
+// Ring tori, and spindles whose tube reaches past the axis; a horn, whose tube just reaches it, is
+// neither.
+bool ring_or_spindle(const TorusDef *t) {
+  return t->major_radius >= g_resolution && std::fabs(t->major_radius - std::fabs(t->minor_radius)) >= g_resolution;
+}
+
 }  // namespace
 
 int ssi_torus_spine_contact(const TorusDef *a, const TorusDef *b, SurfaceIntersection **out) {
   const double ra = a->major_radius, rb = b->major_radius, r = std::fabs(a->minor_radius);
-  if (std::fabs(std::fabs(b->minor_radius) - r) >= g_resolution || ra < r + g_resolution || rb < r + g_resolution) {
+  if (std::fabs(std::fabs(b->minor_radius) - r) >= g_resolution || !ring_or_spindle(a) || !ring_or_spindle(b)) {
     return 0;
   }
   Vector3 c, d;
@@ -95,52 +220,61 @@ int ssi_torus_spine_contact(const TorusDef *a, const TorusDef *b, SurfaceInterse
   const double q = vec3_length(d);
   if (std::fabs(vec3_dot(d, a->axis)) >= g_resolution || q < g_resolution) return 0;
   const bool outside = std::fabs(q - ra - rb) < g_resolution;
-  // From inside the ellipse's branch through X must reach the tube's inner side by itself.
-  if (!outside && (std::fabs(q - std::fabs(ra - rb)) >= g_resolution || q < 2.0 * r + g_resolution)) return 0;
-  UnitVector3 u, e;
-  vec3_normalise(u, d);
-  const UnitVector3 &n = a->axis;
-  vec3_normalise(e, vec3_cross(c, n, u));
+  if (!outside && std::fabs(q - std::fabs(ra - rb)) >= g_resolution) return 0;
+  Frame f{a->centre, UnitVector3(), UnitVector3(), a->axis, q, r};
+  vec3_normalise(f.u, d);
+  vec3_normalise(f.e, vec3_cross(c, f.n, f.u));
   const double x_along = !outside && ra < rb ? -ra : ra;
-  const Point3 x = offset_point(a->centre, x_along, u);
-  // Held by the records, which the result owns.
-  auto *top = new IntersectionEndPoint(offset_point(x, r, n));
-  auto *bottom = new IntersectionEndPoint(offset_point(x, -r, n));
-  SsiRecordList result;
-  // The contact circle runs from X + r n through X + r u to X - r n, and back through X - r u. From
-  // outside, A's tube lies inside B's over the first half and B's inside A's over the other; from
-  // inside the other way round.
-  const bool same_senses = (a->minor_radius < 0.0) == (b->minor_radius < 0.0);
-  Vector3 major;
-  vec3_scale(major, r, u);
-  for (const bool first_half : {true, false}) {
-    auto *record = new SurfaceIntersection(torus_pair_circle(x, e, major), nullptr, first_half ? top : bottom,
-                                           first_half ? bottom : top);
-    result.push_front(record);
-    // inside: whether the surface lies inside the other's tube here.
-    const auto code = [](bool inside, const TorusDef *other) {
-      return inside == (other->minor_radius < 0.0) ? REL_IN_FRONT : REL_BEHIND;
-    };
-    const bool a_inside = first_half == outside;
-    ssi_set_relation_codes(record, code(a_inside, b), code(!a_inside, a));
-    record->kind = same_senses ? SSI_SAME_NORMALS : SSI_OPPOSITE_NORMALS;
-    const Vector3 normal = e;
-    record->contact_surface = new PlaneDef(&x, &normal);
-    record->contact_codes[0] = a->minor_radius < 0.0 ? 1 : 2;
-    record->contact_codes[1] = b->minor_radius < 0.0 ? 1 : 2;
+  const Point3 x = offset_point(a->centre, x_along, f.u);
+  const Point3 top_at = offset_point(x, r, f.n), bottom_at = offset_point(x, -r, f.n);
+  const HeldEndPoint top(&top_at), bottom(&bottom_at);
+  // The contact circle is split where the crossing curve meets it and at the apexes on it.
+  std::vector<IntersectionEndPoint *> splits = {top.point, bottom.point};
+  std::vector<std::unique_ptr<HeldEndPoint>> apexes;
+  for (const TorusDef *t : {a, b}) {
+    if (t->major_radius >= r) continue;
+    for (const double sign : {1.0, -1.0}) {
+      const Point3 apex = offset_point(t->centre, sign * t->apex_height(), t->axis);
+      if (std::fabs(distance(apex, x) - r) >= g_resolution) continue;
+      if (std::any_of(splits.begin(), splits.end(),
+                      [&](const IntersectionEndPoint *p) { return distance(p->position, apex) < g_resolution; })) {
+        continue;
+      }
+      apexes.emplace_back(new HeldEndPoint(&apex));
+      splits.push_back(apexes.back()->point);
+    }
   }
-  // The conic: a hyperbola with half axes |Ra - Rb| / 2 and sqrt(q^2 - (Ra - Rb)^2) / 2, or an
-  // ellipse with (Ra + Rb) / 2 and sqrt((Ra + Rb)^2 - q^2) / 2.
-  const double k = outside ? 0.5 * (ra - rb) : (ra > rb ? 0.5 : -0.5) * (ra + rb);
-  const double m = outside ? 4.0 / (q * q - (ra - rb) * (ra - rb)) : -4.0 / ((ra + rb) * (ra + rb) - q * q);
-  constexpr int SAMPLES = 16;
-  for (const double side : {1.0, -1.0}) {
-    const ConicSection section{a->centre, u, e, n, q, k, m, ra, r, side};
-    SplineCurveDef *curve = ssi_fit_closed_form([&section](double phi, Point3 *p, Vector3 *v) { section.at(phi, p, v); },
-                                                -M_PI_2, M_PI_2, SAMPLES, a, b);
-    auto *record = new SurfaceIntersection(curve, nullptr, bottom, top);
-    result.push_front(record);
-    ssi_orient_along_normals(record, a, b);
+  SsiRecordList result;
+  contact_arcs(a, b, f, x, outside, splits, result);
+  if (outside) {
+    // A hyperbola with half axes |Ra - Rb| / 2 and sqrt(q^2 - (Ra - Rb)^2) / 2.
+    for (const double side : {1.0, -1.0}) {
+      const Hyperbola h{f, 0.5 * (ra - rb), 4.0 / (q * q - (ra - rb) * (ra - rb)), ra, side};
+      crossing_arc([h](double phi, Point3 *p, Vector3 *v) { h.at(phi, p, v); }, -M_PI_2, M_PI_2, a, b, bottom.point,
+                   top.point, result);
+    }
+  } else {
+    // With q within the resolution of r the loops are taken to meet at z = 0.
+    const bool meet = std::fabs(q - r) <= g_resolution;
+    const Ellipse e{f, 0.5 * (ra + rb), std::sqrt(ra * rb), ra > rb ? 1.0 : -1.0, meet ? 0.0 : r - q};
+    if (q > r + g_resolution) {
+      for (const double side : {1.0, -1.0}) {
+        crossing_arc(by_differences([e, side](double alpha) { return e.closed(alpha, side); }, 0.0, M_PI), 0.0, M_PI,
+                     a, b, top.point, bottom.point, result);
+      }
+    } else {
+      // Each loop is answered as two arcs meeting opposite X, where with q = r both loops reach
+      // z = 0 at one point: A's tube touches B's there, and the four arcs cross.
+      const Point3 far_top = e.loop(M_PI, 1.0), far_bottom = e.loop(M_PI, -1.0);
+      const HeldEndPoint far_high(&far_top), far_low(meet ? nullptr : &far_bottom);
+      for (const double sign : {1.0, -1.0}) {
+        IntersectionEndPoint *near = sign > 0.0 ? top.point : bottom.point;
+        IntersectionEndPoint *far = sign > 0.0 || meet ? far_high.point : far_low.point;
+        const auto loop = [e, sign](double t) { return e.loop(t, sign); };
+        crossing_arc(by_differences(loop, 0.0, M_PI), 0.0, M_PI, a, b, near, far, result);
+        crossing_arc(by_differences(loop, M_PI, 2.0 * M_PI), M_PI, 2.0 * M_PI, a, b, far, near, result);
+      }
+    }
   }
   *out = result.release();
   return 1;

@@ -1,12 +1,14 @@
 #pragma once
-// Two ring tori with tubes of one radius, parallel axes and spine circles touching in one plane:
-// the tubes touch along their shared tube circle at the touching point, and meet elsewhere over a
+// Two tori with tubes of one radius, parallel axes and spine circles touching in one plane: the
+// tubes touch along their shared tube circle at the touching point, and meet elsewhere over a
 // conic whose foci are on the axes.
 #include "geometry/surfaces/surface_intersection_record.h"
 #include "geometry/surfaces/torus_def.h"
 
-// 1 and the records in *out when a and b are such a pair (from inside, only when the spines' centres
-// are at least a tube's diameter apart), else 0 and *out untouched. The records: the contact circle
-// as two arcs, and the curve over the conic, which crosses the circle where the axis direction
-// meets it, as two arcs between the same end points.
+// 1 and the records in *out when a and b are such a pair of ring or spindle tori, else 0 and *out
+// untouched. The records: the arcs of the contact circle that lie on both tori (a spindle's axis
+// cuts it at its apexes), and the crossing curve, which meets the circle where the axis direction
+// does, in arcs between end points shared with the circle's: two arcs from outside, or from inside
+// where the centres are farther apart than the tube's radius; else two loops of two arcs each,
+// which meet opposite the touching point when that distance is the radius.
 int ssi_torus_spine_contact(const TorusDef *a, const TorusDef *b, SurfaceIntersection **out);

@@ -628,9 +628,7 @@ TEST(SsiTorusTorus, ContactsAndApexesOutsideTheClosedFormsRaise2001) {
     const char *name;
     TorusDef a, b;
   } cases[] = {
-      {"spines touching from inside, centres closer than a tube's diameter", torus(O, Z, 3, 1),
-       torus({1.5, 0, 0}, Z, 1.5, 1)},
-      {"spines touching from inside, equal tubes", torus(O, Z, 3, 1), torus({1, 0, 0}, Z, 2, 1)},
+      {"spines touching, axes not parallel", torus(O, Z, 3, 1), torus({5.4, 0, -1.8}, {0.6, 0, 0.8}, 3, 1)},
       {"perpendicular, second axis across the spine, tubes touching", torus(O, Z, 5, 1),
        torus({5, 0, 0}, {1, 0, 0}, 2, 1)},
   };
@@ -647,12 +645,14 @@ TEST(SsiTorusTorus, ContactsAndApexesOutsideTheClosedFormsRaise2001) {
   EXPECT_EQ(raised_code([&] { ssi_torus_torus(&second, &first, nullptr); }), MSG_OPERATION_FAILED);
 }
 
-// Ring tori with tubes of one radius r, parallel axes and spines touching at X in one plane: the
-// tubes touch along their shared tube circle, centre X and radius r in the plane of the axis n and
-// the direction u from A's axis to B's, and meet elsewhere where the distances gA, gB from the axes
+// Tori with tubes of one radius r, parallel axes and spines touching at X in one plane: the tubes
+// touch along their shared tube circle, centre X and radius r in the plane of the axis n and the
+// direction u from A's axis to B's, and meet elsewhere where the distances gA, gB from the axes
 // satisfy gA - Ra = gB - Rb (touching from outside) or gA - Ra = Rb - gB (from inside), crossing
-// the circle at X + r n and X - r n, where all four arcs end. Equal tori side by side are mirror
-// images, and that curve lies in the mirror plane.
+// the circle at X + r n and X - r n. Equal tori side by side are mirror images, and that curve lies
+// in the mirror plane. From inside with centres closer than r the curve is two loops, which meet
+// opposite X when that distance is r. A spindle's axis cuts the circle at its apexes; only the arcs
+// on both tori are answered.
 TEST(SsiTorusTorus, EqualTubesWithTouchingSpinesTouchAlongATubeCircle) {
   struct Case {
     const char *name;
@@ -660,6 +660,7 @@ TEST(SsiTorusTorus, EqualTubesWithTouchingSpinesTouchAlongATubeCircle) {
     Point3 t;
     Vector3 u;
     bool outside;
+    int contacts = 2, crossings = 2, ends = 2;
   } cases[] = {
       {"side by side", torus(O, Z, 3, 1), torus({6, 0, 0}, Z, 3, 1), {3, 0, 0}, {1, 0, 0}, true},
       {"tilted, thick tubes", torus({1, -2, 0.5}, {0, 0.6, 0.8}, 2, 1.5), torus({5, -2, 0.5}, {0, 0.6, 0.8}, 2, 1.5),
@@ -677,6 +678,29 @@ TEST(SsiTorusTorus, EqualTubesWithTouchingSpinesTouchAlongATubeCircle) {
        torus({2.0001, 0, 0}, Z, 2.9999, 1), {5, 0, 0}, {1, 0, 0}, false},
       {"from inside, the smaller first, reversed", torus({2.5, 0, 0}, Z, 2.5, -1), torus(O, Z, 5, 1), {5, 0, 0},
        {-1, 0, 0}, false},
+      {"from inside, centres closer than a tube's diameter", torus(O, Z, 3, 1), torus({1.5, 0, 0}, Z, 1.5, 1),
+       {3, 0, 0}, {1, 0, 0}, false},
+      {"from inside, tilted, centres closer than a tube's diameter", torus({1, -2, 0.5}, {0, 0.6, 0.8}, 3, 1),
+       torus({2.3, -2, 0.5}, {0, 0.6, 0.8}, 1.7, -1), {4, -2, 0.5}, {1, 0, 0}, false},
+      {"from inside, centres just more than a tube's radius apart", torus(O, Z, 3, 1),
+       torus({1.0001, 0, 0}, Z, 1.9999, 1), {3, 0, 0}, {1, 0, 0}, false},
+      {"from inside, centres a tube's radius apart: the loops meet", torus(O, Z, 3, 1), torus({1, 0, 0}, Z, 2, 1),
+       {3, 0, 0}, {1, 0, 0}, false, 2, 4, 3},
+      {"from inside, centres just less than a tube's radius apart", torus(O, Z, 3, 1),
+       torus({0.9999, 0, 0}, Z, 2.0001, 1), {3, 0, 0}, {1, 0, 0}, false, 2, 4, 4},
+      {"from inside, centres closer than a tube's radius", torus(O, Z, 3, 1), torus({0.5, 0, 0}, Z, 2.5, 1),
+       {3, 0, 0}, {1, 0, 0}, false, 2, 4, 4},
+      {"from inside, loops, the smaller first, reversed", torus({0, 0.4, 0}, Z, 2.6, -1), torus(O, Z, 3, 1),
+       {0, 3, 0}, {0, -1, 0}, false, 2, 4, 4},
+      // Spindles: the circle beyond a spindle's axis lies on neither.
+      {"a spindle beside a ring", torus(O, Z, 0.8, 1), torus({2.6, 0, 0}, Z, 1.8, 1), {0.8, 0, 0}, {1, 0, 0}, true,
+       3, 2, 4},
+      {"two spindles side by side, one reversed", torus(O, Z, 0.8, 1), torus({1.5, 0, 0}, Z, 0.7, -1), {0.8, 0, 0},
+       {1, 0, 0}, true, 4, 2, 6},
+      {"a spindle inside a ring", torus(O, Z, 3, 1), torus({2.5, 0, 0}, Z, 0.5, 1), {3, 0, 0}, {1, 0, 0}, false, 3,
+       2, 4},
+      {"a spindle inside a spindle, loops", torus(O, Z, 0.9, 1), torus({0.5, 0, 0}, Z, 0.4, 1), {0.9, 0, 0},
+       {1, 0, 0}, false, 3, 4, 6},
   };
   for (const double tolerance : {1e-4, 1e-6}) {
     const ScopedValue<double> fit_tolerance(g_fit_tolerance, tolerance);
@@ -699,10 +723,8 @@ TEST(SsiTorusTorus, EqualTubesWithTouchingSpinesTouchAlongATubeCircle) {
           ASSERT_NE(rec->start, nullptr);
           ASSERT_NE(rec->end, nullptr);
           for (const IntersectionEndPoint *end : {rec->start, rec->end}) {
-            Vector3 w;
-            point3_diff(w, end->position, c.t);
-            EXPECT_LE(std::fabs(std::fabs(vec3_dot(w, n)) - r), 1e-9);
-            EXPECT_LE(std::fabs(vec3_dot(w, c.u)) + std::fabs(vec3_dot(w, e)), 1e-9);
+            EXPECT_LE(std::fabs(torus_signed(a, end->position)), ON_TOLERANCE);
+            EXPECT_LE(std::fabs(torus_signed(b, end->position)), ON_TOLERANCE);
             if (std::find(ends.begin(), ends.end(), end) == ends.end()) ends.push_back(end);
           }
           const Interval range = record_range(rec);
@@ -729,9 +751,22 @@ TEST(SsiTorusTorus, EqualTubesWithTouchingSpinesTouchAlongATubeCircle) {
             ++crossings;
             EXPECT_EQ(rec->contact_surface, nullptr);
             ssi_test::expect_tangent_and_side_codes(rec, a, b, x, d, OFFSET, torus_signed, torus_normal);
+            // The crossing curve meets the circle only at X + r n and X - r n.
+            for (const IntersectionEndPoint *end : {rec->start, rec->end}) {
+              Vector3 w;
+              point3_diff(w, end->position, c.t);
+              if (std::fabs(vec3_length(w) - r) > 1e-6 || std::fabs(vec3_dot(w, e)) > 1e-6) continue;
+              EXPECT_LE(std::fabs(std::fabs(vec3_dot(w, n)) - r), 1e-9);
+            }
             continue;
           }
           ++contacts;
+          for (const IntersectionEndPoint *end : {rec->start, rec->end}) {
+            Vector3 w;
+            point3_diff(w, end->position, c.t);
+            EXPECT_LE(std::fabs(vec3_length(w) - r), 1e-9);
+            EXPECT_LE(std::fabs(vec3_dot(w, e)), 1e-9);
+          }
           const double same = vec3_dot(torus_normal(a, x), torus_normal(b, x));
           EXPECT_EQ(rec->kind, same > 0.0 ? SSI_SAME_NORMALS : SSI_OPPOSITE_NORMALS);
           expect_touching_codes(rec, a, b, x, d);
@@ -742,9 +777,19 @@ TEST(SsiTorusTorus, EqualTubesWithTouchingSpinesTouchAlongATubeCircle) {
           EXPECT_EQ(rec->contact_codes[0], a.minor_radius < 0.0 ? 1 : 2);
           EXPECT_EQ(rec->contact_codes[1], b.minor_radius < 0.0 ? 1 : 2);
         }
-        EXPECT_EQ(contacts, 2);
-        EXPECT_EQ(crossings, 2);
-        EXPECT_EQ(ends.size(), 2u);
+        EXPECT_EQ(contacts, c.contacts);
+        EXPECT_EQ(crossings, c.crossings);
+        EXPECT_EQ(ends.size(), static_cast<size_t>(c.ends));
+        // Every point of the circle on both tori lies on a record.
+        const int around = sanitized_sample_count(720);
+        for (int k = 0; k < around; ++k) {
+          const double angle = 2.0 * M_PI * (k + 0.5) / around;
+          const Point3 p(c.t.x + r * (std::cos(angle) * c.u.x + std::sin(angle) * n.x),
+                         c.t.y + r * (std::cos(angle) * c.u.y + std::sin(angle) * n.y),
+                         c.t.z + r * (std::cos(angle) * c.u.z + std::sin(angle) * n.z));
+          if (std::fabs(torus_signed(a, p)) > ON_TOLERANCE || std::fabs(torus_signed(b, p)) > ON_TOLERANCE) continue;
+          EXPECT_LE(distance_to_curves(out.list, p), ON_TOLERANCE) << "angle " << angle;
+        }
       }
     }
   }
