@@ -590,6 +590,16 @@ TEST(SsiTorusTorus, GeneralPositionsAreTracedOnBothTori) {
       {"equal tubes, coplanar spines apart, tubes overlapping", torus(O, Z, 3, 1), torus({7, 0, 0}, Z, 3, 1)},
       {"equal tubes, coplanar spines apart, tubes apart", torus(O, Z, 3, 1), torus({9, 0, 0}, Z, 3, 1)},
       {"skew axes", torus(O, Z, 3, 1), torus({1, 0, 0}, {0, 0.6, 0.8}, 3, 1)},
+      // Equal tubes a little away from spines touching: the tube circles at the nearest points
+      // cross or miss, and the tubes touch nowhere.
+      {"equal tubes, spines just apart outside", torus(O, Z, 3, 1), torus({6.001, 0, 0}, Z, 3, 1)},
+      {"equal tubes, spines just crossing outside", torus(O, Z, 3, 1), torus({5.999, 0, 0}, Z, 3, 1)},
+      {"equal tubes, spines just off one plane", torus(O, Z, 3, 1), torus({6, 0, 0.001}, Z, 3, 1)},
+      {"equal tubes, spines just crossing inside", torus(O, Z, 3, 1), torus({1.501, 0, 0}, Z, 1.5, 1)},
+      {"equal tubes, spines just nested", torus(O, Z, 3, 1), torus({0.499, 0, 0}, Z, 2.5, 1)},
+      {"a spindle, spines just apart outside", torus(O, Z, 0.8, 1), torus({2.601, 0, 0}, Z, 1.8, 1)},
+      {"tubes a little unequal, spines touching", torus(O, Z, 3, 1), torus({1.5, 0, 0}, Z, 1.5, 1.0001)},
+      {"unequal tubes, spines touching", torus(O, Z, 3, 1), torus({6, 0, 0}, Z, 3, 0.6)},
       // Equal tubes whose spines cross touch above and below each crossing, where two curves cross.
       {"equal tubes, coplanar spines crossing", torus(O, Z, 3, 1), torus({1, 0, 0}, Z, 3, 1)},
       {"equal tubes, skew spines crossing", torus(O, Z, 3, 1), torus({3, 0, 2}, {0.6, 0.8, 0}, 2, 1)},
