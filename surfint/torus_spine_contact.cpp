@@ -13,6 +13,8 @@
 #include "surfint/ssi_pair_routines.h"
 #include "surfint/ssi_record_list.h"
 #include "surfint/ssi_record_reverse.h"
+#include "surfint/march_problem.h"
+#include "surfint/surface_marcher.h"
 #include "surfint/torus_pair_circles.h"
 
 namespace {
@@ -278,4 +280,131 @@ int ssi_torus_spine_contact(const TorusDef *a, const TorusDef *b, SurfaceInterse
   }
   *out = result.release();
   return 1;
+}
+
+namespace {
+
+// Positive in front of the torus: the distance from its spine less the tube's radius, signed by
+// its sense.
+double torus_signed(const TorusDef *t, const Point3 &p, Point3 *on_torus) {
+  Vector3 v, along, radial;
+  point3_diff(v, p, t->centre);
+  vec3_sub(radial, v, vec3_scale(along, vec3_dot(v, t->axis), t->axis));
+  UnitVector3 out;
+  vec3_normalise(out, radial);
+  const Point3 spine = offset_point(t->centre, t->major_radius, out);
+  Vector3 d;
+  point3_diff(d, p, spine);
+  const double r = std::fabs(t->minor_radius), gap = vec3_length(d) - r;
+  if (on_torus != nullptr) *on_torus = offset_point(spine, r / vec3_length(d), d);
+  return t->minor_radius < 0.0 ? -gap : gap;
+}
+
+// Beside the contact circle both tubes bend apart: the code of s's side at p is where a point of
+// s a step across the circle (along tangent x n_s) lies against the other torus.
+int contact_code(const TorusDef *s, const TorusDef *other, const Point3 &p, const Vector3 &across, double step) {
+  Point3 on_s;
+  torus_signed(s, offset_point(p, step, across), &on_s);
+  return torus_signed(other, on_s, nullptr) > 0.0 ? REL_IN_FRONT : REL_BEHIND;
+}
+
+// A fraction of the tube's radius: how far beside the circle its codes and the crossing curves'
+// direction are read.
+constexpr double BESIDE = 1e-3;
+
+}  // namespace
+
+bool ssi_torus_spine_contact_starts(const TorusDef *a, const TorusDef *b, SurfaceMarcher *marcher, const Point3 &x) {
+  const double r = std::fabs(a->minor_radius), ra = a->major_radius, rb = b->major_radius;
+  if (ra < r + g_resolution || rb < r + g_resolution) return false;
+  Vector3 v, w;
+  UnitVector3 ma, mb, t, nu;
+  vec3_normalise(ma, point3_diff(v, x, a->centre));
+  vec3_normalise(mb, point3_diff(v, x, b->centre));
+  vec3_normalise(t, vec3_cross(v, a->axis, ma));
+  // Across the spines' tangent both tori bend alike where the circle's radius is normal to
+  // Rb mA - Ra mB.
+  vec3_sub(v, vec3_scale(v, rb, ma), vec3_scale(w, ra, mb));
+  if (vec3_length(v) < g_resolution) return false;
+  vec3_normalise(nu, vec3_cross(w, t, v));
+  const Point3 ends[2] = {offset_point(x, r, nu), offset_point(x, -r, nu)};
+  const HeldEndPoint g(&ends[0]), h(&ends[1]);
+  MarchProblem *problem = marcher->problem;
+  // The box of the marched torus runs from the circle all round back to it.
+  Param2 at;
+  b->param_of_point(&at, &ends[0], nullptr);
+  const double v_low = at.v, period = 2.0 * M_PI;
+  MarchBoxSide &side = marcher->sides[1];
+  side.box.v = Interval(v_low, v_low + period);
+  side.closed_v = side.periodic_v = 0;
+  side.edge_states[MARCH_EDGE_V_LOW] = side.edge_states[MARCH_EDGE_V_HIGH] = MARCH_EDGE_DEGENERATE;
+  // The circle's arcs from G to H and back.
+  Vector3 major;
+  vec3_scale(major, r, nu);
+  const bool same_senses = (a->minor_radius < 0.0) == (b->minor_radius < 0.0);
+  const Vector3 plane_normal = t;
+  for (int k = 0; k < 2; ++k) {
+    auto *record = new SurfaceIntersection(torus_pair_circle(x, t, major), problem->results, k == 0 ? g.point : h.point,
+                                           k == 0 ? h.point : g.point);
+    problem->results = record;
+    Interval range(record->start_param, record->end_param);
+    Point3 middle;
+    Vector3 tangent;
+    record->curve->evaluate(range.mid(), &middle, &tangent, nullptr, 0, 0);
+    const TorusDef *tori[2] = {a, b};
+    int codes[2];
+    for (int s = 0; s < 2; ++s) {
+      UnitVector3 n;
+      tori[s]->normal_at_point(&n, &middle, nullptr);
+      Vector3 across;
+      vec3_cross(across, n, tangent);
+      vec3_scale_in_place(across, 1.0 / vec3_length(across));
+      codes[s] = contact_code(tori[s], tori[1 - s], middle, across, BESIDE * r);
+    }
+    ssi_set_relation_codes(record, codes[0], codes[1]);
+    record->kind = same_senses ? SSI_SAME_NORMALS : SSI_OPPOSITE_NORMALS;
+    record->contact_surface = new PlaneDef(&x, &plane_normal);
+    record->contact_codes[0] = a->minor_radius < 0.0 ? 1 : 2;
+    record->contact_codes[1] = b->minor_radius < 0.0 ? 1 : 2;
+  }
+  // At G and H a curve crosses the circle along the spines' tangent, running along nA x nB as it
+  // does just beside.
+  for (const HeldEndPoint *end : {&g, &h}) {
+    const Point3 &p = end->point->position;
+    Point3 beside, on_a;
+    torus_signed(a, offset_point(p, BESIDE * r, t), &on_a);
+    b->project_point(&on_a, &beside, nullptr, nullptr, nullptr, nullptr);
+    UnitVector3 na, nb, direction = t;
+    a->normal_at_point(&na, &on_a, nullptr);
+    b->normal_at_point(&nb, &beside, nullptr);
+    if (vec3_dot(vec3_cross(v, na, nb), t) < 0.0) unit3_neg(direction, direction);
+    Param2 uv;
+    b->param_of_point(&uv, &p, nullptr);
+    uv.v = v_low;
+    const Vector3 dv = direction;
+    ParamDir2 image;
+    b->param_direction(&image, &dv, &uv);
+    a->normal_at_point(&na, &p, nullptr);
+    b->normal_at_point(&nb, &p, &uv);
+    MarchCurvePoint *first = nullptr;
+    for (const int code : {MARCH_BRANCH_ENTERING, MARCH_BRANCH_LEAVING}) {
+      // A curve leaving into the box's low end, or arriving from its high end, starts at v_low.
+      const bool low = (code == MARCH_BRANCH_ENTERING) == (image.dv > 0.0);
+      MarchCurvePoint *item = first == nullptr ? new MarchCurvePoint(&p, nullptr, &uv, MARCH_POINT_JUNCTION)
+                                               : new MarchCurvePoint(*first);
+      if (first == nullptr) {
+        item->normals[0] = na;
+        item->normals[1] = nb;
+        item->end_point = end->point;
+        intersection_end_point_hold(end->point);
+        first = item;
+      }
+      item->params[1].v = low ? v_low : v_low + period;
+      auto *branch = new MarchPoint(&direction, nullptr, &image);
+      branch->direction_code = code;
+      item->add_branch(branch, nullptr);
+      marcher->push_point(branch);
+    }
+  }
+  return true;
 }

@@ -12,3 +12,13 @@
 // where the centres are farther apart than the tube's radius; else two loops of two arcs each,
 // which meet opposite the touching point when that distance is the radius.
 int ssi_torus_spine_contact(const TorusDef *a, const TorusDef *b, SurfaceIntersection **out);
+
+class SurfaceMarcher;
+
+// Ring tori with tubes of one radius whose spines touch at x with axes that are not parallel: the
+// tubes touch along the tube circle at x, and the curves crossing it leave where both tori bend
+// alike along the spines' tangent. The circle's arcs go into the marcher's problem's results, the
+// marched torus's box (side 1) is turned to begin and end at the circle, which is never walked,
+// and start items at the two crossing points carry the curves leaving and arriving there. False,
+// with nothing done, when the tori are not such a pair.
+bool ssi_torus_spine_contact_starts(const TorusDef *a, const TorusDef *b, SurfaceMarcher *marcher, const Point3 &x);

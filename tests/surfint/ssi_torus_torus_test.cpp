@@ -638,7 +638,7 @@ TEST(SsiTorusTorus, ContactsAndApexesOutsideTheClosedFormsRaise2001) {
     const char *name;
     TorusDef a, b;
   } cases[] = {
-      {"spines touching, axes not parallel", torus(O, Z, 3, 1), torus({5.4, 0, -1.8}, {0.6, 0, 0.8}, 3, 1)},
+      {"spines touching on a spindle, axes not parallel", torus(O, Z, 0.8, 1), torus({2.4, 0, -1.2}, {0.6, 0, 0.8}, 2, 1)},
       {"perpendicular, second axis across the spine, tubes touching", torus(O, Z, 5, 1),
        torus({5, 0, 0}, {1, 0, 0}, 2, 1)},
   };
@@ -798,6 +798,123 @@ TEST(SsiTorusTorus, EqualTubesWithTouchingSpinesTouchAlongATubeCircle) {
                          c.t.y + r * (std::cos(angle) * c.u.y + std::sin(angle) * n.y),
                          c.t.z + r * (std::cos(angle) * c.u.z + std::sin(angle) * n.z));
           if (std::fabs(torus_signed(a, p)) > ON_TOLERANCE || std::fabs(torus_signed(b, p)) > ON_TOLERANCE) continue;
+          EXPECT_LE(distance_to_curves(out.list, p), ON_TOLERANCE) << "angle " << angle;
+        }
+      }
+    }
+  }
+}
+
+// Ring tori with tubes of one radius r whose spines touch at X with axes that are not parallel:
+// A about the z axis, X = (Ra, 0, 0) with the spines' tangent y, B's axis turned by beta about y and
+// its centre on the side of A's (inside) or away from it (outside); the pair is then turned as a
+// whole. The tubes touch along their shared tube circle at X, across y; the curves crossing it are
+// traced, leaving and reaching it where both tori bend alike along y.
+TEST(SsiTorusTorus, EqualTubesOnSpinesTouchingWithAxesNotParallel) {
+  struct Case {
+    const char *name;
+    double beta, ra, rb, r;
+    bool inside;
+    double sense_a, sense_b;
+  } cases[] = {
+      {"tilted a little", 0.3, 3, 3, 1, false, 1, 1},
+      {"tilted more, B smaller", 0.64, 3, 2, 1, false, 1, 1},
+      {"steep, thin tubes", 1.2, 3, 2.5, 0.4, false, 1, 1},
+      {"first reversed", 0.64, 3, 3, 1, false, -1, 1},
+      {"both reversed", 0.5, 2.5, 3, 0.8, false, -1, -1},
+      {"from inside", 0.4, 4, 2, 0.7, true, 1, 1},
+      {"from inside, second reversed", 0.8, 4, 2.5, 0.6, true, 1, -1},
+  };
+  // The whole pair turned about (1, 2, 2) / 3 by 0.7 and moved by (0.5, -1, 2).
+  const UnitVector3 k(Vector3(1.0 / 3, 2.0 / 3, 2.0 / 3));
+  const double c = std::cos(0.7), sn = std::sin(0.7);
+  const auto turn = [&](const Vector3 &v) {
+    Vector3 cross;
+    vec3_cross(cross, k, v);
+    const double along = vec3_dot(k, v) * (1 - c);
+    return Vector3(v.x * c + cross.x * sn + k.x * along, v.y * c + cross.y * sn + k.y * along,
+                   v.z * c + cross.z * sn + k.z * along);
+  };
+  const auto place = [&](const Point3 &p) {
+    const Vector3 v = turn(Vector3(p.x, p.y, p.z));
+    return Point3(v.x + 0.5, v.y - 1, v.z + 2);
+  };
+  for (const double tolerance : {1e-4, 1e-6}) {
+    const ScopedValue<double> fit_tolerance(g_fit_tolerance, tolerance);
+    for (const Case &cs : cases) {
+      const Vector3 axis_b(std::sin(cs.beta), 0, std::cos(cs.beta)), out_b(std::cos(cs.beta), 0, -std::sin(cs.beta));
+      const double side = cs.inside ? -cs.rb : cs.rb;
+      const Point3 centre_b(cs.ra + side * out_b.x, 0, side * out_b.z);
+      const TorusDef ta = torus(place(O), turn(Z), cs.ra, cs.sense_a * cs.r);
+      const TorusDef tb = torus(place(centre_b), turn(axis_b), cs.rb, cs.sense_b * cs.r);
+      const Point3 x = place(Point3(cs.ra, 0, 0));
+      const Vector3 across = turn(Y);
+      for (const bool swapped : {false, true}) {
+        SCOPED_TRACE(testing::Message() << cs.name << ", fit tolerance " << tolerance << ", swapped " << swapped);
+        const TorusDef &a = swapped ? tb : ta, &b = swapped ? ta : tb;
+        SurfaceIntersection *list = nullptr;
+        ASSERT_EQ(raised_code([&] { list = ssi_torus_torus(&a, &b, nullptr); }), 0);
+        Owned out(list);
+        expect_traced(out.list, a, b);
+        int contacts = 0;
+        for (SurfaceIntersection *rec : ssi_test::records(out.list)) {
+          ASSERT_NE(rec->curve, nullptr);
+          if (rec->kind == SSI_ORDINARY) {
+            const Interval range = record_range(rec);
+            Point3 p;
+            Vector3 d;
+            rec->curve->point_at(&p, range.mid(), 0, 1);
+            rec->curve->derivative_at(&d, range.mid(), 0, 1);
+            ssi_test::expect_tangent_and_side_codes(rec, a, b, p, d, OFFSET, torus_signed, torus_normal);
+            continue;
+          }
+          ++contacts;
+          const Interval range = record_range(rec);
+          const int samples = sanitized_sample_count(64);
+          for (int i = 0; i <= samples; ++i) {
+            Point3 p;
+            Vector3 w;
+            rec->curve->point_at(&p, range.low + (range.high - range.low) * i / samples, 0, 1);
+            point3_diff(w, p, x);
+            EXPECT_LE(std::fabs(vec3_length(w) - cs.r), ON_TOLERANCE);
+            EXPECT_LE(std::fabs(vec3_dot(w, across)), ON_TOLERANCE);
+          }
+          // At its ends both tori bend alike along the spines' tangent, where the normal curvatures
+          // along it, cos(u) / (R + r cos(u)) for the tube angle u, agree.
+          ASSERT_NE(rec->start, nullptr);
+          ASSERT_NE(rec->end, nullptr);
+          for (const IntersectionEndPoint *end : {rec->start, rec->end}) {
+            double bend[2];
+            const TorusDef *tori[2] = {&a, &b};
+            for (int s = 0; s < 2; ++s) {
+              const double cos_u = (axis_distance(*tori[s], end->position) - tori[s]->major_radius) / cs.r;
+              bend[s] = cos_u / (tori[s]->major_radius + cs.r * cos_u);
+            }
+            EXPECT_NEAR(bend[0], bend[1], 1e-9);
+          }
+          Point3 p;
+          Vector3 d;
+          rec->curve->point_at(&p, range.mid(), 0, 1);
+          rec->curve->derivative_at(&d, range.mid(), 0, 1);
+          const double same = vec3_dot(torus_normal(a, p), torus_normal(b, p));
+          EXPECT_EQ(rec->kind, same > 0.0 ? SSI_SAME_NORMALS : SSI_OPPOSITE_NORMALS);
+          expect_touching_codes(rec, a, b, p, d);
+          ASSERT_NE(rec->contact_surface, nullptr);
+          EXPECT_EQ(rec->contact_surface->kind(), SURF_PLANE);
+          EXPECT_TRUE(rec->contact_surface->contains_point(&x, ON_TOLERANCE, nullptr, nullptr));
+          EXPECT_TRUE(rec->contact_surface->contains_point(&p, ON_TOLERANCE, nullptr, nullptr));
+          EXPECT_EQ(rec->contact_codes[0], a.minor_radius < 0.0 ? 1 : 2);
+          EXPECT_EQ(rec->contact_codes[1], b.minor_radius < 0.0 ? 1 : 2);
+        }
+        EXPECT_EQ(contacts, 2);
+        // Every point of the tube circle lies on a contact arc.
+        const Vector3 radial = turn(Vector3(1, 0, 0)), up = turn(Z);
+        const int around = sanitized_sample_count(360);
+        for (int i = 0; i < around; ++i) {
+          const double angle = 2.0 * M_PI * (i + 0.5) / around;
+          const Point3 p(x.x + cs.r * (std::cos(angle) * radial.x + std::sin(angle) * up.x),
+                         x.y + cs.r * (std::cos(angle) * radial.y + std::sin(angle) * up.y),
+                         x.z + cs.r * (std::cos(angle) * radial.z + std::sin(angle) * up.z));
           EXPECT_LE(distance_to_curves(out.list, p), ON_TOLERANCE) << "angle " << angle;
         }
       }
