@@ -209,6 +209,159 @@ bool ring_or_spindle(const TorusDef *t) {
   return t->major_radius >= g_resolution && std::fabs(t->major_radius - std::fabs(t->minor_radius)) >= g_resolution;
 }
 
+// Equal tubes on ring tori in one plane with parallel axes whose spines are near touching: the
+// points on both lie over gA + gB = Ra + Rb (an ellipse) and gA - gB = Ra - Rb (a hyperbola's
+// branch), lifted to the height z with z^2 + W^2 = r^2, W = gA - Ra. Over each conic W is given by
+// its parameter p: c cos(p) - (Ra - Rb) / 2 on the ellipse xi = c + a cos(p), eta = b sin(p), and
+// c cosh(p) - (Ra + Rb) / 2 on the branch xi = c + h cosh(p), eta = b sinh(p), with c = q / 2.
+struct Conic {
+  Frame f;
+  bool ellipse;
+  double a, b, w_shift;  // a: the ellipse's half axis, or h; W = c cos(p) - w_shift or c cosh(p) - w_shift
+  double c() const { return 0.5 * f.q; }
+  double offset(double p) const { return c() * (ellipse ? std::cos(p) : std::cosh(p)) - w_shift; }
+  Point3 point(double p, double z) const {
+    return ellipse ? f.at(c() + a * std::cos(p), b * std::sin(p), z) : f.at(c() + a * std::cosh(p), b * std::sinh(p), z);
+  }
+  // The height of the lift on the side sign, where |W| <= r.
+  double height(double p) const {
+    const double w = offset(p);
+    return std::sqrt(std::fmax(f.r * f.r - w * w, 0.0));
+  }
+};
+
+// One closed lift over the parameters [low, high] of a conic, where |W| = r at both ends (z = 0),
+// in polar form about (centre, 0) in the plane (p L, z), L = r over the farther end's distance: the
+// direction (sin(alpha), cos(alpha)) meets it once for the near-touching tubes' shapes; alpha over
+// [-pi/2, pi/2] is the upper half from the low end to the high end.
+struct Lift {
+  Conic conic;
+  double low, high, centre;
+  Point3 at(double alpha) const {
+    const double r = conic.f.r, scale = r / std::fmax(centre - low, high - centre);
+    const double c = std::cos(alpha), sn = std::sin(alpha);
+    double hi = INFINITY;
+    if (std::fabs(c) > 0.0) hi = r / std::fabs(c);
+    if (sn > 0.0) hi = std::fmin(hi, (high - centre) * scale / sn);
+    if (sn < 0.0) hi = std::fmin(hi, (low - centre) * scale / sn);
+    const auto condition = [&](double rho) {
+      const double z = rho * c, w = conic.offset(centre + rho * sn / scale);
+      return z * z + w * w - r * r;
+    };
+    double lo = 0.0;
+    for (int i = 0; i < BISECTION_STEPS; ++i) {
+      const double mid = 0.5 * (lo + hi);
+      if (mid == lo || mid == hi) break;
+      (condition(mid) < 0.0 ? lo : hi) = mid;
+    }
+    const double rho = 0.5 * (lo + hi);
+    return conic.point(centre + rho * sn / scale, rho * c);
+  }
+};
+
+// End points made once per place: where two curves cross, four arcs share one.
+struct SharedEnds {
+  std::vector<std::unique_ptr<HeldEndPoint>> held;
+  IntersectionEndPoint *at(const Point3 &p) {
+    for (const auto &h : held) {
+      if (distance(h->point->position, p) < g_resolution) return h->point;
+    }
+    held.emplace_back(new HeldEndPoint(&p));
+    return held.back()->point;
+  }
+};
+
+// The parameters in (low, high) where the conic's W vanishes: above and below them (z = r, -r) the
+// tubes touch, the spines crossing there in projection, and the lifts of both conics cross.
+std::vector<double> zeros_between(const Conic &k, double low, double high) {
+  std::vector<double> out;
+  const double ratio = k.w_shift / k.c();
+  if (k.ellipse ? std::fabs(ratio) > 1.0 : ratio < 1.0) return out;
+  const double root = k.ellipse ? std::acos(ratio) : std::acosh(ratio);
+  for (const double turn : {-2.0 * M_PI, 0.0, 2.0 * M_PI}) {
+    if (!k.ellipse && turn != 0.0) continue;
+    for (const double p : {turn - root, turn + root}) {
+      if (p > low && p < high) out.push_back(p);
+    }
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// The curves of near-touching spines: every lift of the two conics, as arcs between its points at
+// z = 0 and the touching points on it, or, where an ellipse's whole lift stays off z = 0, two loops
+// split opposite each other and at the touching points.
+void near_contact_curves(const TorusDef *ta, const TorusDef *tb, const Frame &f, SsiRecordList &result) {
+  const double ra = ta->major_radius, rb = tb->major_radius, r = f.r, c = 0.5 * f.q;
+  const double sum = ra + rb, difference = ra - rb;
+  std::vector<Conic> conics;
+  if (sum > f.q) conics.push_back(Conic{f, true, 0.5 * sum, std::sqrt(0.25 * sum * sum - c * c), 0.5 * difference});
+  if (std::fabs(difference) < f.q) {
+    conics.push_back(Conic{f, false, 0.5 * difference, std::sqrt(c * c - 0.25 * difference * difference), 0.5 * sum});
+  }
+  SharedEnds ends;
+  // The arcs of a curve between consecutive knots of its parameter, the last back to the first.
+  const auto arcs = [&](const std::function<Point3(double)> &curve, std::vector<double> knots, double period) {
+    std::sort(knots.begin(), knots.end());
+    for (size_t i = 0; i < knots.size(); ++i) {
+      const double from = knots[i], to = i + 1 < knots.size() ? knots[i + 1] : knots[0] + period;
+      crossing_arc(by_differences(curve, from, to), from, to, ta, tb, ends.at(curve(from)), ends.at(curve(to)),
+                   result);
+    }
+  };
+  const auto lift = [&](const Lift &l) {
+    const double scale = r / std::fmax(l.centre - l.low, l.high - l.centre);
+    std::vector<double> knots = {-M_PI_2, M_PI_2};
+    for (const double p : zeros_between(l.conic, l.low, l.high)) {
+      const double top = std::atan2((p - l.centre) * scale, r);
+      knots.push_back(top);
+      knots.push_back(M_PI - top);
+    }
+    arcs([l](double alpha) { return l.at(alpha); }, knots, 2.0 * M_PI);
+  };
+  for (const Conic &k : conics) {
+    // |W| <= r where the cosine (or cosh) lies in [lo, hi].
+    const double lo = (k.w_shift - r) / c, hi = (k.w_shift + r) / c;
+    if (k.ellipse) {
+      if (hi < -1.0 || lo > 1.0) continue;
+      if (lo <= -1.0 && hi >= 1.0) {
+        // Two loops above and below the whole ellipse, each a graph over p.
+        std::vector<double> knots = zeros_between(k, 0.0, 2.0 * M_PI);
+        knots.push_back(0.0);
+        knots.push_back(M_PI);
+        for (const double sign : {1.0, -1.0}) {
+          arcs([k, sign](double p) { return k.point(p, sign * k.height(p)); }, knots, 2.0 * M_PI);
+        }
+        continue;
+      }
+      const double p1 = std::acos(std::fmin(hi, 1.0)), p2 = std::acos(std::fmax(lo, -1.0));
+      const double zero = std::acos(std::fmax(std::fmin(k.w_shift / c, 1.0), -1.0));
+      if (hi >= 1.0) {
+        lift(Lift{k, -p2, p2, 0.0});
+      } else if (lo <= -1.0) {
+        lift(Lift{k, p1, 2.0 * M_PI - p1, M_PI});
+      } else {
+        lift(Lift{k, p1, p2, zero});
+        lift(Lift{k, -p2, -p1, -zero});
+      }
+    } else {
+      if (hi < 1.0) continue;
+      const double p2 = std::acosh(hi);
+      if (lo <= 1.0) {
+        lift(Lift{k, -p2, p2, 0.0});
+      } else {
+        const double p1 = std::acosh(lo), zero = std::acosh(k.w_shift / c);
+        lift(Lift{k, p1, p2, zero});
+        lift(Lift{k, -p2, -p1, -zero});
+      }
+    }
+  }
+}
+
+// How near to touching (a fraction of the tube's radius) the spines of equal tubes in one plane are
+// answered through the conics: the marcher is not relied on so near.
+constexpr double NEAR_CONTACT = 1e-2;
+
 }  // namespace
 
 int ssi_torus_spine_contact(const TorusDef *a, const TorusDef *b, SurfaceIntersection **out) {
@@ -222,10 +375,18 @@ int ssi_torus_spine_contact(const TorusDef *a, const TorusDef *b, SurfaceInterse
   const double q = vec3_length(d);
   if (std::fabs(vec3_dot(d, a->axis)) >= g_resolution || q < g_resolution) return 0;
   const bool outside = std::fabs(q - ra - rb) < g_resolution;
-  if (!outside && std::fabs(q - std::fabs(ra - rb)) >= g_resolution) return 0;
+  const bool inside = std::fabs(q - std::fabs(ra - rb)) < g_resolution;
+  const bool near = std::fmin(std::fabs(q - ra - rb), std::fabs(q - std::fabs(ra - rb))) < NEAR_CONTACT * r;
+  if (!outside && !inside && !(near && ra > r && rb > r)) return 0;
   Frame f{a->centre, UnitVector3(), UnitVector3(), a->axis, q, r};
   vec3_normalise(f.u, d);
   vec3_normalise(f.e, vec3_cross(c, f.n, f.u));
+  if (!outside && !inside) {
+    SsiRecordList result;
+    near_contact_curves(a, b, f, result);
+    *out = result.release();
+    return 1;
+  }
   const double x_along = !outside && ra < rb ? -ra : ra;
   const Point3 x = offset_point(a->centre, x_along, f.u);
   const Point3 top_at = offset_point(x, r, f.n), bottom_at = offset_point(x, -r, f.n);

@@ -590,13 +590,9 @@ TEST(SsiTorusTorus, GeneralPositionsAreTracedOnBothTori) {
       {"equal tubes, coplanar spines apart, tubes overlapping", torus(O, Z, 3, 1), torus({7, 0, 0}, Z, 3, 1)},
       {"equal tubes, coplanar spines apart, tubes apart", torus(O, Z, 3, 1), torus({9, 0, 0}, Z, 3, 1)},
       {"skew axes", torus(O, Z, 3, 1), torus({1, 0, 0}, {0, 0.6, 0.8}, 3, 1)},
-      // Equal tubes a little away from spines touching: the tube circles at the nearest points
-      // cross or miss, and the tubes touch nowhere.
-      {"equal tubes, spines just apart outside", torus(O, Z, 3, 1), torus({6.001, 0, 0}, Z, 3, 1)},
-      {"equal tubes, spines just crossing outside", torus(O, Z, 3, 1), torus({5.999, 0, 0}, Z, 3, 1)},
+      // Equal tubes a little away from spines touching, where the marcher traces the curves.
+      {"equal tubes, spines a little apart outside", torus(O, Z, 3, 1), torus({6.05, 0, 0}, Z, 3, 1)},
       {"equal tubes, spines just off one plane", torus(O, Z, 3, 1), torus({6, 0, 0.001}, Z, 3, 1)},
-      {"equal tubes, spines just crossing inside", torus(O, Z, 3, 1), torus({1.501, 0, 0}, Z, 1.5, 1)},
-      {"equal tubes, spines just nested", torus(O, Z, 3, 1), torus({0.499, 0, 0}, Z, 2.5, 1)},
       {"a spindle, spines just apart outside", torus(O, Z, 0.8, 1), torus({2.601, 0, 0}, Z, 1.8, 1)},
       {"tubes a little unequal, spines touching", torus(O, Z, 3, 1), torus({1.5, 0, 0}, Z, 1.5, 1.0001)},
       {"unequal tubes, spines touching", torus(O, Z, 3, 1), torus({6, 0, 0}, Z, 3, 0.6)},
@@ -799,6 +795,91 @@ TEST(SsiTorusTorus, EqualTubesWithTouchingSpinesTouchAlongATubeCircle) {
                          c.t.z + r * (std::cos(angle) * c.u.z + std::sin(angle) * n.z));
           if (std::fabs(torus_signed(a, p)) > ON_TOLERANCE || std::fabs(torus_signed(b, p)) > ON_TOLERANCE) continue;
           EXPECT_LE(distance_to_curves(out.list, p), ON_TOLERANCE) << "angle " << angle;
+        }
+      }
+    }
+  }
+}
+
+// Ring tori with tubes of one radius, parallel axes and centres at one height whose spines are a
+// little away from touching: the tubes touch nowhere but above and below the spines' crossings in
+// projection, where two curves cross. Every sample lies on both tori over one of the conics
+// gA - Ra = +-(gB - Rb), the curves run along nA x nB and cover every crossing of tube circles,
+// and their arcs meet in twos where they are split and in fours where the tubes touch.
+TEST(SsiTorusTorus, EqualTubesOnSpinesNearTouchingInOnePlane) {
+  struct Case {
+    const char *name;
+    TorusDef a, b;
+  } cases[] = {
+      {"apart outside", torus(O, Z, 3, 1), torus({6.0001, 0, 0}, Z, 3, 1)},
+      {"closer still outside", torus(O, Z, 3, 1), torus({6.0000001, 0, 0}, Z, 3, 1)},
+      {"crossing outside", torus(O, Z, 3, 1), torus({5.9999, 0, 0}, Z, 3, 1)},
+      {"crossing outside, spines of different radii, tilted", torus({1, -2, 0.5}, {0, 0.6, 0.8}, 2, 0.8),
+       torus({5.499999, -2, 0.5}, {0, 0.6, 0.8}, 3.5, -0.8)},
+      {"crossing inside", torus(O, Z, 3, 1), torus({1.50001, 0, 0}, Z, 1.5, 1)},
+      {"nested", torus(O, Z, 3, 1), torus({0.499999, 0, 0}, Z, 2.5, 1)},
+      {"crossing inside, centres nearer than the tube's radius", torus(O, Z, 3, -1), torus({0.5001, 0, 0}, Z, 2.5, 1)},
+      {"nested, centres farther than the tube's diameter", torus(O, Z, 5, 1), torus({2.4999, 0, 0}, Z, 2.5, 1)},
+  };
+  for (const double tolerance : {1e-4, 1e-6}) {
+    const ScopedValue<double> fit_tolerance(g_fit_tolerance, tolerance);
+    for (const Case &c : cases) {
+      for (const bool swapped : {false, true}) {
+        SCOPED_TRACE(testing::Message() << c.name << ", fit tolerance " << tolerance << ", swapped " << swapped);
+        const TorusDef &a = swapped ? c.b : c.a, &b = swapped ? c.a : c.b;
+        SurfaceIntersection *list = nullptr;
+        ASSERT_EQ(raised_code([&] { list = ssi_torus_torus(&a, &b, nullptr); }), 0);
+        Owned out(list);
+        ASSERT_NE(out.list, nullptr);
+        expect_traced(out.list, a, b);
+        std::vector<std::pair<const IntersectionEndPoint *, int>> uses;
+        for (SurfaceIntersection *rec : ssi_test::records(out.list)) {
+          ASSERT_NE(rec->curve, nullptr);
+          EXPECT_EQ(rec->kind, SSI_ORDINARY);
+          const Interval range = record_range(rec);
+          const int samples = sanitized_sample_count(64);
+          for (int k = 0; k <= samples; ++k) {
+            Point3 p;
+            rec->curve->point_at(&p, range.low + (range.high - range.low) * k / samples, 0, 1);
+            const double ga = axis_distance(a, p) - a.major_radius, gb = axis_distance(b, p) - b.major_radius;
+            EXPECT_LE(std::fmin(std::fabs(ga - gb), std::fabs(ga + gb)), 10 * tolerance);
+          }
+          // The codes are read by offset points where the tubes cross most steeply; over the arcs
+          // where they nearly coincide they meet at too small an angle for an offset point to tell.
+          double steepest = -1.0, at = range.mid();
+          for (int k = 1; k < 8; ++k) {
+            const double u = range.low + (range.high - range.low) * k / 8;
+            Point3 p;
+            Vector3 n;
+            rec->curve->point_at(&p, u, 0, 1);
+            const double cross = vec3_length(vec3_cross(n, torus_normal(a, p), torus_normal(b, p)));
+            if (cross > steepest) steepest = cross, at = u;
+          }
+          Point3 x;
+          Vector3 d;
+          rec->curve->point_at(&x, at, 0, 1);
+          rec->curve->derivative_at(&d, at, 0, 1);
+          if (steepest > 0.05) ssi_test::expect_tangent_and_side_codes(rec, a, b, x, d, OFFSET, torus_signed, torus_normal);
+          for (const IntersectionEndPoint *end : {rec->start, rec->end}) {
+            ASSERT_NE(end, nullptr);
+            auto found = std::find_if(uses.begin(), uses.end(), [&](const auto &u) { return u.first == end; });
+            if (found == uses.end()) {
+              uses.emplace_back(end, 1);
+            } else {
+              ++found->second;
+            }
+          }
+        }
+        for (const auto &[end, count] : uses) {
+          const Point3 &p = end->position;
+          Vector3 n;
+          const double cross = vec3_length(vec3_cross(n, torus_normal(a, p), torus_normal(b, p)));
+          if (count == 4) {
+            EXPECT_LE(cross, 1e-6) << "four arcs meet where the tubes touch";
+          } else {
+            EXPECT_EQ(count, 2);
+            EXPECT_GT(cross, 1e-6) << "two arcs meet where the tubes cross";
+          }
         }
       }
     }
