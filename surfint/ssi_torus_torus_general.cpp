@@ -1,8 +1,8 @@
 // Torus and torus in general position: the marcher traces the curves, from start points that meet
 // every curve: the points of both tubes along the common normals of the two spine circles, the
 // crossings of A's axis and spine circle with B, and the lines through an apex of A lying on B.
-// Equal tubes on ring tori whose spines touch with axes not parallel touch along a tube circle,
-// which the marcher is kept off. Other pairs whose tubes touch along circles, and apexes shared by
+// Equal tubes whose spines touch with axes not parallel touch along a tube circle, which the
+// marcher is kept off. Other pairs whose tubes touch along circles, and apexes shared by
 // both tori, need contact and apex analyses that are not handled yet: they raise 2001.
 #include <cmath>
 #include <cstdio>
@@ -387,7 +387,7 @@ SurfaceIntersection *ssi_torus_torus_general(const TorusDef *a, const TorusDef *
       Point3 x;
       point3_add_vec(x, ka, vec3_scale(c, 0.5, point3_diff(c, lb, ka)));
       if (!ssi_torus_spine_contact_starts(a, b, marcher, x)) {
-        not_handled("spines touching with equal tubes on spindles: contact not handled yet");
+        not_handled("spines touching with equal tubes on horn or lemon tori: contact not handled yet");
       }
       trace_text(TRACE_POINTS, "spines touching with equal tubes: the contact circle and its crossings");
       return nullptr;

@@ -150,48 +150,101 @@ ClosedFormCurve by_differences(std::function<Point3(double)> curve, double low, 
   };
 }
 
-// The arcs of the contact circle about x (radius r, in the plane across e) between its split
-// points, leaving out those on a spindle's inner part (nearer its centre than its apex height),
-// where that torus has no surface.
-void contact_arcs(const TorusDef *a, const TorusDef *b, const Frame &f, const Point3 &x, bool outside,
-                  std::vector<IntersectionEndPoint *> splits, SsiRecordList &result) {
-  Vector3 major;
-  vec3_scale(major, f.r, f.u);
-  const std::unique_ptr<EllipseDef> circle(torus_pair_circle(x, f.e, major));
+
+// Positive in front of the torus: the distance from its spine less the tube's radius, signed by
+// its sense.
+double torus_signed(const TorusDef *t, const Point3 &p, Point3 *on_torus) {
+  Vector3 v, along, radial;
+  point3_diff(v, p, t->centre);
+  vec3_sub(radial, v, vec3_scale(along, vec3_dot(v, t->axis), t->axis));
+  UnitVector3 out;
+  vec3_normalise(out, radial);
+  const Point3 spine = offset_point(t->centre, t->major_radius, out);
+  Vector3 d;
+  point3_diff(d, p, spine);
+  const double r = std::fabs(t->minor_radius), gap = vec3_length(d) - r;
+  if (on_torus != nullptr) *on_torus = offset_point(spine, r / vec3_length(d), d);
+  return t->minor_radius < 0.0 ? -gap : gap;
+}
+
+// Beside the contact circle both tubes bend apart: the code of s's side at p is where a point of
+// s a step across the circle (along tangent x n_s) lies against the other torus.
+int contact_code(const TorusDef *s, const TorusDef *other, const Point3 &p, const Vector3 &across, double step) {
+  Point3 on_s;
+  torus_signed(s, offset_point(p, step, across), &on_s);
+  return torus_signed(other, on_s, nullptr) > 0.0 ? REL_IN_FRONT : REL_BEHIND;
+}
+
+// A fraction of the tube's radius: how far beside the circle its codes and the crossing curves'
+// direction are read.
+constexpr double BESIDE = 1e-3;
+
+// False for a point of the contact circle on a spindle's inner part, nearer its centre than its
+// apex height, where that torus has no surface.
+bool on_both_tori(const TorusDef *a, const TorusDef *b, const Point3 &p) {
+  for (const TorusDef *t : {a, b}) {
+    if (t->major_radius < std::fabs(t->minor_radius) && distance(p, t->centre) < t->apex_height()) return false;
+  }
+  return true;
+}
+
+// The arcs of the contact circle about x in the plane across normal (major: its radius vector to
+// its parameter 0) between its split points, leaving out those not on both tori. Both tubes bend
+// apart beside it; each arc's codes are read a step across it.
+void contact_arcs(const TorusDef *a, const TorusDef *b, const Point3 &x, const UnitVector3 &normal,
+                  const Vector3 &major, std::vector<IntersectionEndPoint *> splits, SsiRecordList &result) {
+  const std::unique_ptr<EllipseDef> circle(torus_pair_circle(x, normal, major));
   std::vector<std::pair<double, IntersectionEndPoint *>> around;
   for (IntersectionEndPoint *p : splits) around.emplace_back(circle->param_of_point(&p->position, nullptr), p);
   std::sort(around.begin(), around.end(),
             [](const auto &l, const auto &r) { return l.first < r.first; });
   const bool same_senses = (a->minor_radius < 0.0) == (b->minor_radius < 0.0);
-  const Vector3 normal = f.e;
+  const Vector3 plane_normal = normal;
+  const double step = BESIDE * vec3_length(major);
   for (size_t i = 0; i < around.size(); ++i) {
     const auto &from = around[i], &to = around[(i + 1) % around.size()];
     double end = to.first;
     if (end <= from.first) end += 2.0 * M_PI;
     Point3 middle;
-    circle->point_at(&middle, 0.5 * (from.first + end), 0, 0);
-    bool on_both = true;
-    for (const TorusDef *t : {a, b}) {
-      if (t->major_radius < std::fabs(t->minor_radius) && distance(middle, t->centre) < t->apex_height()) {
-        on_both = false;
-      }
-    }
-    if (!on_both) continue;
-    auto *record = new SurfaceIntersection(torus_pair_circle(x, f.e, major), nullptr, from.second, to.second);
+    Vector3 tangent;
+    circle->evaluate(0.5 * (from.first + end), &middle, &tangent, nullptr, 0, 0);
+    if (!on_both_tori(a, b, middle)) continue;
+    auto *record = new SurfaceIntersection(torus_pair_circle(x, normal, major), nullptr, from.second, to.second);
     result.push_front(record);
-    // From outside, A's tube lies inside B's over the half through X + r u and B's inside A's over
-    // the other; from inside the other way round. inside: whether the surface lies inside the
-    // other's tube here.
-    Vector3 v;
-    const bool a_inside = (vec3_dot(point3_diff(v, middle, x), f.u) > 0.0) == outside;
-    const auto code = [](bool inside, const TorusDef *other) {
-      return inside == (other->minor_radius < 0.0) ? REL_IN_FRONT : REL_BEHIND;
-    };
-    ssi_set_relation_codes(record, code(a_inside, b), code(!a_inside, a));
+    const TorusDef *tori[2] = {a, b};
+    int codes[2];
+    for (int s = 0; s < 2; ++s) {
+      UnitVector3 n;
+      tori[s]->normal_at_point(&n, &middle, nullptr);
+      Vector3 across;
+      vec3_cross(across, n, tangent);
+      vec3_scale_in_place(across, 1.0 / vec3_length(across));
+      codes[s] = contact_code(tori[s], tori[1 - s], middle, across, step);
+    }
+    ssi_set_relation_codes(record, codes[0], codes[1]);
     record->kind = same_senses ? SSI_SAME_NORMALS : SSI_OPPOSITE_NORMALS;
-    record->contact_surface = new PlaneDef(&x, &normal);
+    record->contact_surface = new PlaneDef(&x, &plane_normal);
     record->contact_codes[0] = a->minor_radius < 0.0 ? 1 : 2;
     record->contact_codes[1] = b->minor_radius < 0.0 ? 1 : 2;
+  }
+}
+
+// The apexes of spindles that lie on the circle about x of radius r, apart from the points already
+// splitting it: they split it too.
+void apex_splits(const TorusDef *a, const TorusDef *b, const Point3 &x, double r,
+                 std::vector<IntersectionEndPoint *> *splits, std::vector<std::unique_ptr<HeldEndPoint>> *held) {
+  for (const TorusDef *t : {a, b}) {
+    if (t->major_radius >= r) continue;
+    for (const double sign : {1.0, -1.0}) {
+      const Point3 apex = offset_point(t->centre, sign * t->apex_height(), t->axis);
+      if (std::fabs(distance(apex, x) - r) >= g_resolution) continue;
+      if (std::any_of(splits->begin(), splits->end(),
+                      [&](const IntersectionEndPoint *p) { return distance(p->position, apex) < g_resolution; })) {
+        continue;
+      }
+      held->emplace_back(new HeldEndPoint(&apex));
+      splits->push_back(held->back()->point);
+    }
   }
 }
 
@@ -394,21 +447,10 @@ int ssi_torus_spine_contact(const TorusDef *a, const TorusDef *b, SurfaceInterse
   // The contact circle is split where the crossing curve meets it and at the apexes on it.
   std::vector<IntersectionEndPoint *> splits = {top.point, bottom.point};
   std::vector<std::unique_ptr<HeldEndPoint>> apexes;
-  for (const TorusDef *t : {a, b}) {
-    if (t->major_radius >= r) continue;
-    for (const double sign : {1.0, -1.0}) {
-      const Point3 apex = offset_point(t->centre, sign * t->apex_height(), t->axis);
-      if (std::fabs(distance(apex, x) - r) >= g_resolution) continue;
-      if (std::any_of(splits.begin(), splits.end(),
-                      [&](const IntersectionEndPoint *p) { return distance(p->position, apex) < g_resolution; })) {
-        continue;
-      }
-      apexes.emplace_back(new HeldEndPoint(&apex));
-      splits.push_back(apexes.back()->point);
-    }
-  }
+  apex_splits(a, b, x, r, &splits, &apexes);
   SsiRecordList result;
-  contact_arcs(a, b, f, x, outside, splits, result);
+  Vector3 major;
+  contact_arcs(a, b, x, f.e, vec3_scale(major, r, f.u), splits, result);
   if (outside) {
     // A hyperbola with half axes |Ra - Rb| / 2 and sqrt(q^2 - (Ra - Rb)^2) / 2.
     for (const double side : {1.0, -1.0}) {
@@ -443,41 +485,9 @@ int ssi_torus_spine_contact(const TorusDef *a, const TorusDef *b, SurfaceInterse
   return 1;
 }
 
-namespace {
-
-// Positive in front of the torus: the distance from its spine less the tube's radius, signed by
-// its sense.
-double torus_signed(const TorusDef *t, const Point3 &p, Point3 *on_torus) {
-  Vector3 v, along, radial;
-  point3_diff(v, p, t->centre);
-  vec3_sub(radial, v, vec3_scale(along, vec3_dot(v, t->axis), t->axis));
-  UnitVector3 out;
-  vec3_normalise(out, radial);
-  const Point3 spine = offset_point(t->centre, t->major_radius, out);
-  Vector3 d;
-  point3_diff(d, p, spine);
-  const double r = std::fabs(t->minor_radius), gap = vec3_length(d) - r;
-  if (on_torus != nullptr) *on_torus = offset_point(spine, r / vec3_length(d), d);
-  return t->minor_radius < 0.0 ? -gap : gap;
-}
-
-// Beside the contact circle both tubes bend apart: the code of s's side at p is where a point of
-// s a step across the circle (along tangent x n_s) lies against the other torus.
-int contact_code(const TorusDef *s, const TorusDef *other, const Point3 &p, const Vector3 &across, double step) {
-  Point3 on_s;
-  torus_signed(s, offset_point(p, step, across), &on_s);
-  return torus_signed(other, on_s, nullptr) > 0.0 ? REL_IN_FRONT : REL_BEHIND;
-}
-
-// A fraction of the tube's radius: how far beside the circle its codes and the crossing curves'
-// direction are read.
-constexpr double BESIDE = 1e-3;
-
-}  // namespace
-
 bool ssi_torus_spine_contact_starts(const TorusDef *a, const TorusDef *b, SurfaceMarcher *marcher, const Point3 &x) {
   const double r = std::fabs(a->minor_radius), ra = a->major_radius, rb = b->major_radius;
-  if (ra < r + g_resolution || rb < r + g_resolution) return false;
+  if (!ring_or_spindle(a) || !ring_or_spindle(b)) return false;
   Vector3 v, w;
   UnitVector3 ma, mb, t, nu;
   vec3_normalise(ma, point3_diff(v, x, a->centre));
@@ -499,39 +509,20 @@ bool ssi_torus_spine_contact_starts(const TorusDef *a, const TorusDef *b, Surfac
   side.box.v = Interval(v_low, v_low + period);
   side.closed_v = side.periodic_v = 0;
   side.edge_states[MARCH_EDGE_V_LOW] = side.edge_states[MARCH_EDGE_V_HIGH] = MARCH_EDGE_DEGENERATE;
-  // The circle's arcs from G to H and back.
+  // The circle's arcs between G, H and the apexes on it.
+  std::vector<IntersectionEndPoint *> splits = {g.point, h.point};
+  std::vector<std::unique_ptr<HeldEndPoint>> apexes;
+  apex_splits(a, b, x, r, &splits, &apexes);
+  SsiRecordList arcs(problem->results);
+  problem->results = nullptr;
   Vector3 major;
-  vec3_scale(major, r, nu);
-  const bool same_senses = (a->minor_radius < 0.0) == (b->minor_radius < 0.0);
-  const Vector3 plane_normal = t;
-  for (int k = 0; k < 2; ++k) {
-    auto *record = new SurfaceIntersection(torus_pair_circle(x, t, major), problem->results, k == 0 ? g.point : h.point,
-                                           k == 0 ? h.point : g.point);
-    problem->results = record;
-    Interval range(record->start_param, record->end_param);
-    Point3 middle;
-    Vector3 tangent;
-    record->curve->evaluate(range.mid(), &middle, &tangent, nullptr, 0, 0);
-    const TorusDef *tori[2] = {a, b};
-    int codes[2];
-    for (int s = 0; s < 2; ++s) {
-      UnitVector3 n;
-      tori[s]->normal_at_point(&n, &middle, nullptr);
-      Vector3 across;
-      vec3_cross(across, n, tangent);
-      vec3_scale_in_place(across, 1.0 / vec3_length(across));
-      codes[s] = contact_code(tori[s], tori[1 - s], middle, across, BESIDE * r);
-    }
-    ssi_set_relation_codes(record, codes[0], codes[1]);
-    record->kind = same_senses ? SSI_SAME_NORMALS : SSI_OPPOSITE_NORMALS;
-    record->contact_surface = new PlaneDef(&x, &plane_normal);
-    record->contact_codes[0] = a->minor_radius < 0.0 ? 1 : 2;
-    record->contact_codes[1] = b->minor_radius < 0.0 ? 1 : 2;
-  }
+  contact_arcs(a, b, x, t, vec3_scale(major, r, nu), splits, arcs);
+  problem->results = arcs.release();
   // At G and H a curve crosses the circle along the spines' tangent, running along nA x nB as it
   // does just beside.
   for (const HeldEndPoint *end : {&g, &h}) {
     const Point3 &p = end->point->position;
+    if (!on_both_tori(a, b, p)) continue;
     Point3 beside, on_a;
     torus_signed(a, offset_point(p, BESIDE * r, t), &on_a);
     b->project_point(&on_a, &beside, nullptr, nullptr, nullptr, nullptr);

@@ -596,6 +596,10 @@ TEST(SsiTorusTorus, GeneralPositionsAreTracedOnBothTori) {
       {"a spindle, spines just apart outside", torus(O, Z, 0.8, 1), torus({2.601, 0, 0}, Z, 1.8, 1)},
       {"tubes a little unequal, spines touching", torus(O, Z, 3, 1), torus({1.5, 0, 0}, Z, 1.5, 1.0001)},
       {"unequal tubes, spines touching", torus(O, Z, 3, 1), torus({6, 0, 0}, Z, 3, 0.6)},
+      // Equal tubes with tilted axes a little away from spines touching.
+      {"tilted axes, spines just apart", torus(O, Z, 3, 1), torus({5.4 + 0.8e-4, 0, -1.8 - 0.6e-4}, {0.6, 0, 0.8}, 3, 1)},
+      {"tilted axes, spines just crossing", torus(O, Z, 3, 1),
+       torus({5.4 - 0.8e-4, 0, -1.8 + 0.6e-4}, {0.6, 0, 0.8}, 3, 1)},
       // Equal tubes whose spines cross touch above and below each crossing, where two curves cross.
       {"equal tubes, coplanar spines crossing", torus(O, Z, 3, 1), torus({1, 0, 0}, Z, 3, 1)},
       {"equal tubes, skew spines crossing", torus(O, Z, 3, 1), torus({3, 0, 2}, {0.6, 0.8, 0}, 2, 1)},
@@ -634,7 +638,7 @@ TEST(SsiTorusTorus, ContactsAndApexesOutsideTheClosedFormsRaise2001) {
     const char *name;
     TorusDef a, b;
   } cases[] = {
-      {"spines touching on a spindle, axes not parallel", torus(O, Z, 0.8, 1), torus({2.4, 0, -1.2}, {0.6, 0, 0.8}, 2, 1)},
+      {"spines touching, a horn torus", torus(O, Z, 1, 1), torus({3, 0, 0}, Z, 2, 1)},
       {"perpendicular, second axis across the spine, tubes touching", torus(O, Z, 5, 1),
        torus({5, 0, 0}, {1, 0, 0}, 2, 1)},
   };
@@ -886,7 +890,7 @@ TEST(SsiTorusTorus, EqualTubesOnSpinesNearTouchingInOnePlane) {
   }
 }
 
-// Ring tori with tubes of one radius r whose spines touch at X with axes that are not parallel:
+// Tori with tubes of one radius r whose spines touch at X with axes that are not parallel:
 // A about the z axis, X = (Ra, 0, 0) with the spines' tangent y, B's axis turned by beta about y and
 // its centre on the side of A's (inside) or away from it (outside); the pair is then turned as a
 // whole. The tubes touch along their shared tube circle at X, across y; the curves crossing it are
@@ -897,6 +901,7 @@ TEST(SsiTorusTorus, EqualTubesOnSpinesTouchingWithAxesNotParallel) {
     double beta, ra, rb, r;
     bool inside;
     double sense_a, sense_b;
+    int contacts = 2;
   } cases[] = {
       {"tilted a little", 0.3, 3, 3, 1, false, 1, 1},
       {"tilted more, B smaller", 0.64, 3, 2, 1, false, 1, 1},
@@ -905,6 +910,10 @@ TEST(SsiTorusTorus, EqualTubesOnSpinesTouchingWithAxesNotParallel) {
       {"both reversed", 0.5, 2.5, 3, 0.8, false, -1, -1},
       {"from inside", 0.4, 4, 2, 0.7, true, 1, 1},
       {"from inside, second reversed", 0.8, 4, 2.5, 0.6, true, 1, -1},
+      // A spindle's axis cuts the circle at its apexes: the arc beyond lies on neither.
+      {"a spindle beside a ring", 0.64, 0.8, 2, 1, false, 1, 1, 3},
+      {"a ring beside a reversed spindle", 0.5, 3, 0.7, 1, false, 1, -1, 3},
+      {"a spindle inside a ring", 0.4, 3, 0.6, 1, true, 1, 1, 3},
   };
   // The whole pair turned about (1, 2, 2) / 3 by 0.7 and moved by (0.5, -1, 2).
   const UnitVector3 k(Vector3(1.0 / 3, 2.0 / 3, 2.0 / 3));
@@ -965,6 +974,7 @@ TEST(SsiTorusTorus, EqualTubesOnSpinesTouchingWithAxesNotParallel) {
           ASSERT_NE(rec->start, nullptr);
           ASSERT_NE(rec->end, nullptr);
           for (const IntersectionEndPoint *end : {rec->start, rec->end}) {
+            if (on_axis(a, end->position) || on_axis(b, end->position)) continue;
             double bend[2];
             const TorusDef *tori[2] = {&a, &b};
             for (int s = 0; s < 2; ++s) {
@@ -987,8 +997,8 @@ TEST(SsiTorusTorus, EqualTubesOnSpinesTouchingWithAxesNotParallel) {
           EXPECT_EQ(rec->contact_codes[0], a.minor_radius < 0.0 ? 1 : 2);
           EXPECT_EQ(rec->contact_codes[1], b.minor_radius < 0.0 ? 1 : 2);
         }
-        EXPECT_EQ(contacts, 2);
-        // Every point of the tube circle lies on a contact arc.
+        EXPECT_EQ(contacts, cs.contacts);
+        // Every point of the tube circle on both tori lies on a contact arc.
         const Vector3 radial = turn(Vector3(1, 0, 0)), up = turn(Z);
         const int around = sanitized_sample_count(360);
         for (int i = 0; i < around; ++i) {
@@ -996,6 +1006,7 @@ TEST(SsiTorusTorus, EqualTubesOnSpinesTouchingWithAxesNotParallel) {
           const Point3 p(x.x + cs.r * (std::cos(angle) * radial.x + std::sin(angle) * up.x),
                          x.y + cs.r * (std::cos(angle) * radial.y + std::sin(angle) * up.y),
                          x.z + cs.r * (std::cos(angle) * radial.z + std::sin(angle) * up.z));
+          if (std::fabs(torus_signed(a, p)) > ON_TOLERANCE || std::fabs(torus_signed(b, p)) > ON_TOLERANCE) continue;
           EXPECT_LE(distance_to_curves(out.list, p), ON_TOLERANCE) << "angle " << angle;
         }
       }
