@@ -10,10 +10,10 @@
 #include "runtime/tolerance.h"
 #include "surfint/closed_form_curve_fit.h"
 #include "surfint/cone_pair_support.h"
+#include "surfint/march_problem.h"
 #include "surfint/ssi_pair_routines.h"
 #include "surfint/ssi_record_list.h"
 #include "surfint/ssi_record_reverse.h"
-#include "surfint/march_problem.h"
 #include "surfint/surface_marcher.h"
 #include "surfint/torus_pair_circles.h"
 

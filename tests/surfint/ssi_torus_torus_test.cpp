@@ -824,6 +824,7 @@ TEST(SsiTorusTorus, EqualTubesOnSpinesNearTouchingInOnePlane) {
       {"nested", torus(O, Z, 3, 1), torus({0.499999, 0, 0}, Z, 2.5, 1)},
       {"crossing inside, centres nearer than the tube's radius", torus(O, Z, 3, -1), torus({0.5001, 0, 0}, Z, 2.5, 1)},
       {"nested, centres farther than the tube's diameter", torus(O, Z, 5, 1), torus({2.4999, 0, 0}, Z, 2.5, 1)},
+      {"equal tori, nearly coaxial", torus(O, Z, 3, 1), torus({0, 0.001, 0}, Z, 3, -1)},
   };
   for (const double tolerance : {1e-4, 1e-6}) {
     const ScopedValue<double> fit_tolerance(g_fit_tolerance, tolerance);
