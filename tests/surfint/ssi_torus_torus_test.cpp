@@ -825,6 +825,11 @@ TEST(SsiTorusTorus, EqualTubesOnSpinesNearTouchingInOnePlane) {
       {"crossing inside, centres nearer than the tube's radius", torus(O, Z, 3, -1), torus({0.5001, 0, 0}, Z, 2.5, 1)},
       {"nested, centres farther than the tube's diameter", torus(O, Z, 5, 1), torus({2.4999, 0, 0}, Z, 2.5, 1)},
       {"equal tori, nearly coaxial", torus(O, Z, 3, 1), torus({0, 0.001, 0}, Z, 3, -1)},
+      // At the edge of the nearness answered this way.
+      {"apart outside, at the edge", torus(O, Z, 3, 1), torus({6.0099, 0, 0}, Z, 3, 1)},
+      {"crossing outside, at the edge, thin tubes", torus(O, Z, 3, 0.3), torus({5.9971, 0, 0}, Z, 3, 0.3)},
+      {"crossing inside, at the edge", torus(O, Z, 3, 1), torus({1.5099, 0, 0}, Z, 1.5, 1)},
+      {"nested, at the edge, centres near", torus(O, Z, 3, 1), torus({0.4901, 0, 0}, Z, 2.5, 1)},
   };
   for (const double tolerance : {1e-4, 1e-6}) {
     const ScopedValue<double> fit_tolerance(g_fit_tolerance, tolerance);
