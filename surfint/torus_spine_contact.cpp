@@ -430,7 +430,7 @@ int ssi_torus_spine_contact(const TorusDef *a, const TorusDef *b, SurfaceInterse
   const bool outside = std::fabs(q - ra - rb) < g_resolution;
   const bool inside = std::fabs(q - std::fabs(ra - rb)) < g_resolution;
   const bool near = std::fmin(std::fabs(q - ra - rb), std::fabs(q - std::fabs(ra - rb))) < NEAR_CONTACT * r;
-  if (!outside && !inside && !(near && ra > r && rb > r)) return 0;
+  if (!outside && !inside && !near) return 0;
   Frame f{a->centre, UnitVector3(), UnitVector3(), a->axis, q, r};
   vec3_normalise(f.u, d);
   vec3_normalise(f.e, vec3_cross(c, f.n, f.u));

@@ -8,8 +8,8 @@
 class SurfaceMarcher;
 
 // 1 and the records in *out when a and b are ring or spindle tori of one tube radius, with parallel
-// axes and centres at one height, whose spines touch, or ring tori such whose spines are within a
-// hundredth of the tube's radius of touching; else 0 and *out untouched. The records: the arcs of
+// axes and centres at one height, whose spines touch or are within a hundredth of the tube's radius
+// of touching; else 0 and *out untouched. The records: the arcs of
 // the contact circle that lie on both tori (a spindle's axis cuts it at its apexes), and the
 // crossing curves, which meet the circle where the axis direction does, in arcs between end points
 // shared with the circle's: two arcs from outside, or from inside where the centres are farther

@@ -825,6 +825,12 @@ TEST(SsiTorusTorus, EqualTubesOnSpinesNearTouchingInOnePlane) {
       {"crossing inside, centres nearer than the tube's radius", torus(O, Z, 3, -1), torus({0.5001, 0, 0}, Z, 2.5, 1)},
       {"nested, centres farther than the tube's diameter", torus(O, Z, 5, 1), torus({2.4999, 0, 0}, Z, 2.5, 1)},
       {"equal tori, nearly coaxial", torus(O, Z, 3, 1), torus({0, 0.001, 0}, Z, 3, -1)},
+      {"a spindle beside a ring, apart", torus(O, Z, 0.8, 1), torus({2.6001, 0, 0}, Z, 1.8, 1)},
+      {"a spindle beside a ring, crossing", torus(O, Z, 0.8, 1), torus({2.5999, 0, 0}, Z, 1.8, 1)},
+      {"two spindles, apart", torus(O, Z, 0.8, 1), torus({1.500001, 0, 0}, Z, 0.7, -1)},
+      {"a spindle inside a ring, crossing", torus(O, Z, 3, 1), torus({2.5001, 0, 0}, Z, 0.5, 1)},
+      {"a spindle inside a ring, nested", torus(O, Z, 3, 1), torus({2.4999, 0, 0}, Z, 0.5, 1)},
+      {"a spindle inside a spindle, crossing", torus(O, Z, 0.9, 1), torus({0.5001, 0, 0}, Z, 0.4, 1)},
       // At the edge of the nearness answered this way.
       {"apart outside, at the edge", torus(O, Z, 3, 1), torus({6.0099, 0, 0}, Z, 3, 1)},
       {"crossing outside, at the edge, thin tubes", torus(O, Z, 3, 0.3), torus({5.9971, 0, 0}, Z, 3, 0.3)},
