@@ -902,6 +902,44 @@ TEST(SsiTorusTorus, EqualTubesOnSpinesNearTouchingInOnePlane) {
   }
 }
 
+// Seeded pairs of ring and spindle tori with tubes of one radius in one plane with parallel axes,
+// whose spines touch from outside or inside, or miss touching by up to a hundredth of the tube's
+// radius, placed in random frames with random senses: every curve lies on both tori, runs along
+// nA x nB, and every crossing of a tube circle of either torus lies on a record.
+TEST(SsiTorusTorus, SeededSpinesTouchingOrNearlyInOnePlane) {
+  std::mt19937 random(27122026);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  const double offsets[] = {0.0, 1e-7, -1e-7, 1e-5, -1e-5, 1e-3, -1e-3, 9e-3, -9e-3};
+  const int pairs = sanitized_sample_count(30);
+  for (int k = 0; k < pairs; ++k) {
+    const double r = 0.3 + 0.9 * unit(random);
+    // A spindle (R below r) every third torus; never a horn.
+    const auto major = [&](int i) { return i % 3 == 0 ? r * (0.5 + 0.4 * unit(random)) : r * (1.1 + 3 * unit(random)); };
+    const double ra = major(k), rb = major(k / 3 + 1);
+    const bool inside = k % 2 == 1 && std::fabs(ra - rb) > 0.1 * r;
+    const double offset = offsets[k % 9] * r;
+    const double q = (inside ? std::fabs(ra - rb) : ra + rb) + offset;
+    Vector3 axis(unit(random) - 0.5, unit(random) - 0.5, unit(random) - 0.5), across, any(0.3, -0.8, 0.5);
+    vec3_scale_in_place(axis, 1.0 / vec3_length(axis));
+    vec3_cross(across, axis, any);
+    vec3_scale_in_place(across, 1.0 / vec3_length(across));
+    const Point3 ca(unit(random), unit(random), unit(random));
+    const Point3 cb(ca.x + q * across.x, ca.y + q * across.y, ca.z + q * across.z);
+    const TorusDef a = torus(ca, axis, ra, unit(random) < 0.5 ? r : -r);
+    const TorusDef b = torus(cb, axis, rb, unit(random) < 0.5 ? r : -r);
+    const ScopedValue<double> fit_tolerance(g_fit_tolerance, k % 2 == 0 ? 1e-4 : 1e-6);
+    for (const bool swapped : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "pair " << k << " Ra " << ra << " Rb " << rb << " r " << r << " inside "
+                                      << inside << " offset " << offset << " swapped " << swapped);
+      const TorusDef &first = swapped ? b : a, &second = swapped ? a : b;
+      SurfaceIntersection *list = nullptr;
+      ASSERT_EQ(raised_code([&] { list = ssi_torus_torus(&first, &second, nullptr); }), 0);
+      Owned out(list);
+      expect_traced(out.list, first, second);
+    }
+  }
+}
+
 // Tori with tubes of one radius r whose spines touch at X with axes that are not parallel:
 // A about the z axis, X = (Ra, 0, 0) with the spines' tangent y, B's axis turned by beta about y and
 // its centre on the side of A's (inside) or away from it (outside); the pair is then turned as a
