@@ -1064,6 +1064,54 @@ TEST(SsiTorusTorus, EqualTubesOnSpinesTouchingWithAxesNotParallel) {
   }
 }
 
+// Seeded pairs of the same kind in random frames: tilts, spine radii (ring and spindle tori), sides
+// and senses. Every curve lies on both tori and runs along nA x nB, every crossing of a tube circle
+// lies on a record, and exactly the arcs of the contact circle on both tori are contact records.
+TEST(SsiTorusTorus, SeededSpinesTouchingWithAxesNotParallel) {
+  std::mt19937 random(20261228);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  const int pairs = sanitized_sample_count(20);
+  for (int k = 0; k < pairs; ++k) {
+    const double r = 0.3 + 0.7 * unit(random), beta = 0.05 + 1.3 * unit(random);
+    const double ra = k % 4 == 0 ? r * (0.5 + 0.4 * unit(random)) : r * (1.2 + 3 * unit(random));
+    const double rb = k % 4 == 1 ? r * (0.5 + 0.4 * unit(random)) : r * (1.2 + 3 * unit(random));
+    const bool inside = k % 3 == 2;
+    const Vector3 axis_b(std::sin(beta), 0, std::cos(beta)), out_b(std::cos(beta), 0, -std::sin(beta));
+    const double side = inside ? -rb : rb;
+    const TorusDef a = torus(O, Z, ra, unit(random) < 0.5 ? r : -r);
+    const TorusDef b = torus({ra + side * out_b.x, 0, side * out_b.z}, axis_b, rb, unit(random) < 0.5 ? r : -r);
+    const ScopedValue<double> fit_tolerance(g_fit_tolerance, k % 2 == 0 ? 1e-4 : 1e-6);
+    for (const bool swapped : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "pair " << k << " Ra " << ra << " Rb " << rb << " r " << r << " beta " << beta
+                                      << " inside " << inside << " swapped " << swapped);
+      const TorusDef &first = swapped ? b : a, &second = swapped ? a : b;
+      SurfaceIntersection *list = nullptr;
+      ASSERT_EQ(raised_code([&] { list = ssi_torus_torus(&first, &second, nullptr); }), 0);
+      Owned out(list);
+      expect_traced(out.list, first, second);
+      const Point3 x(ra, 0, 0);
+      int contacts = 0;
+      for (SurfaceIntersection *rec : ssi_test::records(out.list)) {
+        if (rec->kind == SSI_ORDINARY) continue;
+        ++contacts;
+        ASSERT_NE(rec->curve, nullptr);
+        const Interval range = record_range(rec);
+        for (int i = 0; i <= 8; ++i) {
+          Point3 p;
+          rec->curve->point_at(&p, range.low + (range.high - range.low) * i / 8, 0, 1);
+          Vector3 w;
+          point3_diff(w, p, x);
+          EXPECT_LE(std::fabs(vec3_length(w) - r), ON_TOLERANCE);
+          EXPECT_LE(std::fabs(w.y), ON_TOLERANCE);
+        }
+      }
+      // Two arcs between the crossing points, three where a spindle's axis cuts one of them.
+      EXPECT_GE(contacts, 2);
+      EXPECT_LE(contacts, 4);
+    }
+  }
+}
+
 // The critical points of the distance from A's spine, half by half, to B's spine, against the
 // distance sampled densely along each half: every local extremum of the sampled distance has a
 // returned point next to it, and the whole closed spine has at least a nearest and a farthest.
