@@ -229,12 +229,17 @@ void contact_arcs(const TorusDef *a, const TorusDef *b, const Point3 &x, const U
   }
 }
 
+// A torus whose tube just reaches its axis, closing at its centre.
+bool horn(const TorusDef *t) {
+  return t->major_radius >= g_resolution && std::fabs(t->major_radius - std::fabs(t->minor_radius)) < g_resolution;
+}
+
 // The apexes of spindles that lie on the circle about x of radius r, apart from the points already
 // splitting it: they split it too.
 void apex_splits(const TorusDef *a, const TorusDef *b, const Point3 &x, double r,
                  std::vector<IntersectionEndPoint *> *splits, std::vector<std::unique_ptr<HeldEndPoint>> *held) {
   for (const TorusDef *t : {a, b}) {
-    if (t->major_radius >= r) continue;
+    if (t->major_radius >= r || horn(t)) continue;
     for (const double sign : {1.0, -1.0}) {
       const Point3 apex = offset_point(t->centre, sign * t->apex_height(), t->axis);
       if (std::fabs(distance(apex, x) - r) >= g_resolution) continue;
@@ -261,6 +266,7 @@ void crossing_arc(const ClosedFormCurve &form, double low, double high, const To
 bool ring_or_spindle(const TorusDef *t) {
   return t->major_radius >= g_resolution && std::fabs(t->major_radius - std::fabs(t->minor_radius)) >= g_resolution;
 }
+
 
 // Equal tubes on ring tori in one plane with parallel axes whose spines are near touching: the
 // points on both lie over gA + gB = Ra + Rb (an ellipse) and gA - gB = Ra - Rb (a hyperbola's
@@ -419,7 +425,9 @@ constexpr double NEAR_CONTACT = 1e-2;
 
 int ssi_torus_spine_contact(const TorusDef *a, const TorusDef *b, SurfaceIntersection **out) {
   const double ra = a->major_radius, rb = b->major_radius, r = std::fabs(a->minor_radius);
-  if (std::fabs(std::fabs(b->minor_radius) - r) >= g_resolution || !ring_or_spindle(a) || !ring_or_spindle(b)) {
+  const bool horns = horn(a) || horn(b);
+  if (std::fabs(std::fabs(b->minor_radius) - r) >= g_resolution || !(ring_or_spindle(a) || horn(a)) ||
+      !(ring_or_spindle(b) || horn(b))) {
     return 0;
   }
   Vector3 c, d;
@@ -430,7 +438,7 @@ int ssi_torus_spine_contact(const TorusDef *a, const TorusDef *b, SurfaceInterse
   const bool outside = std::fabs(q - ra - rb) < g_resolution;
   const bool inside = std::fabs(q - std::fabs(ra - rb)) < g_resolution;
   const bool near = std::fmin(std::fabs(q - ra - rb), std::fabs(q - std::fabs(ra - rb))) < NEAR_CONTACT * r;
-  if (!outside && !inside && !near) return 0;
+  if (!outside && !inside && (!near || horns)) return 0;
   Frame f{a->centre, UnitVector3(), UnitVector3(), a->axis, q, r};
   vec3_normalise(f.u, d);
   vec3_normalise(f.e, vec3_cross(c, f.n, f.u));
@@ -448,6 +456,12 @@ int ssi_torus_spine_contact(const TorusDef *a, const TorusDef *b, SurfaceInterse
   std::vector<IntersectionEndPoint *> splits = {top.point, bottom.point};
   std::vector<std::unique_ptr<HeldEndPoint>> apexes;
   apex_splits(a, b, x, r, &splits, &apexes);
+  // A horn's centre, where its tube closes without a normal, lies on the circle and splits it.
+  for (const TorusDef *t : {a, b}) {
+    if (!horn(t) || std::fabs(distance(t->centre, x) - r) >= g_resolution) continue;
+    apexes.emplace_back(new HeldEndPoint(&t->centre));
+    splits.push_back(apexes.back()->point);
+  }
   SsiRecordList result;
   Vector3 major;
   contact_arcs(a, b, x, f.e, vec3_scale(major, r, f.u), splits, result);

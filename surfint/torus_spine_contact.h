@@ -7,15 +7,16 @@
 
 class SurfaceMarcher;
 
-// 1 and the records in *out when a and b are ring or spindle tori of one tube radius, with parallel
-// axes and centres at one height, whose spines touch or are within a hundredth of the tube's radius
-// of touching; else 0 and *out untouched. The records: the arcs of
-// the contact circle that lie on both tori (a spindle's axis cuts it at its apexes), and the
-// crossing curves, which meet the circle where the axis direction does, in arcs between end points
-// shared with the circle's: two arcs from outside, or from inside where the centres are farther
-// apart than the tube's radius; else two loops of two arcs each, which meet opposite the touching
-// point when that distance is the radius. Near touching: the curves over both conics, split where
-// the tubes touch (above and below the spines' crossings) and where they reach the tubes' equators.
+// 1 and the records in *out when a and b are ring, spindle or horn tori of one tube radius, with
+// parallel axes and centres at one height, whose spines touch, or ring and spindle tori whose
+// spines are within a hundredth of the tube's radius of touching; else 0 and *out untouched. The
+// records: the arcs of the contact circle that lie on both tori (a spindle's axis cuts it at its
+// apexes, a horn's centre splits it), and the crossing curves, which meet the circle where the
+// axis direction does, in arcs between end points shared with the circle's: two arcs from outside,
+// or from inside where the centres are farther apart than the tube's radius; else two loops of two
+// arcs each, which meet opposite the touching point when that distance is the radius. Near
+// touching: the curves over both conics, split where the tubes touch (above and below the spines'
+// crossings) and where they reach the tubes' equators.
 int ssi_torus_spine_contact(const TorusDef *a, const TorusDef *b, SurfaceIntersection **out);
 
 // Ring or spindle tori of one tube radius whose spines touch at x with axes that are not parallel:

@@ -638,7 +638,8 @@ TEST(SsiTorusTorus, ContactsAndApexesOutsideTheClosedFormsRaise2001) {
     const char *name;
     TorusDef a, b;
   } cases[] = {
-      {"spines touching, a horn torus", torus(O, Z, 1, 1), torus({3, 0, 0}, Z, 2, 1)},
+      {"spines touching, a lemon", torus(O, Z, -0.5, 1), torus({2.5, 0, 0}, Z, 2, 1)},
+      {"spines touching, a horn, axes not parallel", torus(O, Z, 1, 1), torus({2.6, 0, -1.2}, {0.6, 0, 0.8}, 2, 1)},
       {"perpendicular, second axis across the spine, tubes touching", torus(O, Z, 5, 1),
        torus({5, 0, 0}, {1, 0, 0}, 2, 1)},
   };
@@ -711,6 +712,10 @@ TEST(SsiTorusTorus, EqualTubesWithTouchingSpinesTouchAlongATubeCircle) {
        2, 4},
       {"a spindle inside a spindle, loops", torus(O, Z, 0.9, 1), torus({0.5, 0, 0}, Z, 0.4, 1), {0.9, 0, 0},
        {1, 0, 0}, false, 3, 4, 6},
+      // A horn's centre lies on the circle, where the horn has no normal.
+      {"a horn beside a ring", torus(O, Z, 1, 1), torus({3, 0, 0}, Z, 2, 1), {1, 0, 0}, {1, 0, 0}, true, 3, 2, 3},
+      {"a reversed horn beside a horn", torus(O, Z, 1, -1), torus({2, 0, 0}, Z, 1, 1), {1, 0, 0}, {1, 0, 0}, true, 4,
+       2, 4},
   };
   for (const double tolerance : {1e-4, 1e-6}) {
     const ScopedValue<double> fit_tolerance(g_fit_tolerance, tolerance);
