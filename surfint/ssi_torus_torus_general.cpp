@@ -2,8 +2,9 @@
 // every curve: the points of both tubes along the common normals of the two spine circles, the
 // crossings of A's axis and spine circle with B, and the branches through an apex of either torus
 // lying on the other (or shared by both); an apex where the tori only touch is a point record.
-// Pairs whose tubes touch along circles need contact analyses that are not handled yet: they
-// raise 2001.
+// Equal tubes whose spines touch with axes not parallel touch along a tube circle, which the
+// marcher is kept off. Other pairs whose tubes touch along circles need contact analyses that are
+// not handled yet: they raise 2001.
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -30,6 +31,7 @@
 #include "surfint/torus_pair_march_problem.h"
 #include "surfint/torus_pair_circles.h"
 #include "surfint/torus_pole_starts.h"
+#include "surfint/torus_spine_contact.h"
 
 namespace {
 
@@ -373,7 +375,13 @@ SurfaceIntersection *ssi_torus_torus_general(const TorusDef *a, const TorusDef *
     Point3 ka, lb;
     if (on_spine(spine_b, a->centre, k, &ka) && on_spine(spine_a, b->centre, l, &lb) &&
         std::fabs(std::fabs(a->minor_radius) - std::fabs(b->minor_radius)) < g_resolution) {
-      not_handled("spines touching with equal tubes: contact not handled yet");
+      Point3 x;
+      point3_add_vec(x, ka, vec3_scale(c, 0.5, point3_diff(c, lb, ka)));
+      if (!ssi_torus_spine_contact_starts(a, b, marcher, x)) {
+        not_handled("spines touching with equal tubes on horn or lemon tori: contact not handled yet");
+      }
+      trace_text(TRACE_POINTS, "spines touching with equal tubes: the contact circle and its crossings");
+      return nullptr;
     }
     // Each half drops a root at its end point, which the other half counts at its start.
     const RationalPolyCurve halves[2] = {spine_half(a->centre, spine_a.major_axis, a->axis, 1.0),

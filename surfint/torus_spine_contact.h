@@ -1,12 +1,28 @@
 #pragma once
-// Two ring tori with tubes of one radius, parallel axes and spine circles touching in one plane:
-// the tubes touch along their shared tube circle at the touching point, and meet elsewhere over a
-// conic whose foci are on the axes.
+// Two tori with tubes of one radius whose spine circles touch: the tubes touch along their shared
+// tube circle at the touching point. In one plane with parallel axes they meet elsewhere over the
+// conics whose foci are the axes, in closed form; with other axes the marcher traces those curves.
 #include "geometry/surfaces/surface_intersection_record.h"
 #include "geometry/surfaces/torus_def.h"
 
-// 1 and the records in *out when a and b are such a pair (from inside, only when the spines' centres
-// are at least a tube's diameter apart), else 0 and *out untouched. The records: the contact circle
-// as two arcs, and the curve over the conic, which crosses the circle where the axis direction
-// meets it, as two arcs between the same end points.
+class SurfaceMarcher;
+
+// 1 and the records in *out when a and b are ring, spindle or horn tori of one tube radius, with
+// parallel axes and centres at one height, whose spines touch, or ring and spindle tori whose
+// spines are within a hundredth of the tube's radius of touching; else 0 and *out untouched. The
+// records: the arcs of the contact circle that lie on both tori (a spindle's axis cuts it at its
+// apexes, a horn's centre splits it), and the crossing curves, which meet the circle where the
+// axis direction does, in arcs between end points shared with the circle's: two arcs from outside,
+// or from inside where the centres are farther apart than the tube's radius; else two loops of two
+// arcs each, which meet opposite the touching point when that distance is the radius. Near
+// touching: the curves over both conics, split where the tubes touch (above and below the spines'
+// crossings) and where they reach the tubes' equators.
 int ssi_torus_spine_contact(const TorusDef *a, const TorusDef *b, SurfaceIntersection **out);
+
+// Ring or spindle tori of one tube radius whose spines touch at x with axes that are not parallel:
+// the curves crossing the contact circle leave it where both tori bend alike along the spines'
+// tangent. The circle's arcs on both tori go into the marcher's problem's results, the marched
+// torus's box (side 1) is turned to begin and end at the circle, which is never walked, and start
+// items at the two crossing points carry the curves leaving and arriving there. False, with
+// nothing done, when the tori are not ring or spindle tori.
+bool ssi_torus_spine_contact_starts(const TorusDef *a, const TorusDef *b, SurfaceMarcher *marcher, const Point3 &x);

@@ -1,5 +1,6 @@
 // Our torus pairs beside OpenCASCADE's GeomAPI_IntSS on the same tori: coaxial tori whose tubes
-// cross, in several frames, and seeded pairs in general position. The
+// cross, in several frames, seeded pairs in general position, and tubes of one radius on touching
+// spines (there only the peer's curves are held to ours). The
 // same number of curves (the peer's arcs joined where it cuts a circle at a seam) and the curves of
 // both answers within the two tolerances of each other. Built in only where OpenCASCADE is
 // installed; skipped otherwise.
@@ -91,10 +92,58 @@ TEST(SsiTorusTorusPeer, GeneralPositionsAgreeWithThePeer) {
   }
 }
 
+// Tubes of one radius on touching or nearly touching spines. The peer finds no contact circle and
+// misses curves that leave it, so only one way holds where they touch: every curve of the peer
+// lies on ours. Where the spines miss touching both answers lie on each other.
+TEST(SsiTorusTorusPeer, SpineContactsHoldThePeersCurves) {
+  struct Case {
+    const char *name;
+    Point3 centre_b;
+    Vector3 axis_b;
+    double major_a, major_b;
+    bool touching;
+  } cases[] = {
+      {"side by side", {6, 0, 0}, {0, 0, 1}, 3, 3, true},
+      {"from inside, centres closer than the tube's diameter", {1.5, 0, 0}, {0, 0, 1}, 3, 1.5, true},
+      {"from inside, loops", {0.5, 0, 0}, {0, 0, 1}, 3, 2.5, true},
+      {"a spindle beside a ring", {2.6, 0, 0}, {0, 0, 1}, 0.8, 1.8, true},
+      {"axes not parallel", {5.4, 0, -1.8}, {0.6, 0, 0.8}, 3, 3, true},
+      {"spines just crossing", {5.9999, 0, 0}, {0, 0, 1}, 3, 3, true},
+      {"spines just apart", {6.0001, 0, 0}, {0, 0, 1}, 3, 3, false},
+  };
+  for (const Case &c : cases) {
+    for (const bool swapped : {false, true}) {
+      SCOPED_TRACE(testing::Message() << c.name << ", swapped " << swapped);
+      PeerTorus first = peer_torus(Point3(0, 0, 0), Vector3(0, 0, 1), c.major_a, 1);
+      PeerTorus second = peer_torus(c.centre_b, c.axis_b, c.major_b, 1);
+      PeerTorus &a = swapped ? second : first, &b = swapped ? first : second;
+      SurfaceIntersection *ours = ssi_intersect(&a.ours, nullptr, nullptr, &b.ours, nullptr, nullptr, nullptr);
+      GeomAPI_IntSS peer(a.peer, b.peer, g_resolution);
+      ASSERT_TRUE(peer.IsDone());
+      EXPECT_GT(peer.NbLines(), 0);
+      // Where they miss, ours is split where the curve reaches the tubes' equators.
+      if (!c.touching) {
+        EXPECT_LT(ssi_peer::hausdorff_distance(ours, peer, SAMPLES), g_fit_tolerance + PEER_TOLERANCE);
+      }
+      for (int k = 1; k <= peer.NbLines(); ++k) {
+        const Handle(Geom_Curve) curve = peer.Line(k);
+        const double low = ssi_peer::clamp_reach(curve->FirstParameter());
+        const double high = ssi_peer::clamp_reach(curve->LastParameter());
+        for (int i = 0; i <= SAMPLES; ++i) {
+          const gp_Pnt p = curve->Value(low + (high - low) * i / SAMPLES);
+          EXPECT_LT(ssi_peer::kernel_distance(ours, Point3(p.X(), p.Y(), p.Z())), g_fit_tolerance + PEER_TOLERANCE);
+        }
+      }
+      lib_free_surface_intersections(&ours);
+    }
+  }
+}
+
 #else
 
 TEST(SsiTorusTorusPeer, CoaxialToriAgreeWithThePeer) { GTEST_SKIP() << "OpenCASCADE is not installed"; }
 TEST(SsiTorusTorusPeer, GeneralPositionsAgreeWithThePeer) { GTEST_SKIP() << "OpenCASCADE is not installed"; }
+TEST(SsiTorusTorusPeer, SpineContactsHoldThePeersCurves) { GTEST_SKIP() << "OpenCASCADE is not installed"; }
 
 #endif
 
