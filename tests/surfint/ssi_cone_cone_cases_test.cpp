@@ -35,6 +35,7 @@
 #include <GeomAPI_IntSS.hxx>
 
 #include "tests/support/cone_shapes_occt.h"
+#include "tests/support/point_distance.h"
 #define TEST_WITH_OCCT 1
 #endif
 
@@ -251,11 +252,6 @@ INSTANTIATE_TEST_SUITE_P(Configurations, ConeConePairs, testing::ValuesIn(PAIR_C
                              if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
                            return name;
                          });
-
-double distance(const Point3 &p, const Point3 &q) {
-  Vector3 d;
-  return vec3_length(point3_diff(d, p, q));
-}
 
 // The closed forms behind some of the shapes: where the circle of coaxial cones lies, where lines
 // and branches start and end.

@@ -23,22 +23,18 @@
 #include "tests/support/raised_code.h"
 #include "tests/support/sanitized_build.h"
 #include "tests/surfint/side_offsets.h"
+#include "tests/surfint/ssi_pair_fixtures.h"
 
 namespace {
+
+using ssi_test::Owned;
+using ssi_test::torus_gap;
 
 using cone_shapes::ConeShape;
 using cone_shapes::make_cone;
 using cone_shapes::PI;
 
 const Vector3 Z(0, 0, 1);
-
-struct Owned {
-  SurfaceIntersection *list;
-  explicit Owned(SurfaceIntersection *l) : list(l) {}
-  ~Owned() { lib_free_surface_intersections(&list); }
-  Owned(const Owned &) = delete;
-  Owned &operator=(const Owned &) = delete;
-};
 
 Vector3 add(const Vector3 &a, double s, const Vector3 &b) { return Vector3(a.x + s * b.x, a.y + s * b.y, a.z + s * b.z); }
 Point3 add(const Point3 &a, double s, const Vector3 &b) { return Point3(a.x + s * b.x, a.y + s * b.y, a.z + s * b.z); }
@@ -47,19 +43,6 @@ Vector3 cross(const Vector3 &a, const Vector3 &b) {
   return vec3_cross(c, a, b);
 }
 Vector3 unit(const Vector3 &v) { return Vector3(v.x / vec3_length(v), v.y / vec3_length(v), v.z / vec3_length(v)); }
-double distance(const Point3 &p, const Point3 &q) {
-  Vector3 d;
-  return vec3_length(point3_diff(d, p, q));
-}
-
-double torus_gap(const TorusDef &t, const Point3 &p) {
-  Vector3 v;
-  point3_diff(v, p, t.centre);
-  const double h = vec3_dot(v, t.axis);
-  const double radial = std::sqrt(std::fmax(vec3_dot(v, v) - h * h, 0.0));
-  return std::fabs(std::hypot(radial - t.major_radius, h) - std::fabs(t.minor_radius));
-}
-
 // The distance of p from a circular cone's nappe (or a cylinder) in its meridian plane.
 double cone_gap(const ConeShape &c, const Point3 &p) {
   const Vector3 a = unit(c.axis);

@@ -27,8 +27,12 @@
 #include "tests/support/raised_code.h"
 #include "tests/support/sanitized_build.h"
 #include "tests/surfint/side_offsets.h"
+#include "tests/surfint/ssi_pair_fixtures.h"
 
 namespace {
+
+using ssi_test::Owned;
+using ssi_test::torus_gap;
 
 using cone_shapes::ConeShape;
 using cone_shapes::make_cone;
@@ -36,22 +40,6 @@ using cone_shapes::PI;
 
 const int SAMPLES = sanitized_sample_count(64);
 const Vector3 Z(0, 0, 1), DOWN(0, 0, -1);
-
-struct Owned {
-  SurfaceIntersection *list;
-  explicit Owned(SurfaceIntersection *l) : list(l) {}
-  ~Owned() { lib_free_surface_intersections(&list); }
-  Owned(const Owned &) = delete;
-  Owned &operator=(const Owned &) = delete;
-};
-
-double torus_gap(const TorusDef &t, const Point3 &p) {
-  Vector3 v;
-  point3_diff(v, p, t.centre);
-  const double h = vec3_dot(v, t.axis);
-  const double radial = std::sqrt(std::fmax(vec3_dot(v, v) - h * h, 0.0));
-  return std::fabs(std::hypot(radial - t.major_radius, h) - std::fabs(t.minor_radius));
-}
 
 // The cone's radial value at p in its base frame, the minor axis stretched to the major: the
 // distance from the axis on a circular cone. With the radius at p's height.

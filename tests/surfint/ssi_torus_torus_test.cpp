@@ -28,16 +28,11 @@
 #include "tests/support/raised_code.h"
 #include "tests/support/sanitized_build.h"
 #include "tests/surfint/ssi_record_checks.h"
+#include "tests/surfint/ssi_pair_fixtures.h"
 
 namespace {
 
-struct Owned {
-  SurfaceIntersection *list;
-  explicit Owned(SurfaceIntersection *l) : list(l) {}
-  ~Owned() { lib_free_surface_intersections(&list); }
-  Owned(const Owned &) = delete;
-  Owned &operator=(const Owned &) = delete;
-};
+using ssi_test::Owned;
 
 TorusDef torus(Point3 centre, Vector3 axis, double major, double minor) {
   return TorusDef(&centre, &axis, major, minor);

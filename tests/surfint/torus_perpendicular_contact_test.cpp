@@ -18,16 +18,11 @@
 #include "tests/support/raised_code.h"
 #include "tests/support/sanitized_build.h"
 #include "tests/surfint/ssi_record_checks.h"
+#include "tests/surfint/ssi_pair_fixtures.h"
 
 namespace {
 
-struct Owned {
-  SurfaceIntersection *list;
-  explicit Owned(SurfaceIntersection *l) : list(l) {}
-  ~Owned() { lib_free_surface_intersections(&list); }
-  Owned(const Owned &) = delete;
-  Owned &operator=(const Owned &) = delete;
-};
+using ssi_test::Owned;
 
 TorusDef torus(Point3 centre, Vector3 axis, double major, double minor) {
   return TorusDef(&centre, &axis, major, minor);
@@ -41,11 +36,6 @@ Point3 add(const Point3 &p, const Vector3 &v) {
 Vector3 scaled(double s, const Vector3 &v) {
   Vector3 out;
   return vec3_scale(out, s, v);
-}
-
-double distance(const Point3 &p, const Point3 &q) {
-  Vector3 d;
-  return vec3_length(point3_diff(d, p, q));
 }
 
 // The spine point (signed major radius) on the side of p, in the torus's own frame.
