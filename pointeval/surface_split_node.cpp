@@ -60,11 +60,7 @@ std::vector<double> span_boundaries(const SplineSurfaceData *piece, bool in_u) {
 
 }  // namespace
 
-int spline_surface_hull_planes(SplineSurfaceData *piece, HullPlane planes[6]) {
-  UnitVector3 axis;
-  double half_angle = 0.0;
-  int hint = 0;
-  SplineSurfaceData::normal_cone(piece, 1, &axis, &half_angle, &hint);
+int spline_surface_hull_planes(SplineSurfaceData *piece, UnitVector3 axis, HullPlane planes[6]) {
   if (vec3_length(Vector3(axis)) == 0.0) axis = UnitVector3(0, 0, 1);
   const int nu = SplineSurfaceData::u_point_count(piece);
   const int nv = SplineSurfaceData::v_point_count(piece);
@@ -102,8 +98,8 @@ int spline_surface_hull_planes(SplineSurfaceData *piece, HullPlane planes[6]) {
 }
 
 // Filled in the body: the planes are default-made after the member initialisers have run.
-SplitNodeHull::SplitNodeHull(SplineSurfaceData *piece) {
-  count = spline_surface_hull_planes(piece, planes);
+SplitNodeHull::SplitNodeHull(SplineSurfaceData *piece, const UnitVector3 &axis) {
+  count = spline_surface_hull_planes(piece, axis, planes);
 }
 
 int SplitNodeHull::contains(const Point3 *p, double tol) const {
@@ -176,6 +172,7 @@ void SurfaceSplitNode::assign(const SurfaceSplitNode &src) {
   split_hint = SPLIT_HINT_NONE;
   u_extent = g_unset_double;
   v_extent = g_unset_double;
+  first_cone_extent_ = g_unset_double;
 }
 
 ParamBox *SurfaceSplitNode::param_box(ParamBox *out) {
@@ -216,8 +213,16 @@ double SurfaceSplitNode::u_extent_angle() {
     split_hint = SPLIT_HINT_NONE;
     return u_extent = SPLIT_NODE_DEFAULT_CONE_ANGLE;
   }
-  SplineSurfaceData::normal_cone(piece, 1, &cone_axis, &u_extent, &split_hint);
-  return u_extent;
+  ensure_first_cone();
+  cone_axis = first_cone_axis_;
+  split_hint = first_cone_hint_;
+  return u_extent = first_cone_extent_;
+}
+
+void SurfaceSplitNode::ensure_first_cone() {
+  if (first_cone_extent_ == g_unset_double)
+    SplineSurfaceData::normal_cone(piece, 1, &first_cone_axis_, &first_cone_extent_,
+                                   &first_cone_hint_);
 }
 
 double SurfaceSplitNode::v_extent_angle() {
@@ -296,7 +301,10 @@ int SurfaceSplitNode::split() {
 }
 
 SplitNodeHull *SurfaceSplitNode::ensure_hull() {
-  if (hull == nullptr && piece != nullptr) hull = new SplitNodeHull(piece);
+  if (hull == nullptr && piece != nullptr) {
+    ensure_first_cone();
+    hull = new SplitNodeHull(piece, first_cone_axis_);
+  }
   return hull;
 }
 

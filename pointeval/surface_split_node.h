@@ -3,6 +3,7 @@
 // halves after a split at a knot near its middle, the cones of its normals and six half-spaces
 // that bound it.
 
+#include "pointeval/unset_value.h"
 #include "runtime/box3.h"
 #include "runtime/param2.h"
 #include "runtime/param_box.h"
@@ -21,7 +22,7 @@ struct HullPlane {
 // chord, spanned by the control points, so that the convex hull of the net (and with it the
 // piece) lies inside.
 struct SplitNodeHull {
-  explicit SplitNodeHull(SplineSurfaceData *piece);
+  SplitNodeHull(SplineSurfaceData *piece, const UnitVector3 &axis);
   // 1 when p lies within tol of the inner side of every plane.
   int contains(const Point3 *p, double tol) const;
 
@@ -29,8 +30,8 @@ struct SplitNodeHull {
   HullPlane planes[6];
 };
 
-// The six planes of a piece; their count.
-int spline_surface_hull_planes(SplineSurfaceData *piece, HullPlane planes[6]);
+// The six planes of a piece about its normal-cone axis; their count.
+int spline_surface_hull_planes(SplineSurfaceData *piece, UnitVector3 axis, HullPlane planes[6]);
 // A start for the foot point of p: the Greville abscissae of the control point nearest p.
 Param2 *spline_surface_start_param(Param2 *out, const SplineSurfaceData *piece, const Point3 *p);
 
@@ -79,6 +80,12 @@ class SurfaceSplitNode {
  private:
   void release();
   SplitNodeHull *ensure_hull();
+  // The first normal cone of the piece, computed once: u_extent_angle reports it and the hull is
+  // built round its axis.
+  void ensure_first_cone();
+  UnitVector3 first_cone_axis_;
+  double first_cone_extent_ = g_unset_double;
+  int first_cone_hint_ = 0;
 };
 
 // Normal-cone split hints.

@@ -60,13 +60,11 @@ UnitVector3 direction_of(const Vector3 &v) {
   return UnitVector3::from_unit_components(v.x / length, v.y / length, v.z / length);
 }
 
-// The axis of a set of directions: their mean, or the first where they cancel.
-UnitVector3 mean_axis(const std::vector<UnitVector3> &directions) {
-  Vector3 sum(0.0, 0.0, 0.0);
-  for (const UnitVector3 &n : directions) vec3_add_in_place(sum, n);
-  return vec3_length(sum) > k_cancelled_mean * static_cast<double>(directions.size())
-             ? direction_of(sum)
-             : directions.front();
+// The axis of count directions, first of them `first`, from their sum: their mean, or the first
+// where they cancel.
+UnitVector3 axis_of_sum(const Vector3 &sum, size_t count, const UnitVector3 &first) {
+  return vec3_length(sum) > k_cancelled_mean * static_cast<double>(count) ? direction_of(sum)
+                                                                           : first;
 }
 
 // The two halves of a net at the middle of u (in_v false) or of v, by de Casteljau's steps.
@@ -162,19 +160,17 @@ void add_product(const Factor &s, const Factor &f1, const Factor &f2, int M, int
     }
 }
 
-// The directions whose non-negative combinations hold the span's normals; pointed is false
-// when they spread over a half-space or more, so that their combinations may point anywhere,
-// or when a weight is not positive.
-void net_generators(const BezierNet &net, std::vector<UnitVector3> *out, bool *pointed) {
+// Appends the directions whose non-negative combinations hold the span's normals; false when
+// they spread over a half-space or more, so that their combinations may point anywhere, or when
+// a weight is not positive.
+bool net_generators(const BezierNet &net, std::vector<UnitVector3> *out) {
   const int d = net.d, e = net.e;
-  if (d == 0 || e == 0) return;
-  std::vector<UnitVector3> own;
-  own.reserve(net.weights.empty() ? static_cast<size_t>(d * (e + 1) * (d + 1) * e)
-                                  : static_cast<size_t>(9 * d * e));
-  auto add = [&own](const Vector3 &v) {
+  if (d == 0 || e == 0) return true;
+  const size_t begin = out->size();
+  auto add = [out](const Vector3 &v) {
     const double length = vec3_length(v);
     if (length > 0.0)
-      own.push_back(UnitVector3::from_unit_components(v.x / length, v.y / length, v.z / length));
+      out->push_back(UnitVector3::from_unit_components(v.x / length, v.y / length, v.z / length));
   };
   auto du = [&net](int a, int b) { Vector3 r; return vec3_sub(r, net.at(a + 1, b), net.at(a, b)); };
   auto dv = [&net](int a, int b) { Vector3 r; return vec3_sub(r, net.at(a, b + 1), net.at(a, b)); };
@@ -190,10 +186,7 @@ void net_generators(const BezierNet &net, std::vector<UnitVector3> *out, bool *p
       }
   } else {
     for (double w : net.weights)
-      if (!(w > 0.0)) {
-        *pointed = false;
-        return;
-      }
+      if (!(w > 0.0)) return false;
     const int M = 3 * d - 1, Nv = 3 * e - 1;
     std::vector<Vector3> coef(static_cast<size_t>((M + 1) * (Nv + 1)), Vector3(0.0, 0.0, 0.0));
     const Factor x{d, e, [&net](int a, int b) { return net.at(a, b); }, nullptr};
@@ -209,42 +202,84 @@ void net_generators(const BezierNet &net, std::vector<UnitVector3> *out, bool *p
     add_product(wu, xv, x, M, Nv, &coef);
     for (const Vector3 &c : coef) add(c);
   }
-  if (own.empty()) return;
-  const UnitVector3 axis = mean_axis(own);
+  const size_t end = out->size();
+  if (end == begin) return true;
+  Vector3 sum(0.0, 0.0, 0.0);
+  for (size_t k = begin; k < end; ++k) vec3_add_in_place(sum, (*out)[k]);
+  const UnitVector3 axis = axis_of_sum(sum, end - begin, (*out)[begin]);
   // At a quarter turn or more from the axis exactly where the cosine is not positive.
-  for (const UnitVector3 &g : own)
-    if (vec3_dot(axis, g) <= 0.0) *pointed = false;
-  out->insert(out->end(), own.begin(), own.end());
+  for (size_t k = begin; k < end; ++k)
+    if (vec3_dot(axis, (*out)[k]) <= 0.0) return false;
+  return true;
 }
 
-// Every net's generators within a cap narrower than a half-space: the cap is convex, so it
-// holds their non-negative combinations, the normals. Anything wider is the whole sphere.
-Cone cone_of_nets(const std::vector<BezierNet> &nets) {
-  std::vector<UnitVector3> generators;
-  bool pointed = true;
-  for (const BezierNet &net : nets) net_generators(net, &generators, &pointed);
-  Cone cone;
-  if (generators.empty()) return cone;
-  cone.empty = false;
-  cone.axis = mean_axis(generators);
-  // The widest generator has the smallest cosine: only those within rounding of it are
-  // measured, since the angle is far dearer than the cosine.
-  double least_cosine = 2.0;
-  for (const UnitVector3 &n : generators)
-    least_cosine = std::fmin(least_cosine, vec3_dot(cone.axis, n));
-  for (const UnitVector3 &n : generators)
-    if (vec3_dot(cone.axis, n) <= least_cosine + k_cosine_rounding)
-      cone.half_angle = std::fmax(cone.half_angle, angle_between(cone.axis, n));
-  if (!pointed || cone.half_angle >= 0.5 * std::numbers::pi)
-    cone.half_angle = k_full_sphere;
-  return cone;
-}
+// The generators of every net of a grid, made once: the cone of the whole grid and those of its
+// halves are each drawn from them. Net k's generators are directions[first[k]] ..
+// directions[first[k + 1] - 1].
+struct GridGenerators {
+  std::vector<UnitVector3> directions;
+  std::vector<size_t> first;
+  std::vector<bool> pointed;
+};
 
 // The spans' nets, (i, j) at i * nv + j.
 struct NetGrid {
   int nu = 0, nv = 0;
   std::vector<BezierNet> nets;
 };
+
+GridGenerators grid_generators(const NetGrid &grid) {
+  GridGenerators out;
+  size_t bound = 0;
+  for (const BezierNet &net : grid.nets)
+    bound += net.weights.empty() ? static_cast<size_t>(net.d * (net.e + 1) * (net.d + 1) * net.e)
+                                 : static_cast<size_t>(9 * net.d * net.e);
+  out.directions.reserve(bound);
+  out.first.reserve(grid.nets.size() + 1);
+  out.pointed.reserve(grid.nets.size());
+  for (const BezierNet &net : grid.nets) {
+    out.first.push_back(out.directions.size());
+    out.pointed.push_back(net_generators(net, &out.directions));
+  }
+  out.first.push_back(out.directions.size());
+  return out;
+}
+
+// The generators of the listed nets (in their order) within a cap narrower than a half-space: the
+// cap is convex, so it holds their non-negative combinations, the normals. Anything wider is the
+// whole sphere.
+Cone cone_of_nets(const GridGenerators &g, const std::vector<int> &nets) {
+  bool pointed = true;
+  size_t count = 0;
+  const UnitVector3 *front = nullptr;
+  Vector3 sum(0.0, 0.0, 0.0);
+  for (int k : nets) {
+    if (!g.pointed[static_cast<size_t>(k)]) pointed = false;
+    const size_t begin = g.first[static_cast<size_t>(k)], end = g.first[static_cast<size_t>(k) + 1];
+    if (front == nullptr && end > begin) front = &g.directions[begin];
+    count += end - begin;
+    for (size_t n = begin; n < end; ++n) vec3_add_in_place(sum, g.directions[n]);
+  }
+  Cone cone;
+  if (count == 0) return cone;
+  cone.empty = false;
+  cone.axis = axis_of_sum(sum, count, *front);
+  // The widest generator has the smallest cosine: only those within rounding of it are
+  // measured, since the angle is far dearer than the cosine.
+  double least_cosine = 2.0;
+  for (int k : nets)
+    for (size_t n = g.first[static_cast<size_t>(k)]; n < g.first[static_cast<size_t>(k) + 1]; ++n) {
+      const double cosine = vec3_dot(cone.axis, g.directions[n]);
+      if (cosine < least_cosine) least_cosine = cosine;
+    }
+  for (int k : nets)
+    for (size_t n = g.first[static_cast<size_t>(k)]; n < g.first[static_cast<size_t>(k) + 1]; ++n)
+      if (vec3_dot(cone.axis, g.directions[n]) <= least_cosine + k_cosine_rounding)
+        cone.half_angle = std::fmax(cone.half_angle, angle_between(cone.axis, g.directions[n]));
+  if (!pointed || cone.half_angle >= 0.5 * std::numbers::pi)
+    cone.half_angle = k_full_sphere;
+  return cone;
+}
 
 // Every net halved in one direction, the grid keeping its order.
 NetGrid halved_grid(const NetGrid &grid, bool in_v) {
@@ -265,17 +300,20 @@ NetGrid halved_grid(const NetGrid &grid, bool in_v) {
 }
 
 // The wider of the cones of the grid's two halves across the middle of u or v (by span count;
-// an odd count is first made even by halving every span).
-double halves_angle(const NetGrid &grid, bool in_v) {
+// an odd count is first made even by halving every span), the generators those of the grid.
+double halves_angle(const NetGrid &grid, const GridGenerators &generators, bool in_v) {
   const int count = in_v ? grid.nv : grid.nu;
-  const NetGrid even = count % 2 == 0 ? grid : halved_grid(grid, in_v);
-  const int middle = (in_v ? even.nv : even.nu) / 2;
-  std::vector<BezierNet> low, high;
-  for (int i = 0; i < even.nu; ++i)
-    for (int j = 0; j < even.nv; ++j)
-      ((in_v ? j : i) < middle ? low : high)
-          .push_back(even.nets[static_cast<size_t>(i * even.nv + j)]);
-  return std::fmax(cone_of_nets(low).half_angle, cone_of_nets(high).half_angle);
+  if (count % 2 != 0) {
+    const NetGrid even = halved_grid(grid, in_v);
+    return halves_angle(even, grid_generators(even), in_v);
+  }
+  const int middle = count / 2;
+  std::vector<int> low, high;
+  for (int i = 0; i < grid.nu; ++i)
+    for (int j = 0; j < grid.nv; ++j)
+      ((in_v ? j : i) < middle ? low : high).push_back(i * grid.nv + j);
+  return std::fmax(cone_of_nets(generators, low).half_angle,
+                   cone_of_nets(generators, high).half_angle);
 }
 
 // The span patch record, destroyed on every exit.
@@ -328,12 +366,15 @@ void SplineSurfaceData::normal_cone(SplineSurfaceData *holder, int tag, UnitVect
                                     double *half_angle, int *split) {
   NetGrid grid = span_nets(holder->surface);
   if (tag == 0) grid = halved_grid(halved_grid(grid, false), true);
-  const Cone whole = cone_of_nets(grid.nets);
+  const GridGenerators generators = grid_generators(grid);
+  std::vector<int> every(grid.nets.size());
+  for (size_t k = 0; k < every.size(); ++k) every[k] = static_cast<int>(k);
+  const Cone whole = cone_of_nets(generators, every);
   int direction = 0;
   // A cone within the direction tolerance is flat: halving it could only trade round-off.
   if (whole.half_angle >= g_direction_tolerance) {
-    const double in_u = halves_angle(grid, false);
-    const double in_v = halves_angle(grid, true);
+    const double in_u = halves_angle(grid, generators, false);
+    const double in_v = halves_angle(grid, generators, true);
     if (std::fmin(in_u, in_v) < whole.half_angle) direction = in_u <= in_v ? 1 : 2;
   }
   if (axis != nullptr) *axis = whole.empty ? UnitVector3(1.0, 0.0, 0.0) : whole.axis;
