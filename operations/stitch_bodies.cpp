@@ -5,18 +5,17 @@
 #include "geometry/curves/curve_def.h"
 #include "model/attributes/attribute.h"
 #include "model/objects/object_list.h"
-#include "model/objects/class_type_codes.h"
 #include "model/topology/body.h"
 #include "model/topology/curve_entity.h"
 #include "model/topology/edge.h"
 #include "model/topology/face.h"
-#include "model/topology/face_group.h"
 #include "model/topology/half_edge.h"
 #include "model/topology/loop.h"
 #include "model/topology/point_entity.h"
 #include "model/topology/region.h"
 #include "model/topology/shell.h"
 #include "model/topology/topology_box.h"
+#include "model/topology/topology_walk.h"
 #include "model/topology/transform_entity.h"
 #include "model/topology/vertex.h"
 #include "operations/body_transform.h"
@@ -26,9 +25,9 @@
 #include "operations/stitch_join.h"
 #include "operations/stitch_partial.h"
 #include "operations/topology_containers.h"
-#include "operations/topology_visit.h"
 #include "runtime/box3.h"
 #include "runtime/debug_print.h"
+#include "runtime/message_codes.h"
 #include "runtime/tolerance.h"
 #include "runtime/trace_option.h"
 
@@ -40,8 +39,6 @@ namespace {
 constexpr unsigned STITCH_TRACE_CALLS = 20;
 constexpr unsigned STITCH_TRACE_STEPS = 30;
 
-ObjectList *g_stitch_collect = nullptr;
-
 // The work lists of one call, made on entry and freed with the globals cleared on every way out.
 class StitchWorkLists {
  public:
@@ -51,7 +48,7 @@ class StitchWorkLists {
     g_stitch_double_sided = new ObjectList;
   }
   ~StitchWorkLists() {
-    for (ObjectList **list : {&g_stitch_touched, &g_stitch_new_vertices, &g_stitch_double_sided, &g_stitch_collect}) {
+    for (ObjectList **list : {&g_stitch_touched, &g_stitch_new_vertices, &g_stitch_double_sided}) {
       delete *list;
       *list = nullptr;
     }
@@ -65,29 +62,56 @@ void trace(const char *text, const void *a, const void *b) {
     std::fprintf(g_debug_file, "stitch: %s %p %p\n", text, a, b);
 }
 
-int stitch_collect(ModelObject *object, void * /*data*/) {
-  g_stitch_collect->add(object);
-  return 1;
+// The boxes above the faces, which a stitch makes stale: the faces' own boxes still hold.
+void stitch_clear_boxes(Body *body) {
+  body->set_box(nullptr);
+  TopologyWalk regions(Region::s_pool, MSG_TOPOLOGY_LIST_TOO_LONG);
+  for (Region *region = body->first_region; region != nullptr; region = region->next) {
+    regions.step();
+    region->set_box(nullptr);
+    TopologyWalk shells(Shell::s_pool, MSG_TOPOLOGY_LIST_TOO_LONG);
+    for (Shell *shell = region->first_shell; shell != nullptr; shell = shell->next) {
+      shells.step();
+      shell->set_box(nullptr);
+    }
+  }
 }
 
-int stitch_clear_boxes(ModelObject *object, void * /*data*/) {
-  if (auto *body = dynamic_cast<Body *>(object)) body->set_box(nullptr);
-  if (auto *region = dynamic_cast<Region *>(object)) region->set_box(nullptr);
-  if (auto *shell = dynamic_cast<Shell *>(object)) shell->set_box(nullptr);
-  if (auto *group = dynamic_cast<FaceGroup *>(object)) group->set_box(nullptr);
-  return 1;
-}
-
-// The objects of the type below the start, in walk order.
+// The body's regions in their order.
 void collect_regions(Body *body, ObjectList *out) {
-  g_stitch_collect = out;
-  visit_body(body, stitch_collect, g_type_code_region);
-  g_stitch_collect = nullptr;
+  TopologyWalk walk(Region::s_pool, MSG_TOPOLOGY_LIST_TOO_LONG);
+  for (Region *region = body->first_region; region != nullptr; region = region->next) {
+    walk.step();
+    out->add(region);
+  }
 }
-void collect_edges(Region *region, ObjectList *out) {
-  g_stitch_collect = out;
-  visit_region_shells(region, stitch_collect, nullptr, g_type_code_edge);
-  g_stitch_collect = nullptr;
+
+// The edges of the region's faces whose boxes overlap box, in the order of a walk over the faces'
+// loops meeting each edge at its first half-edge. A loop's box unites its edges' boxes, so a loop
+// missing box holds none of them and is passed over whole.
+void collect_edges_near(Region *region, const Box3 &box, ObjectList *out) {
+  TopologyWalk shells(Shell::s_pool, MSG_TOPOLOGY_LIST_TOO_LONG);
+  for (Shell *shell = region->first_shell; shell != nullptr; shell = shell->next) {
+    shells.step();
+    TopologyWalk faces(Face::s_pool, MSG_TOPOLOGY_LIST_TOO_LONG);
+    for (Face *face = shell->first_face(); face != nullptr; face = face->next_in_shell()) {
+      faces.step();
+      TopologyWalk loops(Loop::s_pool, MSG_TOPOLOGY_LIST_TOO_LONG);
+      for (Loop *loop = face->first_loop; loop != nullptr; loop = loop->next) {
+        loops.step();
+        Box3 piece;
+        if (box3_overlap(loop_box(&piece, loop, nullptr), &box) == 0) continue;
+        HalfEdge *first = loop->first_half_edge;
+        TopologyWalk ring(HalfEdge::s_pool, MSG_TOPOLOGY_LIST_TOO_LONG);
+        for (HalfEdge *h = first; h != nullptr; h = h->next != first ? h->next : nullptr) {
+          ring.step();
+          Edge *edge = h->edge;
+          if (edge == nullptr || (edge->half_edge != h && edge->half_edge != nullptr)) continue;
+          if (box3_overlap(edge_box(&piece, edge, nullptr), &box) != 0) out->add(edge);
+        }
+      }
+    }
+  }
 }
 
 bool ends_meet(Vertex *x, Vertex *y, StitchVertexPairs *pairs) {
@@ -176,16 +200,9 @@ void stitch_find_pairs(Body *a, Body *b, ObjectList *matched_a, ObjectList *matc
       Box3 box_b;
       region_box(&box_b, rb, nullptr);
       if (box3_overlap(&box_a, &box_b) == 0) continue;
-      ObjectList edges_a, edges_b, cand_a, cand_b;
-      collect_edges(ra, &edges_a);
-      collect_edges(rb, &edges_b);
-      Box3 edge_box_of;
-      for (int k = 0; k < edges_a.count(); ++k)
-        if (box3_overlap(edge_box(&edge_box_of, static_cast<Edge *>(edges_a.get(k)), nullptr), &box_b) != 0)
-          cand_a.add(edges_a.get(k));
-      for (int k = 0; k < edges_b.count(); ++k)
-        if (box3_overlap(edge_box(&edge_box_of, static_cast<Edge *>(edges_b.get(k)), nullptr), &box_a) != 0)
-          cand_b.add(edges_b.get(k));
+      ObjectList cand_a, cand_b;
+      collect_edges_near(ra, box_b, &cand_a);
+      collect_edges_near(rb, box_a, &cand_b);
       // Pieces cut off in partial mode are appended to the candidate lists and are visited too.
       for (int k = 0; k < cand_a.count(); ++k) {
         if (cand_a.get(k) == OBJECT_LIST_REMOVED) continue;
@@ -232,7 +249,7 @@ void stitch_merge(Body *a, Body *b, ObjectList *matched_a, ObjectList *matched_b
     stitch_merge_vertex_pair(a_end, b_end);
     ++*merges;
   }
-  visit_body(a, stitch_clear_boxes, -g_type_code_face);
+  stitch_clear_boxes(a);
 }
 
 void merge_new_vertices() {

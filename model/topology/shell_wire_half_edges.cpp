@@ -1,5 +1,7 @@
 #include "model/topology/shell_wire_half_edges.h"
 
+#include <vector>
+
 #include "model/objects/class_type_codes.h"
 #include "model/objects/object_list.h"
 #include "model/topology/edge.h"
@@ -21,6 +23,10 @@ void add_if_shell_owned(ObjectList &list, HalfEdge *half_edge) {
 }  // namespace
 
 void shell_wire_half_edges(ObjectList &list, Shell *shell) {
+  // A vertex's edges are looked through the first time a loop meets it; meeting it again would
+  // list nothing new.
+  ObjectList examined;
+  std::vector<Edge *> edges;
   TopologyWalk faces(Face::s_pool, MSG_TOPOLOGY_LIST_TOO_LONG);
   for (Face *face = shell->first_face(); face != nullptr; face = face->next_in_shell()) {
     faces.step();
@@ -31,13 +37,16 @@ void shell_wire_half_edges(ObjectList &list, Shell *shell) {
       HalfEdge *first = loop->first_half_edge;
       for (HalfEdge *half_edge = first; half_edge != nullptr;) {
         ring.step();
-        for (Vertex *vertex : {half_edge->start_vertex(), half_edge->end_vertex()}) {
+        // In a closed loop a half-edge's end is the next one's start, met there.
+        Vertex *end = half_edge->end_vertex();
+        if (half_edge->next != nullptr && half_edge->next->start_vertex() == end) end = nullptr;
+        for (Vertex *vertex : {half_edge->start_vertex(), end}) {
           if (vertex == nullptr) continue;
-          const int count = vertex->edge_count();
-          for (int i = 0; i < count; ++i) {
-            Edge *edge = vertex->edge(i);
+          const int examined_before = examined.count();
+          if (examined.add(vertex) < examined_before) continue;
+          vertex->edges(edges);
+          for (Edge *edge : edges)
             if (edge != nullptr) add_if_shell_owned(list, edge->half_edge);
-          }
         }
         half_edge = half_edge->next;
         if (half_edge == first) break;

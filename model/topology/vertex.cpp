@@ -36,6 +36,17 @@ int Vertex::edge_count() const {
   return list == nullptr ? 0 : list->count();
 }
 
+void Vertex::edges(std::vector<Edge *> &out) const {
+  out.clear();
+  if (single_edge != nullptr) {
+    out.push_back(single_edge);
+    return;
+  }
+  VertexEdgeListAttribute *list = vertex_edge_list(this);
+  const int count = list == nullptr ? 0 : list->count();
+  for (int i = 0; i < count; ++i) out.push_back(list->get(i));
+}
+
 int Vertex::has_edge(const Edge *e) const {
   if (e == nullptr) return 0;
   if (single_edge != nullptr) return single_edge == e ? 1 : 0;

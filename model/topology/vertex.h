@@ -3,6 +3,8 @@
 // one with two or more keeps them in a VertexEdgeListAttribute and its field is null. Adding and
 // removing edges moves between the forms.
 
+#include <vector>
+
 #include "model/objects/class_type_codes.h"
 #include "model/objects/model_class.h"
 
@@ -27,6 +29,8 @@ class Vertex final : public ModelClass<Vertex, ModelObject, VertexFields> {
   // The i-th edge, or null.
   Edge *edge(int i) const;
   int edge_count() const;
+  // Every edge in order into out, which is cleared first: the list is looked up once.
+  void edges(std::vector<Edge *> &out) const;
   int has_edge(const Edge *e) const;
   // Makes e the vertex's only edge (null: no edges); a list attribute is lost first.
   void set_edge(Edge *e);

@@ -25,9 +25,13 @@ class VertexEdgeTest : public CommittedStepTest {
     vertex = new Vertex();
     for (Edge *&e : edges) e = new Edge();
   }
+  // The edges by index; the whole-list accessor must answer the same, into a list holding leftovers.
   std::vector<Edge *> edges_of(const Vertex *v) {
     std::vector<Edge *> list;
     for (int i = 0; i < v->edge_count(); ++i) list.push_back(v->edge(i));
+    std::vector<Edge *> at_once{edges[5], edges[5]};
+    v->edges(at_once);
+    EXPECT_EQ(at_once, list);
     return list;
   }
   int slots() {
@@ -42,6 +46,7 @@ class VertexEdgeTest : public CommittedStepTest {
 TEST_F(VertexEdgeTest, EdgeListGrowsAndShrinks) {
   Edge *const *e = edges;
   EXPECT_EQ(vertex->edge_count(), 0);
+  EXPECT_TRUE(edges_of(vertex).empty());
   vertex->add_edge(e[0]);
   EXPECT_EQ(vertex->single_edge, e[0]);
   EXPECT_EQ(vertex->edge(1), nullptr);
