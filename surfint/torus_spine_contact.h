@@ -7,9 +7,11 @@
 
 class SurfaceMarcher;
 
-// 1 and the records in *out when a and b are ring, spindle or horn tori of one tube radius, with
-// parallel axes and centres at one height, whose spines touch, or ring and spindle tori whose
-// spines are within a hundredth of the tube's radius of touching; else 0 and *out untouched. The
+// 1 and the records in *out when a and b are ring, spindle, horn or lemon tori of one tube radius,
+// with parallel axes and centres at one height, whose spines touch, or ring, spindle and lemon tori
+// whose spines are within a hundredth of the tube's radius of touching; else 0 and *out untouched.
+// A lemon's spine points lie across its axis from its surface: it touches along the circle's arcs
+// on both tori, and meets another lemon beside it elsewhere over the conic of the near case. The
 // records: the arcs of the contact circle that lie on both tori (a spindle's axis cuts it at its
 // apexes, a horn's centre splits it), and the crossing curves, which meet the circle where the
 // axis direction does, in arcs between end points shared with the circle's: two arcs from outside,
