@@ -571,7 +571,8 @@ int ssi_torus_spine_contact(const TorusDef *a, const TorusDef *b, SurfaceInterse
 
 bool ssi_torus_spine_contact_starts(const TorusDef *a, const TorusDef *b, SurfaceMarcher *marcher, const Point3 &x) {
   const double r = std::fabs(a->minor_radius), ra = a->major_radius, rb = b->major_radius;
-  if (!ring_or_spindle(a) || !ring_or_spindle(b)) return false;
+  // The passive torus may be a horn, whose centre on the circle the marched torus's box keeps off.
+  if (!(ring_or_spindle(a) || horn(a)) || !ring_or_spindle(b)) return false;
   Vector3 v, w;
   UnitVector3 ma, mb, t, nu;
   vec3_normalise(ma, point3_diff(v, x, a->centre));
@@ -596,7 +597,7 @@ bool ssi_torus_spine_contact_starts(const TorusDef *a, const TorusDef *b, Surfac
   // The circle's arcs between G, H and the apexes on it.
   std::vector<IntersectionEndPoint *> splits = {g.point, h.point};
   std::vector<std::unique_ptr<HeldEndPoint>> apexes;
-  apex_splits(a, b, x, r, &splits, &apexes);
+  apex_and_horn_splits(a, b, x, r, &splits, &apexes);
   SsiRecordList arcs(problem->results);
   problem->results = nullptr;
   Vector3 major;

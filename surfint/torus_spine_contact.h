@@ -21,10 +21,11 @@ class SurfaceMarcher;
 // crossings) and where they reach the tubes' equators.
 int ssi_torus_spine_contact(const TorusDef *a, const TorusDef *b, SurfaceIntersection **out);
 
-// Ring or spindle tori of one tube radius whose spines touch at x with axes that are not parallel:
-// the curves crossing the contact circle leave it where both tori bend alike along the spines'
-// tangent. The circle's arcs on both tori go into the marcher's problem's results, the marched
+// Ring, spindle or horn tori of one tube radius whose spines touch at x with axes that are not
+// parallel: the curves crossing the contact circle leave it where both tori bend alike along the
+// spines' tangent. The circle's arcs on both tori go into the marcher's problem's results, the marched
 // torus's box (side 1) is turned to begin and end at the circle, which is never walked, and start
-// items at the two crossing points carry the curves leaving and arriving there. False, with
-// nothing done, when the tori are not ring or spindle tori.
+// items at the two crossing points carry the curves leaving and arriving there; a horn (side 0
+// only, never marched) has its centre on the circle, which splits it. False, with nothing done,
+// for other tori.
 bool ssi_torus_spine_contact_starts(const TorusDef *a, const TorusDef *b, SurfaceMarcher *marcher, const Point3 &x);

@@ -600,6 +600,21 @@ TEST(SsiTorusTorus, GeneralPositionsAreTracedOnBothTori) {
       {"tilted axes, spines just apart", torus(O, Z, 3, 1), torus({5.4 + 0.8e-4, 0, -1.8 - 0.6e-4}, {0.6, 0, 0.8}, 3, 1)},
       {"tilted axes, spines just crossing", torus(O, Z, 3, 1),
        torus({5.4 - 0.8e-4, 0, -1.8 + 0.6e-4}, {0.6, 0, 0.8}, 3, 1)},
+      {"a horn, tilted axes, spines just apart", torus(O, Z, 1, 1),
+       torus({2.6 + 0.8e-3, 0, -1.2 - 0.6e-3}, {0.6, 0, 0.8}, 2, 1)},
+      {"a horn, tilted axes, spines just apart, exchanged",
+       torus({2.6 + 0.8e-3, 0, -1.2 - 0.6e-3}, {0.6, 0, 0.8}, 2, 1),
+       torus(O, Z, 1, 1)},
+      {"a horn, tilted axes, spines just crossing", torus(O, Z, 1, 1),
+       torus({2.6 - 0.8e-4, 0, -1.2 + 0.6e-4}, {0.6, 0, 0.8}, 2, 1)},
+      {"a horn, tilted axes, spines just crossing, exchanged",
+       torus({2.6 - 0.8e-4, 0, -1.2 + 0.6e-4}, {0.6, 0, 0.8}, 2, 1),
+       torus(O, Z, 1, 1)},
+      {"a lemon, tilted axes, spines just apart", torus(O, Z, -0.5, 1),
+       torus({0.5 + 2.0001 * 0.8, 0, -2.0001 * 0.6}, {0.6, 0, 0.8}, 2, 1)},
+      {"a lemon, tilted axes, spines just apart, exchanged",
+       torus({0.5 + 2.0001 * 0.8, 0, -2.0001 * 0.6}, {0.6, 0, 0.8}, 2, 1),
+       torus(O, Z, -0.5, 1)},
       // Equal tubes whose spines cross touch above and below each crossing, where two curves cross.
       {"equal tubes, coplanar spines crossing", torus(O, Z, 3, 1), torus({1, 0, 0}, Z, 3, 1)},
       {"equal tubes, skew spines crossing", torus(O, Z, 3, 1), torus({3, 0, 2}, {0.6, 0.8, 0}, 2, 1)},
@@ -637,7 +652,8 @@ TEST(SsiTorusTorus, ContactsAndApexesOutsideTheClosedFormsRaise2001) {
     const char *name;
     TorusDef a, b;
   } cases[] = {
-      {"spines touching, a horn, axes not parallel", torus(O, Z, 1, 1), torus({2.6, 0, -1.2}, {0.6, 0, 0.8}, 2, 1)},
+      {"spines touching, a lemon, axes not parallel", torus(O, Z, -0.5, 1),
+       torus({0.5 + 2 * std::cos(0.64), 0, -2 * std::sin(0.64)}, {std::sin(0.64), 0, std::cos(0.64)}, 2, 1)},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -1057,6 +1073,10 @@ TEST(SsiTorusTorus, EqualTubesOnSpinesTouchingWithAxesNotParallel) {
       {"a spindle beside a ring", 0.64, 0.8, 2, 1, false, 1, 1, 3},
       {"a ring beside a reversed spindle", 0.5, 3, 0.7, 1, false, 1, -1, 3},
       {"a spindle inside a ring", 0.4, 3, 0.6, 1, true, 1, 1, 3},
+      // A horn's centre lies on the circle, where the horn has no normal, and splits it.
+      {"a horn beside a ring", 0.64, 1, 2, 1, false, 1, 1, 3},
+      {"a ring beside a reversed horn", 0.5, 3, 0.8, 0.8, false, 1, -1, 3},
+      {"a horn inside a ring", 0.4, 3, 1, 1, true, 1, 1, 3},
   };
   // The whole pair turned about (1, 2, 2) / 3 by 0.7 and moved by (0.5, -1, 2).
   const UnitVector3 k(Vector3(1.0 / 3, 2.0 / 3, 2.0 / 3));
