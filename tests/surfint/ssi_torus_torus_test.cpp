@@ -654,6 +654,10 @@ TEST(SsiTorusTorus, ContactsAndApexesOutsideTheClosedFormsRaise2001) {
   } cases[] = {
       {"spines touching, a lemon, axes not parallel", torus(O, Z, -0.5, 1),
        torus({0.5 + 2 * std::cos(0.64), 0, -2 * std::sin(0.64)}, {std::sin(0.64), 0, std::cos(0.64)}, 2, 1)},
+      {"spines touching, two horns, axes not parallel", torus(O, Z, 1, 1),
+       torus({1 + std::cos(0.64), 0, -std::sin(0.64)}, {std::sin(0.64), 0, std::cos(0.64)}, 1, -1)},
+      {"spines touching, a horn inside a horn, axes not parallel", torus(O, Z, 1, 1),
+       torus({1 - std::cos(0.5), 0, std::sin(0.5)}, {std::sin(0.5), 0, std::cos(0.5)}, 1, 1)},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -1077,6 +1081,7 @@ TEST(SsiTorusTorus, EqualTubesOnSpinesTouchingWithAxesNotParallel) {
       {"a horn beside a ring", 0.64, 1, 2, 1, false, 1, 1, 3},
       {"a ring beside a reversed horn", 0.5, 3, 0.8, 0.8, false, 1, -1, 3},
       {"a horn inside a ring", 0.4, 3, 1, 1, true, 1, 1, 3},
+      {"a reversed horn inside a ring", 0.5, 1.5, 0.7, 0.7, true, 1, -1, 3},
   };
   // The whole pair turned about (1, 2, 2) / 3 by 0.7 and moved by (0.5, -1, 2).
   const UnitVector3 k(Vector3(1.0 / 3, 2.0 / 3, 2.0 / 3));
