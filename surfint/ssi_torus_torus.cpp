@@ -457,8 +457,12 @@ SurfaceIntersection *ssi_torus_torus(const TorusDef *a, const TorusDef *b, const
   lib_free_surface_intersections(&special);
   trace_line(TRACE_CASES, "general position");
   // The marched torus has no normal at its apexes: when only B has an apex on A, A is marched
-  // instead and the records are made the caller's afterwards.
-  const bool exchanged = apex_on(b, a) && !apex_on(a, b);
+  // instead and the records are made the caller's afterwards; so too when only B is a horn, closing
+  // without a normal at its centre.
+  const auto horn = [](const TorusDef *t) {
+    return std::fabs(t->major_radius - std::fabs(t->minor_radius)) < g_resolution;
+  };
+  const bool exchanged = apex_on(b, a) ? !apex_on(a, b) : horn(b) && !horn(a);
   const TorusDef *passive = exchanged ? b : a, *marched = exchanged ? a : b;
   std::unique_ptr<TorusPairMarchProblem> problem(new TorusPairMarchProblem(passive, marched));
   SurfaceMarcher *marcher = new SurfaceMarcher(problem.get());

@@ -180,10 +180,13 @@ int contact_code(const TorusDef *s, const TorusDef *other, const Point3 &p, cons
 constexpr double BESIDE = 1e-3;
 
 // False for a point of the contact circle on a spindle's inner part, nearer its centre than its
-// apex height, where that torus has no surface.
+// apex height, where that torus has no surface; a lemon is that inner part alone.
 bool on_both_tori(const TorusDef *a, const TorusDef *b, const Point3 &p) {
   for (const TorusDef *t : {a, b}) {
-    if (t->major_radius < std::fabs(t->minor_radius) && distance(p, t->centre) < t->apex_height()) return false;
+    if (t->major_radius < std::fabs(t->minor_radius) &&
+        (distance(p, t->centre) < t->apex_height()) == (t->major_radius > 0.0)) {
+      return false;
+    }
   }
   return true;
 }
@@ -253,6 +256,17 @@ void apex_splits(const TorusDef *a, const TorusDef *b, const Point3 &x, double r
   }
 }
 
+// The apexes on the circle, and a horn's centre there, where its tube closes without a normal.
+void apex_and_horn_splits(const TorusDef *a, const TorusDef *b, const Point3 &x, double r,
+                          std::vector<IntersectionEndPoint *> *splits, std::vector<std::unique_ptr<HeldEndPoint>> *held) {
+  apex_splits(a, b, x, r, splits, held);
+  for (const TorusDef *t : {a, b}) {
+    if (!horn(t) || std::fabs(distance(t->centre, x) - r) >= g_resolution) continue;
+    held->emplace_back(new HeldEndPoint(&t->centre));
+    splits->push_back(held->back()->point);
+  }
+}
+
 void crossing_arc(const ClosedFormCurve &form, double low, double high, const TorusDef *a, const TorusDef *b,
                   IntersectionEndPoint *from, IntersectionEndPoint *to, SsiRecordList &result) {
   SplineCurveDef *curve = ssi_fit_closed_form(form, low, high, SAMPLES, a, b);
@@ -265,6 +279,11 @@ void crossing_arc(const ClosedFormCurve &form, double low, double high, const To
 // neither.
 bool ring_or_spindle(const TorusDef *t) {
   return t->major_radius >= g_resolution && std::fabs(t->major_radius - std::fabs(t->minor_radius)) >= g_resolution;
+}
+
+// The inner part of a spindle's tube: a negative major radius the tube reaches past.
+bool lemon(const TorusDef *t) {
+  return t->major_radius <= -g_resolution && std::fabs(t->minor_radius) + t->major_radius >= g_resolution;
 }
 
 
@@ -289,15 +308,38 @@ struct Conic {
   }
 };
 
+// The parameters in (low, high) where the conic's W vanishes: above and below them (z = r, -r) the
+// tubes touch, the spines crossing there in projection, and the lifts of both conics cross.
+std::vector<double> zeros_between(const Conic &k, double low, double high) {
+  std::vector<double> out;
+  const double ratio = k.w_shift / k.c();
+  if (k.ellipse ? std::fabs(ratio) > 1.0 : ratio < 1.0) return out;
+  const double root = k.ellipse ? std::acos(ratio) : std::acosh(ratio);
+  for (const double turn : {-2.0 * M_PI, 0.0, 2.0 * M_PI}) {
+    if (!k.ellipse && turn != 0.0) continue;
+    for (const double p : {turn - root, turn + root}) {
+      if (p > low && p < high) out.push_back(p);
+    }
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
 // One closed lift over the parameters [low, high] of a conic, where |W| = r at both ends (z = 0),
-// in polar form about (centre, 0) in the plane (p L, z), L = r over the farther end's distance: the
-// direction (sin(alpha), cos(alpha)) meets it once for the near-touching tubes' shapes; alpha over
-// [-pi/2, pi/2] is the upper half from the low end to the high end.
+// in polar form about (centre, 0) in the plane (p L, z), L = its height over the farther end's
+// distance: the direction (sin(alpha), cos(alpha)) meets it once for the near-touching tubes'
+// shapes; alpha over [-pi/2, pi/2] is the upper half from the low end to the high end.
 struct Lift {
   Conic conic;
   double low, high, centre;
+  // The height is r where W vanishes in the lift, else at the centre, W's extremum: a lift kept
+  // low by tubes that barely cross is not stretched flat, which would crowd its points.
+  double scale() const {
+    const double top = zeros_between(conic, low, high).empty() ? conic.height(centre) : conic.f.r;
+    return top / std::fmax(centre - low, high - centre);
+  }
   Point3 at(double alpha) const {
-    const double r = conic.f.r, scale = r / std::fmax(centre - low, high - centre);
+    const double r = conic.f.r, scale = this->scale();
     const double c = std::cos(alpha), sn = std::sin(alpha);
     double hi = INFINITY;
     if (std::fabs(c) > 0.0) hi = r / std::fabs(c);
@@ -330,21 +372,16 @@ struct SharedEnds {
   }
 };
 
-// The parameters in (low, high) where the conic's W vanishes: above and below them (z = r, -r) the
-// tubes touch, the spines crossing there in projection, and the lifts of both conics cross.
-std::vector<double> zeros_between(const Conic &k, double low, double high) {
-  std::vector<double> out;
-  const double ratio = k.w_shift / k.c();
-  if (k.ellipse ? std::fabs(ratio) > 1.0 : ratio < 1.0) return out;
-  const double root = k.ellipse ? std::acos(ratio) : std::acosh(ratio);
-  for (const double turn : {-2.0 * M_PI, 0.0, 2.0 * M_PI}) {
-    if (!k.ellipse && turn != 0.0) continue;
-    for (const double p : {turn - root, turn + root}) {
-      if (p > low && p < high) out.push_back(p);
-    }
-  }
-  std::sort(out.begin(), out.end());
-  return out;
+// An isolated point p where the tori touch, along the axis n in both tangent planes: each torus's
+// code is read a step along n from p.
+SurfaceIntersection *touching_point(const TorusDef *a, const TorusDef *b, const Point3 &p, const UnitVector3 &n,
+                                    double r) {
+  UnitVector3 na, nb;
+  a->normal_at_point(&na, &p, nullptr);
+  b->normal_at_point(&nb, &p, nullptr);
+  const double step = BESIDE * r;
+  return ssi_touching_point_record(p, vec3_dot(na, nb) > 0.0 ? SSI_SAME_NORMALS : SSI_OPPOSITE_NORMALS,
+                                   contact_code(a, b, p, n, step), contact_code(b, a, p, n, step));
 }
 
 // The curves of near-touching spines: every lift of the two conics, as arcs between its points at
@@ -354,8 +391,11 @@ void near_contact_curves(const TorusDef *ta, const TorusDef *tb, const Frame &f,
   const double ra = ta->major_radius, rb = tb->major_radius, r = f.r, c = 0.5 * f.q;
   const double sum = ra + rb, difference = ra - rb;
   std::vector<Conic> conics;
-  if (sum > f.q) conics.push_back(Conic{f, true, 0.5 * sum, std::sqrt(0.25 * sum * sum - c * c), 0.5 * difference});
-  if (std::fabs(difference) < f.q) {
+  // A conic collapsed onto the line of the axes lifts onto the contact circle, answered apart.
+  if (sum > f.q + g_resolution) {
+    conics.push_back(Conic{f, true, 0.5 * sum, std::sqrt(0.25 * sum * sum - c * c), 0.5 * difference});
+  }
+  if (std::fabs(difference) < f.q - g_resolution) {
     conics.push_back(Conic{f, false, 0.5 * difference, std::sqrt(c * c - 0.25 * difference * difference), 0.5 * sum});
   }
   SharedEnds ends;
@@ -369,7 +409,7 @@ void near_contact_curves(const TorusDef *ta, const TorusDef *tb, const Frame &f,
     }
   };
   const auto lift = [&](const Lift &l) {
-    const double scale = r / std::fmax(l.centre - l.low, l.high - l.centre);
+    const double scale = l.scale();
     std::vector<double> knots = {-M_PI_2, M_PI_2};
     for (const double p : zeros_between(l.conic, l.low, l.high)) {
       const double top = std::atan2((p - l.centre) * scale, r);
@@ -404,7 +444,14 @@ void near_contact_curves(const TorusDef *ta, const TorusDef *tb, const Frame &f,
         lift(Lift{k, -p2, -p1, -zero});
       }
     } else {
-      if (hi < 1.0) continue;
+      // Where the lift shrinks to the branch's vertex the tubes touch there alone: two lemons
+      // whose equators touch.
+      const double vertex_gap = k.w_shift + r - c;
+      if (vertex_gap <= -g_resolution) continue;
+      if (vertex_gap < g_resolution) {
+        result.push_front(touching_point(ta, tb, k.point(0.0, 0.0), f.n, r));
+        continue;
+      }
       const double p2 = std::acosh(hi);
       if (lo <= 1.0) {
         lift(Lift{k, -p2, p2, 0.0});
@@ -421,27 +468,56 @@ void near_contact_curves(const TorusDef *ta, const TorusDef *tb, const Frame &f,
 // answered through the conics: the marcher is not relied on so near.
 constexpr double NEAR_CONTACT = 1e-2;
 
+// With a lemon the signed spine points c + R m (m across the axis, along u) of both tori may meet
+// at X with m pointing either way on either torus. The tubes then touch along the arcs of the tube
+// circle about X that lie on both, and a lemon's equation has a conic collapsed onto the line of
+// the axes there, while the other conic's lift (two lemons beside each other only) crosses
+// elsewhere; near touching both conics' lifts are the answer.
+int lemon_spine_contact(const TorusDef *a, const TorusDef *b, const Frame &f, bool horns, SurfaceIntersection **out) {
+  const double ra = a->major_radius, rb = b->major_radius;
+  double nearest = INFINITY, x_along = 0.0;
+  for (const double sa : {1.0, -1.0}) {
+    for (const double sb : {1.0, -1.0}) {
+      const double gap = std::fabs(ra * sa - f.q - rb * sb);
+      if (gap < nearest) nearest = gap, x_along = ra * sa;
+    }
+  }
+  const bool touching = nearest < g_resolution;
+  if (!touching && (horns || nearest >= NEAR_CONTACT * f.r)) return 0;
+  SsiRecordList result;
+  if (touching) {
+    const Point3 x = offset_point(f.centre, x_along, f.u);
+    std::vector<IntersectionEndPoint *> splits;
+    std::vector<std::unique_ptr<HeldEndPoint>> held;
+    apex_and_horn_splits(a, b, x, f.r, &splits, &held);
+    Vector3 major;
+    contact_arcs(a, b, x, f.e, vec3_scale(major, f.r, f.u), splits, result);
+  }
+  near_contact_curves(a, b, f, result);
+  *out = result.release();
+  return 1;
+}
+
 }  // namespace
 
 int ssi_torus_spine_contact(const TorusDef *a, const TorusDef *b, SurfaceIntersection **out) {
   const double ra = a->major_radius, rb = b->major_radius, r = std::fabs(a->minor_radius);
   const bool horns = horn(a) || horn(b);
-  if (std::fabs(std::fabs(b->minor_radius) - r) >= g_resolution || !(ring_or_spindle(a) || horn(a)) ||
-      !(ring_or_spindle(b) || horn(b))) {
-    return 0;
-  }
+  const auto admitted = [](const TorusDef *t) { return ring_or_spindle(t) || horn(t) || lemon(t); };
+  if (std::fabs(std::fabs(b->minor_radius) - r) >= g_resolution || !admitted(a) || !admitted(b)) return 0;
   Vector3 c, d;
   if (vec3_length(vec3_cross(c, a->axis, b->axis)) >= g_direction_tolerance) return 0;
   point3_diff(d, b->centre, a->centre);
   const double q = vec3_length(d);
   if (std::fabs(vec3_dot(d, a->axis)) >= g_resolution || q < g_resolution) return 0;
+  Frame f{a->centre, UnitVector3(), UnitVector3(), a->axis, q, r};
+  vec3_normalise(f.u, d);
+  vec3_normalise(f.e, vec3_cross(c, f.n, f.u));
+  if (lemon(a) || lemon(b)) return lemon_spine_contact(a, b, f, horns, out);
   const bool outside = std::fabs(q - ra - rb) < g_resolution;
   const bool inside = std::fabs(q - std::fabs(ra - rb)) < g_resolution;
   const bool near = std::fmin(std::fabs(q - ra - rb), std::fabs(q - std::fabs(ra - rb))) < NEAR_CONTACT * r;
   if (!outside && !inside && (!near || horns)) return 0;
-  Frame f{a->centre, UnitVector3(), UnitVector3(), a->axis, q, r};
-  vec3_normalise(f.u, d);
-  vec3_normalise(f.e, vec3_cross(c, f.n, f.u));
   if (!outside && !inside) {
     SsiRecordList result;
     near_contact_curves(a, b, f, result);
@@ -455,13 +531,7 @@ int ssi_torus_spine_contact(const TorusDef *a, const TorusDef *b, SurfaceInterse
   // The contact circle is split where the crossing curve meets it and at the apexes on it.
   std::vector<IntersectionEndPoint *> splits = {top.point, bottom.point};
   std::vector<std::unique_ptr<HeldEndPoint>> apexes;
-  apex_splits(a, b, x, r, &splits, &apexes);
-  // A horn's centre, where its tube closes without a normal, lies on the circle and splits it.
-  for (const TorusDef *t : {a, b}) {
-    if (!horn(t) || std::fabs(distance(t->centre, x) - r) >= g_resolution) continue;
-    apexes.emplace_back(new HeldEndPoint(&t->centre));
-    splits.push_back(apexes.back()->point);
-  }
+  apex_and_horn_splits(a, b, x, r, &splits, &apexes);
   SsiRecordList result;
   Vector3 major;
   contact_arcs(a, b, x, f.e, vec3_scale(major, r, f.u), splits, result);
@@ -501,7 +571,8 @@ int ssi_torus_spine_contact(const TorusDef *a, const TorusDef *b, SurfaceInterse
 
 bool ssi_torus_spine_contact_starts(const TorusDef *a, const TorusDef *b, SurfaceMarcher *marcher, const Point3 &x) {
   const double r = std::fabs(a->minor_radius), ra = a->major_radius, rb = b->major_radius;
-  if (!ring_or_spindle(a) || !ring_or_spindle(b)) return false;
+  // The passive torus may be a horn, whose centre on the circle the marched torus's box keeps off.
+  if (!(ring_or_spindle(a) || horn(a)) || !ring_or_spindle(b)) return false;
   Vector3 v, w;
   UnitVector3 ma, mb, t, nu;
   vec3_normalise(ma, point3_diff(v, x, a->centre));
@@ -526,7 +597,7 @@ bool ssi_torus_spine_contact_starts(const TorusDef *a, const TorusDef *b, Surfac
   // The circle's arcs between G, H and the apexes on it.
   std::vector<IntersectionEndPoint *> splits = {g.point, h.point};
   std::vector<std::unique_ptr<HeldEndPoint>> apexes;
-  apex_splits(a, b, x, r, &splits, &apexes);
+  apex_and_horn_splits(a, b, x, r, &splits, &apexes);
   SsiRecordList arcs(problem->results);
   problem->results = nullptr;
   Vector3 major;

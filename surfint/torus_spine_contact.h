@@ -7,9 +7,11 @@
 
 class SurfaceMarcher;
 
-// 1 and the records in *out when a and b are ring, spindle or horn tori of one tube radius, with
-// parallel axes and centres at one height, whose spines touch, or ring and spindle tori whose
-// spines are within a hundredth of the tube's radius of touching; else 0 and *out untouched. The
+// 1 and the records in *out when a and b are ring, spindle, horn or lemon tori of one tube radius,
+// with parallel axes and centres at one height, whose spines touch, or ring, spindle and lemon tori
+// whose spines are within a hundredth of the tube's radius of touching; else 0 and *out untouched.
+// A lemon's spine points lie across its axis from its surface: it touches along the circle's arcs
+// on both tori, and meets another lemon beside it elsewhere over the conic of the near case. The
 // records: the arcs of the contact circle that lie on both tori (a spindle's axis cuts it at its
 // apexes, a horn's centre splits it), and the crossing curves, which meet the circle where the
 // axis direction does, in arcs between end points shared with the circle's: two arcs from outside,
@@ -19,10 +21,11 @@ class SurfaceMarcher;
 // crossings) and where they reach the tubes' equators.
 int ssi_torus_spine_contact(const TorusDef *a, const TorusDef *b, SurfaceIntersection **out);
 
-// Ring or spindle tori of one tube radius whose spines touch at x with axes that are not parallel:
-// the curves crossing the contact circle leave it where both tori bend alike along the spines'
-// tangent. The circle's arcs on both tori go into the marcher's problem's results, the marched
+// Ring, spindle or horn tori of one tube radius whose spines touch at x with axes that are not
+// parallel: the curves crossing the contact circle leave it where both tori bend alike along the
+// spines' tangent. The circle's arcs on both tori go into the marcher's problem's results, the marched
 // torus's box (side 1) is turned to begin and end at the circle, which is never walked, and start
-// items at the two crossing points carry the curves leaving and arriving there. False, with
-// nothing done, when the tori are not ring or spindle tori.
+// items at the two crossing points carry the curves leaving and arriving there; a horn (side 0
+// only, never marched) has its centre on the circle, which splits it. False, with nothing done,
+// for other tori.
 bool ssi_torus_spine_contact_starts(const TorusDef *a, const TorusDef *b, SurfaceMarcher *marcher, const Point3 &x);

@@ -595,6 +595,21 @@ TEST(SsiTorusTorus, GeneralPositionsAreTracedOnBothTori) {
       {"tilted axes, spines just apart", torus(O, Z, 3, 1), torus({5.4 + 0.8e-4, 0, -1.8 - 0.6e-4}, {0.6, 0, 0.8}, 3, 1)},
       {"tilted axes, spines just crossing", torus(O, Z, 3, 1),
        torus({5.4 - 0.8e-4, 0, -1.8 + 0.6e-4}, {0.6, 0, 0.8}, 3, 1)},
+      {"a horn, tilted axes, spines just apart", torus(O, Z, 1, 1),
+       torus({2.6 + 0.8e-3, 0, -1.2 - 0.6e-3}, {0.6, 0, 0.8}, 2, 1)},
+      {"a horn, tilted axes, spines just apart, exchanged",
+       torus({2.6 + 0.8e-3, 0, -1.2 - 0.6e-3}, {0.6, 0, 0.8}, 2, 1),
+       torus(O, Z, 1, 1)},
+      {"a horn, tilted axes, spines just crossing", torus(O, Z, 1, 1),
+       torus({2.6 - 0.8e-4, 0, -1.2 + 0.6e-4}, {0.6, 0, 0.8}, 2, 1)},
+      {"a horn, tilted axes, spines just crossing, exchanged",
+       torus({2.6 - 0.8e-4, 0, -1.2 + 0.6e-4}, {0.6, 0, 0.8}, 2, 1),
+       torus(O, Z, 1, 1)},
+      {"a lemon, tilted axes, spines just apart", torus(O, Z, -0.5, 1),
+       torus({0.5 + 2.0001 * 0.8, 0, -2.0001 * 0.6}, {0.6, 0, 0.8}, 2, 1)},
+      {"a lemon, tilted axes, spines just apart, exchanged",
+       torus({0.5 + 2.0001 * 0.8, 0, -2.0001 * 0.6}, {0.6, 0, 0.8}, 2, 1),
+       torus(O, Z, -0.5, 1)},
       // Equal tubes whose spines cross touch above and below each crossing, where two curves cross.
       {"equal tubes, coplanar spines crossing", torus(O, Z, 3, 1), torus({1, 0, 0}, Z, 3, 1)},
       {"equal tubes, skew spines crossing", torus(O, Z, 3, 1), torus({3, 0, 2}, {0.6, 0.8, 0}, 2, 1)},
@@ -632,8 +647,12 @@ TEST(SsiTorusTorus, ContactsAndApexesOutsideTheClosedFormsRaise2001) {
     const char *name;
     TorusDef a, b;
   } cases[] = {
-      {"spines touching, a lemon", torus(O, Z, -0.5, 1), torus({2.5, 0, 0}, Z, 2, 1)},
-      {"spines touching, a horn, axes not parallel", torus(O, Z, 1, 1), torus({2.6, 0, -1.2}, {0.6, 0, 0.8}, 2, 1)},
+      {"spines touching, a lemon, axes not parallel", torus(O, Z, -0.5, 1),
+       torus({0.5 + 2 * std::cos(0.64), 0, -2 * std::sin(0.64)}, {std::sin(0.64), 0, std::cos(0.64)}, 2, 1)},
+      {"spines touching, two horns, axes not parallel", torus(O, Z, 1, 1),
+       torus({1 + std::cos(0.64), 0, -std::sin(0.64)}, {std::sin(0.64), 0, std::cos(0.64)}, 1, -1)},
+      {"spines touching, a horn inside a horn, axes not parallel", torus(O, Z, 1, 1),
+       torus({1 - std::cos(0.5), 0, std::sin(0.5)}, {std::sin(0.5), 0, std::cos(0.5)}, 1, 1)},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -702,6 +721,21 @@ TEST(SsiTorusTorus, EqualTubesWithTouchingSpinesTouchAlongATubeCircle) {
       {"a horn beside a ring", torus(O, Z, 1, 1), torus({3, 0, 0}, Z, 2, 1), {1, 0, 0}, {1, 0, 0}, true, 3, 2, 3},
       {"a reversed horn beside a horn", torus(O, Z, 1, -1), torus({2, 0, 0}, Z, 1, 1), {1, 0, 0}, {1, 0, 0}, true, 4,
        2, 4},
+      // A lemon's spine points lie across its axis from it: only its arc between its apexes is on it,
+      // where the other tube touches it; no curve crosses the circle.
+      {"a lemon beside a ring", torus(O, Z, -0.5, 1), torus({2.5, 0, 0}, Z, 2, 1), {0.5, 0, 0}, {1, 0, 0}, true, 1, 0,
+       2},
+      {"a lemon inside a ring", torus(O, Z, -0.5, 1), torus({-1.5, 0, 0}, Z, 2, 1), {0.5, 0, 0}, {1, 0, 0}, false, 1,
+       0, 2},
+      {"a reversed lemon beside a spindle", torus(O, Z, -0.4, -1), torus({1.2, 0, 0}, Z, 0.8, 1), {0.4, 0, 0},
+       {1, 0, 0}, true, 1, 0, 2},
+      {"a lemon inside a lemon", torus(O, Z, -0.5, 1), torus({0.2, 0, 0}, Z, -0.3, -1), {0.5, 0, 0}, {1, 0, 0}, true,
+       1, 0, 2},
+      {"a lemon beside a horn", torus(O, Z, -0.5, 1), torus({1.5, 0, 0}, Z, 1, 1), {0.5, 0, 0}, {1, 0, 0}, true, 1, 0,
+       2},
+      // Lemons beside each other touch nowhere on the circle; their tubes cross over the hyperbola.
+      {"two lemons beside each other", torus(O, Z, -0.3, 1), torus({0.8, 0, 0}, Z, -0.5, 1), {0.3, 0, 0}, {1, 0, 0},
+       true, 0, 2, 2},
   };
   for (const double tolerance : {1e-4, 1e-6}) {
     const ScopedValue<double> fit_tolerance(g_fit_tolerance, tolerance);
@@ -796,6 +830,81 @@ TEST(SsiTorusTorus, EqualTubesWithTouchingSpinesTouchAlongATubeCircle) {
   }
 }
 
+// Two lemons of tube r beside each other in one plane, Ra + Rb = -q: they meet over the hyperbola
+// gA - gB = Ra - Rb, whose vertex lies on both equators and where its lift shrinks to that vertex
+// when q = r: the equators touch there alone, an isolated point whose codes points beside it on
+// each lemon give. A little farther apart they miss; a little closer they cross in a small loop.
+TEST(SsiTorusTorus, LemonsWhoseEquatorsTouchMeetAtOnePoint) {
+  struct Case {
+    const char *name;
+    double ra, rb, sense_b, offset;
+  } cases[] = {
+      {"touching", -0.3, -0.7, 1, 0},
+      {"touching, the second reversed", -0.45, -0.55, -1, 0},
+      {"just apart", -0.3, -0.7, 1, 1e-7},
+      {"apart", -0.3, -0.7, -1, 1e-4},
+      {"just crossing", -0.3, -0.7, 1, -1e-7},
+      {"crossing", -0.45, -0.55, -1, -1e-4},
+  };
+  for (const double tolerance : {1e-4, 1e-6}) {
+    const ScopedValue<double> fit_tolerance(g_fit_tolerance, tolerance);
+    for (const Case &c : cases) {
+      const double q = -c.ra - c.rb + c.offset;
+      const TorusDef ta = torus(O, Z, c.ra, 1), tb = torus({0, q, 0}, Z, c.rb, c.sense_b);
+      for (const bool swapped : {false, true}) {
+        SCOPED_TRACE(testing::Message() << c.name << ", fit tolerance " << tolerance << ", swapped " << swapped);
+        const TorusDef &a = swapped ? tb : ta, &b = swapped ? ta : tb;
+        SurfaceIntersection *list = nullptr;
+        ASSERT_EQ(raised_code([&] { list = ssi_torus_torus(&a, &b, nullptr); }), 0);
+        Owned out(list);
+        expect_traced(out.list, a, b);
+        const std::vector<SurfaceIntersection *> records = ssi_test::records(out.list);
+        if (c.offset > 0.0) {
+          EXPECT_TRUE(records.empty());
+          continue;
+        }
+        ASSERT_FALSE(records.empty());
+        if (c.offset < 0.0) {
+          for (SurfaceIntersection *rec : records) {
+            ASSERT_NE(rec->curve, nullptr);
+            const Interval range = record_range(rec);
+            for (int k = 0; k <= 16; ++k) {
+              Point3 p;
+              rec->curve->point_at(&p, range.low + (range.high - range.low) * k / 16, 0, 1);
+              const double ga = axis_distance(a, p) - a.major_radius, gb = axis_distance(b, p) - b.major_radius;
+              EXPECT_LE(std::fabs(ga - gb), 10 * tolerance);
+            }
+          }
+          continue;
+        }
+        ASSERT_EQ(records.size(), 1u);
+        const SurfaceIntersection *rec = records[0];
+        ASSERT_EQ(rec->curve, nullptr);
+        ASSERT_NE(rec->start, nullptr);
+        const Point3 &p = rec->start->position;
+        EXPECT_LE(std::fabs(p.x), ON_TOLERANCE);
+        EXPECT_NEAR(p.y, 1.0 + c.ra, ON_TOLERANCE);
+        EXPECT_LE(std::fabs(p.z), ON_TOLERANCE);
+        const double same = vec3_dot(torus_normal(a, p), torus_normal(b, p));
+        EXPECT_EQ(rec->kind, same > 0.0 ? SSI_SAME_NORMALS : SSI_OPPOSITE_NORMALS);
+        // A point beside p on each lemon, along either tangent, lies on the side of the other that
+        // the codes give.
+        const TorusDef *tori[] = {&a, &b};
+        for (int s = 0; s < 2; ++s) {
+          for (const Vector3 &along : {Vector3(0, 0, OFFSET), Vector3(OFFSET, 0, 0), Vector3(0, 0, -OFFSET)}) {
+            Point3 q_beside;
+            point3_add_vec(q_beside, p, along);
+            const double h = torus_signed(*tori[1 - s], onto_torus(*tori[s], q_beside));
+            for (int half = 0; half < 2; ++half) {
+              EXPECT_EQ(rec->relation[half][s], h > 0.0 ? REL_IN_FRONT : REL_BEHIND) << "surface " << s;
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
 // Ring tori with tubes of one radius, parallel axes and centres at one height whose spines are a
 // little away from touching: the tubes touch nowhere but above and below the spines' crossings in
 // projection, where two curves cross. Every sample lies on both tori over one of the conics
@@ -805,6 +914,7 @@ TEST(SsiTorusTorus, EqualTubesOnSpinesNearTouchingInOnePlane) {
   struct Case {
     const char *name;
     TorusDef a, b;
+    bool meets = true;
   } cases[] = {
       {"apart outside", torus(O, Z, 3, 1), torus({6.0001, 0, 0}, Z, 3, 1)},
       {"closer still outside", torus(O, Z, 3, 1), torus({6.0000001, 0, 0}, Z, 3, 1)},
@@ -822,6 +932,13 @@ TEST(SsiTorusTorus, EqualTubesOnSpinesNearTouchingInOnePlane) {
       {"a spindle inside a ring, crossing", torus(O, Z, 3, 1), torus({2.5001, 0, 0}, Z, 0.5, 1)},
       {"a spindle inside a ring, nested", torus(O, Z, 3, 1), torus({2.4999, 0, 0}, Z, 0.5, 1)},
       {"a spindle inside a spindle, crossing", torus(O, Z, 0.9, 1), torus({0.5001, 0, 0}, Z, 0.4, 1)},
+      {"a lemon beside a ring, apart", torus(O, Z, -0.5, 1), torus({2.5001, 0, 0}, Z, 2, 1)},
+      // Pushed a little into the ring's tube a lemon lies wholly inside it.
+      {"a lemon inside a ring's tube", torus(O, Z, -0.5, 1), torus({2.4999999, 0, 0}, Z, 2, -1), false},
+      {"a lemon inside a ring, wholly inside its tube", torus(O, Z, -0.5, 1), torus({-1.5001, 0, 0}, Z, 2, 1), false},
+      {"a lemon inside a ring, crossing", torus(O, Z, -0.5, -1), torus({-1.4999, 0, 0}, Z, 2, 1)},
+      {"two lemons, nested, crossing", torus(O, Z, -0.5, 1), torus({0.2001, 0, 0}, Z, -0.3, 1)},
+      {"two lemons beside each other, nearly", torus(O, Z, -0.3, 1), torus({0.8001, 0, 0}, Z, -0.5, 1)},
       // At the edge of the nearness answered this way.
       {"apart outside, at the edge", torus(O, Z, 3, 1), torus({6.0099, 0, 0}, Z, 3, 1)},
       {"crossing outside, at the edge, thin tubes", torus(O, Z, 3, 0.3), torus({5.9971, 0, 0}, Z, 3, 0.3)},
@@ -837,7 +954,7 @@ TEST(SsiTorusTorus, EqualTubesOnSpinesNearTouchingInOnePlane) {
         SurfaceIntersection *list = nullptr;
         ASSERT_EQ(raised_code([&] { list = ssi_torus_torus(&a, &b, nullptr); }), 0);
         Owned out(list);
-        ASSERT_NE(out.list, nullptr);
+        ASSERT_EQ(out.list != nullptr, c.meets);
         expect_traced(out.list, a, b);
         std::vector<std::pair<const IntersectionEndPoint *, int>> uses;
         for (SurfaceIntersection *rec : ssi_test::records(out.list)) {
@@ -955,6 +1072,11 @@ TEST(SsiTorusTorus, EqualTubesOnSpinesTouchingWithAxesNotParallel) {
       {"a spindle beside a ring", 0.64, 0.8, 2, 1, false, 1, 1, 3},
       {"a ring beside a reversed spindle", 0.5, 3, 0.7, 1, false, 1, -1, 3},
       {"a spindle inside a ring", 0.4, 3, 0.6, 1, true, 1, 1, 3},
+      // A horn's centre lies on the circle, where the horn has no normal, and splits it.
+      {"a horn beside a ring", 0.64, 1, 2, 1, false, 1, 1, 3},
+      {"a ring beside a reversed horn", 0.5, 3, 0.8, 0.8, false, 1, -1, 3},
+      {"a horn inside a ring", 0.4, 3, 1, 1, true, 1, 1, 3},
+      {"a reversed horn inside a ring", 0.5, 1.5, 0.7, 0.7, true, 1, -1, 3},
   };
   // The whole pair turned about (1, 2, 2) / 3 by 0.7 and moved by (0.5, -1, 2).
   const UnitVector3 k(Vector3(1.0 / 3, 2.0 / 3, 2.0 / 3));
