@@ -8,6 +8,7 @@
 #include "runtime/error.h"
 #include "runtime/message_codes.h"
 #include "runtime/tolerance.h"
+#include "surfint/march_point.h"
 #include "surfint/ssi_pair_routines.h"
 #include "surfint/torus_pair_circles.h"
 #include "surfint/torus_pole_starts.h"
@@ -109,4 +110,22 @@ Vector3 SingularPointBranches::along_smooth(const UnitVector3 &smooth_normal) co
 SurfaceIntersection *singular_touching_record(const Point3 &p, const SurfaceDef *a, const Vector3 &along_a,
                                               const SurfaceDef *b, const Vector3 &along_b) {
   return ssi_touching_point_record(p, SSI_ORDINARY, side_code(p, a, along_a, b), side_code(p, b, along_b, a));
+}
+
+MarchPoint *singular_point_branch(const SingularPointBranches &found, int i, const SurfaceDef *a, const SurfaceDef *b,
+                                  int side, const Param2 *uv) {
+  const UnitVector3 &g = found.lines[i];
+  UnitVector3 na, nb;
+  a->normal_at_point(&na, &found.beside[i], nullptr);
+  b->normal_at_point(&nb, &found.beside[i], nullptr);
+  Vector3 runs;
+  const bool leaves = vec3_dot(vec3_cross(runs, na, nb), g) > 0.0;
+  UnitVector3 tangent = g;
+  if (!leaves) unit3_neg(tangent, tangent);
+  const Vector3 tv = tangent;
+  ParamDir2 direction;
+  (side == 0 ? a : b)->param_direction(&direction, &tv, uv);
+  auto *branch = side == 0 ? new MarchPoint(&tangent, &direction, nullptr) : new MarchPoint(&tangent, nullptr, &direction);
+  branch->direction_code = leaves ? MARCH_BRANCH_ENTERING : MARCH_BRANCH_LEAVING;
+  return branch;
 }

@@ -5,8 +5,10 @@
 #include "runtime/vector_types.h"
 
 class ConeDef;
+class MarchPoint;
 class SurfaceDef;
 class TorusDef;
+struct Param2;
 struct SurfaceIntersection;
 
 struct SingularPointBranches {
@@ -36,3 +38,9 @@ SingularPointBranches singular_point_branches(const ConeDef *cone, const TorusDe
 // from where its point just beside p along its unit direction (projected onto it) lies from the other.
 SurfaceIntersection *singular_touching_record(const Point3 &p, const SurfaceDef *a, const Vector3 &along_a,
                                               const SurfaceDef *b, const Vector3 &along_b);
+
+// The marcher's branch along found's line i: leaving p (entering its box) where nA x nB (a and b in
+// the record's order) runs along the line at its point beside, else arriving; its direction given
+// in the parameters of side's surface at uv. New, in no list.
+MarchPoint *singular_point_branch(const SingularPointBranches &found, int i, const SurfaceDef *a, const SurfaceDef *b,
+                                  int side, const Param2 *uv);

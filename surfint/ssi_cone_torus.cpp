@@ -497,23 +497,10 @@ class ConeTorusMarchProblem final : public SurfacePairMarchProblem {
     torus_->normal_at_point(&n_torus, p, uv);
     item->normals[torus_side_] = n_torus;
     MarchPoint *last = nullptr;
+    const SurfaceDef *a = torus_side_ == 0 ? static_cast<const SurfaceDef *>(torus_) : cone_;
+    const SurfaceDef *b = torus_side_ == 0 ? static_cast<const SurfaceDef *>(cone_) : torus_;
     for (int i = 0; i < found.count; ++i) {
-      const UnitVector3 &g = found.lines[i];
-      const Point3 &beside = found.beside[i];
-      Vector3 runs;
-      UnitVector3 n_cone, n_beside;
-      cone_->normal_at_point(&n_cone, &beside, nullptr);
-      torus_->normal_at_point(&n_beside, &beside, nullptr);
-      const UnitVector3 &n0 = torus_side_ == 0 ? n_beside : n_cone, &n1 = torus_side_ == 0 ? n_cone : n_beside;
-      const bool leaves = vec3_dot(vec3_cross(runs, n0, n1), g) > 0.0;
-      UnitVector3 tangent = g;
-      if (!leaves) unit3_neg(tangent, tangent);
-      const Vector3 tv = tangent;
-      ParamDir2 on_torus;
-      torus_->param_direction(&on_torus, &tv, uv);
-      auto *branch = torus_side_ == 0 ? new MarchPoint(&tangent, &on_torus, nullptr)
-                                      : new MarchPoint(&tangent, nullptr, &on_torus);
-      branch->direction_code = leaves ? MARCH_BRANCH_ENTERING : MARCH_BRANCH_LEAVING;
+      MarchPoint *branch = singular_point_branch(found, i, a, b, torus_side_, uv);
       item->add_branch(branch, last);
       last = branch;
     }

@@ -289,19 +289,7 @@ MarchCurvePoint *TorusPairMarchProblem::make_point(const Point3 *p, const Param2
   item->normals[1] = nb;
   MarchPoint *last = nullptr;
   for (int i = 0; i < found.count; ++i) {
-    const UnitVector3 &g = found.lines[i];
-    UnitVector3 n_beside, nb_beside;
-    a->normal_at_point(&n_beside, &found.beside[i], nullptr);
-    b->normal_at_point(&nb_beside, &found.beside[i], nullptr);
-    Vector3 runs;
-    const bool leaves = vec3_dot(vec3_cross(runs, n_beside, nb_beside), g) > 0.0;
-    UnitVector3 tangent = g;
-    if (!leaves) unit3_neg(tangent, tangent);
-    const Vector3 tv = tangent;
-    ParamDir2 pb;
-    b->param_direction(&pb, &tv, uv_b);
-    auto *branch = new MarchPoint(&tangent, nullptr, &pb);
-    branch->direction_code = leaves ? MARCH_BRANCH_ENTERING : MARCH_BRANCH_LEAVING;
+    MarchPoint *branch = singular_point_branch(found, i, a, b, 1, uv_b);
     item->add_branch(branch, last);
     last = branch;
   }

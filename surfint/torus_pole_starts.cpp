@@ -77,29 +77,19 @@ void pole_items(SurfaceMarcher *marcher, const TorusDef *torus, int side, const 
     line_uv.u = pole_u;
   }
   MarchCurvePoint *first = nullptr;
+  const SurfaceDef *a = side == 0 ? static_cast<const SurfaceDef *>(torus) : other;
+  const SurfaceDef *b = side == 0 ? other : static_cast<const SurfaceDef *>(torus);
   for (int i = 0; i < found.count; ++i) {
-    const UnitVector3 &g = found.lines[i];
-    const Point3 &beside = found.beside[i];
-    Vector3 runs;
     Param2 uv;
-    torus->param_of_point(&uv, &beside, nullptr);
-    put_on_the_curve_side_of_the_seam(torus, other, pole, g, &uv);
-    UnitVector3 n_torus, n_beside;
-    torus->normal_at_point(&n_torus, &beside, &uv);
-    other->normal_at_point(&n_beside, &beside, nullptr);
-    const UnitVector3 &n0 = side == 0 ? n_torus : n_beside, &n1 = side == 0 ? n_beside : n_torus;
-    const bool leaves = vec3_dot(vec3_cross(runs, n0, n1), g) > 0.0;
-    UnitVector3 tangent = g;
-    if (!leaves) unit3_neg(tangent, tangent);
-    const Vector3 tv = tangent;
-    ParamDir2 on_torus;
-    torus->param_direction(&on_torus, &tv, &uv);
+    torus->param_of_point(&uv, &found.beside[i], nullptr);
+    put_on_the_curve_side_of_the_seam(torus, other, pole, found.lines[i], &uv);
+    MarchPoint *branch = singular_point_branch(found, i, a, b, side, &uv);
     if (found.tangent) {
       // Such branches leave the edge tangent to it in the parameters, one to each side of the
       // line's turn angle: their directions there are the chords to the points beside.
       const double turn = std::remainder(uv.v - line_uv.v, 2.0 * M_PI);
-      const double sense = leaves ? 1.0 : -1.0;
-      on_torus = ParamDir2(sense * (uv.u - pole_u), sense * turn);
+      const double sense = branch->direction_code == MARCH_BRANCH_ENTERING ? 1.0 : -1.0;
+      branch->directions[side] = ParamDir2(sense * (uv.u - pole_u), sense * turn);
       uv = line_uv;
     }
     uv.u = pole_u;
@@ -112,8 +102,6 @@ void pole_items(SurfaceMarcher *marcher, const TorusDef *torus, int side, const 
       item->normals[side] = Vector3(0.0, 0.0, 0.0);
       item->normals[1 - side] = n_other;
     }
-    auto *branch = side == 0 ? new MarchPoint(&tangent, &on_torus, nullptr) : new MarchPoint(&tangent, nullptr, &on_torus);
-    branch->direction_code = leaves ? MARCH_BRANCH_ENTERING : MARCH_BRANCH_LEAVING;
     item->add_branch(branch, nullptr);
     marcher->push_point(branch);
     if (first == nullptr) first = item;
