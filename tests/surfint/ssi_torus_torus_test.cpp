@@ -593,6 +593,11 @@ TEST(SsiTorusTorus, GeneralPositionsAreTracedOnBothTori) {
       // Equal tubes a little away from spines touching, where the marcher traces the curves.
       {"equal tubes, spines a little apart outside", torus(O, Z, 3, 1), torus({6.05, 0, 0}, Z, 3, 1)},
       {"equal tubes, spines just off one plane", torus(O, Z, 3, 1), torus({6, 0, 0.001}, Z, 3, 1)},
+      // Closer still, the curves' extremes lie on the marched torus's cut lines at the tube's top
+      // and bottom, where each curve touches a cut line.
+      {"equal tubes, spines off one plane by 1e-4", torus(O, Z, 3, 1), torus({6, 0, 1e-4}, Z, 3, 1)},
+      {"equal tubes, spines off one plane by 1e-5", torus(O, Z, 3, 1), torus({6, 0, 1e-5}, Z, 3, 1)},
+      {"equal tubes, spines off one plane by 1e-5, exchanged", torus({6, 0, 1e-5}, Z, 3, 1), torus(O, Z, 3, 1)},
       {"a spindle, spines just apart outside", torus(O, Z, 0.8, 1), torus({2.601, 0, 0}, Z, 1.8, 1)},
       {"tubes a little unequal, spines touching", torus(O, Z, 3, 1), torus({1.5, 0, 0}, Z, 1.5, 1.0001)},
       {"unequal tubes, spines touching", torus(O, Z, 3, 1), torus({6, 0, 0}, Z, 3, 0.6)},
