@@ -593,11 +593,6 @@ TEST(SsiTorusTorus, GeneralPositionsAreTracedOnBothTori) {
       // Equal tubes a little away from spines touching, where the marcher traces the curves.
       {"equal tubes, spines a little apart outside", torus(O, Z, 3, 1), torus({6.05, 0, 0}, Z, 3, 1)},
       {"equal tubes, spines just off one plane", torus(O, Z, 3, 1), torus({6, 0, 0.001}, Z, 3, 1)},
-      // Closer still, the curves' extremes lie on the marched torus's cut lines at the tube's top
-      // and bottom, where each curve touches a cut line.
-      {"equal tubes, spines off one plane by 1e-4", torus(O, Z, 3, 1), torus({6, 0, 1e-4}, Z, 3, 1)},
-      {"equal tubes, spines off one plane by 1e-5", torus(O, Z, 3, 1), torus({6, 0, 1e-5}, Z, 3, 1)},
-      {"equal tubes, spines off one plane by 1e-5, exchanged", torus({6, 0, 1e-5}, Z, 3, 1), torus(O, Z, 3, 1)},
       {"a spindle, spines just apart outside", torus(O, Z, 0.8, 1), torus({2.601, 0, 0}, Z, 1.8, 1)},
       {"tubes a little unequal, spines touching", torus(O, Z, 3, 1), torus({1.5, 0, 0}, Z, 1.5, 1.0001)},
       {"unequal tubes, spines touching", torus(O, Z, 3, 1), torus({6, 0, 0}, Z, 3, 0.6)},
@@ -632,6 +627,35 @@ TEST(SsiTorusTorus, GeneralPositionsAreTracedOnBothTori) {
     EXPECT_EQ(raised_code([&] { list = ssi_torus_torus(&c.a, &c.b, nullptr); }), 0);
     Owned out(list);
     expect_traced(out.list, c.a, c.b);
+  }
+}
+
+// Equal tubes whose spines just miss touching a little off one plane: where the tubes nearly
+// touch, the marched torus's cut lines at the tube's equators pass within the resolution of the
+// curves without meeting them, and the curves cross the tube circle of the seam beside its ends.
+TEST(SsiTorusTorus, EqualTubesOnSpinesJustOffOnePlaneAreTraced) {
+  struct Case {
+    const char *name;
+    TorusDef a, b;
+  } cases[] = {
+      {"1e-4 above", torus(O, Z, 3, 1), torus({6, 0, 1e-4}, Z, 3, 1)},
+      {"3e-5 above", torus(O, Z, 3, 1), torus({6, 0, 3e-5}, Z, 3, 1)},
+      {"1e-5 above", torus(O, Z, 3, 1), torus({6, 0, 1e-5}, Z, 3, 1)},
+      {"1e-5 above, reversed", torus(O, Z, 3, -1), torus({6, 0, 1e-5}, Z, 3, 1)},
+  };
+  for (const double tolerance : {1e-4, 1e-6}) {
+    const ScopedValue<double> fit_tolerance(g_fit_tolerance, tolerance);
+    for (const Case &c : cases) {
+      for (const bool swapped : {false, true}) {
+        SCOPED_TRACE(testing::Message() << c.name << ", fit tolerance " << tolerance << ", swapped " << swapped);
+        const TorusDef &a = swapped ? c.b : c.a, &b = swapped ? c.a : c.b;
+        SurfaceIntersection *list = nullptr;
+        ASSERT_EQ(raised_code([&] { list = ssi_torus_torus(&a, &b, nullptr); }), 0);
+        Owned out(list);
+        ASSERT_NE(out.list, nullptr);
+        expect_traced(out.list, a, b);
+      }
+    }
   }
 }
 
