@@ -57,3 +57,14 @@ constexpr double SECTION_ZERO_RADIUS = 0.0;
 // An outline tangent whose product with the previous tangent (or orientation measure) is below
 // this is reversed, so a chain's tangents agree in direction.
 constexpr double SECTION_ORIENTATION_LIMIT = 0.0;
+
+// A touching hit of a marched line misses the curve when the other surface's signed distance
+// along its spread keeps one sign by more than this share of g_resolution (the rounding of an
+// analytic projection).
+constexpr double MARCH_TOUCH_CONTACT_FACTOR = 1.0e-4;
+// Steps of the searches for the extreme and the zeros of that distance.
+constexpr int MARCH_TOUCH_SEARCH_STEPS = 60;
+// A crossing reported at an end of a line is looked for inside from this share of the line's
+// range, doubling, up to the last share.
+constexpr double MARCH_TOUCH_FIRST_STEP = 1.0e-9;
+constexpr double MARCH_TOUCH_LAST_STEP = 1.0e-2;

@@ -11,6 +11,7 @@
 #include "runtime/debug_print.h"
 #include "runtime/tolerance.h"
 #include "runtime/trace_option.h"
+#include "surfint/march_touching_hits.h"
 #include "surfint/surface_marcher.h"
 
 namespace {
@@ -211,7 +212,8 @@ IntersectionPoint *SurfacePairMarchProblem::line_hits(MarchLine *line, SurfaceMa
   line->curve->point_at(&P0, line->range.low, 0, 0);
   line->curve->point_at(&P1, line->range.high, 0, 0);
   CurveBounds bounds(&P0, line->range.low, &P1, line->range.high);
-  IntersectionPoint *hits = g_csi_intersect(line->curve, surface, &bounds, nullptr);
+  IntersectionPoint *hits =
+      march_resolve_touching_hits(g_csi_intersect(line->curve, surface, &bounds, nullptr), line->curve, surface);
   // The marcher reads a hit's parameters on a parametric other side, which not every
   // curve-surface routine fills in: they are found from the hit's position.
   if (sides[other].present() && sides[other].surface->is_parametric())

@@ -640,6 +640,35 @@ TEST(SsiTorusTorus, GeneralPositionsAreTracedOnBothTori) {
   }
 }
 
+// Equal tubes whose spines just miss touching a little off one plane: where the tubes nearly
+// touch, the marched torus's cut lines at the tube's equators pass within the resolution of the
+// curves without meeting them, and the curves cross the tube circle of the seam beside its ends.
+TEST(SsiTorusTorus, EqualTubesOnSpinesJustOffOnePlaneAreTraced) {
+  struct Case {
+    const char *name;
+    TorusDef a, b;
+  } cases[] = {
+      {"1e-4 above", torus(O, Z, 3, 1), torus({6, 0, 1e-4}, Z, 3, 1)},
+      {"3e-5 above", torus(O, Z, 3, 1), torus({6, 0, 3e-5}, Z, 3, 1)},
+      {"1e-5 above", torus(O, Z, 3, 1), torus({6, 0, 1e-5}, Z, 3, 1)},
+      {"1e-5 above, reversed", torus(O, Z, 3, -1), torus({6, 0, 1e-5}, Z, 3, 1)},
+  };
+  for (const double tolerance : {1e-4, 1e-6}) {
+    const ScopedValue<double> fit_tolerance(g_fit_tolerance, tolerance);
+    for (const Case &c : cases) {
+      for (const bool swapped : {false, true}) {
+        SCOPED_TRACE(testing::Message() << c.name << ", fit tolerance " << tolerance << ", swapped " << swapped);
+        const TorusDef &a = swapped ? c.b : c.a, &b = swapped ? c.a : c.b;
+        SurfaceIntersection *list = nullptr;
+        ASSERT_EQ(raised_code([&] { list = ssi_torus_torus(&a, &b, nullptr); }), 0);
+        Owned out(list);
+        ASSERT_NE(out.list, nullptr);
+        expect_traced(out.list, a, b);
+      }
+    }
+  }
+}
+
 // Tubes touching along circles away from the closed forms need contact analyses that are not
 // built: they say so rather than answer part of the intersection.
 TEST(SsiTorusTorus, ContactsAndApexesOutsideTheClosedFormsRaise2001) {
