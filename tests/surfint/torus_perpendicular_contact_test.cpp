@@ -18,15 +18,17 @@
 #include "tests/support/raised_code.h"
 #include "tests/support/sanitized_build.h"
 #include "tests/surfint/ssi_record_checks.h"
+#include "tests/surfint/torus_shape.h"
 #include "tests/surfint/ssi_pair_fixtures.h"
 
 namespace {
 
 using ssi_test::Owned;
-
-TorusDef torus(Point3 centre, Vector3 axis, double major, double minor) {
-  return TorusDef(&centre, &axis, major, minor);
-}
+using ssi_test::onto_torus;
+using ssi_test::torus;
+using ssi_test::spine_point;
+using ssi_test::torus_normal;
+using ssi_test::torus_signed;
 
 Point3 add(const Point3 &p, const Vector3 &v) {
   Point3 out;
@@ -36,38 +38,6 @@ Point3 add(const Point3 &p, const Vector3 &v) {
 Vector3 scaled(double s, const Vector3 &v) {
   Vector3 out;
   return vec3_scale(out, s, v);
-}
-
-// The spine point (signed major radius) on the side of p, in the torus's own frame.
-Point3 spine_point(const TorusDef &t, const Point3 &p) {
-  Vector3 v, w;
-  point3_diff(v, p, t.centre);
-  vec3_sub(w, v, scaled(vec3_dot(v, t.axis), t.axis));
-  // On the axis (a spindle's apex) every spine point is as near: take one.
-  if (vec3_length(w) < 1e-12) vec3_cross(w, t.axis, std::fabs(t.axis.x) < 0.9 ? Vector3(1, 0, 0) : Vector3(0, 1, 0));
-  return add(t.centre, scaled(t.major_radius / vec3_length(w), w));
-}
-
-// Positive in front of the torus: (distance from the spine - |r|), signed by the sense.
-double torus_signed(const SurfaceDef &s, const Point3 &p) {
-  const TorusDef &t = static_cast<const TorusDef &>(s);
-  const double gap = distance(p, spine_point(t, p)) - std::fabs(t.minor_radius);
-  return t.minor_radius < 0.0 ? -gap : gap;
-}
-
-Vector3 torus_normal(const SurfaceDef &s, const Point3 &p) {
-  const TorusDef &t = static_cast<const TorusDef &>(s);
-  Vector3 d;
-  point3_diff(d, p, spine_point(t, p));
-  return vec3_scale_in_place(d, (t.minor_radius < 0.0 ? -1.0 : 1.0) / vec3_length(d));
-}
-
-// The nearest point of the torus to q.
-Point3 onto_torus(const TorusDef &t, const Point3 &q) {
-  const Point3 s = spine_point(t, q);
-  Vector3 d;
-  point3_diff(d, q, s);
-  return add(s, scaled(std::fabs(t.minor_radius) / vec3_length(d), d));
 }
 
 Interval record_range(const SurfaceIntersection *r) {

@@ -1,0 +1,56 @@
+#pragma once
+// A torus's own geometry for the torus pair tests, worked out from its spine circle rather than by
+// the kernel's projection: the nearest spine point, the signed gap, the normal and the foot; and a
+// torus made from values.
+#include <cmath>
+
+#include "geometry/surfaces/surface_def.h"
+#include "geometry/surfaces/torus_def.h"
+#include "runtime/vector_types.h"
+
+namespace ssi_test {
+
+inline TorusDef torus(Point3 centre, Vector3 axis, double major, double minor) {
+  return TorusDef(&centre, &axis, major, minor);
+}
+
+// The point of the spine circle (signed major radius) nearest p, in the torus's own frame.
+inline Point3 spine_point(const TorusDef &t, const Point3 &p) {
+  Vector3 v, along, w;
+  point3_diff(v, p, t.centre);
+  vec3_scale(along, vec3_dot(v, t.axis), t.axis);
+  vec3_sub(w, v, along);
+  const double radial = vec3_length(w);
+  // On the axis every spine point is as near: take one. Within rounding of the axis (an apex
+  // reached by a curve) the part across it has no direction either.
+  if (radial < 1e-12 * (1.0 + vec3_length(v))) vec3_cross(w, t.axis, std::fabs(t.axis.x) < 0.9 ? Vector3(1, 0, 0) : Vector3(0, 1, 0));
+  Point3 s = t.centre;
+  point3_add_vec_in_place(s, vec3_scale(w, t.major_radius / vec3_length(w), w));
+  return s;
+}
+
+// Positive in front of the torus: (distance from the spine - |r|), signed by the sense.
+inline double torus_signed(const SurfaceDef &s, const Point3 &p) {
+  const TorusDef &t = static_cast<const TorusDef &>(s);
+  Vector3 d;
+  const double gap = vec3_length(point3_diff(d, p, spine_point(t, p))) - std::fabs(t.minor_radius);
+  return t.minor_radius < 0.0 ? -gap : gap;
+}
+
+inline Vector3 torus_normal(const SurfaceDef &s, const Point3 &p) {
+  const TorusDef &t = static_cast<const TorusDef &>(s);
+  Vector3 d;
+  point3_diff(d, p, spine_point(t, p));
+  return vec3_scale_in_place(d, (t.minor_radius < 0.0 ? -1.0 : 1.0) / vec3_length(d));
+}
+
+// The nearest point of the torus to q.
+inline Point3 onto_torus(const TorusDef &t, const Point3 &q) {
+  const Point3 s = spine_point(t, q);
+  Vector3 d;
+  point3_diff(d, q, s);
+  Point3 out;
+  return point3_add_vec(out, s, vec3_scale_in_place(d, std::fabs(t.minor_radius) / vec3_length(d)));
+}
+
+}  // namespace ssi_test
