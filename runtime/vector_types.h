@@ -140,6 +140,13 @@ inline Point3 &point3_add_vec(Point3 &out, const Point3 &p, const Vector3 &v) {
   out = Point3(p.x + v.x, p.y + v.y, p.z + v.z);
   return out;
 }
+// |p - q| and p + s v, as values.
+inline double point3_distance(const Point3 &p, const Point3 &q) {
+  return std::sqrt((p.x - q.x) * (p.x - q.x) + (p.y - q.y) * (p.y - q.y) + (p.z - q.z) * (p.z - q.z));
+}
+inline Point3 point3_offset(const Point3 &p, double s, const Vector3 &v) {
+  return Point3(p.x + s * v.x, p.y + s * v.y, p.z + s * v.z);
+}
 inline Point3 &vec3_add_point(Point3 &out, const Vector3 &v, const Point3 &p) {
   return point3_add_vec(out, p, v);
 }

@@ -18,15 +18,9 @@ namespace {
 // How far from a touching point, in resolutions, the points that show each surface's side lie.
 constexpr double TOUCH_SIDE_STEPS = 1e3;
 
-Point3 offset_point(const Point3 &p, double s, const Vector3 &v) {
-  Point3 out;
-  Vector3 w;
-  return point3_add_vec(out, p, vec3_scale(w, s, v));
-}
-
 // Where a surface point step along the unit direction from p lies from the other surface.
 int side_code(const Point3 &p, const SurfaceDef *surface, const Vector3 &along, const SurfaceDef *other) {
-  const Point3 beside = offset_point(p, TOUCH_SIDE_STEPS * g_resolution, along);
+  const Point3 beside = point3_offset(p, TOUCH_SIDE_STEPS * g_resolution, along);
   Point3 near, foot;
   UnitVector3 normal;
   surface->project_point(&beside, &near, nullptr, nullptr, nullptr, nullptr);
@@ -49,7 +43,7 @@ SingularPointBranches singular_point_branches(const ConeDef *cone, const TorusDe
   out.count = 2;
   out.tangent = lines == 1;
   if (lines == 2) {
-    for (int i = 0; i < 2; ++i) out.beside[i] = offset_point(p, step, out.lines[i]);
+    for (int i = 0; i < 2; ++i) out.beside[i] = point3_offset(p, step, out.lines[i]);
     return out;
   }
   // The plane touches the cone along g. Over that plane, with t along g and s across it, the
@@ -72,7 +66,7 @@ SingularPointBranches singular_point_branches(const ConeDef *cone, const TorusDe
     vec3_sub(radial, g, vec3_scale(axial, vec3_dot(g, torus->axis), torus->axis));
     UnitVector3 e;
     vec3_normalise(e, radial);
-    const Point3 q = offset_point(torus->centre, torus->major_radius, e);
+    const Point3 q = point3_offset(torus->centre, torus->major_radius, e);
     Vector3 to_centre;
     point3_diff(to_centre, q, p);
     ks = vec3_dot(to_centre, m) / (torus->minor_radius * torus->minor_radius);
@@ -84,7 +78,7 @@ SingularPointBranches singular_point_branches(const ConeDef *cone, const TorusDe
     out.count = 0;
     return out;
   }
-  const Point3 on_line = offset_point(p, step, g);
+  const Point3 on_line = point3_offset(p, step, g);
   UnitVector3 n_cone;
   cone->normal_at_point(&n_cone, &on_line, nullptr);
   const double c = -cone->curvature_across_at_point(&on_line, &g, nullptr) * vec3_dot(n_cone, m) * step;
@@ -95,8 +89,8 @@ SingularPointBranches singular_point_branches(const ConeDef *cone, const TorusDe
   vec3_normalise(w, vec3_cross(w_raw, m, g));
   out.lines[1] = g;
   for (int i = 0; i < 2; ++i) {
-    const Point3 lifted = offset_point(on_line, 0.5 * ko * step * step, m);
-    out.beside[i] = offset_point(lifted, i == 0 ? across : -across, w);
+    const Point3 lifted = point3_offset(on_line, 0.5 * ko * step * step, m);
+    out.beside[i] = point3_offset(lifted, i == 0 ? across : -across, w);
   }
   return out;
 }

@@ -348,11 +348,6 @@ Point3 foot_on_line(const Point3 &p, const Point3 &root, const Vector3 &directio
   return foot;
 }
 
-double distance(const Point3 &p, const Point3 &q) {
-  Vector3 d;
-  return vec3_length(point3_diff(d, p, q));
-}
-
 // Within g_resolution of the torus's axis, where a torus reaching it has its poles.
 bool on_torus_axis(const TorusDef *torus, const Point3 &p) {
   Vector3 d, cross;
@@ -485,7 +480,7 @@ class ConeTorusMarchProblem final : public SurfacePairMarchProblem {
 
   MarchCurvePoint *make_point(const Point3 *p, const Param2 *uv_a, const Param2 *uv_b, int kind) override {
     Point3 apex;
-    if (kind != SSI_START_CROSSING || !apex_branches_ || distance(*cone_->apex(&apex), *p) >= g_resolution)
+    if (kind != SSI_START_CROSSING || !apex_branches_ || point3_distance(*cone_->apex(&apex), *p) >= g_resolution)
       return SurfacePairMarchProblem::make_point(p, uv_a, uv_b, kind);
     Param2 found_uv;
     const Param2 *uv = torus_side_ == 0 ? uv_a : uv_b;
@@ -534,7 +529,7 @@ std::vector<Pole> poles_on_cone(const ConeDef *cone, const TorusDef *torus) {
     Point3 at;
     torus->evaluate(&uv, &at, nullptr, nullptr);
     if (!cone->contains_point(&at, g_resolution, nullptr, nullptr)) continue;
-    if (has_apex && distance(at, apex) < g_resolution) continue;
+    if (has_apex && point3_distance(at, apex) < g_resolution) continue;
     out.push_back({at, u});
   }
   return out;
@@ -552,7 +547,7 @@ void seed_circular(const ConeDef *cone, const TorusDef *torus, int swapped, Surf
   for (const bool other : {false, true}) {
     const RationalPolyCurve half = ssi_torus_spine_half(torus, other);
     std::vector<Point3> found = ssi_cone_torus_spine_points(half, -1.0, 1.0, cone);
-    if (!found.empty() && distance(found.back(), half.evaluate(1.0)) < g_resolution) found.pop_back();
+    if (!found.empty() && point3_distance(found.back(), half.evaluate(1.0)) < g_resolution) found.pop_back();
     spine.insert(spine.end(), found.begin(), found.end());
   }
   if (FILE *out = trace_file()) std::fprintf(out, "cone-torus: %d spine points\n", static_cast<int>(spine.size()));
@@ -591,7 +586,7 @@ void seed_circular(const ConeDef *cone, const TorusDef *torus, int swapped, Surf
       for (const double along : {rho, -rho}) {
         Point3 candidate;
         point3_add_vec(candidate, k, vec3_scale(part, along, p));
-        int kind = distance(candidate, q) < g_resolution ? SSI_START_ON_BOTH : one_sided;
+        int kind = point3_distance(candidate, q) < g_resolution ? SSI_START_ON_BOTH : one_sided;
         if (!torus->is_ring() && (on_torus_axis(torus, candidate) ||
                                   !torus->contains_point(&candidate, g_resolution, nullptr, nullptr))) {
           kind = SSI_START_INVALID;
@@ -609,7 +604,7 @@ void seed_circular(const ConeDef *cone, const TorusDef *torus, int swapped, Surf
   Point3 apex;
   if (!cylinder) cone->apex(&apex);
   for (const IntersectionPoint *h = hits; h != nullptr; h = h->next) {
-    if (on_torus_axis(torus, h->position) || (!cylinder && distance(h->position, apex) < g_resolution)) continue;
+    if (on_torus_axis(torus, h->position) || (!cylinder && point3_distance(h->position, apex) < g_resolution)) continue;
     add_start(marcher, h->position, one_sided);
   }
   lib_free_intersection_points(hits);
@@ -625,7 +620,7 @@ void seed_elliptic(const ConeDef *cone, const TorusDef *torus, int swapped, Surf
   const auto take = [&](const IntersectionPoint *hits) {
     for (const IntersectionPoint *h = hits; h != nullptr; h = h->next) {
       bool near = false;
-      for (const Point3 &q : starts) near = near || distance(q, h->position) < g_resolution;
+      for (const Point3 &q : starts) near = near || point3_distance(q, h->position) < g_resolution;
       if (!near) starts.push_back(h->position);
     }
   };

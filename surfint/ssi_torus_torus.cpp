@@ -51,17 +51,6 @@ void trace_line(unsigned level, const char *text) {
   }
 }
 
-Point3 offset_point(const Point3 &p, double s, const Vector3 &v) {
-  Point3 out;
-  Vector3 w;
-  return point3_add_vec(out, p, vec3_scale(w, s, v));
-}
-
-double distance(const Point3 &p, const Point3 &q) {
-  Vector3 v;
-  return vec3_length(point3_diff(v, p, q));
-}
-
 UnitVector3 unit_cross(const Vector3 &a, const Vector3 &b) {
   Vector3 v;
   UnitVector3 out;
@@ -130,9 +119,9 @@ SurfaceIntersection *parallel_circle(const TorusDef *a, const TorusDef *b, const
 void axis_point(const TorusDef *a, const TorusDef *b, const IntersectionPoint &x, const Point3 &foot, const Point3 *top,
                 const Point3 *bottom, SsiRecordList &result) {
   int relation = 0;
-  if (top != nullptr && distance(x.position, *top) < g_resolution) {
+  if (top != nullptr && point3_distance(x.position, *top) < g_resolution) {
     relation = x.relation_after;
-  } else if (bottom != nullptr && distance(x.position, *bottom) < g_resolution) {
+  } else if (bottom != nullptr && point3_distance(x.position, *bottom) < g_resolution) {
     relation = x.relation_before;
   }
   if (relation == CS_TOUCH_INSIDE || relation == CS_TOUCH_OUTSIDE) {
@@ -171,7 +160,7 @@ void axis_point(const TorusDef *a, const TorusDef *b, const IntersectionPoint &x
 
 SurfaceIntersection *coaxial(const TorusDef *a, const TorusDef *b) {
   const double ra = std::fabs(a->minor_radius), rb = std::fabs(b->minor_radius);
-  if (distance(a->centre, b->centre) < g_resolution && std::fabs(a->major_radius - b->major_radius) < g_resolution &&
+  if (point3_distance(a->centre, b->centre) < g_resolution && std::fabs(a->major_radius - b->major_radius) < g_resolution &&
       std::fabs(ra - rb) < g_resolution) {
     trace_line(TRACE_CASES, "identical tori");
     return ssi_coincidence_record((a->minor_radius < 0.0) == (b->minor_radius < 0.0) ? SSI_SAME_NORMALS
@@ -179,7 +168,7 @@ SurfaceIntersection *coaxial(const TorusDef *a, const TorusDef *b) {
   }
   trace_line(TRACE_CASES, "coaxial tori");
   const UnitVector3 e = torus_across_axis(a->axis);
-  const Point3 centre = offset_point(a->centre, a->major_radius, e);
+  const Point3 centre = point3_offset(a->centre, a->major_radius, e);
   const UnitVector3 normal = unit_cross(a->axis, e);
   Vector3 major;
   vec3_scale(major, ra, e);
@@ -188,8 +177,8 @@ SurfaceIntersection *coaxial(const TorusDef *a, const TorusDef *b) {
   const bool reaches_axis = ra + g_resolution > a->major_radius;
   if (reaches_axis) {
     const double t = a->apex_height();
-    top = offset_point(a->centre, t, a->axis);
-    bottom = offset_point(a->centre, -t, a->axis);
+    top = point3_offset(a->centre, t, a->axis);
+    bottom = point3_offset(a->centre, -t, a->axis);
   }
   CurveBounds bounds(&meridian, reaches_axis ? &top : nullptr, reaches_axis ? &bottom : nullptr);
   CsiHitList hits(g_csi_intersect(&meridian, b, &bounds, nullptr));
@@ -197,7 +186,7 @@ SurfaceIntersection *coaxial(const TorusDef *a, const TorusDef *b) {
   for (const IntersectionPoint *x = hits.head; x != nullptr; x = x->next) {
     Vector3 v;
     point3_diff(v, x->position, a->centre);
-    const Point3 foot = offset_point(a->centre, vec3_dot(v, a->axis), a->axis);
+    const Point3 foot = point3_offset(a->centre, vec3_dot(v, a->axis), a->axis);
     Vector3 w;
     point3_diff(w, x->position, foot);
     if (vec3_length(w) >= g_resolution) {
@@ -228,7 +217,7 @@ struct Perpendicular {
   double r1() const { return std::fabs(t1->minor_radius); }
   double r2() const { return std::fabs(t2->minor_radius); }
   bool has_apexes() const { return t1->apex_height() > SIGN_THRESHOLD; }
-  Point3 apex(double side) const { return offset_point(t1->centre, side * t1->apex_height(), t1->axis); }
+  Point3 apex(double side) const { return point3_offset(t1->centre, side * t1->apex_height(), t1->axis); }
   // ((P1 - C2) x (P2 - C2)) . N2 for T1's upper and lower apexes P1 and P2.
   double apex_turn() const { return turn(t2->centre, t2->axis, apex(1.0), apex(-1.0)); }
   // The circle about T2's centre in the plane across T2's axis with the given radius towards T1.
@@ -290,7 +279,7 @@ SurfaceIntersection *touching_from_outside(const Perpendicular &p) {
     result.append(arc(p.circle(r1), nullptr, nullptr));
   } else if (std::fabs(r2 - (big_r1 - r1)) <= g_resolution) {
     trace_line(TRACE_CASES, "perpendicular tori touch along a tube circle and the inner equator");
-    const Point3 meet = offset_point(p.t2->centre, r1, p.u);
+    const Point3 meet = point3_offset(p.t2->centre, r1, p.u);
     const HeldEndPoint shared(&meet);
     Vector3 major;
     vec3_scale(major, -r2, p.u);
@@ -335,7 +324,7 @@ void split_circle(const Point3 &centre, const UnitVector3 &normal, const Vector3
 // none), T2's tube circle between T2's apexes across its axis.
 SurfaceIntersection *lemon_and_apple(const Perpendicular &p) {
   const double r1 = p.r1(), big_r1 = p.t1->major_radius;
-  const Point3 point = offset_point(p.t1->centre, -(r1 + big_r1), p.u);
+  const Point3 point = point3_offset(p.t1->centre, -(r1 + big_r1), p.u);
   const HeldEndPoint meet(&point);
   SsiRecordList result;
   Vector3 major;
@@ -348,7 +337,7 @@ SurfaceIntersection *lemon_and_apple(const Perpendicular &p) {
     split_circle(p.t2->centre, p.t2->axis, major, nullptr, nullptr, meet, result);
   }
   const double t2 = p.t2->apex_height();
-  Point3 first = offset_point(p.t2->centre, t2, p.t2->axis), second = offset_point(p.t2->centre, -t2, p.t2->axis);
+  Point3 first = point3_offset(p.t2->centre, t2, p.t2->axis), second = point3_offset(p.t2->centre, -t2, p.t2->axis);
   if (turn(p.t1->centre, p.t1->axis, first, second) < SIGN_THRESHOLD) std::swap(first, second);
   vec3_scale(major, -(r1 + big_r1), p.u);
   split_circle(p.t1->centre, p.t1->axis, major, &first, &second, meet, result);
@@ -420,7 +409,7 @@ int perpendicular(const TorusDef *a, const TorusDef *b, SurfaceIntersection **ou
 bool apex_on(const TorusDef *t, const TorusDef *other) {
   if (std::fabs(t->minor_radius) + g_resolution <= t->major_radius) return false;
   for (double side : {1.0, -1.0}) {
-    const Point3 apex = offset_point(t->centre, side * t->apex_height(), t->axis);
+    const Point3 apex = point3_offset(t->centre, side * t->apex_height(), t->axis);
     if (other->contains_point(&apex, g_resolution, nullptr, nullptr)) return true;
   }
   return false;
@@ -485,10 +474,10 @@ SurfaceDef *torus_axis_tangent_surface(const TorusDef *t, const Point3 *p) {
   Vector3 v;
   UnitVector3 d = t->axis;
   if (vec3_dot(point3_diff(v, *p, t->centre), t->axis) < 0.0) unit3_neg(d, d);
-  const double s = distance(*p, t->centre) / t->minor_radius;
+  const double s = point3_distance(*p, t->centre) / t->minor_radius;
   const double c = t->major_radius / t->minor_radius;
   const double k = s < 0.0 ? APEX_CONE_BASE_REVERSED : APEX_CONE_BASE;
-  const Point3 base = offset_point(*p, k * c, d);
+  const Point3 base = point3_offset(*p, k * c, d);
   Vector3 major;
   vec3_scale(major, k * s, torus_across_axis(d));
   return new ConeDef(&base, &d, &major, 1.0, 0.0, -s, -c);

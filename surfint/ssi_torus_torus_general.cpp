@@ -54,17 +54,6 @@ void not_handled(const char *what) {
   raise_error(MSG_OPERATION_FAILED);
 }
 
-Point3 offset_point(const Point3 &p, double s, const Vector3 &v) {
-  Point3 out;
-  Vector3 w;
-  return point3_add_vec(out, p, vec3_scale(w, s, v));
-}
-
-double distance(const Point3 &p, const Point3 &q) {
-  Vector3 v;
-  return vec3_length(point3_diff(v, p, q));
-}
-
 bool reaches_axis(const TorusDef *t) { return std::fabs(t->minor_radius) + g_resolution > t->major_radius; }
 
 // The spine circle of a torus.
@@ -143,7 +132,7 @@ void common_normal_starts(Marching &m, const Point3 &x) {
   vec3_normalise(radial, v);
   const EllipseDef spine_b = spine_circle(b);
   for (double side : {1.0, -1.0}) {
-    const Point3 mb = offset_point(b->centre, side * b->major_radius, radial);
+    const Point3 mb = point3_offset(b->centre, side * b->major_radius, radial);
     Vector3 o;
     point3_diff(o, x, mb);
     if (std::fabs(vec3_dot(o, ta)) >= g_resolution) continue;
@@ -161,8 +150,8 @@ void common_normal_starts(Marching &m, const Point3 &x) {
       vec3_normalise(dir, o);
     }
     const double ra = std::fabs(a->minor_radius), rb = std::fabs(b->minor_radius);
-    Point3 on_a[2] = {offset_point(x, ra, dir), offset_point(x, -ra, dir)};
-    Point3 on_b[2] = {offset_point(mb, rb, dir), offset_point(mb, -rb, dir)};
+    Point3 on_a[2] = {point3_offset(x, ra, dir), point3_offset(x, -ra, dir)};
+    Point3 on_b[2] = {point3_offset(mb, rb, dir), point3_offset(mb, -rb, dir)};
     int kind_a[2], kind_b[2];
     // An apex of the other torus is started by its own branches.
     for (int i = 0; i < 2; ++i) {
@@ -172,7 +161,7 @@ void common_normal_starts(Marching &m, const Point3 &x) {
     for (int i = 0; i < 2; ++i) {
       if (kind_a[i] == SSI_START_INVALID) continue;
       for (int j = 0; j < 2; ++j) {
-        if (kind_b[j] != SSI_START_INVALID && distance(on_a[i], on_b[j]) < g_resolution) {
+        if (kind_b[j] != SSI_START_INVALID && point3_distance(on_a[i], on_b[j]) < g_resolution) {
           kind_a[i] = SSI_START_ON_BOTH;
           kind_b[j] = SSI_START_INVALID;
           break;
@@ -214,10 +203,10 @@ void parallel_critical_points(const TorusDef *a, const TorusDef *b, Point3 *out,
       const double k = (p + q) * HALF;
       UnitVector3 across;
       vec3_normalise(across, vec3_cross(along, a->axis, d));
-      const Point3 l = offset_point(a->centre, k / (k + HALF * (q - p)), d);
+      const Point3 l = point3_offset(a->centre, k / (k + HALF * (q - p)), d);
       const double h = std::sqrt(std::fmax(big_a * big_a - k * k, 0.0));
-      out[(*count)++] = offset_point(l, h, across);
-      out[(*count)++] = offset_point(l, -h, across);
+      out[(*count)++] = point3_offset(l, h, across);
+      out[(*count)++] = point3_offset(l, -h, across);
     } else if (std::fabs(big_a - big_b) - g_resolution < q && std::fabs(ta) < g_resolution && same_tubes) {
       not_handled("spines touching inside with equal tubes: contact not handled yet");
     }
@@ -227,8 +216,8 @@ void parallel_critical_points(const TorusDef *a, const TorusDef *b, Point3 *out,
   if (q >= g_resolution) {
     UnitVector3 u;
     vec3_normalise(u, d);
-    out[(*count)++] = offset_point(a->centre, big_a, u);
-    out[(*count)++] = offset_point(a->centre, -big_a, u);
+    out[(*count)++] = point3_offset(a->centre, big_a, u);
+    out[(*count)++] = point3_offset(a->centre, -big_a, u);
   }
 }
 
@@ -355,7 +344,7 @@ SurfaceIntersection *ssi_torus_torus_general(const TorusDef *a, const TorusDef *
     const EllipseDef spine_a = spine_circle(a), spine_b = spine_circle(b);
     auto on_spine = [](const EllipseDef &spine, const Point3 &centre, const Vector3 &v, Point3 *hit) {
       for (double s : {-1.0, 1.0}) {
-        *hit = offset_point(centre, s, v);
+        *hit = point3_offset(centre, s, v);
         if (spine.contains_point(hit, g_resolution, nullptr, nullptr)) return true;
       }
       return false;
@@ -383,7 +372,7 @@ SurfaceIntersection *ssi_torus_torus_general(const TorusDef *a, const TorusDef *
     for (int h = 0; h < 2; ++h) {
       const Point3 end = halves[h].evaluate(1.0);
       for (int i = 0; i < counts[h]; ++i) {
-        if (distance(roots[h][i], end) >= g_resolution) found[count++] = roots[h][i];
+        if (point3_distance(roots[h][i], end) >= g_resolution) found[count++] = roots[h][i];
       }
     }
   }
@@ -405,7 +394,7 @@ SurfaceIntersection *ssi_torus_torus_general(const TorusDef *a, const TorusDef *
     const TorusDef *other = t == a ? b : a;
     const double h = t->apex_height();
     for (double s : {1.0, -1.0}) {
-      const Point3 apex = offset_point(t->centre, s * h, t->axis);
+      const Point3 apex = point3_offset(t->centre, s * h, t->axis);
       if (!other->contains_point(&apex, g_resolution, nullptr, nullptr)) continue;
       UnitVector3 n;
       other->normal_at_point(&n, &apex, nullptr);
@@ -434,7 +423,7 @@ SurfaceIntersection *ssi_torus_torus_general(const TorusDef *a, const TorusDef *
       Point3 at_low, at_high;
       b->evaluate(&low, &at_low, nullptr, nullptr);
       b->evaluate(&high, &at_high, nullptr, nullptr);
-      const double pole_u = distance(at_low, apex) < distance(at_high, apex) ? u_range.low : u_range.high;
+      const double pole_u = point3_distance(at_low, apex) < point3_distance(at_high, apex) ? u_range.low : u_range.high;
       Vector3 along_a = local_surface_direction(local_a.get(), apex);
       if (shared) {
         if (torus_shared_pole_starts(marcher, b, 1, a, apex, pole_u) > 0) {

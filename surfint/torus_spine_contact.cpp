@@ -23,17 +23,6 @@ constexpr int BISECTION_STEPS = 200;
 constexpr double DIFFERENCE_STEP = 1e-6;
 constexpr int SAMPLES = 16;
 
-Point3 offset_point(const Point3 &p, double s, const Vector3 &v) {
-  Point3 out;
-  Vector3 w;
-  return point3_add_vec(out, p, vec3_scale(w, s, v));
-}
-
-double distance(const Point3 &p, const Point3 &q) {
-  Vector3 v;
-  return vec3_length(point3_diff(v, p, q));
-}
-
 // A point lies on both tubes (of one radius r, parallel axes, centres at one height) where its
 // distances gA, gB from the axes satisfy |gA - Ra| = |gB - Rb|, at the height z with
 // (gA - Ra)^2 + z^2 = r^2. Coordinates: xi along u (from A's axis towards B's, which is at xi = q),
@@ -159,11 +148,11 @@ double torus_signed(const TorusDef *t, const Point3 &p, Point3 *on_torus) {
   vec3_sub(radial, v, vec3_scale(along, vec3_dot(v, t->axis), t->axis));
   UnitVector3 out;
   vec3_normalise(out, radial);
-  const Point3 spine = offset_point(t->centre, t->major_radius, out);
+  const Point3 spine = point3_offset(t->centre, t->major_radius, out);
   Vector3 d;
   point3_diff(d, p, spine);
   const double r = std::fabs(t->minor_radius), gap = vec3_length(d) - r;
-  if (on_torus != nullptr) *on_torus = offset_point(spine, r / vec3_length(d), d);
+  if (on_torus != nullptr) *on_torus = point3_offset(spine, r / vec3_length(d), d);
   return t->minor_radius < 0.0 ? -gap : gap;
 }
 
@@ -171,7 +160,7 @@ double torus_signed(const TorusDef *t, const Point3 &p, Point3 *on_torus) {
 // s a step across the circle (along tangent x n_s) lies against the other torus.
 int contact_code(const TorusDef *s, const TorusDef *other, const Point3 &p, const Vector3 &across, double step) {
   Point3 on_s;
-  torus_signed(s, offset_point(p, step, across), &on_s);
+  torus_signed(s, point3_offset(p, step, across), &on_s);
   return torus_signed(other, on_s, nullptr) > 0.0 ? REL_IN_FRONT : REL_BEHIND;
 }
 
@@ -184,7 +173,7 @@ constexpr double BESIDE = 1e-3;
 bool on_both_tori(const TorusDef *a, const TorusDef *b, const Point3 &p) {
   for (const TorusDef *t : {a, b}) {
     if (t->major_radius < std::fabs(t->minor_radius) &&
-        (distance(p, t->centre) < t->apex_height()) == (t->major_radius > 0.0)) {
+        (point3_distance(p, t->centre) < t->apex_height()) == (t->major_radius > 0.0)) {
       return false;
     }
   }
@@ -244,10 +233,10 @@ void apex_splits(const TorusDef *a, const TorusDef *b, const Point3 &x, double r
   for (const TorusDef *t : {a, b}) {
     if (t->major_radius >= r || horn(t)) continue;
     for (const double sign : {1.0, -1.0}) {
-      const Point3 apex = offset_point(t->centre, sign * t->apex_height(), t->axis);
-      if (std::fabs(distance(apex, x) - r) >= g_resolution) continue;
+      const Point3 apex = point3_offset(t->centre, sign * t->apex_height(), t->axis);
+      if (std::fabs(point3_distance(apex, x) - r) >= g_resolution) continue;
       if (std::any_of(splits->begin(), splits->end(),
-                      [&](const IntersectionEndPoint *p) { return distance(p->position, apex) < g_resolution; })) {
+                      [&](const IntersectionEndPoint *p) { return point3_distance(p->position, apex) < g_resolution; })) {
         continue;
       }
       held->emplace_back(new HeldEndPoint(&apex));
@@ -261,7 +250,7 @@ void apex_and_horn_splits(const TorusDef *a, const TorusDef *b, const Point3 &x,
                           std::vector<IntersectionEndPoint *> *splits, std::vector<std::unique_ptr<HeldEndPoint>> *held) {
   apex_splits(a, b, x, r, splits, held);
   for (const TorusDef *t : {a, b}) {
-    if (!horn(t) || std::fabs(distance(t->centre, x) - r) >= g_resolution) continue;
+    if (!horn(t) || std::fabs(point3_distance(t->centre, x) - r) >= g_resolution) continue;
     held->emplace_back(new HeldEndPoint(&t->centre));
     splits->push_back(held->back()->point);
   }
@@ -365,7 +354,7 @@ struct SharedEnds {
   std::vector<std::unique_ptr<HeldEndPoint>> held;
   IntersectionEndPoint *at(const Point3 &p) {
     for (const auto &h : held) {
-      if (distance(h->point->position, p) < g_resolution) return h->point;
+      if (point3_distance(h->point->position, p) < g_resolution) return h->point;
     }
     held.emplace_back(new HeldEndPoint(&p));
     return held.back()->point;
@@ -486,7 +475,7 @@ int lemon_spine_contact(const TorusDef *a, const TorusDef *b, const Frame &f, bo
   if (!touching && (horns || nearest >= NEAR_CONTACT * f.r)) return 0;
   SsiRecordList result;
   if (touching) {
-    const Point3 x = offset_point(f.centre, x_along, f.u);
+    const Point3 x = point3_offset(f.centre, x_along, f.u);
     std::vector<IntersectionEndPoint *> splits;
     std::vector<std::unique_ptr<HeldEndPoint>> held;
     apex_and_horn_splits(a, b, x, f.r, &splits, &held);
@@ -525,8 +514,8 @@ int ssi_torus_spine_contact(const TorusDef *a, const TorusDef *b, SurfaceInterse
     return 1;
   }
   const double x_along = !outside && ra < rb ? -ra : ra;
-  const Point3 x = offset_point(a->centre, x_along, f.u);
-  const Point3 top_at = offset_point(x, r, f.n), bottom_at = offset_point(x, -r, f.n);
+  const Point3 x = point3_offset(a->centre, x_along, f.u);
+  const Point3 top_at = point3_offset(x, r, f.n), bottom_at = point3_offset(x, -r, f.n);
   const HeldEndPoint top(&top_at), bottom(&bottom_at);
   // The contact circle is split where the crossing curve meets it and at the apexes on it.
   std::vector<IntersectionEndPoint *> splits = {top.point, bottom.point};
@@ -583,7 +572,7 @@ bool ssi_torus_spine_contact_starts(const TorusDef *a, const TorusDef *b, Surfac
   vec3_sub(v, vec3_scale(v, rb, ma), vec3_scale(w, ra, mb));
   if (vec3_length(v) < g_resolution) return false;
   vec3_normalise(nu, vec3_cross(w, t, v));
-  const Point3 ends[2] = {offset_point(x, r, nu), offset_point(x, -r, nu)};
+  const Point3 ends[2] = {point3_offset(x, r, nu), point3_offset(x, -r, nu)};
   const HeldEndPoint g(&ends[0]), h(&ends[1]);
   MarchProblem *problem = marcher->problem;
   // The box of the marched torus runs from the circle all round back to it.
@@ -609,7 +598,7 @@ bool ssi_torus_spine_contact_starts(const TorusDef *a, const TorusDef *b, Surfac
     const Point3 &p = end->point->position;
     if (!on_both_tori(a, b, p)) continue;
     Point3 beside, on_a;
-    torus_signed(a, offset_point(p, BESIDE * r, t), &on_a);
+    torus_signed(a, point3_offset(p, BESIDE * r, t), &on_a);
     b->project_point(&on_a, &beside, nullptr, nullptr, nullptr, nullptr);
     UnitVector3 na, nb, direction = t;
     a->normal_at_point(&na, &on_a, nullptr);
