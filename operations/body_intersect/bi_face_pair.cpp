@@ -35,6 +35,7 @@
 #include "curveint/edge_face_intersect.h"
 #include "operations/body_intersect/bi_curve_cut.h"
 #include "operations/body_intersect/bi_edge_hits.h"
+#include "operations/body_intersect/bi_hits_attributes.h"
 #include "operations/body_intersect/bi_module.h"
 #include "operations/body_intersect/bi_point_match.h"
 #include "operations/body_intersect/bi_run.h"
@@ -135,18 +136,6 @@ bool face_in_a_pair(const Face *face) {
   for (const FacePairNode *pair = g_bi_run.face_pairs; pair != nullptr; pair = pair->next)
     if (pair->face_a == face) return true;
   return false;
-}
-
-// Every IntersectionPointAttribute of the owner.
-template <class Visit>
-void for_each_hits_attribute(const ModelObject *owner, Visit visit) {
-  TopologyCycleGuard guard(MSG_TOPOLOGY_LIST_TOO_LONG);
-  for (Attribute *found = find_attribute(owner, g_type_system_attribute, g_type_intersection_point_attribute, -1, -1);
-       found != nullptr;
-       found = find_next_attribute(found, g_type_system_attribute, g_type_intersection_point_attribute, -1, -1)) {
-    guard.step(found);
-    visit(static_cast<IntersectionPointAttribute *>(found));
-  }
 }
 
 CurveCurveHit *edge_hit_list(Edge *edge, Face *partner) {

@@ -18,24 +18,13 @@
 #include "model/topology/topology_walk.h"
 #include "model/topology/vertex.h"
 #include "model/topology/wire.h"
+#include "operations/body_intersect/bi_hits_attributes.h"
 #include "operations/body_intersect/bi_run.h"
 #include "operations/point_in_face.h"
 #include "runtime/message_codes.h"
 #include "runtime/param2.h"
 
 namespace {
-
-// Every IntersectionPointAttribute of the owner.
-template <class Visit>
-void for_each_hits_attribute(const ModelObject *owner, Visit visit) {
-  TopologyCycleGuard guard(MSG_TOPOLOGY_LIST_TOO_LONG);
-  for (Attribute *found = find_attribute(owner, g_type_system_attribute, g_type_intersection_point_attribute, -1, -1);
-       found != nullptr;
-       found = find_next_attribute(found, g_type_system_attribute, g_type_intersection_point_attribute, -1, -1)) {
-    guard.step(found);
-    visit(static_cast<IntersectionPointAttribute *>(found));
-  }
-}
 
 // A chain end: the link is missing, or loops back onto the half-edge itself.
 bool linked(const HalfEdge *h, const HalfEdge *link) {
