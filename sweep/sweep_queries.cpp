@@ -7,7 +7,7 @@
 #include "geometry/spline/spline_curve_def.h"
 #include "geometry/surfaces/surface_def.h"
 #include "model/topology/half_edge.h"
-#include "model/topology/topology_walk.h"
+#include "model/topology/half_edge_rings.h"
 #include "runtime/error.h"
 #include "runtime/message_codes.h"
 #include "spline/curves/spline_curve_data.h"
@@ -35,15 +35,7 @@ UnitVector3 half_edge_ellipse_normal(const HalfEdge *half_edge) {
 }
 
 std::vector<HalfEdge *> sweep_ring_half_edges(HalfEdge *first) {
-  std::vector<HalfEdge *> ring;
-  TopologyWalk walk(HalfEdge::s_pool, MSG_TOPOLOGY_RING_BROKEN);
-  HalfEdge *member = first;
-  do {
-    walk.step();
-    ring.push_back(member);
-    member = member->next;
-  } while (member != nullptr && member != first);
-  return ring;
+  return half_edge_next_ring(first, MSG_TOPOLOGY_RING_BROKEN);
 }
 
 double point_distance(const Point3 &a, const Point3 &b) { return std::hypot(a.x - b.x, a.y - b.y, a.z - b.z); }

@@ -16,6 +16,7 @@
 #include "model/topology/edge.h"
 #include "model/topology/face.h"
 #include "model/topology/half_edge.h"
+#include "model/topology/half_edge_rings.h"
 #include "model/topology/topology_walk.h"
 #include "model/topology/vertex.h"
 #include "model/topology/wire.h"
@@ -64,16 +65,8 @@ ItemListAttribute *split_points_of(const Edge *edge) {
 // The half-edges of the ring through partner links from first: one alone has no partner, a ring of
 // more closes on first. 4030 for a link that is missing.
 std::vector<HalfEdge *> partner_ring(HalfEdge *first) {
-  std::vector<HalfEdge *> ring;
-  if (first == nullptr) return ring;
-  TopologyWalk walk(HalfEdge::s_pool, MSG_STITCH_RING_LINK_MISSING);
-  HalfEdge *h = first;
-  do {
-    walk.step();
-    ring.push_back(h);
-    h = h->partner;
-    if (h == nullptr && ring.size() > 1) raise_error(MSG_STITCH_RING_LINK_MISSING);
-  } while (h != nullptr && h != first);
+  std::vector<HalfEdge *> ring = half_edge_partner_ring(first, MSG_STITCH_RING_LINK_MISSING);
+  if (ring.size() > 1 && ring.back()->partner == nullptr) raise_error(MSG_STITCH_RING_LINK_MISSING);
   return ring;
 }
 
