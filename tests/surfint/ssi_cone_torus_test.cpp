@@ -393,6 +393,44 @@ double cone_value(const ConeDef &c, const Point3 &p, bool *on_nappe) {
   return radial - radius_here;
 }
 
+// Every curve of the answer sampled over its range: each sample on the cone and the torus within
+// twice the tolerance and, where the normals part, running along nA x nB (A the cone unless
+// swapped). The answer holds curves only.
+void expect_curves_on_both(const SurfaceIntersection *list, const ConeDef &cone, const TorusDef &torus, int swapped,
+                           double tolerance) {
+  const SurfaceDef &a = swapped ? static_cast<const SurfaceDef &>(torus) : cone;
+  const SurfaceDef &b = swapped ? static_cast<const SurfaceDef &>(cone) : torus;
+  for (const SurfaceIntersection *r = list; r != nullptr; r = r->next) {
+    if (r->curve == nullptr) {
+      ADD_FAILURE() << "a point record";
+      continue;
+    }
+    const Interval range = ssi_test::record_range(r);
+    for (int k = 0; k <= SAMPLES; ++k) {
+      Point3 p;
+      Vector3 d1, d2;
+      r->curve->evaluate(range.low + (range.high - range.low) * k / SAMPLES, &p, &d1, &d2, 0, 1);
+      EXPECT_LT(torus_gap(torus, p), 2 * tolerance);
+      EXPECT_LT(cone_gap(cone, p), 2 * tolerance);
+      const Vector3 na = ssi_test::normal_by_foot(a, p), nb = ssi_test::normal_by_foot(b, p);
+      Vector3 along;
+      vec3_cross(along, na, nb);
+      if (vec3_length(along) > 0.1 && vec3_length(d1) > 0.0) {
+        EXPECT_GT(vec3_dot(along, d1), 0.0);
+      }
+    }
+  }
+}
+
+// How many curve ends of the answer lie at x.
+int ends_at(const SurfaceIntersection *list, const Point3 &x) {
+  int ends = 0;
+  for (const SurfaceIntersection *r = list; r != nullptr; r = r->next)
+    for (const IntersectionEndPoint *e : {r->start, r->end})
+      if (e != nullptr && distance(e->position, x) < 1e-9) ++ends;
+  return ends;
+}
+
 double nearest_curve(const SurfaceIntersection *list, const Point3 &x) {
   double nearest = 1e300;
   for (const SurfaceIntersection *r = list; r != nullptr; r = r->next) {
@@ -614,30 +652,7 @@ TEST(ConeTorusGeneral, CylindersTouchingTheInnerEquatorFromTheTubeCrossThere) {
           SurfaceIntersection *list = nullptr;
           ASSERT_EQ(raised_code([&] { list = ssi_cone_torus(&cone, &torus, swapped, nullptr); }), 0);
           Owned result(list);
-          const SurfaceDef &a = swapped ? static_cast<const SurfaceDef &>(torus) : cone;
-          const SurfaceDef &b = swapped ? static_cast<const SurfaceDef &>(cone) : torus;
-          for (const SurfaceIntersection *r = result.list; r != nullptr; r = r->next) {
-            ASSERT_NE(r->curve, nullptr);
-            Interval range;
-            r->curve->param_range(&range, nullptr);
-            const double low = r->start != nullptr ? r->start_param : range.low;
-            double high = r->end != nullptr ? r->end_param : range.high;
-            if (r->start != nullptr && r->start == r->end && r->curve->period() > 0.0 && high <= low)
-              high += r->curve->period();
-            for (int k = 0; k <= SAMPLES; ++k) {
-              Point3 p;
-              Vector3 d1, d2;
-              r->curve->evaluate(low + (high - low) * k / SAMPLES, &p, &d1, &d2, 0, 1);
-              EXPECT_LT(torus_gap(torus, p), 2 * tolerance);
-              EXPECT_LT(cone_gap(cone, p), 2 * tolerance);
-              const Vector3 na = ssi_test::normal_by_foot(a, p), nb = ssi_test::normal_by_foot(b, p);
-              Vector3 along;
-              vec3_cross(along, na, nb);
-              if (vec3_length(along) > 0.1 && vec3_length(d1) > 0.0) {
-                EXPECT_GT(vec3_dot(along, d1), 0.0);
-              }
-            }
-          }
+          expect_curves_on_both(result.list, cone, torus, swapped, tolerance);
           EXPECT_LT(nearest_curve(result.list, touch), 4 * tolerance);
           if (tolerance == 1e-6 && swapped == 0) {
             EXPECT_EQ(grid_misses(torus, cone, result.list, sanitized_sample_count(120)), 0);
@@ -905,36 +920,8 @@ TEST(ConeTorusGeneral, BranchesThroughAnApexOnTheTorus) {
             SurfaceIntersection *list = nullptr;
             ASSERT_EQ(raised_code([&] { list = ssi_cone_torus(&cone, &torus, swapped, nullptr); }), 0);
             Owned result(list);
-            const SurfaceDef &a = swapped ? static_cast<const SurfaceDef &>(torus) : cone;
-            const SurfaceDef &b = swapped ? static_cast<const SurfaceDef &>(cone) : torus;
-            int ends_at_apex = 0;
-            for (const SurfaceIntersection *r = result.list; r != nullptr; r = r->next) {
-              ASSERT_NE(r->curve, nullptr);
-              for (const IntersectionEndPoint *e : {r->start, r->end}) {
-                Vector3 d;
-                if (e != nullptr && vec3_length(point3_diff(d, e->position, apex)) < 1e-9) ++ends_at_apex;
-              }
-              Interval range;
-              r->curve->param_range(&range, nullptr);
-              const double low = r->start != nullptr ? r->start_param : range.low;
-              double high = r->end != nullptr ? r->end_param : range.high;
-              if (r->start != nullptr && r->start == r->end && r->curve->period() > 0.0 && high <= low)
-                high += r->curve->period();
-              for (int k = 0; k <= SAMPLES; ++k) {
-                Point3 p;
-                Vector3 d1, d2;
-                r->curve->evaluate(low + (high - low) * k / SAMPLES, &p, &d1, &d2, 0, 1);
-                EXPECT_LT(torus_gap(torus, p), 2 * tolerance);
-                EXPECT_LT(cone_gap(cone, p), 2 * tolerance);
-                const Vector3 na = ssi_test::normal_by_foot(a, p), nb = ssi_test::normal_by_foot(b, p);
-                Vector3 along;
-                vec3_cross(along, na, nb);
-                if (vec3_length(along) > 0.1 && vec3_length(d1) > 0.0) {
-                  EXPECT_GT(vec3_dot(along, d1), 0.0);
-                }
-              }
-            }
-            EXPECT_EQ(ends_at_apex, 2);
+            expect_curves_on_both(result.list, cone, torus, swapped, tolerance);
+            EXPECT_EQ(ends_at(result.list, apex), 2);
             if (tolerance == 1e-6 && swapped == 0) {
               EXPECT_EQ(grid_misses(torus, cone, result.list, sanitized_sample_count(120)), 0);
             }
@@ -1014,36 +1001,8 @@ TEST(ConeTorusGeneral, BranchesThroughAPoleOfASpindleTorus) {
           SurfaceIntersection *list = nullptr;
           ASSERT_EQ(raised_code([&] { list = ssi_cone_torus(&cone, &spindle, swapped, nullptr); }), 0);
           Owned result(list);
-          const SurfaceDef &a = swapped ? static_cast<const SurfaceDef &>(spindle) : cone;
-          const SurfaceDef &b = swapped ? static_cast<const SurfaceDef &>(cone) : spindle;
-          int ends_at_pole = 0;
-          for (const SurfaceIntersection *r = result.list; r != nullptr; r = r->next) {
-            ASSERT_NE(r->curve, nullptr);
-            for (const IntersectionEndPoint *e : {r->start, r->end}) {
-              Vector3 d;
-              if (e != nullptr && vec3_length(point3_diff(d, e->position, pole)) < 1e-9) ++ends_at_pole;
-            }
-            Interval range;
-            r->curve->param_range(&range, nullptr);
-            const double low = r->start != nullptr ? r->start_param : range.low;
-            double high = r->end != nullptr ? r->end_param : range.high;
-            if (r->start != nullptr && r->start == r->end && r->curve->period() > 0.0 && high <= low)
-              high += r->curve->period();
-            for (int k = 0; k <= SAMPLES; ++k) {
-              Point3 p;
-              Vector3 d1, d2;
-              r->curve->evaluate(low + (high - low) * k / SAMPLES, &p, &d1, &d2, 0, 1);
-              EXPECT_LT(torus_gap(spindle, p), 2 * tolerance);
-              EXPECT_LT(cone_gap(cone, p), 2 * tolerance);
-              const Vector3 na = ssi_test::normal_by_foot(a, p), nb = ssi_test::normal_by_foot(b, p);
-              Vector3 along;
-              vec3_cross(along, na, nb);
-              if (vec3_length(along) > 0.1 && vec3_length(d1) > 0.0) {
-                EXPECT_GT(vec3_dot(along, d1), 0.0);
-              }
-            }
-          }
-          EXPECT_EQ(ends_at_pole, 2);
+          expect_curves_on_both(result.list, cone, spindle, swapped, tolerance);
+          EXPECT_EQ(ends_at(result.list, pole), 2);
           if (tolerance == 1e-6 && swapped == 0) {
             EXPECT_EQ(grid_misses(spindle, cone, result.list, sanitized_sample_count(120)), 0);
           }
