@@ -23,6 +23,7 @@
 #include "tests/support/raised_code.h"
 #include "tests/support/sanitized_build.h"
 #include "tests/surfint/side_offsets.h"
+#include "tests/surfint/ssi_pair_fixtures.h"
 #include "tests/surfint/ssi_record_checks.h"
 
 namespace {
@@ -53,23 +54,6 @@ Interval record_range(const SurfaceIntersection *r) {
   double high = r->end != nullptr ? r->end_param : range.high;
   if (r->start == nullptr && r->end == nullptr && r->curve->period() != 0.0) high = low + r->curve->period();
   return Interval(low, high);
-}
-
-double distance_to_records(const SurfaceIntersection *list, const Point3 &x) {
-  double nearest = 1e300;
-  for (const SurfaceIntersection *r = list; r != nullptr; r = r->next) {
-    Point3 foot;
-    if (r->curve != nullptr) {
-      r->curve->project_point(&x, &foot, nullptr, nullptr, nullptr, nullptr);
-    } else if (r->start != nullptr) {
-      foot = r->start->position;
-    } else {
-      continue;
-    }
-    Vector3 d;
-    nearest = std::fmin(nearest, vec3_length(point3_diff(d, x, foot)));
-  }
-  return nearest;
 }
 
 bool inside_box(const Point3 &p, double margin) {
@@ -234,7 +218,7 @@ TEST(ConeConeRandom, SeededPairsInABoxAreTracedOnBothCones) {
         expect_records_on_both(list, first, second, BoxLimit::BOX);
         for (const Point3 &x : truth) {
           if (!inside_box(x, 0.05)) continue;
-          EXPECT_LE(distance_to_records(list, x), 10 * tolerance) << "(" << x.x << ", " << x.y << ", " << x.z << ")";
+          EXPECT_LE(ssi_test::distance_to_records(list, x), 10 * tolerance) << "(" << x.x << ", " << x.y << ", " << x.z << ")";
         }
         lib_free_surface_intersections(&list);
       }
@@ -274,7 +258,7 @@ TEST(ConeConeRandom, SeededPairsWithoutABoxAreTracedOrRaise20005) {
         ASSERT_EQ(code, 0);
         expect_records_on_both(list, first, second, BoxLimit::NONE);
         for (const Point3 &x : truth) {
-          EXPECT_LE(distance_to_records(list, x), 10 * tolerance) << "(" << x.x << ", " << x.y << ", " << x.z << ")";
+          EXPECT_LE(ssi_test::distance_to_records(list, x), 10 * tolerance) << "(" << x.x << ", " << x.y << ", " << x.z << ")";
         }
         lib_free_surface_intersections(&list);
       }
@@ -354,7 +338,7 @@ TEST(ConeConeRandom, DirectionConesNearContactRunOffToInfinityOnlyWhenTheyOverla
                                  limit == nullptr ? BoxLimit::NONE : row.conics ? BoxLimit::AXIS_SLAB : BoxLimit::BOX);
           for (const Point3 &x : truth) {
             if (limit != nullptr && !inside_box(x, 0.05)) continue;
-            EXPECT_LE(distance_to_records(list, x), 10 * tolerance)
+            EXPECT_LE(ssi_test::distance_to_records(list, x), 10 * tolerance)
                 << "(" << x.x << ", " << x.y << ", " << x.z << ")";
           }
           lib_free_surface_intersections(&list);

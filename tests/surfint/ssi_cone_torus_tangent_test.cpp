@@ -72,22 +72,6 @@ double cone_value(const ConeShape &c, const Point3 &p, bool *on_nappe) {
   return radial - along * std::tan(c.half_angle_deg * PI / 180.0);
 }
 
-double nearest_record(const SurfaceIntersection *list, const Point3 &x) {
-  double nearest = 1e300;
-  for (const SurfaceIntersection *r = list; r != nullptr; r = r->next) {
-    Point3 foot;
-    if (r->curve != nullptr) {
-      r->curve->project_point(&x, &foot, nullptr, nullptr, nullptr, nullptr);
-    } else if (r->start != nullptr) {
-      foot = r->start->position;
-    } else {
-      continue;
-    }
-    nearest = std::fmin(nearest, distance(x, foot));
-  }
-  return nearest;
-}
-
 // The crossings of the cone by the torus's parameter lines on a grid (bisected, so on both
 // surfaces) that lie farther than 1e-4 from every record.
 int grid_misses(const TorusDef &torus, const ConeShape &cone, const SurfaceIntersection *list, int grid) {
@@ -117,7 +101,7 @@ int grid_misses(const TorusDef &torus, const ConeShape &cone, const SurfaceInter
           bool nappe_m;
           ((cone_value(cone, point(mid), &nappe_m) > 0) == (fp > 0) ? lo : hi) = mid;
         }
-        if (nearest_record(list, point(lo)) > 1e-4) ++misses;
+        if (ssi_test::distance_to_records(list, point(lo)) > 1e-4) ++misses;
       }
     }
   }

@@ -74,4 +74,21 @@ inline double nearest(const std::vector<Point3> &points, const Point3 &p) {
   return best;
 }
 
+// The distance from x to the nearest curve or point record of the list.
+inline double distance_to_records(const SurfaceIntersection *list, const Point3 &x) {
+  double nearest = 1e300;
+  for (const SurfaceIntersection *r = list; r != nullptr; r = r->next) {
+    Point3 foot;
+    if (r->curve != nullptr) {
+      r->curve->project_point(&x, &foot, nullptr, nullptr, nullptr, nullptr);
+    } else if (r->start != nullptr) {
+      foot = r->start->position;
+    } else {
+      continue;
+    }
+    nearest = std::fmin(nearest, distance(x, foot));
+  }
+  return nearest;
+}
+
 }  // namespace ssi_test

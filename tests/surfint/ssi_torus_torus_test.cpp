@@ -438,24 +438,6 @@ std::vector<Point3> tube_circle_crossings(const TorusDef &t, const TorusDef &oth
   return out;
 }
 
-// The distance from x to the nearest curve or point record.
-double distance_to_curves(const SurfaceIntersection *list, const Point3 &x) {
-  double nearest = 1e300;
-  for (const SurfaceIntersection *r = list; r != nullptr; r = r->next) {
-    Point3 foot;
-    if (r->curve != nullptr) {
-      r->curve->project_point(&x, &foot, nullptr, nullptr, nullptr, nullptr);
-    } else if (r->start != nullptr) {
-      foot = r->start->position;
-    } else {
-      continue;
-    }
-    Vector3 d;
-    nearest = std::fmin(nearest, vec3_length(point3_diff(d, x, foot)));
-  }
-  return nearest;
-}
-
 // Every curve sample lies on both tori within the fit tolerance, crossing curves run along
 // nA x nB, and every crossing of a tube circle of either torus with the other lies on a curve.
 void expect_traced(SurfaceIntersection *list, const TorusDef &a, const TorusDef &b) {
@@ -495,10 +477,10 @@ void expect_traced(SurfaceIntersection *list, const TorusDef &a, const TorusDef 
   }
   const int circles = sanitized_sample_count(48), steps = sanitized_sample_count(96);
   for (const Point3 &x : tube_circle_crossings(b, a, circles, steps)) {
-    EXPECT_LE(distance_to_curves(list, x), 10 * tol) << "(" << x.x << ", " << x.y << ", " << x.z << ")";
+    EXPECT_LE(ssi_test::distance_to_records(list, x), 10 * tol) << "(" << x.x << ", " << x.y << ", " << x.z << ")";
   }
   for (const Point3 &x : tube_circle_crossings(a, b, circles, steps)) {
-    EXPECT_LE(distance_to_curves(list, x), 10 * tol) << "(" << x.x << ", " << x.y << ", " << x.z << ")";
+    EXPECT_LE(ssi_test::distance_to_records(list, x), 10 * tol) << "(" << x.x << ", " << x.y << ", " << x.z << ")";
   }
 }
 
@@ -815,7 +797,7 @@ TEST(SsiTorusTorus, EqualTubesWithTouchingSpinesTouchAlongATubeCircle) {
                          c.t.y + r * (std::cos(angle) * c.u.y + std::sin(angle) * n.y),
                          c.t.z + r * (std::cos(angle) * c.u.z + std::sin(angle) * n.z));
           if (std::fabs(torus_signed(a, p)) > ON_TOLERANCE || std::fabs(torus_signed(b, p)) > ON_TOLERANCE) continue;
-          EXPECT_LE(distance_to_curves(out.list, p), ON_TOLERANCE) << "angle " << angle;
+          EXPECT_LE(ssi_test::distance_to_records(out.list, p), ON_TOLERANCE) << "angle " << angle;
         }
       }
     }
@@ -1162,7 +1144,7 @@ TEST(SsiTorusTorus, EqualTubesOnSpinesTouchingWithAxesNotParallel) {
                          x.y + cs.r * (std::cos(angle) * radial.y + std::sin(angle) * up.y),
                          x.z + cs.r * (std::cos(angle) * radial.z + std::sin(angle) * up.z));
           if (std::fabs(torus_signed(a, p)) > ON_TOLERANCE || std::fabs(torus_signed(b, p)) > ON_TOLERANCE) continue;
-          EXPECT_LE(distance_to_curves(out.list, p), ON_TOLERANCE) << "angle " << angle;
+          EXPECT_LE(ssi_test::distance_to_records(out.list, p), ON_TOLERANCE) << "angle " << angle;
         }
       }
     }
