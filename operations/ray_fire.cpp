@@ -24,6 +24,7 @@
 #include "model/topology/vertex.h"
 #include "model/topology/wire.h"
 #include "geometry/surfaces/surface_def.h"
+#include "operations/ray_fire_cache.h"
 #include "runtime/box3.h"
 #include "runtime/debug_print.h"
 #include "runtime/error.h"
@@ -91,7 +92,7 @@ void ray_fire_edge_once(RayQuery *query, HalfEdge *half_edge, RayHit **hits) {
 }  // namespace
 
 RayQuery::RayQuery(const Point3 *start_point, const Vector3 *ray_direction, double tolerance_, int limit_)
-    : start(*start_point), tolerance(tolerance_), farthest(RAY_FAR), limit(limit_), count(0) {
+    : start(*start_point), tolerance(tolerance_), farthest(RAY_FAR), limit(limit_), count(0), cache(nullptr) {
   vec3_normalise(direction, *ray_direction);
 }
 
@@ -362,11 +363,16 @@ RayHit *ray_fire_faces_of_kind(RayQuery *query, Face *first, int kind) {
 
 RayHit *ray_fire_shell_edges(RayQuery *query, Shell *shell) {
   if (tracing(TRACE_LISTS)) std::fprintf(g_debug_file, "ray_fire shell edges\n");
-  ObjectList half_edges;
-  shell_wire_half_edges(half_edges, shell);
   RayHit *hits = nullptr;
-  for (int i = 0; i < half_edges.count(); ++i)
-    ray_fire_edge_once(query, static_cast<HalfEdge *>(half_edges.get(i)), &hits);
+  const std::vector<HalfEdge *> *cached = query->cache != nullptr ? query->cache->wire_half_edges(shell) : nullptr;
+  if (cached != nullptr) {
+    for (HalfEdge *half_edge : *cached) ray_fire_edge_once(query, half_edge, &hits);
+  } else {
+    ObjectList half_edges;
+    shell_wire_half_edges(half_edges, shell);
+    for (int i = 0; i < half_edges.count(); ++i)
+      ray_fire_edge_once(query, static_cast<HalfEdge *>(half_edges.get(i)), &hits);
+  }
   if (tracing(TRACE_LISTS)) trace_list("shell edges", hits);
   return hits;
 }

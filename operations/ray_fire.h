@@ -12,6 +12,7 @@ class Body;
 class Edge;
 class Face;
 class ModelObject;
+class RayFireCache;
 class Region;
 class Shell;
 class TraceOption;
@@ -33,7 +34,7 @@ constexpr double RAY_BOX_SPHERE_FACTOR = 4.0;
 extern TraceOption trace_ray_fire;
 
 struct RayQuery {
-  // direction is normalised; farthest starts at RAY_FAR and count at 0.
+  // direction is normalised; farthest starts at RAY_FAR, count at 0 and cache null.
   RayQuery(const Point3 *start_point, const Vector3 *ray_direction, double tolerance, int limit);
   // The query's image under t: start transformed, direction rotated, tolerance scaled; farthest
   // and count start again.
@@ -42,11 +43,12 @@ struct RayQuery {
   static void debug_print(const RayQuery *query, FILE *stream);
 
   Point3 start;
-  UnitVector3 direction;  // ray parameters are distances along it
-  double tolerance;       // touching distance, and how far behind the start a hit may lie
-  double farthest;        // parameter of the last hit of the merged list so far
-  int limit;              // largest number of hits wanted; 0: no limit
-  int count;              // hits in the merged list so far
+  UnitVector3 direction;      // ray parameters are distances along it
+  double tolerance;           // touching distance, and how far behind the start a hit may lie
+  double farthest;            // parameter of the last hit of the merged list so far
+  int limit;                  // largest number of hits wanted; 0: no limit
+  int count;                  // hits in the merged list so far
+  const RayFireCache *cache;  // the caller's, made once for many rays at one body, or null
 };
 
 // One hit; nodes come from the global allocator and are freed one by one (ray_hits_free).

@@ -26,6 +26,7 @@
 #include "model/topology/vertex.h"
 #include "operations/point_in_face.h"
 #include "operations/ray_fire.h"
+#include "operations/ray_fire_cache.h"
 #include "operations/ray_fire_single.h"
 #include "runtime/box3.h"
 #include "runtime/curve_pair_point.h"
@@ -158,14 +159,20 @@ RayHit *ray_fire_face(RayQuery *query, Face *face) {
     std::fprintf(g_debug_file, "ray_fire face box (%g, %g, %g) (%g, %g, %g) over [%g, %g]\n", grown.x.low,
                  grown.y.low, grown.z.low, grown.x.high, grown.y.high, grown.z.high, span.low, span.high);
   const LineDef line(&query->start, &query->direction, RAY_K_LINE);
+  const RayFireFace *held = query->cache != nullptr ? query->cache->face(face) : nullptr;
   int surface_kind = 0;
   IntersectionPoint *crossings = nullptr;
   {
-    std::unique_ptr<SurfaceDef> surface(face->surface->transformed_definition(nullptr, face->sense() == 1 ? 1 : 0));
+    const SurfaceDef *surface = held != nullptr ? held->definition.get() : nullptr;
+    std::unique_ptr<SurfaceDef> own;
+    if (surface == nullptr) {
+      own.reset(ray_face_definition(face));
+      surface = own.get();
+    }
     surface_kind = surface->kind();
     const Point3 p0 = along_ray(query, span.low), p1 = along_ray(query, span.high);
     CurveBounds bounds(0, &p0, span.low, 0, &p1, span.high);
-    crossings = csi_intersect(&line, surface.get(), &bounds, &grown);
+    crossings = csi_intersect(&line, surface, &bounds, &grown);
   }
   const double tol = query->tolerance;
   const bool single = face->first_loop != nullptr && face->first_loop->next == nullptr;
@@ -191,8 +198,13 @@ RayHit *ray_fire_face(RayQuery *query, Face *face) {
           handled = true;
         }
       }
-      if (!handled && point_in_face(&x->position, face, nullptr, nullptr) == 1)
-        hits = ray_merge_hits(hits, RayHit::make(face, 0, x->relation_before, t), query);
+      if (!handled) {
+        // A cached plane polygon answers a crossing clear of the boundary; nearer ones, and
+        // other faces, take the general test.
+        int code = held != nullptr && held->polygon != nullptr ? held->polygon->classify(x->position) : PIF_UNDECIDED;
+        if (code == PIF_UNDECIDED) code = point_in_face(&x->position, face, nullptr, nullptr);
+        if (code == PIF_INSIDE) hits = ray_merge_hits(hits, RayHit::make(face, 0, x->relation_before, t), query);
+      }
     }
     delete x;
     x = next;
