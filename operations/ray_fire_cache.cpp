@@ -18,6 +18,7 @@ SurfaceDef *ray_face_definition(const Face *face) {
 }
 
 RayFireCache::RayFireCache(Body *body) {
+  if (body == nullptr) return;
   TopologyWalk regions(Region::s_pool, MSG_TOPOLOGY_LIST_TOO_LONG);
   for (Region *region = body->first_region; region != nullptr; region = region->next) {
     regions.step();

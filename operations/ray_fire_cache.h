@@ -27,7 +27,8 @@ struct RayFireFace {
 
 class RayFireCache {
  public:
-  // Walks every shell and face of the body's regions (in the body's own frame).
+  // Walks every shell and face of the body's regions (in the body's own frame); a null body
+  // gives an empty cache.
   explicit RayFireCache(Body *body);
   ~RayFireCache();
   RayFireCache(const RayFireCache &) = delete;

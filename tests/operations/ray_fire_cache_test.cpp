@@ -134,7 +134,7 @@ TEST_F(RayFireCacheTest, SeededRaysHitTheSameWithTheCacheAsWithout) {
 TEST_F(RayFireCacheTest, HitsOfKnownPlacesThroughTheCache) {
   Body *torus_block = block_less_torus();
   Body *hanging_block = block_with_hanging_edge();
-  const RayFireCache torus_cache(torus_block), hanging_cache(hanging_block);
+  const RayFireCache torus_cache(torus_block), hanging_cache(hanging_block), empty(nullptr);
   const struct {
     const char *what;
     Body *body;
@@ -150,6 +150,7 @@ TEST_F(RayFireCacheTest, HitsOfKnownPlacesThroughTheCache) {
       {"across the wire edge", hanging_block, &hanging_cache, {12, 10, 15}, {0, 0, -1}, {5}},
       // The other body's cache holds none of this one's shells or faces.
       {"another body's cache", hanging_block, &torus_cache, {12, 10, 15}, {0, 0, -1}, {5}},
+      {"the empty cache of no body", torus_block, &empty, {-1, 5, 5}, {1, 0, 0}, {1, 2, 4, 8, 10, 11}},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.what);
