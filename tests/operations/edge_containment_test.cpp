@@ -9,6 +9,7 @@
 
 #include "geometry/curves/curve_def.h"
 #include "geometry/entities/line_curve.h"
+#include "geometry/surfaces/surface_def.h"
 #include "model/objects/object_list.h"
 #include "model/objects/op_result.h"
 #include "model/objects/outside_operations.h"
@@ -418,18 +419,24 @@ int failing_checkpoint() {
   return 0;
 }
 
+// The geometry also calls the checkpoint every so many evaluations, counted across tests: each
+// counted run starts the cadence again so that the runs see the same calls.
+void count_checkpoints_afresh() {
+  g_checkpoint_calls = 0;
+  g_curve_checkpoint_count = 0;
+  g_surface_eval_count = 0;
+}
+
 TEST_F(EdgeContainmentTest, AFailedSampleIsTriedOnceMoreThenItsErrorIsRaised) {
   const CubeModel cube = cube_build(true);
   Edge *edge = segment({-0.5, 0.5, 0.5}, {1.5, 0.5, 0.5});
   const CheckpointGuard guard(failing_checkpoint);
   g_fail_from = g_fail_to = 0;
-  // Counted on a second run: after some other tests the first run passes one checkpoint more.
-  edge_containment_destroy(classify(edge, cube.body));
-  g_checkpoint_calls = 0;
+  count_checkpoints_afresh();
   edge_containment_destroy(classify(edge, cube.body));
   const int calls = g_checkpoint_calls;
   // The last test fails once: its retry at another point of the stretch answers the same.
-  g_checkpoint_calls = 0;
+  count_checkpoints_afresh();
   g_fail_from = g_fail_to = calls;
   EdgeContainment *record = classify(edge, cube.body);
   EXPECT_EQ(record->kind, EDGE_CROSSES_BODY);
@@ -437,7 +444,7 @@ TEST_F(EdgeContainmentTest, AFailedSampleIsTriedOnceMoreThenItsErrorIsRaised) {
                 {{{0, 0.5, 0.5}, CS_OUTSIDE, CS_INSIDE}, {{1, 0.5, 0.5}, CS_INSIDE, CS_OUTSIDE}});
   edge_containment_destroy(record);
   // It fails again: the error comes out instead of an answer.
-  g_checkpoint_calls = 0;
+  count_checkpoints_afresh();
   g_fail_to = calls + 1;
   EXPECT_EQ(raised_code([&] { edge_containment_destroy(classify(edge, cube.body)); }), MSG_CONTAINMENT_RAY_MISSES);
 }
