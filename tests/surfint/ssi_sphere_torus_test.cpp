@@ -536,6 +536,44 @@ TEST(SsiSphereTorus, SeededGeneralPositionsAtSeveralTolerances) {
   }
 }
 
+// Tori whose spine radius is not positive: lemons (R < 0, the tube's arc across the axis) and a
+// torus without spine (R = 0, the sphere of its tube), met by spheres off and on the axis: the
+// answer follows the same formulas, every sample a number on both surfaces, and complete.
+TEST(SsiSphereTorus, ToriWithoutAPositiveSpineRadius) {
+  struct Case {
+    const char *name;
+    double major, minor;
+    Point3 centre;
+    double radius;
+  };
+  const Case cases[] = {
+      {"lemon, sphere off the axis", -0.5, 1.0, {0.6, 0.1, 0.2}, 0.5},
+      {"lemon, sphere on the axis", -0.5, 1.0, {0, 0, 0.3}, 0.5},
+      {"lemon, sphere round an apex", -0.5, 1.0, {0.1, 0, 0.8}, 0.3},
+      {"inward lemon, sphere across it", -0.4, -1.0, {0.2, -0.3, 0.1}, 0.8},
+      {"no spine, sphere off the centre", 0.0, 1.0, {0.5, 0.2, 0.1}, 0.9},
+      {"no spine, inward, sphere crossing", 0.0, -1.2, {1.0, 0, 0.4}, 0.7},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const Point3 origin(0, 0, 0);
+    const TorusDef t(&origin, &Z, c.major, c.minor);
+    const SphereDef s(&c.centre, c.radius);
+    for (const double tolerance : {1e-4, 1e-6}) {
+      const FitToleranceScope scope(tolerance);
+      for (int swapped = 0; swapped < 2; ++swapped) {
+        SCOPED_TRACE(testing::Message() << "tolerance " << tolerance << " swapped " << swapped);
+        SurfaceIntersection *list = nullptr;
+        ASSERT_EQ(raised_code([&] { list = ssi_sphere_torus(&s, &t, swapped, nullptr); }), 0);
+        Owned result(list);
+        EXPECT_NE(result.list, nullptr);
+        expect_general_records(result.list, s, t, swapped, tolerance);
+      }
+    }
+    expect_general_swap(s, t);
+  }
+}
+
 // Spheres within a hair of touching: the great circle's double hit at the near-tangency counts
 // once, and the answer stays on both surfaces.
 TEST(SsiSphereTorus, NearTangentSpheresMergeDoubleHits) {
