@@ -1,6 +1,6 @@
 // Plane-torus, sphere-torus and cone-sphere beside OpenCASCADE's GeomAPI_IntSS on the same surfaces: the same
 // number of curves (the peer's arcs joined where it cuts a curve at a seam) and both answers' curves
-// within the two fit tolerances of each other. Built in only where OpenCASCADE is installed;
+// within the two fit tolerances of each other, at our fit tolerances 1e-4 and 1e-6. Built in only where OpenCASCADE is installed;
 // skipped otherwise.
 #include <gtest/gtest.h>
 
@@ -40,14 +40,19 @@ int curve_count(const SurfaceIntersection *list) {
   return n;
 }
 
+// At fit tolerances 1e-4 and 1e-6.
 void expect_agreement(SurfaceDef *a, const Handle(Geom_Surface) & peer_a, SurfaceDef *b,
                       const Handle(Geom_Surface) & peer_b) {
-  SurfaceIntersection *ours = ssi_intersect(a, nullptr, nullptr, b, nullptr, nullptr, nullptr);
   GeomAPI_IntSS peer(peer_a, peer_b, PEER_TOLERANCE);
   ASSERT_TRUE(peer.IsDone());
-  EXPECT_EQ(curve_count(ours), ssi_peer::joined_curve_count(peer, 1e3 * PEER_TOLERANCE));
-  EXPECT_LT(ssi_peer::hausdorff_distance(ours, peer, SAMPLES), 10 * (g_fit_tolerance + PEER_TOLERANCE));
-  lib_free_surface_intersections(&ours);
+  for (const double tolerance : {1e-4, 1e-6}) {
+    SCOPED_TRACE(testing::Message() << "fit tolerance " << tolerance);
+    const ScopedValue<double> fit_tolerance(g_fit_tolerance, tolerance);
+    SurfaceIntersection *ours = ssi_intersect(a, nullptr, nullptr, b, nullptr, nullptr, nullptr);
+    EXPECT_EQ(curve_count(ours), ssi_peer::joined_curve_count(peer, 1e3 * PEER_TOLERANCE));
+    EXPECT_LT(ssi_peer::hausdorff_distance(ours, peer, SAMPLES), 10 * (g_fit_tolerance + PEER_TOLERANCE));
+    lib_free_surface_intersections(&ours);
+  }
 }
 
 gp_Ax3 frame_at(const Point3 &p, const Vector3 &axis) {
@@ -58,7 +63,7 @@ const Vector3 UP(0, 0, 1);
 
 // Oblique planes across a ring torus and a spindle, off every closed form: one loop over the tube,
 // two loops round the hole, a curve crossing both sides of the tube, and a tilted torus; in both
-// orders at fit tolerances 1e-4 and 1e-6.
+// orders.
 TEST(SsiQuarticPeer, PlaneTorusAgreesWithThePeer) {
   struct Case {
     Point3 torus_centre;
@@ -74,11 +79,10 @@ TEST(SsiQuarticPeer, PlaneTorusAgreesWithThePeer) {
       {{0.2, -0.1, 0.3}, {0.6, 0, 0.8}, 3.0, 1.0, {1.0, 1.5, 0.8}, {0.3, -0.4, 1}},
       {{0, 0, 0}, {0, 0, 1}, 1.0, 2.0, {1.5, 0, 0.2}, {1, 0.3, 0.4}},
   };
-  for (const double tolerance : {1e-4, 1e-6}) {
-    const ScopedValue<double> fit_tolerance(g_fit_tolerance, tolerance);
+  {
     for (const Case &c : cases) {
-      SCOPED_TRACE(testing::Message() << "fit tolerance " << tolerance << ", torus R " << c.major << " r " << c.minor
-                                      << ", plane (" << c.root.x << ", " << c.root.y << ", " << c.root.z << ")");
+      SCOPED_TRACE(testing::Message() << "torus R " << c.major << " r " << c.minor << ", plane (" << c.root.x << ", "
+                                      << c.root.y << ", " << c.root.z << ")");
       const UnitVector3 axis_unit(c.axis), normal_unit(c.normal);
       const Vector3 axis = axis_unit, normal = normal_unit;
       TorusDef torus(&c.torus_centre, &axis, c.major, c.minor);
