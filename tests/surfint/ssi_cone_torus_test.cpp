@@ -537,7 +537,6 @@ TEST(ConeTorusGeneral, SeededPositionsOnBothSurfacesAndComplete) {
         SurfaceIntersection *list = nullptr;
         const int code = raised_code([&] { list = ssi_cone_torus(&cone, &torus, swapped, nullptr); });
         Owned result(list);
-        if (code == MSG_OPERATION_FAILED) continue;  // a position not built yet
         ASSERT_EQ(code, 0);
         ++marched;
         int own_curves = 0;
