@@ -576,11 +576,12 @@ TEST(SsiConeSphere, EllipticCylinderTouchedAtTwoPoints) {
   }
 }
 
-// Positions the routine cannot resolve, at the resolution from a closed form, raise their codes in
-// either order and leave nothing behind: a sphere touching a 45 degree cone along a circle with
-// its centre the resolution off the axis (the touching circle's crossings fall apart unpaired), and
-// the apex the resolution inside or outside a sphere off the axis (the generator through the
-// touching circle misses, or meets the sphere once where two hits are needed).
+// Positions the routine cannot resolve raise their codes in either order and leave nothing
+// behind: a sphere touching a 45 degree cone along a circle with its centre the resolution off the
+// axis (the touching circle's crossings fall apart unpaired); the apex the resolution outside a
+// sphere off the axis (the generator through the touching circle misses, or meets the sphere once
+// where two hits are needed); and a sphere about the centre of curvature of an elliptic cylinder's
+// flattest generator, touching it there and curving alike across it (no two branch directions).
 TEST(SsiConeSphere, UnresolvablePositionsRaiseTheirCodes) {
   const ConeShape cone_shape{{0, 0, 0}, {0, 0, 1}, QUARTER, 0.0, false};
   const ConeDef cone = make_cone(cone_shape);
@@ -608,5 +609,18 @@ TEST(SsiConeSphere, UnresolvablePositionsRaiseTheirCodes) {
       EXPECT_EQ(raised_code([&] { list = ssi_cone_sphere(&cone, &s, swapped, nullptr); }), c.code);
       EXPECT_EQ(list, nullptr);
     }
+  }
+  // The ellipse x^2 / 4 + y^2 = 1 has its radius of curvature a^2 / b = 4 at (0, 1).
+  const Point3 origin(0, 0, 0), centre(0, -3, 0);
+  const UnitVector3 z(Vector3(0, 0, 1));
+  const Vector3 major(2, 0, 0);
+  const ConeDef cylinder(&origin, &z, &major, 0.5, 0.0, 0.0, 1.0);
+  const SphereDef s(&centre, 4.0);
+  for (const int swapped : {0, 1}) {
+    SCOPED_TRACE(testing::Message() << "elliptic cylinder, swapped " << swapped);
+    SurfaceIntersection *list = nullptr;
+    EXPECT_EQ(raised_code([&] { list = ssi_cone_sphere(&cylinder, &s, swapped, nullptr); }),
+              MSG_SSI_DEGENERATE_BRANCHES);
+    EXPECT_EQ(list, nullptr);
   }
 }
