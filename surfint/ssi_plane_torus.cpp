@@ -375,7 +375,9 @@ SurfaceIntersection *general(PlaneTorus &pt) {
   Point3 foot;
   Vector3 shift;
   point3_add_vec(foot, pt.torus->centre, vec3_scale(shift, -pt.centre_height(), n));
-  const double reach = pt.torus->major_radius + std::fabs(pt.torus->minor_radius);
+  // Every point of the torus lies within |R| + |rho| of its centre; a lemon's (R < 0) apexes lie
+  // farther out than R + |rho|.
+  const double reach = std::fabs(pt.torus->major_radius) + std::fabs(pt.torus->minor_radius);
   const LineDef line(&foot, &steepest, 1.0);
   Point3 low, high;
   point3_add_vec(low, foot, vec3_scale(shift, -reach, steepest));

@@ -228,6 +228,40 @@ TEST(ConeConeRandom, SeededPairsInABoxAreTracedOnBothCones) {
   EXPECT_GT(crossing_pairs, pairs / 2);
 }
 
+// The first of the same seeded pairs with one cone reversed, A and B in turn: reversing a surface
+// changes only orientations and codes, which the checks read from the reversed cone itself, and
+// the curves stay those dense sampling finds.
+TEST(ConeConeRandom, SeededPairsWithAConeReversedInABox) {
+  std::mt19937 rng(77);
+  const Box3 box(Interval(-BOX_HALF, BOX_HALF), Interval(-BOX_HALF, BOX_HALF), Interval(-BOX_HALF, BOX_HALF));
+  const int pairs = sanitized_sample_count(50);
+  for (int i = 0; i < pairs; ++i) {
+    const RandomPair pair = random_pair(rng);
+    ConeDef a = make_cone(pair.a), b = make_cone(pair.b);
+    const std::vector<Point3> truth = crossings_of_z_cone(pair.a, b);
+    ConeDef &turned = i % 2 == 0 ? a : b;
+    ConeDef reversed;
+    turned.reversed(&reversed);
+    turned = reversed;
+    for (const double tolerance : {1e-4, 1e-6}) {
+      const ScopedValue<double> fit_tolerance(g_fit_tolerance, tolerance);
+      for (const bool exchange : {false, true}) {
+        SCOPED_TRACE(testing::Message() << "pair " << i << (i % 2 == 0 ? ", A" : ", B") << " reversed, fit tolerance "
+                                        << tolerance << (exchange ? ", B first" : ", A first"));
+        const ConeDef &first = exchange ? b : a, &second = exchange ? a : b;
+        SurfaceIntersection *list = nullptr;
+        ASSERT_EQ(raised_code([&] { list = ssi_cone_cone(&first, &second, &box); }), 0);
+        expect_records_on_both(list, first, second, BoxLimit::BOX);
+        for (const Point3 &x : truth) {
+          if (!inside_box(x, 0.05)) continue;
+          EXPECT_LE(ssi_test::distance_to_records(list, x), 10 * tolerance) << "(" << x.x << ", " << x.y << ", " << x.z << ")";
+        }
+        lib_free_surface_intersections(&list);
+      }
+    }
+  }
+}
+
 // The same seeded pairs without a box: a bounded intersection is traced whole, and one that runs
 // off to infinity, which no fitted curve can follow, raises 20005 in both orders.
 TEST(ConeConeRandom, SeededPairsWithoutABoxAreTracedOrRaise20005) {

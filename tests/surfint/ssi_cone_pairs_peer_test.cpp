@@ -9,6 +9,7 @@
 #include "geometry/surfaces/torus_def.h"
 #include "runtime/tolerance.h"
 #include "surfint/ssi_intersect.h"
+#include "tests/runtime/output_capture.h"
 #include "tests/support/cone_shapes.h"
 
 #if defined(KERNEL_TEST_OCCT_INTSS) && __has_include(<GeomAPI_IntSS.hxx>)
@@ -37,17 +38,21 @@ int count(const SurfaceIntersection *list) {
   return n;
 }
 
+// In both orders, at fit tolerances 1e-4 and 1e-6.
 void expect_agreement(SurfaceDef *a, const Handle(Geom_Surface) & peer_a, SurfaceDef *b,
                       const Handle(Geom_Surface) & peer_b) {
-  for (const bool exchange : {false, true}) {
-    SCOPED_TRACE(exchange ? "B first" : "A first");
-    SurfaceIntersection *ours = exchange ? ssi_intersect(b, nullptr, nullptr, a, nullptr, nullptr, nullptr)
-                                         : ssi_intersect(a, nullptr, nullptr, b, nullptr, nullptr, nullptr);
-    GeomAPI_IntSS peer(exchange ? peer_b : peer_a, exchange ? peer_a : peer_b, g_resolution);
-    ASSERT_TRUE(peer.IsDone());
-    EXPECT_EQ(count(ours), ssi_peer::joined_curve_count(peer, 1e-6));
-    EXPECT_LT(ssi_peer::hausdorff_distance(ours, peer, SAMPLES), g_fit_tolerance + g_resolution);
-    lib_free_surface_intersections(&ours);
+  for (const double tolerance : {1e-4, 1e-6}) {
+    const ScopedValue<double> fit_tolerance(g_fit_tolerance, tolerance);
+    for (const bool exchange : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "fit tolerance " << tolerance << (exchange ? ", B first" : ", A first"));
+      SurfaceIntersection *ours = exchange ? ssi_intersect(b, nullptr, nullptr, a, nullptr, nullptr, nullptr)
+                                           : ssi_intersect(a, nullptr, nullptr, b, nullptr, nullptr, nullptr);
+      GeomAPI_IntSS peer(exchange ? peer_b : peer_a, exchange ? peer_a : peer_b, g_resolution);
+      ASSERT_TRUE(peer.IsDone());
+      EXPECT_EQ(count(ours), ssi_peer::joined_curve_count(peer, 1e-6));
+      EXPECT_LT(ssi_peer::hausdorff_distance(ours, peer, SAMPLES), g_fit_tolerance + g_resolution);
+      lib_free_surface_intersections(&ours);
+    }
   }
 }
 

@@ -15,9 +15,11 @@
 #include "geometry/surfaces/plane_def.h"
 #include "geometry/surfaces/sphere_def.h"
 #include "runtime/interval.h"
+#include "runtime/message_codes.h"
 #include "runtime/tolerance.h"
 #include "surfint/ssi_pair_routines.h"
 #include "tests/support/point_distance.h"
+#include "tests/support/raised_code.h"
 #include "tests/support/sanitized_build.h"
 #include "tests/surfint/side_offsets.h"
 #include "tests/surfint/ssi_pair_fixtures.h"
@@ -571,5 +573,54 @@ TEST(SsiConeSphere, EllipticCylinderTouchedAtTwoPoints) {
     }
     EXPECT_EQ(planes[0], 2);
     EXPECT_EQ(planes[1], 2);
+  }
+}
+
+// Positions the routine cannot resolve raise their codes in either order and leave nothing
+// behind: a sphere touching a 45 degree cone along a circle with its centre the resolution off the
+// axis (the touching circle's crossings fall apart unpaired); the apex the resolution outside a
+// sphere off the axis (the generator through the touching circle misses, or meets the sphere once
+// where two hits are needed); and a sphere about the centre of curvature of an elliptic cylinder's
+// flattest generator, touching it there and curving alike across it (no two branch directions).
+TEST(SsiConeSphere, UnresolvablePositionsRaiseTheirCodes) {
+  const ConeShape cone_shape{{0, 0, 0}, {0, 0, 1}, QUARTER, 0.0, false};
+  const ConeDef cone = make_cone(cone_shape);
+  const double res = g_resolution;
+  struct Case {
+    const char *name;
+    Point3 centre;
+    double radius;
+    int code;
+    bool both_orders;
+  };
+  const Case cases[] = {
+      {"touching circle, centre off the axis", {res, 0, 2}, std::sqrt(2.0), MSG_SSI_UNPAIRED_CROSSING, true},
+      {"touching circle near the apex", {res * std::cos(1.0), res * std::sin(1.0), 0.5}, 0.5 / std::sqrt(2.0),
+       MSG_SSI_UNPAIRED_CROSSING, true},
+      {"apex just outside, one generator hit", {0.6, 0, 0.8}, 1.0 - res, MSG_SSI_GENERATOR_HIT_COUNT, true},
+      {"apex just outside beside the side, no hit", {1, 0, 0}, 1.0 - res, MSG_SSI_GENERATOR_MISSES, true},
+  };
+  for (const Case &c : cases) {
+    const SphereDef s(&c.centre, c.radius);
+    for (const int swapped : {0, 1}) {
+      if (swapped && !c.both_orders) continue;
+      SCOPED_TRACE(testing::Message() << c.name << ", swapped " << swapped);
+      SurfaceIntersection *list = nullptr;
+      EXPECT_EQ(raised_code([&] { list = ssi_cone_sphere(&cone, &s, swapped, nullptr); }), c.code);
+      EXPECT_EQ(list, nullptr);
+    }
+  }
+  // The ellipse x^2 / 4 + y^2 = 1 has its radius of curvature a^2 / b = 4 at (0, 1).
+  const Point3 origin(0, 0, 0), centre(0, -3, 0);
+  const UnitVector3 z(Vector3(0, 0, 1));
+  const Vector3 major(2, 0, 0);
+  const ConeDef cylinder(&origin, &z, &major, 0.5, 0.0, 0.0, 1.0);
+  const SphereDef s(&centre, 4.0);
+  for (const int swapped : {0, 1}) {
+    SCOPED_TRACE(testing::Message() << "elliptic cylinder, swapped " << swapped);
+    SurfaceIntersection *list = nullptr;
+    EXPECT_EQ(raised_code([&] { list = ssi_cone_sphere(&cylinder, &s, swapped, nullptr); }),
+              MSG_SSI_DEGENERATE_BRANCHES);
+    EXPECT_EQ(list, nullptr);
   }
 }

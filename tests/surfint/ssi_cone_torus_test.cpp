@@ -537,7 +537,6 @@ TEST(ConeTorusGeneral, SeededPositionsOnBothSurfacesAndComplete) {
         SurfaceIntersection *list = nullptr;
         const int code = raised_code([&] { list = ssi_cone_torus(&cone, &torus, swapped, nullptr); });
         Owned result(list);
-        if (code == MSG_OPERATION_FAILED) continue;  // a position not built yet
         ASSERT_EQ(code, 0);
         ++marched;
         int own_curves = 0;
@@ -1113,3 +1112,39 @@ TEST(ConeTorusGeneral, EllipticCylinderAlongTheSpineIsNotInTheTube) {
 }
 
 }  // namespace
+
+// Lemon tori (R < 0: the tube's arc across the axis, both senses) crossed by cones and cylinders
+// off the axis and along it: the answer follows the same formulas, every sample a number on both
+// surfaces along nA x nB, in either order at fit tolerances 1e-4 and 1e-6, and the grid over the
+// lemon finds no crossing away from the curves.
+TEST(ConeTorusGeneral, LemonsFollowTheFormulas) {
+  const Point3 origin(0, 0, 0);
+  struct Case {
+    const char *name;
+    ConeShape cone;
+  } cases[] = {
+      {"cylinder across the lemon", {{0.1, -2, 0.2}, {0, 1, 0.1}, 0, 0.3}},
+      {"cylinder along the axis", {{0, 0, -2}, Z, 0, 0.3}},
+      {"cone from below off the axis", {{0.2, 0.1, -2}, {0.1, 0, 1}, 15, 0}},
+      {"cone through the side", {{-2, 0.1, 0.3}, {1, 0, -0.1}, 12, 0}},
+  };
+  for (const Case &c : cases) {
+    for (const double minor : {1.0, -1.0}) {
+      const TorusDef lemon(&origin, &Z, -0.5, minor);
+      const ConeDef cone = make_cone(c.cone);
+      for (const double tolerance : {1e-4, 1e-6}) {
+        const ScopedValue<double> fit_tolerance(g_fit_tolerance, tolerance);
+        for (const int swapped : {0, 1}) {
+          SCOPED_TRACE(testing::Message() << c.name << ", minor radius " << minor << ", fit tolerance " << tolerance
+                                          << ", swapped " << swapped);
+          SurfaceIntersection *list = nullptr;
+          ASSERT_EQ(raised_code([&] { list = ssi_cone_torus(&cone, &lemon, swapped, nullptr); }), 0);
+          Owned result(list);
+          ASSERT_NE(result.list, nullptr);
+          expect_curves_on_both(result.list, cone, lemon, swapped, tolerance);
+          EXPECT_EQ(grid_misses(lemon, cone, result.list, sanitized_sample_count(120)), 0);
+        }
+      }
+    }
+  }
+}

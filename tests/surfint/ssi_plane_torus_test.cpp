@@ -14,10 +14,15 @@
 #include "geometry/surfaces/torus_def.h"
 #include "runtime/interval.h"
 #include "runtime/tolerance.h"
+#include "surfint/ssi_intersect.h"
 #include "surfint/ssi_pair_routines.h"
+#include "tests/runtime/output_capture.h"
 #include "tests/support/point_distance.h"
+#include "tests/support/raised_code.h"
 #include "tests/support/sanitized_build.h"
 #include "tests/surfint/ssi_pair_fixtures.h"
+#include "tests/surfint/ssi_record_checks.h"
+#include "tests/surfint/torus_shape.h"
 
 namespace {
 
@@ -373,6 +378,176 @@ TEST(SsiPlaneTorus, GeneralPlanesGiveCurvesOnBothSurfaces) {
       ASSERT_NE(result.list, nullptr);
       expect_on_both_and_oriented(result.list, plane, torus, swapped, g_fit_tolerance);
       expect_no_branch_missing(result.list, plane, torus);
+    }
+  }
+}
+
+// The signed distance of x from the plane or the torus (positive in front) and the normal there,
+// from their shapes rather than the kernel's projection.
+double shape_signed(const SurfaceDef &s, const Point3 &x) {
+  if (dynamic_cast<const TorusDef *>(&s) != nullptr) return ssi_test::torus_signed(s, x);
+  const PlaneDef &plane = static_cast<const PlaneDef &>(s);
+  Vector3 v;
+  return vec3_dot(point3_diff(v, x, plane.root), plane.normal);
+}
+
+Vector3 shape_normal(const SurfaceDef &s, const Point3 &x) {
+  if (dynamic_cast<const TorusDef *>(&s) != nullptr) return ssi_test::torus_normal(s, x);
+  return static_cast<const PlaneDef &>(s).normal;
+}
+
+// The answer of the entry for a, b: every point record and curve sample on both surfaces within
+// the fit tolerance, crossing curves along nA x nB with side codes that points offset across them
+// confirm, and every crossing of a tube circle with the plane within ten tolerances of a record.
+// Returns the curve samples.
+std::vector<Point3> expect_entry_answer(PlaneDef &plane, TorusDef &torus, bool torus_first) {
+  SurfaceDef &a = torus_first ? static_cast<SurfaceDef &>(torus) : plane;
+  SurfaceDef &b = torus_first ? static_cast<SurfaceDef &>(plane) : torus;
+  const double tol = g_fit_tolerance;
+  SurfaceIntersection *list = nullptr;
+  EXPECT_EQ(raised_code([&] { list = ssi_intersect(&a, nullptr, nullptr, &b, nullptr, nullptr, nullptr); }), 0);
+  Owned result(list);
+  std::vector<Point3> samples;
+  const int n = sanitized_sample_count(128);
+  for (const SurfaceIntersection *r = result.list; r != nullptr; r = r->next) {
+    if (r->curve == nullptr) {
+      if (r->start == nullptr) continue;
+      EXPECT_LE(std::fabs(shape_signed(plane, r->start->position)), tol);
+      EXPECT_LE(std::fabs(shape_signed(torus, r->start->position)), tol);
+      continue;
+    }
+    const Interval range = record_range(r);
+    for (int k = 0; k <= n; ++k) {
+      const double t = range.low + (range.high - range.low) * k / n;
+      Point3 p;
+      Vector3 d;
+      r->curve->point_at(&p, t, 0, 1);
+      r->curve->derivative_at(&d, t, 0, 1);
+      samples.push_back(p);
+      EXPECT_LE(std::fabs(shape_signed(plane, p)), tol) << "t " << t;
+      EXPECT_LE(std::fabs(shape_signed(torus, p)), tol) << "t " << t;
+      Vector3 along;
+      vec3_cross(along, shape_normal(a, p), shape_normal(b, p));
+      if (r->kind != SSI_ORDINARY || vec3_length(along) < 0.1) continue;
+      EXPECT_GT(vec3_dot(along, d), 0.0) << "against nA x nB at t " << t;
+      if (k % 16 == 8 && vec3_length(along) > 0.3) {
+        ssi_test::expect_tangent_and_side_codes(r, a, b, p, d, 1e-3, shape_signed, shape_normal);
+      }
+    }
+  }
+  const int circles = sanitized_sample_count(64), steps = sanitized_sample_count(96);
+  const auto truth = ssi_test::tube_circle_crossings(
+      torus, [&](const Point3 &p) { return shape_signed(plane, p); }, circles, steps);
+  for (const Point3 &x : truth) {
+    EXPECT_LE(ssi_test::distance_to_records(result.list, x), 10 * tol) << "(" << x.x << ", " << x.y << ", " << x.z << ")";
+  }
+  return samples;
+}
+
+// Both orders and the plane or the torus reversed, at fit tolerances 1e-4 and 1e-6: each answer
+// checked on its own, and all of them the same curves.
+void expect_orders_and_senses_agree(const PlaneDef &plane, const TorusDef &torus) {
+  for (const double tolerance : {1e-4, 1e-6}) {
+    const ScopedValue<double> fit_tolerance(g_fit_tolerance, tolerance);
+    std::vector<Point3> first;
+    for (const int variant : {0, 1, 2, 3}) {
+      SCOPED_TRACE(testing::Message() << "fit tolerance " << tolerance << (variant % 2 ? ", torus first" : ", plane first")
+                                      << (variant == 2 ? ", plane reversed" : variant == 3 ? ", torus reversed" : ""));
+      Vector3 normal = plane.normal;
+      if (variant == 2) vec3_scale_in_place(normal, -1.0);
+      PlaneDef p(&plane.root, &normal);
+      TorusDef t = ssi_test::torus(torus.centre, torus.axis, torus.major_radius,
+                                   variant == 3 ? -torus.minor_radius : torus.minor_radius);
+      const std::vector<Point3> samples = expect_entry_answer(p, t, variant % 2 == 1);
+      if (variant == 0) {
+        first = samples;
+        continue;
+      }
+      // Every sample of one answer lies near a sample of the other, both ways.
+      double worst = 0.0;
+      for (const Point3 &q : samples) worst = std::fmax(worst, ssi_test::nearest(first, q));
+      for (const Point3 &q : first) worst = std::fmax(worst, ssi_test::nearest(samples, q));
+      EXPECT_LT(worst, 0.1) << "the answers differ";
+    }
+  }
+}
+
+// Seeded planes across ring and spindle tori of either sense about tilted axes, through the entry.
+TEST(SsiPlaneTorus, SeededPlanesInBothOrdersAndSensesAtTwoTolerances) {
+  std::mt19937 random(4217);
+  std::uniform_real_distribution<double> unit(-1.0, 1.0);
+  const int pairs = sanitized_sample_count(18);
+  for (int i = 0; i < pairs; ++i) {
+    const bool spindle = i % 3 == 2;
+    const double major = 2.0 + 0.5 * unit(random);
+    const double minor = (spindle ? 1.4 : 0.5) * major * (1 + 0.15 * unit(random)) * (i % 2 == 0 ? 1 : -1);
+    const TorusDef torus = make_torus({unit(random), unit(random), unit(random)},
+                                      {unit(random), unit(random), unit(random) + 1.2}, major, minor);
+    const double reach = 0.9 * (major + std::fabs(minor));
+    const Point3 root(torus.centre.x + reach * unit(random), torus.centre.y + reach * unit(random),
+                      torus.centre.z + std::fabs(minor) * unit(random));
+    const PlaneDef plane = make_plane(root, {unit(random), unit(random), unit(random)});
+    SCOPED_TRACE(testing::Message() << "pair " << i << ": torus R " << major << " r " << minor << " centre ("
+                                    << torus.centre.x << ", " << torus.centre.y << ", " << torus.centre.z
+                                    << ") axis (" << torus.axis.x << ", " << torus.axis.y << ", " << torus.axis.z
+                                    << "); plane root (" << root.x << ", " << root.y << ", " << root.z
+                                    << ") normal (" << plane.normal.x << ", " << plane.normal.y << ", "
+                                    << plane.normal.z << ")");
+    expect_orders_and_senses_agree(plane, torus);
+  }
+}
+
+// Tori whose spine radius is not positive, a lemon (R < 0: the tube's arc across the axis) and a
+// torus without spine (R = 0: the sphere of its tube), cut by planes off and through the axis:
+// the answer follows the same formulas, every sample a number on both surfaces, and complete.
+TEST(SsiPlaneTorus, ToriWithoutAPositiveSpineRadius) {
+  struct Case {
+    const char *name;
+    double major, minor;
+    Point3 root;
+    Vector3 normal;
+  } cases[] = {
+      {"lemon, oblique plane", -0.5, 1.0, {0.2, 0.1, 0.3}, {0.3, 0.4, 1}},
+      {"lemon, plane across the axis", -0.5, 1.0, {0, 0, 0.4}, {0, 0, 1}},
+      {"lemon, plane along the axis", -0.5, 1.0, {0.2, 0, 0}, {1, 0, 0}},
+      {"inward lemon, plane near an apex", -0.4, -1.0, {0, 0.1, 0.8}, {0.2, 0, 1}},
+      {"no spine, oblique plane", 0.0, 1.0, {0.3, 0.2, 0.1}, {1, 0.5, 0.2}},
+      {"no spine, plane through the centre", 0.0, -1.5, {0, 0, 0}, {0.1, 1, 0.3}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    expect_orders_and_senses_agree(make_plane(c.root, c.normal), make_torus(ORIGIN, {0, 0, 1}, c.major, c.minor));
+  }
+}
+
+// Planes a hair either way from each contact with the ring R = 3, rho = 1 (the tube's top, the
+// outer and inner equators, the saddle, the bitangent plane) and with a spindle: the answer is the
+// nearby crossing or miss, complete and on both surfaces.
+TEST(SsiPlaneTorus, PlanesJustOffContactAreAnsweredWhole) {
+  const TorusDef ring = make_torus(ORIGIN, {0, 0, 1}, 3.0, 1.0);
+  const TorusDef spindle = make_torus(ORIGIN, {0, 0, 1}, 1.0, 2.0);
+  const double saddle = 150.0 * M_PI / 180.0;
+  const double lean = std::asin(1.0 / 3.0);
+  struct Case {
+    const char *name;
+    const TorusDef *torus;
+    Point3 root;
+    Vector3 normal;
+  } cases[] = {
+      {"the tube's top", &ring, {0, 0, 1}, {0, 0, 1}},
+      {"the outer equator", &ring, {4, 0, 0}, {1, 0, 0}},
+      {"the inner equator", &ring, {2, 0, 0}, {1, 0, 0}},
+      {"the saddle", &ring, {3 + std::cos(saddle), 0, std::sin(saddle)}, {std::cos(saddle), 0, std::sin(saddle)}},
+      {"the bitangent plane", &ring, {0, 0, 0}, {0, -std::sin(lean), std::cos(lean)}},
+      {"the spindle's outer equator", &spindle, {3, 0, 0}, {1, 0, 0}},
+      {"the spindle's top", &spindle, {0, 0, 2}, {0, 0, 1}},
+  };
+  for (const Case &c : cases) {
+    for (const double offset : {-1e-5, -1e-7, 1e-7, 1e-5}) {
+      SCOPED_TRACE(testing::Message() << c.name << ", offset " << offset);
+      const UnitVector3 n(c.normal);
+      const Point3 root(c.root.x + offset * n.x, c.root.y + offset * n.y, c.root.z + offset * n.z);
+      expect_orders_and_senses_agree(make_plane(root, c.normal), *c.torus);
     }
   }
 }

@@ -1,20 +1,23 @@
-// Sphere-torus and cone-sphere beside OpenCASCADE's GeomAPI_IntSS on the same surfaces: the same
+// Plane-torus, sphere-torus and cone-sphere beside OpenCASCADE's GeomAPI_IntSS on the same surfaces: the same
 // number of curves (the peer's arcs joined where it cuts a curve at a seam) and both answers' curves
-// within the two fit tolerances of each other. Built in only where OpenCASCADE is installed;
+// within the two fit tolerances of each other, at our fit tolerances 1e-4 and 1e-6. Built in only where OpenCASCADE is installed;
 // skipped otherwise.
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "geometry/surfaces/cone_def.h"
+#include "geometry/surfaces/plane_def.h"
 #include "geometry/surfaces/sphere_def.h"
 #include "geometry/surfaces/torus_def.h"
 #include "runtime/tolerance.h"
 #include "surfint/ssi_intersect.h"
+#include "tests/runtime/output_capture.h"
 
 #if defined(KERNEL_TEST_OCCT_INTSS) && __has_include(<GeomAPI_IntSS.hxx>)
 #include <Geom_ConicalSurface.hxx>
 #include <Geom_CylindricalSurface.hxx>
+#include <Geom_Plane.hxx>
 #include <Geom_SphericalSurface.hxx>
 #include <Geom_ToroidalSurface.hxx>
 #include <gp_Ax3.hxx>
@@ -37,14 +40,19 @@ int curve_count(const SurfaceIntersection *list) {
   return n;
 }
 
+// At fit tolerances 1e-4 and 1e-6.
 void expect_agreement(SurfaceDef *a, const Handle(Geom_Surface) & peer_a, SurfaceDef *b,
                       const Handle(Geom_Surface) & peer_b) {
-  SurfaceIntersection *ours = ssi_intersect(a, nullptr, nullptr, b, nullptr, nullptr, nullptr);
   GeomAPI_IntSS peer(peer_a, peer_b, PEER_TOLERANCE);
   ASSERT_TRUE(peer.IsDone());
-  EXPECT_EQ(curve_count(ours), ssi_peer::joined_curve_count(peer, 1e3 * PEER_TOLERANCE));
-  EXPECT_LT(ssi_peer::hausdorff_distance(ours, peer, SAMPLES), 10 * (g_fit_tolerance + PEER_TOLERANCE));
-  lib_free_surface_intersections(&ours);
+  for (const double tolerance : {1e-4, 1e-6}) {
+    SCOPED_TRACE(testing::Message() << "fit tolerance " << tolerance);
+    const ScopedValue<double> fit_tolerance(g_fit_tolerance, tolerance);
+    SurfaceIntersection *ours = ssi_intersect(a, nullptr, nullptr, b, nullptr, nullptr, nullptr);
+    EXPECT_EQ(curve_count(ours), ssi_peer::joined_curve_count(peer, 1e3 * PEER_TOLERANCE));
+    EXPECT_LT(ssi_peer::hausdorff_distance(ours, peer, SAMPLES), 10 * (g_fit_tolerance + PEER_TOLERANCE));
+    lib_free_surface_intersections(&ours);
+  }
 }
 
 gp_Ax3 frame_at(const Point3 &p, const Vector3 &axis) {
@@ -52,6 +60,42 @@ gp_Ax3 frame_at(const Point3 &p, const Vector3 &axis) {
 }
 
 const Vector3 UP(0, 0, 1);
+
+// Oblique planes across a ring torus and a spindle, off every closed form: one loop over the tube,
+// two loops round the hole, a curve crossing both sides of the tube, and a tilted torus; in both
+// orders.
+TEST(SsiQuarticPeer, PlaneTorusAgreesWithThePeer) {
+  struct Case {
+    Point3 torus_centre;
+    Vector3 axis;
+    double major, minor;
+    Point3 root;
+    Vector3 normal;
+  };
+  const Case cases[] = {
+      {{0, 0, 0}, {0, 0, 1}, 3.0, 1.0, {3.4, 0, 0}, {1, 0.2, 0.3}},
+      {{0, 0, 0}, {0, 0, 1}, 3.0, 1.0, {0, 0, 0.3}, {0.1, 0.15, 1}},
+      {{0, 0, 0}, {0, 0, 1}, 3.0, 1.0, {0.5, 0.8, 0}, {0.2, 1, 0.7}},
+      {{0.2, -0.1, 0.3}, {0.6, 0, 0.8}, 3.0, 1.0, {1.0, 1.5, 0.8}, {0.3, -0.4, 1}},
+      {{0, 0, 0}, {0, 0, 1}, 1.0, 2.0, {1.5, 0, 0.2}, {1, 0.3, 0.4}},
+  };
+  {
+    for (const Case &c : cases) {
+      SCOPED_TRACE(testing::Message() << "torus R " << c.major << " r " << c.minor << ", plane (" << c.root.x << ", "
+                                      << c.root.y << ", " << c.root.z << ")");
+      const UnitVector3 axis_unit(c.axis), normal_unit(c.normal);
+      const Vector3 axis = axis_unit, normal = normal_unit;
+      TorusDef torus(&c.torus_centre, &axis, c.major, c.minor);
+      PlaneDef plane(&c.root, &normal);
+      const Handle(Geom_Surface) peer_torus =
+          new Geom_ToroidalSurface(frame_at(c.torus_centre, axis), c.major, c.minor);
+      const Handle(Geom_Surface) peer_plane = new Geom_Plane(gp_Pnt(c.root.x, c.root.y, c.root.z),
+                                                            gp_Dir(normal.x, normal.y, normal.z));
+      expect_agreement(&plane, peer_plane, &torus, peer_torus);
+      expect_agreement(&torus, peer_torus, &plane, peer_plane);
+    }
+  }
+}
 
 // Spheres crossing a ring torus off its axis: one loop beside the tube, two loops round the axis,
 // two loops round the tube, and a tilted torus.
@@ -118,6 +162,7 @@ TEST(SsiQuarticPeer, ConeSphereAgreesWithThePeer) {
 
 #else
 
+TEST(SsiQuarticPeer, PlaneTorusAgreesWithThePeer) { GTEST_SKIP() << "OpenCASCADE is not installed"; }
 TEST(SsiQuarticPeer, SphereTorusAgreesWithThePeer) { GTEST_SKIP() << "OpenCASCADE is not installed"; }
 TEST(SsiQuarticPeer, ConeSphereAgreesWithThePeer) { GTEST_SKIP() << "OpenCASCADE is not installed"; }
 

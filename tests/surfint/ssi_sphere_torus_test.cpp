@@ -536,6 +536,44 @@ TEST(SsiSphereTorus, SeededGeneralPositionsAtSeveralTolerances) {
   }
 }
 
+// Tori whose spine radius is not positive: lemons (R < 0, the tube's arc across the axis) and a
+// torus without spine (R = 0, the sphere of its tube), met by spheres off and on the axis: the
+// answer follows the same formulas, every sample a number on both surfaces, and complete.
+TEST(SsiSphereTorus, ToriWithoutAPositiveSpineRadius) {
+  struct Case {
+    const char *name;
+    double major, minor;
+    Point3 centre;
+    double radius;
+  };
+  const Case cases[] = {
+      {"lemon, sphere off the axis", -0.5, 1.0, {0.6, 0.1, 0.2}, 0.5},
+      {"lemon, sphere on the axis", -0.5, 1.0, {0, 0, 0.3}, 0.5},
+      {"lemon, sphere round an apex", -0.5, 1.0, {0.1, 0, 0.8}, 0.3},
+      {"inward lemon, sphere across it", -0.4, -1.0, {0.2, -0.3, 0.1}, 0.8},
+      {"no spine, sphere off the centre", 0.0, 1.0, {0.5, 0.2, 0.1}, 0.9},
+      {"no spine, inward, sphere crossing", 0.0, -1.2, {1.0, 0, 0.4}, 0.7},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const Point3 origin(0, 0, 0);
+    const TorusDef t(&origin, &Z, c.major, c.minor);
+    const SphereDef s(&c.centre, c.radius);
+    for (const double tolerance : {1e-4, 1e-6}) {
+      const FitToleranceScope scope(tolerance);
+      for (int swapped = 0; swapped < 2; ++swapped) {
+        SCOPED_TRACE(testing::Message() << "tolerance " << tolerance << " swapped " << swapped);
+        SurfaceIntersection *list = nullptr;
+        ASSERT_EQ(raised_code([&] { list = ssi_sphere_torus(&s, &t, swapped, nullptr); }), 0);
+        Owned result(list);
+        EXPECT_NE(result.list, nullptr);
+        expect_general_records(result.list, s, t, swapped, tolerance);
+      }
+    }
+    expect_general_swap(s, t);
+  }
+}
+
 // Spheres within a hair of touching: the great circle's double hit at the near-tangency counts
 // once, and the answer stays on both surfaces.
 TEST(SsiSphereTorus, NearTangentSpheresMergeDoubleHits) {
@@ -560,6 +598,58 @@ TEST(SsiSphereTorus, NearTangentSpheresMergeDoubleHits) {
         Owned result(ssi_sphere_torus(&s, &t, swapped, nullptr));
         EXPECT_NE(result.list, nullptr);
         expect_general_records(result.list, s, t, swapped, 10 * g_fit_tolerance);
+      }
+    }
+  }
+}
+
+// A sphere of the tube's radius centred the resolution off the spine, up and across at once: the
+// meridian circle meets the torus three times with a touching crossing whose branch test finds the
+// surfaces curving alike there, which the routine cannot resolve; it raises 20002 in either order
+// and leaves nothing behind.
+TEST(SsiSphereTorus, ADegenerateTouchingCrossingRaises20002) {
+  const Point3 origin(0, 0, 0);
+  const TorusDef t(&origin, &Z, 3.0, 1.0);
+  const Point3 centre(3, g_resolution, g_resolution);
+  const SphereDef s(&centre, 1.0);
+  for (int swapped = 0; swapped < 2; ++swapped) {
+    SCOPED_TRACE(swapped);
+    SurfaceIntersection *list = nullptr;
+    EXPECT_EQ(raised_code([&] { list = ssi_sphere_torus(&s, &t, swapped, nullptr); }), MSG_SSI_DEGENERATE_BRANCHES);
+    EXPECT_EQ(list, nullptr);
+  }
+}
+
+// Spheres centred just off the axis (by 1e-7 to 1e-5) touching an equator or through the top
+// circle: the answer is complete and on both surfaces in either order at fit tolerances 1e-4 and
+// 1e-6.
+TEST(SsiSphereTorus, SpheresJustOffTheClosedFormsAreAnsweredWhole) {
+  const Point3 origin(0, 0, 0);
+  const TorusDef t(&origin, &Z, 3.0, 1.0);
+  for (const double d : {1e-7, 1e-6, 1e-5}) {
+    struct Case {
+      const char *name;
+      Point3 centre;
+      double radius;
+    };
+    const Case cases[] = {
+        {"off the axis, at the inner equator", {d, 0, 0}, 2.0},
+        {"off the axis, at the outer equator", {d, 0, 0}, 4.0},
+        {"off the axis, through the top circle", {0, d, 0}, std::sqrt(10.0)},
+    };
+    for (const Case &c : cases) {
+      const SphereDef s(&c.centre, c.radius);
+      for (const double tolerance : {1e-4, 1e-6}) {
+        const FitToleranceScope scope(tolerance);
+        for (int swapped = 0; swapped < 2; ++swapped) {
+          SCOPED_TRACE(testing::Message() << c.name << ", offset " << d << ", tolerance " << tolerance << ", swapped "
+                                          << swapped);
+          SurfaceIntersection *list = nullptr;
+          ASSERT_EQ(raised_code([&] { list = ssi_sphere_torus(&s, &t, swapped, nullptr); }), 0);
+          Owned result(list);
+          EXPECT_NE(result.list, nullptr);
+          expect_general_records(result.list, s, t, swapped, tolerance);
+        }
       }
     }
   }

@@ -11,6 +11,7 @@
 #include "geometry/surfaces/torus_def.h"
 #include "runtime/tolerance.h"
 #include "surfint/ssi_intersect.h"
+#include "tests/runtime/output_capture.h"
 
 #if defined(KERNEL_TEST_OCCT_INTSS) && __has_include(<GeomAPI_IntSS.hxx>)
 #include <Geom_ToroidalSurface.hxx>
@@ -88,7 +89,12 @@ TEST(SsiTorusTorusPeer, GeneralPositionsAgreeWithThePeer) {
     vec3_scale_in_place(axis, 1.0 / vec3_length(axis));
     PeerTorus a = peer_torus(Point3(0, 0, 0), Vector3(0, 0, 1), 3, 1 + 0.5 * unit(random));
     PeerTorus b = peer_torus(centre, axis, 2.5 + unit(random), 0.8 + 0.3 * unit(random));
-    expect_agreement(a, b, g_fit_tolerance);
+    for (const double tolerance : {1e-4, 1e-6}) {
+      SCOPED_TRACE(testing::Message() << "fit tolerance " << tolerance);
+      const ScopedValue<double> fit_tolerance(g_fit_tolerance, tolerance);
+      expect_agreement(a, b, tolerance);
+      expect_agreement(b, a, tolerance);
+    }
   }
 }
 

@@ -397,45 +397,9 @@ TEST(SsiTorusTorus, PairsInGeneralPositionAreNotSpecial) {
   }
 }
 
-// The points where the tube circles of t at evenly spaced v (over the surface's range of u, which
-// stops at the apexes of a spindle) cross the other torus, by sign changes of the other's distance
-// along them refined by bisection.
+// Where the tube circles of t cross the other torus.
 std::vector<Point3> tube_circle_crossings(const TorusDef &t, const TorusDef &other, int circles, int steps) {
-  std::vector<Point3> out;
-  Interval range;
-  t.u_range(&range, nullptr);
-  for (int i = 0; i < circles; ++i) {
-    const double v = 2.0 * M_PI * (i + 0.5) / circles;
-    auto value = [&](double u, Point3 *p) {
-      const Param2 uv(u, v);
-      t.evaluate(&uv, p, nullptr, nullptr);
-      return torus_signed(other, *p);
-    };
-    Point3 p0, p1;
-    double u0 = range.low, f0 = value(u0, &p0);
-    for (int k = 1; k <= steps; ++k) {
-      const double u1 = range.low + (range.high - range.low) * k / steps;
-      const double f1 = value(u1, &p1);
-      if ((f0 < 0.0) != (f1 < 0.0)) {
-        double lo = u0, hi = u1, flo = f0;
-        for (int n = 0; n < 60; ++n) {
-          const double mid = 0.5 * (lo + hi);
-          Point3 pm;
-          const double fm = value(mid, &pm);
-          if ((fm < 0.0) == (flo < 0.0)) {
-            lo = mid, flo = fm;
-          } else {
-            hi = mid;
-          }
-        }
-        Point3 x;
-        value(0.5 * (lo + hi), &x);
-        out.push_back(x);
-      }
-      u0 = u1, f0 = f1;
-    }
-  }
-  return out;
+  return ssi_test::tube_circle_crossings(t, [&](const Point3 &p) { return torus_signed(other, p); }, circles, steps);
 }
 
 // Every curve sample lies on both tori within the fit tolerance, crossing curves run along
@@ -1276,6 +1240,66 @@ TEST(SsiTorusTorus, SeededGeneralPositionsAreTracedOnBothTori) {
       g_resolution = saved;
     }
   }
+}
+
+// Seeded ring and spindle tori of either sense, in both orders at fit tolerances 1e-4 and 1e-6: the
+// answer traced on both tori and complete, the side codes of crossing curves confirmed by points
+// offset across them, and the answers of the two orders and of B reversed the same curves.
+TEST(SsiTorusTorus, SeededPairsInBothOrdersAndSensesAtTwoTolerances) {
+  std::mt19937 random(3371);
+  std::uniform_real_distribution<double> unit(-1.0, 1.0);
+  const int pairs = sanitized_sample_count(10);
+  int crossing_pairs = 0;
+  for (int k = 0; k < pairs; ++k) {
+    const Point3 centre(2 * unit(random), 2 * unit(random), unit(random));
+    Vector3 axis(unit(random), unit(random), unit(random));
+    vec3_scale_in_place(axis, 1.0 / vec3_length(axis));
+    const bool spindle_b = k % 3 == 2;
+    const double sense_a = k % 2 == 0 ? 1.0 : -1.0, sense_b = k % 4 < 2 ? 1.0 : -1.0;
+    const TorusDef a = torus(O, Z, 3, sense_a * (1 + 0.4 * unit(random)));
+    const double big_rb = spindle_b ? 1 + 0.3 * unit(random) : 2.5 + unit(random);
+    const double rb = spindle_b ? 1.5 : 0.8 + 0.3 * unit(random);
+    for (const double tolerance : {1e-4, 1e-6}) {
+      const ScopedValue<double> fit_tolerance(g_fit_tolerance, tolerance);
+      std::vector<Point3> first;
+      for (const int variant : {0, 1, 2}) {
+        SCOPED_TRACE(testing::Message() << "pair " << k << ", fit tolerance " << tolerance
+                                        << (variant == 1 ? ", B first" : variant == 2 ? ", B reversed" : ""));
+        const TorusDef b = torus(centre, axis, big_rb, (variant == 2 ? -sense_b : sense_b) * rb);
+        const TorusDef &x = variant == 1 ? b : a, &y = variant == 1 ? a : b;
+        SurfaceIntersection *list = nullptr;
+        ASSERT_EQ(raised_code([&] { list = ssi_torus_torus(&x, &y, nullptr); }), 0);
+        Owned out(list);
+        expect_traced(out.list, x, y);
+        std::vector<Point3> samples;
+        for (const SurfaceIntersection *r = out.list; r != nullptr; r = r->next) {
+          if (r->curve == nullptr) continue;
+          const Interval range = record_range(r);
+          for (int i = 0; i <= 32; ++i) {
+            Point3 p;
+            Vector3 d, n;
+            r->curve->point_at(&p, range.low + (range.high - range.low) * i / 32, 0, 1);
+            r->curve->derivative_at(&d, range.low + (range.high - range.low) * i / 32, 0, 1);
+            samples.push_back(p);
+            vec3_cross(n, torus_normal(x, p), torus_normal(y, p));
+            if (r->kind != SSI_ORDINARY || i % 8 != 4 || vec3_length(n) < 0.3 || on_axis(x, p) || on_axis(y, p)) continue;
+            ssi_test::expect_tangent_and_side_codes(r, x, y, p, d, OFFSET, torus_signed, torus_normal);
+          }
+        }
+        if (variant == 0) {
+          first = samples;
+          if (tolerance == 1e-4 && !samples.empty()) ++crossing_pairs;
+          continue;
+        }
+        // The first answer's curves lie on this one's (each is complete by the crossings above).
+        double worst = 0.0;
+        for (const Point3 &q : first) worst = std::fmax(worst, ssi_test::distance_to_records(out.list, q));
+        EXPECT_LT(worst, 10 * tolerance) << "the answers differ";
+      }
+    }
+  }
+  // The seeds give mostly crossing pairs: the checks above are not vacuous.
+  EXPECT_GT(crossing_pairs, pairs / 2);
 }
 
 // On the axis away from the tube the tangent surface is a plane; at an apex, the cone of the tube

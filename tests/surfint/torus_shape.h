@@ -1,11 +1,14 @@
 #pragma once
 // A torus's own geometry for the torus pair tests, worked out from its spine circle rather than by
-// the kernel's projection: the nearest spine point, the signed gap, the normal and the foot; and a
-// torus made from values.
+// the kernel's projection: the nearest spine point, the signed gap, the normal and the foot; a
+// torus made from values; and where its tube circles cross another surface.
 #include <cmath>
+#include <vector>
 
 #include "geometry/surfaces/surface_def.h"
 #include "geometry/surfaces/torus_def.h"
+#include "runtime/interval.h"
+#include "runtime/param2.h"
 #include "runtime/vector_types.h"
 
 namespace ssi_test {
@@ -51,6 +54,48 @@ inline Point3 onto_torus(const TorusDef &t, const Point3 &q) {
   point3_diff(d, q, s);
   Point3 out;
   return point3_add_vec(out, s, vec3_scale_in_place(d, std::fabs(t.minor_radius) / vec3_length(d)));
+}
+
+// The points where the tube circles of t at evenly spaced v (over the surface's range of u, which
+// stops at the apexes of a spindle) cross the surface whose signed distance is given, by sign
+// changes along them refined by bisection: the true intersection, found without the kernel.
+template <class SignedDistance>
+std::vector<Point3> tube_circle_crossings(const TorusDef &t, SignedDistance signed_distance, int circles, int steps) {
+  std::vector<Point3> out;
+  Interval range;
+  t.u_range(&range, nullptr);
+  for (int i = 0; i < circles; ++i) {
+    const double v = 2.0 * M_PI * (i + 0.5) / circles;
+    auto value = [&](double u, Point3 *p) {
+      const Param2 uv(u, v);
+      t.evaluate(&uv, p, nullptr, nullptr);
+      return signed_distance(*p);
+    };
+    Point3 p0, p1;
+    double u0 = range.low, f0 = value(u0, &p0);
+    for (int k = 1; k <= steps; ++k) {
+      const double u1 = range.low + (range.high - range.low) * k / steps;
+      const double f1 = value(u1, &p1);
+      if ((f0 < 0.0) != (f1 < 0.0)) {
+        double lo = u0, hi = u1, flo = f0;
+        for (int n = 0; n < 60; ++n) {
+          const double mid = 0.5 * (lo + hi);
+          Point3 pm;
+          const double fm = value(mid, &pm);
+          if ((fm < 0.0) == (flo < 0.0)) {
+            lo = mid, flo = fm;
+          } else {
+            hi = mid;
+          }
+        }
+        Point3 x;
+        value(0.5 * (lo + hi), &x);
+        out.push_back(x);
+      }
+      u0 = u1, f0 = f1;
+    }
+  }
+  return out;
 }
 
 }  // namespace ssi_test
