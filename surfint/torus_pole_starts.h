@@ -21,7 +21,7 @@ int cone_lines_in_plane(const ConeDef *cone, const Point3 &apex, const UnitVecto
 // bending lets two branches out. The torus is side `side` of the marcher's problem and other the
 // other side. The items are copies of one point, so the curves ending there share its end point.
 // Answers the branches started (count 0, nothing started, where the surfaces touch at the pole
-// alone). Raises 2001 where the torus has no tangent cone there or the contact is of higher order.
+// alone). Raises 2001 where the torus has no tangent cone there or the branches are not decided.
 SingularPointBranches torus_pole_starts(SurfaceMarcher *marcher, const TorusDef *torus, int side,
                                         const SurfaceDef *other, const Point3 &pole, double pole_u);
 
