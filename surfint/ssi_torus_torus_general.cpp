@@ -428,7 +428,9 @@ SurfaceIntersection *ssi_torus_torus_general(const TorusDef *a, const TorusDef *
       const double pole_u = point3_distance(at_low, apex) < point3_distance(at_high, apex) ? u_range.low : u_range.high;
       Vector3 along_a = local_surface_direction(local_a.get(), apex);
       if (shared) {
-        if (torus_shared_pole_starts(marcher, b, 1, a, apex, pole_u) > 0) {
+        const SingularPointBranches found = torus_shared_pole_starts(marcher, b, 1, a, apex, pole_u);
+        apexes->push_back({apex, found});
+        if (found.count > 0) {
           ++m.count;
           continue;
         }

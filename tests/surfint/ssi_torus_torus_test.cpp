@@ -1595,4 +1595,82 @@ TEST(SsiTorusTorus, AnApexWhereTheOtherBendsAlikeAlongTheTouchingLine) {
   }
 }
 
+// Spindle tori sharing the apex p of torus(O, z, 1, 2) whose tangent cones there touch along one
+// line g: a second spindle(R, r) (tubes of another radius: equal tubes here have touching spines),
+// its cone of half angle acos(R / r) about an axis turned in the
+// xz plane from z by the sum of the half angles (the cones outside each other) or their
+// difference (one inside the other). Both sheets bend along g, and how they part beside it
+// decides: the curves through p, or the isolated touching point, must be those that dense sampling
+// of the first spindle's parallels near p shows (two crossings near g, or none). Exact contact and
+// the second moved 1e-4 across the xz plane; both senses, two tolerances, both orders. What may
+// raise in place of an answer: see higher_order_answered().
+TEST(SsiTorusTorus, AnApexSharedByToriWhoseTangentConesTouchAlongALine) {
+  const double h = std::sqrt(3.0), first_angle = M_PI / 3;
+  const Point3 p(0, 0, h);
+  struct Case {
+    const char *name;
+    double big_r, small_r;
+    bool inside;
+    bool second_marched;  // false: with the second spindle marched the marcher raises (9007) at contact
+  } cases[] = {
+      {"one shape, the cones outside each other", 1, 2, false, false},
+      {"a narrower cone outside", 1.2, 1.6, false, false},
+      {"a narrower cone inside", 1.2, 1.6, true, true},
+      {"a much narrower cone inside", 1.35, 1.5, true, true},
+  };
+  for (const Case &c : cases) {
+    const double angle = std::acos(c.big_r / c.small_r);
+    const double turn = c.inside ? first_angle - angle : first_angle + angle;
+    const Vector3 axis(std::sin(turn), 0, std::cos(turn));
+    const double reach = std::sqrt(c.small_r * c.small_r - c.big_r * c.big_r);
+    const Vector3 g(std::sin(first_angle), 0, std::cos(first_angle));
+    for (const double hair : {0.0, 1e-4, -1e-4}) {
+      const Point3 centre(p.x - reach * axis.x, p.y - reach * axis.y + hair, p.z - reach * axis.z);
+      int expected = -1;
+      for (const double sense : {1.0, -1.0}) {
+        const TorusDef first = torus(O, Z, 1, 2), second = torus(centre, axis, c.big_r, c.small_r * sense);
+        if (hair == 0.0 && expected < 0) {
+          expected = spindle_parallel_crossings(second, 1e-2, 0);
+          EXPECT_EQ(spindle_parallel_crossings(second, 3e-3, 0), expected) << c.name;
+          EXPECT_TRUE(expected == 0 || expected == 2) << c.name;
+        }
+        for (const double tolerance : {1e-4, 1e-6}) {
+          const ScopedValue<double> fit_tolerance(g_fit_tolerance, tolerance);
+          for (const bool swapped : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.name << ", off by " << hair << ", sense " << sense << ", tolerance "
+                                            << tolerance << ", swapped " << swapped);
+            const TorusDef &a = swapped ? second : first, &b = swapped ? first : second;
+            SurfaceIntersection *list = nullptr;
+            const int code = raised_code([&] { list = ssi_torus_torus(&a, &b, nullptr); });
+            Owned out(list);
+            if (!ssi_test::higher_order_answered(code, hair, tolerance, swapped || c.second_marched)) continue;
+            expect_traced(out.list, a, b);
+            if (hair != 0.0) continue;
+            int points = 0, ends = 0;
+            for (SurfaceIntersection *r : ssi_test::records(out.list)) {
+              Vector3 d;
+              if (r->curve == nullptr) {
+                if (vec3_length(point3_diff(d, r->start->position, p)) >= 1e-9) continue;
+                ++points;
+                expect_isolated_codes(r, a, b, p);
+                continue;
+              }
+              const Interval range = record_range(r);
+              for (const IntersectionEndPoint *end : {r->start, r->end}) {
+                if (end == nullptr || vec3_length(point3_diff(d, end->position, p)) >= 1e-9) continue;
+                ++ends;
+                Vector3 t, sideways;
+                r->curve->derivative_at(&t, end == r->start ? range.low : range.high, 0, 1);
+                EXPECT_LT(vec3_length(vec3_cross(sideways, t, g)) / vec3_length(t), 1e-2);
+              }
+            }
+            EXPECT_EQ(points, expected == 0 ? 1 : 0);
+            EXPECT_EQ(ends, expected);
+          }
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
