@@ -1530,11 +1530,18 @@ TEST(SsiTorusTorus, AnApexWhereTheOtherBendsAlikeAlongTheTouchingLine) {
     const char *name;
     double phi_deg;  // the turn of g about z
     double big_r, small_r, cos_gamma, turn;  // turn: +-1, the side of g the ring's axis leans to
+    // The bending lets two curves out but the next order closes them again within about 1e-6 of
+    // p, nearer than the sections can show: not decided, 2001 at contact.
+    bool undecided;
   } cases[] = {
-      {"ring(3, 1), its axis leaning one way", 35, 3, 1, 1 / std::sqrt(3.0), 1},
-      {"ring(3, 1), its axis leaning the other way", 35, 3, 1, 1 / std::sqrt(3.0), -1},
-      {"ring(2, 1), on the seam", 0, 2, 1, 0.5, 1},
-      {"ring(2, 1), the other way", 35, 2, 1, 0.5, -1},
+      {"ring(3, 1), its axis leaning one way", 35, 3, 1, 1 / std::sqrt(3.0), 1, false},
+      {"ring(3, 1), its axis leaning the other way", 35, 3, 1, 1 / std::sqrt(3.0), -1, false},
+      {"ring(2, 1), on the seam", 0, 2, 1, 0.5, 1, false},
+      {"ring(2, 1), the other way", 35, 2, 1, 0.5, -1, false},
+      {"ring(3, 1), leaning one way, its meridian bending 1e-6 more along g", 35, 3, 1, (1 + 1e-6) / std::sqrt(3.0), 1,
+       true},
+      {"ring(3, 1), leaning one way, its meridian bending 1e-6 less along g", 35, 3, 1, (1 - 1e-6) / std::sqrt(3.0), 1,
+       false},
   };
   for (const Case &c : cases) {
     const double phi = c.phi_deg * M_PI / 180.0;
@@ -1565,6 +1572,10 @@ TEST(SsiTorusTorus, AnApexWhereTheOtherBendsAlikeAlongTheTouchingLine) {
             SurfaceIntersection *list = nullptr;
             const int code = raised_code([&] { list = ssi_torus_torus(&a, &b, nullptr); });
             Owned out(list);
+            if (c.undecided && hair == 0.0) {
+              EXPECT_EQ(code, MSG_OPERATION_FAILED);
+              continue;
+            }
             if (!ssi_test::higher_order_answered(code, hair, tolerance, true)) continue;
             expect_traced(out.list, a, b);
             if (hair != 0.0) continue;
