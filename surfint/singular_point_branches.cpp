@@ -119,11 +119,11 @@ Vector3 SingularPointBranches::along_smooth(const UnitVector3 &smooth_normal) co
   if (!tangent) return torus_across_axis(smooth_normal);
   if (!probed) return lines[0];
   // Along the line itself a contact of higher order leaves a gap below rounding: a little off it.
-  Vector3 w, out;
-  vec3_cross(w, smooth_normal, lines[0]);
+  Vector3 across;
+  vec3_cross(across, smooth_normal, lines[0]);
   const Vector3 g = lines[0];
-  vec3_add(out, vec3_scale(out, std::cos(PROBED_SIDE_TURN), g), vec3_scale(w, std::sin(PROBED_SIDE_TURN), w));
-  return out;
+  const double c = std::cos(PROBED_SIDE_TURN), s = std::sin(PROBED_SIDE_TURN);
+  return Vector3(c * g.x + s * across.x, c * g.y + s * across.y, c * g.z + s * across.z);
 }
 
 void singular_branches_traced(const SurfaceIntersection *list, const SingularPointFound &point) {

@@ -14,7 +14,7 @@ struct SurfaceIntersection;
 struct SingularPointBranches {
   int count = 0;        // 0 where the surfaces touch at p alone, else 2
   // The smooth surface's tangent plane touches the cone along lines[0]: both branches, if any,
-  // leave along it, one on each side.
+  // leave along it (one on each side where the bending decides).
   bool tangent = false;
   // The bending along that line did not tell: the sections beside p decided (see singular_point_probe.h).
   bool probed = false;
