@@ -1,6 +1,7 @@
 #include "surfint/singular_point_branches.h"
 
 #include <cmath>
+#include <initializer_list>
 
 #include "geometry/surfaces/cone_def.h"
 #include "geometry/surfaces/surface_intersection_record.h"
@@ -9,14 +10,21 @@
 #include "runtime/message_codes.h"
 #include "runtime/tolerance.h"
 #include "surfint/march_point.h"
+#include "surfint/singular_point_probe.h"
 #include "surfint/ssi_pair_routines.h"
 #include "surfint/torus_pair_circles.h"
+#include "surfint/torus_pair_march_problem.h"
 #include "surfint/torus_pole_starts.h"
 
 namespace {
 
 // How far from a touching point, in resolutions, the points that show each surface's side lie.
 constexpr double TOUCH_SIDE_STEPS = 1e3;
+// Bendings along a touching line closer than this, relative to their size (or to the inverse of
+// the length the step stands for), are compared beyond the second order.
+constexpr double SECOND_ORDER_BAND = 1e-3;
+// The turn off the touching line (radians) of the smooth surface's side point at a probed touch.
+constexpr double PROBED_SIDE_TURN = 0.1;
 
 // Where a surface point step along the unit direction from p lies from the other surface.
 int side_code(const Point3 &p, const SurfaceDef *surface, const Vector3 &along, const SurfaceDef *other) {
@@ -72,8 +80,19 @@ SingularPointBranches singular_point_branches(const ConeDef *cone, const TorusDe
     ks = vec3_dot(to_centre, m) / (torus->minor_radius * torus->minor_radius);
   }
   const double excess = ko - ks;
-  if (std::fabs(excess) <= g_direction_tolerance * std::fmax(std::fabs(ko) + std::fabs(ks), 1.0 / step))
-    raise_error(MSG_OPERATION_FAILED);
+  const double bending = std::fmax(std::fabs(ko) + std::fabs(ks), 1.0 / step);
+  if (std::fabs(excess) <= SECOND_ORDER_BAND * (std::fabs(ko) + std::fabs(ks) + TORUS_APEX_BRANCH_STEP / step)) {
+    // Bendings this close leave the terms of the next orders to decide near the point: the
+    // sections say how the surfaces meet, and where bending still decides they must agree.
+    const SingularProbe probe = singular_point_probe(cone, torus, p, g, other, step);
+    const bool decided = std::fabs(excess) > g_direction_tolerance * bending;
+    if (decided && probe.count != (excess > 0.0 ? 2 : 0)) raise_error(MSG_OPERATION_FAILED);
+    out.count = probe.count;
+    out.probed = true;
+    out.lines[1] = g;
+    for (int i = 0; i < probe.count; ++i) out.beside[i] = probe.beside[i];
+    return out;
+  }
   if (excess < 0.0) {
     out.count = 0;
     return out;
@@ -97,8 +116,28 @@ SingularPointBranches singular_point_branches(const ConeDef *cone, const TorusDe
 
 Vector3 SingularPointBranches::along_smooth(const UnitVector3 &smooth_normal) const {
   // Across the touching line the singular surface's nearest point to a point of the plane is p.
-  if (tangent) return lines[0];
-  return torus_across_axis(smooth_normal);
+  if (!tangent) return torus_across_axis(smooth_normal);
+  if (!probed) return lines[0];
+  // Along the line itself a contact of higher order leaves a gap below rounding: a little off it.
+  Vector3 across;
+  vec3_cross(across, smooth_normal, lines[0]);
+  const Vector3 g = lines[0];
+  const double c = std::cos(PROBED_SIDE_TURN), s = std::sin(PROBED_SIDE_TURN);
+  return Vector3(c * g.x + s * across.x, c * g.y + s * across.y, c * g.z + s * across.z);
+}
+
+void singular_branches_traced(const SurfaceIntersection *list, const SingularPointFound &point) {
+  const Point3 &p = point.at;
+  const SingularPointBranches &found = point.found;
+  if (!found.probed || found.count == 0) return;
+  int ends = 0;
+  for (const SurfaceIntersection *r = list; r != nullptr; r = r->next) {
+    if (r->curve == nullptr) continue;
+    for (const IntersectionEndPoint *e : {r->start, r->end}) {
+      if (e != nullptr && point3_distance(e->position, p) < g_resolution) ++ends;
+    }
+  }
+  if (ends < found.count) raise_error(MSG_OPERATION_FAILED);
 }
 
 SurfaceIntersection *singular_touching_record(const Point3 &p, const SurfaceDef *a, const Vector3 &along_a,

@@ -684,8 +684,18 @@ SurfaceIntersection *ssi_cone_torus(const ConeDef *cone, const TorusDef *torus, 
     add_start(marcher, *cone->apex(&apex), SSI_START_CROSSING);
   }
   SsiRecordList touches;
+  // The singular points whose branches the sections decided, checked once traced.
+  std::vector<SingularPointFound> probed;
+  if (apex_on && !isolated) {
+    Point3 apex;
+    cone->apex(&apex);
+    std::unique_ptr<SurfaceDef> local(ssi_torus_local_surface(torus, apex));
+    if (local != nullptr && local->kind() == SURF_PLANE)
+      probed.push_back({apex, singular_point_branches(cone, nullptr, apex, torus, branch_step(torus))});
+  }
   for (const Pole &pole : poles_on_cone(cone, torus)) {
     const SingularPointBranches found = torus_pole_starts(marcher, torus, swapped ? 0 : 1, cone, pole.at, pole.u);
+    probed.push_back({pole.at, found});
     if (found.count > 0) continue;
     trace_line("the cone touches the torus at a pole alone");
     UnitVector3 n;
@@ -699,7 +709,9 @@ SurfaceIntersection *ssi_cone_torus(const ConeDef *cone, const TorusDef *torus, 
   } else {
     seed_elliptic(cone, torus, swapped, marcher);
   }
-  result = marcher_run(problem.get(), box);
+  SsiRecordList traced(marcher_run(problem.get(), box));
+  for (const SingularPointFound &point : probed) singular_branches_traced(traced.head, point);
+  result = traced.release();
   // Chains traced from one-sided seeds run whichever way they were walked.
   for (SurfaceIntersection *r = result; r != nullptr; r = r->next) ssi_orient_along_normals(r, a, b);
   if (isolated) touches.push_front(isolated_apex(cone, torus, swapped));

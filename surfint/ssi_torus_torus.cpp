@@ -455,8 +455,10 @@ SurfaceIntersection *ssi_torus_torus(const TorusDef *a, const TorusDef *b, const
   const TorusDef *passive = exchanged ? b : a, *marched = exchanged ? a : b;
   std::unique_ptr<TorusPairMarchProblem> problem(new TorusPairMarchProblem(passive, marched));
   SurfaceMarcher *marcher = new SurfaceMarcher(problem.get());
-  SsiRecordList settled(ssi_torus_torus_general(passive, marched, marcher));
+  std::vector<SingularPointFound> apexes;
+  SsiRecordList settled(ssi_torus_torus_general(passive, marched, marcher, &apexes));
   SsiRecordList traced(marcher_run(problem.get(), box));
+  for (const SingularPointFound &apex : apexes) singular_branches_traced(traced.head, apex);
   traced.append(settled.release());
   if (exchanged) ssi_exchange_surfaces(traced.head);
   return ssi_trim_results(traced.release(), box);

@@ -1,8 +1,11 @@
 #pragma once
 // Torus and torus: the configurations answered in closed form, and the tangent surface of a torus
 // at a point of its axis that the crossings at an apex are found from.
+#include <vector>
+
 #include "geometry/surfaces/surface_intersection_record.h"
 #include "runtime/box3.h"
+#include "surfint/singular_point_branches.h"
 
 class RationalPolyCurve;
 class SurfaceDef;
@@ -26,7 +29,9 @@ SurfaceDef *torus_axis_tangent_surface(const TorusDef *t, const Point3 *p);
 // The general position: queues on the marcher (of a surface-pair problem with B active) start
 // points that meet every intersection curve; returns the records it settles itself (none yet).
 // Pairs whose tubes touch along circles or that share axis points raise 2001: not handled yet.
-SurfaceIntersection *ssi_torus_torus_general(const TorusDef *a, const TorusDef *b, SurfaceMarcher *marcher);
+// The apexes whose branches are started go to *apexes, to check the traced answer against.
+SurfaceIntersection *ssi_torus_torus_general(const TorusDef *a, const TorusDef *b, SurfaceMarcher *marcher,
+                                             std::vector<SingularPointFound> *apexes);
 
 // The points of the rational half circle over [t_lo, t_hi] where the distance to b's spine circle
 // is critical (with spurious roots of the squared condition, which the caller filters), as a new

@@ -325,7 +325,8 @@ int torus_spine_critical_points(const RationalPolyCurve *half, double t_lo, doub
   return count;
 }
 
-SurfaceIntersection *ssi_torus_torus_general(const TorusDef *a, const TorusDef *b, SurfaceMarcher *marcher) {
+SurfaceIntersection *ssi_torus_torus_general(const TorusDef *a, const TorusDef *b, SurfaceMarcher *marcher,
+                                             std::vector<SingularPointFound> *apexes) {
   Point3 g[16];
   Point3 *found = g;
   std::unique_ptr<Point3[]> held;
@@ -404,6 +405,7 @@ SurfaceIntersection *ssi_torus_torus_general(const TorusDef *a, const TorusDef *
         if (local_a != nullptr && local_a->kind() == SURF_CONE) {
           const SingularPointBranches found = singular_point_branches(
               static_cast<const ConeDef *>(local_a.get()), a, apex, b, TORUS_APEX_BRANCH_STEP * std::fabs(a->minor_radius));
+          apexes->push_back({apex, found});
           if (found.count == 0) {
             trace_text(TRACE_POINTS, "the tori touch at an apex alone");
             touches.push_front(singular_touching_record(apex, a, local_surface_direction(local_a.get(), apex), b,
@@ -426,12 +428,15 @@ SurfaceIntersection *ssi_torus_torus_general(const TorusDef *a, const TorusDef *
       const double pole_u = point3_distance(at_low, apex) < point3_distance(at_high, apex) ? u_range.low : u_range.high;
       Vector3 along_a = local_surface_direction(local_a.get(), apex);
       if (shared) {
-        if (torus_shared_pole_starts(marcher, b, 1, a, apex, pole_u) > 0) {
+        const SingularPointBranches found = torus_shared_pole_starts(marcher, b, 1, a, apex, pole_u);
+        apexes->push_back({apex, found});
+        if (found.count > 0) {
           ++m.count;
           continue;
         }
       } else {
         const SingularPointBranches found = torus_pole_starts(marcher, b, 1, a, apex, pole_u);
+        apexes->push_back({apex, found});
         if (found.count > 0) {
           ++m.count;
           continue;

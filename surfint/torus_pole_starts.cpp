@@ -15,6 +15,7 @@
 #include "surfint/march_point.h"
 #include "surfint/point_relax.h"
 #include "surfint/singular_point_branches.h"
+#include "surfint/singular_point_probe.h"
 #include "surfint/ssi_cone_torus.h"
 #include "surfint/ssi_pair_routines.h"
 #include "surfint/ssi_record_list.h"
@@ -128,8 +129,8 @@ SingularPointBranches torus_pole_starts(SurfaceMarcher *marcher, const TorusDef 
   return found;
 }
 
-int torus_shared_pole_starts(SurfaceMarcher *marcher, const TorusDef *torus, int side, const TorusDef *other,
-                             const Point3 &pole, double pole_u) {
+SingularPointBranches torus_shared_pole_starts(SurfaceMarcher *marcher, const TorusDef *torus, int side,
+                                               const TorusDef *other, const Point3 &pole, double pole_u) {
   const std::unique_ptr<SurfaceDef> own = pole_cone(torus, pole), theirs = pole_cone(other, pole);
   const auto *k1 = static_cast<const ConeDef *>(own.get()), *k2 = static_cast<const ConeDef *>(theirs.get());
   // Unit g with g . d1 = c1 and g . d2 = c2 (d the axes into the nappes, c the cosines of the
@@ -145,10 +146,23 @@ int torus_shared_pole_starts(SurfaceMarcher *marcher, const TorusDef *torus, int
   const double x = (c1 - k * c2) / sine_sq, y = (c2 - k * c1) / sine_sq;
   const double z_sq = (1.0 - (x * x + y * y + 2.0 * x * y * k)) / sine_sq;
   SingularPointBranches found;
-  // Cones touching along a line meet to higher order there: not analysed.
-  if (std::fabs(z_sq) <= g_direction_tolerance) raise_error(MSG_OPERATION_FAILED);
-  if (z_sq < 0.0) return 0;
-  const double z = std::sqrt(z_sq), step = branch_step(torus);
+  const double step = branch_step(torus);
+  if (std::fabs(z_sq) <= g_direction_tolerance) {
+    // The cones touch along g: how both sheets bend beside it decides, which the sections of the
+    // marched torus beside the pole show.
+    Vector3 g;
+    vec3_add(g, vec3_scale(v1, x, d1), vec3_scale(v2, y, d2));
+    vec3_normalise(found.lines[0], g);
+    const SingularProbe probe = singular_point_probe(k1, torus, pole, found.lines[0], other, step);
+    found.tangent = found.probed = true;
+    found.count = probe.count;
+    found.lines[1] = found.lines[0];
+    for (int i = 0; i < probe.count; ++i) found.beside[i] = probe.beside[i];
+    if (found.count > 0) pole_items(marcher, torus, side, other, pole, pole_u, found);
+    return found;
+  }
+  if (z_sq < 0.0) return found;
+  const double z = std::sqrt(z_sq);
   for (int i = 0; i < 2; ++i) {
     const double zi = i == 0 ? z : -z;
     const Vector3 g(x * d1.x + y * d2.x + zi * cross.x, x * d1.y + y * d2.y + zi * cross.y,
@@ -159,7 +173,7 @@ int torus_shared_pole_starts(SurfaceMarcher *marcher, const TorusDef *torus, int
   }
   found.count = 2;
   pole_items(marcher, torus, side, other, pole, pole_u, found);
-  return found.count;
+  return found;
 }
 
 UnitVector3 local_surface_direction(const SurfaceDef *local, const Point3 &p) {

@@ -21,16 +21,18 @@ int cone_lines_in_plane(const ConeDef *cone, const Point3 &apex, const UnitVecto
 // bending lets two branches out. The torus is side `side` of the marcher's problem and other the
 // other side. The items are copies of one point, so the curves ending there share its end point.
 // Answers the branches started (count 0, nothing started, where the surfaces touch at the pole
-// alone). Raises 2001 where the torus has no tangent cone there or the contact is of higher order.
+// alone). Raises 2001 where the torus has no tangent cone there or the branches are not decided.
 SingularPointBranches torus_pole_starts(SurfaceMarcher *marcher, const TorusDef *torus, int side,
                                         const SurfaceDef *other, const Point3 &pole, double pole_u);
 
 // The starts of the curves through a pole shared by the marched torus and another torus, both
-// without a normal there: one per line common to their tangent cones, as above. Answers the
-// branches started: 0 where the cones meet at the pole alone. Raises 2001 where they touch along
-// a line or share an axis.
-int torus_shared_pole_starts(SurfaceMarcher *marcher, const TorusDef *torus, int side, const TorusDef *other,
-                             const Point3 &pole, double pole_u);
+// without a normal there: one per line common to their tangent cones, as above; where the cones
+// touch along a line, the two branches tangent to it or none, as sections of the marched torus
+// beside the pole show (singular_point_probe.h). Answers the branches started: count 0 where the
+// tori meet at the pole alone. Raises 2001 where the cones share an axis or the sections do not
+// decide.
+SingularPointBranches torus_shared_pole_starts(SurfaceMarcher *marcher, const TorusDef *torus, int side,
+                                               const TorusDef *other, const Point3 &pole, double pole_u);
 
 // A unit direction along a local surface at p (a tangent plane, or a tangent cone with its apex
 // at p): across the plane's normal, or along the cone's generator through its base's major axis.

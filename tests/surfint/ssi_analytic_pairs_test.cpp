@@ -158,20 +158,12 @@ TEST(SsiIntersect, CoincidenceAndUnsupportedKinds) {
 // A configuration whose routine is not built yet says so through the entry instead of answering
 // that the surfaces miss.
 TEST(SsiIntersect, APairNotBuiltYetRaises2001) {
-  const Point3 origin(0, 0, 0);
-  const Vector3 axis(0, 0, 1);
-  TorusDef spindle(&origin, &axis, 1.0, 2.0);
-  // At the spindle torus's upper pole p = (0, 0, sqrt 3) its tangent cone holds the generator
-  // g = (sqrt 0.75, 0, 0.5), along which the tube circle about (1, 0, 0) bends by 1/2 away from the
-  // cone's side n = (-0.5, 0, sqrt 0.75). The ring torus(p - 4 n, a, 3, 1) touches the plane
-  // across n at p on its outer equator, and along g, at the angle acos(1 / sqrt 3) from its axis a,
-  // bends by cos^2 + sin^2 / 4 = 1/2 away from n as well: the tori meet along g to a higher order
-  // than the branch analysis at the pole tells apart.
-  const double c = 1 / std::sqrt(3.0), s = std::sqrt(2.0 / 3.0);
-  const Vector3 ring_axis(c * std::sqrt(0.75), s, c * 0.5);
-  const Point3 ring_centre(4 * 0.5, 0, std::sqrt(3.0) - 4 * std::sqrt(0.75));
-  TorusDef ring(&ring_centre, &ring_axis, 3.0, 1.0);
-  EXPECT_EQ(raised_code([&] { ssi_intersect(&ring, nullptr, nullptr, &spindle, nullptr, nullptr, nullptr); }),
+  // A lemon torus and a ring with tubes of one radius whose spines touch, the axes 0.64 rad apart:
+  // the tubes touch along their shared tube circle, a contact not analysed for a lemon.
+  const Point3 origin(0, 0, 0), centre(0.5 + 2 * std::cos(0.64), 0, -2 * std::sin(0.64));
+  const Vector3 z(0, 0, 1), tilted(std::sin(0.64), 0, std::cos(0.64));
+  TorusDef lemon(&origin, &z, -0.5, 1.0), ring(&centre, &tilted, 2.0, 1.0);
+  EXPECT_EQ(raised_code([&] { ssi_intersect(&lemon, nullptr, nullptr, &ring, nullptr, nullptr, nullptr); }),
             MSG_OPERATION_FAILED);
 }
 

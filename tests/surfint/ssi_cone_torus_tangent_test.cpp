@@ -23,7 +23,9 @@
 #include "tests/support/raised_code.h"
 #include "tests/support/sanitized_build.h"
 #include "tests/surfint/side_offsets.h"
+#include "tests/surfint/singular_contact_outcome.h"
 #include "tests/surfint/ssi_pair_fixtures.h"
+#include "tests/surfint/torus_shape.h"
 
 namespace {
 
@@ -339,6 +341,102 @@ TEST(ConeTorusTangent, APoleWhereTheTangentPlaneMeetsTheTangentConeAtMostAlongAL
             Owned result(list);
             expect_answer(result.list, shape, cone, spindle, swapped, pole, c.branches ? &gen : nullptr, hair == 0.0,
                           tolerance);
+          }
+        }
+      }
+    }
+  }
+}
+
+// Cones and cylinders whose bending along the touching generator g equals the other surface's,
+// so that the next orders decide. The apex on torus(O, z, 3, +-1): at the top of the tube along
+// the parallel the torus bends by nothing, and lies below z = 1 - t^4 / 72 along g; a cone opening
+// downwards (into the tube) dips below it beside g (two curves), one opening upwards lies above the
+// plane z = 1, which the torus never crosses (an isolated touch). On the inner part at tube angle
+// 120 degrees g along an asymptotic direction (angle atan sqrt 5 from the meridian), the cone on
+// either side. The pole of torus(O, z, 1, +-2), its tube bending along g by -1/2 towards the cone's
+// side: a cylinder of radius 1 below the touching plane, its axis 45 degrees off g, bends as much.
+// Each row's curves through the point, or its isolated record, must be those that dense sampling
+// of the singular surface's own circles about it shows (two crossings near g, or none); hairs of
+// 1e-6 and 1e-4 off the contact are traced and checked on both surfaces. What may raise in place
+// of an answer: see higher_order_answered().
+TEST(ConeTorusTangent, HigherOrderContactsAlongTheTouchingGenerator) {
+  const Point3 origin(0, 0, 0), pole(0, 0, std::sqrt(3.0));
+  const Vector3 Y(0, 1, 0), minus_z(0, 0, -1);
+  const double v = 2 * PI / 3, beta = std::atan(std::sqrt(5.0));
+  const Point3 inner(3 + std::cos(v), 0, std::sin(v));
+  const Vector3 normal(std::cos(v), 0, std::sin(v)), meridian(-std::sin(v), 0, std::cos(v));
+  const Vector3 asymptotic = add(Vector3(std::cos(beta) * meridian.x, 0, std::cos(beta) * meridian.z), std::sin(beta), Y);
+  const double phi = 35.0 * PI / 180.0;
+  const Vector3 radial(std::cos(phi), std::sin(phi), 0);
+  const Vector3 gen(std::sqrt(0.75) * radial.x, std::sqrt(0.75) * radial.y, 0.5);
+  const Vector3 n_t(-0.5 * radial.x, -0.5 * radial.y, std::sqrt(0.75));
+  const Vector3 leaning = unit(add(gen, 1.0, cross(n_t, gen)));
+  struct Case {
+    const char *name;
+    bool at_pole;  // the singular point: the spindle's pole on a cylinder, else the cone's apex
+    ConeShape shape;
+    Point3 p;
+    Vector3 g, m;  // the touching generator, the side the point moves to for a hair
+    bool traced;   // false: the marcher loses the curves hugging g (they leave it as t^(5/2))
+  } cases[] = {
+      {"top of the tube, along the parallel, into the tube", false, touching_cone({3, 0, 1}, Y, minus_z, 30), {3, 0, 1},
+       Y, minus_z, false},
+      {"top of the tube, along the parallel, outwards", false, touching_cone({3, 0, 1}, Y, Z, 30), {3, 0, 1}, Y, Z, true},
+      {"inner part, along an asymptotic direction, into the tube", false,
+       touching_cone(inner, asymptotic, Vector3(-normal.x, 0, -normal.z), 20), inner, asymptotic,
+       Vector3(-normal.x, 0, -normal.z), true},
+      {"inner part, along an asymptotic direction, outwards", false, touching_cone(inner, asymptotic, normal, 20), inner,
+       asymptotic, normal, true},
+      {"a cylinder of radius 1 below the pole, its axis 45 degrees off g", true,
+       ConeShape{add(pole, -1.0, n_t), leaning, 0, 1.0}, pole, gen, n_t, true},
+  };
+  for (const Case &c : cases) {
+    // The crossings near g on the singular surface's circle about p at distance d.
+    const auto crossings = [&](const TorusDef &torus, double d) {
+      if (c.at_pole) {
+        return ssi_test::sign_changes(phi - PI / 2, phi + PI / 2, 20000, [&](double turn) {
+          bool on_nappe;
+          return cone_value(c.shape, ssi_test::upper_pole_arc_point(1, 2, turn, d), &on_nappe);
+        });
+      }
+      const Vector3 a = unit(c.shape.axis);
+      const Vector3 e1 = unit(add(c.g, -vec3_dot(c.g, a), a)), e2 = cross(a, e1);
+      const double alpha = c.shape.half_angle_deg * PI / 180.0;
+      return ssi_test::sign_changes(-PI / 2, PI / 2, 20000, [&](double theta) {
+        const Vector3 across = add(Vector3(std::cos(theta) * e1.x, std::cos(theta) * e1.y, std::cos(theta) * e1.z),
+                                   std::sin(theta), e2);
+        const Vector3 ray = add(Vector3(std::cos(alpha) * a.x, std::cos(alpha) * a.y, std::cos(alpha) * a.z),
+                                std::sin(alpha), across);
+        return ssi_test::torus_signed(torus, add(c.p, d, ray));
+      });
+    };
+    for (const double hair : {0.0, 1e-6, -1e-6, 1e-4, -1e-4}) {
+      ConeShape shape = c.shape;
+      shape.apex = add(shape.apex, hair, c.m);
+      for (const double sense : {1.0, -1.0}) {
+        const TorusDef torus = c.at_pole ? TorusDef(&origin, &Z, 1.0, 2.0 * sense) : TorusDef(&origin, &Z, 3.0, sense);
+        const int expected = crossings(torus, 1e-2);
+        if (hair == 0.0) {
+          EXPECT_EQ(crossings(torus, 3e-3), expected) << c.name;
+          EXPECT_TRUE(expected == 0 || expected == 2) << c.name;
+        }
+        ConeDef cone = make_cone(shape);
+        for (const bool reversed : {false, true}) {
+          if (reversed) cone.reverse();
+          for (const double tolerance : {1e-4, 1e-6}) {
+            const ScopedValue<double> fit_tolerance(g_fit_tolerance, tolerance);
+            for (const int swapped : {0, 1}) {
+              SCOPED_TRACE(testing::Message() << c.name << ", off by " << hair << ", minor radius "
+                                              << torus.minor_radius << (reversed ? ", cone reversed" : "")
+                                              << ", tolerance " << tolerance << ", swapped " << swapped);
+              SurfaceIntersection *list = nullptr;
+              const int code = raised_code([&] { list = ssi_cone_torus(&cone, &torus, swapped, nullptr); });
+              Owned result(list);
+              if (!ssi_test::higher_order_answered(code, hair, tolerance, c.traced)) continue;
+              expect_answer(result.list, shape, cone, torus, swapped, c.p, expected == 2 ? &c.g : nullptr, hair == 0.0,
+                            tolerance);
+            }
           }
         }
       }

@@ -27,6 +27,7 @@
 #include "tests/runtime/output_capture.h"
 #include "tests/support/raised_code.h"
 #include "tests/support/sanitized_build.h"
+#include "tests/surfint/singular_contact_outcome.h"
 #include "tests/surfint/ssi_record_checks.h"
 #include "tests/surfint/torus_shape.h"
 #include "tests/surfint/ssi_pair_fixtures.h"
@@ -1524,6 +1525,183 @@ TEST(SsiTorusTorus, AnApexSharedByBothTori) {
           if (c.hair != 0.0) continue;
           EXPECT_EQ(points, c.lines == 0 ? 1 : 0);
           EXPECT_EQ(ends, c.lines);
+        }
+      }
+    }
+  }
+}
+
+// Crossings of other with the spindle torus(O, z, 1, +-2) near its upper pole, counted by dense
+// sampling: on the spindle's parallel an arc d from the pole, over the half of it about the turn
+// angle phi, the sign changes of other's signed gap.
+int spindle_parallel_crossings(const TorusDef &other, double d, double phi) {
+  return ssi_test::sign_changes(phi - M_PI / 2, phi + M_PI / 2, 20000, [&](double turn) {
+    return torus_signed(other, ssi_test::upper_pole_arc_point(1, 2, turn, d));
+  });
+}
+
+// The spindle and ring of the test above where the ring bends along g exactly as the spindle's tube
+// does (-1/2 towards n): the ring(R, r) below the plane with its axis at the angle gamma from g,
+// cos^2 gamma / r + sin^2 gamma / (R + r) = 1/2, so the bending tells nothing and the terms of the
+// next orders decide. The curves through p, or the isolated touching point, must be those that
+// dense sampling of the spindle's parallels near p shows (two crossings near g, or none), and the
+// answer is traced in full. Exact contact and the ring moved 1e-6 and 1e-4 along n either way (there
+// only the answer's tracing is checked); both senses, two tolerances, both orders. What may raise
+// in place of an answer: see higher_order_answered().
+TEST(SsiTorusTorus, AnApexWhereTheOtherBendsAlikeAlongTheTouchingLine) {
+  const Point3 p(0, 0, std::sqrt(3.0));
+  struct Case {
+    const char *name;
+    double phi_deg;  // the turn of g about z
+    double big_r, small_r, cos_gamma, turn;  // turn: +-1, the side of g the ring's axis leans to
+    // The bending lets two curves out but the next order closes them again within about 1e-6 of
+    // p, nearer than the sections can show: not decided, 2001 at contact.
+    bool undecided;
+  } cases[] = {
+      {"ring(3, 1), its axis leaning one way", 35, 3, 1, 1 / std::sqrt(3.0), 1, false},
+      {"ring(3, 1), its axis leaning the other way", 35, 3, 1, 1 / std::sqrt(3.0), -1, false},
+      {"ring(2, 1), on the seam", 0, 2, 1, 0.5, 1, false},
+      {"ring(2, 1), the other way", 35, 2, 1, 0.5, -1, false},
+      {"ring(3, 1), leaning one way, its meridian bending 1e-6 more along g", 35, 3, 1, (1 + 1e-6) / std::sqrt(3.0), 1,
+       true},
+      {"ring(3, 1), leaning one way, its meridian bending 1e-6 less along g", 35, 3, 1, (1 - 1e-6) / std::sqrt(3.0), 1,
+       false},
+  };
+  for (const Case &c : cases) {
+    const double phi = c.phi_deg * M_PI / 180.0;
+    const Vector3 e(std::cos(phi), std::sin(phi), 0);
+    const Vector3 g(std::sqrt(0.75) * e.x, std::sqrt(0.75) * e.y, 0.5), n(-0.5 * e.x, -0.5 * e.y, std::sqrt(0.75));
+    Vector3 w;
+    vec3_cross(w, n, g);
+    const double sin_gamma = c.turn * std::sqrt(1 - c.cos_gamma * c.cos_gamma);
+    const Vector3 axis(c.cos_gamma * g.x + sin_gamma * w.x, c.cos_gamma * g.y + sin_gamma * w.y,
+                       c.cos_gamma * g.z + sin_gamma * w.z);
+    for (const double hair : {0.0, 1e-6, -1e-6, 1e-4, -1e-4}) {
+      const double reach = c.big_r + c.small_r - hair;
+      const Point3 centre(p.x - reach * n.x, p.y - reach * n.y, p.z - reach * n.z);
+      int expected = -1;
+      for (const double sense : {1.0, -1.0}) {
+        const TorusDef spindle = torus(O, Z, 1, 2 * sense), ring = torus(centre, axis, c.big_r, c.small_r * sense);
+        if (hair == 0.0 && expected < 0) {
+          expected = spindle_parallel_crossings(ring, 1e-2, phi);
+          EXPECT_EQ(spindle_parallel_crossings(ring, 3e-3, phi), expected) << c.name;
+          EXPECT_TRUE(expected == 0 || expected == 2) << c.name;
+        }
+        for (const double tolerance : {1e-4, 1e-6}) {
+          const ScopedValue<double> fit_tolerance(g_fit_tolerance, tolerance);
+          for (const bool swapped : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.name << ", off by " << hair << ", sense " << sense << ", tolerance "
+                                            << tolerance << ", swapped " << swapped);
+            const TorusDef &a = swapped ? spindle : ring, &b = swapped ? ring : spindle;
+            SurfaceIntersection *list = nullptr;
+            const int code = raised_code([&] { list = ssi_torus_torus(&a, &b, nullptr); });
+            Owned out(list);
+            if (c.undecided && hair == 0.0) {
+              EXPECT_EQ(code, MSG_OPERATION_FAILED);
+              continue;
+            }
+            if (!ssi_test::higher_order_answered(code, hair, tolerance, true)) continue;
+            expect_traced(out.list, a, b);
+            if (hair != 0.0) continue;
+            int points = 0, ends = 0;
+            for (SurfaceIntersection *r : ssi_test::records(out.list)) {
+              Vector3 d;
+              if (r->curve == nullptr) {
+                if (vec3_length(point3_diff(d, r->start->position, p)) >= 1e-9) continue;
+                ++points;
+                expect_isolated_codes(r, a, b, p);
+                continue;
+              }
+              const Interval range = record_range(r);
+              for (const IntersectionEndPoint *end : {r->start, r->end}) {
+                if (end == nullptr || vec3_length(point3_diff(d, end->position, p)) >= 1e-9) continue;
+                ++ends;
+                Vector3 t, sideways;
+                r->curve->derivative_at(&t, end == r->start ? range.low : range.high, 0, 1);
+                EXPECT_LT(vec3_length(vec3_cross(sideways, t, g)) / vec3_length(t), 1e-2);
+              }
+            }
+            EXPECT_EQ(points, expected == 0 ? 1 : 0);
+            EXPECT_EQ(ends, expected);
+          }
+        }
+      }
+    }
+  }
+}
+
+// Spindle tori sharing the apex p of torus(O, z, 1, 2) whose tangent cones there touch along one
+// line g: a second spindle(R, r) (tubes of another radius: equal tubes here have touching spines),
+// its cone of half angle acos(R / r) about an axis turned in the
+// xz plane from z by the sum of the half angles (the cones outside each other) or their
+// difference (one inside the other). Both sheets bend along g, and how they part beside it
+// decides: the curves through p, or the isolated touching point, must be those that dense sampling
+// of the first spindle's parallels near p shows (two crossings near g, or none). Exact contact and
+// the second moved 1e-4 across the xz plane; both senses, two tolerances, both orders. What may
+// raise in place of an answer: see higher_order_answered().
+TEST(SsiTorusTorus, AnApexSharedByToriWhoseTangentConesTouchAlongALine) {
+  const double h = std::sqrt(3.0), first_angle = M_PI / 3;
+  const Point3 p(0, 0, h);
+  struct Case {
+    const char *name;
+    double big_r, small_r;
+    bool inside;
+    bool second_marched;  // false: with the second spindle marched the marcher raises (9007) at contact
+  } cases[] = {
+      {"one shape, the cones outside each other", 1, 2, false, false},
+      {"a narrower cone outside", 1.2, 1.6, false, false},
+      {"a narrower cone inside", 1.2, 1.6, true, true},
+      {"a much narrower cone inside", 1.35, 1.5, true, true},
+  };
+  for (const Case &c : cases) {
+    const double angle = std::acos(c.big_r / c.small_r);
+    const double turn = c.inside ? first_angle - angle : first_angle + angle;
+    const Vector3 axis(std::sin(turn), 0, std::cos(turn));
+    const double reach = std::sqrt(c.small_r * c.small_r - c.big_r * c.big_r);
+    const Vector3 g(std::sin(first_angle), 0, std::cos(first_angle));
+    for (const double hair : {0.0, 1e-4, -1e-4}) {
+      const Point3 centre(p.x - reach * axis.x, p.y - reach * axis.y + hair, p.z - reach * axis.z);
+      int expected = -1;
+      for (const double sense : {1.0, -1.0}) {
+        const TorusDef first = torus(O, Z, 1, 2), second = torus(centre, axis, c.big_r, c.small_r * sense);
+        if (hair == 0.0 && expected < 0) {
+          expected = spindle_parallel_crossings(second, 1e-2, 0);
+          EXPECT_EQ(spindle_parallel_crossings(second, 3e-3, 0), expected) << c.name;
+          EXPECT_TRUE(expected == 0 || expected == 2) << c.name;
+        }
+        for (const double tolerance : {1e-4, 1e-6}) {
+          const ScopedValue<double> fit_tolerance(g_fit_tolerance, tolerance);
+          for (const bool swapped : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.name << ", off by " << hair << ", sense " << sense << ", tolerance "
+                                            << tolerance << ", swapped " << swapped);
+            const TorusDef &a = swapped ? second : first, &b = swapped ? first : second;
+            SurfaceIntersection *list = nullptr;
+            const int code = raised_code([&] { list = ssi_torus_torus(&a, &b, nullptr); });
+            Owned out(list);
+            if (!ssi_test::higher_order_answered(code, hair, tolerance, swapped || c.second_marched)) continue;
+            expect_traced(out.list, a, b);
+            if (hair != 0.0) continue;
+            int points = 0, ends = 0;
+            for (SurfaceIntersection *r : ssi_test::records(out.list)) {
+              Vector3 d;
+              if (r->curve == nullptr) {
+                if (vec3_length(point3_diff(d, r->start->position, p)) >= 1e-9) continue;
+                ++points;
+                expect_isolated_codes(r, a, b, p);
+                continue;
+              }
+              const Interval range = record_range(r);
+              for (const IntersectionEndPoint *end : {r->start, r->end}) {
+                if (end == nullptr || vec3_length(point3_diff(d, end->position, p)) >= 1e-9) continue;
+                ++ends;
+                Vector3 t, sideways;
+                r->curve->derivative_at(&t, end == r->start ? range.low : range.high, 0, 1);
+                EXPECT_LT(vec3_length(vec3_cross(sideways, t, g)) / vec3_length(t), 1e-2);
+              }
+            }
+            EXPECT_EQ(points, expected == 0 ? 1 : 0);
+            EXPECT_EQ(ends, expected);
+          }
         }
       }
     }

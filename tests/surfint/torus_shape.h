@@ -98,4 +98,29 @@ std::vector<Point3> tube_circle_crossings(const TorusDef &t, SignedDistance sign
   return out;
 }
 
+// The point of the torus about the origin and the z axis (major radius R < |r|, a spindle) an arc
+// d from its upper pole along the tube circle at the given turn angle about z.
+inline Point3 upper_pole_arc_point(double major, double minor, double turn, double d) {
+  const double r = std::fabs(minor), h = std::sqrt(r * r - major * major), a = d / r;
+  const double ex = std::cos(turn), ey = std::sin(turn);
+  // From the tube circle's centre (R e) out to the pole, and along the circle into the surface.
+  const double ux = -major * ex / r, uy = -major * ey / r, uz = h / r;
+  const double wx = h * ex / r, wy = h * ey / r, wz = major / r;
+  return Point3(major * ex + r * (std::cos(a) * ux + std::sin(a) * wx), major * ey + r * (std::cos(a) * uy + std::sin(a) * wy),
+                r * (std::cos(a) * uz + std::sin(a) * wz));
+}
+
+// The sign changes of value(s) over samples + 1 evenly spaced s in [lo, hi].
+template <typename Value>
+int sign_changes(double lo, double hi, int samples, Value value) {
+  int changes = 0;
+  bool previous = false;
+  for (int k = 0; k <= samples; ++k) {
+    const bool positive = value(lo + (hi - lo) * k / samples) > 0.0;
+    if (k > 0 && positive != previous) ++changes;
+    previous = positive;
+  }
+  return changes;
+}
+
 }  // namespace ssi_test
