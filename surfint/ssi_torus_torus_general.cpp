@@ -223,7 +223,9 @@ void parallel_critical_points(const TorusDef *a, const TorusDef *b, Point3 *out,
 
 }  // namespace
 
-TorusPairMarchProblem::TorusPairMarchProblem(const TorusDef *a, const TorusDef *b) : SurfacePairMarchProblem(a, b, 1) {}
+TorusPairMarchProblem::TorusPairMarchProblem(const TorusDef *a, const TorusDef *b) : SurfacePairMarchProblem(a, b, 1) {
+  max_depth = MARCH_ANALYTIC_MAX_DEPTH;
+}
 
 MarchPoint *TorusPairMarchProblem::start_point(SurfaceMarcher *marcher_) {
   const SurfaceDef *b = sides[1].surface;
