@@ -172,9 +172,11 @@ void expect_touch_codes(const SurfaceIntersection *r, const ConeDef &cone, const
 
 // The records of one answer checked as the header says. touching_line: the unit generator along
 // which the curves through p leave, or null where p is an isolated touching point; exact: p lies on
-// both surfaces (else only the samples are checked).
+// both surfaces (else the records at p are not counted); covered: a grid over the torus finds every
+// crossing on a record.
 void expect_answer(const SurfaceIntersection *list, const ConeShape &shape, const ConeDef &cone, const TorusDef &torus,
-                   int swapped, const Point3 &p, const Vector3 *touching_line, bool exact, double tolerance) {
+                   int swapped, const Point3 &p, const Vector3 *touching_line, bool exact, bool covered,
+                   double tolerance) {
   const SurfaceDef &a = swapped ? static_cast<const SurfaceDef &>(torus) : cone;
   const SurfaceDef &b = swapped ? static_cast<const SurfaceDef &>(cone) : torus;
   const int samples = sanitized_sample_count(64);
@@ -213,10 +215,11 @@ void expect_answer(const SurfaceIntersection *list, const ConeShape &shape, cons
       }
     }
   }
-  if (!exact) return;
-  EXPECT_EQ(points, touching_line == nullptr ? 1 : 0);
-  EXPECT_EQ(ends, touching_line == nullptr ? 0 : 2);
-  if (tolerance == 1e-6 && swapped == 0) {
+  if (exact) {
+    EXPECT_EQ(points, touching_line == nullptr ? 1 : 0);
+    EXPECT_EQ(ends, touching_line == nullptr ? 0 : 2);
+  }
+  if (covered && tolerance == 1e-6 && swapped == 0) {
     EXPECT_EQ(grid_misses(torus, shape, list, sanitized_sample_count(120)), 0);
   }
 }
@@ -258,6 +261,12 @@ TEST(ConeTorusTangent, AnApexWhoseTangentPlaneHoldsOneGenerator) {
       {"outer equator, outwards, a hair off the tube", {4, 0, 0}, Z, X, 25, false, 1e-6},
       {"inner equator, along the parallel, a hair into the hole", {2, 0, 0}, Y, minus_x, 20, true, 1e-6},
       {"inner equator, along the meridian, a hair into the tube", {2, 0, 0}, Z, minus_x, 20, false, -1e-6},
+      // Just off the top of the tube the curves make hairpins beside the apex, narrower the nearer
+      // it lies, slanting across both of the torus's parameter lines.
+      {"top of the tube, slanting, 1e-4 into the tube", {3, 0, 1}, Vector3(0.6, 0.8, 0), minus_z, 35, true, 1e-4},
+      {"top of the tube, slanting, 1e-5 into the tube", {3, 0, 1}, Vector3(0.6, 0.8, 0), minus_z, 35, true, 1e-5},
+      {"top of the tube, slanting, 1e-5 above the tube", {3, 0, 1}, Vector3(0.6, 0.8, 0), minus_z, 35, true, -1e-5},
+      {"top of the tube, slanting, a hair above the tube", {3, 0, 1}, Vector3(0.6, 0.8, 0), minus_z, 35, true, -1e-6},
   };
   for (const Case &c : cases) {
     // Moved off the torus along its normal there the apex is no singular point of the answer.
@@ -280,7 +289,7 @@ TEST(ConeTorusTangent, AnApexWhoseTangentPlaneHoldsOneGenerator) {
             if (code != 0) continue;
             Owned result(list);
             expect_answer(result.list, shape, cone, torus, swapped, c.apex, c.branches ? &c.g : nullptr, hair == 0.0,
-                          tolerance);
+                          true, tolerance);
           }
         }
       }
@@ -338,7 +347,7 @@ TEST(ConeTorusTangent, APoleWhereTheTangentPlaneMeetsTheTangentConeAtMostAlongAL
             ASSERT_EQ(raised_code([&] { list = ssi_cone_torus(&cone, &spindle, swapped, nullptr); }), 0);
             Owned result(list);
             expect_answer(result.list, shape, cone, spindle, swapped, pole, c.branches ? &gen : nullptr, hair == 0.0,
-                          tolerance);
+                          hair == 0.0, tolerance);
           }
         }
       }
