@@ -16,6 +16,7 @@
 #include "geometry/surfaces/torus_def.h"
 #include "runtime/interval.h"
 #include "runtime/tolerance.h"
+#include "surfint/near_singular_starts.h"
 #include "surfint/ssi_cone_torus.h"
 #include "surfint/ssi_pair_routines.h"
 #include "tests/runtime/output_capture.h"
@@ -351,6 +352,55 @@ TEST(ConeTorusTangent, APoleWhereTheTangentPlaneMeetsTheTangentConeAtMostAlongAL
           }
         }
       }
+    }
+  }
+}
+
+// The starts beside an apex just off the top of torus(O, z, 3, 1), the cone slanting as in the
+// apex table: each lies on both surfaces near the apex. Into the tube the hairpin's tip lies well
+// away from the apex, and along one of the torus's parameter lines through each start the cone's
+// value keeps one sign on both sides (the line touches the curve there); above the tube the curve
+// passes within about the gap of the apex, where the starts are the nearest meetings themselves.
+// None where the apex lies on the torus or farther off than the reach.
+TEST(ConeTorusTangent, StartsBesideAnApexJustOffTheTubeTouchParameterLines) {
+  const Point3 origin(0, 0, 0), top(3, 0, 1);
+  const Vector3 g(0.6, 0.8, 0), m(0, 0, -1);
+  const TorusDef torus(&origin, &Z, 3.0, 1.0);
+  for (const double hair : {1e-3, 1e-4, 1e-5, -1e-5, -1e-6, 0.0, 0.2}) {
+    SCOPED_TRACE(testing::Message() << "off by " << hair);
+    const bool into_tube = hair > 0.0;
+    const ConeShape shape = touching_cone(add(top, hair, m), g, m, 35);
+    const ConeDef cone = make_cone(shape);
+    const std::vector<Point3> starts = near_singular_point_starts(&cone, shape.apex, &torus, &torus, 0.1);
+    if (hair == 0.0 || hair == 0.2) {
+      EXPECT_TRUE(starts.empty());
+      continue;
+    }
+    EXPECT_FALSE(starts.empty());
+    for (const Point3 &q : starts) {
+      EXPECT_LT(torus_gap(torus, q), 1e-9);
+      EXPECT_LT(cone_gap(shape, q), 1e-9);
+      const double reach = distance(q, shape.apex);
+      EXPECT_LT(reach, 0.1);
+      if (!into_tube) {
+        EXPECT_LT(reach, 10.0 * std::fabs(hair));
+        continue;
+      }
+      Param2 uv;
+      torus.param_of_point(&uv, &q, nullptr);
+      const double step = 1e-4 * reach;
+      bool touches = false;
+      for (const bool u_line : {true, false}) {
+        const auto value = [&](double d) {
+          const Param2 at(u_line ? uv.u : uv.u + d, u_line ? uv.v + d : uv.v);
+          Point3 x;
+          torus.evaluate(&at, &x, nullptr, nullptr);
+          bool on_nappe;
+          return cone_value(shape, x, &on_nappe);
+        };
+        touches = touches || (value(-step) > 0.0) == (value(step) > 0.0);
+      }
+      EXPECT_TRUE(touches) << q.x << " " << q.y << " " << q.z;
     }
   }
 }
