@@ -9,6 +9,9 @@ constexpr double MARCH_DEFAULT_CONSTANT = 0.0;
 // A join from branch A to branch B is refused when a cosine among ta . tb, ta . D and tb . D
 // (D the unit chord) falls below this: zero refuses any arc that turns through a right angle.
 constexpr double MARCH_JOIN_LIMIT = 0.0;
+// A chord between the two branches no longer than this many resolutions is not tested: only the
+// tangents must agree.
+constexpr double MARCH_SHORT_CHORD_FACTOR = 10.0;
 
 // Projection of a curve point onto a line's curve, in multiples of g_resolution: the point is on
 // the line once its residual along the line is below the convergence factor, and off it once its
@@ -31,8 +34,16 @@ constexpr double MARCH_ZERO_CONSTANT = 0.0;
 // of a point on that edge, cut through, is handed to the half its direction leads into.
 constexpr double MARCH_ALONG_COLLAPSED_EDGE = 0.5;
 
+// A cut at the middle of a box's points' spread that passes closer to one of them than this share
+// of the spread moves to the middle of the widest gap between them.
+constexpr double MARCH_CUT_CLEARANCE = 0.01;
+
 // Nested cuts allowed below the top-level box before the marching gives up.
 constexpr int MARCH_MAX_DEPTH = 25;
+// The same for two analytic surfaces, whose line hits are exact to the resolution: boxes may be cut
+// until they are about the resolution across, as the hairpins beside a singular point just off the
+// other surface need (about two halvings for each halving of the hairpin's width).
+constexpr int MARCH_ANALYTIC_MAX_DEPTH = 50;
 
 // The default parameter range that interval_set_default gives.
 constexpr double MARCH_DEFAULT_RANGE_LOW = 0.0;

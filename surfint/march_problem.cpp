@@ -75,8 +75,12 @@ int MarchProblem::can_join(MarchPoint *from, MarchPoint *to) {
   vec3_cross(turn_b, tb, d);
   // Turning to the same side at both ends makes an S between the two points, not one arc.
   const double s_shape = vec3_dot(turn_a, turn_b);
-  const bool refused = cosines[0] < MARCH_JOIN_LIMIT || cosines[1] < MARCH_JOIN_LIMIT ||
-                       cosines[2] < MARCH_JOIN_LIMIT || s_shape > g_resolution;
+  // Points found on lines where the surfaces meet at a small angle lie off the curve by more than
+  // the resolution: so close together their chord says nothing, the tangents alone decide.
+  const bool chord_known = vec3_length(chord) > MARCH_SHORT_CHORD_FACTOR * g_resolution;
+  const bool refused = cosines[0] < MARCH_JOIN_LIMIT ||
+                       (chord_known && (cosines[1] < MARCH_JOIN_LIMIT || cosines[2] < MARCH_JOIN_LIMIT ||
+                                        s_shape > g_resolution));
   FILE *out = refused ? march_trace_stream(30) : nullptr;
   if (out != nullptr) {
     std::fputs("join refused: from tangent ", out);

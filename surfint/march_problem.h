@@ -10,6 +10,7 @@
 #include "runtime/intersection_point.h"
 #include "runtime/param2.h"
 #include "runtime/vector_types.h"
+#include "surfint/march_constants.h"
 #include "surfint/march_point.h"
 
 class CurveFitter;
@@ -81,5 +82,6 @@ class MarchProblem {
   MarchSide sides[MARCH_SIDE_COUNT];
   SurfaceMarcher *marcher = nullptr;  // owned; set by the marcher's constructor
   int quiet = 0;  // set: marching errors abandon their box instead of being raised
+  int max_depth = MARCH_MAX_DEPTH;  // nested cuts allowed below the top-level box
   SurfaceIntersection *results = nullptr;
 };

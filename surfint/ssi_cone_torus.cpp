@@ -32,6 +32,7 @@
 #include "surfint/singular_point_branches.h"
 #include "surfint/torus_pair_circles.h"
 #include "surfint/torus_pair_march_problem.h"
+#include "surfint/near_singular_starts.h"
 #include "surfint/torus_pole_starts.h"
 
 namespace {
@@ -476,7 +477,9 @@ class ConeTorusMarchProblem final : public SurfacePairMarchProblem {
         cone_(cone),
         torus_(torus),
         torus_side_(swapped ? 0 : 1),
-        apex_branches_(apex_branches) {}
+        apex_branches_(apex_branches) {
+    max_depth = MARCH_ANALYTIC_MAX_DEPTH;
+  }
 
   MarchCurvePoint *make_point(const Point3 *p, const Param2 *uv_a, const Param2 *uv_b, int kind) override {
     Point3 apex;
@@ -708,6 +711,12 @@ SurfaceIntersection *ssi_cone_torus(const ConeDef *cone, const TorusDef *torus, 
     seed_circular(cone, torus, swapped, marcher);
   } else {
     seed_elliptic(cone, torus, swapped, marcher);
+  }
+  if (!apex_on && !cone->is_cylinder()) {
+    Point3 apex;
+    cone->apex(&apex);
+    for (const Point3 &tip : near_singular_point_starts(cone, apex, torus, torus, NEAR_SINGULAR_REACH * std::fabs(torus->minor_radius)))
+      add_start(marcher, tip, SSI_START_CROSSING);
   }
   SsiRecordList traced(marcher_run(problem.get(), box));
   for (const SingularPointFound &point : probed) singular_branches_traced(traced.head, point);

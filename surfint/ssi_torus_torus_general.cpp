@@ -30,6 +30,7 @@
 #include "surfint/surface_pair_march_problem.h"
 #include "surfint/torus_pair_march_problem.h"
 #include "surfint/torus_pair_circles.h"
+#include "surfint/near_singular_starts.h"
 #include "surfint/torus_pole_starts.h"
 #include "surfint/torus_spine_contact.h"
 
@@ -223,7 +224,9 @@ void parallel_critical_points(const TorusDef *a, const TorusDef *b, Point3 *out,
 
 }  // namespace
 
-TorusPairMarchProblem::TorusPairMarchProblem(const TorusDef *a, const TorusDef *b) : SurfacePairMarchProblem(a, b, 1) {}
+TorusPairMarchProblem::TorusPairMarchProblem(const TorusDef *a, const TorusDef *b) : SurfacePairMarchProblem(a, b, 1) {
+  max_depth = MARCH_ANALYTIC_MAX_DEPTH;
+}
 
 MarchPoint *TorusPairMarchProblem::start_point(SurfaceMarcher *marcher_) {
   const SurfaceDef *b = sides[1].surface;
@@ -396,7 +399,14 @@ SurfaceIntersection *ssi_torus_torus_general(const TorusDef *a, const TorusDef *
     const double h = t->apex_height();
     for (double s : {1.0, -1.0}) {
       const Point3 apex = point3_offset(t->centre, s * h, t->axis);
-      if (!other->contains_point(&apex, g_resolution, nullptr, nullptr)) continue;
+      if (!other->contains_point(&apex, g_resolution, nullptr, nullptr)) {
+        // A horn's centre has no tangent cone whose lines the curves would follow.
+        if (std::fabs(std::fabs(t->minor_radius) - t->major_radius) >= g_resolution) {
+          for (const Point3 &tip : near_singular_point_starts(t, apex, other, b, NEAR_SINGULAR_REACH * std::fabs(t->minor_radius)))
+            m.start(tip, SSI_START_CROSSING);
+        }
+        continue;
+      }
       UnitVector3 n;
       other->normal_at_point(&n, &apex, nullptr);
       const bool shared = n.is_null();

@@ -125,6 +125,23 @@ bool march_collapsed_branch_side(const MarchPoint *branch, int s, bool u_line, b
   return u_line ? across < 0.0 : across > 0.0;
 }
 
+// The cut through the middle of the points' spread, unless a point lies almost on it: where the
+// surfaces meet at a small angle a point found on a line is known only to within a band across the
+// curve, so a cut that close leaves the half its curve runs into undecided. Then the cut goes
+// through the middle of the widest gap between the points.
+double march_clear_cut(std::vector<double> &at, const Interval &spread) {
+  const double middle = 0.5 * (spread.low + spread.high);
+  const double clearance = MARCH_CUT_CLEARANCE * (spread.high - spread.low);
+  bool clear = true;
+  for (const double p : at) clear = clear && std::fabs(p - middle) >= clearance;
+  if (clear) return middle;
+  std::sort(at.begin(), at.end());
+  double value = middle, widest = 0.0;
+  for (std::size_t i = 1; i < at.size(); ++i)
+    if (at[i] - at[i - 1] > widest) widest = at[i] - at[i - 1], value = 0.5 * (at[i] + at[i - 1]);
+  return value;
+}
+
 void march_trace_box(const SurfaceMarcher *m, const char *what, FILE *out) {
   std::fprintf(out, "%s depth %d split %d\n", what, g_march_depth, m->split_code);
   for (int s = 0; s < MARCH_SIDE_COUNT; ++s)
@@ -778,7 +795,7 @@ void SurfaceMarcher::march(const Box3 *box) {
   checkpoint("march");
   if (problem->marcher == this) {
     g_march_depth = 0;
-  } else if (g_march_depth > MARCH_MAX_DEPTH) {
+  } else if (g_march_depth > problem->max_depth) {
     march_quiet_error(problem, MSG_MARCH_TOO_DEEP);
     return;
   }
@@ -883,12 +900,14 @@ void SurfaceMarcher::march_box(const Box3 *box) {
       const int s = d / 2;
       const bool u = d % 2 == 0;
       Interval spread;
+      std::vector<double> at;
       for (const MarchPoint *b = points; b != nullptr; b = b->next) {
         const double p = u ? b->owner->params[s].u : b->owner->params[s].v;
         spread.unite(Interval(p, p));
+        at.push_back(p);
       }
       if (!spread.is_empty() && spread.high - spread.low > g_direction_tolerance) {
-        direction = d, value = 0.5 * (spread.low + spread.high);
+        direction = d, value = march_clear_cut(at, spread);
         break;
       }
       d = march_next_direction(d, problem);
@@ -907,7 +926,7 @@ void SurfaceMarcher::march_box(const Box3 *box) {
   } depth_holder;
   if (children[0] == nullptr && children[1] == nullptr) {
     // The cut kept one half, which this box has taken over: march it again, one level down.
-    if (g_march_depth > MARCH_MAX_DEPTH) {
+    if (g_march_depth > problem->max_depth) {
       march_quiet_error(problem, MSG_MARCH_TOO_DEEP);
       return;
     }

@@ -16,6 +16,7 @@
 #include "geometry/surfaces/torus_def.h"
 #include "runtime/interval.h"
 #include "runtime/tolerance.h"
+#include "surfint/near_singular_starts.h"
 #include "surfint/ssi_cone_torus.h"
 #include "surfint/ssi_pair_routines.h"
 #include "tests/runtime/output_capture.h"
@@ -174,9 +175,11 @@ void expect_touch_codes(const SurfaceIntersection *r, const ConeDef &cone, const
 
 // The records of one answer checked as the header says. touching_line: the unit generator along
 // which the curves through p leave, or null where p is an isolated touching point; exact: p lies on
-// both surfaces (else only the samples are checked).
+// both surfaces (else the records at p are not counted); covered: a grid over the torus finds every
+// crossing on a record.
 void expect_answer(const SurfaceIntersection *list, const ConeShape &shape, const ConeDef &cone, const TorusDef &torus,
-                   int swapped, const Point3 &p, const Vector3 *touching_line, bool exact, double tolerance) {
+                   int swapped, const Point3 &p, const Vector3 *touching_line, bool exact, bool covered,
+                   double tolerance) {
   const SurfaceDef &a = swapped ? static_cast<const SurfaceDef &>(torus) : cone;
   const SurfaceDef &b = swapped ? static_cast<const SurfaceDef &>(cone) : torus;
   const int samples = sanitized_sample_count(64);
@@ -215,10 +218,11 @@ void expect_answer(const SurfaceIntersection *list, const ConeShape &shape, cons
       }
     }
   }
-  if (!exact) return;
-  EXPECT_EQ(points, touching_line == nullptr ? 1 : 0);
-  EXPECT_EQ(ends, touching_line == nullptr ? 0 : 2);
-  if (tolerance == 1e-6 && swapped == 0) {
+  if (exact) {
+    EXPECT_EQ(points, touching_line == nullptr ? 1 : 0);
+    EXPECT_EQ(ends, touching_line == nullptr ? 0 : 2);
+  }
+  if (covered && tolerance == 1e-6 && swapped == 0) {
     EXPECT_EQ(grid_misses(torus, shape, list, sanitized_sample_count(120)), 0);
   }
 }
@@ -260,6 +264,12 @@ TEST(ConeTorusTangent, AnApexWhoseTangentPlaneHoldsOneGenerator) {
       {"outer equator, outwards, a hair off the tube", {4, 0, 0}, Z, X, 25, false, 1e-6},
       {"inner equator, along the parallel, a hair into the hole", {2, 0, 0}, Y, minus_x, 20, true, 1e-6},
       {"inner equator, along the meridian, a hair into the tube", {2, 0, 0}, Z, minus_x, 20, false, -1e-6},
+      // Just off the top of the tube the curves make hairpins beside the apex, narrower the nearer
+      // it lies, slanting across both of the torus's parameter lines.
+      {"top of the tube, slanting, 1e-4 into the tube", {3, 0, 1}, Vector3(0.6, 0.8, 0), minus_z, 35, true, 1e-4},
+      {"top of the tube, slanting, 1e-5 into the tube", {3, 0, 1}, Vector3(0.6, 0.8, 0), minus_z, 35, true, 1e-5},
+      {"top of the tube, slanting, 1e-5 above the tube", {3, 0, 1}, Vector3(0.6, 0.8, 0), minus_z, 35, true, -1e-5},
+      {"top of the tube, slanting, a hair above the tube", {3, 0, 1}, Vector3(0.6, 0.8, 0), minus_z, 35, true, -1e-6},
   };
   for (const Case &c : cases) {
     // Moved off the torus along its normal there the apex is no singular point of the answer.
@@ -282,7 +292,7 @@ TEST(ConeTorusTangent, AnApexWhoseTangentPlaneHoldsOneGenerator) {
             if (code != 0) continue;
             Owned result(list);
             expect_answer(result.list, shape, cone, torus, swapped, c.apex, c.branches ? &c.g : nullptr, hair == 0.0,
-                          tolerance);
+                          true, tolerance);
           }
         }
       }
@@ -340,7 +350,7 @@ TEST(ConeTorusTangent, APoleWhereTheTangentPlaneMeetsTheTangentConeAtMostAlongAL
             ASSERT_EQ(raised_code([&] { list = ssi_cone_torus(&cone, &spindle, swapped, nullptr); }), 0);
             Owned result(list);
             expect_answer(result.list, shape, cone, spindle, swapped, pole, c.branches ? &gen : nullptr, hair == 0.0,
-                          tolerance);
+                          hair == 0.0, tolerance);
           }
         }
       }
@@ -435,11 +445,60 @@ TEST(ConeTorusTangent, HigherOrderContactsAlongTheTouchingGenerator) {
               Owned result(list);
               if (!ssi_test::higher_order_answered(code, hair, tolerance, c.traced)) continue;
               expect_answer(result.list, shape, cone, torus, swapped, c.p, expected == 2 ? &c.g : nullptr, hair == 0.0,
-                            tolerance);
+                            true, tolerance);
             }
           }
         }
       }
+    }
+  }
+}
+
+// The starts beside an apex just off the top of torus(O, z, 3, 1), the cone slanting as in the
+// apex table: each lies on both surfaces near the apex. Into the tube the hairpin's tip lies well
+// away from the apex, and along one of the torus's parameter lines through each start the cone's
+// value keeps one sign on both sides (the line touches the curve there); above the tube the curve
+// passes within about the gap of the apex, where the starts are the nearest meetings themselves.
+// None where the apex lies on the torus or farther off than the reach.
+TEST(ConeTorusTangent, StartsBesideAnApexJustOffTheTubeTouchParameterLines) {
+  const Point3 origin(0, 0, 0), top(3, 0, 1);
+  const Vector3 g(0.6, 0.8, 0), m(0, 0, -1);
+  const TorusDef torus(&origin, &Z, 3.0, 1.0);
+  for (const double hair : {1e-3, 1e-4, 1e-5, -1e-5, -1e-6, 0.0, 0.2}) {
+    SCOPED_TRACE(testing::Message() << "off by " << hair);
+    const bool into_tube = hair > 0.0;
+    const ConeShape shape = touching_cone(add(top, hair, m), g, m, 35);
+    const ConeDef cone = make_cone(shape);
+    const std::vector<Point3> starts = near_singular_point_starts(&cone, shape.apex, &torus, &torus, 0.1);
+    if (hair == 0.0 || hair == 0.2) {
+      EXPECT_TRUE(starts.empty());
+      continue;
+    }
+    EXPECT_FALSE(starts.empty());
+    for (const Point3 &q : starts) {
+      EXPECT_LT(torus_gap(torus, q), 1e-9);
+      EXPECT_LT(cone_gap(shape, q), 1e-9);
+      const double reach = distance(q, shape.apex);
+      EXPECT_LT(reach, 0.1);
+      if (!into_tube) {
+        EXPECT_LT(reach, 10.0 * std::fabs(hair));
+        continue;
+      }
+      Param2 uv;
+      torus.param_of_point(&uv, &q, nullptr);
+      const double step = 1e-4 * reach;
+      bool touches = false;
+      for (const bool u_line : {true, false}) {
+        const auto value = [&](double d) {
+          const Param2 at(u_line ? uv.u : uv.u + d, u_line ? uv.v + d : uv.v);
+          Point3 x;
+          torus.evaluate(&at, &x, nullptr, nullptr);
+          bool on_nappe;
+          return cone_value(shape, x, &on_nappe);
+        };
+        touches = touches || (value(-step) > 0.0) == (value(step) > 0.0);
+      }
+      EXPECT_TRUE(touches) << q.x << " " << q.y << " " << q.z;
     }
   }
 }

@@ -1438,10 +1438,9 @@ TEST(SsiTorusTorus, AnApexWhereTheOtherTangentPlaneTouchesItsTangentCone) {
       for (const double tolerance : {1e-4, 1e-6}) {
         const ScopedValue<double> fit_tolerance(g_fit_tolerance, tolerance);
         for (const bool swapped : {false, true}) {
-          // A hair off the apex the pair is in general position; there only the order with the
-          // spindle marched (second) is traced: with the ring marched the marcher loses a branch
-          // beside the apex (9008).
-          if (c.hair != 0.0 && swapped) continue;
+          // A hair off the apex the pair is in general position. From the cone's side, with the
+          // ring marched (spindle first), the marcher still loses a branch beside the apex (9008).
+          if (c.hair != 0.0 && c.side < 0.0 && swapped) continue;
           SCOPED_TRACE(testing::Message() << c.name << ", sense " << sense << ", tolerance " << tolerance
                                           << ", swapped " << swapped);
           const TorusDef &a = swapped ? spindle : ring, &b = swapped ? ring : spindle;
@@ -1494,6 +1493,8 @@ TEST(SsiTorusTorus, AnApexSharedByBothTori) {
       {"axes 37 degrees apart, cones crossing", tilted, 2, 0},
       {"axes 169 degrees apart, cones apart", turned_down, 0, 0},
       {"axes 169 degrees apart, a hair apart", turned_down, 0, 1e-6},
+      // Crossing cones just apart leave hairpins beside the apexes, about as wide as the gap.
+      {"axes 37 degrees apart, cones crossing, 1e-5 apart", tilted, 2, 1e-5},
   };
   for (const Case &c : cases) {
     const Point3 centre(p.x - h * c.axis.x, p.y - h * c.axis.y + c.hair, p.z - h * c.axis.z);
