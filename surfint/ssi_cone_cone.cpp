@@ -2,7 +2,8 @@
 // proper cones are classified by the silhouette lines of each seen from the other's apex (none
 // when that apex lies inside the cone, one when on it, two when outside) and handed to the
 // routine of their configuration. Without a box, a pair whose intersection runs off to infinity
-// raises 20005.
+// raises 20005; fitted curves that the fit could not carry across a band raise 18008 rather than
+// come back with a gap.
 #include <cmath>
 #include <cstdio>
 #include <utility>
@@ -14,6 +15,7 @@
 #include "runtime/message_codes.h"
 #include "runtime/tolerance.h"
 #include "surfint/cone_pair_asymptotes.h"
+#include "surfint/cone_pair_curve_chain.h"
 #include "surfint/cone_pair_support.h"
 #include "surfint/plane_section.h"
 #include "surfint/ssi_cone_cone_cases.h"
@@ -123,5 +125,7 @@ SurfaceIntersection *ssi_cone_cone(const ConeDef *a, const ConeDef *b, const Box
     result = ssi_cone_cone_apexes_inside(a, b, box);
   }
   if (exchanged) ssi_exchange_surfaces(result);
-  return ssi_trim_results(result, box);
+  SsiRecordList trimmed(ssi_trim_results(result, box));
+  ssi_cone_curves_check_chain(trimmed.head, box);
+  return trimmed.release();
 }

@@ -276,15 +276,17 @@ TEST(ConeConeRandom, SeededPairsWithoutABoxAreTracedOrRaise20005) {
 // hyperbola when the plane lies closer to A's axis than its half angle; and B a moved copy of A,
 // meeting it in a plane section. Where the direction cones overlap, or the section is a hyperbola,
 // a branch runs off to infinity: 20005 without a box, traced within one. Otherwise the curve
-// closes (or there is none) and is traced without a box as well (just apart, the loop reaches far
-// out, where the cones run nearly tangent and the fit may break it into pieces; every piece is
-// checked, and the part near the apexes is complete).
+// closes (or there is none) and is traced without a box as well, except where the direction cones
+// lie just 1e-4 degrees apart: the loop's tip then lies 4e5 to 8e5 out, where the cones meet at less
+// than the direction tolerance and no sample of the fit settles, which raises 18008 (the loops
+// that close nearer are checked whole in FarReachingLoopsComeBackWholeOrRaise).
 TEST(ConeConeRandom, DirectionConesNearContactRunOffToInfinityOnlyWhenTheyOverlap) {
   const ConeShape shape_a{{0, 0, 0}, {0, 0, 1}, 30.0, 0.0};
   struct Row {
     ConeShape b;
     bool unbounded;
     bool conics = false;
+    bool far_tip = false;
   };
   // B's apex lies inside A for the touch from outside, beside A for the touch from inside: either
   // way the curve crosses the box. The direction cones overlap when the tilt lies strictly
@@ -292,7 +294,9 @@ TEST(ConeConeRandom, DirectionConesNearContactRunOffToInfinityOnlyWhenTheyOverla
   const auto tilted = [](Point3 apex, double half_angle, double tilt_deg) {
     const double tilt = tilt_deg * PI / 180.0;
     const bool overlap = tilt_deg < 30.0 + half_angle && tilt_deg > 30.0 - half_angle;
-    return Row{{apex, {std::sin(tilt), 0, std::cos(tilt)}, half_angle, 0.0}, overlap};
+    const bool far_tip = !overlap && (std::fabs(tilt_deg - 30.0 - half_angle) < 1e-3 ||
+                                        std::fabs(tilt_deg - 30.0 + half_angle) < 1e-3);
+    return Row{{apex, {std::sin(tilt), 0, std::cos(tilt)}, half_angle, 0.0}, overlap, false, far_tip};
   };
   // The mirror plane through (1, 0, 0) at the given angle to A's axis: the axes then lie twice
   // that angle apart.
@@ -333,6 +337,11 @@ TEST(ConeConeRandom, DirectionConesNearContactRunOffToInfinityOnlyWhenTheyOverla
             EXPECT_EQ(code, MSG_SSI_GENERATOR_MISSES);
             continue;
           }
+          if (row.far_tip && limit == nullptr) {
+            EXPECT_EQ(code, MSG_PROC_CURVE_NOT_CONVERGED);
+            EXPECT_EQ(list, nullptr);
+            continue;
+          }
           ASSERT_EQ(code, 0);
           expect_records_on_both(list, first, second,
                                  limit == nullptr ? BoxLimit::NONE : row.conics ? BoxLimit::AXIS_SLAB : BoxLimit::BOX);
@@ -349,3 +358,129 @@ TEST(ConeConeRandom, DirectionConesNearContactRunOffToInfinityOnlyWhenTheyOverla
 }
 
 }  // namespace
+
+namespace {
+
+// The free ends of the fitted curves of list: spline ends without an end point record.
+std::vector<Point3> free_curve_ends(const SurfaceIntersection *list) {
+  std::vector<Point3> ends;
+  for (const SurfaceIntersection *r = list; r != nullptr; r = r->next) {
+    if (r->curve == nullptr || r->curve->kind() != CURVE_SPLINE || r->curve->period() != 0.0) continue;
+    const Interval range = record_range(r);
+    Point3 p;
+    if (r->start == nullptr) ends.push_back((r->curve->evaluate(range.low, &p, nullptr, nullptr, 0, 1), p));
+    if (r->end == nullptr) ends.push_back((r->curve->evaluate(range.high, &p, nullptr, nullptr, 0, 1), p));
+  }
+  return ends;
+}
+
+// Where the circles of the cone about z (apex at the origin, half angle 30 degrees) at heights
+// from the box up to far out cross b, by sign changes over dense angles and bisection: the whole
+// circle coarsely and, densely, the narrow band about the xz plane's x > 0 side where the loops
+// of the near-contact rows run out.
+std::vector<Point3> far_crossings_of_z_cone(const ConeDef &b, double far) {
+  const double slope = std::tan(PI / 6.0);
+  std::vector<Point3> out;
+  const int heights = sanitized_sample_count(60), coarse = sanitized_sample_count(720),
+            dense = sanitized_sample_count(4000);
+  constexpr double BAND = 0.05;
+  for (int i = 0; i <= heights; ++i) {
+    const double z = BOX_HALF * std::pow(far / BOX_HALF, static_cast<double>(i) / heights);
+    const auto at = [&](double angle) { return Point3(slope * z * std::cos(angle), slope * z * std::sin(angle), z); };
+    const auto scan = [&](double low, double high, int steps) {
+      double a0 = low, f0 = nappe_distance(b, at(low));
+      for (int k = 1; k <= steps; ++k) {
+        const double a1 = low + (high - low) * k / steps, f1 = nappe_distance(b, at(a1));
+        if ((f0 < 0.0) != (f1 < 0.0)) {
+          double lo = a0, hi = a1, flo = f0;
+          for (int n = 0; n < 80; ++n) {
+            const double mid = 0.5 * (lo + hi), fm = nappe_distance(b, at(mid));
+            if ((fm < 0.0) == (flo < 0.0)) {
+              lo = mid, flo = fm;
+            } else {
+              hi = mid;
+            }
+          }
+          out.push_back(at(0.5 * (lo + hi)));
+        }
+        a0 = a1, f0 = f1;
+      }
+    };
+    scan(BAND, 2.0 * PI - BAND, coarse);
+    scan(-BAND, BAND, dense);
+  }
+  return out;
+}
+
+}  // namespace
+
+// Loops that reach far out beside a near-contact of the direction cones (B tilted just past where
+// the cones of ruling directions touch, from outside and from inside, by 1e-2 and 1e-3 degrees:
+// the loops reach about 4e3 to 8e4 out, where the cones run nearly tangent). Without a box the
+// answer is the whole loop: every sample on both cones along nA x nB, every free end of a fitted
+// curve meeting another, and every crossing of A's far circles with B on a curve. In a box the
+// same checks hold with ends on the box. At 1e-4 degrees the loops' far tips (4e5 to 8e5 out) have
+// the cones meeting at less than the direction tolerance, where no sample settles: without a box
+// that raises 18008 rather than coming back with a gap.
+TEST(ConeConeRandom, FarReachingLoopsComeBackWholeOrRaise) {
+  const ConeShape shape_a{{0, 0, 0}, {0, 0, 1}, 30.0, 0.0};
+  struct Row {
+    Point3 apex;
+    double half_angle, tilt_deg, reach;
+    bool answered;
+  };
+  const Row rows[] = {
+      {{0.3, 0, 2}, 20.0, 50.0 + 1e-2, 5e3, true},   {{0.3, 0, 2}, 20.0, 50.0 + 1e-3, 5e4, true},
+      {{0.3, 0, 2}, 20.0, 50.0 + 1e-4, 5e5, false},  {{2, 0, 0.5}, 10.0, 20.0 - 1e-2, 9e3, true},
+      {{2, 0, 0.5}, 10.0, 20.0 - 1e-3, 9e4, true},   {{2, 0, 0.5}, 10.0, 20.0 - 1e-4, 9e5, false},
+  };
+  const Box3 box(Interval(-BOX_HALF, BOX_HALF), Interval(-BOX_HALF, BOX_HALF), Interval(-BOX_HALF, BOX_HALF));
+  for (const Row &row : rows) {
+    const double tilt = row.tilt_deg * PI / 180.0;
+    const ConeShape shape_b{row.apex, {std::sin(tilt), 0, std::cos(tilt)}, row.half_angle, 0.0};
+    const ConeDef a = make_cone(shape_a), b = make_cone(shape_b);
+    const std::vector<Point3> near_truth = crossings_of_z_cone(shape_a, b);
+    const std::vector<Point3> far_truth = far_crossings_of_z_cone(b, row.reach);
+    ASSERT_FALSE(far_truth.empty());
+    for (const double tolerance : {1e-4, 1e-6}) {
+      const ScopedValue<double> fit_tolerance(g_fit_tolerance, tolerance);
+      for (const bool exchange : {false, true}) {
+        for (const Box3 *limit : {&box, static_cast<const Box3 *>(nullptr)}) {
+          SCOPED_TRACE(testing::Message() << "tilt " << row.tilt_deg << ", half angle " << row.half_angle
+                                          << ", fit tolerance " << tolerance << (exchange ? ", B first" : ", A first")
+                                          << (limit != nullptr ? ", in a box" : ", no box"));
+          const ConeDef &first = exchange ? b : a, &second = exchange ? a : b;
+          SurfaceIntersection *list = nullptr;
+          const int code = raised_code([&] { list = ssi_cone_cone(&first, &second, limit); });
+          if (!row.answered && limit == nullptr) {
+            EXPECT_EQ(code, MSG_PROC_CURVE_NOT_CONVERGED);
+            EXPECT_EQ(list, nullptr);
+            continue;
+          }
+          ASSERT_EQ(code, 0);
+          ASSERT_NE(list, nullptr);
+          expect_records_on_both(list, first, second, limit == nullptr ? BoxLimit::NONE : BoxLimit::BOX);
+          const std::vector<Point3> ends = free_curve_ends(list);
+          for (std::size_t i = 0; i < ends.size(); ++i) {
+            if (limit != nullptr && !inside_box(ends[i], 10 * tolerance)) continue;
+            double nearest = 1e300;
+            for (std::size_t j = 0; j < ends.size(); ++j) {
+              Vector3 gap;
+              if (j != i) nearest = std::fmin(nearest, vec3_length(point3_diff(gap, ends[i], ends[j])));
+            }
+            EXPECT_LE(nearest, 10 * tolerance) << "a free end at (" << ends[i].x << ", " << ends[i].y << ", "
+                                               << ends[i].z << ")";
+          }
+          for (const std::vector<Point3> *truth : {&near_truth, &far_truth}) {
+            for (const Point3 &x : *truth) {
+              if (limit != nullptr && !inside_box(x, 0.05)) continue;
+              EXPECT_LE(ssi_test::distance_to_records(list, x), 10 * tolerance)
+                  << "(" << x.x << ", " << x.y << ", " << x.z << ")";
+            }
+          }
+          lib_free_surface_intersections(&list);
+        }
+      }
+    }
+  }
+}

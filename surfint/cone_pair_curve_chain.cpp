@@ -1,0 +1,57 @@
+#include "surfint/cone_pair_curve_chain.h"
+
+#include <cmath>
+#include <vector>
+
+#include "geometry/curves/curve_def.h"
+#include "runtime/error.h"
+#include "runtime/interval.h"
+#include "runtime/message_codes.h"
+#include "runtime/tolerance.h"
+
+namespace {
+
+// Two ends of the chain meet within this many fit tolerances.
+constexpr double CHAIN_END_FACTOR = 10.0;
+
+// The free ends of the fitted curves: those without an end point record.
+void free_ends(const SurfaceIntersection *list, std::vector<Point3> *ends) {
+  for (const SurfaceIntersection *r = list; r != nullptr; r = r->next) {
+    if (r->curve == nullptr || r->curve->kind() != CURVE_SPLINE || r->curve->period() != 0.0) continue;
+    Interval range;
+    r->curve->param_range(&range, nullptr);
+    Point3 p;
+    if (r->start == nullptr) {
+      r->curve->evaluate(range.low, &p, nullptr, nullptr, 0, 1);
+      ends->push_back(p);
+    }
+    if (r->end == nullptr) {
+      r->curve->evaluate(range.high, &p, nullptr, nullptr, 0, 1);
+      ends->push_back(p);
+    }
+  }
+}
+
+// Farther than margin inside every face of the box.
+bool well_inside(const Box3 *box, const Point3 &p, double margin) {
+  if (box == nullptr) return true;
+  const auto inside = [margin](const Interval &i, double v) { return v > i.low + margin && v < i.high - margin; };
+  return inside(box->x, p.x) && inside(box->y, p.y) && inside(box->z, p.z);
+}
+
+}  // namespace
+
+void ssi_cone_curves_check_chain(const SurfaceIntersection *list, const Box3 *box) {
+  std::vector<Point3> ends;
+  free_ends(list, &ends);
+  const double reach = CHAIN_END_FACTOR * g_fit_tolerance;
+  for (std::size_t i = 0; i < ends.size(); ++i) {
+    if (!well_inside(box, ends[i], reach)) continue;
+    bool met = false;
+    for (std::size_t j = 0; j < ends.size() && !met; ++j) {
+      Vector3 gap;
+      met = j != i && vec3_length(point3_diff(gap, ends[i], ends[j])) <= reach;
+    }
+    if (!met) raise_error(MSG_PROC_CURVE_NOT_CONVERGED);
+  }
+}
