@@ -276,17 +276,15 @@ TEST(ConeConeRandom, SeededPairsWithoutABoxAreTracedOrRaise20005) {
 // hyperbola when the plane lies closer to A's axis than its half angle; and B a moved copy of A,
 // meeting it in a plane section. Where the direction cones overlap, or the section is a hyperbola,
 // a branch runs off to infinity: 20005 without a box, traced within one. Otherwise the curve
-// closes (or there is none) and is traced without a box as well, except where the direction cones
-// lie just 1e-4 degrees apart: the loop's tip then lies 4e5 to 8e5 out, where the cones meet at less
-// than the direction tolerance and no sample of the fit settles, which raises 18008 (the loops
-// that close nearer are checked whole in FarReachingLoopsComeBackWholeOrRaise).
+// closes (or there is none) and is traced without a box as well (just apart, the loop reaches far
+// out, 4e5 to 8e5 for the rows 1e-4 degrees apart; FarReachingLoopsComeBackWholeOrRaise checks
+// such loops whole).
 TEST(ConeConeRandom, DirectionConesNearContactRunOffToInfinityOnlyWhenTheyOverlap) {
   const ConeShape shape_a{{0, 0, 0}, {0, 0, 1}, 30.0, 0.0};
   struct Row {
     ConeShape b;
     bool unbounded;
     bool conics = false;
-    bool far_tip = false;
   };
   // B's apex lies inside A for the touch from outside, beside A for the touch from inside: either
   // way the curve crosses the box. The direction cones overlap when the tilt lies strictly
@@ -294,9 +292,7 @@ TEST(ConeConeRandom, DirectionConesNearContactRunOffToInfinityOnlyWhenTheyOverla
   const auto tilted = [](Point3 apex, double half_angle, double tilt_deg) {
     const double tilt = tilt_deg * PI / 180.0;
     const bool overlap = tilt_deg < 30.0 + half_angle && tilt_deg > 30.0 - half_angle;
-    const bool far_tip = !overlap && (std::fabs(tilt_deg - 30.0 - half_angle) < 1e-3 ||
-                                        std::fabs(tilt_deg - 30.0 + half_angle) < 1e-3);
-    return Row{{apex, {std::sin(tilt), 0, std::cos(tilt)}, half_angle, 0.0}, overlap, false, far_tip};
+    return Row{{apex, {std::sin(tilt), 0, std::cos(tilt)}, half_angle, 0.0}, overlap};
   };
   // The mirror plane through (1, 0, 0) at the given angle to A's axis: the axes then lie twice
   // that angle apart.
@@ -335,11 +331,6 @@ TEST(ConeConeRandom, DirectionConesNearContactRunOffToInfinityOnlyWhenTheyOverla
           const int code = raised_code([&] { list = ssi_cone_cone(&first, &second, limit); });
           if (unbounded && limit == nullptr) {
             EXPECT_EQ(code, MSG_SSI_GENERATOR_MISSES);
-            continue;
-          }
-          if (row.far_tip && limit == nullptr) {
-            EXPECT_EQ(code, MSG_PROC_CURVE_NOT_CONVERGED);
-            EXPECT_EQ(list, nullptr);
             continue;
           }
           ASSERT_EQ(code, 0);
@@ -415,24 +406,29 @@ std::vector<Point3> far_crossings_of_z_cone(const ConeDef &b, double far) {
 }  // namespace
 
 // Loops that reach far out beside a near-contact of the direction cones (B tilted just past where
-// the cones of ruling directions touch, from outside and from inside, by 1e-2 and 1e-3 degrees:
-// the loops reach about 4e3 to 8e4 out, where the cones run nearly tangent). Without a box the
-// answer is the whole loop: every sample on both cones along nA x nB, every free end of a fitted
-// curve meeting another, and every crossing of A's far circles with B on a curve. In a box the
-// same checks hold with ends on the box. At 1e-4 degrees the loops' far tips (4e5 to 8e5 out) have
-// the cones meeting at less than the direction tolerance, where no sample settles: without a box
-// that raises 18008 rather than coming back with a gap.
+// the cones of ruling directions touch, from outside and from inside, by 1e-2 down to 1e-5
+// degrees: the loops reach about 4e3 to 7e6 out, where the cones run nearly tangent). Without a box
+// the answer is the whole loop: every sample on both cones along nA x nB, every free end of a
+// fitted curve meeting another, and every crossing of A's far circles with B on a curve. In a box
+// the same checks hold with ends on the box. At 1e-7 degrees the loops' tips (4e8 to 8e8 out) lie
+// where the cones meet at less than the direction tolerance and no sample settles: without a box
+// that raises 18008 rather than coming back with a gap. Overlapping by as little, the direction
+// cones let a branch run off: 20005.
 TEST(ConeConeRandom, FarReachingLoopsComeBackWholeOrRaise) {
   const ConeShape shape_a{{0, 0, 0}, {0, 0, 1}, 30.0, 0.0};
+  enum Answer { WHOLE, UNSETTLED, RUNS_OFF };
   struct Row {
     Point3 apex;
     double half_angle, tilt_deg, reach;
-    bool answered;
+    Answer answer;
   };
   const Row rows[] = {
-      {{0.3, 0, 2}, 20.0, 50.0 + 1e-2, 5e3, true},   {{0.3, 0, 2}, 20.0, 50.0 + 1e-3, 5e4, true},
-      {{0.3, 0, 2}, 20.0, 50.0 + 1e-4, 5e5, false},  {{2, 0, 0.5}, 10.0, 20.0 - 1e-2, 9e3, true},
-      {{2, 0, 0.5}, 10.0, 20.0 - 1e-3, 9e4, true},   {{2, 0, 0.5}, 10.0, 20.0 - 1e-4, 9e5, false},
+      {{0.3, 0, 2}, 20.0, 50.0 + 1e-2, 5e3, WHOLE},     {{0.3, 0, 2}, 20.0, 50.0 + 1e-3, 5e4, WHOLE},
+      {{0.3, 0, 2}, 20.0, 50.0 + 1e-4, 5e5, WHOLE},     {{0.3, 0, 2}, 20.0, 50.0 + 1e-5, 5e6, WHOLE},
+      {{0.3, 0, 2}, 20.0, 50.0 + 1e-7, 0.0, UNSETTLED}, {{0.3, 0, 2}, 20.0, 50.0 - 1e-5, 0.0, RUNS_OFF},
+      {{2, 0, 0.5}, 10.0, 20.0 - 1e-2, 9e3, WHOLE},     {{2, 0, 0.5}, 10.0, 20.0 - 1e-3, 9e4, WHOLE},
+      {{2, 0, 0.5}, 10.0, 20.0 - 1e-4, 9e5, WHOLE},     {{2, 0, 0.5}, 10.0, 20.0 - 1e-5, 9e6, WHOLE},
+      {{2, 0, 0.5}, 10.0, 20.0 - 1e-7, 0.0, UNSETTLED}, {{2, 0, 0.5}, 10.0, 20.0 + 1e-5, 0.0, RUNS_OFF},
   };
   const Box3 box(Interval(-BOX_HALF, BOX_HALF), Interval(-BOX_HALF, BOX_HALF), Interval(-BOX_HALF, BOX_HALF));
   for (const Row &row : rows) {
@@ -440,8 +436,9 @@ TEST(ConeConeRandom, FarReachingLoopsComeBackWholeOrRaise) {
     const ConeShape shape_b{row.apex, {std::sin(tilt), 0, std::cos(tilt)}, row.half_angle, 0.0};
     const ConeDef a = make_cone(shape_a), b = make_cone(shape_b);
     const std::vector<Point3> near_truth = crossings_of_z_cone(shape_a, b);
-    const std::vector<Point3> far_truth = far_crossings_of_z_cone(b, row.reach);
-    ASSERT_FALSE(far_truth.empty());
+    const std::vector<Point3> far_truth =
+        row.answer == WHOLE ? far_crossings_of_z_cone(b, row.reach) : std::vector<Point3>{};
+    ASSERT_TRUE(row.answer != WHOLE || !far_truth.empty());
     for (const double tolerance : {1e-4, 1e-6}) {
       const ScopedValue<double> fit_tolerance(g_fit_tolerance, tolerance);
       for (const bool exchange : {false, true}) {
@@ -452,8 +449,8 @@ TEST(ConeConeRandom, FarReachingLoopsComeBackWholeOrRaise) {
           const ConeDef &first = exchange ? b : a, &second = exchange ? a : b;
           SurfaceIntersection *list = nullptr;
           const int code = raised_code([&] { list = ssi_cone_cone(&first, &second, limit); });
-          if (!row.answered && limit == nullptr) {
-            EXPECT_EQ(code, MSG_PROC_CURVE_NOT_CONVERGED);
+          if (row.answer != WHOLE && limit == nullptr) {
+            EXPECT_EQ(code, row.answer == UNSETTLED ? MSG_PROC_CURVE_NOT_CONVERGED : MSG_SSI_GENERATOR_MISSES);
             EXPECT_EQ(list, nullptr);
             continue;
           }
