@@ -2,8 +2,8 @@
 // proper cones are classified by the silhouette lines of each seen from the other's apex (none
 // when that apex lies inside the cone, one when on it, two when outside) and handed to the
 // routine of their configuration. Without a box, a pair whose intersection runs off to infinity
-// raises 20005, a flat cone's section too; fitted curves that the fit could not carry across a band raise 18008 rather than
-// come back with a gap.
+// raises 20005 (a flat cone's section too); fitted curves that the fit could not carry across a
+// band raise 18008 rather than come back with a gap.
 #include <cmath>
 #include <cstdio>
 #include <utility>

@@ -403,6 +403,30 @@ std::vector<Point3> far_crossings_of_z_cone(const ConeDef &b, double far) {
   return out;
 }
 
+// Far out the cones meet at angles too shallow for the side-code check by offset points: there
+// every sample's direction is checked against nA x nB alone, wherever the normals' cross product
+// still has a direction.
+void expect_directions_along_normals_cross(const SurfaceIntersection *list, const ConeDef &first,
+                                           const ConeDef &second) {
+  const int samples = sanitized_sample_count(400);
+  for (const SurfaceIntersection *r = list; r != nullptr; r = r->next) {
+    if (r->curve == nullptr || r->kind != SSI_ORDINARY) continue;
+    const Interval range = record_range(r);
+    for (int k = 1; k < samples; ++k) {
+      Point3 p;
+      Vector3 d1, across;
+      r->curve->evaluate(range.low + (range.high - range.low) * k / samples, &p, &d1, nullptr, 0, 0);
+      UnitVector3 na, nb;
+      first.normal_at_point(&na, &p, nullptr);
+      second.normal_at_point(&nb, &p, nullptr);
+      vec3_cross(across, na, nb);
+      if (vec3_length(across) < 1e-8) continue;
+      EXPECT_GT(vec3_dot(d1, across) / (vec3_length(d1) * vec3_length(across)), 0.99)
+          << "at (" << p.x << ", " << p.y << ", " << p.z << ")";
+    }
+  }
+}
+
 }  // namespace
 
 // Loops that reach far out beside a near-contact of the direction cones (B tilted just past where
@@ -457,6 +481,7 @@ TEST(ConeConeRandom, FarReachingLoopsComeBackWholeOrRaise) {
           ASSERT_EQ(code, 0);
           ASSERT_NE(list, nullptr);
           expect_records_on_both(list, first, second, limit == nullptr ? BoxLimit::NONE : BoxLimit::BOX);
+          expect_directions_along_normals_cross(list, first, second);
           const std::vector<Point3> ends = free_curve_ends(list);
           for (std::size_t i = 0; i < ends.size(); ++i) {
             if (limit != nullptr && !inside_box(ends[i], 10 * tolerance)) continue;
