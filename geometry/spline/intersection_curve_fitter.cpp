@@ -1,27 +1,11 @@
 #include "geometry/spline/intersection_curve_fitter.h"
 
-#include <cfloat>
 #include <cmath>
 #include <memory>
 
 #include "geometry/spline/intersection_curve_impl.h"
 #include "geometry/surfaces/surface_def.h"
 #include "runtime/tolerance.h"
-
-namespace {
-
-// The feet carry the rounding of the point's coordinates, a few units in their last place, and the
-// corrected point magnifies it by 1 / |T| where the surfaces meet at a shallow angle: a step finer
-// than this many such units is below what the arithmetic can resolve.
-constexpr double INTERSECTION_FIT_ROUNDING_UNITS = 16.0;
-
-// The smallest step the corrected point can settle to at p, with |T| = t_length.
-double rounding_floor(const Point3 &p, double t_length) {
-  const double size = std::fmax(std::fabs(p.x), std::fmax(std::fabs(p.y), std::fabs(p.z)));
-  return INTERSECTION_FIT_ROUNDING_UNITS * DBL_EPSILON * size / t_length;
-}
-
-}  // namespace
 
 IntersectionCurveFitter::IntersectionCurveFitter(const SurfaceDef *surface1,
                                                  const SurfaceDef *surface2, int n,
@@ -58,7 +42,8 @@ int IntersectionCurveFitter::refine_sample(double tolerance, CurveFitSample *sam
     intersection_curve_corrected_point(p, f1, n1, f2, n2, t);
     if (!std::isfinite(p.x + p.y + p.z)) return 0;
     Vector3 change;
-    if (vec3_length(point3_diff(change, p, previous)) <= std::fmax(tolerance, rounding_floor(p, std::sqrt(tt)))) {
+    const double floor = intersection_curve_rounding_floor(p, std::sqrt(tt));
+    if (vec3_length(point3_diff(change, p, previous)) <= std::fmax(tolerance, floor)) {
       sample->point->position = p;
       vec3_normalise(sample->point->direction, t);
       sample->point->weight = std::sqrt(tt);
@@ -69,7 +54,7 @@ int IntersectionCurveFitter::refine_sample(double tolerance, CurveFitSample *sam
 }
 
 double IntersectionCurveFitter::sample_noise(const CurveFitPoint &point) const {
-  return point.weight > 0.0 ? rounding_floor(point.position, point.weight) : 0.0;
+  return point.weight > 0.0 ? intersection_curve_rounding_floor(point.position, point.weight) : 0.0;
 }
 
 SplineCurveImpl *IntersectionCurveFitter::make_impl() {
