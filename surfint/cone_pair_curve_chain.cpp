@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "geometry/curves/curve_def.h"
+#include "geometry/surfaces/surface_def.h"
 #include "runtime/error.h"
 #include "runtime/interval.h"
 #include "runtime/message_codes.h"
@@ -13,6 +14,8 @@ namespace {
 
 // Two ends of the chain meet within this many fit tolerances.
 constexpr double CHAIN_END_FACTOR = 10.0;
+// Samples of each fitted curve checked against both surfaces.
+constexpr int CHAIN_CURVE_SAMPLES = 64;
 
 // The free ends of the fitted curves: those without an end point record.
 void free_ends(const SurfaceIntersection *list, std::vector<Point3> *ends) {
@@ -32,6 +35,25 @@ void free_ends(const SurfaceIntersection *list, std::vector<Point3> *ends) {
   }
 }
 
+// Whether every sample of the fitted curves of list lies within the fit tolerance of a and b.
+bool samples_on_both(const SurfaceIntersection *list, const SurfaceDef *a, const SurfaceDef *b) {
+  for (const SurfaceIntersection *r = list; r != nullptr; r = r->next) {
+    if (r->curve == nullptr || r->curve->kind() != CURVE_SPLINE) continue;
+    Interval range;
+    r->curve->param_range(&range, nullptr);
+    for (int k = 0; k <= CHAIN_CURVE_SAMPLES; ++k) {
+      Point3 p, foot;
+      r->curve->evaluate(range.interpolate(static_cast<double>(k) / CHAIN_CURVE_SAMPLES), &p, nullptr, nullptr, 0, 1);
+      for (const SurfaceDef *surface : {a, b}) {
+        surface->project_point(&p, &foot, nullptr, nullptr, nullptr, nullptr);
+        Vector3 gap;
+        if (!(vec3_length(point3_diff(gap, p, foot)) <= g_fit_tolerance)) return false;
+      }
+    }
+  }
+  return true;
+}
+
 // Farther than margin inside every face of the box.
 bool well_inside(const Box3 *box, const Point3 &p, double margin) {
   if (box == nullptr) return true;
@@ -41,7 +63,9 @@ bool well_inside(const Box3 *box, const Point3 &p, double margin) {
 
 }  // namespace
 
-void ssi_cone_curves_check_chain(const SurfaceIntersection *list, const Box3 *box) {
+void ssi_cone_curves_check(const SurfaceIntersection *list, const SurfaceDef *a, const SurfaceDef *b,
+                           const Box3 *box) {
+  if (!samples_on_both(list, a, b)) raise_error(MSG_PROC_CURVE_NOT_CONVERGED);
   std::vector<Point3> ends;
   free_ends(list, &ends);
   const double reach = CHAIN_END_FACTOR * g_fit_tolerance;

@@ -3,7 +3,7 @@
 // when that apex lies inside the cone, one when on it, two when outside) and handed to the
 // routine of their configuration. Without a box, a pair whose intersection runs off to infinity
 // raises 20005 (a flat cone's section too); fitted curves that the fit could not carry across a
-// band raise 18008 rather than come back with a gap.
+// band, or not within the fit tolerance, raise 18008 rather than come back with a gap or astray.
 #include <cmath>
 #include <cstdio>
 #include <utility>
@@ -152,6 +152,6 @@ SurfaceIntersection *ssi_cone_cone(const ConeDef *a, const ConeDef *b, const Box
   }
   if (exchanged) ssi_exchange_surfaces(result);
   SsiRecordList trimmed(ssi_trim_results(result, box));
-  ssi_cone_curves_check_chain(trimmed.head, box);
+  ssi_cone_curves_check(trimmed.head, a, b, box);
   return trimmed.release();
 }

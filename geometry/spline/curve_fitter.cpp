@@ -284,6 +284,16 @@ void CurveFitter::fit(const Box3 *box) {
     // At an end of an open run the surfaces may touch (or one be singular), so the sample cannot
     // settle though the point given lies on every surface: kept as given, so the curve reaches it.
     if (!settles && !closed_ && (i == 0 || i + 1 == count_)) settles = lies_on_every_surface(node.point.position);
+    // A sample within the rounding noise of the settled one before it would only give the spans
+    // beside it a travel made of that noise: the earlier one goes, unless it is the first.
+    if (settles && !given.empty() && settled.back() &&
+        distance(node.point.position, given.back().point.position) <=
+            CURVE_FITTER_NOISE_SPANS * std::max(sample_noise(node.point), sample_noise(given.back().point))) {
+      if (given.size() == 1) continue;
+      node.t = given.back().t;
+      given.back() = node;
+      continue;
+    }
     settled.push_back(settles);
     given.push_back(node);
   }

@@ -430,14 +430,15 @@ void expect_directions_along_normals_cross(const SurfaceIntersection *list, cons
 }  // namespace
 
 // Loops that reach far out beside a near-contact of the direction cones (B tilted just past where
-// the cones of ruling directions touch, from outside and from inside, by 1e-2 down to 1e-5
-// degrees: the loops reach about 4e3 to 7e6 out, where the cones run nearly tangent). Without a box
-// the answer is the whole loop: every sample on both cones along nA x nB, every free end of a
-// fitted curve meeting another, and every crossing of A's far circles with B on a curve. In a box
-// the same checks hold with ends on the box. At 1e-7 degrees the loops' tips (4e8 to 8e8 out) lie
-// where the cones meet at less than the direction tolerance and no sample settles: without a box
-// that raises 18008 rather than coming back with a gap. Overlapping by as little, the direction
-// cones let a branch run off: 20005.
+// the cones of ruling directions touch, from outside and from inside, by 1e-2 down to 1e-7
+// degrees, and a cylinder whose axis lies 1e-2 to 1e-4 degrees outside A's directions: the loops
+// reach about 4e3 to 8e8 out, where the cones run nearly tangent). Without a box the answer is the
+// whole loop: every sample on both cones along nA x nB, every free end of a fitted curve meeting
+// another, and every crossing of A's far circles with B on a curve (across the band of points
+// within the tolerance of both). In a box the same checks hold with ends on the box. At 1e-8 and
+// 1e-9 degrees the tips lie 4e9 to 4e10 out, where the coordinates' rounding alone exceeds a fit
+// tolerance of 1e-6: that raises 18008 rather than coming back astray or with a gap, and 1e-4 is
+// met. Overlapping by 1e-5 degrees, the direction cones let a branch run off: 20005.
 TEST(ConeConeRandom, FarReachingLoopsComeBackWholeOrRaise) {
   const ConeShape shape_a{{0, 0, 0}, {0, 0, 1}, 30.0, 0.0};
   enum Answer { WHOLE, UNSETTLED, RUNS_OFF };
@@ -445,19 +446,23 @@ TEST(ConeConeRandom, FarReachingLoopsComeBackWholeOrRaise) {
     Point3 apex;
     double half_angle, tilt_deg, reach;
     Answer answer;
+    double radius = 0.0;  // of a cylinder (half angle 0)
   };
   const Row rows[] = {
-      {{0.3, 0, 2}, 20.0, 50.0 + 1e-2, 5e3, WHOLE},     {{0.3, 0, 2}, 20.0, 50.0 + 1e-3, 5e4, WHOLE},
-      {{0.3, 0, 2}, 20.0, 50.0 + 1e-4, 5e5, WHOLE},     {{0.3, 0, 2}, 20.0, 50.0 + 1e-5, 5e6, WHOLE},
-      {{0.3, 0, 2}, 20.0, 50.0 + 1e-7, 0.0, UNSETTLED}, {{0.3, 0, 2}, 20.0, 50.0 - 1e-5, 0.0, RUNS_OFF},
-      {{2, 0, 0.5}, 10.0, 20.0 - 1e-2, 9e3, WHOLE},     {{2, 0, 0.5}, 10.0, 20.0 - 1e-3, 9e4, WHOLE},
-      {{2, 0, 0.5}, 10.0, 20.0 - 1e-4, 9e5, WHOLE},     {{2, 0, 0.5}, 10.0, 20.0 - 1e-5, 9e6, WHOLE},
-      {{2, 0, 0.5}, 10.0, 20.0 - 1e-7, 0.0, UNSETTLED}, {{2, 0, 0.5}, 10.0, 20.0 + 1e-5, 0.0, RUNS_OFF},
+      {{0.3, 0, 2}, 20.0, 50.0 + 1e-2, 5e3, WHOLE},      {{0.3, 0, 2}, 20.0, 50.0 + 1e-3, 5e4, WHOLE},
+      {{0.3, 0, 2}, 20.0, 50.0 + 1e-4, 5e5, WHOLE},      {{0.3, 0, 2}, 20.0, 50.0 + 1e-5, 5e6, WHOLE},
+      {{0.3, 0, 2}, 20.0, 50.0 + 1e-7, 5e8, WHOLE},      {{0.3, 0, 2}, 20.0, 50.0 + 1e-9, 0.0, UNSETTLED},
+      {{0.3, 0, 2}, 20.0, 50.0 - 1e-5, 0.0, RUNS_OFF},   {{2, 0, 0.5}, 10.0, 20.0 - 1e-2, 9e3, WHOLE},
+      {{2, 0, 0.5}, 10.0, 20.0 - 1e-3, 9e4, WHOLE},      {{2, 0, 0.5}, 10.0, 20.0 - 1e-4, 9e5, WHOLE},
+      {{2, 0, 0.5}, 10.0, 20.0 - 1e-5, 9e6, WHOLE},      {{2, 0, 0.5}, 10.0, 20.0 - 1e-7, 9e8, WHOLE},
+      {{2, 0, 0.5}, 10.0, 20.0 - 1e-8, 0.0, UNSETTLED},  {{2, 0, 0.5}, 10.0, 20.0 + 1e-5, 0.0, RUNS_OFF},
+      {{0.3, 0, 2}, 0.0, 30.0 + 1e-2, 6e3, WHOLE, 0.2},  {{0.3, 0, 2}, 0.0, 30.0 + 1e-3, 6e4, WHOLE, 0.2},
+      {{0.3, 0, 2}, 0.0, 30.0 + 1e-4, 6e5, WHOLE, 0.2},
   };
   const Box3 box(Interval(-BOX_HALF, BOX_HALF), Interval(-BOX_HALF, BOX_HALF), Interval(-BOX_HALF, BOX_HALF));
   for (const Row &row : rows) {
     const double tilt = row.tilt_deg * PI / 180.0;
-    const ConeShape shape_b{row.apex, {std::sin(tilt), 0, std::cos(tilt)}, row.half_angle, 0.0};
+    const ConeShape shape_b{row.apex, {std::sin(tilt), 0, std::cos(tilt)}, row.half_angle, row.radius};
     const ConeDef a = make_cone(shape_a), b = make_cone(shape_b);
     const std::vector<Point3> near_truth = crossings_of_z_cone(shape_a, b);
     const std::vector<Point3> far_truth =
@@ -473,8 +478,13 @@ TEST(ConeConeRandom, FarReachingLoopsComeBackWholeOrRaise) {
           const ConeDef &first = exchange ? b : a, &second = exchange ? a : b;
           SurfaceIntersection *list = nullptr;
           const int code = raised_code([&] { list = ssi_cone_cone(&first, &second, limit); });
-          if (row.answer != WHOLE && limit == nullptr) {
-            EXPECT_EQ(code, row.answer == UNSETTLED ? MSG_PROC_CURVE_NOT_CONVERGED : MSG_SSI_GENERATOR_MISSES);
+          if (row.answer == RUNS_OFF && limit == nullptr) {
+            EXPECT_EQ(code, MSG_SSI_GENERATOR_MISSES);
+            EXPECT_EQ(list, nullptr);
+            continue;
+          }
+          if (row.answer == UNSETTLED && limit == nullptr && tolerance < 1e-5) {
+            EXPECT_EQ(code, MSG_PROC_CURVE_NOT_CONVERGED);
             EXPECT_EQ(list, nullptr);
             continue;
           }
@@ -493,11 +503,18 @@ TEST(ConeConeRandom, FarReachingLoopsComeBackWholeOrRaise) {
             EXPECT_LE(nearest, 10 * tolerance) << "a free end at (" << ends[i].x << ", " << ends[i].y << ", "
                                                << ends[i].z << ")";
           }
+          // Where the cones meet at the angle theta, the points within a tolerance of both form a
+          // band a tolerance over sin theta wide about the curve: the crossing and the curve may
+          // lie that far apart across it.
           for (const std::vector<Point3> *truth : {&near_truth, &far_truth}) {
             for (const Point3 &x : *truth) {
               if (limit != nullptr && !inside_box(x, 0.05)) continue;
-              EXPECT_LE(ssi_test::distance_to_records(list, x), 10 * tolerance)
-                  << "(" << x.x << ", " << x.y << ", " << x.z << ")";
+              UnitVector3 na, nb;
+              a.normal_at_point(&na, &x, nullptr);
+              b.normal_at_point(&nb, &x, nullptr);
+              Vector3 across;
+              const double band = 10 * tolerance / std::fmin(1.0, vec3_length(vec3_cross(across, na, nb)));
+              EXPECT_LE(ssi_test::distance_to_records(list, x), band) << "(" << x.x << ", " << x.y << ", " << x.z << ")";
             }
           }
           lib_free_surface_intersections(&list);
