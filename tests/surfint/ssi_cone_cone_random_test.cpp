@@ -372,8 +372,9 @@ std::vector<Point3> free_curve_ends(const SurfaceIntersection *list) {
 std::vector<Point3> far_crossings_of_z_cone(const ConeDef &b, double far) {
   const double slope = std::tan(PI / 6.0);
   std::vector<Point3> out;
-  const int heights = sanitized_sample_count(60), coarse = sanitized_sample_count(720),
-            dense = sanitized_sample_count(4000);
+  // The heights and the band stay dense under the sanitizer too (they cost little beside the
+  // intersections): the loops' arms lie a few 1e-4 radians apart.
+  const int heights = 60, coarse = sanitized_sample_count(720), dense = 4000;
   constexpr double BAND = 0.05;
   for (int i = 0; i <= heights; ++i) {
     const double z = BOX_HALF * std::pow(far / BOX_HALF, static_cast<double>(i) / heights);
@@ -447,20 +448,32 @@ TEST(ConeConeRandom, FarReachingLoopsComeBackWholeOrRaise) {
     double half_angle, tilt_deg, reach;
     Answer answer;
     double radius = 0.0;  // of a cylinder (half angle 0)
+    bool sanitized = false;  // kept in the sanitizer build, where each call costs many times more
   };
   const Row rows[] = {
-      {{0.3, 0, 2}, 20.0, 50.0 + 1e-2, 5e3, WHOLE},      {{0.3, 0, 2}, 20.0, 50.0 + 1e-3, 5e4, WHOLE},
-      {{0.3, 0, 2}, 20.0, 50.0 + 1e-4, 5e5, WHOLE},      {{0.3, 0, 2}, 20.0, 50.0 + 1e-5, 5e6, WHOLE},
-      {{0.3, 0, 2}, 20.0, 50.0 + 1e-7, 5e8, WHOLE},      {{0.3, 0, 2}, 20.0, 50.0 + 1e-9, 0.0, UNSETTLED},
-      {{0.3, 0, 2}, 20.0, 50.0 - 1e-5, 0.0, RUNS_OFF},   {{2, 0, 0.5}, 10.0, 20.0 - 1e-2, 9e3, WHOLE},
-      {{2, 0, 0.5}, 10.0, 20.0 - 1e-3, 9e4, WHOLE},      {{2, 0, 0.5}, 10.0, 20.0 - 1e-4, 9e5, WHOLE},
-      {{2, 0, 0.5}, 10.0, 20.0 - 1e-5, 9e6, WHOLE},      {{2, 0, 0.5}, 10.0, 20.0 - 1e-7, 9e8, WHOLE},
-      {{2, 0, 0.5}, 10.0, 20.0 - 1e-8, 0.0, UNSETTLED},  {{2, 0, 0.5}, 10.0, 20.0 + 1e-5, 0.0, RUNS_OFF},
-      {{0.3, 0, 2}, 0.0, 30.0 + 1e-2, 6e3, WHOLE, 0.2},  {{0.3, 0, 2}, 0.0, 30.0 + 1e-3, 6e4, WHOLE, 0.2},
+      {{0.3, 0, 2}, 20.0, 50.0 + 1e-2, 5e3, WHOLE},
+      {{0.3, 0, 2}, 20.0, 50.0 + 1e-3, 5e4, WHOLE},
+      {{0.3, 0, 2}, 20.0, 50.0 + 1e-4, 5e5, WHOLE, 0.0, true},
+      {{0.3, 0, 2}, 20.0, 50.0 + 1e-5, 5e6, WHOLE},
+      {{0.3, 0, 2}, 20.0, 50.0 + 1e-7, 5e8, WHOLE},
+      {{0.3, 0, 2}, 20.0, 50.0 + 1e-9, 0.0, UNSETTLED, 0.0, true},
+      {{0.3, 0, 2}, 20.0, 50.0 - 1e-5, 0.0, RUNS_OFF, 0.0, true},
+      {{2, 0, 0.5}, 10.0, 20.0 - 1e-2, 9e3, WHOLE},
+      {{2, 0, 0.5}, 10.0, 20.0 - 1e-3, 9e4, WHOLE, 0.0, true},
+      {{2, 0, 0.5}, 10.0, 20.0 - 1e-4, 9e5, WHOLE},
+      {{2, 0, 0.5}, 10.0, 20.0 - 1e-5, 9e6, WHOLE},
+      {{2, 0, 0.5}, 10.0, 20.0 - 1e-7, 9e8, WHOLE},
+      {{2, 0, 0.5}, 10.0, 20.0 - 1e-8, 0.0, UNSETTLED},
+      {{2, 0, 0.5}, 10.0, 20.0 + 1e-5, 0.0, RUNS_OFF},
+      {{0.3, 0, 2}, 0.0, 30.0 + 1e-2, 6e3, WHOLE, 0.2},
+      {{0.3, 0, 2}, 0.0, 30.0 + 1e-3, 6e4, WHOLE, 0.2, true},
       {{0.3, 0, 2}, 0.0, 30.0 + 1e-4, 6e5, WHOLE, 0.2},
   };
   const Box3 box(Interval(-BOX_HALF, BOX_HALF), Interval(-BOX_HALF, BOX_HALF), Interval(-BOX_HALF, BOX_HALF));
   for (const Row &row : rows) {
+#ifdef KERNEL_TEST_SANITIZED
+    if (!row.sanitized) continue;
+#endif
     const double tilt = row.tilt_deg * PI / 180.0;
     const ConeShape shape_b{row.apex, {std::sin(tilt), 0, std::cos(tilt)}, row.half_angle, row.radius};
     const ConeDef a = make_cone(shape_a), b = make_cone(shape_b);
