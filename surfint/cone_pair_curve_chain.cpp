@@ -1,21 +1,27 @@
 #include "surfint/cone_pair_curve_chain.h"
 
 #include <cmath>
+#include <cstdlib>
+#include <initializer_list>
 #include <vector>
 
 #include "geometry/curves/curve_def.h"
+#include "geometry/spline/spline_curve_def.h"
+#include "geometry/spline/spline_curve_impl.h"
 #include "geometry/surfaces/surface_def.h"
 #include "runtime/error.h"
 #include "runtime/interval.h"
 #include "runtime/message_codes.h"
 #include "runtime/tolerance.h"
+#include "spline/curves/spline_curve_data.h"
 
 namespace {
 
 // Two ends of the chain meet within this many fit tolerances.
 constexpr double CHAIN_END_FACTOR = 10.0;
-// Samples of each fitted curve checked against both surfaces.
-constexpr int CHAIN_CURVE_SAMPLES = 64;
+// Samples checked against both surfaces in each span of a fitted curve's spline, its ends
+// included.
+constexpr int CHAIN_SPAN_SAMPLES = 8;
 
 // The free ends of the fitted curves: those without an end point record.
 void free_ends(const SurfaceIntersection *list, std::vector<Point3> *ends) {
@@ -35,19 +41,41 @@ void free_ends(const SurfaceIntersection *list, std::vector<Point3> *ends) {
   }
 }
 
-// Whether every sample of the fitted curves of list lies within the fit tolerance of a and b.
+// The knots of a fitted curve's spline.
+std::vector<double> spline_knots(const SplineCurveData *spline) {
+  int dimension = 0, degree = 0, rational = 0, point_count = 0, knot_count = 0;
+  Point3 *points = nullptr;
+  double *weights = nullptr, *knots = nullptr;
+  SplineCurveData::to_arrays(spline, &dimension, &degree, &rational, &point_count, &points, &weights, &knot_count,
+                             &knots);
+  std::vector<double> out(knots, knots + knot_count);
+  std::free(points);
+  std::free(weights);
+  std::free(knots);
+  return out;
+}
+
+// Whether every sample of the fitted curves of list lies within the fit tolerance of a and b. The
+// spline is sampled span by span: where the fit stopped refining at its samples' rounding noise a
+// single span can stray.
 bool samples_on_both(const SurfaceIntersection *list, const SurfaceDef *a, const SurfaceDef *b) {
   for (const SurfaceIntersection *r = list; r != nullptr; r = r->next) {
     if (r->curve == nullptr || r->curve->kind() != CURVE_SPLINE) continue;
-    Interval range;
-    r->curve->param_range(&range, nullptr);
-    for (int k = 0; k <= CHAIN_CURVE_SAMPLES; ++k) {
-      Point3 p, foot;
-      r->curve->evaluate(range.interpolate(static_cast<double>(k) / CHAIN_CURVE_SAMPLES), &p, nullptr, nullptr, 0, 1);
-      for (const SurfaceDef *surface : {a, b}) {
-        surface->project_point(&p, &foot, nullptr, nullptr, nullptr, nullptr);
-        Vector3 gap;
-        if (!(vec3_length(point3_diff(gap, p, foot)) <= g_fit_tolerance)) return false;
+    const SplineCurveImpl *impl = static_cast<const SplineCurveDef *>(r->curve)->implementation();
+    if (impl == nullptr || impl->spline == nullptr) continue;
+    const std::vector<double> knots = spline_knots(impl->spline);
+    for (std::size_t i = 0; i + 1 < knots.size(); ++i) {
+      const Interval span(knots[i], knots[i + 1]);
+      if (!(span.high > span.low)) continue;
+      for (int k = 0; k <= CHAIN_SPAN_SAMPLES; ++k) {
+        Point3 p, foot;
+        SplineCurveData::evaluate(span.interpolate(static_cast<double>(k) / CHAIN_SPAN_SAMPLES), impl->spline, &p,
+                                  nullptr, nullptr);
+        for (const SurfaceDef *surface : {a, b}) {
+          surface->project_point(&p, &foot, nullptr, nullptr, nullptr, nullptr);
+          Vector3 gap;
+          if (!(vec3_length(point3_diff(gap, p, foot)) <= g_fit_tolerance)) return false;
+        }
       }
     }
   }

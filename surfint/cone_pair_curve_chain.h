@@ -10,7 +10,8 @@ class SurfaceDef;
 
 // Raises 18008 when an end of a fitted (spline) curve of list has no end point record, does not
 // lie outside box or on its boundary (null: no limit), and meets no other end of a fitted curve
-// within ten fit tolerances; or when a sample of a fitted curve lies farther than the fit
-// tolerance from a or b. Lines and conics end only at end point records or at infinity.
+// within ten fit tolerances; or when a sample of a fitted curve (eight in each span of its spline)
+// lies farther than the fit tolerance from a or b. Lines and conics end only at end point records
+// or at infinity.
 void ssi_cone_curves_check(const SurfaceIntersection *list, const SurfaceDef *a, const SurfaceDef *b,
                            const Box3 *box);

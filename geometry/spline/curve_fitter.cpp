@@ -288,7 +288,7 @@ void CurveFitter::fit(const Box3 *box) {
     // beside it a travel made of that noise: the earlier one goes, unless it is the first.
     if (settles && !given.empty() && settled.back() &&
         distance(node.point.position, given.back().point.position) <=
-            CURVE_FITTER_NOISE_SPANS * std::max(sample_noise(node.point), sample_noise(given.back().point))) {
+            CURVE_FITTER_NOISE_SPANS * std::min(sample_noise(node.point), sample_noise(given.back().point))) {
       if (given.size() == 1) continue;
       node.t = given.back().t;
       given.back() = node;
@@ -380,7 +380,7 @@ void CurveFitter::fit(const Box3 *box) {
       }
       // No fit is asked finer than g_resolution, nor over spans lost in the samples' rounding
       // noise: their deviation is reported in the tolerance instead.
-      const double noise = std::max(sample_noise(left.point), sample_noise(nodes_[i + 1].point));
+      const double noise = std::min(sample_noise(left.point), sample_noise(nodes_[i + 1].point));
       const bool above_noise =
           distance(left.point.position, nodes_[i + 1].point.position) > CURVE_FITTER_NOISE_SPANS * noise;
       if (deviation > std::max(asked_tolerance_, g_resolution) && above_noise &&
