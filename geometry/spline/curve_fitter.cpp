@@ -23,8 +23,8 @@ constexpr int CURVE_FITTER_BREAK_HALVINGS = 12;
 constexpr double CURVE_FITTER_BRANCH_FRACTION = 0.25;
 // Below this angle between the end tangents of a span its arc is taken as its chord.
 constexpr double CURVE_FITTER_STRAIGHT_ANGLE = 1.0e-6;
-// A span is split only while its chord exceeds this many times the rounding noise of its end
-// samples: the spline's travel over a shorter span is mostly that noise.
+// A span is split only while its chord exceeds this many times the rounding noise of the quieter
+// of its end samples: the spline's travel over a shorter span is mostly that noise.
 constexpr double CURVE_FITTER_NOISE_SPANS = 100.0;
 
 bool is_finite(const Point3 &p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
