@@ -2,7 +2,8 @@
 // proper cones are classified by the silhouette lines of each seen from the other's apex (none
 // when that apex lies inside the cone, one when on it, two when outside) and handed to the
 // routine of their configuration. Without a box, a pair whose intersection runs off to infinity
-// raises 20005.
+// raises 20005 (a flat cone's section too); fitted curves that the fit could not carry across a
+// band, or not within the fit tolerance, raise 18008 rather than come back with a gap or astray.
 #include <cmath>
 #include <cstdio>
 #include <utility>
@@ -14,6 +15,7 @@
 #include "runtime/message_codes.h"
 #include "runtime/tolerance.h"
 #include "surfint/cone_pair_asymptotes.h"
+#include "surfint/cone_pair_curve_chain.h"
 #include "surfint/cone_pair_support.h"
 #include "surfint/plane_section.h"
 #include "surfint/ssi_cone_cone_cases.h"
@@ -69,6 +71,38 @@ bool runs_off_without_box(const ConeDef *a, const ConeDef *b) {
   return cone_pair_runs_to_infinity(a, b);
 }
 
+// Whether the plane meets cone (with an apex) in a hyperbola or parabola, which runs off to
+// infinity. Along the ruling over the base angle v, the plane's normal n gives
+// n . d(v) = h + p cos v + q sin v: the plane holds ruling directions with rulings strictly on both
+// sides of it when |h| < |(p, q)|; with one ruling in it (|h| = |(p, q)|) the nappe reaches the
+// plane far out only from an apex on the side the other rulings leave.
+bool plane_section_runs_off(const PlaneDef &plane, const ConeDef *cone) {
+  if (!cone_has_apex(cone)) return false;
+  const EllipseDef &base = cone->base;
+  const Vector3 &n = plane.normal;
+  Vector3 across, minor;
+  vec3_scale(minor, base.ratio, vec3_cross(across, base.normal, base.major_axis));
+  const double h = vec3_length(base.major_axis) * cone->cos_half_angle / cone->sin_half_angle *
+                   vec3_dot(n, base.normal);
+  const double reach = std::hypot(vec3_dot(n, base.major_axis), vec3_dot(n, minor));
+  if (std::fabs(h) < reach * (1.0 - g_direction_tolerance)) return true;
+  if (std::fabs(h) > reach * (1.0 + g_direction_tolerance)) return false;
+  Point3 apex;
+  cone->apex(&apex);
+  Vector3 off;
+  return vec3_dot(point3_diff(off, apex, plane.root), n) * h < 0.0;
+}
+
+// A flat cone's plane with the other cone: the plane routine answers a section that runs off to
+// infinity without a box with nothing, which for a cone pair is the error every other
+// configuration raises.
+SurfaceIntersection *flat_and_cone(const PlaneDef &plane, const ConeDef *cone, int swapped, const Box3 *box) {
+  SurfaceIntersection *result = ssi_plane_cone(&plane, cone, swapped, box);
+  if (result == nullptr && box == nullptr && plane_section_runs_off(plane, cone))
+    raise_error(MSG_SSI_GENERATOR_MISSES);
+  return result;
+}
+
 int silhouette_count(const SurfaceIntersection *list) {
   if (list == nullptr) return 0;
   return list->next == nullptr ? 1 : 2;
@@ -82,14 +116,8 @@ SurfaceIntersection *ssi_cone_cone(const ConeDef *a, const ConeDef *b, const Box
     const PlaneDef plane_a = flat_plane(a), plane_b = flat_plane(b);
     return ssi_plane_plane(&plane_a, &plane_b, box);
   }
-  if (flat_a) {
-    const PlaneDef plane = flat_plane(a);
-    return ssi_plane_cone(&plane, b, 0, box);
-  }
-  if (flat_b) {
-    const PlaneDef plane = flat_plane(b);
-    return ssi_plane_cone(&plane, a, 1, box);
-  }
+  if (flat_a) return flat_and_cone(flat_plane(a), b, 0, box);
+  if (flat_b) return flat_and_cone(flat_plane(b), a, 1, box);
   if (box == nullptr && runs_off_without_box(a, b)) raise_error(MSG_SSI_GENERATOR_MISSES);
   SsiRecordList lines_a(silhouettes(a, b, box));
   SsiRecordList lines_b(silhouettes(b, a, box));
@@ -123,5 +151,7 @@ SurfaceIntersection *ssi_cone_cone(const ConeDef *a, const ConeDef *b, const Box
     result = ssi_cone_cone_apexes_inside(a, b, box);
   }
   if (exchanged) ssi_exchange_surfaces(result);
-  return ssi_trim_results(result, box);
+  SsiRecordList trimmed(ssi_trim_results(result, box));
+  ssi_cone_curves_check(trimmed.head, a, b, box);
+  return trimmed.release();
 }

@@ -115,13 +115,16 @@ SurfaceIntersection *ssi_curve_from_point_list(IntersectionPointNode *list, cons
     Interval full;
     fitted.param_range(&full, nullptr);
     for (int i = 0; const Interval *piece = fitter.piece_interval(i); ++i) {
-      std::unique_ptr<CurveDef> curve;
+      std::unique_ptr<SplineCurveDef> curve;
       if (piece->low == full.low && piece->high == full.high) {
         curve.reset(new SplineCurveDef(fitted));
       } else {
         delete fitted.split_at(piece->low, nullptr);
-        curve.reset(fitted.split_at(piece->high, nullptr));
+        curve.reset(static_cast<SplineCurveDef *>(fitted.split_at(piece->high, nullptr)));
       }
+      // A piece shorter than the parameters can resolve (between two breaks a hair apart) splits
+      // off as no curve at all.
+      if (curve->implementation() == nullptr) continue;
       SurfaceIntersection *record = new SurfaceIntersection(curve.release(), rest.records, nullptr, nullptr);
       rest.records = record;
       if (begins_at_head && start != nullptr && piece->low == full.low)

@@ -23,6 +23,9 @@ constexpr int CURVE_FITTER_BREAK_HALVINGS = 12;
 constexpr double CURVE_FITTER_BRANCH_FRACTION = 0.25;
 // Below this angle between the end tangents of a span its arc is taken as its chord.
 constexpr double CURVE_FITTER_STRAIGHT_ANGLE = 1.0e-6;
+// A span is split only while its chord exceeds this many times the rounding noise of the quieter
+// of its end samples: the spline's travel over a shorter span is mostly that noise.
+constexpr double CURVE_FITTER_NOISE_SPANS = 100.0;
 
 bool is_finite(const Point3 &p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
 
@@ -281,6 +284,16 @@ void CurveFitter::fit(const Box3 *box) {
     // At an end of an open run the surfaces may touch (or one be singular), so the sample cannot
     // settle though the point given lies on every surface: kept as given, so the curve reaches it.
     if (!settles && !closed_ && (i == 0 || i + 1 == count_)) settles = lies_on_every_surface(node.point.position);
+    // A sample within the rounding noise of the settled one before it would only give the spans
+    // beside it a travel made of that noise: the earlier one goes, unless it is the first.
+    if (settles && !given.empty() && settled.back() &&
+        distance(node.point.position, given.back().point.position) <=
+            CURVE_FITTER_NOISE_SPANS * std::min(sample_noise(node.point), sample_noise(given.back().point))) {
+      if (given.size() == 1) continue;
+      node.t = given.back().t;
+      given.back() = node;
+      continue;
+    }
     settled.push_back(settles);
     given.push_back(node);
   }
@@ -365,8 +378,12 @@ void CurveFitter::fit(const Box3 *box) {
         surface->point_at_param(&image, &fitted_uv[s]);
         deviation = std::max(deviation, distance(image, mid.point.position));
       }
-      // No fit is asked finer than g_resolution.
-      if (deviation > std::max(asked_tolerance_, g_resolution) &&
+      // No fit is asked finer than g_resolution, nor over spans lost in the samples' rounding
+      // noise: their deviation is reported in the tolerance instead.
+      const double noise = std::min(sample_noise(left.point), sample_noise(nodes_[i + 1].point));
+      const bool above_noise =
+          distance(left.point.position, nodes_[i + 1].point.position) > CURVE_FITTER_NOISE_SPANS * noise;
+      if (deviation > std::max(asked_tolerance_, g_resolution) && above_noise &&
           static_cast<int>(nodes_.size()) < CURVE_FITTER_MAX_SAMPLES) {
         nodes_.insert(nodes_.begin() + static_cast<std::ptrdiff_t>(i) + 1, mid);
         ++i;

@@ -86,6 +86,9 @@ class CurveFitter {
   virtual int refine_sample(double tolerance, CurveFitSample *sample) = 0;
   // A new implementation from the fit (taking the fitted splines); null when out of memory.
   virtual SplineCurveImpl *make_impl() = 0;
+  // How far a refined sample's position may lie from the exact curve through rounding alone; none
+  // unless the refinement says otherwise. Spans not far above it are not split.
+  virtual double sample_noise(const CurveFitPoint &) const { return 0.0; }
 
  protected:
   CurveFitSurface surfaces[CURVE_FITTER_MAX_SURFACES];

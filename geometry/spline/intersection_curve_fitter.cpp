@@ -36,12 +36,14 @@ int IntersectionCurveFitter::refine_sample(double tolerance, CurveFitSample *sam
     Vector3 t;
     vec3_cross(t, n1, n2);
     const double tt = vec3_dot(t, t);
-    // Where the surfaces touch the step is undefined: the sample cannot settle.
-    if (tt < g_direction_tolerance) return 0;
+    // Where the surfaces touch (the sine of their angle below the direction tolerance) the step is
+    // undefined: the sample cannot settle.
+    if (std::sqrt(tt) < g_direction_tolerance) return 0;
     intersection_curve_corrected_point(p, f1, n1, f2, n2, t);
     if (!std::isfinite(p.x + p.y + p.z)) return 0;
     Vector3 change;
-    if (vec3_length(point3_diff(change, p, previous)) <= tolerance) {
+    const double floor = intersection_curve_rounding_floor(p, std::sqrt(tt));
+    if (vec3_length(point3_diff(change, p, previous)) <= std::fmax(tolerance, floor)) {
       sample->point->position = p;
       vec3_normalise(sample->point->direction, t);
       sample->point->weight = std::sqrt(tt);
@@ -49,6 +51,10 @@ int IntersectionCurveFitter::refine_sample(double tolerance, CurveFitSample *sam
     }
   }
   return 0;
+}
+
+double IntersectionCurveFitter::sample_noise(const CurveFitPoint &point) const {
+  return point.weight > 0.0 ? intersection_curve_rounding_floor(point.position, point.weight) : 0.0;
 }
 
 SplineCurveImpl *IntersectionCurveFitter::make_impl() {

@@ -23,4 +23,7 @@ class IntersectionCurveFitter : public CurveFitter {
   int refine_sample(double tolerance, CurveFitSample *sample) override;
   // An IntersectionCurveImpl of the fitted spline and parameter curves, at the fit's tolerance.
   SplineCurveImpl *make_impl() override;
+  // The coordinates' rounding magnified by the shallow angle of the surfaces at the sample (its
+  // weight |T|).
+  double sample_noise(const CurveFitPoint &point) const override;
 };

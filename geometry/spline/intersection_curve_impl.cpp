@@ -1,5 +1,6 @@
 #include "geometry/spline/intersection_curve_impl.h"
 
+#include <cfloat>
 #include <cmath>
 #include <memory>
 
@@ -72,6 +73,11 @@ bool IntersectionCurveImpl::within_fit_tolerance(const Point3 &p) const {
     if (!(vec3_length(point3_diff(d, p, foot)) <= fit_tolerance)) return false;
   }
   return true;
+}
+
+double intersection_curve_rounding_floor(const Point3 &p, double t_length) {
+  const double size = std::fmax(std::fabs(p.x), std::fmax(std::fabs(p.y), std::fabs(p.z)));
+  return INTERSECTION_CURVE_ROUNDING_UNITS * DBL_EPSILON * size / t_length;
 }
 
 Point3 &intersection_curve_corrected_point(Point3 &out, const Point3 &f1, const UnitVector3 &n1,
@@ -193,6 +199,9 @@ void IntersectionCurveImpl::evaluate(double t, Point3 *pos, Vector3 *d1, Vector3
     foot_and_normal(surface1, p, hint1, &f1, &n1);
     foot_and_normal(surface2, p, hint2, &f2, &n2);
     vec3_cross(tangent, n1, n2);
+    // Where the surfaces touch the correction has no meaning to bound: the resolution rules.
+    const double sine = vec3_length(tangent);
+    const double floor = sine >= g_direction_tolerance ? intersection_curve_rounding_floor(p, sine) : 0.0;
     if (vec3_dot(tangent, tangent) < g_direction_tolerance) {
       Vector3 normal_part;
       vec3_sub(tangent, first, vec3_scale(normal_part, vec3_dot(first, n1), n1));
@@ -208,7 +217,7 @@ void IntersectionCurveImpl::evaluate(double t, Point3 *pos, Vector3 *d1, Vector3
     point3_add_vec(p, x, vec3_scale(move, slide, tangent));
     Vector3 change;
     if (!std::isfinite(p.x + p.y + p.z)) raise_error(MSG_PROC_CURVE_NOT_CONVERGED);
-    if (vec3_length(point3_diff(change, p, previous)) <= settle) break;
+    if (vec3_length(point3_diff(change, p, previous)) <= std::fmax(settle, floor)) break;
   }
   if (pos != nullptr) *pos = p;
   if (d2 != nullptr) *d2 = second;

@@ -12,6 +12,9 @@ extern const char *const INTERSECTION_CURVE_CLASS_NAME;
 // The exact evaluation settles when a step moves less than this multiple of g_resolution.
 constexpr double INTERSECTION_CURVE_CONVERGENCE_FACTOR = 0.01;
 constexpr int INTERSECTION_CURVE_MAX_ITERATIONS = 100;
+// Far from the origin, or where the surfaces meet at a shallow angle, a step can settle no finer
+// than this many units in the last place of the coordinates over the sine of that angle.
+constexpr double INTERSECTION_CURVE_ROUNDING_UNITS = 16.0;
 // The corrected point is the blend (1 - w) F1 + w F2 moved by the step over k_s: with w = 1/2 and
 // k_s = 2 it lies on both tangent planes.
 constexpr double INTERSECTION_CURVE_BLEND_WEIGHT = 0.5;
@@ -44,6 +47,10 @@ class IntersectionCurveImpl final : public SplineCurveImpl {
  private:
   bool within_fit_tolerance(const Point3 &p) const;
 };
+
+// The smallest step the corrected point can settle to at p where |N1 x N2| = t_length: the feet
+// carry the rounding of p's coordinates, which the correction magnifies by 1 / t_length.
+double intersection_curve_rounding_floor(const Point3 &p, double t_length);
 
 // The point on both tangent planes from the feet F1, F2 with normals N1, N2 and T = N1 x N2
 // (or a stand-in where the normals are parallel): the correction step of the exact evaluation

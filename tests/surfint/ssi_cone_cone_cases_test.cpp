@@ -723,6 +723,94 @@ TEST(ConeConeEntryFlat, FlatConesGoThroughThePlaneRoutines) {
   }
 }
 
+// A flat cone's plane meeting a proper cone in a hyperbola or parabola runs off to infinity:
+// without a box that raises 20005, as every other cone pair whose intersection runs off does; in a
+// box it is the plane section. A closed section, lines of a cylinder and a miss are answered as
+// the plane routine answers them. Truth for "unbounded": the proper cone's circle far out still
+// crosses the plane.
+TEST(ConeConeEntryFlat, FlatConesWhoseSectionRunsOffRaise20005WithoutABox) {
+  struct Row {
+    const char *name;
+    double tilt_deg;  // of the flat cone's axis from z, in the xz plane
+    Point3 centre;    // of the flat cone
+    ConeShape cone;
+  };
+  const ConeShape cone{{0, 0, -1}, Z, 30, 0}, cylinder{{0, 0, 0}, Z, 0, 0.3};
+  const Row rows[] = {
+      {"an ellipse", 59.0, {0, 0, 0}, cone},
+      {"a long ellipse", 60.0 - 1e-3, {0, 0, 0}, cone},
+      {"a parabola", 60.0, {0, 0, 0}, cone},
+      {"a hyperbola just past the parabola", 60.0 + 1e-6, {0, 0, 0}, cone},
+      {"a hyperbola", 75.0, {0, 0, 0}, cone},
+      {"a hyperbola in a plane along the axis", 90.0, {0.5, 0, 0}, cone},
+      {"a plane missing the nappe", 180.0, {0, 0, -2}, cone},
+      {"two lines of a cylinder", 90.0, {0.1, 0, 0}, cylinder},
+      {"a plane beside a cylinder", 90.0, {1, 0, 0}, cylinder},
+  };
+  const Box3 box(Interval(-6, 6), Interval(-6, 6), Interval(-6, 6));
+  for (const Row &row : rows) {
+    const double tilt = row.tilt_deg * PI / 180.0;
+    const Vector3 axis(std::sin(tilt), 0, std::cos(tilt));
+    const ConeDef flat = flat_cone(row.centre, axis, false), other = make_cone(row.cone);
+    // The far circle of the proper cone crosses the plane when the section runs off (far enough
+    // out that the long ellipse closes before it).
+    bool unbounded = false;
+    if (row.cone.half_angle_deg != 0.0) {
+      constexpr double FAR = 1e12;
+      const double r = FAR * std::tan(row.cone.half_angle_deg * PI / 180.0);
+      double low = 1e300, high = -1e300;
+      for (int k = 0; k < 3600; ++k) {
+        const double v = 2.0 * PI * k / 3600;
+        const Point3 p(r * std::cos(v), r * std::sin(v), row.cone.apex.z + FAR);
+        const double f = (p.x - row.centre.x) * axis.x + (p.y - row.centre.y) * axis.y + (p.z - row.centre.z) * axis.z;
+        low = std::fmin(low, f), high = std::fmax(high, f);
+      }
+      unbounded = low < 0.0 && high > 0.0;
+    }
+    const bool expect_unbounded = std::string(row.name).find("hyperbola") != std::string::npos ||
+                                  std::string(row.name).find("parabola") != std::string::npos;
+    EXPECT_EQ(unbounded, expect_unbounded) << row.name << ": the fixture's truth";
+    for (const bool flat_first : {true, false}) {
+      for (const Box3 *limit : {static_cast<const Box3 *>(nullptr), &box}) {
+        SCOPED_TRACE(testing::Message() << row.name << (flat_first ? ", flat cone first" : ", flat cone second")
+                                        << (limit != nullptr ? ", in a box" : ", no box"));
+        SurfaceIntersection *r = nullptr;
+        const int code = raised_code(
+            [&] { r = flat_first ? ssi_cone_cone(&flat, &other, limit) : ssi_cone_cone(&other, &flat, limit); });
+        if (unbounded && limit == nullptr) {
+          EXPECT_EQ(code, MSG_SSI_GENERATOR_MISSES);
+          EXPECT_EQ(r, nullptr);
+          continue;
+        }
+        ASSERT_EQ(code, 0);
+        const bool misses = std::string(row.name).find("missing") != std::string::npos ||
+                            std::string(row.name).find("beside") != std::string::npos;
+        EXPECT_EQ(r == nullptr, misses);
+        // Every record lies on the plane and on the proper cone.
+        for (const SurfaceIntersection *x = r; x != nullptr; x = x->next) {
+          ASSERT_NE(x->curve, nullptr);
+          Interval range;
+          x->curve->param_range(&range, nullptr);
+          const double low = std::fmax(range.low, -10.0), high = std::fmin(range.high, 10.0);
+          for (int k = 0; k <= 20; ++k) {
+            Point3 p, foot;
+            Vector3 d1;
+            x->curve->evaluate(low + (high - low) * k / 20, &p, &d1, nullptr, 0, 1);
+            // Relative to the point's size: the long ellipse reaches 1e5 out.
+            const double size = std::fmax(1.0, std::fmax(std::fabs(p.x), std::fmax(std::fabs(p.y), std::fabs(p.z))));
+            const double f = (p.x - row.centre.x) * axis.x + (p.y - row.centre.y) * axis.y + (p.z - row.centre.z) * axis.z;
+            EXPECT_NEAR(f, 0.0, g_resolution * size);
+            other.project_point(&p, &foot, nullptr, nullptr, nullptr, nullptr);
+            Vector3 gap;
+            EXPECT_LE(vec3_length(point3_diff(gap, p, foot)), g_resolution * size);
+          }
+        }
+        lib_free_surface_intersections(&r);
+      }
+    }
+  }
+}
+
 // At trace level 20 the pair entry prints how many silhouette lines each cone shows the other.
 TEST(ConeConeEntryTrace, TheSilhouetteCountsArePrinted) {
   struct Case {

@@ -311,8 +311,8 @@ TEST(ConeConeRandom, SeededPairsWithoutABoxAreTracedOrRaise20005) {
 // meeting it in a plane section. Where the direction cones overlap, or the section is a hyperbola,
 // a branch runs off to infinity: 20005 without a box, traced within one. Otherwise the curve
 // closes (or there is none) and is traced without a box as well (just apart, the loop reaches far
-// out, where the cones run nearly tangent and the fit may break it into pieces; every piece is
-// checked, and the part near the apexes is complete).
+// out, 4e5 to 8e5 for the rows 1e-4 degrees apart; FarReachingLoopsComeBackWholeOrRaise checks
+// such loops whole).
 TEST(ConeConeRandom, DirectionConesNearContactRunOffToInfinityOnlyWhenTheyOverlap) {
   const ConeShape shape_a{{0, 0, 0}, {0, 0, 1}, 30.0, 0.0};
   struct Row {
@@ -383,3 +383,190 @@ TEST(ConeConeRandom, DirectionConesNearContactRunOffToInfinityOnlyWhenTheyOverla
 }
 
 }  // namespace
+
+namespace {
+
+// The free ends of the fitted curves of list: spline ends without an end point record.
+std::vector<Point3> free_curve_ends(const SurfaceIntersection *list) {
+  std::vector<Point3> ends;
+  for (const SurfaceIntersection *r = list; r != nullptr; r = r->next) {
+    if (r->curve == nullptr || r->curve->kind() != CURVE_SPLINE || r->curve->period() != 0.0) continue;
+    const Interval range = record_range(r);
+    Point3 p;
+    if (r->start == nullptr) ends.push_back((r->curve->evaluate(range.low, &p, nullptr, nullptr, 0, 1), p));
+    if (r->end == nullptr) ends.push_back((r->curve->evaluate(range.high, &p, nullptr, nullptr, 0, 1), p));
+  }
+  return ends;
+}
+
+// Where the circles of the cone about z (apex at the origin, half angle 30 degrees) at heights
+// from the box up to far out cross b, by sign changes over dense angles and bisection: the whole
+// circle coarsely and, densely, the narrow band about the xz plane's x > 0 side where the loops
+// of the near-contact rows run out.
+std::vector<Point3> far_crossings_of_z_cone(const ConeDef &b, double far) {
+  const double slope = std::tan(PI / 6.0);
+  std::vector<Point3> out;
+  // The heights and the band stay dense under the sanitizer too (they cost little beside the
+  // intersections): the loops' arms lie a few 1e-4 radians apart.
+  const int heights = 60, coarse = sanitized_sample_count(720), dense = 4000;
+  constexpr double BAND = 0.05;
+  for (int i = 0; i <= heights; ++i) {
+    const double z = BOX_HALF * std::pow(far / BOX_HALF, static_cast<double>(i) / heights);
+    const auto at = [&](double angle) { return Point3(slope * z * std::cos(angle), slope * z * std::sin(angle), z); };
+    const auto scan = [&](double low, double high, int steps) {
+      double a0 = low, f0 = nappe_distance(b, at(low));
+      for (int k = 1; k <= steps; ++k) {
+        const double a1 = low + (high - low) * k / steps, f1 = nappe_distance(b, at(a1));
+        if ((f0 < 0.0) != (f1 < 0.0)) {
+          double lo = a0, hi = a1, flo = f0;
+          for (int n = 0; n < 80; ++n) {
+            const double mid = 0.5 * (lo + hi), fm = nappe_distance(b, at(mid));
+            if ((fm < 0.0) == (flo < 0.0)) {
+              lo = mid, flo = fm;
+            } else {
+              hi = mid;
+            }
+          }
+          out.push_back(at(0.5 * (lo + hi)));
+        }
+        a0 = a1, f0 = f1;
+      }
+    };
+    scan(BAND, 2.0 * PI - BAND, coarse);
+    scan(-BAND, BAND, dense);
+  }
+  return out;
+}
+
+// Far out the cones meet at angles too shallow for the side-code check by offset points: there
+// every sample's direction is checked against nA x nB alone, wherever the normals' cross product
+// is long enough (1e-6) that a point a rounding's width off the curve does not turn it.
+void expect_directions_along_normals_cross(const SurfaceIntersection *list, const ConeDef &first,
+                                           const ConeDef &second) {
+  const int samples = sanitized_sample_count(400);
+  for (const SurfaceIntersection *r = list; r != nullptr; r = r->next) {
+    if (r->curve == nullptr || r->kind != SSI_ORDINARY) continue;
+    const Interval range = record_range(r);
+    for (int k = 1; k < samples; ++k) {
+      Point3 p;
+      Vector3 d1, across;
+      r->curve->evaluate(range.low + (range.high - range.low) * k / samples, &p, &d1, nullptr, 0, 0);
+      UnitVector3 na, nb;
+      first.normal_at_point(&na, &p, nullptr);
+      second.normal_at_point(&nb, &p, nullptr);
+      vec3_cross(across, na, nb);
+      if (vec3_length(across) < 1e-6) continue;
+      EXPECT_GT(vec3_dot(d1, across) / (vec3_length(d1) * vec3_length(across)), 0.99)
+          << "at (" << p.x << ", " << p.y << ", " << p.z << ")";
+    }
+  }
+}
+
+}  // namespace
+
+// Loops that reach far out beside a near-contact of the direction cones (B tilted just past where
+// the cones of ruling directions touch, from outside and from inside, by 1e-2 down to 1e-5
+// degrees, and a cylinder whose axis lies 1e-2 to 1e-4 degrees outside A's directions: the loops
+// reach about 4e3 to 7e6 out, where the cones run nearly tangent). Without a box the answer is the
+// whole loop: every sample on both cones along nA x nB, every free end of a fitted curve meeting
+// another, and every crossing of A's far circles with B on a curve (across the band of points
+// within the tolerance of both). In a box the same checks hold with ends on the box. At 1e-7 to
+// 1e-9 degrees the tips lie 4e8 to 4e10 out, where the coordinates' rounding alone reaches a fit
+// tolerance of 1e-6: that raises 18008 rather than coming back astray or with a gap, and 1e-4 is
+// met. Overlapping by 1e-5 degrees, the direction cones let a branch run off: 20005.
+TEST(ConeConeRandom, FarReachingLoopsComeBackWholeOrRaise) {
+  const ConeShape shape_a{{0, 0, 0}, {0, 0, 1}, 30.0, 0.0};
+  enum Answer { WHOLE, UNSETTLED, RUNS_OFF };
+  struct Row {
+    Point3 apex;
+    double half_angle, tilt_deg, reach;
+    Answer answer;
+    double radius = 0.0;  // of a cylinder (half angle 0)
+    bool sanitized = false;  // kept in the sanitizer build, where each call costs many times more
+  };
+  const Row rows[] = {
+      {{0.3, 0, 2}, 20.0, 50.0 + 1e-2, 5e3, WHOLE},
+      {{0.3, 0, 2}, 20.0, 50.0 + 1e-3, 5e4, WHOLE},
+      {{0.3, 0, 2}, 20.0, 50.0 + 1e-4, 5e5, WHOLE, 0.0, true},
+      {{0.3, 0, 2}, 20.0, 50.0 + 1e-5, 5e6, WHOLE},
+      {{0.3, 0, 2}, 20.0, 50.0 + 1e-7, 0.0, UNSETTLED},
+      {{0.3, 0, 2}, 20.0, 50.0 + 1e-9, 0.0, UNSETTLED, 0.0, true},
+      {{0.3, 0, 2}, 20.0, 50.0 - 1e-5, 0.0, RUNS_OFF, 0.0, true},
+      {{2, 0, 0.5}, 10.0, 20.0 - 1e-2, 9e3, WHOLE},
+      {{2, 0, 0.5}, 10.0, 20.0 - 1e-3, 9e4, WHOLE, 0.0, true},
+      {{2, 0, 0.5}, 10.0, 20.0 - 1e-4, 9e5, WHOLE},
+      {{2, 0, 0.5}, 10.0, 20.0 - 1e-5, 9e6, WHOLE},
+      {{2, 0, 0.5}, 10.0, 20.0 - 1e-7, 0.0, UNSETTLED},
+      {{2, 0, 0.5}, 10.0, 20.0 - 1e-8, 0.0, UNSETTLED},
+      {{2, 0, 0.5}, 10.0, 20.0 + 1e-5, 0.0, RUNS_OFF},
+      {{0.3, 0, 2}, 0.0, 30.0 + 1e-2, 6e3, WHOLE, 0.2},
+      {{0.3, 0, 2}, 0.0, 30.0 + 1e-3, 6e4, WHOLE, 0.2, true},
+      {{0.3, 0, 2}, 0.0, 30.0 + 1e-4, 6e5, WHOLE, 0.2},
+  };
+  const Box3 box(Interval(-BOX_HALF, BOX_HALF), Interval(-BOX_HALF, BOX_HALF), Interval(-BOX_HALF, BOX_HALF));
+  for (const Row &row : rows) {
+#ifdef KERNEL_TEST_SANITIZED
+    if (!row.sanitized) continue;
+#endif
+    const double tilt = row.tilt_deg * PI / 180.0;
+    const ConeShape shape_b{row.apex, {std::sin(tilt), 0, std::cos(tilt)}, row.half_angle, row.radius};
+    const ConeDef a = make_cone(shape_a), b = make_cone(shape_b);
+    const std::vector<Point3> near_truth = crossings_of_z_cone(shape_a, b);
+    const std::vector<Point3> far_truth =
+        row.answer == WHOLE ? far_crossings_of_z_cone(b, row.reach) : std::vector<Point3>{};
+    ASSERT_TRUE(row.answer != WHOLE || !far_truth.empty());
+    for (const double tolerance : {1e-4, 1e-6}) {
+      const ScopedValue<double> fit_tolerance(g_fit_tolerance, tolerance);
+      for (const bool exchange : {false, true}) {
+        for (const Box3 *limit : {&box, static_cast<const Box3 *>(nullptr)}) {
+          SCOPED_TRACE(testing::Message() << "tilt " << row.tilt_deg << ", half angle " << row.half_angle
+                                          << ", fit tolerance " << tolerance << (exchange ? ", B first" : ", A first")
+                                          << (limit != nullptr ? ", in a box" : ", no box"));
+          const ConeDef &first = exchange ? b : a, &second = exchange ? a : b;
+          SurfaceIntersection *list = nullptr;
+          const int code = raised_code([&] { list = ssi_cone_cone(&first, &second, limit); });
+          if (row.answer == RUNS_OFF && limit == nullptr) {
+            EXPECT_EQ(code, MSG_SSI_GENERATOR_MISSES);
+            EXPECT_EQ(list, nullptr);
+            continue;
+          }
+          if (row.answer == UNSETTLED && limit == nullptr && tolerance < 1e-5) {
+            EXPECT_EQ(code, MSG_PROC_CURVE_NOT_CONVERGED);
+            EXPECT_EQ(list, nullptr);
+            continue;
+          }
+          ASSERT_EQ(code, 0);
+          ASSERT_NE(list, nullptr);
+          expect_records_on_both(list, first, second, limit == nullptr ? BoxLimit::NONE : BoxLimit::BOX);
+          expect_directions_along_normals_cross(list, first, second);
+          const std::vector<Point3> ends = free_curve_ends(list);
+          for (std::size_t i = 0; i < ends.size(); ++i) {
+            if (limit != nullptr && !inside_box(ends[i], 10 * tolerance)) continue;
+            double nearest = 1e300;
+            for (std::size_t j = 0; j < ends.size(); ++j) {
+              Vector3 gap;
+              if (j != i) nearest = std::fmin(nearest, vec3_length(point3_diff(gap, ends[i], ends[j])));
+            }
+            EXPECT_LE(nearest, 10 * tolerance) << "a free end at (" << ends[i].x << ", " << ends[i].y << ", "
+                                               << ends[i].z << ")";
+          }
+          // Where the cones meet at the angle theta, the points within a tolerance of both form a
+          // band a tolerance over sin theta wide about the curve: the crossing and the curve may
+          // lie that far apart across it.
+          for (const std::vector<Point3> *truth : {&near_truth, &far_truth}) {
+            for (const Point3 &x : *truth) {
+              if (limit != nullptr && !inside_box(x, 0.05)) continue;
+              UnitVector3 na, nb;
+              a.normal_at_point(&na, &x, nullptr);
+              b.normal_at_point(&nb, &x, nullptr);
+              Vector3 across;
+              const double band = 10 * tolerance / std::fmin(1.0, vec3_length(vec3_cross(across, na, nb)));
+              EXPECT_LE(ssi_test::distance_to_records(list, x), band) << "(" << x.x << ", " << x.y << ", " << x.z << ")";
+            }
+          }
+          lib_free_surface_intersections(&list);
+        }
+      }
+    }
+  }
+}

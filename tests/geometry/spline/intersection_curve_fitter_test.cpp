@@ -372,3 +372,42 @@ TEST(IntersectionCurveFitter, ARingNearASpherePoleFitsInOnePiece) {
     }
   }
 }
+
+TEST(IntersectionCurveFitter, ShallowCrossingsFarOutFitInOnePiece) {
+  // The plane x = R cos a cuts the cylinder of radius R about z in the line y = R sin a, where the
+  // two meet at the angle a. Far from the origin, and at an angle of a few microradians, the
+  // corrected point can settle only to the coordinates' rounding over the angle; the fit still
+  // follows the whole line, on both surfaces.
+  struct Case {
+    double radius, angle;
+  };
+  const Case cases[] = {{1e5, 1e-4}, {1e3, 1e-5}, {1.0, 1e-6}, {1e4, 3e-6}};
+  for (const Case &c : cases) {
+    for (const double tolerance : {1e-4, 1e-6}) {
+      SCOPED_TRACE(testing::Message() << "radius " << c.radius << ", angle " << c.angle << ", tolerance " << tolerance);
+      const ConeDef cylinder =
+          spline_fixture::cylinder(Point3(0, 0, 0), UnitVector3(0, 0, 1), Vector3(c.radius, 0, 0));
+      const double x = c.radius * std::cos(c.angle), y = c.radius * std::sin(c.angle);
+      const Point3 root(x, 0, 0);
+      const Vector3 normal(1, 0, 0);
+      const PlaneDef plane(&root, &normal);
+      Samples s = sample(
+          6, -2.0, 2.0, [&](double z) { return Point3(x, y, z); }, [](double) { return Vector3(0, 0, 1); });
+      IntersectionCurveFitter fitter(&plane, &cylinder, 6, s.points.data(), s.directions.data(), tolerance, nullptr,
+                                     nullptr);
+      SplineCurveDef def = SplineCurveDef::from_source(&fitter, nullptr);
+      ASSERT_NE(def.implementation(), nullptr);
+      ASSERT_NE(fitter.piece_interval(0), nullptr);
+      EXPECT_EQ(fitter.piece_interval(1), nullptr);
+      Interval r;
+      def.param_range(&r, nullptr);
+      for (int i = 0; i <= 100; ++i) {
+        Point3 p;
+        def.point_at(&p, r.interpolate(i / 100.0), 0, 1);
+        EXPECT_LE(std::fabs(p.x - x), tolerance);
+        EXPECT_LE(std::fabs(std::hypot(p.x, p.y) - c.radius), tolerance);
+        EXPECT_NEAR(p.z, -2.0 + 4.0 * i / 100.0, 1e-3);
+      }
+    }
+  }
+}
