@@ -654,3 +654,43 @@ TEST(SsiSphereTorus, SpheresJustOffTheClosedFormsAreAnsweredWhole) {
     }
   }
 }
+
+// A sphere of the tube's radius centred on the spine touches the torus along the meridian circle;
+// moved a hair off it (by d across the meridian plane and d up) it meets the torus in a thin loop
+// about half that circle, whose turning ends lie in the meridian plane where sin v = d. The loop
+// comes back whole: its pieces join end to end, and both turning ends lie on it.
+TEST(SsiSphereTorus, ASphereOfTheTubesRadiusJustOffTheSpineMeetsItInOneThinLoop) {
+  const Point3 origin(0, 0, 0);
+  const TorusDef t(&origin, &Z, 3.0, 1.0);
+  for (const double d : {1e-7, 1e-6, 1e-5}) {
+    const Point3 centre(3, d, d);
+    const double c = std::sqrt(1 - d * d);
+    const Point3 turning_ends[] = {{3 + c, 0, d}, {3 - c, 0, d}};
+    for (const double radius : {1.0, -1.0}) {
+      const SphereDef s(&centre, radius);
+      for (const double tolerance : {1e-4, 1e-6}) {
+        const FitToleranceScope scope(tolerance);
+        for (int swapped = 0; swapped < 2; ++swapped) {
+          SCOPED_TRACE(testing::Message() << "offset " << d << ", radius " << radius << ", tolerance " << tolerance
+                                          << ", swapped " << swapped);
+          SurfaceIntersection *list = nullptr;
+          ASSERT_EQ(raised_code([&] { list = ssi_sphere_torus(&s, &t, swapped, nullptr); }), 0);
+          Owned result(list);
+          ASSERT_NE(result.list, nullptr);
+          expect_general_records(result.list, s, t, swapped, tolerance);
+          std::vector<Point3> ends;
+          for (const SurfaceIntersection *r = result.list; r != nullptr; r = r->next) {
+            for (const IntersectionEndPoint *end : {r->start, r->end})
+              if (end != nullptr) ends.push_back(end->position);
+          }
+          for (size_t i = 0; i < ends.size(); ++i) {
+            int partners = 0;
+            for (size_t j = 0; j < ends.size(); ++j) partners += j != i && distance(ends[i], ends[j]) < 10 * tolerance;
+            EXPECT_GE(partners, 1) << "a loose end at (" << ends[i].x << ", " << ends[i].y << ", " << ends[i].z << ")";
+          }
+          for (const Point3 &p : turning_ends) EXPECT_LT(ssi_test::distance_to_records(result.list, p), 10 * tolerance);
+        }
+      }
+    }
+  }
+}
