@@ -68,3 +68,8 @@ constexpr int MARCH_TOUCH_SEARCH_STEPS = 60;
 // range, doubling, up to the last share.
 constexpr double MARCH_TOUCH_FIRST_STEP = 1.0e-9;
 constexpr double MARCH_TOUCH_LAST_STEP = 1.0e-2;
+// Two points of a box are joined as one arc only when the middle of the cubic they span relaxes
+// onto both surfaces within this share of their distance; the running direction there is
+// compared only where nA x nB is at least this long at both places.
+constexpr double MARCH_JOIN_MIDDLE_SHARE = 0.1;
+constexpr double MARCH_JOIN_DIRECTION_LIMIT = 1.0e-6;

@@ -397,44 +397,46 @@ TEST(SsiTorusTorus, PairsInGeneralPositionAreNotSpecial) {
   }
 }
 
-// The points where the tube circles of t at evenly spaced v (over the surface's range of u, which
-// stops at the apexes of a spindle) cross the other torus, by sign changes of the other's distance
-// along them refined by bisection.
-std::vector<Point3> tube_circle_crossings(const TorusDef &t, const TorusDef &other, int circles, int steps) {
-  std::vector<Point3> out;
+// The points where the tube circle of t at v (over the surface's range of u, which stops at the
+// apexes of a spindle) crosses the other torus, by sign changes of the other's distance along it
+// refined by bisection, appended to out.
+void tube_circle_crossings_at(const TorusDef &t, const TorusDef &other, double v, int steps, std::vector<Point3> *out) {
   Interval range;
   t.u_range(&range, nullptr);
-  for (int i = 0; i < circles; ++i) {
-    const double v = 2.0 * M_PI * (i + 0.5) / circles;
-    auto value = [&](double u, Point3 *p) {
-      const Param2 uv(u, v);
-      t.evaluate(&uv, p, nullptr, nullptr);
-      return torus_signed(other, *p);
-    };
-    Point3 p0, p1;
-    double u0 = range.low, f0 = value(u0, &p0);
-    for (int k = 1; k <= steps; ++k) {
-      const double u1 = range.low + (range.high - range.low) * k / steps;
-      const double f1 = value(u1, &p1);
-      if ((f0 < 0.0) != (f1 < 0.0)) {
-        double lo = u0, hi = u1, flo = f0;
-        for (int n = 0; n < 60; ++n) {
-          const double mid = 0.5 * (lo + hi);
-          Point3 pm;
-          const double fm = value(mid, &pm);
-          if ((fm < 0.0) == (flo < 0.0)) {
-            lo = mid, flo = fm;
-          } else {
-            hi = mid;
-          }
+  auto value = [&](double u, Point3 *p) {
+    const Param2 uv(u, v);
+    t.evaluate(&uv, p, nullptr, nullptr);
+    return torus_signed(other, *p);
+  };
+  Point3 p0, p1;
+  double u0 = range.low, f0 = value(u0, &p0);
+  for (int k = 1; k <= steps; ++k) {
+    const double u1 = range.low + (range.high - range.low) * k / steps;
+    const double f1 = value(u1, &p1);
+    if ((f0 < 0.0) != (f1 < 0.0)) {
+      double lo = u0, hi = u1, flo = f0;
+      for (int n = 0; n < 60; ++n) {
+        const double mid = 0.5 * (lo + hi);
+        Point3 pm;
+        const double fm = value(mid, &pm);
+        if ((fm < 0.0) == (flo < 0.0)) {
+          lo = mid, flo = fm;
+        } else {
+          hi = mid;
         }
-        Point3 x;
-        value(0.5 * (lo + hi), &x);
-        out.push_back(x);
       }
-      u0 = u1, f0 = f1;
+      Point3 x;
+      value(0.5 * (lo + hi), &x);
+      out->push_back(x);
     }
+    u0 = u1, f0 = f1;
   }
+}
+
+// The crossings of the tube circles of t at evenly spaced v with the other torus.
+std::vector<Point3> tube_circle_crossings(const TorusDef &t, const TorusDef &other, int circles, int steps) {
+  std::vector<Point3> out;
+  for (int i = 0; i < circles; ++i) tube_circle_crossings_at(t, other, 2.0 * M_PI * (i + 0.5) / circles, steps, &out);
   return out;
 }
 
@@ -585,9 +587,37 @@ TEST(SsiTorusTorus, GeneralPositionsAreTracedOnBothTori) {
   }
 }
 
-// Equal tubes whose spines just miss touching a little off one plane: where the tubes nearly
-// touch, the marched torus's cut lines at the tube's equators pass within the resolution of the
-// curves without meeting them, and the curves cross the tube circle of the seam beside its ends.
+// Every crossing of the tube circles of either torus about x, where the tubes nearly touch, with
+// the other lies within 10 fit tolerances of a returned curve: the circles are spaced ever closer
+// towards x, about which the curves turn within the square root of the offset, finer than the
+// evenly spaced grid sees.
+void expect_near_touching_covered(SurfaceIntersection *list, const TorusDef &a, const TorusDef &b, const Point3 &x) {
+  constexpr double WINDOW = 0.1;  // the largest turn about the axis from x, radians
+  const int circles = sanitized_sample_count(32), steps = sanitized_sample_count(96);
+  for (const bool first : {true, false}) {
+    const TorusDef &t = first ? a : b, &other = first ? b : a;
+    Param2 uv;
+    t.param_of_point(&uv, &x, nullptr);
+    std::vector<Point3> crossings;
+    tube_circle_crossings_at(t, other, uv.v, steps, &crossings);
+    for (int k = 1; k <= circles; ++k) {
+      const double w = WINDOW * k * k / (circles * circles);
+      tube_circle_crossings_at(t, other, uv.v - w, steps, &crossings);
+      tube_circle_crossings_at(t, other, uv.v + w, steps, &crossings);
+    }
+    EXPECT_FALSE(crossings.empty());
+    for (const Point3 &c : crossings) {
+      EXPECT_LE(ssi_test::distance_to_records(list, c), 10 * g_fit_tolerance)
+          << "circle of " << (first ? "A" : "B") << " (" << c.x << ", " << c.y << ", " << c.z << ")";
+    }
+  }
+}
+
+// Equal tubes whose spines just miss touching a little off one plane, to either side: where the
+// tubes nearly touch, the marched torus's cut lines at the tube's equators pass within the
+// resolution of the curves without meeting them, the curves cross the tube circles of the seam
+// and of the cuts beside the lines' ends, inside or just beyond them, and each curve turns back
+// on itself about the near-contact within about the square root of the offset.
 TEST(SsiTorusTorus, EqualTubesOnSpinesJustOffOnePlaneAreTraced) {
   struct Case {
     const char *name;
@@ -597,6 +627,10 @@ TEST(SsiTorusTorus, EqualTubesOnSpinesJustOffOnePlaneAreTraced) {
       {"3e-5 above", torus(O, Z, 3, 1), torus({6, 0, 3e-5}, Z, 3, 1)},
       {"1e-5 above", torus(O, Z, 3, 1), torus({6, 0, 1e-5}, Z, 3, 1)},
       {"1e-5 above, reversed", torus(O, Z, 3, -1), torus({6, 0, 1e-5}, Z, 3, 1)},
+      {"1e-5 below", torus(O, Z, 3, 1), torus({6, 0, -1e-5}, Z, 3, 1)},
+      {"3e-5 below", torus(O, Z, 3, 1), torus({6, 0, -3e-5}, Z, 3, 1)},
+      {"1e-4 below", torus(O, Z, 3, 1), torus({6, 0, -1e-4}, Z, 3, 1)},
+      {"1e-5 below, reversed", torus(O, Z, 3, -1), torus({6, 0, -1e-5}, Z, 3, 1)},
   };
   for (const double tolerance : {1e-4, 1e-6}) {
     const ScopedValue<double> fit_tolerance(g_fit_tolerance, tolerance);
@@ -609,6 +643,36 @@ TEST(SsiTorusTorus, EqualTubesOnSpinesJustOffOnePlaneAreTraced) {
         Owned out(list);
         ASSERT_NE(out.list, nullptr);
         expect_traced(out.list, a, b);
+        expect_near_touching_covered(out.list, a, b, Point3(3, 0, 0));
+      }
+    }
+  }
+}
+
+// Equal tubes whose spines miss touching by a hair off one plane, more than the resolution that
+// makes them one plane's closed forms: the curves turn about the tubes' near-contact within radii
+// of about the offset, finer than the marcher resolves yet. Each call answers completely or
+// raises a marcher error; it never answers part of the intersection.
+TEST(SsiTorusTorus, EqualTubesOnSpinesAHairOffOnePlaneAreCompleteOrRaise) {
+  const double offsets[] = {3e-6, 1e-6, 1e-7, -1e-7, -1e-6, -3e-6};
+  for (const double tolerance : {1e-4, 1e-6}) {
+    const ScopedValue<double> fit_tolerance(g_fit_tolerance, tolerance);
+    for (const double h : offsets) {
+      for (const bool swapped : {false, true}) {
+        SCOPED_TRACE(testing::Message() << "offset " << h << ", fit tolerance " << tolerance << ", swapped " << swapped);
+        const TorusDef near = torus(O, Z, 3, 1), far = torus({6, 0, h}, Z, 3, 1);
+        const TorusDef &a = swapped ? far : near, &b = swapped ? near : far;
+        SurfaceIntersection *list = nullptr;
+        const int code = raised_code([&] { list = ssi_torus_torus(&a, &b, nullptr); });
+        Owned out(list);
+        if (code != 0) {
+          EXPECT_GE(code, MSG_MARCH_PAIR_NOT_TANGENTIAL);
+          EXPECT_LE(code, MSG_MARCH_LONE_SINGLE);
+          continue;
+        }
+        ASSERT_NE(out.list, nullptr);
+        expect_traced(out.list, a, b);
+        expect_near_touching_covered(out.list, a, b, Point3(3, 0, 0));
       }
     }
   }
