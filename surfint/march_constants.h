@@ -62,6 +62,9 @@ constexpr double SECTION_ORIENTATION_LIMIT = 0.0;
 // along its spread keeps one sign by more than this share of g_resolution (the rounding of an
 // analytic projection).
 constexpr double MARCH_TOUCH_CONTACT_FACTOR = 1.0e-4;
+// A touching hit whose line keeps one side at both ends of the spread but passes to the other
+// by more than this share of g_resolution crosses the curve twice; a shallower dip is a touch.
+constexpr double MARCH_TOUCH_DIP_FACTOR = 0.1;
 // Steps of the searches for the extreme and the zeros of that distance.
 constexpr int MARCH_TOUCH_SEARCH_STEPS = 60;
 // A crossing reported at an end of a line is looked for inside from this share of the line's

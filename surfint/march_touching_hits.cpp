@@ -80,20 +80,32 @@ IntersectionPoint *march_resolve_touching_hits(IntersectionPoint *hits, const Cu
   // The decisions need the other surface's distance to rounding, which an analytic surface's
   // projection gives and a spline's does not.
   if (other->is_parametric()) return hits;
+  // The line is closed when it runs once round its periodic curve.
+  const double period = line->period();
+  const bool periodic = period != 0.0;
+  const bool closed = periodic && std::fabs(range.high - range.low - period) <= g_numeric_tolerance * period;
+  Interval curve_range;
+  line->param_range(&curve_range, nullptr);
   IntersectionPoint **slot = &hits;
   while (*slot != nullptr) {
     IntersectionPoint *hit = *slot;
-    if (!hit->range_flag || !touching(hit->relation_before) || !touching(hit->relation_after) ||
-        !(hit->range_high > hit->range_low)) {
+    // A spread that touches on both sides, or on one where csi left the other, beyond the bounds,
+    // undecided.
+    const int before = hit->relation_before, after = hit->relation_after;
+    const bool spread_touch = (touching(before) || before == CS_UNDECIDED) &&
+                              (touching(after) || after == CS_UNDECIDED) && (touching(before) || touching(after));
+    // A curve that does not run on is read within its range only.
+    const double lo = periodic ? hit->range_low : std::fmax(hit->range_low, curve_range.low);
+    const double hi = periodic ? hit->range_high : std::fmin(hit->range_high, curve_range.high);
+    if (!hit->range_flag || !spread_touch || !(hi > lo)) {
       slot = &hit->next;
       continue;
     }
     // The side the line keeps at the spread's ends, and the point of the spread farthest
     // towards the other side, by golden-section search (the distance has one extreme there).
-    const double lo = hit->range_low, hi = hit->range_high;
     Point3 at;
-    const double ends = signed_distance(line, other, lo, &at) + signed_distance(line, other, hi, &at);
-    const double side = ends >= 0.0 ? 1.0 : -1.0;
+    const double at_lo = signed_distance(line, other, lo, &at), at_hi = signed_distance(line, other, hi, &at);
+    const double side = at_lo + at_hi >= 0.0 ? 1.0 : -1.0;
     const double ratio = 0.5 * (std::sqrt(5.0) - 1.0);
     double a = lo, b = hi;
     double c = b - ratio * (b - a), d = a + ratio * (b - a);
@@ -111,6 +123,26 @@ IntersectionPoint *march_resolve_touching_hits(IntersectionPoint *hits, const Cu
     }
     const double deepest = 0.5 * (a + b);
     const double depth = side * signed_distance(line, other, deepest, &at);
+    if (depth < -MARCH_TOUCH_DIP_FACTOR * g_resolution && at_lo * at_hi > 0.0) {
+      // The line dips across the other surface and back, beyond rounding: it crosses the curve
+      // twice, at the zeros on either side of the deepest point, each kept where it lies on the
+      // walked line (on a closed line, taken round by the period).
+      *slot = hit->next;
+      delete hit;
+      const double brackets[2][2] = {{lo, deepest}, {deepest, hi}};
+      for (const auto &bracket : brackets) {
+        Point3 position;
+        double t = zero_between(line, other, bracket[0], bracket[1], &position);
+        if (closed && t > range.high) t -= period;
+        if (closed && t < range.low) t += period;
+        if (t < range.low || t > range.high) continue;
+        const bool rising = signed_distance(line, other, bracket[0], &at) <= 0.0;
+        *slot = new IntersectionPoint(*slot, position, t, rising ? CS_INSIDE : CS_OUTSIDE,
+                                      rising ? CS_OUTSIDE : CS_INSIDE);
+        slot = &(*slot)->next;
+      }
+      continue;
+    }
     if (depth <= MARCH_TOUCH_CONTACT_FACTOR * g_resolution) {
       // The line reaches the other surface, to rounding or across: the hit stands as found.
       slot = &hit->next;
@@ -120,9 +152,6 @@ IntersectionPoint *march_resolve_touching_hits(IntersectionPoint *hits, const Cu
     *slot = hit->next;
     delete hit;
   }
-  // The line is closed when it runs once round its periodic curve.
-  const double period = line->period();
-  const bool closed = period != 0.0 && std::fabs(range.high - range.low - period) <= g_numeric_tolerance * period;
   // On a closed line a crossing beside its seam may be reported at both ends: it is one point.
   if (closed && hits != nullptr) {
     for (IntersectionPoint **end = &hits; *end != nullptr;) {
@@ -149,9 +178,7 @@ IntersectionPoint *march_resolve_touching_hits(IntersectionPoint *hits, const Cu
   // curve's continuation, the line does not meet the curve there: the box beyond holds the
   // crossing, and the hit goes.
   // The search steps scale with the whole curve, so that they reach as far in a small box.
-  Interval curve_range;
-  line->param_range(&curve_range, nullptr);
-  const double scale = period != 0.0 ? period : curve_range.high - curve_range.low;
+  const double scale = periodic ? period : curve_range.high - curve_range.low;
   for (IntersectionPoint **slot = &hits; *slot != nullptr;) {
     IntersectionPoint *h = *slot;
     if (h->range_flag || (h->parameter != range.low && h->parameter != range.high) ||

@@ -14,7 +14,10 @@ struct Vector3;
 
 // The hits of line, walked over range, against other (analytic; a spline's list is returned as
 // it is), mended where the surfaces nearly touch: a spread touching hit along which other's
-// signed distance keeps one sign beyond rounding is dropped (the line misses the curve); on a line
+// signed distance keeps one sign beyond rounding is dropped (the line misses the curve), and one
+// along which it passes to the other sign and back by more than a share of the resolution becomes
+// the two crossings at its zeros that lie on the walked line (the line crosses the curve twice;
+// csi may leave the side beyond the line's end undecided); on a line
 // running once round its periodic curve a crossing reported at both ends is kept at the low end; a
 // crossing reported at an end whose sign change lies a little inside, within the resolution of
 // other, is moved there (on such a closed line, inside either end); one whose sign change lies a

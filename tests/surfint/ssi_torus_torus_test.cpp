@@ -649,19 +649,69 @@ TEST(SsiTorusTorus, EqualTubesOnSpinesJustOffOnePlaneAreTraced) {
   }
 }
 
-// Equal tubes whose spines miss touching by a hair off one plane, more than the resolution that
-// makes them one plane's closed forms: the curves turn about the tubes' near-contact within radii
-// of about the offset, finer than the marcher resolves yet. Each call answers completely or
-// raises a marcher error; it never answers part of the intersection.
-TEST(SsiTorusTorus, EqualTubesOnSpinesAHairOffOnePlaneAreCompleteOrRaise) {
-  const double offsets[] = {3e-6, 1e-6, 1e-7, -1e-7, -1e-6, -3e-6};
+// The torus of tube radius 1 and major radius major_b about the axis (0.6, 0, 0.8) whose spine
+// touches that of torus(O, Z, major_a, 1) at (major_a, 0, 0), moved by offset along (0.8, 0, -0.6),
+// away from it.
+TorusDef tilted_beside(double major_a, double major_b, double offset) {
+  const double s = major_b + offset;
+  return torus({major_a + 0.8 * s, 0, -0.6 * s}, {0.6, 0, 0.8}, major_b, 1);
+}
+
+// Equal tubes on tilted axes whose spines just miss touching, or just cross, at the spine point x
+// of the first: rings, and a horn with a ring, the horn marched in either order. The curves turn
+// about x as sharply as in one plane, and the cut lines of the marched torus dip across the other
+// torus and back beside the seams.
+TEST(SsiTorusTorus, EqualTubesOnTiltedSpinesJustMissingTouchingAreTraced) {
+  struct Case {
+    const char *name;
+    double major_a, major_b, offset;
+  } cases[] = {
+      {"rings, 1e-4 apart", 3, 3, 1e-4},  {"rings, 1e-4 crossing", 3, 3, -1e-4}, {"rings, 1e-5 apart", 3, 3, 1e-5},
+      {"a horn, 1e-4 apart", 1, 2, 1e-4}, {"a horn, 1e-4 crossing", 1, 2, -1e-4},
+  };
   for (const double tolerance : {1e-4, 1e-6}) {
     const ScopedValue<double> fit_tolerance(g_fit_tolerance, tolerance);
-    for (const double h : offsets) {
+    for (const Case &c : cases) {
+      const Point3 x(c.major_a, 0, 0);
+      const TorusDef first = torus(O, Z, c.major_a, 1), second = tilted_beside(c.major_a, c.major_b, c.offset);
       for (const bool swapped : {false, true}) {
-        SCOPED_TRACE(testing::Message() << "offset " << h << ", fit tolerance " << tolerance << ", swapped " << swapped);
-        const TorusDef near = torus(O, Z, 3, 1), far = torus({6, 0, h}, Z, 3, 1);
-        const TorusDef &a = swapped ? far : near, &b = swapped ? near : far;
+        SCOPED_TRACE(testing::Message() << c.name << ", fit tolerance " << tolerance << ", swapped " << swapped);
+        const TorusDef &a = swapped ? second : first, &b = swapped ? first : second;
+        SurfaceIntersection *list = nullptr;
+        ASSERT_EQ(raised_code([&] { list = ssi_torus_torus(&a, &b, nullptr); }), 0);
+        Owned out(list);
+        ASSERT_NE(out.list, nullptr);
+        expect_traced(out.list, a, b);
+        expect_near_touching_covered(out.list, a, b, x);
+      }
+    }
+  }
+}
+
+// Equal tubes whose spines miss touching by a hair: off one plane by more than the resolution
+// that makes them one plane's closed forms, or a horn on tilted axes. The curves turn about the
+// tubes' near-contact within radii of about the offset, finer than the marcher resolves yet. Each
+// call answers completely or raises a marcher error; it never answers part of the intersection.
+TEST(SsiTorusTorus, EqualTubesOnSpinesAHairOffTouchingAreCompleteOrRaise) {
+  struct Case {
+    std::string name;
+    TorusDef a, b;
+    Point3 near;  // where the tubes nearly touch
+  };
+  std::vector<Case> cases;
+  for (const double h : {3e-6, 1e-6, 1e-7, -1e-7, -1e-6, -3e-6}) {
+    cases.push_back({"off one plane by " + std::to_string(h), torus(O, Z, 3, 1), torus({6, 0, h}, Z, 3, 1), {3, 0, 0}});
+  }
+  for (const double offset : {3e-5, 1e-5}) {
+    cases.push_back({"a horn, tilted axes, spines apart by " + std::to_string(offset), torus(O, Z, 1, 1),
+                     tilted_beside(1, 2, offset), {1, 0, 0}});
+  }
+  for (const double tolerance : {1e-4, 1e-6}) {
+    const ScopedValue<double> fit_tolerance(g_fit_tolerance, tolerance);
+    for (const Case &c : cases) {
+      for (const bool swapped : {false, true}) {
+        SCOPED_TRACE(testing::Message() << c.name << ", fit tolerance " << tolerance << ", swapped " << swapped);
+        const TorusDef &a = swapped ? c.b : c.a, &b = swapped ? c.a : c.b;
         SurfaceIntersection *list = nullptr;
         const int code = raised_code([&] { list = ssi_torus_torus(&a, &b, nullptr); });
         Owned out(list);
@@ -672,7 +722,7 @@ TEST(SsiTorusTorus, EqualTubesOnSpinesAHairOffOnePlaneAreCompleteOrRaise) {
         }
         ASSERT_NE(out.list, nullptr);
         expect_traced(out.list, a, b);
-        expect_near_touching_covered(out.list, a, b, Point3(3, 0, 0));
+        expect_near_touching_covered(out.list, a, b, c.near);
       }
     }
   }
