@@ -91,9 +91,12 @@ IntersectionPoint *march_resolve_touching_hits(IntersectionPoint *hits, const Cu
     IntersectionPoint *hit = *slot;
     // A spread that touches on both sides, or on one where csi left the other, beyond the bounds,
     // undecided.
+    // A spread csi takes as lying on other is read the same way: where the surfaces nearly touch
+    // the line can run within the resolution of other while the curve crosses it.
     const int before = hit->relation_before, after = hit->relation_after;
-    const bool spread_touch = (touching(before) || before == CS_UNDECIDED) &&
-                              (touching(after) || after == CS_UNDECIDED) && (touching(before) || touching(after));
+    const bool on = before == CS_ON && after == CS_ON;
+    const bool spread_touch = on || ((touching(before) || before == CS_UNDECIDED) &&
+                                     (touching(after) || after == CS_UNDECIDED) && (touching(before) || touching(after)));
     // A curve that does not run on is read within its range only.
     const double lo = periodic ? hit->range_low : std::fmax(hit->range_low, curve_range.low);
     const double hi = periodic ? hit->range_high : std::fmin(hit->range_high, curve_range.high);
@@ -123,6 +126,20 @@ IntersectionPoint *march_resolve_touching_hits(IntersectionPoint *hits, const Cu
     }
     const double deepest = 0.5 * (a + b);
     const double depth = side * signed_distance(line, other, deepest, &at);
+    if (on && at_lo * at_hi < 0.0) {
+      // The line passes from one side to the other once: it crosses the curve at the zero.
+      *slot = hit->next;
+      delete hit;
+      Point3 position;
+      double t = zero_between(line, other, lo, hi, &position);
+      if (closed && t > range.high) t -= period;
+      if (closed && t < range.low) t += period;
+      if (t < range.low || t > range.high) continue;
+      const bool rising = at_lo < 0.0;
+      *slot = new IntersectionPoint(*slot, position, t, rising ? CS_INSIDE : CS_OUTSIDE, rising ? CS_OUTSIDE : CS_INSIDE);
+      slot = &(*slot)->next;
+      continue;
+    }
     if (depth < -MARCH_TOUCH_DIP_FACTOR * g_resolution && at_lo * at_hi > 0.0) {
       // The line dips across the other surface and back, beyond rounding: it crosses the curve
       // twice, at the zeros on either side of the deepest point, each kept where it lies on the
@@ -200,6 +217,22 @@ IntersectionPoint *march_resolve_touching_hits(IntersectionPoint *hits, const Cu
       continue;
     }
     slot = &h->next;
+  }
+  // Two crossings the same way within the resolution of one another are one crossing found
+  // twice: between two crossings the line must pass back.
+  for (IntersectionPoint *h = hits; h != nullptr; h = h->next) {
+    if (h->range_flag) continue;
+    for (IntersectionPoint **o = &h->next; *o != nullptr;) {
+      IntersectionPoint *k = *o;
+      Vector3 d;
+      if (k->range_flag || k->relation_before != h->relation_before || k->relation_after != h->relation_after ||
+          touching(k->relation_before) || vec3_length(point3_diff(d, k->position, h->position)) > g_resolution) {
+        o = &k->next;
+        continue;
+      }
+      *o = k->next;
+      delete k;
+    }
   }
   return hits;
 }

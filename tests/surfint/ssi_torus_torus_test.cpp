@@ -588,7 +588,8 @@ TEST(SsiTorusTorus, GeneralPositionsAreTracedOnBothTori) {
 }
 
 // Every crossing of the tube circles of either torus about x, where the tubes nearly touch, with
-// the other lies within 10 fit tolerances of a returned curve: the circles are spaced ever closer
+// the other lies within 10 fit tolerances of a returned curve, or within the resolution over the
+// angle at which the tori meet there where that is farther: the circles are spaced ever closer
 // towards x, about which the curves turn within the square root of the offset, finer than the
 // evenly spaced grid sees.
 void expect_near_touching_covered(SurfaceIntersection *list, const TorusDef &a, const TorusDef &b, const Point3 &x) {
@@ -607,7 +608,12 @@ void expect_near_touching_covered(SurfaceIntersection *list, const TorusDef &a, 
     }
     EXPECT_FALSE(crossings.empty());
     for (const Point3 &c : crossings) {
-      EXPECT_LE(ssi_test::distance_to_records(list, c), 10 * g_fit_tolerance)
+      // Where the tori meet at an angle t the points within the resolution of both reach
+      // resolution / t across the curve, and the curve is placed no closer than that.
+      Vector3 n;
+      const double angle = vec3_length(vec3_cross(n, torus_normal(a, c), torus_normal(b, c)));
+      const double allowed = std::fmax(10 * g_fit_tolerance, g_resolution / angle);
+      EXPECT_LE(ssi_test::distance_to_records(list, c), allowed)
           << "circle of " << (first ? "A" : "B") << " (" << c.x << ", " << c.y << ", " << c.z << ")";
     }
   }
