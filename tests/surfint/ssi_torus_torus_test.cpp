@@ -696,8 +696,10 @@ TEST(SsiTorusTorus, EqualTubesOnTiltedSpinesJustMissingTouchingAreTraced) {
 
 // Equal tubes whose spines miss touching by a hair: off one plane by more than the resolution
 // that makes them one plane's closed forms, or a horn on tilted axes. The curves turn about the
-// tubes' near-contact within radii of about the offset, finer than the marcher resolves yet. Each
-// call answers completely or raises a marcher error; it never answers part of the intersection.
+// tubes' near-contact within radii of about the offset, finer than the marcher resolves yet; with
+// tilted spines just crossing, the fit of the traced curves does not settle beside the near-contact
+// or a horn's centre. Each call answers completely or raises a marcher error or 20012; it never
+// answers part of the intersection.
 TEST(SsiTorusTorus, EqualTubesOnSpinesAHairOffTouchingAreCompleteOrRaise) {
   struct Case {
     std::string name;
@@ -708,10 +710,11 @@ TEST(SsiTorusTorus, EqualTubesOnSpinesAHairOffTouchingAreCompleteOrRaise) {
   for (const double h : {3e-6, 1e-6, 1e-7, -1e-7, -1e-6, -3e-6}) {
     cases.push_back({"off one plane by " + std::to_string(h), torus(O, Z, 3, 1), torus({6, 0, h}, Z, 3, 1), {3, 0, 0}});
   }
-  for (const double offset : {3e-5, 1e-5}) {
-    cases.push_back({"a horn, tilted axes, spines apart by " + std::to_string(offset), torus(O, Z, 1, 1),
+  for (const double offset : {3e-5, 1e-5, -1e-5, -3e-5}) {
+    cases.push_back({"a horn, tilted axes, spines off touching by " + std::to_string(offset), torus(O, Z, 1, 1),
                      tilted_beside(1, 2, offset), {1, 0, 0}});
   }
+  cases.push_back({"rings, tilted axes, spines crossing by 1e-5", torus(O, Z, 3, 1), tilted_beside(3, 3, -1e-5), {3, 0, 0}});
   for (const double tolerance : {1e-4, 1e-6}) {
     const ScopedValue<double> fit_tolerance(g_fit_tolerance, tolerance);
     for (const Case &c : cases) {
@@ -722,8 +725,11 @@ TEST(SsiTorusTorus, EqualTubesOnSpinesAHairOffTouchingAreCompleteOrRaise) {
         const int code = raised_code([&] { list = ssi_torus_torus(&a, &b, nullptr); });
         Owned out(list);
         if (code != 0) {
-          EXPECT_GE(code, MSG_MARCH_PAIR_NOT_TANGENTIAL);
-          EXPECT_LE(code, MSG_MARCH_LONE_SINGLE);
+          // A marcher error, or a traced curve whose fit does not settle.
+          if (code != MSG_SSI_NOT_CONVERGED) {
+            EXPECT_GE(code, MSG_MARCH_PAIR_NOT_TANGENTIAL);
+            EXPECT_LE(code, MSG_MARCH_LONE_SINGLE);
+          }
           continue;
         }
         ASSERT_NE(out.list, nullptr);
