@@ -672,7 +672,8 @@ TEST(SsiTorusTorus, EqualTubesOnTiltedSpinesJustMissingTouchingAreTraced) {
     const char *name;
     double major_a, major_b, offset;
   } cases[] = {
-      {"rings, 1e-4 apart", 3, 3, 1e-4},  {"rings, 1e-4 crossing", 3, 3, -1e-4}, {"rings, 1e-5 apart", 3, 3, 1e-5},
+      {"rings, 1e-4 apart", 3, 3, 1e-4},  {"rings, 1e-4 crossing", 3, 3, -1e-4}, {"rings, 3e-5 apart", 3, 3, 3e-5},
+      {"rings, 3e-5 crossing", 3, 3, -3e-5}, {"rings, 1e-5 apart", 3, 3, 1e-5},
       {"a horn, 1e-4 apart", 1, 2, 1e-4}, {"a horn, 1e-4 crossing", 1, 2, -1e-4},
   };
   for (const double tolerance : {1e-4, 1e-6}) {
