@@ -73,9 +73,17 @@ constexpr double SECTION_ORIENTATION_LIMIT = 0.0;
 // along its spread keeps one sign by more than this share of g_resolution (the rounding of an
 // analytic projection).
 constexpr double MARCH_TOUCH_CONTACT_FACTOR = 1.0e-4;
+// A touching hit whose line keeps one side at both ends of the spread but passes to the other
+// by more than this share of g_resolution crosses the curve twice; a shallower dip is a touch.
+constexpr double MARCH_TOUCH_DIP_FACTOR = 0.1;
 // Steps of the searches for the extreme and the zeros of that distance.
 constexpr int MARCH_TOUCH_SEARCH_STEPS = 60;
 // A crossing reported at an end of a line is looked for inside from this share of the line's
 // range, doubling, up to the last share.
 constexpr double MARCH_TOUCH_FIRST_STEP = 1.0e-9;
 constexpr double MARCH_TOUCH_LAST_STEP = 1.0e-2;
+// Two points of a box are joined as one arc only when the middle of the cubic they span relaxes
+// onto both surfaces within this share of their distance; the running direction there is
+// compared only where nA x nB is at least this long at both places.
+constexpr double MARCH_JOIN_MIDDLE_SHARE = 0.1;
+constexpr double MARCH_JOIN_DIRECTION_LIMIT = 1.0e-6;

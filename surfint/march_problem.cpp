@@ -8,7 +8,11 @@
 #include "geometry/spline/spline_curve_def.h"
 #include "geometry/surfaces/surface_def.h"
 #include "geometry/surfaces/surface_intersection_record.h"
+#include "runtime/box3.h"
 #include "runtime/debug_print.h"
+#include "runtime/error.h"
+#include "runtime/message_codes.h"
+#include "runtime/tolerance.h"
 #include "runtime/trace_option.h"
 #include "surfint/march_constants.h"
 #include "surfint/surface_marcher.h"
@@ -155,6 +159,27 @@ SurfaceIntersection *MarchProblem::curve_results(MarchLink *link, const Box3 *bo
   SurfaceIntersection *list = nullptr;
   Interval full;
   curve.param_range(&full, nullptr);
+  // A fit that breaks inside the box (off its faces, where the pieces are clipped), where its
+  // samples do not settle, leaves out a piece of the traced curve: the marching cannot answer
+  // completely.
+  const auto strictly_inside = [&](const Point3 &p) {
+    if (box == nullptr) return true;
+    const Interval *sides[3] = {&box->x, &box->y, &box->z};
+    const double at[3] = {p.x, p.y, p.z};
+    for (int i = 0; i < 3; ++i)
+      if (!(at[i] > sides[i]->low + g_resolution && at[i] < sides[i]->high - g_resolution)) return false;
+    return true;
+  };
+  if (quiet == 0) {
+    for (int k = 0; const Interval *piece = fitter->piece_interval(k); ++k) {
+      for (const double t : {piece->low, piece->high}) {
+        if (t == full.low || t == full.high) continue;
+        Point3 end;
+        curve.point_at(&end, t, 0, 0);
+        if (strictly_inside(end)) raise_error(MSG_SSI_NOT_CONVERGED);
+      }
+    }
+  }
   for (int k = 0; const Interval *piece = fitter->piece_interval(k); ++k) {
     std::unique_ptr<CurveDef> piece_curve;
     if (piece->low == full.low && piece->high == full.high) {

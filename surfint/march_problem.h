@@ -69,7 +69,8 @@ class MarchProblem {
   // Base: both end tangents and the chord agree in direction and the arc does not turn both ways.
   virtual int can_join(MarchPoint *from, MarchPoint *to);
   // The records of one traced chain. Base: the chain's curve from make_curve, one record per
-  // usable piece, the ends at junction points sharing their end point.
+  // usable piece, the ends at junction points sharing their end point; 20012 when a piece ends
+  // inside the box, where the fit's samples did not settle (unless the problem is quiet).
   virtual SurfaceIntersection *curve_results(MarchLink *link, const Box3 *box);
   // The fitter of a traced curve through count points (negative: a closed chain of -count
   // points) with the tangent at each, and the parameters of each on the sides whose surface is

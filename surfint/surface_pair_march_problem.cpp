@@ -212,8 +212,8 @@ IntersectionPoint *SurfacePairMarchProblem::line_hits(MarchLine *line, SurfaceMa
   line->curve->point_at(&P0, line->range.low, 0, 0);
   line->curve->point_at(&P1, line->range.high, 0, 0);
   CurveBounds bounds(&P0, line->range.low, &P1, line->range.high);
-  IntersectionPoint *hits =
-      march_resolve_touching_hits(g_csi_intersect(line->curve, surface, &bounds, nullptr), line->curve, surface);
+  IntersectionPoint *hits = march_resolve_touching_hits(g_csi_intersect(line->curve, surface, &bounds, nullptr),
+                                                        line->curve, line->range, surface);
   // The marcher reads a hit's parameters on a parametric other side, which not every
   // curve-surface routine fills in: they are found from the hit's position.
   if (sides[other].present() && sides[other].surface->is_parametric())
@@ -224,6 +224,15 @@ IntersectionPoint *SurfacePairMarchProblem::line_hits(MarchLine *line, SurfaceMa
     for (const IntersectionPoint *h = hits; h != nullptr; h = h->next) h->debug_print(out);
   }
   return hits;
+}
+
+int SurfacePairMarchProblem::can_join(MarchPoint *from, MarchPoint *to) {
+  if (MarchProblem::can_join(from, to) == 0) return 0;
+  if (march_arc_follows_curve(sides[0].surface, sides[1].surface, from->owner->position, from->tangent,
+                              to->owner->position, to->tangent))
+    return 1;
+  if (FILE *out = march_trace_stream(30)) std::fputs("join refused: the curve leaves the arc\n", out);
+  return 0;
 }
 
 CurveFitter *SurfacePairMarchProblem::make_curve(int count, const Point3 *points, const UnitVector3 *tangents,

@@ -51,6 +51,9 @@ class SurfacePairMarchProblem : public MarchProblem {
   // kind 2 with one empty branch); a one-sided start one empty branch. Null for kind 7, a kind-1
   // point whose normals cross, a contact with a zero normal, a one-sided kind on a passive side.
   MarchCurvePoint *make_point(const Point3 *p, const Param2 *uv_a, const Param2 *uv_b, int kind) override;
+  // As the base, and only where the curve between the two follows the arc they span
+  // (march_arc_follows_curve).
+  int can_join(MarchPoint *from, MarchPoint *to) override;
   // An IntersectionCurveFitter over A and B at g_fit_tolerance; a passive side passes null
   // parameters.
   CurveFitter *make_curve(int count, const Point3 *points, const UnitVector3 *tangents, const Param2 *params_a,

@@ -8,9 +8,11 @@ namespace ssi_test {
 
 // Whether an answer to check came back, else which codes may be raised in its place. At exact
 // contact: at fit tolerance 1e-4 always (but for rows the marcher cannot trace, which raise its
-// codes); at 1e-6 the marcher may close the two curves through the point into one missing it by
-// more than the tolerance, which the answer's check turns into 2001. Off contact by a hair the
-// marcher may raise its own codes beside the touching point. Nothing else is let through.
+// codes); at 1e-6 the fit of a curve beside the point may not settle, where the normals stay nearly
+// parallel: the piece ends short inside the box (20012), or the marcher closes the two curves
+// through the point into one missing it by more than the tolerance, which the answer's check turns
+// into 2001. Off contact by a hair the marcher may raise its own codes beside the touching point.
+// Nothing else is let through.
 inline bool higher_order_answered(int code, double hair, double tolerance, bool traced) {
   const bool marcher_code = code >= 9001 && code <= 9008;
   if (hair == 0.0 && !traced) {
@@ -21,7 +23,7 @@ inline bool higher_order_answered(int code, double hair, double tolerance, bool 
   if (hair != 0.0) {
     EXPECT_TRUE(marcher_code) << code;
   } else {
-    EXPECT_TRUE(tolerance == 1e-6 && code == MSG_OPERATION_FAILED) << code;
+    EXPECT_TRUE(tolerance == 1e-6 && (code == MSG_OPERATION_FAILED || code == MSG_SSI_NOT_CONVERGED)) << code;
   }
   return false;
 }

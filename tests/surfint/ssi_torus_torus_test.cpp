@@ -398,6 +398,11 @@ TEST(SsiTorusTorus, PairsInGeneralPositionAreNotSpecial) {
   }
 }
 
+// Where the tube circle of t at v crosses the other torus, appended to out.
+void tube_circle_crossings_at(const TorusDef &t, const TorusDef &other, double v, int steps, std::vector<Point3> *out) {
+  ssi_test::tube_circle_crossings_at(t, [&](const Point3 &p) { return torus_signed(other, p); }, v, steps, out);
+}
+
 // Where the tube circles of t cross the other torus.
 std::vector<Point3> tube_circle_crossings(const TorusDef &t, const TorusDef &other, int circles, int steps) {
   return ssi_test::tube_circle_crossings(t, [&](const Point3 &p) { return torus_signed(other, p); }, circles, steps);
@@ -550,9 +555,43 @@ TEST(SsiTorusTorus, GeneralPositionsAreTracedOnBothTori) {
   }
 }
 
-// Equal tubes whose spines just miss touching a little off one plane: where the tubes nearly
-// touch, the marched torus's cut lines at the tube's equators pass within the resolution of the
-// curves without meeting them, and the curves cross the tube circle of the seam beside its ends.
+// Every crossing of the tube circles of either torus about x, where the tubes nearly touch, with
+// the other lies within 10 fit tolerances of a returned curve, or within the resolution over the
+// angle at which the tori meet there where that is farther: the circles are spaced ever closer
+// towards x, about which the curves turn within the square root of the offset, finer than the
+// evenly spaced grid sees.
+void expect_near_touching_covered(SurfaceIntersection *list, const TorusDef &a, const TorusDef &b, const Point3 &x) {
+  constexpr double WINDOW = 0.1;  // the largest turn about the axis from x, radians
+  const int circles = sanitized_sample_count(32), steps = sanitized_sample_count(96);
+  for (const bool first : {true, false}) {
+    const TorusDef &t = first ? a : b, &other = first ? b : a;
+    Param2 uv;
+    t.param_of_point(&uv, &x, nullptr);
+    std::vector<Point3> crossings;
+    tube_circle_crossings_at(t, other, uv.v, steps, &crossings);
+    for (int k = 1; k <= circles; ++k) {
+      const double w = WINDOW * k * k / (circles * circles);
+      tube_circle_crossings_at(t, other, uv.v - w, steps, &crossings);
+      tube_circle_crossings_at(t, other, uv.v + w, steps, &crossings);
+    }
+    EXPECT_FALSE(crossings.empty());
+    for (const Point3 &c : crossings) {
+      // Where the tori meet at an angle t the points within the resolution of both reach
+      // resolution / t across the curve, and the curve is placed no closer than that.
+      Vector3 n;
+      const double angle = vec3_length(vec3_cross(n, torus_normal(a, c), torus_normal(b, c)));
+      const double allowed = std::fmax(10 * g_fit_tolerance, g_resolution / angle);
+      EXPECT_LE(ssi_test::distance_to_records(list, c), allowed)
+          << "circle of " << (first ? "A" : "B") << " (" << c.x << ", " << c.y << ", " << c.z << ")";
+    }
+  }
+}
+
+// Equal tubes whose spines just miss touching a little off one plane, to either side: where the
+// tubes nearly touch, the marched torus's cut lines at the tube's equators pass within the
+// resolution of the curves without meeting them, the curves cross the tube circles of the seam
+// and of the cuts beside the lines' ends, inside or just beyond them, and each curve turns back
+// on itself about the near-contact within about the square root of the offset.
 TEST(SsiTorusTorus, EqualTubesOnSpinesJustOffOnePlaneAreTraced) {
   struct Case {
     const char *name;
@@ -562,6 +601,10 @@ TEST(SsiTorusTorus, EqualTubesOnSpinesJustOffOnePlaneAreTraced) {
       {"3e-5 above", torus(O, Z, 3, 1), torus({6, 0, 3e-5}, Z, 3, 1)},
       {"1e-5 above", torus(O, Z, 3, 1), torus({6, 0, 1e-5}, Z, 3, 1)},
       {"1e-5 above, reversed", torus(O, Z, 3, -1), torus({6, 0, 1e-5}, Z, 3, 1)},
+      {"1e-5 below", torus(O, Z, 3, 1), torus({6, 0, -1e-5}, Z, 3, 1)},
+      {"3e-5 below", torus(O, Z, 3, 1), torus({6, 0, -3e-5}, Z, 3, 1)},
+      {"1e-4 below", torus(O, Z, 3, 1), torus({6, 0, -1e-4}, Z, 3, 1)},
+      {"1e-5 below, reversed", torus(O, Z, 3, -1), torus({6, 0, -1e-5}, Z, 3, 1)},
   };
   for (const double tolerance : {1e-4, 1e-6}) {
     const ScopedValue<double> fit_tolerance(g_fit_tolerance, tolerance);
@@ -574,6 +617,93 @@ TEST(SsiTorusTorus, EqualTubesOnSpinesJustOffOnePlaneAreTraced) {
         Owned out(list);
         ASSERT_NE(out.list, nullptr);
         expect_traced(out.list, a, b);
+        expect_near_touching_covered(out.list, a, b, Point3(3, 0, 0));
+      }
+    }
+  }
+}
+
+// The torus of tube radius 1 and major radius major_b about the axis (0.6, 0, 0.8) whose spine
+// touches that of torus(O, Z, major_a, 1) at (major_a, 0, 0), moved by offset along (0.8, 0, -0.6),
+// away from it.
+TorusDef tilted_beside(double major_a, double major_b, double offset) {
+  const double s = major_b + offset;
+  return torus({major_a + 0.8 * s, 0, -0.6 * s}, {0.6, 0, 0.8}, major_b, 1);
+}
+
+// Equal tubes on tilted axes whose spines just miss touching, or just cross, at the spine point x
+// of the first: rings, and a horn with a ring, the horn marched in either order. The curves turn
+// about x as sharply as in one plane, and the cut lines of the marched torus dip across the other
+// torus and back beside the seams.
+TEST(SsiTorusTorus, EqualTubesOnTiltedSpinesJustMissingTouchingAreTraced) {
+  struct Case {
+    const char *name;
+    double major_a, major_b, offset;
+  } cases[] = {
+      {"rings, 1e-4 apart", 3, 3, 1e-4},  {"rings, 1e-4 crossing", 3, 3, -1e-4}, {"rings, 3e-5 apart", 3, 3, 3e-5},
+      {"rings, 3e-5 crossing", 3, 3, -3e-5}, {"rings, 1e-5 apart", 3, 3, 1e-5},
+      {"a horn, 1e-4 apart", 1, 2, 1e-4}, {"a horn, 1e-4 crossing", 1, 2, -1e-4},
+  };
+  for (const double tolerance : {1e-4, 1e-6}) {
+    const ScopedValue<double> fit_tolerance(g_fit_tolerance, tolerance);
+    for (const Case &c : cases) {
+      const Point3 x(c.major_a, 0, 0);
+      const TorusDef first = torus(O, Z, c.major_a, 1), second = tilted_beside(c.major_a, c.major_b, c.offset);
+      for (const bool swapped : {false, true}) {
+        SCOPED_TRACE(testing::Message() << c.name << ", fit tolerance " << tolerance << ", swapped " << swapped);
+        const TorusDef &a = swapped ? second : first, &b = swapped ? first : second;
+        SurfaceIntersection *list = nullptr;
+        ASSERT_EQ(raised_code([&] { list = ssi_torus_torus(&a, &b, nullptr); }), 0);
+        Owned out(list);
+        ASSERT_NE(out.list, nullptr);
+        expect_traced(out.list, a, b);
+        expect_near_touching_covered(out.list, a, b, x);
+      }
+    }
+  }
+}
+
+// Equal tubes whose spines miss touching by a hair: off one plane by more than the resolution
+// that makes them one plane's closed forms, or a horn on tilted axes. The curves turn about the
+// tubes' near-contact within radii of about the offset, finer than the marcher resolves yet; with
+// tilted spines just crossing, the fit of the traced curves does not settle beside the near-contact
+// or a horn's centre. Each call answers completely or raises a marcher error or 20012; it never
+// answers part of the intersection.
+TEST(SsiTorusTorus, EqualTubesOnSpinesAHairOffTouchingAreCompleteOrRaise) {
+  struct Case {
+    std::string name;
+    TorusDef a, b;
+    Point3 near;  // where the tubes nearly touch
+  };
+  std::vector<Case> cases;
+  for (const double h : {3e-6, 1e-6, 1e-7, -1e-7, -1e-6, -3e-6}) {
+    cases.push_back({"off one plane by " + std::to_string(h), torus(O, Z, 3, 1), torus({6, 0, h}, Z, 3, 1), {3, 0, 0}});
+  }
+  for (const double offset : {3e-5, 1e-5, -1e-5, -3e-5}) {
+    cases.push_back({"a horn, tilted axes, spines off touching by " + std::to_string(offset), torus(O, Z, 1, 1),
+                     tilted_beside(1, 2, offset), {1, 0, 0}});
+  }
+  cases.push_back({"rings, tilted axes, spines crossing by 1e-5", torus(O, Z, 3, 1), tilted_beside(3, 3, -1e-5), {3, 0, 0}});
+  for (const double tolerance : {1e-4, 1e-6}) {
+    const ScopedValue<double> fit_tolerance(g_fit_tolerance, tolerance);
+    for (const Case &c : cases) {
+      for (const bool swapped : {false, true}) {
+        SCOPED_TRACE(testing::Message() << c.name << ", fit tolerance " << tolerance << ", swapped " << swapped);
+        const TorusDef &a = swapped ? c.b : c.a, &b = swapped ? c.a : c.b;
+        SurfaceIntersection *list = nullptr;
+        const int code = raised_code([&] { list = ssi_torus_torus(&a, &b, nullptr); });
+        Owned out(list);
+        if (code != 0) {
+          // A marcher error, or a traced curve whose fit does not settle.
+          if (code != MSG_SSI_NOT_CONVERGED) {
+            EXPECT_GE(code, MSG_MARCH_PAIR_NOT_TANGENTIAL);
+            EXPECT_LE(code, MSG_MARCH_LONE_SINGLE);
+          }
+          continue;
+        }
+        ASSERT_NE(out.list, nullptr);
+        expect_traced(out.list, a, b);
+        expect_near_touching_covered(out.list, a, b, c.near);
       }
     }
   }

@@ -60,38 +60,10 @@ double distance_to_curves(const SurfaceIntersection *list, const Point3 &x) {
   return nearest;
 }
 
-// The crossings of the tube circles of t (evenly spaced v, over the surface's u range) with
-// other, by sign changes of other's signed distance refined by bisection.
+// The crossings of the tube circles of t with other.
 std::vector<Point3> tube_circle_crossings(const TorusDef &t, const TorusDef &other, int circles, int steps) {
-  std::vector<Point3> out;
-  Interval range;
-  t.u_range(&range, nullptr);
-  for (int i = 0; i < circles; ++i) {
-    const double v = 2.0 * M_PI * (i + 0.37) / circles;
-    auto value = [&](double u, Point3 *p) {
-      const Param2 uv(u, v);
-      t.evaluate(&uv, p, nullptr, nullptr);
-      return torus_signed(other, *p);
-    };
-    Point3 p;
-    double u0 = range.low, f0 = value(u0, &p);
-    for (int k = 1; k <= steps; ++k) {
-      const double u1 = range.low + (range.high - range.low) * k / steps;
-      const double f1 = value(u1, &p);
-      if ((f0 < 0.0) != (f1 < 0.0)) {
-        double lo = u0, hi = u1;
-        const bool lo_negative = f0 < 0.0;
-        for (int n = 0; n < 60; ++n) {
-          const double mid = 0.5 * (lo + hi);
-          ((value(mid, &p) < 0.0) == lo_negative ? lo : hi) = mid;
-        }
-        value(0.5 * (lo + hi), &p);
-        out.push_back(p);
-      }
-      u0 = u1, f0 = f1;
-    }
-  }
-  return out;
+  return ssi_test::tube_circle_crossings(t, [&](const Point3 &p) { return torus_signed(other, p); }, circles, steps,
+                                         0.37);
 }
 
 // Every sample of every curve on both tori, crossing curves along nA x nB with their side codes

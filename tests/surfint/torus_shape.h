@@ -56,45 +56,45 @@ inline Point3 onto_torus(const TorusDef &t, const Point3 &q) {
   return point3_add_vec(out, s, vec3_scale_in_place(d, std::fabs(t.minor_radius) / vec3_length(d)));
 }
 
-// The points where the tube circles of t at evenly spaced v (over the surface's range of u, which
-// stops at the apexes of a spindle) cross the surface whose signed distance is given, by sign
-// changes along them refined by bisection: the true intersection, found without the kernel.
+// The points where the tube circle of t at v (over the surface's range of u, which stops at the
+// apexes of a spindle) crosses the surface whose signed distance is given, by sign changes along it
+// refined by bisection, appended to out: the true intersection, found without the kernel.
 template <class SignedDistance>
-std::vector<Point3> tube_circle_crossings(const TorusDef &t, SignedDistance signed_distance, int circles, int steps) {
-  std::vector<Point3> out;
+void tube_circle_crossings_at(const TorusDef &t, SignedDistance signed_distance, double v, int steps,
+                              std::vector<Point3> *out) {
   Interval range;
   t.u_range(&range, nullptr);
-  for (int i = 0; i < circles; ++i) {
-    const double v = 2.0 * M_PI * (i + 0.5) / circles;
-    auto value = [&](double u, Point3 *p) {
-      const Param2 uv(u, v);
-      t.evaluate(&uv, p, nullptr, nullptr);
-      return signed_distance(*p);
-    };
-    Point3 p0, p1;
-    double u0 = range.low, f0 = value(u0, &p0);
-    for (int k = 1; k <= steps; ++k) {
-      const double u1 = range.low + (range.high - range.low) * k / steps;
-      const double f1 = value(u1, &p1);
-      if ((f0 < 0.0) != (f1 < 0.0)) {
-        double lo = u0, hi = u1, flo = f0;
-        for (int n = 0; n < 60; ++n) {
-          const double mid = 0.5 * (lo + hi);
-          Point3 pm;
-          const double fm = value(mid, &pm);
-          if ((fm < 0.0) == (flo < 0.0)) {
-            lo = mid, flo = fm;
-          } else {
-            hi = mid;
-          }
-        }
-        Point3 x;
-        value(0.5 * (lo + hi), &x);
-        out.push_back(x);
+  auto value = [&](double u, Point3 *p) {
+    const Param2 uv(u, v);
+    t.evaluate(&uv, p, nullptr, nullptr);
+    return signed_distance(*p);
+  };
+  Point3 p;
+  double u0 = range.low, f0 = value(u0, &p);
+  for (int k = 1; k <= steps; ++k) {
+    const double u1 = range.low + (range.high - range.low) * k / steps;
+    const double f1 = value(u1, &p);
+    if ((f0 < 0.0) != (f1 < 0.0)) {
+      double lo = u0, hi = u1;
+      const bool lo_negative = f0 < 0.0;
+      for (int n = 0; n < 60; ++n) {
+        const double mid = 0.5 * (lo + hi);
+        ((value(mid, &p) < 0.0) == lo_negative ? lo : hi) = mid;
       }
-      u0 = u1, f0 = f1;
+      value(0.5 * (lo + hi), &p);
+      out->push_back(p);
     }
+    u0 = u1, f0 = f1;
   }
+}
+
+// The crossings of the tube circles of t at v = 2 pi (i + first) / circles.
+template <class SignedDistance>
+std::vector<Point3> tube_circle_crossings(const TorusDef &t, SignedDistance signed_distance, int circles, int steps,
+                                          double first = 0.5) {
+  std::vector<Point3> out;
+  for (int i = 0; i < circles; ++i)
+    tube_circle_crossings_at(t, signed_distance, 2.0 * M_PI * (i + first) / circles, steps, &out);
   return out;
 }
 
