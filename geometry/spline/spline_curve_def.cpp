@@ -296,7 +296,7 @@ double SplineCurveDef::param_of_point(const Point3 *p, const double *guess) cons
   return s;
 }
 
-void SplineCurveDef::evaluate(double s, Point3 *position, Vector3 *d1, Vector3 *d2, int reserved_,
+void SplineCurveDef::evaluate(double s, Point3 *position, Vector3 *d1, Vector3 *d2, int,
                               int approximate) const {
   curve_evaluation_count_step();
   if (is_periodic() == 0) {
@@ -304,9 +304,11 @@ void SplineCurveDef::evaluate(double s, Point3 *position, Vector3 *d1, Vector3 *
     param_range(&range, nullptr);
     const double end = s < range.low ? range.low : s > range.high ? range.high : s;
     if (end != s) {
+      // The end is evaluated directly: on a range that is not ordered, clamping again would not end.
       Point3 end_point;
       Vector3 end_d1, end_d2;
-      evaluate(end, &end_point, &end_d1, d2 != nullptr ? &end_d2 : nullptr, reserved_, approximate);
+      impl->evaluate(flip(end, reversed), &end_point, &end_d1, d2 != nullptr ? &end_d2 : nullptr, approximate);
+      if (reversed != 0) vec3_neg(end_d1, end_d1);
       const double beyond = s - end;
       Vector3 step;
       if (position != nullptr) point3_add_vec(*position, end_point, vec3_scale(step, beyond, end_d1));
