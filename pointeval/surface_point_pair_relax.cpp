@@ -171,8 +171,9 @@ struct BothParametric {
     return 1;
   }
   int result(double) {
-    a.evaluate(0);
-    b.evaluate(0);
+    // A point still measured at its parameters holds its position.
+    if (a.level < 0) a.evaluate(0);
+    if (b.level < 0) b.evaluate(0);
     const Vector3 gap = between(a.position, b.position);
     return vec3_dot(gap, gap) <= g_resolution * g_resolution ? 1 : 0;
   }
