@@ -304,12 +304,16 @@ void measure_cones(const NetGrid &grid, const GridGenerators &g, Pick pick) {
       const size_t k = static_cast<size_t>(i * grid.nv + j);
       const auto tallies = pick(i, j);
       constexpr size_t count = std::tuple_size_v<decltype(tallies)>;
+      std::array<UnitVector3, count> axes;
       std::array<double, count> least;
-      for (size_t t = 0; t < count; ++t) least[t] = tallies[t]->least_cosine;
+      for (size_t t = 0; t < count; ++t) {
+        axes[t] = tallies[t]->cone.axis;
+        least[t] = tallies[t]->least_cosine;
+      }
       for (size_t n = g.first[k]; n < g.first[k + 1]; ++n)
 #pragma GCC unroll 4
         for (size_t t = 0; t < count; ++t) {
-          const double cosine = vec3_dot(tallies[t]->cone.axis, g.directions[n]);
+          const double cosine = vec3_dot(axes[t], g.directions[n]);
           if (cosine < least[t]) least[t] = cosine;
         }
       for (size_t t = 0; t < count; ++t) tallies[t]->least_cosine = least[t];
@@ -317,12 +321,15 @@ void measure_cones(const NetGrid &grid, const GridGenerators &g, Pick pick) {
   for (int i = 0; i < grid.nu; ++i)
     for (int j = 0; j < grid.nv; ++j) {
       const size_t k = static_cast<size_t>(i * grid.nv + j);
-      for (ConeTally *tally : pick(i, j))
+      for (ConeTally *tally : pick(i, j)) {
+        const UnitVector3 axis = tally->cone.axis;
+        const double widest_cosine = tally->least_cosine + k_cosine_rounding;
+        double half_angle = tally->cone.half_angle;
         for (size_t n = g.first[k]; n < g.first[k + 1]; ++n)
-          if (vec3_dot(tally->cone.axis, g.directions[n]) <=
-              tally->least_cosine + k_cosine_rounding)
-            tally->cone.half_angle =
-                std::fmax(tally->cone.half_angle, angle_between(tally->cone.axis, g.directions[n]));
+          if (vec3_dot(axis, g.directions[n]) <= widest_cosine)
+            half_angle = std::fmax(half_angle, angle_between(axis, g.directions[n]));
+        tally->cone.half_angle = half_angle;
+      }
     }
 }
 
