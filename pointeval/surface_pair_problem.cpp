@@ -147,7 +147,8 @@ ParamBox SurfacePairProblem::to_normalised_box(const ParamBox &b) const {
 int SurfacePairProblem::local_conic() {
   SurfacePoint &p = pair_conic.pair.first;
   ensure_params(p);
-  p.evaluate(2);
+  // Most callers have just evaluated the point to the second order.
+  if (p.level < 2) p.evaluate(2);
   double d = 0.0;
   DistanceHessian h;
   if (pair_conic.pair.second.distance_hessian(&d, &h, &p.position) != DISTANCE_HESSIAN_SET) return 0;

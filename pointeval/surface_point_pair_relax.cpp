@@ -108,8 +108,9 @@ struct BothParametric {
   double g = 0.0;
 
   int measure(double &e, double prev, bool first_time, bool backtracking) {
-    a.evaluate(2);
-    b.evaluate(2);
+    // The first measure finds the points evaluated already.
+    if (a.level < 2) a.evaluate(2);
+    if (b.level < 2) b.evaluate(2);
     D = between(a.position, b.position);
     Point3 m;
     point3_interpolate(m, 0.5, a.position, b.position);
@@ -170,8 +171,9 @@ struct BothParametric {
     return 1;
   }
   int result(double) {
-    a.evaluate(0);
-    b.evaluate(0);
+    // A point still measured at its parameters holds its position.
+    if (a.level < 0) a.evaluate(0);
+    if (b.level < 0) b.evaluate(0);
     const Vector3 gap = between(a.position, b.position);
     return vec3_dot(gap, gap) <= g_resolution * g_resolution ? 1 : 0;
   }

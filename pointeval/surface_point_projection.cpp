@@ -85,8 +85,10 @@ int SurfacePoint::foot_point_newton(const Point3 &p) {
   double r2 = 0.0;
   int i = 0;
   for (;;) {
+    // The step needs second derivatives: evaluated first, they give the regularity test its
+    // first ones, which would otherwise be evaluated on their own just before.
+    if (is_unset() == 0) ensure(2);
     if (classify() != SURFACE_POINT_REGULAR) return foot_point_frame_newton(p);
-    ensure(2);
     const Vector3 d = offset(p, position);
     const double a = vec3_dot(Su, d);
     const double b = vec3_dot(Sv, d);

@@ -82,22 +82,31 @@ void span_bezier_table(const SplSurface *s, SplNetNode *k, double *out) {
   }
   span_knots(k, d, true, U);
   span_knots(k, e, false, V);
-  // Bezier point i of [a, b] is the blossom at (a repeated d - i times, b repeated i times).
-  Scratch<1024> bez((d + 1) * (e + 1) * w);
-  Scratch<256> tmp((PATCH_MAX_DEGREE + 1) * w);
-  for (int b = 0; b <= e; ++b)
-    for (int i = 0; i <= d; ++i) {
-      for (int r = 0; r < d; ++r) args[r] = r < d - i ? t0 : t1;
-      for (int a = 0; a <= d; ++a)
-        std::memcpy(tmp.get() + a * w, table.get() + (a * (e + 1) + b) * w, sizeof(double) * w);
-      span_blossom_points(tmp.get(), d, U, args, w, w, bez.get() + (i * (e + 1) + b) * w);
-    }
+  // Bezier point i of [a, b] is the blossom at (a repeated d - i times, b repeated i times). The
+  // blossom's weights depend on its arguments and knots only, so each pass blossoms the whole
+  // net at once: first its rows (all of one a) as points of (e + 1) * w values, then its columns
+  // (all of one b, gathered) as points of (d + 1) * w values.
+  const int row = (e + 1) * w, column = (d + 1) * w, size = (d + 1) * row;
+  Scratch<1024> bez(size);
+  Scratch<1024> tmp(size);
+  for (int i = 0; i <= d; ++i) {
+    for (int r = 0; r < d; ++r) args[r] = r < d - i ? t0 : t1;
+    std::memcpy(tmp.get(), table.get(), sizeof(double) * size);
+    span_blossom_points(tmp.get(), d, U, args, row, row, bez.get() + i * row);
+  }
+  // The columns: point b holds entries (0, b) .. (d, b).
   for (int a = 0; a <= d; ++a)
-    for (int j = 0; j <= e; ++j) {
-      for (int r = 0; r < e; ++r) args[r] = r < e - j ? s0 : s1;
-      std::memcpy(tmp.get(), bez.get() + a * (e + 1) * w, sizeof(double) * w * (e + 1));
-      span_blossom_points(tmp.get(), e, V, args, w, w, out + (a * (e + 1) + j) * w);
-    }
+    for (int b = 0; b <= e; ++b)
+      std::memcpy(table.get() + b * column + a * w, bez.get() + (a * (e + 1) + b) * w,
+                  sizeof(double) * w);
+  Scratch<256> blossom(column);
+  for (int j = 0; j <= e; ++j) {
+    for (int r = 0; r < e; ++r) args[r] = r < e - j ? s0 : s1;
+    std::memcpy(tmp.get(), table.get(), sizeof(double) * size);
+    span_blossom_points(tmp.get(), e, V, args, column, column, blossom.get());
+    for (int a = 0; a <= d; ++a)
+      std::memcpy(out + (a * (e + 1) + j) * w, blossom.get() + a * w, sizeof(double) * w);
+  }
 }
 
 void span_power_coefficients(const SplSurface *s, SplNetNode *k, double *t) {

@@ -224,12 +224,15 @@ void spl_surf_work_free() {
 int spl_surf_locate(double u, double v, SplSurface *s) {
   if (s == nullptr || s->first_corner == nullptr) return 0;
   // Strictly inside a span the walk reaches that span from any start: the cache's table finds
-  // it without walking. On a knot line the walk's answer depends on where it starts.
-  if (SurfCache *c = surf_cache(s)) {
+  // it without walking. On a knot line the walk's answer depends on where it starts. A pair on
+  // the boundary never reads the table, so it does not build one either: an iso curve is located
+  // at its surface's end, with u and v swapped for a curve along v, and a table built for the
+  // swapped surface would stand in for the surface's own until it was built again.
+  const bool inside = u > u_start(s) && u < u_end(s) && v > v_start(s) && v < v_end(s);
+  if (SurfCache *c = inside ? surf_cache(s) : nullptr) {
     int i, j;
     surf_cache_find(c, u, v, &i, &j);
-    if (u > c->start_u && u < c->end_u && v > c->start_v && v < c->end_v &&
-        u > c->knots_u[i] && u < c->knots_u[i + 1] && v > c->knots_v[j] && v < c->knots_v[j + 1]) {
+    if (u > c->knots_u[i] && u < c->knots_u[i + 1] && v > c->knots_v[j] && v < c->knots_v[j + 1]) {
       s->cursor = c->nodes[i * c->spans_v + j];
       return 1;
     }

@@ -6,6 +6,7 @@
 //   N = w (Xu x Xv) + wv (X x Xu) + wu (Xv x X),
 // whose Bernstein coefficients (of degrees 3d - 1 and 3e - 1) play the same part.
 
+#include <array>
 #include <cmath>
 #include <functional>
 #include <numbers>
@@ -245,40 +246,98 @@ GridGenerators grid_generators(const NetGrid &grid) {
   return out;
 }
 
-// The generators of the listed nets (in their order) within a cap narrower than a half-space: the
-// cap is convex, so it holds their non-negative combinations, the normals. Anything wider is the
-// whole sphere.
-Cone cone_of_nets(const GridGenerators &g, const std::vector<int> &nets) {
-  bool pointed = true;
+// One cone of a grid's generators, gathered net by net in the grid's order: the sum, count and
+// first of its generators and whether every net was pointed; then, once measured, its least
+// cosine to the axis and the cone. The generators lie within a cap narrower than a half-space,
+// which is convex and so holds their non-negative combinations, the normals; anything wider is
+// the whole sphere.
+struct ConeTally {
+  Vector3 sum = Vector3(0.0, 0.0, 0.0);
   size_t count = 0;
   const UnitVector3 *front = nullptr;
-  Vector3 sum(0.0, 0.0, 0.0);
-  for (int k : nets) {
-    if (!g.pointed[static_cast<size_t>(k)]) pointed = false;
-    const size_t begin = g.first[static_cast<size_t>(k)], end = g.first[static_cast<size_t>(k) + 1];
-    if (front == nullptr && end > begin) front = &g.directions[begin];
-    count += end - begin;
-    for (size_t n = begin; n < end; ++n) vec3_add_in_place(sum, g.directions[n]);
-  }
-  Cone cone;
-  if (count == 0) return cone;
-  cone.empty = false;
-  cone.axis = axis_of_sum(sum, count, *front);
-  // The widest generator has the smallest cosine: only those within rounding of it are
-  // measured, since the angle is far dearer than the cosine.
+  bool pointed = true;
   double least_cosine = 2.0;
-  for (int k : nets)
-    for (size_t n = g.first[static_cast<size_t>(k)]; n < g.first[static_cast<size_t>(k) + 1]; ++n) {
-      const double cosine = vec3_dot(cone.axis, g.directions[n]);
-      if (cosine < least_cosine) least_cosine = cosine;
+  Cone cone;
+};
+
+// Feeds each net (i, j) of the grid, in order, to the tallies pick(i, j) names (a std::array of
+// pointers). Every tally sums its generators in the order of its nets, as a walk of its own
+// would, and the sums of one net run side by side: the walk is bound by the additions' latency,
+// so several cones cost about as much as one.
+template <class Pick>
+void gather_cones(const NetGrid &grid, const GridGenerators &g, Pick pick) {
+  for (int i = 0; i < grid.nu; ++i)
+    for (int j = 0; j < grid.nv; ++j) {
+      const size_t k = static_cast<size_t>(i * grid.nv + j);
+      const size_t begin = g.first[k], end = g.first[k + 1];
+      const auto tallies = pick(i, j);
+      constexpr size_t count = std::tuple_size_v<decltype(tallies)>;
+      std::array<Vector3, count> sums;
+      for (size_t t = 0; t < count; ++t) {
+        ConeTally &tally = *tallies[t];
+        if (!g.pointed[k]) tally.pointed = false;
+        if (tally.front == nullptr && end > begin) tally.front = &g.directions[begin];
+        tally.count += end - begin;
+        sums[t] = tally.sum;
+      }
+      for (size_t n = begin; n < end; ++n)
+#pragma GCC unroll 4
+        for (size_t t = 0; t < count; ++t) vec3_add_in_place(sums[t], g.directions[n]);
+      for (size_t t = 0; t < count; ++t) tallies[t]->sum = sums[t];
     }
-  for (int k : nets)
-    for (size_t n = g.first[static_cast<size_t>(k)]; n < g.first[static_cast<size_t>(k) + 1]; ++n)
-      if (vec3_dot(cone.axis, g.directions[n]) <= least_cosine + k_cosine_rounding)
-        cone.half_angle = std::fmax(cone.half_angle, angle_between(cone.axis, g.directions[n]));
-  if (!pointed || cone.half_angle >= 0.5 * std::numbers::pi)
-    cone.half_angle = k_full_sphere;
-  return cone;
+}
+
+// The axis of a gathered cone: an empty one holds nothing.
+void settle_axis(ConeTally *tally) {
+  if (tally->count == 0) return;
+  tally->cone.empty = false;
+  tally->cone.axis = axis_of_sum(tally->sum, tally->count, *tally->front);
+}
+
+// Measures the half angles of the settled cones pick(i, j) names for net (i, j). The widest
+// generator has the smallest cosine: only those within rounding of it are measured, since the
+// angle is far dearer than the cosine.
+template <class Pick>
+void measure_cones(const NetGrid &grid, const GridGenerators &g, Pick pick) {
+  for (int i = 0; i < grid.nu; ++i)
+    for (int j = 0; j < grid.nv; ++j) {
+      const size_t k = static_cast<size_t>(i * grid.nv + j);
+      const auto tallies = pick(i, j);
+      constexpr size_t count = std::tuple_size_v<decltype(tallies)>;
+      std::array<UnitVector3, count> axes;
+      std::array<double, count> least;
+      for (size_t t = 0; t < count; ++t) {
+        axes[t] = tallies[t]->cone.axis;
+        least[t] = tallies[t]->least_cosine;
+      }
+      for (size_t n = g.first[k]; n < g.first[k + 1]; ++n)
+#pragma GCC unroll 4
+        for (size_t t = 0; t < count; ++t) {
+          const double cosine = vec3_dot(axes[t], g.directions[n]);
+          if (cosine < least[t]) least[t] = cosine;
+        }
+      for (size_t t = 0; t < count; ++t) tallies[t]->least_cosine = least[t];
+    }
+  for (int i = 0; i < grid.nu; ++i)
+    for (int j = 0; j < grid.nv; ++j) {
+      const size_t k = static_cast<size_t>(i * grid.nv + j);
+      for (ConeTally *tally : pick(i, j)) {
+        const UnitVector3 axis = tally->cone.axis;
+        const double widest_cosine = tally->least_cosine + k_cosine_rounding;
+        double half_angle = tally->cone.half_angle;
+        for (size_t n = g.first[k]; n < g.first[k + 1]; ++n)
+          if (vec3_dot(axis, g.directions[n]) <= widest_cosine)
+            half_angle = std::fmax(half_angle, angle_between(axis, g.directions[n]));
+        tally->cone.half_angle = half_angle;
+      }
+    }
+}
+
+// The measured cone, the whole sphere when a net was not pointed or the cap reaches a half-space.
+const Cone &finished_cone(ConeTally *tally) {
+  if (!tally->cone.empty && (!tally->pointed || tally->cone.half_angle >= 0.5 * std::numbers::pi))
+    tally->cone.half_angle = k_full_sphere;
+  return tally->cone;
 }
 
 // Every net halved in one direction, the grid keeping its order.
@@ -299,21 +358,26 @@ NetGrid halved_grid(const NetGrid &grid, bool in_v) {
   return out;
 }
 
-// The wider of the cones of the grid's two halves across the middle of u or v (by span count;
-// an odd count is first made even by halving every span), the generators those of the grid.
-double halves_angle(const NetGrid &grid, const GridGenerators &generators, bool in_v) {
-  const int count = in_v ? grid.nv : grid.nu;
-  if (count % 2 != 0) {
-    const NetGrid even = halved_grid(grid, in_v);
-    return halves_angle(even, grid_generators(even), in_v);
-  }
-  const int middle = count / 2;
-  std::vector<int> low, high;
-  for (int i = 0; i < grid.nu; ++i)
-    for (int j = 0; j < grid.nv; ++j)
-      ((in_v ? j : i) < middle ? low : high).push_back(i * grid.nv + j);
-  return std::fmax(cone_of_nets(generators, low).half_angle,
-                   cone_of_nets(generators, high).half_angle);
+// The wider of the measured cones of two halves.
+double wider_half_angle(ConeTally halves[2]) {
+  return std::fmax(finished_cone(&halves[0]).half_angle, finished_cone(&halves[1]).half_angle);
+}
+
+// The wider of the cones of the grid's two halves across the middle of u (in_v false) or v when
+// its span count there is odd: every span is halved that way first, which makes the count even.
+double odd_halves_angle(const NetGrid &grid, bool in_v) {
+  const NetGrid even = halved_grid(grid, in_v);
+  const GridGenerators generators = grid_generators(even);
+  const int middle = (in_v ? even.nv : even.nu) / 2;
+  ConeTally halves[2];
+  const auto pick = [&](int i, int j) {
+    return std::array<ConeTally *, 1>{&halves[(in_v ? j : i) < middle ? 0 : 1]};
+  };
+  gather_cones(even, generators, pick);
+  settle_axis(&halves[0]);
+  settle_axis(&halves[1]);
+  measure_cones(even, generators, pick);
+  return wider_half_angle(halves);
 }
 
 // The span patch record, destroyed on every exit.
@@ -367,17 +431,34 @@ void SplineSurfaceData::normal_cone(SplineSurfaceData *holder, int tag, UnitVect
   NetGrid grid = span_nets(holder->surface);
   if (tag == 0) grid = halved_grid(halved_grid(grid, false), true);
   const GridGenerators generators = grid_generators(grid);
-  std::vector<int> every(grid.nets.size());
-  for (size_t k = 0; k < every.size(); ++k) every[k] = static_cast<int>(k);
-  const Cone whole = cone_of_nets(generators, every);
+  // The whole grid's cone and those of its halves across the middle span of u and of v are
+  // gathered in one walk, and the halves measured in another; halves of an odd count ride along
+  // in both and are not read.
+  ConeTally whole, u_halves[2], v_halves[2];
+  const int u_middle = grid.nu / 2, v_middle = grid.nv / 2;
+  gather_cones(grid, generators, [&](int i, int j) {
+    return std::array<ConeTally *, 3>{&whole, &u_halves[i < u_middle ? 0 : 1],
+                                      &v_halves[j < v_middle ? 0 : 1]};
+  });
+  settle_axis(&whole);
+  measure_cones(grid, generators, [&](int, int) { return std::array<ConeTally *, 1>{&whole}; });
+  const Cone &cone = finished_cone(&whole);
   int direction = 0;
   // A cone within the direction tolerance is flat: halving it could only trade round-off.
-  if (whole.half_angle >= g_direction_tolerance) {
-    const double in_u = halves_angle(grid, generators, false);
-    const double in_v = halves_angle(grid, generators, true);
-    if (std::fmin(in_u, in_v) < whole.half_angle) direction = in_u <= in_v ? 1 : 2;
+  if (cone.half_angle >= g_direction_tolerance) {
+    for (ConeTally *half : {&u_halves[0], &u_halves[1], &v_halves[0], &v_halves[1]})
+      settle_axis(half);
+    measure_cones(grid, generators, [&](int i, int j) {
+      return std::array<ConeTally *, 2>{&u_halves[i < u_middle ? 0 : 1],
+                                        &v_halves[j < v_middle ? 0 : 1]};
+    });
+    const double in_u =
+        grid.nu % 2 == 0 ? wider_half_angle(u_halves) : odd_halves_angle(grid, false);
+    const double in_v =
+        grid.nv % 2 == 0 ? wider_half_angle(v_halves) : odd_halves_angle(grid, true);
+    if (std::fmin(in_u, in_v) < cone.half_angle) direction = in_u <= in_v ? 1 : 2;
   }
-  if (axis != nullptr) *axis = whole.empty ? UnitVector3(1.0, 0.0, 0.0) : whole.axis;
-  if (half_angle != nullptr) *half_angle = whole.empty ? k_full_sphere : whole.half_angle;
+  if (axis != nullptr) *axis = cone.empty ? UnitVector3(1.0, 0.0, 0.0) : cone.axis;
+  if (half_angle != nullptr) *half_angle = cone.empty ? k_full_sphere : cone.half_angle;
   if (split != nullptr) *split = direction;
 }
