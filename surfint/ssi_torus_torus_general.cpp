@@ -355,7 +355,7 @@ SurfaceIntersection *ssi_torus_torus_general(const TorusDef *a, const TorusDef *
       Point3 x;
       point3_add_vec(x, ka, vec3_scale(c, 0.5, point3_diff(c, lb, ka)));
       if (!ssi_torus_spine_contact_starts(a, b, marcher, x)) {
-        not_handled("spines touching with equal tubes on lemon tori or two horns: contact not handled yet");
+        not_handled("spines touching with equal tubes on two lemons or two horns: contact not handled yet");
       }
       trace_text(TRACE_POINTS, "spines touching with equal tubes: the contact circle and its crossings");
       return nullptr;

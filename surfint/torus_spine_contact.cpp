@@ -487,6 +487,37 @@ int lemon_spine_contact(const TorusDef *a, const TorusDef *b, const Frame &f, bo
   return 1;
 }
 
+// A lemon lies within the ball of the tube's radius about each of its spine points, and the solid
+// tube of a ring, spindle or horn holds the ball about each of its own: with their spines touching
+// at x a lemon meets such a torus only on that ball's sphere, which holds it along the circle's
+// arcs on both tori, whatever the axes. Answered for axes not parallel (parallel ones are answered
+// above); 0 for other pairs, two lemons among them.
+int tilted_lemon_contact(const TorusDef *a, const TorusDef *b, double r, SurfaceIntersection **out) {
+  if (lemon(a) == lemon(b)) return 0;
+  Vector3 c, across_a, across_b;
+  UnitVector3 j;
+  vec3_normalise(j, vec3_cross(c, a->axis, b->axis));
+  vec3_scale(across_a, std::fabs(a->major_radius), vec3_cross(c, a->axis, j));
+  vec3_scale(across_b, std::fabs(b->major_radius), vec3_cross(c, b->axis, j));
+  for (const double sa : {1.0, -1.0}) {
+    for (const double sb : {1.0, -1.0}) {
+      const Point3 xa = point3_offset(a->centre, sa, across_a), xb = point3_offset(b->centre, sb, across_b);
+      if (point3_distance(xa, xb) >= g_resolution) continue;
+      Point3 x;
+      point3_add_vec(x, xa, vec3_scale(c, 0.5, point3_diff(c, xb, xa)));
+      std::vector<IntersectionEndPoint *> splits;
+      std::vector<std::unique_ptr<HeldEndPoint>> held;
+      apex_and_horn_splits(a, b, x, r, &splits, &held);
+      SsiRecordList result;
+      Vector3 major;
+      contact_arcs(a, b, x, j, vec3_scale(major, sa * r / vec3_length(across_a), across_a), splits, result);
+      *out = result.release();
+      return 1;
+    }
+  }
+  return 0;
+}
+
 }  // namespace
 
 int ssi_torus_spine_contact(const TorusDef *a, const TorusDef *b, SurfaceIntersection **out) {
@@ -495,7 +526,7 @@ int ssi_torus_spine_contact(const TorusDef *a, const TorusDef *b, SurfaceInterse
   const auto admitted = [](const TorusDef *t) { return ring_or_spindle(t) || horn(t) || lemon(t); };
   if (std::fabs(std::fabs(b->minor_radius) - r) >= g_resolution || !admitted(a) || !admitted(b)) return 0;
   Vector3 c, d;
-  if (vec3_length(vec3_cross(c, a->axis, b->axis)) >= g_direction_tolerance) return 0;
+  if (vec3_length(vec3_cross(c, a->axis, b->axis)) >= g_direction_tolerance) return tilted_lemon_contact(a, b, r, out);
   point3_diff(d, b->centre, a->centre);
   const double q = vec3_length(d);
   if (std::fabs(vec3_dot(d, a->axis)) >= g_resolution || q < g_resolution) return 0;

@@ -18,7 +18,8 @@ class SurfaceMarcher;
 // or from inside where the centres are farther apart than the tube's radius; else two loops of two
 // arcs each, which meet opposite the touching point when that distance is the radius. Near
 // touching: the curves over both conics, split where the tubes touch (above and below the spines'
-// crossings) and where they reach the tubes' equators.
+// crossings) and where they reach the tubes' equators. With axes not parallel, a lemon and a ring,
+// spindle or horn on touching spines: the arcs of the contact circle on both, their only meeting.
 int ssi_torus_spine_contact(const TorusDef *a, const TorusDef *b, SurfaceIntersection **out);
 
 // Ring, spindle or horn tori of one tube radius whose spines touch at x with axes that are not

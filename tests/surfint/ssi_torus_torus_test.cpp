@@ -621,8 +621,8 @@ TEST(SsiTorusTorus, ContactsAndApexesOutsideTheClosedFormsRaise2001) {
     const char *name;
     TorusDef a, b;
   } cases[] = {
-      {"spines touching, a lemon, axes not parallel", torus(O, Z, -0.5, 1),
-       torus({0.5 + 2 * std::cos(0.64), 0, -2 * std::sin(0.64)}, {std::sin(0.64), 0, std::cos(0.64)}, 2, 1)},
+      {"spines touching, two lemons, axes not parallel", torus(O, Z, -0.5, 1),
+       torus({0.5 + 0.6 * std::cos(0.64), 0, -0.6 * std::sin(0.64)}, {std::sin(0.64), 0, std::cos(0.64)}, -0.6, 1)},
       {"spines touching, two horns, axes not parallel", torus(O, Z, 1, 1),
        torus({1 + std::cos(0.64), 0, -std::sin(0.64)}, {std::sin(0.64), 0, std::cos(0.64)}, 1, -1)},
       {"spines touching, a horn inside a horn, axes not parallel", torus(O, Z, 1, 1),
@@ -1051,6 +1051,18 @@ TEST(SsiTorusTorus, EqualTubesOnSpinesTouchingWithAxesNotParallel) {
       {"a ring beside a reversed horn", 0.5, 3, 0.8, 0.8, false, 1, -1, 3},
       {"a horn inside a ring", 0.4, 3, 1, 1, true, 1, 1, 3},
       {"a reversed horn inside a ring", 0.5, 1.5, 0.7, 0.7, true, 1, -1, 3},
+      // A lemon lies in the ball about each of its spine points, which the other's solid tube holds:
+      // the tori meet only in the arc of the circle on both, between the lemon's apexes, where a
+      // spindle's apexes or a horn's centre cut it.
+      {"a lemon beside a ring", 0.64, -0.5, 2, 1, false, 1, 1, 1},
+      {"a reversed lemon inside a ring", 0.4, -0.5, 2.5, 1, true, -1, 1, 1},
+      {"a lemon beside a spindle", 0.5, -0.6, 0.7, 1, false, 1, 1, 1},
+      {"a lemon inside a reversed spindle", 0.7, -0.6, 0.8, 1, true, 1, -1, 1},
+      {"a lemon beside a horn, whose centre cuts the arc", 0.64, -0.5, 1, 1, false, 1, 1, 2},
+      {"a lemon inside a horn", 0.5, -0.4, 0.9, 0.9, true, 1, 1, 1},
+      {"a ring beside a reversed lemon", 0.5, 3, -0.7, 0.8, false, 1, -1, 1},
+      {"a spindle beside a lemon", 0.9, 0.6, -0.5, 1, false, 1, 1, 1},
+      {"a horn holding a lemon", 0.8, 1, -0.6, 1, true, 1, 1, 1},
   };
   // The whole pair turned about (1, 2, 2) / 3 by 0.7 and moved by (0.5, -1, 2).
   const UnitVector3 k(Vector3(1.0 / 3, 2.0 / 3, 2.0 / 3));
@@ -1145,6 +1157,57 @@ TEST(SsiTorusTorus, EqualTubesOnSpinesTouchingWithAxesNotParallel) {
                          x.z + cs.r * (std::cos(angle) * radial.z + std::sin(angle) * up.z));
           if (std::fabs(torus_signed(a, p)) > ON_TOLERANCE || std::fabs(torus_signed(b, p)) > ON_TOLERANCE) continue;
           EXPECT_LE(ssi_test::distance_to_records(out.list, p), ON_TOLERANCE) << "angle " << angle;
+        }
+      }
+    }
+  }
+}
+
+// A lemon with axes not parallel whose spines just miss touching, or just cross: the marcher traces
+// the thin curves where the lemon reaches out of the other's tube, or finds that it stays inside.
+TEST(SsiTorusTorus, TiltedLemonsOnSpinesNearTouchingAreTraced) {
+  struct Case {
+    const char *name;
+    double beta, ra, rb, r;
+    bool inside;
+    double sense_b;
+  } cases[] = {
+      {"a lemon beside a ring", 0.5, -0.5, 2, 1, false, 1},
+      {"a lemon inside a reversed ring", 0.4, -0.5, 2.5, 1, true, -1},
+      {"a lemon beside a spindle", 0.5, -0.6, 0.7, 1, false, 1},
+  };
+  for (const double tolerance : {1e-4, 1e-6}) {
+    const ScopedValue<double> fit_tolerance(g_fit_tolerance, tolerance);
+    for (const Case &cs : cases) {
+      for (const double off : {1e-3, -1e-3, 1e-4, -1e-4}) {
+        // B's centre moved off the touching place along its own spine radius at the touching point.
+        const Vector3 axis_b(std::sin(cs.beta), 0, std::cos(cs.beta)), out_b(std::cos(cs.beta), 0, -std::sin(cs.beta));
+        const double side = (cs.inside ? -cs.rb : cs.rb) + off;
+        const TorusDef ta = torus(O, Z, cs.ra, cs.r);
+        const TorusDef tb = torus({cs.ra + side * out_b.x, 0, side * out_b.z}, axis_b, cs.rb, cs.sense_b * cs.r);
+        for (const bool swapped : {false, true}) {
+          SCOPED_TRACE(testing::Message() << cs.name << ", off " << off << ", fit tolerance " << tolerance
+                                          << ", swapped " << swapped);
+          const TorusDef &a = swapped ? tb : ta, &b = swapped ? ta : tb;
+          SurfaceIntersection *list = nullptr;
+          ASSERT_EQ(raised_code([&] { list = ssi_torus_torus(&a, &b, nullptr); }), 0);
+          Owned out(list);
+          expect_traced(out.list, a, b);
+          // Where the lemon reaches out of the other's tube there is a curve; where it stays on one
+          // side there is none.
+          Interval range;
+          ta.u_range(&range, nullptr);
+          const int steps = sanitized_sample_count(100);
+          bool front = false, behind = false;
+          for (int i = 0; i < steps; ++i) {
+            for (int k = 0; k <= steps; ++k) {
+              const Param2 uv(range.low + (range.high - range.low) * k / steps, 2.0 * M_PI * (i + 0.5) / steps);
+              Point3 p;
+              ta.evaluate(&uv, &p, nullptr, nullptr);
+              (torus_signed(tb, p) > 0.0 ? front : behind) = true;
+            }
+          }
+          EXPECT_EQ(out.list != nullptr, front && behind);
         }
       }
     }
