@@ -590,9 +590,10 @@ int ssi_torus_spine_contact(const TorusDef *a, const TorusDef *b, SurfaceInterse
 }
 
 bool ssi_torus_spine_contact_starts(const TorusDef *a, const TorusDef *b, SurfaceMarcher *marcher, const Point3 &x) {
-  const double r = std::fabs(a->minor_radius), ra = a->major_radius, rb = b->major_radius;
+  const double r = std::fabs(a->minor_radius), ra = std::fabs(a->major_radius), rb = std::fabs(b->major_radius);
   // The passive torus may be a horn, whose centre on the circle the marched torus's box keeps off.
-  if (!(ring_or_spindle(a) || horn(a)) || !ring_or_spindle(b)) return false;
+  // A lemon beside another torus is answered in closed form; two lemons are marched.
+  if (!(ring_or_spindle(a) || horn(a) || lemon(a)) || !(ring_or_spindle(b) || lemon(b))) return false;
   Vector3 v, w;
   UnitVector3 ma, mb, t, nu;
   vec3_normalise(ma, point3_diff(v, x, a->centre));
@@ -606,9 +607,12 @@ bool ssi_torus_spine_contact_starts(const TorusDef *a, const TorusDef *b, Surfac
   const Point3 ends[2] = {point3_offset(x, r, nu), point3_offset(x, -r, nu)};
   const HeldEndPoint g(&ends[0]), h(&ends[1]);
   MarchProblem *problem = marcher->problem;
-  // The box of the marched torus runs from the circle all round back to it.
+  // The box of the marched torus runs from the circle all round back to it: from the meridian
+  // through the circle's point on its surface straight across its spine from x (on the axis's
+  // side for a lemon).
   Param2 at;
-  b->param_of_point(&at, &ends[0], nullptr);
+  const Point3 on_b = point3_offset(x, b->major_radius < 0.0 ? -r : r, mb);
+  b->param_of_point(&at, &on_b, nullptr);
   const double v_low = at.v, period = 2.0 * M_PI;
   MarchBoxSide &side = marcher->sides[1];
   side.box.v = Interval(v_low, v_low + period);

@@ -22,11 +22,11 @@ class SurfaceMarcher;
 // spindle or horn on touching spines: the arcs of the contact circle on both, their only meeting.
 int ssi_torus_spine_contact(const TorusDef *a, const TorusDef *b, SurfaceIntersection **out);
 
-// Ring, spindle or horn tori of one tube radius whose spines touch at x with axes that are not
-// parallel: the curves crossing the contact circle leave it where both tori bend alike along the
-// spines' tangent. The circle's arcs on both tori go into the marcher's problem's results, the marched
-// torus's box (side 1) is turned to begin and end at the circle, which is never walked, and start
-// items at the two crossing points carry the curves leaving and arriving there; a horn (side 0
-// only, never marched) has its centre on the circle, which splits it. False, with nothing done,
-// for other tori.
+// Ring, spindle or horn tori, or two lemons, of one tube radius whose spines touch at x with axes
+// that are not parallel: the curves crossing the contact circle leave it where both tori bend
+// alike along the spines' tangent. The circle's arcs on both tori go into the marcher's problem's
+// results, the marched torus's box (side 1) is turned to begin and end at the circle, which is
+// never walked, and start items at the two crossing points carry the curves leaving and arriving
+// there; a horn (side 0 only, never marched) has its centre on the circle, which splits it.
+// False, with nothing done, for other tori.
 bool ssi_torus_spine_contact_starts(const TorusDef *a, const TorusDef *b, SurfaceMarcher *marcher, const Point3 &x);

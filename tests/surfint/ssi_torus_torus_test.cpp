@@ -621,8 +621,6 @@ TEST(SsiTorusTorus, ContactsAndApexesOutsideTheClosedFormsRaise2001) {
     const char *name;
     TorusDef a, b;
   } cases[] = {
-      {"spines touching, two lemons, axes not parallel", torus(O, Z, -0.5, 1),
-       torus({0.5 + 0.6 * std::cos(0.64), 0, -0.6 * std::sin(0.64)}, {std::sin(0.64), 0, std::cos(0.64)}, -0.6, 1)},
       {"spines touching, two horns, axes not parallel", torus(O, Z, 1, 1),
        torus({1 + std::cos(0.64), 0, -std::sin(0.64)}, {std::sin(0.64), 0, std::cos(0.64)}, 1, -1)},
       {"spines touching, a horn inside a horn, axes not parallel", torus(O, Z, 1, 1),
@@ -1063,6 +1061,12 @@ TEST(SsiTorusTorus, EqualTubesOnSpinesTouchingWithAxesNotParallel) {
       {"a ring beside a reversed lemon", 0.5, 3, -0.7, 0.8, false, 1, -1, 1},
       {"a spindle beside a lemon", 0.9, 0.6, -0.5, 1, false, 1, 1, 1},
       {"a horn holding a lemon", 0.8, 1, -0.6, 1, true, 1, 1, 1},
+      // Two lemons: their arcs of the circle may miss each other, and curves crossing the circle
+      // leave it where both bend alike, or keep away from it.
+      {"two lemons whose arcs miss", 0.64, -0.5, -0.6, 1, false, 1, 1, 0},
+      {"a lemon in a lemon", 0.64, -0.5, -0.6, 1, true, 1, 1, 2},
+      {"two lemons crossing away from the circle", 0.3, -0.3, -0.5, 1, false, 1, 1, 0},
+      {"two steep lemons", 1.2, -0.4, -0.45, 0.8, false, 1, -1, 2},
   };
   // The whole pair turned about (1, 2, 2) / 3 by 0.7 and moved by (0.5, -1, 2).
   const UnitVector3 k(Vector3(1.0 / 3, 2.0 / 3, 2.0 / 3));
@@ -1163,8 +1167,9 @@ TEST(SsiTorusTorus, EqualTubesOnSpinesTouchingWithAxesNotParallel) {
   }
 }
 
-// A lemon with axes not parallel whose spines just miss touching, or just cross: the marcher traces
-// the thin curves where the lemon reaches out of the other's tube, or finds that it stays inside.
+// A lemon with axes not parallel whose spines just miss touching, or just cross, beside a ring, a
+// spindle or another lemon: the marcher traces the thin curves where the lemon reaches out of the
+// other's tube, or finds that it stays on one side.
 TEST(SsiTorusTorus, TiltedLemonsOnSpinesNearTouchingAreTraced) {
   struct Case {
     const char *name;
@@ -1175,6 +1180,8 @@ TEST(SsiTorusTorus, TiltedLemonsOnSpinesNearTouchingAreTraced) {
       {"a lemon beside a ring", 0.5, -0.5, 2, 1, false, 1},
       {"a lemon inside a reversed ring", 0.4, -0.5, 2.5, 1, true, -1},
       {"a lemon beside a spindle", 0.5, -0.6, 0.7, 1, false, 1},
+      {"a lemon in a lemon", 0.64, -0.5, -0.6, 1, true, 1},
+      {"two lemons crossing away from the circle", 0.3, -0.3, -0.5, 1, false, 1},
   };
   for (const double tolerance : {1e-4, 1e-6}) {
     const ScopedValue<double> fit_tolerance(g_fit_tolerance, tolerance);
@@ -1260,6 +1267,52 @@ TEST(SsiTorusTorus, SeededSpinesTouchingWithAxesNotParallel) {
       EXPECT_LE(contacts, 4);
     }
   }
+}
+
+// Seeded pairs of lemons on touching spines with axes not parallel, beside or inside each other, in
+// both orders at two fit tolerances. Each call answers completely (samples on both, nA x nB, every
+// crossing of the tube circles on a record, every point of the contact circle on both on a contact
+// arc) or raises a marcher error; never an answer missing a curve. Most calls answer.
+TEST(SsiTorusTorus, SeededLemonsOnSpinesTouchingWithAxesNotParallel) {
+  std::mt19937 random(7);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  const int pairs = sanitized_sample_count(40);
+  int calls = 0, answered = 0;
+  for (int k = 0; k < pairs; ++k) {
+    const double r = 0.5 + 0.5 * unit(random), beta = 0.05 + 1.4 * unit(random);
+    const double ra = -r * (0.1 + 0.8 * unit(random)), rb = -r * (0.1 + 0.8 * unit(random));
+    const Vector3 axis_b(std::sin(beta), 0, std::cos(beta)), out_b(std::cos(beta), 0, -std::sin(beta));
+    const double side = k % 2 == 1 ? -rb : rb;
+    const TorusDef a = torus(O, Z, ra, unit(random) < 0.5 ? r : -r);
+    const TorusDef b = torus({ra + side * out_b.x, 0, side * out_b.z}, axis_b, rb, unit(random) < 0.5 ? r : -r);
+    for (const double tolerance : {1e-4, 1e-6}) {
+      const ScopedValue<double> fit_tolerance(g_fit_tolerance, tolerance);
+      for (const bool swapped : {false, true}) {
+        SCOPED_TRACE(testing::Message() << "pair " << k << " Ra " << ra << " Rb " << rb << " r " << r << " beta "
+                                        << beta << " fit tolerance " << tolerance << " swapped " << swapped);
+        const TorusDef &first = swapped ? b : a, &second = swapped ? a : b;
+        SurfaceIntersection *list = nullptr;
+        const int code = raised_code([&] { list = ssi_torus_torus(&first, &second, nullptr); });
+        ++calls;
+        if (code != 0) {
+          EXPECT_GE(code, 9001);
+          EXPECT_LE(code, 9008);
+          continue;
+        }
+        ++answered;
+        Owned out(list);
+        expect_traced(out.list, first, second);
+        const int around = sanitized_sample_count(360);
+        for (int i = 0; i < around; ++i) {
+          const double angle = 2.0 * M_PI * (i + 0.5) / around;
+          const Point3 p(ra + r * std::cos(angle), 0, r * std::sin(angle));
+          if (std::fabs(torus_signed(a, p)) > ON_TOLERANCE || std::fabs(torus_signed(b, p)) > ON_TOLERANCE) continue;
+          EXPECT_LE(ssi_test::distance_to_records(out.list, p), ON_TOLERANCE) << "angle " << angle;
+        }
+      }
+    }
+  }
+  EXPECT_GE(4 * answered, 3 * calls);
 }
 
 // The critical points of the distance from A's spine, half by half, to B's spine, against the
