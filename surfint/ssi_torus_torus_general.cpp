@@ -3,8 +3,9 @@
 // crossings of A's axis and spine circle with B, and the branches through an apex of either torus
 // lying on the other (or shared by both); an apex where the tori only touch is a point record.
 // Equal tubes whose spines touch with axes not parallel touch along a tube circle, which the
-// marcher is kept off (two lemons also take the other starts, kept off the circle). Other pairs whose tubes touch along circles need contact analyses that are
-// not handled yet: they raise 2001.
+// marcher is kept off (two lemons or two horns also take the other starts, kept off the circle).
+// Other pairs whose tubes touch along circles need contact analyses that are not handled yet:
+// they raise 2001.
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -371,16 +372,18 @@ SurfaceIntersection *ssi_torus_torus_general(const TorusDef *a, const TorusDef *
         std::fabs(std::fabs(a->minor_radius) - std::fabs(b->minor_radius)) < g_resolution) {
       point3_add_vec(m.x, ka, vec3_scale(c, 0.5, point3_diff(c, lb, ka)));
       if (!ssi_torus_spine_contact_starts(a, b, marcher, m.x)) {
-        not_handled("spines touching with equal tubes on two horns: contact not handled yet");
+        not_handled("spines touching with equal tubes on a horn inside a horn: contact not handled yet");
       }
       trace_text(TRACE_POINTS, "spines touching with equal tubes: the contact circle and its crossings");
       m.contact = true;
       m.tangent = j;
       m.near = std::sqrt(g_resolution) * big;
-      // Two lemons (the only lemons marched here) may also cross away from the circle, where the
-      // other starts find them. Ring, spindle and horn pairs are traced from the circle's crossings
-      // alone: the other starts, some on those crossing curves, make the marcher lose branches.
-      if (a->major_radius > 0.0) return nullptr;
+      // Two lemons or two horns (the only pairs marching a lemon or a horn here) may also cross
+      // away from the circle, where the other starts find them. Ring and spindle pairs are traced
+      // from the circle's crossings alone: the other starts, some on those crossing curves, make
+      // the marcher lose branches there.
+      const double rb = b->major_radius;
+      if (rb > 0.0 && std::fabs(rb - std::fabs(b->minor_radius)) >= g_resolution) return nullptr;
     }
     // Each half drops a root at its end point, which the other half counts at its start.
     const RationalPolyCurve halves[2] = {spine_half(a->centre, spine_a.major_axis, a->axis, 1.0),

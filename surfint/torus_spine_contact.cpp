@@ -591,13 +591,16 @@ int ssi_torus_spine_contact(const TorusDef *a, const TorusDef *b, SurfaceInterse
 
 bool ssi_torus_spine_contact_starts(const TorusDef *a, const TorusDef *b, SurfaceMarcher *marcher, const Point3 &x) {
   const double r = std::fabs(a->minor_radius), ra = std::fabs(a->major_radius), rb = std::fabs(b->major_radius);
-  // The passive torus may be a horn, whose centre on the circle the marched torus's box keeps off.
-  // A lemon beside another torus is answered in closed form; two lemons are marched.
-  if (!(ring_or_spindle(a) || horn(a) || lemon(a)) || !(ring_or_spindle(b) || lemon(b))) return false;
   Vector3 v, w;
   UnitVector3 ma, mb, t, nu;
   vec3_normalise(ma, point3_diff(v, x, a->centre));
   vec3_normalise(mb, point3_diff(v, x, b->centre));
+  // The passive torus may be a horn, whose centre on the circle the marched torus's box keeps off.
+  // A lemon beside another torus is answered in closed form; two lemons are marched, and two horns
+  // side by side (centres across x from each other). With a horn inside a horn the marcher loses
+  // branches in most positions: not answered.
+  const bool horns_beside = horn(a) && horn(b) && vec3_dot(ma, mb) < 0.0;
+  if (!(ring_or_spindle(a) || horn(a) || lemon(a)) || !(ring_or_spindle(b) || lemon(b) || horns_beside)) return false;
   vec3_normalise(t, vec3_cross(v, a->axis, ma));
   // Across the spines' tangent both tori bend alike where the circle's radius is normal to
   // Rb mA - Ra mB.

@@ -621,8 +621,6 @@ TEST(SsiTorusTorus, ContactsAndApexesOutsideTheClosedFormsRaise2001) {
     const char *name;
     TorusDef a, b;
   } cases[] = {
-      {"spines touching, two horns, axes not parallel", torus(O, Z, 1, 1),
-       torus({1 + std::cos(0.64), 0, -std::sin(0.64)}, {std::sin(0.64), 0, std::cos(0.64)}, 1, -1)},
       {"spines touching, a horn inside a horn, axes not parallel", torus(O, Z, 1, 1),
        torus({1 - std::cos(0.5), 0, std::sin(0.5)}, {std::sin(0.5), 0, std::cos(0.5)}, 1, 1)},
   };
@@ -1067,6 +1065,10 @@ TEST(SsiTorusTorus, EqualTubesOnSpinesTouchingWithAxesNotParallel) {
       {"a lemon in a lemon", 0.64, -0.5, -0.6, 1, true, 1, 1, 2},
       {"two lemons crossing away from the circle", 0.3, -0.3, -0.5, 1, false, 1, 1, 0},
       {"two steep lemons", 1.2, -0.4, -0.45, 0.8, false, 1, -1, 2},
+      // Two horns side by side: both centres and both crossing points split the circle.
+      {"two horns", 0.64, 1, 1, 1, false, 1, -1, 4},
+      {"two horns, tilted a little", 0.3, 0.8, 0.8, 0.8, false, 1, 1, 4},
+      {"two reversed horns, steep", 1.2, 0.6, 0.6, 0.6, false, -1, -1, 4},
   };
   // The whole pair turned about (1, 2, 2) / 3 by 0.7 and moved by (0.5, -1, 2).
   const UnitVector3 k(Vector3(1.0 / 3, 2.0 / 3, 2.0 / 3));
@@ -1168,25 +1170,30 @@ TEST(SsiTorusTorus, EqualTubesOnSpinesTouchingWithAxesNotParallel) {
 }
 
 // A lemon with axes not parallel whose spines just miss touching, or just cross, beside a ring, a
-// spindle or another lemon: the marcher traces the thin curves where the lemon reaches out of the
+// spindle or another lemon, and two horns: the marcher traces the thin curves where the lemon reaches out of the
 // other's tube, or finds that it stays on one side.
-TEST(SsiTorusTorus, TiltedLemonsOnSpinesNearTouchingAreTraced) {
+TEST(SsiTorusTorus, TiltedLemonsAndHornsOnSpinesNearTouchingAreTraced) {
   struct Case {
     const char *name;
     double beta, ra, rb, r;
     bool inside;
     double sense_b;
+    // How far B's centre is moved off the touching place, each way.
+    std::vector<double> offsets = {1e-3, 1e-4};
   } cases[] = {
       {"a lemon beside a ring", 0.5, -0.5, 2, 1, false, 1},
       {"a lemon inside a reversed ring", 0.4, -0.5, 2.5, 1, true, -1},
       {"a lemon beside a spindle", 0.5, -0.6, 0.7, 1, false, 1},
       {"a lemon in a lemon", 0.64, -0.5, -0.6, 1, true, 1},
       {"two lemons crossing away from the circle", 0.3, -0.3, -0.5, 1, false, 1},
+      // Two horns 1e-4 off touching come back missing pieces of curve (the marcher's weakness where
+      // tubes nearly touch, away from the touching route): not yet traced.
+      {"two horns", 0.64, 1, 1, 1, false, -1, {3e-3, 1e-3}},
   };
   for (const double tolerance : {1e-4, 1e-6}) {
     const ScopedValue<double> fit_tolerance(g_fit_tolerance, tolerance);
     for (const Case &cs : cases) {
-      for (const double off : {1e-3, -1e-3, 1e-4, -1e-4}) {
+      for (const double off : {cs.offsets[0], -cs.offsets[0], cs.offsets[1], -cs.offsets[1]}) {
         // B's centre moved off the touching place along its own spine radius at the touching point.
         const Vector3 axis_b(std::sin(cs.beta), 0, std::cos(cs.beta)), out_b(std::cos(cs.beta), 0, -std::sin(cs.beta));
         const double side = (cs.inside ? -cs.rb : cs.rb) + off;
@@ -1269,32 +1276,42 @@ TEST(SsiTorusTorus, SeededSpinesTouchingWithAxesNotParallel) {
   }
 }
 
-// Seeded pairs of lemons on touching spines with axes not parallel, beside or inside each other, in
-// both orders at two fit tolerances. Each call answers completely (samples on both, nA x nB, every
-// crossing of the tube circles on a record, every point of the contact circle on both on a contact
-// arc) or raises a marcher error; never an answer missing a curve. Most calls answer.
-TEST(SsiTorusTorus, SeededLemonsOnSpinesTouchingWithAxesNotParallel) {
+// Seeded pairs of two lemons or two horns on touching spines with axes not parallel, beside or
+// inside each other, in both orders at two fit tolerances. Each call answers completely (samples
+// on both, nA x nB, every crossing of the tube circles on a record, every point of the contact
+// circle on both on a contact arc) or raises: 2001 for a horn inside a horn, and for lemons, one
+// inside the other, a marcher error in some positions; never an answer missing a curve. Most
+// calls answer.
+TEST(SsiTorusTorus, SeededLemonsAndHornsOnSpinesTouchingWithAxesNotParallel) {
   std::mt19937 random(7);
   std::uniform_real_distribution<double> unit(0.0, 1.0);
-  const int pairs = sanitized_sample_count(40);
+  const int pairs = sanitized_sample_count(60);
   int calls = 0, answered = 0;
   for (int k = 0; k < pairs; ++k) {
+    const bool horns = k % 3 == 2, inside = k % 2 == 1;
     const double r = 0.5 + 0.5 * unit(random), beta = 0.05 + 1.4 * unit(random);
-    const double ra = -r * (0.1 + 0.8 * unit(random)), rb = -r * (0.1 + 0.8 * unit(random));
+    const double lemon_a = -r * (0.1 + 0.8 * unit(random)), lemon_b = -r * (0.1 + 0.8 * unit(random));
+    const double ra = horns ? r : lemon_a, rb = horns ? r : lemon_b;
     const Vector3 axis_b(std::sin(beta), 0, std::cos(beta)), out_b(std::cos(beta), 0, -std::sin(beta));
-    const double side = k % 2 == 1 ? -rb : rb;
+    const double side = inside ? -rb : rb;
     const TorusDef a = torus(O, Z, ra, unit(random) < 0.5 ? r : -r);
     const TorusDef b = torus({ra + side * out_b.x, 0, side * out_b.z}, axis_b, rb, unit(random) < 0.5 ? r : -r);
     for (const double tolerance : {1e-4, 1e-6}) {
       const ScopedValue<double> fit_tolerance(g_fit_tolerance, tolerance);
       for (const bool swapped : {false, true}) {
         SCOPED_TRACE(testing::Message() << "pair " << k << " Ra " << ra << " Rb " << rb << " r " << r << " beta "
-                                        << beta << " fit tolerance " << tolerance << " swapped " << swapped);
+                                        << beta << " inside " << inside << " fit tolerance " << tolerance
+                                        << " swapped " << swapped);
         const TorusDef &first = swapped ? b : a, &second = swapped ? a : b;
         SurfaceIntersection *list = nullptr;
         const int code = raised_code([&] { list = ssi_torus_torus(&first, &second, nullptr); });
+        if (horns && inside) {
+          EXPECT_EQ(code, MSG_OPERATION_FAILED);
+          continue;
+        }
         ++calls;
         if (code != 0) {
+          EXPECT_TRUE(inside);
           EXPECT_GE(code, 9001);
           EXPECT_LE(code, 9008);
           continue;
