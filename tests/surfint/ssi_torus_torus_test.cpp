@@ -14,6 +14,7 @@
 
 #include "geometry/curves/curve_def.h"
 #include "geometry/curves/ellipse_def.h"
+#include "geometry/spline/spline_curve_def.h"
 #include "geometry/surfaces/cone_def.h"
 #include "geometry/surfaces/plane_def.h"
 #include "geometry/surfaces/torus_def.h"
@@ -582,6 +583,27 @@ TEST(SsiTorusTorus, GeneralPositionsAreTracedOnBothTori) {
     EXPECT_EQ(raised_code([&] { list = ssi_torus_torus(&c.a, &c.b, nullptr); }), 0);
     Owned out(list);
     expect_traced(out.list, c.a, c.b);
+  }
+}
+
+// Where the tubes nearly touch, the fitter may break a marched curve into pieces shorter than the
+// splitting tolerance, which split off as handles without curve: no record may carry one.
+TEST(SsiTorusTorus, NoMarchedRecordIsWithoutCurve) {
+  const Vector3 axis(std::sin(1.0), 0, std::cos(1.0));
+  const TorusDef ring = torus(O, Z, 3, 1);
+  const TorusDef spindle = torus({3 - 0.700001 * std::cos(1.0), 0, 0.700001 * std::sin(1.0)}, axis, 0.7, -1);
+  for (const bool swapped : {false, true}) {
+    SCOPED_TRACE(testing::Message() << "swapped " << swapped);
+    const TorusDef &a = swapped ? spindle : ring, &b = swapped ? ring : spindle;
+    SurfaceIntersection *list = nullptr;
+    const int code = raised_code([&] { list = ssi_torus_torus(&a, &b, nullptr); });
+    Owned out(list);
+    if (code != 0) continue;
+    ASSERT_NE(out.list, nullptr);
+    for (SurfaceIntersection *r : ssi_test::records(out.list)) {
+      if (r->curve == nullptr || r->curve->kind() != CURVE_SPLINE) continue;
+      EXPECT_NE(static_cast<const SplineCurveDef *>(r->curve)->implementation(), nullptr);
+    }
   }
 }
 
