@@ -378,12 +378,17 @@ SurfaceIntersection *ssi_torus_torus_general(const TorusDef *a, const TorusDef *
       m.contact = true;
       m.tangent = j;
       m.near = std::sqrt(g_resolution) * big;
-      // Two lemons or two horns (the only pairs marching a lemon or a horn here) may also cross
-      // away from the circle, where the other starts find them. Ring and spindle pairs are traced
-      // from the circle's crossings alone: the other starts, some on those crossing curves, make
-      // the marcher lose branches there.
+      // Two lemons or two horns side by side (centres across x from each other; the only pairs
+      // marching a lemon or a horn here) may also cross away from the circle, where the other
+      // starts find them. Ring and spindle pairs and a lemon inside a lemon are traced from the
+      // circle's crossings alone: the other starts, some on those crossing curves, make the
+      // marcher lose branches there.
+      Vector3 to_a, to_b;
+      point3_diff(to_a, m.x, a->centre);
+      point3_diff(to_b, m.x, b->centre);
       const double rb = b->major_radius;
-      if (rb > 0.0 && std::fabs(rb - std::fabs(b->minor_radius)) >= g_resolution) return nullptr;
+      const bool lemon_or_horn = rb < 0.0 || std::fabs(rb - std::fabs(b->minor_radius)) < g_resolution;
+      if (!lemon_or_horn || vec3_dot(to_a, to_b) > 0.0) return nullptr;
     }
     // Each half drops a root at its end point, which the other half counts at its start.
     const RationalPolyCurve halves[2] = {spine_half(a->centre, spine_a.major_axis, a->axis, 1.0),

@@ -597,8 +597,9 @@ bool ssi_torus_spine_contact_starts(const TorusDef *a, const TorusDef *b, Surfac
   vec3_normalise(mb, point3_diff(v, x, b->centre));
   // The passive torus may be a horn, whose centre on the circle the marched torus's box keeps off.
   // A lemon beside another torus is answered in closed form; two lemons are marched, and two horns
-  // side by side (centres across x from each other). With a horn inside a horn the marcher loses
-  // branches in most positions: not answered.
+  // side by side (centres across x from each other). A horn inside a horn is not answered: traced
+  // from the circle's crossings alone it misses curves, and with the other starts the marcher
+  // loses branches in most positions.
   const bool horns_beside = horn(a) && horn(b) && vec3_dot(ma, mb) < 0.0;
   if (!(ring_or_spindle(a) || horn(a) || lemon(a)) || !(ring_or_spindle(b) || lemon(b) || horns_beside)) return false;
   vec3_normalise(t, vec3_cross(v, a->axis, ma));

@@ -1087,6 +1087,8 @@ TEST(SsiTorusTorus, EqualTubesOnSpinesTouchingWithAxesNotParallel) {
       {"a lemon in a lemon", 0.64, -0.5, -0.6, 1, true, 1, 1, 2},
       {"two lemons crossing away from the circle", 0.3, -0.3, -0.5, 1, false, 1, 1, 0},
       {"two steep lemons", 1.2, -0.4, -0.45, 0.8, false, 1, -1, 2},
+      {"a reversed lemon in a lemon", 1.0, -0.3, -0.5, 1, true, -1, 1, 2},
+      {"a lemon in a lemon, steep", 1.2, -0.2, -0.5, 0.8, true, 1, 1, 2},
       // Two horns side by side: both centres and both crossing points split the circle.
       {"two horns", 0.64, 1, 1, 1, false, 1, -1, 4},
       {"two horns, tilted a little", 0.3, 0.8, 0.8, 0.8, false, 1, 1, 4},
@@ -1301,14 +1303,11 @@ TEST(SsiTorusTorus, SeededSpinesTouchingWithAxesNotParallel) {
 // Seeded pairs of two lemons or two horns on touching spines with axes not parallel, beside or
 // inside each other, in both orders at two fit tolerances. Each call answers completely (samples
 // on both, nA x nB, every crossing of the tube circles on a record, every point of the contact
-// circle on both on a contact arc) or raises: 2001 for a horn inside a horn, and for lemons, one
-// inside the other, a marcher error in some positions; never an answer missing a curve. Most
-// calls answer.
+// circle on both on a contact arc), but a horn inside a horn raises 2001.
 TEST(SsiTorusTorus, SeededLemonsAndHornsOnSpinesTouchingWithAxesNotParallel) {
   std::mt19937 random(7);
   std::uniform_real_distribution<double> unit(0.0, 1.0);
   const int pairs = sanitized_sample_count(60);
-  int calls = 0, answered = 0;
   for (int k = 0; k < pairs; ++k) {
     const bool horns = k % 3 == 2, inside = k % 2 == 1;
     const double r = 0.5 + 0.5 * unit(random), beta = 0.05 + 1.4 * unit(random);
@@ -1331,14 +1330,7 @@ TEST(SsiTorusTorus, SeededLemonsAndHornsOnSpinesTouchingWithAxesNotParallel) {
           EXPECT_EQ(code, MSG_OPERATION_FAILED);
           continue;
         }
-        ++calls;
-        if (code != 0) {
-          EXPECT_TRUE(inside);
-          EXPECT_GE(code, 9001);
-          EXPECT_LE(code, 9008);
-          continue;
-        }
-        ++answered;
+        ASSERT_EQ(code, 0);
         Owned out(list);
         expect_traced(out.list, first, second);
         const int around = sanitized_sample_count(360);
@@ -1351,7 +1343,6 @@ TEST(SsiTorusTorus, SeededLemonsAndHornsOnSpinesTouchingWithAxesNotParallel) {
       }
     }
   }
-  EXPECT_GE(4 * answered, 3 * calls);
 }
 
 // The critical points of the distance from A's spine, half by half, to B's spine, against the
