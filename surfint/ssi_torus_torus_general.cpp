@@ -3,7 +3,7 @@
 // crossings of A's axis and spine circle with B, and the branches through an apex of either torus
 // lying on the other (or shared by both); an apex where the tori only touch is a point record.
 // Equal tubes whose spines touch with axes not parallel touch along a tube circle, which the
-// marcher is kept off (two lemons or two horns also take the other starts, kept off the circle).
+// marcher is kept off (two lemons side by side also take the other starts, kept off the circle).
 // Other pairs whose tubes touch along circles need contact analyses that are not handled yet:
 // they raise 2001.
 #include <cmath>
@@ -372,23 +372,20 @@ SurfaceIntersection *ssi_torus_torus_general(const TorusDef *a, const TorusDef *
         std::fabs(std::fabs(a->minor_radius) - std::fabs(b->minor_radius)) < g_resolution) {
       point3_add_vec(m.x, ka, vec3_scale(c, 0.5, point3_diff(c, lb, ka)));
       if (!ssi_torus_spine_contact_starts(a, b, marcher, m.x)) {
-        not_handled("spines touching with equal tubes on a horn inside a horn: contact not handled yet");
+        not_handled("spines touching with equal tubes: contact not handled for these tori");
       }
       trace_text(TRACE_POINTS, "spines touching with equal tubes: the contact circle and its crossings");
       m.contact = true;
       m.tangent = j;
       m.near = std::sqrt(g_resolution) * big;
-      // Two lemons or two horns side by side (centres across x from each other; the only pairs
-      // marching a lemon or a horn here) may also cross away from the circle, where the other
-      // starts find them. Ring and spindle pairs and a lemon inside a lemon are traced from the
-      // circle's crossings alone: the other starts, some on those crossing curves, make the
-      // marcher lose branches there.
+      // Two lemons side by side (centres across x from each other; the only lemons marched here)
+      // may also cross away from the circle, where the other starts find them. Ring and spindle
+      // pairs and a lemon inside a lemon are traced from the circle's crossings alone: the other
+      // starts, some on those crossing curves, make the marcher lose branches there.
       Vector3 to_a, to_b;
       point3_diff(to_a, m.x, a->centre);
       point3_diff(to_b, m.x, b->centre);
-      const double rb = b->major_radius;
-      const bool lemon_or_horn = rb < 0.0 || std::fabs(rb - std::fabs(b->minor_radius)) < g_resolution;
-      if (!lemon_or_horn || vec3_dot(to_a, to_b) > 0.0) return nullptr;
+      if (b->major_radius > 0.0 || vec3_dot(to_a, to_b) > 0.0) return nullptr;
     }
     // Each half drops a root at its end point, which the other half counts at its start.
     const RationalPolyCurve halves[2] = {spine_half(a->centre, spine_a.major_axis, a->axis, 1.0),

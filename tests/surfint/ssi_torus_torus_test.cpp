@@ -637,14 +637,16 @@ TEST(SsiTorusTorus, EqualTubesOnSpinesJustOffOnePlaneAreTraced) {
 }
 
 // Tubes touching along circles away from the closed forms need contact analyses that are not
-// built: they say so rather than answer part of the intersection.
+// built: they say so rather than answer part of the intersection. Two lemons side by side with
+// perpendicular axes: the marched lemon's cut lines end at the other's apex on the contact circle,
+// where both bend alike to higher order.
 TEST(SsiTorusTorus, ContactsAndApexesOutsideTheClosedFormsRaise2001) {
   struct Case {
     const char *name;
     TorusDef a, b;
   } cases[] = {
-      {"spines touching, a horn inside a horn, axes not parallel", torus(O, Z, 1, 1),
-       torus({1 - std::cos(0.5), 0, std::sin(0.5)}, {std::sin(0.5), 0, std::cos(0.5)}, 1, 1)},
+      {"spines touching, two lemons side by side, axes perpendicular", torus(O, Z, -0.5, 1),
+       torus({-0.5, 0, 0.6}, {1, 0, 0}, -0.6, 1)},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -1089,10 +1091,18 @@ TEST(SsiTorusTorus, EqualTubesOnSpinesTouchingWithAxesNotParallel) {
       {"two steep lemons", 1.2, -0.4, -0.45, 0.8, false, 1, -1, 2},
       {"a reversed lemon in a lemon", 1.0, -0.3, -0.5, 1, true, -1, 1, 2},
       {"a lemon in a lemon, steep", 1.2, -0.2, -0.5, 0.8, true, 1, 1, 2},
-      // Two horns side by side: both centres and both crossing points split the circle.
+      // Two horns are mirror images, meeting along the circle and the mirror plane's section:
+      // both centres and both crossing points split the circle.
       {"two horns", 0.64, 1, 1, 1, false, 1, -1, 4},
       {"two horns, tilted a little", 0.3, 0.8, 0.8, 0.8, false, 1, 1, 4},
       {"two reversed horns, steep", 1.2, 0.6, 0.6, 0.6, false, -1, -1, 4},
+      {"a horn inside a horn", 0.5, 1, 1, 1, true, 1, 1, 4},
+      {"a reversed horn inside a horn, steep", 1.2, 0.7, 0.7, 0.7, true, -1, 1, 4},
+      // Perpendicular axes, with neither centre on the other's spine.
+      {"two horns, axes perpendicular", M_PI / 2, 1, 1, 1, false, 1, 1, 4},
+      {"a horn inside a horn, axes perpendicular", M_PI / 2, 0.8, 0.8, 0.8, true, 1, -1, 4},
+      {"a lemon beside a ring, axes perpendicular", M_PI / 2, -0.5, 2, 1, false, 1, 1, 1},
+      {"a lemon in a lemon, axes perpendicular", M_PI / 2, -0.5, -0.6, 1, true, 1, 1, 2},
   };
   // The whole pair turned about (1, 2, 2) / 3 by 0.7 and moved by (0.5, -1, 2).
   const UnitVector3 k(Vector3(1.0 / 3, 2.0 / 3, 2.0 / 3));
@@ -1303,7 +1313,7 @@ TEST(SsiTorusTorus, SeededSpinesTouchingWithAxesNotParallel) {
 // Seeded pairs of two lemons or two horns on touching spines with axes not parallel, beside or
 // inside each other, in both orders at two fit tolerances. Each call answers completely (samples
 // on both, nA x nB, every crossing of the tube circles on a record, every point of the contact
-// circle on both on a contact arc), but a horn inside a horn raises 2001.
+// circle on both on a contact arc).
 TEST(SsiTorusTorus, SeededLemonsAndHornsOnSpinesTouchingWithAxesNotParallel) {
   std::mt19937 random(7);
   std::uniform_real_distribution<double> unit(0.0, 1.0);
@@ -1326,10 +1336,6 @@ TEST(SsiTorusTorus, SeededLemonsAndHornsOnSpinesTouchingWithAxesNotParallel) {
         const TorusDef &first = swapped ? b : a, &second = swapped ? a : b;
         SurfaceIntersection *list = nullptr;
         const int code = raised_code([&] { list = ssi_torus_torus(&first, &second, nullptr); });
-        if (horns && inside) {
-          EXPECT_EQ(code, MSG_OPERATION_FAILED);
-          continue;
-        }
         ASSERT_EQ(code, 0);
         Owned out(list);
         expect_traced(out.list, first, second);
