@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "geometry/surfaces/plane_def.h"
+#include "runtime/error.h"
+#include "runtime/message_codes.h"
 #include "runtime/tolerance.h"
 #include "surfint/closed_form_curve_fit.h"
 #include "surfint/cone_pair_support.h"
@@ -522,7 +524,9 @@ void mirror_section_curves(const TorusDef *a, const TorusDef *b, SharedEnds *end
   const PlaneDef mirror(&middle, &normal);
   SsiRecordList section(ssi_plane_torus(&mirror, a, 0, nullptr));
   for (SurfaceIntersection *r = section.head; r != nullptr; r = r->next) {
-    if (r->curve == nullptr) continue;
+    // Where the mirror plane only touches the torus the two tori touch there too, a contact whose
+    // codes are not worked out: not answered rather than left out.
+    if (r->curve == nullptr) raise_error(MSG_OPERATION_FAILED);
     const CurveDef *curve = r->curve;
     Interval range;
     curve->param_range(&range, nullptr);
