@@ -272,6 +272,7 @@ MarchCurvePoint *TorusPairMarchProblem::make_point(const Point3 *p, const Param2
   UnitVector3 na;
   a->normal_at_point(&na, p, nullptr);
   if (kind != SSI_START_CROSSING || !na.is_null()) return SurfacePairMarchProblem::make_point(p, uv_a, uv_b, kind);
+  if (apexes_on_contact_circle) return nullptr;
   const SurfaceDef *b = sides[1].surface;
   Param2 found_uv;
   if (uv_b == nullptr) uv_b = b->param_of_point(&found_uv, p, nullptr);
@@ -376,6 +377,7 @@ SurfaceIntersection *ssi_torus_torus_general(const TorusDef *a, const TorusDef *
       }
       trace_text(TRACE_POINTS, "spines touching with equal tubes: the contact circle and its crossings");
       m.contact = true;
+      static_cast<TorusPairMarchProblem *>(marcher->problem)->apexes_on_contact_circle = true;
       m.tangent = j;
       m.near = std::sqrt(g_resolution) * big;
       // Two lemons side by side (centres across x from each other; the only lemons marched here)

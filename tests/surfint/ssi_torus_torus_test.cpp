@@ -636,25 +636,6 @@ TEST(SsiTorusTorus, EqualTubesOnSpinesJustOffOnePlaneAreTraced) {
   }
 }
 
-// Tubes touching along circles away from the closed forms need contact analyses that are not
-// built: they say so rather than answer part of the intersection. Two lemons side by side with
-// perpendicular axes: the marched lemon's cut lines end at the other's apex on the contact circle,
-// where both bend alike to higher order.
-TEST(SsiTorusTorus, ContactsAndApexesOutsideTheClosedFormsRaise2001) {
-  struct Case {
-    const char *name;
-    TorusDef a, b;
-  } cases[] = {
-      {"spines touching, two lemons side by side, axes perpendicular", torus(O, Z, -0.5, 1),
-       torus({-0.5, 0, 0.6}, {1, 0, 0}, -0.6, 1)},
-  };
-  for (const Case &c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(raised_code([&] { ssi_torus_torus(&c.a, &c.b, nullptr); }), MSG_OPERATION_FAILED);
-    EXPECT_EQ(raised_code([&] { ssi_torus_torus(&c.b, &c.a, nullptr); }), MSG_OPERATION_FAILED);
-  }
-}
-
 // Tori with tubes of one radius r, parallel axes and spines touching at X in one plane: the tubes
 // touch along their shared tube circle, centre X and radius r in the plane of the axis n and the
 // direction u from A's axis to B's, and meet elsewhere where the distances gA, gB from the axes
@@ -1103,6 +1084,9 @@ TEST(SsiTorusTorus, EqualTubesOnSpinesTouchingWithAxesNotParallel) {
       {"a horn inside a horn, axes perpendicular", M_PI / 2, 0.8, 0.8, 0.8, true, 1, -1, 4},
       {"a lemon beside a ring, axes perpendicular", M_PI / 2, -0.5, 2, 1, false, 1, 1, 1},
       {"a lemon in a lemon, axes perpendicular", M_PI / 2, -0.5, -0.6, 1, true, 1, 1, 2},
+      {"two lemons side by side, axes perpendicular", M_PI / 2, -0.5, -0.6, 1, false, 1, 1, 2},
+      {"two thinner lemons side by side, axes perpendicular", M_PI / 2, -0.3, -0.5, 1, false, 1, -1, 2},
+      {"two lemons of thin tubes side by side, axes perpendicular", M_PI / 2, -0.4, -0.45, 0.8, false, -1, 1, 2},
   };
   // The whole pair turned about (1, 2, 2) / 3 by 0.7 and moved by (0.5, -1, 2).
   const UnitVector3 k(Vector3(1.0 / 3, 2.0 / 3, 2.0 / 3));
