@@ -188,7 +188,10 @@ SurfaceIntersection *MarchProblem::curve_results(MarchLink *link, const Box3 *bo
       delete curve.split_at(piece->low, nullptr);
       piece_curve.reset(curve.split_at(piece->high, nullptr));
     }
-    if (piece_curve == nullptr) continue;
+    // A piece shorter than the splitting tolerance comes back without curve: nothing to answer.
+    if (piece_curve == nullptr || static_cast<const SplineCurveDef &>(*piece_curve).implementation() == nullptr) {
+      continue;
+    }
     SurfaceIntersection *record = new SurfaceIntersection(piece_curve.release(), list, nullptr, nullptr);
     list = record;
     if (first_point->kind == MARCH_POINT_JUNCTION && piece->low == full.low)

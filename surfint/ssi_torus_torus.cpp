@@ -435,7 +435,8 @@ int ssi_torus_torus_special(const TorusDef *a, const TorusDef *b, const Box3 *, 
     *out = coaxial(a, b);
     return 1;
   }
-  if (std::fabs(vec3_dot(a->axis, b->axis)) < g_direction_tolerance) return perpendicular(a, b, out);
+  // Perpendicular tori not answered there may still touch along a tube circle on touching spines.
+  if (std::fabs(vec3_dot(a->axis, b->axis)) < g_direction_tolerance && perpendicular(a, b, out) == 1) return 1;
   return ssi_torus_spine_contact(a, b, out);
 }
 

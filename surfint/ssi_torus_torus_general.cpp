@@ -3,8 +3,9 @@
 // crossings of A's axis and spine circle with B, and the branches through an apex of either torus
 // lying on the other (or shared by both); an apex where the tori only touch is a point record.
 // Equal tubes whose spines touch with axes not parallel touch along a tube circle, which the
-// marcher is kept off. Other pairs whose tubes touch along circles need contact analyses that are
-// not handled yet: they raise 2001.
+// marcher is kept off (two lemons side by side also take the other starts, kept off the circle).
+// Other pairs whose tubes touch along circles need contact analyses that are not handled yet:
+// they raise 2001.
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -81,7 +82,23 @@ struct Marching {
   const TorusDef *a, *b;
   SurfaceMarcher *marcher;
   int count = 0;
+  // Where the spines touch, the contact circle about x across the spines' tangent: never walked,
+  // its crossings started apart, so no start is made on it. A start found near it only through
+  // the touching point, a double root, lies within about the root of the resolution.
+  bool contact = false;
+  Point3 x = Point3();
+  UnitVector3 tangent = UnitVector3();
+  double near = 0.0;
+  bool on_contact_circle(const Point3 &p) const {
+    if (!contact) return false;
+    Vector3 d, along;
+    point3_diff(d, p, x);
+    const double off_plane = vec3_dot(d, tangent);
+    vec3_sub(d, d, vec3_scale(along, off_plane, tangent));
+    return std::hypot(vec3_length(d) - std::fabs(a->minor_radius), off_plane) < near;
+  }
   void start(const Point3 &p, int kind) {
+    if (on_contact_circle(p)) return;
     if (FILE *out = trace_at(TRACE_VECTORS)) {
       std::fprintf(out, "torus-torus general: start of kind %d at ", kind);
       point3_debug_print(p, out);
@@ -258,6 +275,7 @@ MarchCurvePoint *TorusPairMarchProblem::make_point(const Point3 *p, const Param2
   UnitVector3 na;
   a->normal_at_point(&na, p, nullptr);
   if (kind != SSI_START_CROSSING || !na.is_null()) return SurfacePairMarchProblem::make_point(p, uv_a, uv_b, kind);
+  if (apexes_on_contact_circle) return nullptr;
   const SurfaceDef *b = sides[1].surface;
   Param2 found_uv;
   if (uv_b == nullptr) uv_b = b->param_of_point(&found_uv, p, nullptr);
@@ -337,6 +355,7 @@ SurfaceIntersection *ssi_torus_torus_general(const TorusDef *a, const TorusDef *
   Vector3 c;
   vec3_cross(c, a->axis, b->axis);
   const double big = std::fmax(std::fabs(a->major_radius), std::fabs(b->major_radius));
+  Marching m{a, b, marcher};
   if (vec3_length(c) < g_resolution / big) {
     parallel_critical_points(a, b, g, &count);
   } else {
@@ -356,13 +375,23 @@ SurfaceIntersection *ssi_torus_torus_general(const TorusDef *a, const TorusDef *
     Point3 ka, lb;
     if (on_spine(spine_b, a->centre, k, &ka) && on_spine(spine_a, b->centre, l, &lb) &&
         std::fabs(std::fabs(a->minor_radius) - std::fabs(b->minor_radius)) < g_resolution) {
-      Point3 x;
-      point3_add_vec(x, ka, vec3_scale(c, 0.5, point3_diff(c, lb, ka)));
-      if (!ssi_torus_spine_contact_starts(a, b, marcher, x)) {
-        not_handled("spines touching with equal tubes on lemon tori or two horns: contact not handled yet");
+      point3_add_vec(m.x, ka, vec3_scale(c, 0.5, point3_diff(c, lb, ka)));
+      if (!ssi_torus_spine_contact_starts(a, b, marcher, m.x)) {
+        not_handled("spines touching with equal tubes: contact not handled for these tori");
       }
       trace_text(TRACE_POINTS, "spines touching with equal tubes: the contact circle and its crossings");
-      return nullptr;
+      m.contact = true;
+      static_cast<TorusPairMarchProblem *>(marcher->problem)->apexes_on_contact_circle = true;
+      m.tangent = j;
+      m.near = std::sqrt(g_resolution) * big;
+      // Two lemons side by side (centres across x from each other; the only lemons marched here)
+      // may also cross away from the circle, where the other starts find them. Ring and spindle
+      // pairs and a lemon inside a lemon are traced from the circle's crossings alone: the other
+      // starts, some on those crossing curves, make the marcher lose branches there.
+      Vector3 to_a, to_b;
+      point3_diff(to_a, m.x, a->centre);
+      point3_diff(to_b, m.x, b->centre);
+      if (b->major_radius > 0.0 || vec3_dot(to_a, to_b) > 0.0) return nullptr;
     }
     // Each half drops a root at its end point, which the other half counts at its start.
     const RationalPolyCurve halves[2] = {spine_half(a->centre, spine_a.major_axis, a->axis, 1.0),
@@ -381,7 +410,6 @@ SurfaceIntersection *ssi_torus_torus_general(const TorusDef *a, const TorusDef *
     }
   }
   if (FILE *o = trace_at(TRACE_POINTS)) std::fprintf(o, "torus-torus general: %d critical points\n", count);
-  Marching m{a, b, marcher};
   for (int i = 0; i < count; ++i) common_normal_starts(m, found[i]);
   // A is the passive side: its axis and spine give points on B.
   const LineDef axis_line(&a->centre, &a->axis, 1.0);
@@ -390,6 +418,8 @@ SurfaceIntersection *ssi_torus_torus_general(const TorusDef *a, const TorusDef *
     const EllipseDef spine_a = spine_circle(a);
     crossing_starts(m, &spine_a);
   }
+  // Every apex and a horn's centre lie on the contact circle, whose arcs are already answered.
+  if (m.contact) return nullptr;
   // An apex of either torus on the other starts the branches through it; where the tori only
   // touch there, it is a point record.
   SsiRecordList touches;

@@ -24,4 +24,7 @@ class TorusPairMarchProblem final : public SurfacePairMarchProblem {
   // where B has no normal either (a shared apex, started on B's edge); at a horn torus's centre,
   // without a tangent cone, one empty branch. Every other start as the surface-pair problem makes it.
   MarchCurvePoint *make_point(const Point3 *p, const Param2 *uv_a, const Param2 *uv_b, int kind) override;
+  // Set where the tori touch along a tube circle, which holds every apex of A: a walk reaching one
+  // has reached the circle, whose arcs are answered apart, and starts nothing there.
+  bool apexes_on_contact_circle = false;
 };

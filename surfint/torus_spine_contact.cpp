@@ -7,10 +7,13 @@
 #include <vector>
 
 #include "geometry/surfaces/plane_def.h"
+#include "runtime/error.h"
+#include "runtime/message_codes.h"
 #include "runtime/tolerance.h"
 #include "surfint/closed_form_curve_fit.h"
 #include "surfint/cone_pair_support.h"
 #include "surfint/march_problem.h"
+#include "surfint/point_relax.h"
 #include "surfint/ssi_pair_routines.h"
 #include "surfint/ssi_record_list.h"
 #include "surfint/ssi_record_reverse.h"
@@ -487,6 +490,108 @@ int lemon_spine_contact(const TorusDef *a, const TorusDef *b, const Frame &f, bo
   return 1;
 }
 
+// The point where the spines of tori with axes not parallel touch, across both axes from the
+// centres along the common tangent j of the spines; false when they do not touch.
+bool tilted_touching_point(const TorusDef *a, const TorusDef *b, const UnitVector3 &j, Point3 *x) {
+  Vector3 c, across_a, across_b;
+  vec3_scale(across_a, std::fabs(a->major_radius), vec3_cross(c, a->axis, j));
+  vec3_scale(across_b, std::fabs(b->major_radius), vec3_cross(c, b->axis, j));
+  for (const double sa : {1.0, -1.0}) {
+    for (const double sb : {1.0, -1.0}) {
+      const Point3 xa = point3_offset(a->centre, sa, across_a), xb = point3_offset(b->centre, sb, across_b);
+      if (point3_distance(xa, xb) >= g_resolution) continue;
+      point3_add_vec(*x, xa, vec3_scale(c, 0.5, point3_diff(c, xb, xa)));
+      return true;
+    }
+  }
+  return false;
+}
+
+// Two horns of one tube radius are one torus and its mirror image in the plane halfway between
+// their centres. On touching spines their curves meet in degree eight: the contact circle, twice,
+// and the mirror plane's section of either, which lies on both and crosses the circle at the two
+// points where both bend alike. The section's curves, held exactly by relaxing the plane
+// section's points onto the plane and the torus, are fitted anew as curves of the two tori,
+// split there and at their own ends.
+void mirror_section_curves(const TorusDef *a, const TorusDef *b, SharedEnds *ends, SsiRecordList &result) {
+  Vector3 d;
+  point3_diff(d, b->centre, a->centre);
+  Point3 middle;
+  point3_add_vec(middle, a->centre, vec3_scale(d, 0.5, d));
+  UnitVector3 unit;
+  vec3_normalise(unit, point3_diff(d, b->centre, a->centre));
+  const Vector3 normal = unit;
+  const PlaneDef mirror(&middle, &normal);
+  SsiRecordList section(ssi_plane_torus(&mirror, a, 0, nullptr));
+  for (SurfaceIntersection *r = section.head; r != nullptr; r = r->next) {
+    // Where the mirror plane only touches the torus the two tori touch there too, a contact whose
+    // codes are not worked out: not answered rather than left out.
+    if (r->curve == nullptr) raise_error(MSG_OPERATION_FAILED);
+    const CurveDef *curve = r->curve;
+    Interval range;
+    curve->param_range(&range, nullptr);
+    const auto exact = [curve, &mirror, a](double t) {
+      Point3 p;
+      curve->point_at(&p, t, 0, 0);
+      relax_point_two_surfaces(&p, g_fit_tolerance, &mirror, a, nullptr, nullptr);
+      return p;
+    };
+    std::vector<double> knots = {range.low};
+    for (const auto &held : ends->held) {
+      double t;
+      Point3 foot;
+      curve->project_point(&held->point->position, &foot, nullptr, nullptr, nullptr, &t);
+      if (point3_distance(foot, held->point->position) < g_fit_tolerance && t > range.low + DIFFERENCE_STEP &&
+          t < range.high - DIFFERENCE_STEP) {
+        knots.push_back(t);
+      }
+    }
+    std::sort(knots.begin(), knots.end());
+    // A closed curve split nowhere else is answered as two arcs.
+    if (r->start == nullptr && knots.size() == 1) knots.push_back(range.mid());
+    knots.push_back(range.high);
+    for (size_t i = 0; i + 1 < knots.size(); ++i) {
+      const double from = knots[i], to = knots[i + 1];
+      crossing_arc(by_differences(exact, from, to), from, to, a, b, ends->at(exact(from)), ends->at(exact(to)),
+                   result);
+    }
+  }
+}
+
+// A lemon lies within the ball of the tube's radius about each of its spine points, and the solid
+// tube of a ring, spindle or horn holds the ball about each of its own: with their spines touching
+// at x a lemon meets such a torus only on that ball's sphere, which holds it along the circle's
+// arcs on both tori, whatever the axes. Two horns meet along the circle's arcs and the mirror
+// plane's section. Answered for axes not parallel (parallel ones are answered above); 0 for other
+// pairs, two lemons among them.
+int tilted_spine_contact(const TorusDef *a, const TorusDef *b, double r, SurfaceIntersection **out) {
+  const bool horns = horn(a) && horn(b);
+  if (lemon(a) == lemon(b) && !horns) return 0;
+  Vector3 c;
+  UnitVector3 j;
+  vec3_normalise(j, vec3_cross(c, a->axis, b->axis));
+  Point3 x;
+  if (!tilted_touching_point(a, b, j, &x)) return 0;
+  SharedEnds ends;
+  std::vector<IntersectionEndPoint *> splits;
+  UnitVector3 across;
+  if (horns) {
+    // The mirror plane crosses the circle where it meets the plane of the centres' difference.
+    vec3_normalise(across, vec3_cross(c, j, point3_diff(c, b->centre, a->centre)));
+    splits = {ends.at(point3_offset(x, r, across)), ends.at(point3_offset(x, -r, across))};
+  } else {
+    vec3_normalise(across, point3_diff(c, x, a->centre));
+  }
+  std::vector<std::unique_ptr<HeldEndPoint>> held;
+  apex_and_horn_splits(a, b, x, r, &splits, &held);
+  SsiRecordList result;
+  Vector3 major;
+  contact_arcs(a, b, x, j, vec3_scale(major, r, across), splits, result);
+  if (horns) mirror_section_curves(a, b, &ends, result);
+  *out = result.release();
+  return 1;
+}
+
 }  // namespace
 
 int ssi_torus_spine_contact(const TorusDef *a, const TorusDef *b, SurfaceIntersection **out) {
@@ -495,7 +600,7 @@ int ssi_torus_spine_contact(const TorusDef *a, const TorusDef *b, SurfaceInterse
   const auto admitted = [](const TorusDef *t) { return ring_or_spindle(t) || horn(t) || lemon(t); };
   if (std::fabs(std::fabs(b->minor_radius) - r) >= g_resolution || !admitted(a) || !admitted(b)) return 0;
   Vector3 c, d;
-  if (vec3_length(vec3_cross(c, a->axis, b->axis)) >= g_direction_tolerance) return 0;
+  if (vec3_length(vec3_cross(c, a->axis, b->axis)) >= g_direction_tolerance) return tilted_spine_contact(a, b, r, out);
   point3_diff(d, b->centre, a->centre);
   const double q = vec3_length(d);
   if (std::fabs(vec3_dot(d, a->axis)) >= g_resolution || q < g_resolution) return 0;
@@ -559,13 +664,15 @@ int ssi_torus_spine_contact(const TorusDef *a, const TorusDef *b, SurfaceInterse
 }
 
 bool ssi_torus_spine_contact_starts(const TorusDef *a, const TorusDef *b, SurfaceMarcher *marcher, const Point3 &x) {
-  const double r = std::fabs(a->minor_radius), ra = a->major_radius, rb = b->major_radius;
-  // The passive torus may be a horn, whose centre on the circle the marched torus's box keeps off.
-  if (!(ring_or_spindle(a) || horn(a)) || !ring_or_spindle(b)) return false;
+  const double r = std::fabs(a->minor_radius), ra = std::fabs(a->major_radius), rb = std::fabs(b->major_radius);
   Vector3 v, w;
   UnitVector3 ma, mb, t, nu;
   vec3_normalise(ma, point3_diff(v, x, a->centre));
   vec3_normalise(mb, point3_diff(v, x, b->centre));
+  // The passive torus may be a horn, whose centre on the circle the marched torus's box keeps off.
+  // A lemon beside another torus, and two horns, are answered in closed form; two lemons are
+  // marched.
+  if (!(ring_or_spindle(a) || horn(a) || lemon(a)) || !(ring_or_spindle(b) || lemon(b))) return false;
   vec3_normalise(t, vec3_cross(v, a->axis, ma));
   // Across the spines' tangent both tori bend alike where the circle's radius is normal to
   // Rb mA - Ra mB.
@@ -575,9 +682,12 @@ bool ssi_torus_spine_contact_starts(const TorusDef *a, const TorusDef *b, Surfac
   const Point3 ends[2] = {point3_offset(x, r, nu), point3_offset(x, -r, nu)};
   const HeldEndPoint g(&ends[0]), h(&ends[1]);
   MarchProblem *problem = marcher->problem;
-  // The box of the marched torus runs from the circle all round back to it.
+  // The box of the marched torus runs from the circle all round back to it: from the meridian
+  // through the circle's point on its surface straight across its spine from x (on the axis's
+  // side for a lemon).
   Param2 at;
-  b->param_of_point(&at, &ends[0], nullptr);
+  const Point3 on_b = point3_offset(x, b->major_radius < 0.0 ? -r : r, mb);
+  b->param_of_point(&at, &on_b, nullptr);
   const double v_low = at.v, period = 2.0 * M_PI;
   MarchBoxSide &side = marcher->sides[1];
   side.box.v = Interval(v_low, v_low + period);

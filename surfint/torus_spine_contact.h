@@ -18,14 +18,17 @@ class SurfaceMarcher;
 // or from inside where the centres are farther apart than the tube's radius; else two loops of two
 // arcs each, which meet opposite the touching point when that distance is the radius. Near
 // touching: the curves over both conics, split where the tubes touch (above and below the spines'
-// crossings) and where they reach the tubes' equators.
+// crossings) and where they reach the tubes' equators. With axes not parallel, a lemon and a ring,
+// spindle or horn on touching spines: the arcs of the contact circle on both, their only meeting;
+// two horns, mirror images of each other: the circle's arcs and the mirror plane's section, split
+// where the two cross.
 int ssi_torus_spine_contact(const TorusDef *a, const TorusDef *b, SurfaceIntersection **out);
 
-// Ring, spindle or horn tori of one tube radius whose spines touch at x with axes that are not
-// parallel: the curves crossing the contact circle leave it where both tori bend alike along the
-// spines' tangent. The circle's arcs on both tori go into the marcher's problem's results, the marched
-// torus's box (side 1) is turned to begin and end at the circle, which is never walked, and start
-// items at the two crossing points carry the curves leaving and arriving there; a horn (side 0
-// only, never marched) has its centre on the circle, which splits it. False, with nothing done,
-// for other tori.
+// Ring, spindle or horn (passive only) tori, or two lemons, of one tube radius whose spines touch
+// at x with axes that are not parallel: the curves crossing the contact circle leave it where both tori bend
+// alike along the spines' tangent. The circle's arcs on both tori go into the marcher's problem's
+// results, the marched torus's box (side 1) is turned to begin and end at the circle, which is
+// never walked, and start items at the two crossing points carry the curves leaving and arriving
+// there; a horn (side 0 only, never marched) has its centre on the circle, which splits it.
+// False, with nothing done, for other tori.
 bool ssi_torus_spine_contact_starts(const TorusDef *a, const TorusDef *b, SurfaceMarcher *marcher, const Point3 &x);

@@ -158,12 +158,24 @@ TEST(SsiIntersect, CoincidenceAndUnsupportedKinds) {
 // A configuration whose routine is not built yet says so through the entry instead of answering
 // that the surfaces miss.
 TEST(SsiIntersect, APairNotBuiltYetRaises2001) {
-  // A lemon torus and a ring with tubes of one radius whose spines touch, the axes 0.64 rad apart:
-  // the tubes touch along their shared tube circle, a contact not analysed for a lemon.
-  const Point3 origin(0, 0, 0), centre(0.5 + 2 * std::cos(0.64), 0, -2 * std::sin(0.64));
-  const Vector3 z(0, 0, 1), tilted(std::sin(0.64), 0, std::cos(0.64));
-  TorusDef lemon(&origin, &z, -0.5, 1.0), ring(&centre, &tilted, 2.0, 1.0);
-  EXPECT_EQ(raised_code([&] { ssi_intersect(&lemon, nullptr, nullptr, &ring, nullptr, nullptr, nullptr); }),
+  // At the spindle torus's upper pole p = (0, 0, sqrt 3) its tangent cone holds the generator
+  // g = (sqrt 0.75 e, 0.5) for e = (cos 35, sin 35, 0), across which n = (-0.5 e, sqrt 0.75) points
+  // to the cone's side. The ring torus(p - 4 n, a, 3, 1) touches the plane across n at p on its
+  // outer equator; with its axis a at cos(gamma) = (1 + 1e-6) / sqrt 3 from g it bends along g a
+  // hair more than the spindle: the two curves this lets out close again within about 1e-6 of p,
+  // nearer than the sections beside p can show.
+  const double phi = 35.0 * M_PI / 180.0, cos_gamma = (1 + 1e-6) / std::sqrt(3.0);
+  const double sin_gamma = std::sqrt(1 - cos_gamma * cos_gamma);
+  const Vector3 e(std::cos(phi), std::sin(phi), 0);
+  const Vector3 g(std::sqrt(0.75) * e.x, std::sqrt(0.75) * e.y, 0.5), n(-0.5 * e.x, -0.5 * e.y, std::sqrt(0.75));
+  Vector3 w;
+  vec3_cross(w, n, g);
+  const Vector3 axis(cos_gamma * g.x + sin_gamma * w.x, cos_gamma * g.y + sin_gamma * w.y,
+                     cos_gamma * g.z + sin_gamma * w.z);
+  const Point3 origin(0, 0, 0), centre(-4 * n.x, -4 * n.y, std::sqrt(3.0) - 4 * n.z);
+  const Vector3 z(0, 0, 1);
+  TorusDef spindle(&origin, &z, 1.0, 2.0), ring(&centre, &axis, 3.0, 1.0);
+  EXPECT_EQ(raised_code([&] { ssi_intersect(&ring, nullptr, nullptr, &spindle, nullptr, nullptr, nullptr); }),
             MSG_OPERATION_FAILED);
 }
 

@@ -14,6 +14,7 @@
 
 #include "geometry/curves/curve_def.h"
 #include "geometry/curves/ellipse_def.h"
+#include "geometry/spline/spline_curve_def.h"
 #include "geometry/surfaces/cone_def.h"
 #include "geometry/surfaces/plane_def.h"
 #include "geometry/surfaces/torus_def.h"
@@ -587,6 +588,27 @@ void expect_near_touching_covered(SurfaceIntersection *list, const TorusDef &a, 
   }
 }
 
+// Where the tubes nearly touch, the fitter may break a marched curve into pieces shorter than the
+// splitting tolerance, which split off as handles without curve: no record may carry one.
+TEST(SsiTorusTorus, NoMarchedRecordIsWithoutCurve) {
+  const Vector3 axis(std::sin(1.0), 0, std::cos(1.0));
+  const TorusDef ring = torus(O, Z, 3, 1);
+  const TorusDef spindle = torus({3 - 0.700001 * std::cos(1.0), 0, 0.700001 * std::sin(1.0)}, axis, 0.7, -1);
+  for (const bool swapped : {false, true}) {
+    SCOPED_TRACE(testing::Message() << "swapped " << swapped);
+    const TorusDef &a = swapped ? spindle : ring, &b = swapped ? ring : spindle;
+    SurfaceIntersection *list = nullptr;
+    const int code = raised_code([&] { list = ssi_torus_torus(&a, &b, nullptr); });
+    Owned out(list);
+    if (code != 0) continue;
+    ASSERT_NE(out.list, nullptr);
+    for (SurfaceIntersection *r : ssi_test::records(out.list)) {
+      if (r->curve == nullptr || r->curve->kind() != CURVE_SPLINE) continue;
+      EXPECT_NE(static_cast<const SplineCurveDef *>(r->curve)->implementation(), nullptr);
+    }
+  }
+}
+
 // Equal tubes whose spines just miss touching a little off one plane, to either side: where the
 // tubes nearly touch, the marched torus's cut lines at the tube's equators pass within the
 // resolution of the curves without meeting them, the curves cross the tube circles of the seam
@@ -706,27 +728,6 @@ TEST(SsiTorusTorus, EqualTubesOnSpinesAHairOffTouchingAreCompleteOrRaise) {
         expect_near_touching_covered(out.list, a, b, c.near);
       }
     }
-  }
-}
-
-// Tubes touching along circles away from the closed forms need contact analyses that are not
-// built: they say so rather than answer part of the intersection.
-TEST(SsiTorusTorus, ContactsAndApexesOutsideTheClosedFormsRaise2001) {
-  struct Case {
-    const char *name;
-    TorusDef a, b;
-  } cases[] = {
-      {"spines touching, a lemon, axes not parallel", torus(O, Z, -0.5, 1),
-       torus({0.5 + 2 * std::cos(0.64), 0, -2 * std::sin(0.64)}, {std::sin(0.64), 0, std::cos(0.64)}, 2, 1)},
-      {"spines touching, two horns, axes not parallel", torus(O, Z, 1, 1),
-       torus({1 + std::cos(0.64), 0, -std::sin(0.64)}, {std::sin(0.64), 0, std::cos(0.64)}, 1, -1)},
-      {"spines touching, a horn inside a horn, axes not parallel", torus(O, Z, 1, 1),
-       torus({1 - std::cos(0.5), 0, std::sin(0.5)}, {std::sin(0.5), 0, std::cos(0.5)}, 1, 1)},
-  };
-  for (const Case &c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(raised_code([&] { ssi_torus_torus(&c.a, &c.b, nullptr); }), MSG_OPERATION_FAILED);
-    EXPECT_EQ(raised_code([&] { ssi_torus_torus(&c.b, &c.a, nullptr); }), MSG_OPERATION_FAILED);
   }
 }
 
@@ -1146,6 +1147,41 @@ TEST(SsiTorusTorus, EqualTubesOnSpinesTouchingWithAxesNotParallel) {
       {"a ring beside a reversed horn", 0.5, 3, 0.8, 0.8, false, 1, -1, 3},
       {"a horn inside a ring", 0.4, 3, 1, 1, true, 1, 1, 3},
       {"a reversed horn inside a ring", 0.5, 1.5, 0.7, 0.7, true, 1, -1, 3},
+      // A lemon lies in the ball about each of its spine points, which the other's solid tube holds:
+      // the tori meet only in the arc of the circle on both, between the lemon's apexes, where a
+      // spindle's apexes or a horn's centre cut it.
+      {"a lemon beside a ring", 0.64, -0.5, 2, 1, false, 1, 1, 1},
+      {"a reversed lemon inside a ring", 0.4, -0.5, 2.5, 1, true, -1, 1, 1},
+      {"a lemon beside a spindle", 0.5, -0.6, 0.7, 1, false, 1, 1, 1},
+      {"a lemon inside a reversed spindle", 0.7, -0.6, 0.8, 1, true, 1, -1, 1},
+      {"a lemon beside a horn, whose centre cuts the arc", 0.64, -0.5, 1, 1, false, 1, 1, 2},
+      {"a lemon inside a horn", 0.5, -0.4, 0.9, 0.9, true, 1, 1, 1},
+      {"a ring beside a reversed lemon", 0.5, 3, -0.7, 0.8, false, 1, -1, 1},
+      {"a spindle beside a lemon", 0.9, 0.6, -0.5, 1, false, 1, 1, 1},
+      {"a horn holding a lemon", 0.8, 1, -0.6, 1, true, 1, 1, 1},
+      // Two lemons: their arcs of the circle may miss each other, and curves crossing the circle
+      // leave it where both bend alike, or keep away from it.
+      {"two lemons whose arcs miss", 0.64, -0.5, -0.6, 1, false, 1, 1, 0},
+      {"a lemon in a lemon", 0.64, -0.5, -0.6, 1, true, 1, 1, 2},
+      {"two lemons crossing away from the circle", 0.3, -0.3, -0.5, 1, false, 1, 1, 0},
+      {"two steep lemons", 1.2, -0.4, -0.45, 0.8, false, 1, -1, 2},
+      {"a reversed lemon in a lemon", 1.0, -0.3, -0.5, 1, true, -1, 1, 2},
+      {"a lemon in a lemon, steep", 1.2, -0.2, -0.5, 0.8, true, 1, 1, 2},
+      // Two horns are mirror images, meeting along the circle and the mirror plane's section:
+      // both centres and both crossing points split the circle.
+      {"two horns", 0.64, 1, 1, 1, false, 1, -1, 4},
+      {"two horns, tilted a little", 0.3, 0.8, 0.8, 0.8, false, 1, 1, 4},
+      {"two reversed horns, steep", 1.2, 0.6, 0.6, 0.6, false, -1, -1, 4},
+      {"a horn inside a horn", 0.5, 1, 1, 1, true, 1, 1, 4},
+      {"a reversed horn inside a horn, steep", 1.2, 0.7, 0.7, 0.7, true, -1, 1, 4},
+      // Perpendicular axes, with neither centre on the other's spine.
+      {"two horns, axes perpendicular", M_PI / 2, 1, 1, 1, false, 1, 1, 4},
+      {"a horn inside a horn, axes perpendicular", M_PI / 2, 0.8, 0.8, 0.8, true, 1, -1, 4},
+      {"a lemon beside a ring, axes perpendicular", M_PI / 2, -0.5, 2, 1, false, 1, 1, 1},
+      {"a lemon in a lemon, axes perpendicular", M_PI / 2, -0.5, -0.6, 1, true, 1, 1, 2},
+      {"two lemons side by side, axes perpendicular", M_PI / 2, -0.5, -0.6, 1, false, 1, 1, 2},
+      {"two thinner lemons side by side, axes perpendicular", M_PI / 2, -0.3, -0.5, 1, false, 1, -1, 2},
+      {"two lemons of thin tubes side by side, axes perpendicular", M_PI / 2, -0.4, -0.45, 0.8, false, -1, 1, 2},
   };
   // The whole pair turned about (1, 2, 2) / 3 by 0.7 and moved by (0.5, -1, 2).
   const UnitVector3 k(Vector3(1.0 / 3, 2.0 / 3, 2.0 / 3));
@@ -1246,6 +1282,65 @@ TEST(SsiTorusTorus, EqualTubesOnSpinesTouchingWithAxesNotParallel) {
   }
 }
 
+// A lemon with axes not parallel whose spines just miss touching, or just cross, beside a ring, a
+// spindle or another lemon, and two horns: the marcher traces the thin curves where the lemon reaches out of the
+// other's tube, or finds that it stays on one side.
+TEST(SsiTorusTorus, TiltedLemonsAndHornsOnSpinesNearTouchingAreTraced) {
+  struct Case {
+    const char *name;
+    double beta, ra, rb, r;
+    bool inside;
+    double sense_b;
+    // How far B's centre is moved off the touching place, each way.
+    std::vector<double> offsets = {1e-3, 1e-4};
+  } cases[] = {
+      {"a lemon beside a ring", 0.5, -0.5, 2, 1, false, 1},
+      {"a lemon inside a reversed ring", 0.4, -0.5, 2.5, 1, true, -1},
+      {"a lemon beside a spindle", 0.5, -0.6, 0.7, 1, false, 1},
+      {"a lemon in a lemon", 0.64, -0.5, -0.6, 1, true, 1},
+      {"two lemons crossing away from the circle", 0.3, -0.3, -0.5, 1, false, 1},
+      // Two horns 1e-4 off touching come back missing pieces of curve (the marcher's weakness where
+      // tubes nearly touch, away from the touching route): not yet traced.
+      {"two horns", 0.64, 1, 1, 1, false, -1, {3e-3, 1e-3}},
+  };
+  for (const double tolerance : {1e-4, 1e-6}) {
+    const ScopedValue<double> fit_tolerance(g_fit_tolerance, tolerance);
+    for (const Case &cs : cases) {
+      for (const double off : {cs.offsets[0], -cs.offsets[0], cs.offsets[1], -cs.offsets[1]}) {
+        // B's centre moved off the touching place along its own spine radius at the touching point.
+        const Vector3 axis_b(std::sin(cs.beta), 0, std::cos(cs.beta)), out_b(std::cos(cs.beta), 0, -std::sin(cs.beta));
+        const double side = (cs.inside ? -cs.rb : cs.rb) + off;
+        const TorusDef ta = torus(O, Z, cs.ra, cs.r);
+        const TorusDef tb = torus({cs.ra + side * out_b.x, 0, side * out_b.z}, axis_b, cs.rb, cs.sense_b * cs.r);
+        for (const bool swapped : {false, true}) {
+          SCOPED_TRACE(testing::Message() << cs.name << ", off " << off << ", fit tolerance " << tolerance
+                                          << ", swapped " << swapped);
+          const TorusDef &a = swapped ? tb : ta, &b = swapped ? ta : tb;
+          SurfaceIntersection *list = nullptr;
+          ASSERT_EQ(raised_code([&] { list = ssi_torus_torus(&a, &b, nullptr); }), 0);
+          Owned out(list);
+          expect_traced(out.list, a, b);
+          // Where the lemon reaches out of the other's tube there is a curve; where it stays on one
+          // side there is none.
+          Interval range;
+          ta.u_range(&range, nullptr);
+          const int steps = sanitized_sample_count(100);
+          bool front = false, behind = false;
+          for (int i = 0; i < steps; ++i) {
+            for (int k = 0; k <= steps; ++k) {
+              const Param2 uv(range.low + (range.high - range.low) * k / steps, 2.0 * M_PI * (i + 0.5) / steps);
+              Point3 p;
+              ta.evaluate(&uv, &p, nullptr, nullptr);
+              (torus_signed(tb, p) > 0.0 ? front : behind) = true;
+            }
+          }
+          EXPECT_EQ(out.list != nullptr, front && behind);
+        }
+      }
+    }
+  }
+}
+
 // Seeded pairs of the same kind in random frames: tilts, spine radii (ring and spindle tori), sides
 // and senses. Every curve lies on both tori and runs along nA x nB, every crossing of a tube circle
 // lies on a record, and exactly the arcs of the contact circle on both tori are contact records.
@@ -1290,6 +1385,47 @@ TEST(SsiTorusTorus, SeededSpinesTouchingWithAxesNotParallel) {
       // Two arcs between the crossing points, three where a spindle's axis cuts one of them.
       EXPECT_GE(contacts, 2);
       EXPECT_LE(contacts, 4);
+    }
+  }
+}
+
+// Seeded pairs of two lemons or two horns on touching spines with axes not parallel, beside or
+// inside each other, in both orders at two fit tolerances. Each call answers completely (samples
+// on both, nA x nB, every crossing of the tube circles on a record, every point of the contact
+// circle on both on a contact arc).
+TEST(SsiTorusTorus, SeededLemonsAndHornsOnSpinesTouchingWithAxesNotParallel) {
+  std::mt19937 random(7);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  const int pairs = sanitized_sample_count(60);
+  for (int k = 0; k < pairs; ++k) {
+    const bool horns = k % 3 == 2, inside = k % 2 == 1;
+    const double r = 0.5 + 0.5 * unit(random), beta = 0.05 + 1.4 * unit(random);
+    const double lemon_a = -r * (0.1 + 0.8 * unit(random)), lemon_b = -r * (0.1 + 0.8 * unit(random));
+    const double ra = horns ? r : lemon_a, rb = horns ? r : lemon_b;
+    const Vector3 axis_b(std::sin(beta), 0, std::cos(beta)), out_b(std::cos(beta), 0, -std::sin(beta));
+    const double side = inside ? -rb : rb;
+    const TorusDef a = torus(O, Z, ra, unit(random) < 0.5 ? r : -r);
+    const TorusDef b = torus({ra + side * out_b.x, 0, side * out_b.z}, axis_b, rb, unit(random) < 0.5 ? r : -r);
+    for (const double tolerance : {1e-4, 1e-6}) {
+      const ScopedValue<double> fit_tolerance(g_fit_tolerance, tolerance);
+      for (const bool swapped : {false, true}) {
+        SCOPED_TRACE(testing::Message() << "pair " << k << " Ra " << ra << " Rb " << rb << " r " << r << " beta "
+                                        << beta << " inside " << inside << " fit tolerance " << tolerance
+                                        << " swapped " << swapped);
+        const TorusDef &first = swapped ? b : a, &second = swapped ? a : b;
+        SurfaceIntersection *list = nullptr;
+        const int code = raised_code([&] { list = ssi_torus_torus(&first, &second, nullptr); });
+        ASSERT_EQ(code, 0);
+        Owned out(list);
+        expect_traced(out.list, first, second);
+        const int around = sanitized_sample_count(360);
+        for (int i = 0; i < around; ++i) {
+          const double angle = 2.0 * M_PI * (i + 0.5) / around;
+          const Point3 p(ra + r * std::cos(angle), 0, r * std::sin(angle));
+          if (std::fabs(torus_signed(a, p)) > ON_TOLERANCE || std::fabs(torus_signed(b, p)) > ON_TOLERANCE) continue;
+          EXPECT_LE(ssi_test::distance_to_records(out.list, p), ON_TOLERANCE) << "angle " << angle;
+        }
+      }
     }
   }
 }
