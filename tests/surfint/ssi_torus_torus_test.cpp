@@ -731,6 +731,49 @@ TEST(SsiTorusTorus, EqualTubesOnSpinesAHairOffTouchingAreCompleteOrRaise) {
   }
 }
 
+// Equal tubes on tilted axes whose spines miss touching, or cross, by a hair, for every kind of
+// torus beside a horn and for rings and spindles: each call answers completely (the tube circles of
+// both tori, closing in on the near-contact, all crossed on a record) or raises; none may answer
+// part of the intersection.
+TEST(SsiTorusTorus, TiltedEqualTubesAHairOffTouchingAreCompleteOrRaise) {
+  struct Kind {
+    const char *name;
+    double ra, rb, sense_b;
+    bool inside;
+    bool near_crossings = true;  // false: the tubes do not cross beside the near-contact
+  } kinds[] = {
+      {"a horn beside a ring", 1, 2, 1, false},     {"a horn beside a spindle", 1, 0.7, 1, false},
+      {"a horn beside a lemon", 1, -0.5, 1, false, false}, {"two horns", 1, 1, -1, false},
+      {"a ring beside a spindle", 2, 0.7, 1, false}, {"two rings", 2, 2.5, 1, false},
+      {"a ring inside a ring", 3, 1.5, 1, true},
+  };
+  const double beta = 0.5;
+  const Vector3 axis_b(std::sin(beta), 0, std::cos(beta)), out_b(std::cos(beta), 0, -std::sin(beta));
+  for (const Kind &k : kinds) {
+    for (const double off : {1e-4, -1e-4, 1e-6, -1e-6}) {
+      const double side = (k.inside ? -k.rb : k.rb) + off;
+      const TorusDef ta = torus(O, Z, k.ra, 1);
+      const TorusDef tb = torus({k.ra + side * out_b.x, 0, side * out_b.z}, axis_b, k.rb, k.sense_b);
+      for (const bool swapped : {false, true}) {
+        SCOPED_TRACE(testing::Message() << k.name << ", off " << off << ", swapped " << swapped);
+        const TorusDef &a = swapped ? tb : ta, &b = swapped ? ta : tb;
+        SurfaceIntersection *list = nullptr;
+        const int code = raised_code([&] { list = ssi_torus_torus(&a, &b, nullptr); });
+        Owned out(list);
+        if (code != 0) {
+          if (code != MSG_SSI_NOT_CONVERGED) {
+            EXPECT_GE(code, MSG_MARCH_PAIR_NOT_TANGENTIAL);
+            EXPECT_LE(code, MSG_MARCH_LONE_SINGLE);
+          }
+          continue;
+        }
+        expect_traced(out.list, a, b);
+        if (k.near_crossings) expect_near_touching_covered(out.list, a, b, Point3(k.ra, 0, 0));
+      }
+    }
+  }
+}
+
 // Tori with tubes of one radius r, parallel axes and spines touching at X in one plane: the tubes
 // touch along their shared tube circle, centre X and radius r in the plane of the axis n and the
 // direction u from A's axis to B's, and meet elsewhere where the distances gA, gB from the axes
