@@ -31,6 +31,7 @@ namespace {
 using cone_shapes::ConeShape;
 using cone_shapes::make_cone;
 using cone_shapes::PI;
+using ssi_test::record_range;
 
 constexpr double BOX_HALF = 6.0;
 
@@ -44,16 +45,6 @@ double nappe_distance(const ConeDef &cone, const Point3 &p) {
   vec3_sub(radial, off, vec3_scale(along, h, cone.base.normal));
   const double radius_here = vec3_length(cone.base.major_axis) + cone.sin_half_angle / cone.cos_half_angle * h;
   return (vec3_length(radial) - radius_here) * std::fabs(cone.cos_half_angle);
-}
-
-// The parameter range of a bounded record's curve.
-Interval record_range(const SurfaceIntersection *r) {
-  Interval range;
-  r->curve->param_range(&range, nullptr);
-  const double low = r->start != nullptr ? r->start_param : range.low;
-  double high = r->end != nullptr ? r->end_param : range.high;
-  if (r->start == nullptr && r->end == nullptr && r->curve->period() != 0.0) high = low + r->curve->period();
-  return Interval(low, high);
 }
 
 bool inside_box(const Point3 &p, double margin) {

@@ -36,6 +36,7 @@
 namespace {
 
 using ssi_test::Owned;
+using ssi_test::record_range;
 using ssi_test::onto_torus;
 using ssi_test::torus;
 using ssi_test::spine_point;
@@ -53,17 +54,6 @@ double axis_distance(const TorusDef &t, const Point3 &p) {
   Vector3 v, c;
   point3_diff(v, p, t.centre);
   return vec3_length(vec3_cross(c, v, t.axis));
-}
-
-Interval record_range(const SurfaceIntersection *r) {
-  if (r->start == nullptr) {
-    Interval range;
-    r->curve->param_range(&range, nullptr);
-    return range;
-  }
-  double end = r->end_param;
-  if (end <= r->start_param) end += r->curve->period();
-  return Interval(r->start_param, end);
 }
 
 // An expected circle, and for a contact its kind, the codes of A and B (both halves alike), whether

@@ -24,6 +24,7 @@
 namespace {
 
 using ssi_test::Owned;
+using ssi_test::record_range;
 using ssi_test::onto_torus;
 using ssi_test::torus;
 using ssi_test::spine_point;
@@ -38,15 +39,6 @@ Point3 add(const Point3 &p, const Vector3 &v) {
 Vector3 scaled(double s, const Vector3 &v) {
   Vector3 out;
   return vec3_scale(out, s, v);
-}
-
-Interval record_range(const SurfaceIntersection *r) {
-  Interval range;
-  r->curve->param_range(&range, nullptr);
-  if (r->start == nullptr) return range;
-  double end = r->end_param;
-  if (end <= r->start_param) end += r->curve->period();
-  return Interval(r->start_param, end);
 }
 
 double distance_to_curves(const SurfaceIntersection *list, const Point3 &x) {
