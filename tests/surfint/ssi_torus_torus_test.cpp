@@ -1694,6 +1694,35 @@ void expect_isolated_codes(const SurfaceIntersection *r, const TorusDef &a, cons
   }
 }
 
+// The point records at p, each with the codes of an isolated touching point, and the curve ends
+// there, each leaving along g when g is given.
+struct RecordsAtPoint {
+  int points = 0, ends = 0;
+};
+RecordsAtPoint records_at_point(SurfaceIntersection *list, const TorusDef &a, const TorusDef &b, const Point3 &p,
+                                const Vector3 *g) {
+  RecordsAtPoint at;
+  for (SurfaceIntersection *r : ssi_test::records(list)) {
+    Vector3 d;
+    if (r->curve == nullptr) {
+      if (vec3_length(point3_diff(d, r->start->position, p)) >= 1e-9) continue;
+      ++at.points;
+      expect_isolated_codes(r, a, b, p);
+      continue;
+    }
+    const Interval range = record_range(r);
+    for (const IntersectionEndPoint *end : {r->start, r->end}) {
+      if (end == nullptr || vec3_length(point3_diff(d, end->position, p)) >= 1e-9) continue;
+      ++at.ends;
+      if (g == nullptr) continue;
+      Vector3 t, sideways;
+      r->curve->derivative_at(&t, end == r->start ? range.low : range.high, 0, 1);
+      EXPECT_LT(vec3_length(vec3_cross(sideways, t, *g)) / vec3_length(t), 1e-2);
+    }
+  }
+  return at;
+}
+
 // The apex p = (0, 0, sqrt 3) of the spindle torus(O, z, 1, +-2), whose tangent cone there opens
 // upwards at 60 degrees, on a ring torus of radii R, r (either sense) touching at its outer
 // equator the plane that touches that cone along the generator g = (sqrt 0.75 e, 0.5), n its
@@ -1747,28 +1776,10 @@ TEST(SsiTorusTorus, AnApexWhereTheOtherTangentPlaneTouchesItsTangentCone) {
           ASSERT_EQ(raised_code([&] { list = ssi_torus_torus(&a, &b, nullptr); }), 0);
           Owned out(list);
           expect_traced(out.list, a, b);
-          int points = 0, ends = 0;
-          for (SurfaceIntersection *r : ssi_test::records(out.list)) {
-            Vector3 d;
-            if (r->curve == nullptr) {
-              if (vec3_length(point3_diff(d, r->start->position, p)) >= 1e-9) continue;
-              ++points;
-              expect_isolated_codes(r, a, b, p);
-              continue;
-            }
-            const Interval range = record_range(r);
-            for (const IntersectionEndPoint *end : {r->start, r->end}) {
-              if (end == nullptr || vec3_length(point3_diff(d, end->position, p)) >= 1e-9) continue;
-              ++ends;
-              Vector3 t;
-              r->curve->derivative_at(&t, end == r->start ? range.low : range.high, 0, 1);
-              Vector3 sideways;
-              EXPECT_LT(vec3_length(vec3_cross(sideways, t, g)) / vec3_length(t), 1e-2);
-            }
-          }
+          const RecordsAtPoint at = records_at_point(out.list, a, b, p, &g);
           if (c.hair != 0.0) continue;
-          EXPECT_EQ(points, c.branches ? 0 : 1);
-          EXPECT_EQ(ends, c.branches ? 2 : 0);
+          EXPECT_EQ(at.points, c.branches ? 0 : 1);
+          EXPECT_EQ(at.ends, c.branches ? 2 : 0);
         }
       }
     }
@@ -1809,22 +1820,10 @@ TEST(SsiTorusTorus, AnApexSharedByBothTori) {
           ASSERT_EQ(raised_code([&] { list = ssi_torus_torus(&a, &b, nullptr); }), 0);
           Owned out(list);
           expect_traced(out.list, a, b);
-          int points = 0, ends = 0;
-          for (SurfaceIntersection *r : ssi_test::records(out.list)) {
-            Vector3 d;
-            if (r->curve == nullptr) {
-              if (vec3_length(point3_diff(d, r->start->position, p)) >= 1e-9) continue;
-              ++points;
-              expect_isolated_codes(r, a, b, p);
-              continue;
-            }
-            for (const IntersectionEndPoint *end : {r->start, r->end}) {
-              if (end != nullptr && vec3_length(point3_diff(d, end->position, p)) < 1e-9) ++ends;
-            }
-          }
+          const RecordsAtPoint at = records_at_point(out.list, a, b, p, nullptr);
           if (c.hair != 0.0) continue;
-          EXPECT_EQ(points, c.lines == 0 ? 1 : 0);
-          EXPECT_EQ(ends, c.lines);
+          EXPECT_EQ(at.points, c.lines == 0 ? 1 : 0);
+          EXPECT_EQ(at.ends, c.lines);
         }
       }
     }
@@ -1903,26 +1902,9 @@ TEST(SsiTorusTorus, AnApexWhereTheOtherBendsAlikeAlongTheTouchingLine) {
             if (!ssi_test::higher_order_answered(code, hair, tolerance, true)) continue;
             expect_traced(out.list, a, b);
             if (hair != 0.0) continue;
-            int points = 0, ends = 0;
-            for (SurfaceIntersection *r : ssi_test::records(out.list)) {
-              Vector3 d;
-              if (r->curve == nullptr) {
-                if (vec3_length(point3_diff(d, r->start->position, p)) >= 1e-9) continue;
-                ++points;
-                expect_isolated_codes(r, a, b, p);
-                continue;
-              }
-              const Interval range = record_range(r);
-              for (const IntersectionEndPoint *end : {r->start, r->end}) {
-                if (end == nullptr || vec3_length(point3_diff(d, end->position, p)) >= 1e-9) continue;
-                ++ends;
-                Vector3 t, sideways;
-                r->curve->derivative_at(&t, end == r->start ? range.low : range.high, 0, 1);
-                EXPECT_LT(vec3_length(vec3_cross(sideways, t, g)) / vec3_length(t), 1e-2);
-              }
-            }
-            EXPECT_EQ(points, expected == 0 ? 1 : 0);
-            EXPECT_EQ(ends, expected);
+            const RecordsAtPoint at = records_at_point(out.list, a, b, p, &g);
+            EXPECT_EQ(at.points, expected == 0 ? 1 : 0);
+            EXPECT_EQ(at.ends, expected);
           }
         }
       }
@@ -1981,26 +1963,9 @@ TEST(SsiTorusTorus, AnApexSharedByToriWhoseTangentConesTouchAlongALine) {
             if (!ssi_test::higher_order_answered(code, hair, tolerance, swapped || c.second_marched)) continue;
             expect_traced(out.list, a, b);
             if (hair != 0.0) continue;
-            int points = 0, ends = 0;
-            for (SurfaceIntersection *r : ssi_test::records(out.list)) {
-              Vector3 d;
-              if (r->curve == nullptr) {
-                if (vec3_length(point3_diff(d, r->start->position, p)) >= 1e-9) continue;
-                ++points;
-                expect_isolated_codes(r, a, b, p);
-                continue;
-              }
-              const Interval range = record_range(r);
-              for (const IntersectionEndPoint *end : {r->start, r->end}) {
-                if (end == nullptr || vec3_length(point3_diff(d, end->position, p)) >= 1e-9) continue;
-                ++ends;
-                Vector3 t, sideways;
-                r->curve->derivative_at(&t, end == r->start ? range.low : range.high, 0, 1);
-                EXPECT_LT(vec3_length(vec3_cross(sideways, t, g)) / vec3_length(t), 1e-2);
-              }
-            }
-            EXPECT_EQ(points, expected == 0 ? 1 : 0);
-            EXPECT_EQ(ends, expected);
+            const RecordsAtPoint at = records_at_point(out.list, a, b, p, &g);
+            EXPECT_EQ(at.points, expected == 0 ? 1 : 0);
+            EXPECT_EQ(at.ends, expected);
           }
         }
       }
