@@ -22,6 +22,7 @@
 #include "tests/support/cone_shapes.h"
 #include "tests/support/raised_code.h"
 #include "tests/support/sanitized_build.h"
+#include "tests/support/sign_change_points.h"
 #include "tests/surfint/side_offsets.h"
 #include "tests/surfint/ssi_pair_fixtures.h"
 #include "tests/surfint/ssi_record_checks.h"
@@ -65,25 +66,8 @@ std::vector<Point3> crossings_of_z_cone(const ConeShape &shape, const ConeDef &b
   const double z_low = shape.half_angle_deg == 0.0 ? -BOX_HALF : z0, z_high = BOX_HALF;
   const int lines = sanitized_sample_count(120), steps = sanitized_sample_count(240);
   std::vector<Point3> out;
-  auto scan = [&](auto point_of) {
-    double s0 = 0.0, f0 = nappe_distance(b, point_of(0.0));
-    for (int k = 1; k <= steps; ++k) {
-      const double s1 = static_cast<double>(k) / steps, f1 = nappe_distance(b, point_of(s1));
-      if ((f0 < 0.0) != (f1 < 0.0)) {
-        double lo = s0, hi = s1, flo = f0;
-        for (int n = 0; n < 60; ++n) {
-          const double mid = 0.5 * (lo + hi), fm = nappe_distance(b, point_of(mid));
-          if ((fm < 0.0) == (flo < 0.0)) {
-            lo = mid, flo = fm;
-          } else {
-            hi = mid;
-          }
-        }
-        out.push_back(point_of(0.5 * (lo + hi)));
-      }
-      s0 = s1, f0 = f1;
-    }
-  };
+  const auto distance_to_b = [&](const Point3 &p) { return nappe_distance(b, p); };
+  auto scan = [&](auto point_of) { test_support::sign_change_points(point_of, distance_to_b, 0.0, 1.0, steps, 60, &out); };
   for (int i = 0; i < lines; ++i) {
     const double angle = 2.0 * PI * (i + 0.5) / lines;
     scan([&](double s) { return at(angle, z_low + (z_high - z_low) * s); });
@@ -404,24 +388,9 @@ std::vector<Point3> far_crossings_of_z_cone(const ConeDef &b, double far) {
   for (int i = 0; i <= heights; ++i) {
     const double z = BOX_HALF * std::pow(far / BOX_HALF, static_cast<double>(i) / heights);
     const auto at = [&](double angle) { return Point3(slope * z * std::cos(angle), slope * z * std::sin(angle), z); };
+    const auto distance_to_b = [&](const Point3 &p) { return nappe_distance(b, p); };
     const auto scan = [&](double low, double high, int steps) {
-      double a0 = low, f0 = nappe_distance(b, at(low));
-      for (int k = 1; k <= steps; ++k) {
-        const double a1 = low + (high - low) * k / steps, f1 = nappe_distance(b, at(a1));
-        if ((f0 < 0.0) != (f1 < 0.0)) {
-          double lo = a0, hi = a1, flo = f0;
-          for (int n = 0; n < 80; ++n) {
-            const double mid = 0.5 * (lo + hi), fm = nappe_distance(b, at(mid));
-            if ((fm < 0.0) == (flo < 0.0)) {
-              lo = mid, flo = fm;
-            } else {
-              hi = mid;
-            }
-          }
-          out.push_back(at(0.5 * (lo + hi)));
-        }
-        a0 = a1, f0 = f1;
-      }
+      test_support::sign_change_points(at, distance_to_b, low, high, steps, 80, &out);
     };
     scan(BAND, 2.0 * PI - BAND, coarse);
     scan(-BAND, BAND, dense);

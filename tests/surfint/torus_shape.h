@@ -10,6 +10,7 @@
 #include "runtime/interval.h"
 #include "runtime/param2.h"
 #include "runtime/vector_types.h"
+#include "tests/support/sign_change_points.h"
 
 namespace ssi_test {
 
@@ -64,28 +65,13 @@ void tube_circle_crossings_at(const TorusDef &t, SignedDistance signed_distance,
                               std::vector<Point3> *out) {
   Interval range;
   t.u_range(&range, nullptr);
-  auto value = [&](double u, Point3 *p) {
+  const auto point_of = [&](double u) {
     const Param2 uv(u, v);
-    t.evaluate(&uv, p, nullptr, nullptr);
-    return signed_distance(*p);
+    Point3 p;
+    t.evaluate(&uv, &p, nullptr, nullptr);
+    return p;
   };
-  Point3 p;
-  double u0 = range.low, f0 = value(u0, &p);
-  for (int k = 1; k <= steps; ++k) {
-    const double u1 = range.low + (range.high - range.low) * k / steps;
-    const double f1 = value(u1, &p);
-    if ((f0 < 0.0) != (f1 < 0.0)) {
-      double lo = u0, hi = u1;
-      const bool lo_negative = f0 < 0.0;
-      for (int n = 0; n < 60; ++n) {
-        const double mid = 0.5 * (lo + hi);
-        ((value(mid, &p) < 0.0) == lo_negative ? lo : hi) = mid;
-      }
-      value(0.5 * (lo + hi), &p);
-      out->push_back(p);
-    }
-    u0 = u1, f0 = f1;
-  }
+  test_support::sign_change_points(point_of, signed_distance, range.low, range.high, steps, 60, out);
 }
 
 // The crossings of the tube circles of t at v = 2 pi (i + first) / circles.
