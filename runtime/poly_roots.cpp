@@ -1,6 +1,8 @@
 #include "runtime/poly_roots.h"
 
+#include <cfloat>
 #include <cmath>
+#include <vector>
 
 #include "runtime/debug_print.h"
 #include "runtime/poly_constants.h"
@@ -103,6 +105,56 @@ void pole_side_signs(const RationalPolynomial &r, double p, double tol, int &bel
     }
     return;
   }
+}
+
+// How far above the rounding of Horner's rule (the unit roundoff times the sum of the terms'
+// magnitudes) a value may lie and still count as an exact zero of the polynomial.
+constexpr double COMMON_ZERO_ROUNDING = 64.0;
+
+// The order of p as a zero of q that rounding alone explains: the count of q, q', ... that are
+// within the rounding of their evaluation at p before the first that is not; -1 when all up to
+// q's degree are. A zero merely within the zero threshold, as of a factor a hair from p, has a
+// lower order.
+int exact_zero_order(const Polynomial &q, double p) {
+  Polynomial derivative(q);
+  for (int order = 0; order <= q.degree(); ++order) {
+    double terms = 0.0, power = 1.0;
+    for (int k = 0; k <= derivative.degree(); ++k, power *= std::fabs(p))
+      terms += std::fabs(derivative.coefficient(k)) * power;
+    if (std::fabs(derivative.evaluate(p)) > COMMON_ZERO_ROUNDING * DBL_EPSILON * terms) return order;
+    derivative.derivative(derivative);
+  }
+  return -1;
+}
+
+// q / (t - p)^order by synthetic division, the remainders (rounding noise at a zero of that order)
+// dropped.
+Polynomial deflated(const Polynomial &q, double p, int order) {
+  Polynomial out(q);
+  for (int round = 0; round < order; ++round) {
+    const int n = out.degree();
+    std::vector<double> quotient(n);
+    quotient[n - 1] = out.coefficient(n);
+    for (int k = n - 1; k > 0; --k) quotient[k - 1] = out.coefficient(k) + p * quotient[k];
+    out = Polynomial(n, quotient.data());
+  }
+  return out;
+}
+
+// Where the denominator and the numerator vanish exactly (up to rounding) to the same order at a
+// pole p the quotient has a finite non-zero limit there, but near p both are rounding noise:
+// neither the quotient nor its derivative can be evaluated, so a sign taken at a critical point
+// beside p is arbitrary and a zero between it and the next one is lost. Such a factor is divided
+// out of both. A numerator vanishing to a higher order keeps its zero at p, found with the signs
+// from the limit; zeros merely close together are left to the pole's side signs.
+bool cancel_common_factor(RationalPolynomial &r, const PolyRoot *poles, int np) {
+  for (int k = 0; k < np; ++k) {
+    const int order = exact_zero_order(r.denominator, poles[k].t);
+    if (order <= 0 || exact_zero_order(r.numerator, poles[k].t) != order) continue;
+    r = RationalPolynomial(deflated(r.numerator, poles[k].t, order), deflated(r.denominator, poles[k].t, order));
+    return true;
+  }
+  return false;
 }
 
 // Appends the records of segment to the collected ones (both arrays are consumed). A zero that
@@ -281,6 +333,14 @@ int RationalPolynomial::real_roots(double lo, double hi, double tol, PolyRoot **
   }
   PolyRoot *poles = nullptr;
   const int np = poly_real_roots(denominator, lo, hi, POLY_ZERO_THRESHOLD, &poles);
+  RationalPolynomial reduced(*this);
+  if (cancel_common_factor(reduced, poles, np)) {
+    // Each cancellation lowers the denominator's degree, so this ends.
+    delete[] poles;
+    count = reduced.real_roots(lo, hi, tol, roots);
+    trace_roots_exit("RationalPolynomial::real_roots", count, *roots);
+    return count;
+  }
   const bool denominator_vanishes = np == 2 && poles[0].t == lo && poles[0].before == ROOT_OPEN &&
                                     poles[0].after == ROOT_ZERO && poles[1].t == hi && poles[1].before == ROOT_ZERO &&
                                     poles[1].after == ROOT_OPEN;

@@ -30,7 +30,8 @@ class RationalPolynomial {
   void print(FILE *stream) const;
 
   // The zeros in [lo, hi] except the poles, ascending, in a new array (delete[]) that *roots
-  // receives, or null; returns their count. Defined with the root finders.
+  // receives, or null; returns their count. A factor common to both (a zero of the same order of
+  // each at a pole) is divided out first. Defined with the root finders.
   int real_roots(double lo, double hi, double tol, PolyRoot **roots) const;
 
   Polynomial numerator;

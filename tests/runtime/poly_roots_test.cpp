@@ -136,13 +136,71 @@ TEST(PolyRootsTest, EdgeCasesOfRationalFunctions) {
   }
 }
 
-// Numerator and denominator vanish together at 0.5 and the denominator's derivatives are all
-// negligible there: the repeated differentiation stops and both sides stay undecided, dropping the
-// segments on either side (with the zero at 50 beyond the pole).
+// Poles at the ends of the interval and factors common to numerator and denominator, the products
+// expanded in floating point so that the common zeros carry rounding noise: the zeros beside them
+// are still found, with the states of the reduced quotient.
+TEST(PolyRootsTest, PolesAtTheEndsAndCommonFactors) {
+  const Polynomial one_plus_t2(1.0, 0.0, 1.0);
+  const auto expanded = [](std::vector<Polynomial> factors) {
+    Polynomial p(1.0);
+    for (const Polynomial &f : factors) p.multiply_assign(f);
+    return p;
+  };
+  const Polynomial at_0 = t_poly, at_1(-1.0, 1.0, 0.0), at_half(-0.5, 1.0, 0.0);
+  const struct {
+    const char *name;
+    RationalPolynomial r;
+    std::vector<Found> expected;
+  } cases[] = {
+      {"(t - 0.25)/(t - 1): a pole at the upper end",
+       RationalPolynomial(Polynomial(-0.25, 1.0, 0.0), at_1), {{0.25, ROOT_POSITIVE, ROOT_NEGATIVE}}},
+      {"(t - 0.75)/t: a pole at the lower end", RationalPolynomial(Polynomial(-0.75, 1.0, 0.0), at_0),
+       {{0.75, ROOT_NEGATIVE, ROOT_POSITIVE}}},
+      {"a double factor common at the upper end",
+       RationalPolynomial(expanded({at_1, at_1, Polynomial(-0.3, 1.0, 0.0), Polynomial(2.0, 0.0, 1.0),
+                                    Polynomial(1.0, 1.0, 1.0), Polynomial(3.0, 1.0, 0.0)}),
+                          expanded({at_1, at_1, one_plus_t2, one_plus_t2, one_plus_t2})),
+       {{0.3, ROOT_NEGATIVE, ROOT_POSITIVE}}},
+      {"a double factor common at the lower end",
+       RationalPolynomial(expanded({at_0, at_0, Polynomial(-0.6, 1.0, 0.0), Polynomial(5.0, -3.0, 1.0)}),
+                          expanded({at_0, at_0, Polynomial(2.0, -1.0, 0.0), one_plus_t2})),
+       {{0.6, ROOT_NEGATIVE, ROOT_POSITIVE}}},
+      {"a double factor common inside",
+       RationalPolynomial(expanded({at_half, at_half, Polynomial(-0.8, 1.0, 0.0), Polynomial(0.3, 1.0, 0.0)}),
+                          expanded({at_half, at_half, one_plus_t2})),
+       {{0.8, ROOT_NEGATIVE, ROOT_POSITIVE}}},
+      {"simple factors common at both ends",
+       RationalPolynomial(expanded({at_0, at_1, Polynomial(-0.4, 1.0, 0.0)}), expanded({at_0, at_1})),
+       {{0.4, ROOT_NEGATIVE, ROOT_POSITIVE}}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    expect_roots(roots_of(c.r, 0.0, 1.0, 1e-9), c.expected, 1e-9);
+  }
+}
+
+// Numerator and denominator within the zero threshold at 0.5, the denominator's derivatives all
+// negligible there. Where the numerator's factor is 1e-3 away the zero is not common: the repeated
+// differentiation stops and both sides stay undecided, dropping the segments on either side (with
+// the zero at 50 beyond the pole). Where the factor is exactly common it is divided out, and the
+// quotient t - 50 keeps its zero.
 TEST(PolyRootsTest, UndecidablePoleEnds) {
-  RationalPolynomial r(poly_multiply(Polynomial(-0.5e-13, 1e-13, 0.0), Polynomial(-50.0, 1.0, 0.0)), Polynomial(1.0));
-  r.divide_assign(RationalPolynomial(Polynomial(-0.5e-13, 1e-13, 0.0), Polynomial(1.0)));
-  EXPECT_TRUE(roots_of(r, 0.0, 100.0, 1e-9).empty());
+  const struct {
+    const char *name;
+    double numerator_zero;
+    std::vector<Found> expected;
+  } cases[] = {
+      {"a factor 1e-3 from the pole", 0.501, {}},
+      {"an exactly common factor", 0.5, {{50.0, ROOT_NEGATIVE, ROOT_POSITIVE}}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    RationalPolynomial r(
+        poly_multiply(Polynomial(-c.numerator_zero * 1e-13, 1e-13, 0.0), Polynomial(-50.0, 1.0, 0.0)),
+        Polynomial(1.0));
+    r.divide_assign(RationalPolynomial(Polynomial(-0.5e-13, 1e-13, 0.0), Polynomial(1.0)));
+    expect_roots(roots_of(r, 0.0, 100.0, 1e-9), c.expected, 1e-9);
+  }
 }
 
 TEST(PolyRootsTest, RefinementStaysInItsBracket) {

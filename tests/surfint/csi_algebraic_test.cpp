@@ -15,6 +15,8 @@
 #include "runtime/tolerance.h"
 #include "surfint/csi_hits.h"
 #include "tests/support/point_distance.h"
+#include "tests/support/sanitized_build.h"
+#include "tests/surfint/torus_shape.h"
 
 namespace {
 
@@ -287,6 +289,80 @@ TEST(CsiAlgebraicTest, RandomCurvesAgainstRandomSurfaces) {
     check_hits(half_ellipse(through, major, minor), -1.0, 1.0, *surface, checked);
   }
   EXPECT_GT(checked, 400);
+}
+
+// Circles through the upper apex p = (0, 0, sqrt 3) of the spindle torus(O, z, 1, +-2) with a
+// horizontal tangent there, so that they touch the sphere through the spindle's apexes at p, in the
+// plane of a horizontal h and a unit m tilted 30 degrees from z, their centres at p - rho m on
+// either side. The torus's implicit function, scaled to a distance, has a removable pole at p on
+// such a circle; every crossing of the spindle found by sign changes of its distance along the
+// circle (the truth, refined by bisection) must be a record, with the states points just before
+// and after it give. The circle is cut in two halves, p inside one or at their joint (the ends of
+// both intervals). Both senses.
+TEST(CsiAlgebraicTest, CirclesTouchingASpindlesApexSphere) {
+  const Point3 apex(0, 0, std::sqrt(3.0));
+  const double turn = 35.0 * M_PI / 180.0;
+  const Vector3 e(std::cos(turn), std::sin(turn), 0), m(-0.5 * e.x, -0.5 * e.y, std::sqrt(0.75));
+  const Vector3 h(-e.y, e.x, 0);
+  for (const double sense : {1.0, -1.0}) {
+    const TorusDef spindle = ssi_test::torus(origin, z_dir, 1.0, 2.0 * sense);
+    for (const double side : {1.0, -1.0}) {
+      for (const double rho : {2.5, 3.0, 3.5, 4.0, 4.5, 5.0, 5.5}) {
+        for (const bool apex_at_joint : {false, true}) {
+          SCOPED_TRACE(testing::Message() << "sense " << sense << ", side " << side << ", radius " << rho
+                                          << ", apex at the joint " << apex_at_joint);
+          Vector3 toward, along;
+          vec3_scale(toward, side * rho, m);
+          vec3_scale(along, rho, h);
+          const Point3 centre(apex.x - toward.x, apex.y - toward.y, apex.z - toward.z);
+          const Vector3 &major = apex_at_joint ? along : toward, &minor = apex_at_joint ? toward : along;
+          int crossings = 0;
+          for (const bool far_half : {false, true}) {
+            const RationalPolyCurve half =
+                far_half ? half_ellipse(centre, negated(major), negated(minor)) : half_ellipse(centre, major, minor);
+            std::vector<IntersectionPoint> records;
+            IntersectionPoint *list = csi_algebraic(half, -1.0, 1.0, &spindle, 1e-9);
+            for (IntersectionPoint *p = list; p != nullptr; p = p->next) {
+              EXPECT_LT(std::fabs(ssi_test::torus_signed(spindle, p->position)), 1e-9);
+              records.push_back(*p);
+            }
+            lib_free_intersection_points(list);
+            const auto signed_at = [&](double t) { return ssi_test::torus_signed(spindle, half.evaluate(t)); };
+            // Odd, so that no sample falls on the apex inside a half, where the distance is zero.
+            const int samples = sanitized_sample_count(4000) + 1;
+            for (int k = 0; k < samples; ++k) {
+              double lo = -1.0 + 2.0 * k / samples, hi = -1.0 + 2.0 * (k + 1) / samples;
+              // A sample on the apex at a joint reads zero up to rounding: no crossing there.
+              if ((signed_at(lo) > 0.0) == (signed_at(hi) > 0.0) || std::fabs(signed_at(lo)) < 1e-12 ||
+                  std::fabs(signed_at(hi)) < 1e-12)
+                continue;
+              const bool rising = signed_at(hi) > 0.0;
+              for (int n = 0; n < 60; ++n) {
+                const double mid = 0.5 * (lo + hi);
+                ((signed_at(mid) > 0.0) == rising ? hi : lo) = mid;
+              }
+              const double t = 0.5 * (lo + hi);
+              ++crossings;
+              SCOPED_TRACE(testing::Message() << (far_half ? "far half" : "near half") << ", crossing at " << t);
+              const IntersectionPoint *found = nullptr;
+              for (const IntersectionPoint &r : records) {
+                if (std::fabs(r.parameter - t) < 1e-7) found = &r;
+              }
+              if (found == nullptr) {
+                ADD_FAILURE() << "crossing lost";
+                continue;
+              }
+              EXPECT_EQ(found->relation_before, rising ? CS_INSIDE : CS_OUTSIDE);
+              EXPECT_EQ(found->relation_after, rising ? CS_OUTSIDE : CS_INSIDE);
+              EXPECT_EQ(signed_at(found->parameter - 1e-5) > 0.0, !rising);
+              EXPECT_EQ(signed_at(found->parameter + 1e-5) > 0.0, rising);
+            }
+          }
+          EXPECT_GT(crossings, 0);
+        }
+      }
+    }
+  }
 }
 
 }  // namespace

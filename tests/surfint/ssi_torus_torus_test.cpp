@@ -1757,6 +1757,14 @@ TEST(SsiTorusTorus, AnApexWhereTheOtherTangentPlaneTouchesItsTangentCone) {
       {"below, along the parallel, a hair off the spindle", 1, across, 3, 1, true, -1e-6},
       {"below, along the meridian, a hair into the spindle", 1, g, 2, 1, false, 1e-6},
       {"on the cone's side, along the meridian, a hair off the spindle", -1, g, 3, 1, true, 1e-6},
+      // The ring's parallel through p touches the sphere through the spindle's apexes there.
+      {"below, along the meridian, R 2.5, r 1.5", 1, g, 2.5, 1.5, false, 0},
+      {"below, along the meridian, R 3.5, r 1", 1, g, 3.5, 1, false, 0},
+      {"below, along a thin ring's meridian", 1, g, 4, 0.5, false, 0},
+      {"on the cone's side, along a thin ring's meridian, R 3.5", -1, g, 3.5, 0.5, true, 0},
+      {"on the cone's side, along a thin ring's meridian, R 4", -1, g, 4, 0.5, true, 0},
+      {"below, along a thin ring's meridian, a hair off the spindle", 1, g, 4, 0.5, false, -1e-6},
+      {"on the cone's side, along a thin ring's meridian, a hair off the spindle", -1, g, 4, 0.5, true, 1e-6},
   };
   for (const Case &c : cases) {
     const double reach = c.side * (c.big_r + c.small_r) - c.hair;
