@@ -35,8 +35,10 @@ for encoding in text binary tagged; do
   text=0
   [ "$encoding" = text ] && text=1
   echo "fuzzing the $encoding encoding for ${seconds}s"
+  # The unit time-out is for hangs: a patch record asking for a large saved grid is refitted over
+  # tens of thousands of samples, a few seconds in a release build and ten times that here.
   if ! MODEL_FILE_FUZZ_TEXT=$text "$fuzz_dir/bin/model_file_fuzz" "$corpus" \
-      -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
+      -max_total_time="$seconds" -timeout=90 -rss_limit_mb=2048 -max_len=65536 \
       -artifact_prefix="$fuzz_dir/crash-$encoding-" -print_final_stats=1 2>"$fuzz_dir/$encoding.log"; then
     echo "the $encoding run failed: see $fuzz_dir/$encoding.log"
     tail -n 40 "$fuzz_dir/$encoding.log"
