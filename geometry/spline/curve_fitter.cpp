@@ -154,21 +154,17 @@ void CurveFitter::set_derivatives() {
     Node &node = nodes_[i];
     Vector3 derivative;
     vec3_scale(derivative, sum / used, node.point.direction);
-    const bool moved = derivative.x != node.derivative.x || derivative.y != node.derivative.y ||
-                       derivative.z != node.derivative.z;
-    if (moved) {
+    if (derivative.x != node.derivative.x || derivative.y != node.derivative.y ||
+        derivative.z != node.derivative.z) {
       // The spans on both sides change with it and are measured again.
       node.checked = false;
       if (i > 0) nodes_[i - 1].checked = false;
     }
     node.derivative = derivative;
-    // A node keeps its (u, v), so the same derivative maps to the same parameter derivatives.
-    if (!moved && node.uv_derivative_set) continue;
     for (int s = 0; s < surface_count_; ++s) {
       const SurfaceDef *surface = surfaces[s].surface;
       if (surface != nullptr) surface->param_vector(&node.uv_derivative[s], &derivative, &node.uv[s]);
     }
-    node.uv_derivative_set = true;
   }
 }
 

@@ -97,7 +97,6 @@ class CurveFitter {
     Param2 uv[CURVE_FITTER_MAX_SURFACES];
     Vector3 derivative;
     ParamVec2 uv_derivative[CURVE_FITTER_MAX_SURFACES];
-    bool uv_derivative_set;  // uv_derivative follows derivative (recomputed only when it moves)
     bool break_after;  // the span to the next node is not usable
     // Where the curve is unusable within a break span: from break_low on seen from this node,
     // up to break_high seen from the next.
