@@ -163,11 +163,8 @@ void spl_box_add_point(const SplBox *box, const double *p, SplBox *out, int n) {
     if (box == nullptr) {
       out->min[i] = out->max[i] = p[i];
     } else {
-      // What std::fmin and std::fmax answer (a NaN bound gives way, a tie keeps the bound),
-      // inline: this runs for every control point of every curve made.
-      const double low = box->min[i], high = box->max[i], x = p[i];
-      out->min[i] = std::isnan(low) ? x : (x < low ? x : low);
-      out->max[i] = std::isnan(high) ? x : (x > high ? x : high);
+      out->min[i] = std::fmin(box->min[i], p[i]);
+      out->max[i] = std::fmax(box->max[i], p[i]);
     }
   }
 }
