@@ -327,9 +327,25 @@ void ConeDef::project_point(const Point3 *p, Point3 *foot, UnitVector3 *normal,
     point3_diff(q, *p, base.centre);
     Point3 centre;
     point3_add_vec(centre, base.centre, vec3_scale(along, vec3_dot(q, base.normal), base.normal));
-    const EllipseDef section(&centre, &base.normal, &base.major_axis, base.ratio);
-    section.project_point(p, &x, nullptr, nullptr, nullptr, nullptr);
-    normal_at_point(&n, &x, nullptr);
+    Vector3 r;
+    point3_diff(r, *p, centre);
+    vec3_sub_in_place(r, vec3_scale(along, vec3_dot(r, base.normal), base.normal));
+    const double a = vec3_length(base.major_axis), rho = vec3_length(r);
+    if (base.ratio == 1.0 && a != 0.0 && !(rho < g_resolution)) {
+      // A circular section: its radial point, computed as the section's own projection does, less
+      // the setting up of the section.
+      curve_evaluation_count_step();
+      point3_add_vec(x, centre, vec3_scale_in_place(r, a / rho));
+      // The normal is that radial direction; counted as the normal evaluation it replaces, so
+      // that the checkpoint cadence stays as it was.
+      surface_eval_count_step("ConeDef::normal_at_point");
+      vec3_normalise(n, r);
+      if (cos_half_angle < 0.0) unit3_neg(n, n);
+    } else {
+      const EllipseDef section(&centre, &base.normal, &base.major_axis, base.ratio);
+      section.project_point(p, &x, nullptr, nullptr, nullptr, nullptr);
+      normal_at_point(&n, &x, nullptr);
+    }
   } else {
     x = project_onto_cone(*p, n);
   }

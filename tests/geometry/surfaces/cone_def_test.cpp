@@ -1,5 +1,5 @@
 // The cone's own facts: the circular cone's closed forms, the apex, cylinder curvatures, rings and
-// rulings, the u range of a box, and points beyond the apex.
+// rulings, the u range of a box, points beyond the apex and the radial projection onto a cylinder.
 
 #include "geometry/surfaces/cone_def.h"
 
@@ -80,6 +80,71 @@ TEST(ConeDef, ACylinderHasCurvaturesZeroAndOneOverItsRadius) {
       EXPECT_NEAR(k2, b / 2.5, TIGHT);
       expect_vector_near(dir1, Vector3(0, 0, b), TIGHT);
     }
+  }
+}
+
+TEST(ConeDef, ACircularCylinderProjectsRadially) {
+  // Each cylinder about an axis through C along N; its projections against the radial closed form:
+  // the foot a radius out from the axis point of p, the normal along that radial line (outward
+  // when B > 0), and parameters that evaluate back to the foot.
+  struct Case {
+    const char *name;
+    Point3 centre;
+    Vector3 axis, major;
+    double a, b;
+    bool reflected;
+  };
+  const Case cases[] = {
+      {"about z", {0, 0, 0}, {0, 0, 1}, {2.5, 0, 0}, 0.0, 1.0, false},
+      {"turned inward", {0, 0, 0}, {0, 0, 1}, {2.5, 0, 0}, 0.0, -1.0, false},
+      {"tilted and moved", {1, -2, 3}, {1, 0, 0.3}, {0, 0.6, 0}, 0.0, 1.0, false},
+      {"slope within the tolerance", {0, 0.2, 0}, {0, 1, 1}, {1, 0, 0}, 1e-13, 1.0, false},
+      {"reflected", {1, -2, 3}, {1, 0, 0.3}, {0, 0.6, 0}, 0.0, 1.0, true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    UnitVector3 n;
+    vec3_normalise(n, c.axis);
+    ConeDef cylinder(&c.centre, &n, &c.major, 1.0, 0.0, c.a, c.b);
+    if (c.reflected) {
+      Transform mirror;
+      transform_make_reflection(mirror, Vector3(0, 1, 1));
+      cylinder.transform(&mirror);
+    }
+    const Point3 &centre = cylinder.base.centre;
+    const UnitVector3 &axis = cylinder.base.normal;
+    const double radius = vec3_length(cylinder.base.major_axis);
+    const Vector3 offsets[] = {{3, 1, -2}, {0.1, -0.05, 40}, {-0.3, 0.2, 0.1}, {1e-6, 0, -7}};
+    for (const Vector3 &offset : offsets) {
+      Point3 p;
+      point3_add_vec(p, centre, offset);
+      Vector3 q, along, radial;
+      point3_diff(q, p, centre);
+      vec3_sub(radial, q, vec3_scale(along, vec3_dot(q, axis), axis));
+      UnitVector3 out;
+      vec3_normalise(out, radial);
+      if (out.is_null()) continue;  // an offset along this case's axis
+      Point3 expected;
+      point3_add_vec(expected, centre, along);
+      point3_add_vec(expected, expected, vec3_scale(radial, radius, out));
+      Point3 foot;
+      UnitVector3 normal;
+      Param2 param;
+      cylinder.project_point(&p, &foot, &normal, nullptr, nullptr, &param);
+      expect_point_near(foot, expected, TIGHT);
+      const double sense = c.b > 0.0 ? 1.0 : -1.0;
+      expect_vector_near(normal, Vector3(sense * out.x, sense * out.y, sense * out.z), TIGHT);
+      // A slope within the tolerance still bends the rulings by about A u a as evaluated.
+      expect_point_near(at(cylinder, param.u, param.v), foot, 1e-10);
+    }
+    // On the axis every ruling is nearest: the foot is still a surface point.
+    Point3 on_axis, foot;
+    Vector3 step;
+    point3_add_vec(on_axis, centre, vec3_scale(step, 1.5, axis));
+    cylinder.project_point(&on_axis, &foot, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_EQ(cylinder.contains_point(&foot, 1e-12, nullptr, nullptr), 1);
+    Vector3 d;
+    EXPECT_NEAR(vec3_length(point3_diff(d, foot, on_axis)), radius, TIGHT);
   }
 }
 
