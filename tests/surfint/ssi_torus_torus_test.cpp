@@ -1947,8 +1947,9 @@ TEST(SsiTorusTorus, AnApexWhereTheOtherBendsAlikeAlongTheTouchingLine) {
 // Every tube circle of a spindle runs through its apexes: the contact circle about x across y runs
 // through p. The tori meet in the circle's arcs on both and in the curves crossing it; the answer
 // must hold every crossing that dense sampling of both tori's tube circles finds. Exact contact
-// (answered) and the second moved 1e-4 across the xz plane either way (answered in full or
-// raising); both senses, two tolerances, both orders.
+// (answered), and near it (answered in full or raising): the second moved 1e-4 or 1e-6 either way
+// across the xz plane (its spine still touching the first's, the apexes apart) or along its axis
+// (the spines apart or crossing); both senses, two tolerances, both orders.
 TEST(SsiTorusTorus, SpindlesOnTouchingSpinesSharingAnApexOnTheContactCircle) {
   const double h = std::sqrt(3.0), first_angle = M_PI / 3, r = 2;
   const Point3 p(0, 0, h), x(1, 0, 0);
@@ -1956,22 +1957,29 @@ TEST(SsiTorusTorus, SpindlesOnTouchingSpinesSharingAnApexOnTheContactCircle) {
     const double turn = first_angle - std::acos(big_r / r);
     const Vector3 axis(std::sin(turn), 0, std::cos(turn));
     const double reach = std::sqrt(r * r - big_r * big_r);
-    for (const double hair : {0.0, 1e-4, -1e-4}) {
-      const Point3 centre(p.x - reach * axis.x, p.y - reach * axis.y + hair, p.z - reach * axis.z);
+    struct Offset {
+      double across, along;
+    } offsets[] = {{0, 0}, {1e-4, 0}, {-1e-4, 0}, {1e-6, 0}, {-1e-6, 0}, {0, 1e-4}, {0, -1e-4}, {0, 1e-6}, {0, -1e-6}};
+    for (const Offset &off : offsets) {
+      const double hair = std::fabs(off.across) + std::fabs(off.along);
+      const double out = reach + off.along;
+      const Point3 centre(p.x - out * axis.x, p.y - out * axis.y + off.across, p.z - out * axis.z);
       for (const double sense : {1.0, -1.0}) {
         const TorusDef first = torus(O, Z, 1, r), second = torus(centre, axis, big_r, r * sense);
         for (const double tolerance : {1e-4, 1e-6}) {
           const ScopedValue<double> fit_tolerance(g_fit_tolerance, tolerance);
           for (const bool swapped : {false, true}) {
-            SCOPED_TRACE(testing::Message() << "spindle(" << big_r << ", 2), off by " << hair << ", sense " << sense
-                                            << ", tolerance " << tolerance << ", swapped " << swapped);
+            SCOPED_TRACE(testing::Message() << "spindle(" << big_r << ", 2), off by " << off.across << " across, "
+                                            << off.along << " along, sense " << sense << ", tolerance " << tolerance
+                                            << ", swapped " << swapped);
             const TorusDef &a = swapped ? second : first, &b = swapped ? first : second;
             SurfaceIntersection *list = nullptr;
             const int code = raised_code([&] { list = ssi_torus_torus(&a, &b, nullptr); });
             Owned out(list);
             if (hair != 0.0 && code != 0) {
-              // The crossing point beside the apexes that are not quite shared cannot be started.
-              EXPECT_TRUE(code == MSG_OPERATION_FAILED ||
+              // Across the plane the crossing point beside the apexes, which are not quite shared,
+              // cannot be started; along the axis the marcher may not settle the near-contact.
+              EXPECT_TRUE(code == MSG_OPERATION_FAILED || code == MSG_SSI_NOT_CONVERGED ||
                           (code >= MSG_MARCH_PAIR_NOT_TANGENTIAL && code <= MSG_MARCH_LONE_SINGLE))
                   << code;
               continue;
