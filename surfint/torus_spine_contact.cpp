@@ -183,6 +183,18 @@ bool on_both_tori(const TorusDef *a, const TorusDef *b, const Point3 &p) {
   return true;
 }
 
+// The distance of p from t's axis.
+double axis_distance(const TorusDef *t, const Point3 &p) {
+  Vector3 v, c;
+  point3_diff(v, p, t->centre);
+  return vec3_length(vec3_cross(c, v, t->axis));
+}
+
+// Whether p lies on both tori's axes, where neither has a normal.
+bool shared_apex(const TorusDef *a, const TorusDef *b, const Point3 &p) {
+  return axis_distance(a, p) < g_resolution && axis_distance(b, p) < g_resolution;
+}
+
 // The arcs of the contact circle about x in the plane across normal (major: its radius vector to
 // its parameter 0) between its split points, leaving out those not on both tori. Both tubes bend
 // apart beside it; each arc's codes are read a step across it.
@@ -680,6 +692,14 @@ bool ssi_torus_spine_contact_starts(const TorusDef *a, const TorusDef *b, Surfac
   if (vec3_length(v) < g_resolution) return false;
   vec3_normalise(nu, vec3_cross(w, t, v));
   const Point3 ends[2] = {point3_offset(x, r, nu), point3_offset(x, -r, nu)};
+  // The tori bend without bound at their apexes: a crossing point at an apex both share has no
+  // curve crossing the circle (it passes the bending test only so), but one beside an apex, nearer
+  // than the curves' direction is read, cannot be started.
+  for (const Point3 &end : ends) {
+    if (!shared_apex(a, b, end) && (axis_distance(a, end) < BESIDE * r || axis_distance(b, end) < BESIDE * r)) {
+      return false;
+    }
+  }
   const HeldEndPoint g(&ends[0]), h(&ends[1]);
   MarchProblem *problem = marcher->problem;
   // The box of the marched torus runs from the circle all round back to it: from the meridian
@@ -707,6 +727,7 @@ bool ssi_torus_spine_contact_starts(const TorusDef *a, const TorusDef *b, Surfac
   for (const HeldEndPoint *end : {&g, &h}) {
     const Point3 &p = end->point->position;
     if (!on_both_tori(a, b, p)) continue;
+    if (shared_apex(a, b, p)) continue;
     Point3 beside, on_a;
     torus_signed(a, point3_offset(p, BESIDE * r, t), &on_a);
     b->project_point(&on_a, &beside, nullptr, nullptr, nullptr, nullptr);

@@ -30,5 +30,6 @@ int ssi_torus_spine_contact(const TorusDef *a, const TorusDef *b, SurfaceInterse
 // results, the marched torus's box (side 1) is turned to begin and end at the circle, which is
 // never walked, and start items at the two crossing points carry the curves leaving and arriving
 // there; a horn (side 0 only, never marched) has its centre on the circle, which splits it.
-// False, with nothing done, for other tori.
+// False, with nothing done, for other tori, and where a crossing point lies beside an apex (within
+// a thousandth of the tube's radius) that the tori do not share.
 bool ssi_torus_spine_contact_starts(const TorusDef *a, const TorusDef *b, SurfaceMarcher *marcher, const Point3 &x);

@@ -1920,6 +1920,87 @@ TEST(SsiTorusTorus, AnApexWhereTheOtherBendsAlikeAlongTheTouchingLine) {
   }
 }
 
+// Spindles with tubes of one radius r = 2 whose spines touch with axes not parallel, sharing the
+// apex p of torus(O, z, 1, 2): a second spindle(R, 2) whose spine lies, like the first's, on the
+// sphere of radius 2 about p, its axis turned in the xz plane from z by the difference of the half
+// angles of the cones from p to the spines, so that they touch inside each other at x = (1, 0, 0).
+// Every tube circle of a spindle runs through its apexes: the contact circle about x across y runs
+// through p. The tori meet in the circle's arcs on both and in the curves crossing it; the answer
+// must hold every crossing that dense sampling of both tori's tube circles finds. Exact contact
+// (answered), and near it (answered in full or raising): the second moved 1e-4 or 1e-6 either way
+// across the xz plane (its spine still touching the first's, the apexes apart) or along its axis
+// (the spines apart or crossing); both senses, two tolerances, both orders.
+TEST(SsiTorusTorus, SpindlesOnTouchingSpinesSharingAnApexOnTheContactCircle) {
+  const double h = std::sqrt(3.0), first_angle = M_PI / 3, r = 2;
+  const Point3 p(0, 0, h), x(1, 0, 0);
+  for (const double big_r : {1.5, 1.8}) {
+    const double turn = first_angle - std::acos(big_r / r);
+    const Vector3 axis(std::sin(turn), 0, std::cos(turn));
+    const double reach = std::sqrt(r * r - big_r * big_r);
+    struct Offset {
+      double across, along;
+    } offsets[] = {{0, 0}, {1e-4, 0}, {-1e-4, 0}, {1e-6, 0}, {-1e-6, 0}, {0, 1e-4}, {0, -1e-4}, {0, 1e-6}, {0, -1e-6}};
+    for (const Offset &off : offsets) {
+      const double hair = std::fabs(off.across) + std::fabs(off.along);
+      const double out = reach + off.along;
+      const Point3 centre(p.x - out * axis.x, p.y - out * axis.y + off.across, p.z - out * axis.z);
+      for (const double sense : {1.0, -1.0}) {
+        const TorusDef first = torus(O, Z, 1, r), second = torus(centre, axis, big_r, r * sense);
+        for (const double tolerance : {1e-4, 1e-6}) {
+          const ScopedValue<double> fit_tolerance(g_fit_tolerance, tolerance);
+          for (const bool swapped : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "spindle(" << big_r << ", 2), off by " << off.across << " across, "
+                                            << off.along << " along, sense " << sense << ", tolerance " << tolerance
+                                            << ", swapped " << swapped);
+            const TorusDef &a = swapped ? second : first, &b = swapped ? first : second;
+            SurfaceIntersection *list = nullptr;
+            const int code = raised_code([&] { list = ssi_torus_torus(&a, &b, nullptr); });
+            Owned out(list);
+            if (hair != 0.0 && code != 0) {
+              // Across the plane the crossing point beside the apexes, which are not quite shared,
+              // cannot be started; along the axis the marcher may not settle the near-contact.
+              EXPECT_TRUE(code == MSG_OPERATION_FAILED || code == MSG_SSI_NOT_CONVERGED ||
+                          (code >= MSG_MARCH_PAIR_NOT_TANGENTIAL && code <= MSG_MARCH_LONE_SINGLE))
+                  << code;
+              continue;
+            }
+            ASSERT_EQ(code, 0);
+            expect_traced(out.list, a, b);
+            if (hair != 0.0) continue;
+            int crossing = 0;
+            for (SurfaceIntersection *rec : ssi_test::records(out.list)) {
+              ASSERT_NE(rec->curve, nullptr);
+              const Interval range = record_range(rec);
+              Point3 m;
+              Vector3 d, w;
+              rec->curve->point_at(&m, range.mid(), 0, 1);
+              rec->curve->derivative_at(&d, range.mid(), 0, 1);
+              if (rec->kind == SSI_ORDINARY) {
+                ++crossing;
+                ssi_test::expect_tangent_and_side_codes(rec, a, b, m, d, OFFSET, torus_signed, torus_normal);
+                continue;
+              }
+              point3_diff(w, m, x);
+              EXPECT_LE(std::fabs(vec3_length(w) - r), ON_TOLERANCE);
+              EXPECT_LE(std::fabs(w.y), ON_TOLERANCE);
+              expect_touching_codes(rec, a, b, m, d);
+            }
+            EXPECT_GE(crossing, 1);
+            // Every point of the contact circle on both tori lies on a record.
+            const int around = sanitized_sample_count(360);
+            for (int i = 0; i < around; ++i) {
+              const double angle = 2.0 * M_PI * (i + 0.5) / around;
+              const Point3 q(x.x + r * std::cos(angle), 0, r * std::sin(angle));
+              if (std::fabs(torus_signed(a, q)) > ON_TOLERANCE || std::fabs(torus_signed(b, q)) > ON_TOLERANCE) continue;
+              EXPECT_LE(ssi_test::distance_to_records(out.list, q), ON_TOLERANCE) << "angle " << angle;
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
 // Spindle tori sharing the apex p of torus(O, z, 1, 2) whose tangent cones there touch along one
 // line g: a second spindle(R, r) (tubes of another radius: equal tubes here have touching spines),
 // its cone of half angle acos(R / r) about an axis turned in the
