@@ -4,14 +4,12 @@
 #include "geometry/surfaces/surface_def.h"
 #include "model/objects/object_list.h"
 #include "model/topology/body.h"
+#include "model/topology/body_walks.h"
 #include "model/topology/face.h"
 #include "model/topology/half_edge.h"
-#include "model/topology/region.h"
 #include "model/topology/shell.h"
 #include "model/topology/shell_wire_half_edges.h"
 #include "model/topology/surface_entity.h"
-#include "model/topology/topology_walk.h"
-#include "runtime/message_codes.h"
 
 SurfaceDef *ray_face_definition(const Face *face) {
   return face->surface->transformed_definition(nullptr, face->sense() == 1 ? 1 : 0);
@@ -19,27 +17,19 @@ SurfaceDef *ray_face_definition(const Face *face) {
 
 RayFireCache::RayFireCache(Body *body) {
   if (body == nullptr) return;
-  TopologyWalk regions(Region::s_pool, MSG_TOPOLOGY_LIST_TOO_LONG);
-  for (Region *region = body->first_region; region != nullptr; region = region->next) {
-    regions.step();
-    TopologyWalk shells(Shell::s_pool, MSG_TOPOLOGY_LIST_TOO_LONG);
-    for (Shell *shell = region->first_shell; shell != nullptr; shell = shell->next) {
-      shells.step();
-      ObjectList listed;
-      shell_wire_half_edges(listed, shell);
-      std::vector<HalfEdge *> &wire = wire_half_edges_[shell];
-      for (int i = 0; i < listed.count(); ++i) wire.push_back(static_cast<HalfEdge *>(listed.get(i)));
-      TopologyWalk faces(Face::s_pool, MSG_TOPOLOGY_LIST_TOO_LONG);
-      for (Face *face = shell->first_face(); face != nullptr; face = face->next_in_shell()) {
-        faces.step();
-        if (face->surface == nullptr) continue;
-        RayFireFace &held = faces_[face];
-        held.definition.reset(ray_face_definition(face));
-        if (held.definition->kind() == SURF_PLANE)
-          held.polygon = PlaneFacePolygon::make(face, static_cast<const PlaneDef *>(held.definition.get()));
-      }
-    }
-  }
+  for_each_body_shell(body, [&](Shell *shell) {
+    ObjectList listed;
+    shell_wire_half_edges(listed, shell);
+    std::vector<HalfEdge *> &wire = wire_half_edges_[shell];
+    for (int i = 0; i < listed.count(); ++i) wire.push_back(static_cast<HalfEdge *>(listed.get(i)));
+    for_each_shell_face(shell, [&](Face *face) {
+      if (face->surface == nullptr) return;
+      RayFireFace &held = faces_[face];
+      held.definition.reset(ray_face_definition(face));
+      if (held.definition->kind() == SURF_PLANE)
+        held.polygon = PlaneFacePolygon::make(face, static_cast<const PlaneDef *>(held.definition.get()));
+    });
+  });
 }
 
 RayFireCache::~RayFireCache() = default;

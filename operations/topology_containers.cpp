@@ -5,6 +5,7 @@
 #include "model/attributes/attribute.h"
 #include "model/objects/object_list.h"
 #include "model/topology/body.h"
+#include "model/topology/body_walks.h"
 #include "model/topology/edge.h"
 #include "model/topology/face.h"
 #include "model/topology/half_edge.h"
@@ -43,19 +44,7 @@ Shell *region_last_shell(Region *region) {
 }
 
 void body_collect_faces(Body *body, ObjectList *faces) {
-  TopologyWalk regions(Region::s_pool, MSG_TOPOLOGY_LIST_TOO_LONG);
-  for (Region *region = body->first_region; region != nullptr; region = region->next) {
-    regions.step();
-    TopologyWalk shells(Shell::s_pool, MSG_TOPOLOGY_LIST_TOO_LONG);
-    for (Shell *shell = region->first_shell; shell != nullptr; shell = shell->next) {
-      shells.step();
-      TopologyWalk shell_faces(Face::s_pool, MSG_TOPOLOGY_LIST_TOO_LONG);
-      for (Face *face = shell->first_face(); face != nullptr; face = face->next_in_shell()) {
-        shell_faces.step();
-        faces->add(face);
-      }
-    }
-  }
+  for_each_body_face(body, [&](Face *face) { faces->add(face); });
 }
 
 Face *shell_last_face(Shell *shell) {

@@ -9,15 +9,12 @@
 #include "geometry/surfaces/plane_def.h"
 #include "geometry/surfaces/surface_def.h"
 #include "model/topology/body.h"
+#include "model/topology/body_walks.h"
 #include "model/topology/edge.h"
 #include "model/topology/face.h"
 #include "model/topology/half_edge.h"
 #include "model/topology/point_entity.h"
-#include "model/topology/region.h"
-#include "model/topology/shell.h"
-#include "model/topology/topology_walk.h"
 #include "model/topology/vertex.h"
-#include "runtime/message_codes.h"
 #include "runtime/tolerance.h"
 
 int vectors_perpendicular(const Vector3 *a, const Vector3 *b) {
@@ -81,19 +78,7 @@ int half_edge_is_ellipse(const HalfEdge *half_edge) {
 
 int body_face_count(const Body *body) {
   int count = 0;
-  TopologyWalk regions(Region::s_pool, MSG_TOPOLOGY_LIST_TOO_LONG);
-  for (const Region *region = body->first_region; region != nullptr; region = region->next) {
-    regions.step();
-    TopologyWalk shells(Shell::s_pool, MSG_TOPOLOGY_LIST_TOO_LONG);
-    for (const Shell *shell = region->first_shell; shell != nullptr; shell = shell->next) {
-      shells.step();
-      TopologyWalk faces(Face::s_pool, MSG_TOPOLOGY_LIST_TOO_LONG);
-      for (const Face *face = shell->first_face(); face != nullptr; face = face->next_in_shell()) {
-        faces.step();
-        ++count;
-      }
-    }
-  }
+  for_each_body_face(body, [&](const Face *) { ++count; });
   return count;
 }
 
