@@ -115,34 +115,19 @@ int grid_misses(const TorusDef &torus, const ConeShape &cone, const SurfaceInter
 // within reach of the pole that lie farther than 2 tolerance from every curve of the list: the
 // curves near the pole, which a point record cannot stand for.
 int pole_fan_misses(const ConeShape &cone, const SurfaceIntersection *list, double tolerance) {
-  const double reach = 1e-4;
-  const int turns = sanitized_sample_count(64), steps = 400;
   int misses = 0;
-  for (int i = 0; i < turns; ++i) {
-    const double turn = 2 * PI * (i + 0.5) / turns;
-    const auto value = [&](double d) {
-      bool on_nappe;
-      return cone_value(cone, ssi_test::upper_pole_arc_point(1, 2, turn, d), &on_nappe);
-    };
-    // From one step out: at the pole itself the value is the contact's noise.
-    for (int k = 1; k < steps; ++k) {
-      double lo = reach * k / steps, hi = reach * (k + 1) / steps;
-      const double f_lo = value(lo);
-      if ((f_lo > 0) == (value(hi) > 0)) continue;
-      for (int n = 0; n < 50; ++n) {
-        const double mid = 0.5 * (lo + hi);
-        ((value(mid) > 0) == (f_lo > 0) ? lo : hi) = mid;
-      }
-      const Point3 x = ssi_test::upper_pole_arc_point(1, 2, turn, lo);
-      double nearest = 1e300;
-      for (const SurfaceIntersection *r = list; r != nullptr; r = r->next) {
-        if (r->curve == nullptr) continue;
-        Point3 foot;
-        r->curve->project_point(&x, &foot, nullptr, nullptr, nullptr, nullptr);
-        nearest = std::fmin(nearest, distance(x, foot));
-      }
-      if (nearest > 2 * tolerance) ++misses;
+  for (const Point3 &x : ssi_test::upper_pole_fan_crossings(1, 2, 1e-4, sanitized_sample_count(64), 400, [&](const Point3 &p) {
+         bool on_nappe;
+         return cone_value(cone, p, &on_nappe);
+       })) {
+    double nearest = 1e300;
+    for (const SurfaceIntersection *r = list; r != nullptr; r = r->next) {
+      if (r->curve == nullptr) continue;
+      Point3 foot;
+      r->curve->project_point(&x, &foot, nullptr, nullptr, nullptr, nullptr);
+      nearest = std::fmin(nearest, distance(x, foot));
     }
+    if (nearest > 2 * tolerance) ++misses;
   }
   return misses;
 }
