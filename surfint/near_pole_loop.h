@@ -4,7 +4,8 @@
 // the pole. A plane that, moved through the pole, would meet the cone there alone cuts it in a
 // loop round the pole when it lies on the nappe's side of the pole, and nowhere near when it lies
 // on the other. Such a loop lies in a strip along the torus's collapsed edge, where no seed or box
-// edge of the marcher need meet it: it gets a start, and the traced answer must hold it.
+// edge of the marcher need meet it: a march that missed it is run again from a start on it, and
+// the traced answer must hold it.
 #include "runtime/vector_types.h"
 
 class SurfaceDef;
