@@ -33,6 +33,7 @@
 #include "surfint/torus_pair_circles.h"
 #include "surfint/torus_pair_march_problem.h"
 #include "surfint/near_singular_starts.h"
+#include "surfint/near_pole_loop.h"
 #include "surfint/torus_pole_starts.h"
 
 namespace {
@@ -538,6 +539,29 @@ std::vector<Pole> poles_on_cone(const ConeDef *cone, const TorusDef *torus) {
   return out;
 }
 
+// The loops a cone passing just beside a spindle torus's pole cuts round it. A cone whose apex lies
+// that near the pole has no tangent plane to tell.
+struct PoleLoop {
+  Point3 pole;
+  NearPoleLoop loop;
+};
+std::vector<PoleLoop> loops_round_poles(const ConeDef *cone, const TorusDef *torus) {
+  std::vector<PoleLoop> out;
+  if (torus->is_ring()) return out;
+  const double reach = NEAR_SINGULAR_REACH * std::fabs(torus->minor_radius);
+  Interval u_range;
+  torus->u_range(&u_range, nullptr);
+  for (const double u : {u_range.low, u_range.high}) {
+    const Param2 uv(u, 0.0);
+    Point3 pole, apex;
+    torus->evaluate(&uv, &pole, nullptr, nullptr);
+    if (!cone->is_cylinder() && point3_distance(*cone->apex(&apex), pole) <= reach) continue;
+    const NearPoleLoop loop = near_pole_loop(torus, pole, u, cone, reach);
+    if (loop.expected) out.push_back({pole, loop});
+  }
+  return out;
+}
+
 // The start points of a circular cone: where the tube can touch the cone about the spine points
 // at which the spine runs across the cone's normal, and where the cone's axis meets the torus.
 void seed_circular(const ConeDef *cone, const TorusDef *torus, int swapped, SurfaceMarcher *marcher) {
@@ -680,12 +704,6 @@ SurfaceIntersection *ssi_cone_torus(const ConeDef *cone, const TorusDef *torus, 
   const SurfaceDef *b = swapped ? static_cast<const SurfaceDef *>(cone) : torus;
   // The torus side is marched, the cone only read.
   const bool apex_on = apex_on_torus(cone, torus), isolated = apex_on && apex_isolated(cone, torus);
-  std::unique_ptr<SurfacePairMarchProblem> problem(new ConeTorusMarchProblem(cone, torus, swapped, apex_on && !isolated));
-  SurfaceMarcher *marcher = new SurfaceMarcher(problem.get());
-  if (apex_on && !isolated) {
-    Point3 apex;
-    add_start(marcher, *cone->apex(&apex), SSI_START_CROSSING);
-  }
   SsiRecordList touches;
   // The singular points whose branches the sections decided, checked once traced.
   std::vector<SingularPointFound> probed;
@@ -696,29 +714,58 @@ SurfaceIntersection *ssi_cone_torus(const ConeDef *cone, const TorusDef *torus, 
     if (local != nullptr && local->kind() == SURF_PLANE)
       probed.push_back({apex, singular_point_branches(cone, nullptr, apex, torus, branch_step(torus))});
   }
-  for (const Pole &pole : poles_on_cone(cone, torus)) {
-    const SingularPointBranches found = torus_pole_starts(marcher, torus, swapped ? 0 : 1, cone, pole.at, pole.u);
-    probed.push_back({pole.at, found});
-    if (found.count > 0) continue;
-    trace_line("the cone touches the torus at a pole alone");
-    UnitVector3 n;
-    cone->normal_at_point(&n, &pole.at, nullptr);
-    const std::unique_ptr<SurfaceDef> local(ssi_torus_local_surface(torus, pole.at));
-    touches.push_front(isolated_touch(cone, torus, swapped, pole.at, found.along_smooth(n),
-                                      local_surface_direction(local.get(), pole.at)));
+  const std::vector<PoleLoop> loops = loops_round_poles(cone, torus);
+  // One march from every start; with loop_starts also from a point of each loop round a pole. The
+  // box edges often meet such a loop already, and a start beside their crossings then confuses the
+  // marcher, so those starts are added only where a march without them missed a loop.
+  const auto march = [&](bool loop_starts) {
+    std::unique_ptr<SurfacePairMarchProblem> problem(new ConeTorusMarchProblem(cone, torus, swapped, apex_on && !isolated));
+    SurfaceMarcher *marcher = new SurfaceMarcher(problem.get());
+    if (apex_on && !isolated) {
+      Point3 apex;
+      add_start(marcher, *cone->apex(&apex), SSI_START_CROSSING);
+    }
+    for (const Pole &pole : poles_on_cone(cone, torus)) {
+      const SingularPointBranches found = torus_pole_starts(marcher, torus, swapped ? 0 : 1, cone, pole.at, pole.u);
+      if (loop_starts) continue;
+      probed.push_back({pole.at, found});
+      if (found.count > 0) continue;
+      trace_line("the cone touches the torus at a pole alone");
+      UnitVector3 n;
+      cone->normal_at_point(&n, &pole.at, nullptr);
+      const std::unique_ptr<SurfaceDef> local(ssi_torus_local_surface(torus, pole.at));
+      touches.push_front(isolated_touch(cone, torus, swapped, pole.at, found.along_smooth(n),
+                                        local_surface_direction(local.get(), pole.at)));
+    }
+    if (cone->base.ratio == 1.0) {
+      seed_circular(cone, torus, swapped, marcher);
+    } else {
+      seed_elliptic(cone, torus, swapped, marcher);
+    }
+    if (!apex_on && !cone->is_cylinder()) {
+      Point3 apex;
+      cone->apex(&apex);
+      for (const Point3 &tip : near_singular_point_starts(cone, apex, torus, torus, NEAR_SINGULAR_REACH * std::fabs(torus->minor_radius)))
+        add_start(marcher, tip, SSI_START_CROSSING);
+    }
+    for (const PoleLoop &loop : loops) {
+      if (loop_starts && loop.loop.started) add_start(marcher, loop.loop.start, SSI_START_CROSSING);
+    }
+    return marcher_run(problem.get(), box);
+  };
+  const auto loops_held = [&](const SurfaceIntersection *list) {
+    for (const PoleLoop &loop : loops) {
+      if (!near_pole_loop_traced(list, loop.loop, loop.pole)) return false;
+    }
+    return true;
+  };
+  SsiRecordList traced(march(false));
+  if (!loops_held(traced.head)) {
+    trace_line("a loop round a pole was missed: marched again from a point of it");
+    lib_free_surface_intersections(&traced.head);
+    traced.head = march(true);
+    if (!loops_held(traced.head)) raise_error(MSG_OPERATION_FAILED);
   }
-  if (cone->base.ratio == 1.0) {
-    seed_circular(cone, torus, swapped, marcher);
-  } else {
-    seed_elliptic(cone, torus, swapped, marcher);
-  }
-  if (!apex_on && !cone->is_cylinder()) {
-    Point3 apex;
-    cone->apex(&apex);
-    for (const Point3 &tip : near_singular_point_starts(cone, apex, torus, torus, NEAR_SINGULAR_REACH * std::fabs(torus->minor_radius)))
-      add_start(marcher, tip, SSI_START_CROSSING);
-  }
-  SsiRecordList traced(marcher_run(problem.get(), box));
   for (const SingularPointFound &point : probed) singular_branches_traced(traced.head, point);
   result = traced.release();
   // Chains traced from one-sided seeds run whichever way they were walked.

@@ -111,6 +111,27 @@ int grid_misses(const TorusDef &torus, const ConeShape &cone, const SurfaceInter
   return misses;
 }
 
+// The crossings of the cone by the upper pole's tube circles of torus(O, z, 1, +-2) (closed form)
+// within reach of the pole that lie farther than 2 tolerance from every curve of the list: the
+// curves near the pole, which a point record cannot stand for.
+int pole_fan_misses(const ConeShape &cone, const SurfaceIntersection *list, double tolerance) {
+  int misses = 0;
+  for (const Point3 &x : ssi_test::upper_pole_fan_crossings(1, 2, 1e-4, sanitized_sample_count(64), 400, [&](const Point3 &p) {
+         bool on_nappe;
+         return cone_value(cone, p, &on_nappe);
+       })) {
+    double nearest = 1e300;
+    for (const SurfaceIntersection *r = list; r != nullptr; r = r->next) {
+      if (r->curve == nullptr) continue;
+      Point3 foot;
+      r->curve->project_point(&x, &foot, nullptr, nullptr, nullptr, nullptr);
+      nearest = std::fmin(nearest, distance(x, foot));
+    }
+    if (nearest > 2 * tolerance) ++misses;
+  }
+  return misses;
+}
+
 // Points of the torus about p from its parameters, 1e-3 along them (at a pole, where every turn
 // angle gives p, 1e-3 in from it at six turn angles): its tube continued past a pole would also
 // pass near p but is no part of the surface.
@@ -222,7 +243,7 @@ void expect_answer(const SurfaceIntersection *list, const ConeShape &shape, cons
     EXPECT_EQ(points, touching_line == nullptr ? 1 : 0);
     EXPECT_EQ(ends, touching_line == nullptr ? 0 : 2);
   }
-  if (covered && tolerance == 1e-6 && swapped == 0) {
+  if (covered) {
     EXPECT_EQ(grid_misses(torus, shape, list, sanitized_sample_count(120)), 0);
   }
 }
@@ -307,7 +328,9 @@ TEST(ConeTorusTangent, AnApexWhoseTangentPlaneHoldsOneGenerator) {
 // Tangent planes flatter than 30 degrees meet the tangent cone at p alone (an isolated touch); the
 // plane tangent to it along g lets two curves out along g where the surface bends towards the
 // cone's side by more than -1/2 along g (a cylinder of radius r about an axis across g by -1/r
-// below the plane, +1/r above it; about g itself by 0), and none where it bends less.
+// below the plane, +1/r above it; about g itself by 0), and none where it bends less. Each
+// surface also moved 1e-6 up and down: a flat plane moved up into the nappe cuts a loop about 2e-6
+// across round the pole, which the grid and the pole's own tube circles must find on the curves.
 TEST(ConeTorusTangent, APoleWhereTheTangentPlaneMeetsTheTangentConeAtMostAlongALine) {
   const Point3 origin(0, 0, 0), pole(0, 0, std::sqrt(3.0));
   const double phi = 35.0 * PI / 180.0;
@@ -324,6 +347,10 @@ TEST(ConeTorusTangent, APoleWhereTheTangentPlaneMeetsTheTangentConeAtMostAlongAL
     const char *name;
     ConeShape shape;
     bool branches;
+    // Moved off the other way, the curves beside the pole make a hairpin along g; at the fit
+    // tolerance 1e-4 the fitted curve cuts its tip by up to 8e-4, staying on both surfaces within
+    // the tolerance where they meet at a small angle, so the grid is read at 1e-6 only.
+    bool tip_cut_at_coarse_fit = false;
   } cases[] = {
       {"a cylinder resting under the pole", cylinder(across, Z, 0.5), false},
       {"a cylinder resting on the pole from above", cylinder(radial, Vector3(0, 0, -1), 0.5), false},
@@ -332,10 +359,10 @@ TEST(ConeTorusTangent, APoleWhereTheTangentPlaneMeetsTheTangentConeAtMostAlongAL
       {"a thin cylinder across the touching generator, below it", cylinder(cross(n_t, gen), n_t, 0.5), false},
       {"a thick cylinder across the touching generator, below it", cylinder(cross(n_t, gen), n_t, 4.0), true},
       {"a cylinder across the touching generator, on the cone's side", cylinder(cross(n_t, gen), Vector3(-n_t.x, -n_t.y, -n_t.z), 0.5),
-       true},
+       true, true},
   };
   for (const Case &c : cases) {
-    for (const double hair : {0.0, 1e-6}) {
+    for (const double hair : {0.0, 1e-6, -1e-6}) {
       ConeShape shape = c.shape;
       shape.apex = add(shape.apex, hair, Z);
       for (const double sense : {1.0, -1.0}) {
@@ -347,10 +374,13 @@ TEST(ConeTorusTangent, APoleWhereTheTangentPlaneMeetsTheTangentConeAtMostAlongAL
             SCOPED_TRACE(testing::Message() << c.name << ", off by " << hair << ", minor radius " << 2.0 * sense
                                             << ", tolerance " << tolerance << ", swapped " << swapped);
             SurfaceIntersection *list = nullptr;
-            ASSERT_EQ(raised_code([&] { list = ssi_cone_torus(&cone, &spindle, swapped, nullptr); }), 0);
+            const int code = raised_code([&] { list = ssi_cone_torus(&cone, &spindle, swapped, nullptr); });
+            EXPECT_EQ(code, 0);
+            if (code != 0) continue;
             Owned result(list);
             expect_answer(result.list, shape, cone, spindle, swapped, pole, c.branches ? &gen : nullptr, hair == 0.0,
-                          hair == 0.0, tolerance);
+                          !(c.tip_cut_at_coarse_fit && hair < 0.0 && tolerance == 1e-4), tolerance);
+            EXPECT_EQ(pole_fan_misses(shape, result.list, tolerance), 0);
           }
         }
       }

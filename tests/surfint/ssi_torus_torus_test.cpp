@@ -1794,6 +1794,58 @@ TEST(SsiTorusTorus, AnApexWhereTheOtherTangentPlaneTouchesItsTangentCone) {
   }
 }
 
+// A ring whose outer equator touches the upper pole p of the spindle torus(O, z, 1, +-2) from below,
+// its tangent plane there flat or tilted by 15 degrees (flatter than the tangent cone's 30-degree
+// generators, so exactly at p the tori only touch), moved by 1e-6 along its normal there: up into
+// the nappe it cuts a loop about 2e-6 across round p, down it meets nothing near p. Besides the
+// checks of expect_traced, every crossing of the ring by the spindle's tube circles within 1e-4 of
+// p lies within twice the fit tolerance of a curve. Both orders, both senses, two tolerances.
+TEST(SsiTorusTorus, ARingJustOffASpindlesPoleCutsALoopRoundIt) {
+  const Point3 p(0, 0, std::sqrt(3.0));
+  const Vector3 X(1, 0, 0);
+  const double tilt = 15.0 * 3.14159265358979323846 / 180.0;
+  for (const Vector3 &m : {Vector3(0, 0, 1), Vector3(0, -std::sin(tilt), std::cos(tilt))}) {
+    for (const double hair : {1e-6, -1e-6}) {
+      const double big_r = 3, small_r = 1, reach = big_r + small_r - hair;
+      const Point3 centre(p.x - reach * m.x, p.y - reach * m.y, p.z - reach * m.z);
+      for (const double sense : {1.0, -1.0}) {
+        const TorusDef spindle = torus(O, Z, 1, 2 * sense), ring = torus(centre, X, big_r, small_r * sense);
+        for (const double tolerance : {1e-4, 1e-6}) {
+          const ScopedValue<double> fit_tolerance(g_fit_tolerance, tolerance);
+          for (const bool swapped : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "normal (" << m.x << ", " << m.y << ", " << m.z << "), off by " << hair
+                                            << ", sense " << sense << ", tolerance " << tolerance << ", swapped "
+                                            << swapped);
+            const TorusDef &a = swapped ? spindle : ring, &b = swapped ? ring : spindle;
+            SurfaceIntersection *list = nullptr;
+            const int code = raised_code([&] { list = ssi_torus_torus(&a, &b, nullptr); });
+            Owned out(list);
+            // With the ring marched the tilted loop still raises a marching error (9008) rather
+            // than answer without it.
+            if (code != 0) {
+              EXPECT_TRUE(swapped && m.y != 0.0 && hair > 0.0 && code >= 9001 && code <= 9008) << code;
+              continue;
+            }
+            expect_traced(out.list, a, b);
+            for (const Point3 &x : ssi_test::upper_pole_fan_crossings(
+                     1, 2, 1e-4, sanitized_sample_count(64), 400, [&](const Point3 &q) { return torus_signed(ring, q); })) {
+              double nearest = 1e300;
+              for (SurfaceIntersection *r : ssi_test::records(out.list)) {
+                if (r->curve == nullptr) continue;
+                Point3 foot;
+                r->curve->project_point(&x, &foot, nullptr, nullptr, nullptr, nullptr);
+                Vector3 d;
+                nearest = std::fmin(nearest, vec3_length(point3_diff(d, x, foot)));
+              }
+              EXPECT_LE(nearest, 2 * tolerance) << "(" << x.x << ", " << x.y << ", " << x.z << ")";
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
 // Spindle tori sharing an apex p, where neither has a normal: the curves through p run along the
 // lines common to their tangent cones and end there; cones that meet at p alone leave p an
 // isolated touching point, and a hair apart the tori meet nowhere near p. Both orders, both

@@ -96,6 +96,30 @@ inline Point3 upper_pole_arc_point(double major, double minor, double turn, doub
                 r * (std::cos(a) * uz + std::sin(a) * wz));
 }
 
+// The zeros of value (a signed distance from another surface) on that spindle's tube circles at
+// turns evenly spaced turn angles, within an arc reach of the upper pole: sign changes over steps
+// samples from one sample out (the pole itself may be a contact), bisected.
+template <typename Value>
+std::vector<Point3> upper_pole_fan_crossings(double major, double minor, double reach, int turns, int steps,
+                                             Value value) {
+  std::vector<Point3> out;
+  for (int i = 0; i < turns; ++i) {
+    const double turn = 2 * M_PI * (i + 0.5) / turns;
+    const auto at = [&](double d) { return value(upper_pole_arc_point(major, minor, turn, d)); };
+    for (int k = 1; k < steps; ++k) {
+      double lo = reach * k / steps, hi = reach * (k + 1) / steps;
+      const bool positive = at(lo) > 0.0;
+      if (positive == (at(hi) > 0.0)) continue;
+      for (int n = 0; n < 50; ++n) {
+        const double mid = 0.5 * (lo + hi);
+        ((at(mid) > 0.0) == positive ? lo : hi) = mid;
+      }
+      out.push_back(upper_pole_arc_point(major, minor, turn, lo));
+    }
+  }
+  return out;
+}
+
 // The sign changes of value(s) over samples + 1 evenly spaced s in [lo, hi].
 template <typename Value>
 int sign_changes(double lo, double hi, int samples, Value value) {
