@@ -1,10 +1,19 @@
 #pragma once
-// What the tests of higher-order contacts at a singular point accept in place of an answer.
+// What the tests of contacts accept in place of an answer.
 #include <gtest/gtest.h>
 
 #include "runtime/message_codes.h"
 
 namespace ssi_test {
+
+// A marcher error (9001 to 9008), raised in place of an answer it could not trace.
+inline bool is_marcher_code(int code) {
+  return code >= MSG_MARCH_PAIR_NOT_TANGENTIAL && code <= MSG_MARCH_LONE_SINGLE;
+}
+
+// What a call near a contact may raise rather than answer part of the intersection: a marcher
+// error, or a traced curve whose fit does not settle (20012).
+inline bool is_untraced_code(int code) { return is_marcher_code(code) || code == MSG_SSI_NOT_CONVERGED; }
 
 // Whether an answer to check came back, else which codes may be raised in its place. At exact
 // contact: at fit tolerance 1e-4 always (but for rows the marcher cannot trace, which raise its
@@ -14,7 +23,7 @@ namespace ssi_test {
 // into 2001. Off contact by a hair the marcher may raise its own codes beside the touching point.
 // Nothing else is let through.
 inline bool higher_order_answered(int code, double hair, double tolerance, bool traced) {
-  const bool marcher_code = code >= 9001 && code <= 9008;
+  const bool marcher_code = is_marcher_code(code);
   if (hair == 0.0 && !traced) {
     EXPECT_TRUE(marcher_code) << code;
     return false;

@@ -136,7 +136,7 @@ TEST(SsiTorusTorus, ARingJustOffASpindlesPoleCutsALoopRoundIt) {
             // With the ring marched the tilted loop still raises a marching error (9008) rather
             // than answer without it.
             if (code != 0) {
-              EXPECT_TRUE(swapped && m.y != 0.0 && hair > 0.0 && code >= 9001 && code <= 9008) << code;
+              EXPECT_TRUE(swapped && m.y != 0.0 && hair > 0.0 && ssi_test::is_marcher_code(code)) << code;
               continue;
             }
             expect_traced(out.list, a, b);
@@ -246,9 +246,8 @@ TEST(SsiTorusTorus, AnApexWhereTheOtherBendsAlikeAlongTheTouchingLine) {
       for (const double sense : {1.0, -1.0}) {
         const TorusDef spindle = torus(O, Z, 1, 2 * sense), ring = torus(centre, axis, c.big_r, c.small_r * sense);
         if (hair == 0.0 && expected < 0) {
-          expected = spindle_parallel_crossings(ring, 1e-2, phi);
-          EXPECT_EQ(spindle_parallel_crossings(ring, 3e-3, phi), expected) << c.name;
-          EXPECT_TRUE(expected == 0 || expected == 2) << c.name;
+          SCOPED_TRACE(c.name);
+          expected = curves_leaving_pole(ring, phi);
         }
         for (const double tolerance : {1e-4, 1e-6}) {
           const ScopedValue<double> fit_tolerance(g_fit_tolerance, tolerance);
@@ -315,9 +314,7 @@ TEST(SsiTorusTorus, SpindlesOnTouchingSpinesSharingAnApexOnTheContactCircle) {
             if (hair != 0.0 && code != 0) {
               // Across the plane the crossing point beside the apexes, which are not quite shared,
               // cannot be started; along the axis the marcher may not settle the near-contact.
-              EXPECT_TRUE(code == MSG_OPERATION_FAILED || code == MSG_SSI_NOT_CONVERGED ||
-                          (code >= MSG_MARCH_PAIR_NOT_TANGENTIAL && code <= MSG_MARCH_LONE_SINGLE))
-                  << code;
+              EXPECT_TRUE(code == MSG_OPERATION_FAILED || ssi_test::is_untraced_code(code)) << code;
               continue;
             }
             ASSERT_EQ(code, 0);
@@ -343,13 +340,8 @@ TEST(SsiTorusTorus, SpindlesOnTouchingSpinesSharingAnApexOnTheContactCircle) {
             }
             EXPECT_GE(crossing, 1);
             // Every point of the contact circle on both tori lies on a record.
-            const int around = sanitized_sample_count(360);
-            for (int i = 0; i < around; ++i) {
-              const double angle = 2.0 * M_PI * (i + 0.5) / around;
-              const Point3 q(x.x + r * std::cos(angle), 0, r * std::sin(angle));
-              if (std::fabs(torus_signed(a, q)) > ON_TOLERANCE || std::fabs(torus_signed(b, q)) > ON_TOLERANCE) continue;
-              EXPECT_LE(ssi_test::distance_to_records(out.list, q), ON_TOLERANCE) << "angle " << angle;
-            }
+            expect_circle_on_both_covered(out.list, a, b, Point3(x.x, 0, 0), r, Vector3(1, 0, 0), Z,
+                                          sanitized_sample_count(360));
           }
         }
       }
@@ -392,9 +384,8 @@ TEST(SsiTorusTorus, AnApexSharedByToriWhoseTangentConesTouchAlongALine) {
       for (const double sense : {1.0, -1.0}) {
         const TorusDef first = torus(O, Z, 1, 2), second = torus(centre, axis, c.big_r, c.small_r * sense);
         if (hair == 0.0 && expected < 0) {
-          expected = spindle_parallel_crossings(second, 1e-2, 0);
-          EXPECT_EQ(spindle_parallel_crossings(second, 3e-3, 0), expected) << c.name;
-          EXPECT_TRUE(expected == 0 || expected == 2) << c.name;
+          SCOPED_TRACE(c.name);
+          expected = curves_leaving_pole(second, 0);
         }
         for (const double tolerance : {1e-4, 1e-6}) {
           const ScopedValue<double> fit_tolerance(g_fit_tolerance, tolerance);

@@ -191,15 +191,7 @@ TEST(SsiTorusTorus, EqualTubesWithTouchingSpinesTouchAlongATubeCircle) {
         EXPECT_EQ(crossings, c.crossings);
         EXPECT_EQ(ends.size(), static_cast<size_t>(c.ends));
         // Every point of the circle on both tori lies on a record.
-        const int around = sanitized_sample_count(720);
-        for (int k = 0; k < around; ++k) {
-          const double angle = 2.0 * M_PI * (k + 0.5) / around;
-          const Point3 p(c.t.x + r * (std::cos(angle) * c.u.x + std::sin(angle) * n.x),
-                         c.t.y + r * (std::cos(angle) * c.u.y + std::sin(angle) * n.y),
-                         c.t.z + r * (std::cos(angle) * c.u.z + std::sin(angle) * n.z));
-          if (std::fabs(torus_signed(a, p)) > ON_TOLERANCE || std::fabs(torus_signed(b, p)) > ON_TOLERANCE) continue;
-          EXPECT_LE(ssi_test::distance_to_records(out.list, p), ON_TOLERANCE) << "angle " << angle;
-        }
+        expect_circle_on_both_covered(out.list, a, b, c.t, r, c.u, n, sanitized_sample_count(720));
       }
     }
   }
@@ -573,15 +565,7 @@ TEST(SsiTorusTorus, EqualTubesOnSpinesTouchingWithAxesNotParallel) {
         EXPECT_EQ(contacts, cs.contacts);
         // Every point of the tube circle on both tori lies on a contact arc.
         const Vector3 radial = turn(Vector3(1, 0, 0)), up = turn(Z);
-        const int around = sanitized_sample_count(360);
-        for (int i = 0; i < around; ++i) {
-          const double angle = 2.0 * M_PI * (i + 0.5) / around;
-          const Point3 p(x.x + cs.r * (std::cos(angle) * radial.x + std::sin(angle) * up.x),
-                         x.y + cs.r * (std::cos(angle) * radial.y + std::sin(angle) * up.y),
-                         x.z + cs.r * (std::cos(angle) * radial.z + std::sin(angle) * up.z));
-          if (std::fabs(torus_signed(a, p)) > ON_TOLERANCE || std::fabs(torus_signed(b, p)) > ON_TOLERANCE) continue;
-          EXPECT_LE(ssi_test::distance_to_records(out.list, p), ON_TOLERANCE) << "angle " << angle;
-        }
+        expect_circle_on_both_covered(out.list, a, b, x, cs.r, radial, up, sanitized_sample_count(360));
       }
     }
   }
@@ -723,13 +707,8 @@ TEST(SsiTorusTorus, SeededLemonsAndHornsOnSpinesTouchingWithAxesNotParallel) {
         ASSERT_EQ(code, 0);
         Owned out(list);
         expect_traced(out.list, first, second);
-        const int around = sanitized_sample_count(360);
-        for (int i = 0; i < around; ++i) {
-          const double angle = 2.0 * M_PI * (i + 0.5) / around;
-          const Point3 p(ra + r * std::cos(angle), 0, r * std::sin(angle));
-          if (std::fabs(torus_signed(a, p)) > ON_TOLERANCE || std::fabs(torus_signed(b, p)) > ON_TOLERANCE) continue;
-          EXPECT_LE(ssi_test::distance_to_records(out.list, p), ON_TOLERANCE) << "angle " << angle;
-        }
+        expect_circle_on_both_covered(out.list, a, b, Point3(ra, 0, 0), r, Vector3(1, 0, 0), Z,
+                                      sanitized_sample_count(360));
       }
     }
   }

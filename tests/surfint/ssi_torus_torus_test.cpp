@@ -481,11 +481,7 @@ TEST(SsiTorusTorus, EqualTubesOnSpinesAHairOffTouchingAreCompleteOrRaise) {
         const int code = raised_code([&] { list = ssi_torus_torus(&a, &b, nullptr); });
         Owned out(list);
         if (code != 0) {
-          // A marcher error, or a traced curve whose fit does not settle.
-          if (code != MSG_SSI_NOT_CONVERGED) {
-            EXPECT_GE(code, MSG_MARCH_PAIR_NOT_TANGENTIAL);
-            EXPECT_LE(code, MSG_MARCH_LONE_SINGLE);
-          }
+          EXPECT_TRUE(ssi_test::is_untraced_code(code)) << code;
           continue;
         }
         ASSERT_NE(out.list, nullptr);
@@ -526,10 +522,7 @@ TEST(SsiTorusTorus, TiltedEqualTubesAHairOffTouchingAreCompleteOrRaise) {
         const int code = raised_code([&] { list = ssi_torus_torus(&a, &b, nullptr); });
         Owned out(list);
         if (code != 0) {
-          if (code != MSG_SSI_NOT_CONVERGED) {
-            EXPECT_GE(code, MSG_MARCH_PAIR_NOT_TANGENTIAL);
-            EXPECT_LE(code, MSG_MARCH_LONE_SINGLE);
-          }
+          EXPECT_TRUE(ssi_test::is_untraced_code(code)) << code;
           continue;
         }
         expect_traced(out.list, a, b);

@@ -3,12 +3,14 @@
 // touching curves and isolated points by offset points, every traced curve on both tori along
 // nA x nB with the dense tube-circle grid covered, and the truth near a contact or an apex.
 #include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cmath>
 #include <memory>
 #include <random>
 #include <string>
 #include <vector>
+
 #include "geometry/curves/curve_def.h"
 #include "geometry/curves/ellipse_def.h"
 #include "geometry/spline/spline_curve_def.h"
@@ -337,6 +339,30 @@ inline int spindle_parallel_crossings(const TorusDef &other, double d, double ph
   return ssi_test::sign_changes(phi - M_PI / 2, phi + M_PI / 2, 20000, [&](double turn) {
     return torus_signed(other, ssi_test::upper_pole_arc_point(1, 2, turn, d));
   });
+}
+
+// How many curves leave the spindle's upper pole towards phi: the crossings on its parallels at
+// 1e-2 and 3e-3 from the pole, which must agree and be none or two.
+inline int curves_leaving_pole(const TorusDef &other, double phi) {
+  const int crossings = spindle_parallel_crossings(other, 1e-2, phi);
+  EXPECT_EQ(spindle_parallel_crossings(other, 3e-3, phi), crossings);
+  EXPECT_TRUE(crossings == 0 || crossings == 2) << crossings;
+  return crossings;
+}
+
+// Every point of the circle x + r (cos(t) e1 + sin(t) e2), at samples evenly spaced t, that lies on
+// both tori lies on a record: the contact circle is covered wherever it is on both.
+inline void expect_circle_on_both_covered(SurfaceIntersection *list, const TorusDef &a, const TorusDef &b,
+                                          const Point3 &x, double r, const Vector3 &e1, const Vector3 &e2,
+                                          int samples) {
+  for (int k = 0; k < samples; ++k) {
+    const double angle = 2.0 * M_PI * (k + 0.5) / samples;
+    const Point3 p(x.x + r * (std::cos(angle) * e1.x + std::sin(angle) * e2.x),
+                   x.y + r * (std::cos(angle) * e1.y + std::sin(angle) * e2.y),
+                   x.z + r * (std::cos(angle) * e1.z + std::sin(angle) * e2.z));
+    if (std::fabs(torus_signed(a, p)) > ON_TOLERANCE || std::fabs(torus_signed(b, p)) > ON_TOLERANCE) continue;
+    EXPECT_LE(ssi_test::distance_to_records(list, p), ON_TOLERANCE) << "angle " << angle;
+  }
 }
 
 }  // namespace torus_pair_checks
