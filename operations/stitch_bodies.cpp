@@ -6,6 +6,7 @@
 #include "model/attributes/attribute.h"
 #include "model/objects/object_list.h"
 #include "model/topology/body.h"
+#include "model/topology/body_walks.h"
 #include "model/topology/curve_entity.h"
 #include "model/topology/edge.h"
 #include "model/topology/face.h"
@@ -90,12 +91,8 @@ void collect_regions(Body *body, ObjectList *out) {
 // loops meeting each edge at its first half-edge. A loop's box unites its edges' boxes, so a loop
 // missing box holds none of them and is passed over whole.
 void collect_edges_near(Region *region, const Box3 &box, ObjectList *out) {
-  TopologyWalk shells(Shell::s_pool, MSG_TOPOLOGY_LIST_TOO_LONG);
-  for (Shell *shell = region->first_shell; shell != nullptr; shell = shell->next) {
-    shells.step();
-    TopologyWalk faces(Face::s_pool, MSG_TOPOLOGY_LIST_TOO_LONG);
-    for (Face *face = shell->first_face(); face != nullptr; face = face->next_in_shell()) {
-      faces.step();
+  for_each_region_shell(region, [&](Shell *shell) {
+    for_each_shell_face(shell, [&](Face *face) {
       TopologyWalk loops(Loop::s_pool, MSG_TOPOLOGY_LIST_TOO_LONG);
       for (Loop *loop = face->first_loop; loop != nullptr; loop = loop->next) {
         loops.step();
@@ -110,8 +107,8 @@ void collect_edges_near(Region *region, const Box3 &box, ObjectList *out) {
           if (box3_overlap(edge_box(&piece, edge, nullptr), &box) != 0) out->add(edge);
         }
       }
-    }
-  }
+    });
+  });
 }
 
 bool ends_meet(Vertex *x, Vertex *y, StitchVertexPairs *pairs) {
