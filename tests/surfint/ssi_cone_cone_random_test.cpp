@@ -172,6 +172,20 @@ void expect_records_on_both(SurfaceIntersection *list, const ConeDef &first, con
   }
 }
 
+// The pair within the box lies on both cones, and every crossing dense sampling finds well inside
+// the box lies within 10 fit tolerances of a record.
+void expect_traced_in_box(const ConeDef &first, const ConeDef &second, const Box3 &box, const std::vector<Point3> &truth,
+                          double tolerance) {
+  SurfaceIntersection *list = nullptr;
+  ASSERT_EQ(raised_code([&] { list = ssi_cone_cone(&first, &second, &box); }), 0);
+  expect_records_on_both(list, first, second, BoxLimit::BOX);
+  for (const Point3 &x : truth) {
+    if (!inside_box(x, 0.05)) continue;
+    EXPECT_LE(ssi_test::distance_to_records(list, x), 10 * tolerance) << "(" << x.x << ", " << x.y << ", " << x.z << ")";
+  }
+  lib_free_surface_intersections(&list);
+}
+
 TEST(ConeConeRandom, SeededPairsInABoxAreTracedOnBothCones) {
   std::mt19937 rng(77);
   const Box3 box(Interval(-BOX_HALF, BOX_HALF), Interval(-BOX_HALF, BOX_HALF), Interval(-BOX_HALF, BOX_HALF));
@@ -187,15 +201,7 @@ TEST(ConeConeRandom, SeededPairsInABoxAreTracedOnBothCones) {
       for (const bool exchange : {false, true}) {
         SCOPED_TRACE(testing::Message() << "pair " << i << ", fit tolerance " << tolerance
                                         << (exchange ? ", B first" : ", A first"));
-        const ConeDef &first = exchange ? b : a, &second = exchange ? a : b;
-        SurfaceIntersection *list = nullptr;
-        ASSERT_EQ(raised_code([&] { list = ssi_cone_cone(&first, &second, &box); }), 0);
-        expect_records_on_both(list, first, second, BoxLimit::BOX);
-        for (const Point3 &x : truth) {
-          if (!inside_box(x, 0.05)) continue;
-          EXPECT_LE(ssi_test::distance_to_records(list, x), 10 * tolerance) << "(" << x.x << ", " << x.y << ", " << x.z << ")";
-        }
-        lib_free_surface_intersections(&list);
+        expect_traced_in_box(exchange ? b : a, exchange ? a : b, box, truth, tolerance);
       }
     }
   }
@@ -223,15 +229,7 @@ TEST(ConeConeRandom, SeededPairsWithAConeReversedInABox) {
       for (const bool exchange : {false, true}) {
         SCOPED_TRACE(testing::Message() << "pair " << i << (i % 2 == 0 ? ", A" : ", B") << " reversed, fit tolerance "
                                         << tolerance << (exchange ? ", B first" : ", A first"));
-        const ConeDef &first = exchange ? b : a, &second = exchange ? a : b;
-        SurfaceIntersection *list = nullptr;
-        ASSERT_EQ(raised_code([&] { list = ssi_cone_cone(&first, &second, &box); }), 0);
-        expect_records_on_both(list, first, second, BoxLimit::BOX);
-        for (const Point3 &x : truth) {
-          if (!inside_box(x, 0.05)) continue;
-          EXPECT_LE(ssi_test::distance_to_records(list, x), 10 * tolerance) << "(" << x.x << ", " << x.y << ", " << x.z << ")";
-        }
-        lib_free_surface_intersections(&list);
+        expect_traced_in_box(exchange ? b : a, exchange ? a : b, box, truth, tolerance);
       }
     }
   }
