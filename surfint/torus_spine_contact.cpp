@@ -26,6 +26,18 @@ constexpr int BISECTION_STEPS = 200;
 constexpr double DIFFERENCE_STEP = 1e-6;
 constexpr int SAMPLES = 16;
 
+// Where in [lo, hi] the condition, negative at lo and not at hi, changes sign: bisected to the last
+// bit of the bracket, or for at most BISECTION_STEPS halvings.
+template <class Condition>
+double bisect_sign_change(double lo, double hi, Condition condition) {
+  for (int i = 0; i < BISECTION_STEPS; ++i) {
+    const double mid = 0.5 * (lo + hi);
+    if (mid == lo || mid == hi) break;
+    (condition(mid) < 0.0 ? lo : hi) = mid;
+  }
+  return 0.5 * (lo + hi);
+}
+
 // A point lies on both tubes (of one radius r, parallel axes, centres at one height) where its
 // distances gA, gB from the axes satisfy |gA - Ra| = |gB - Rb|, at the height z with
 // (gA - Ra)^2 + z^2 = r^2. Coordinates: xi along u (from A's axis towards B's, which is at xi = q),
@@ -65,14 +77,9 @@ struct Hyperbola {
     return g * g + z * z - f.r * f.r;
   }
   double distance_at(double phi) const {
-    double lo = 0.0, hi = f.r;
+    double hi = f.r;
     while (tube(point(hi, phi)) < 0.0) hi *= 2.0;
-    for (int i = 0; i < BISECTION_STEPS; ++i) {
-      const double mid = 0.5 * (lo + hi);
-      if (mid == lo || mid == hi) break;
-      (tube(point(mid, phi)) < 0.0 ? lo : hi) = mid;
-    }
-    return 0.5 * (lo + hi);
+    return bisect_sign_change(0.0, hi, [&](double rho) { return tube(point(rho, phi)); });
   }
   // The derivative from the tube condition F(rho, phi) = 0: rho' = -F_phi / F_rho, by differences.
   void at(double phi, Point3 *p, Vector3 *d) const {
@@ -119,13 +126,7 @@ struct Ellipse {
     };
     double hi = M_PI * scale / std::fmax(sn, 1e-300);
     if (std::fabs(c) * hi > f.r) hi = f.r / std::fabs(c);
-    double lo = 0.0;
-    for (int i = 0; i < BISECTION_STEPS; ++i) {
-      const double mid = 0.5 * (lo + hi);
-      if (mid == lo || mid == hi) break;
-      (condition(mid) < 0.0 ? lo : hi) = mid;
-    }
-    const double rho = 0.5 * (lo + hi);
+    const double rho = bisect_sign_change(0.0, hi, condition);
     return point(side * rho * sn / scale, rho * c);
   }
 };
@@ -353,13 +354,7 @@ struct Lift {
       const double z = rho * c, w = conic.offset(centre + rho * sn / scale);
       return z * z + w * w - r * r;
     };
-    double lo = 0.0;
-    for (int i = 0; i < BISECTION_STEPS; ++i) {
-      const double mid = 0.5 * (lo + hi);
-      if (mid == lo || mid == hi) break;
-      (condition(mid) < 0.0 ? lo : hi) = mid;
-    }
-    const double rho = 0.5 * (lo + hi);
+    const double rho = bisect_sign_change(0.0, hi, condition);
     return conic.point(centre + rho * sn / scale, rho * c);
   }
 };
