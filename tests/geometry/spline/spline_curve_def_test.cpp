@@ -7,10 +7,12 @@
 #include "geometry/spline/exact_spline_curve_impl.h"
 #include "geometry/spline/intersection_curve_impl.h"
 #include "geometry/spline/surface_curve_impl.h"
+#include "runtime/message_codes.h"
 #include "runtime/tolerance.h"
 #include "spline/curves/param_curve_data.h"
 #include "tests/geometry/curves/curve_test_support.h"
 #include "tests/geometry/spline/spline_curve_fixtures.h"
+#include "tests/support/raised_code.h"
 
 namespace {
 
@@ -117,6 +119,16 @@ TEST(SplineCurveDefExtension, OpenCurveExtendsAlongItsEndTangent) {
   Vector3 step;
   Point3 expected;
   EXPECT_NEAR3(before, point3_add_vec(expected, start, vec3_scale(step, -0.5, s1)), 1e-14);
+}
+
+// A curve without spline data has an empty range (low above high): evaluating it raises its code
+// rather than clamping to one end and then the other without end.
+TEST(SplineCurveDefExtension, ACurveWithoutDataRaisesInsteadOfClampingForEver) {
+  SplineCurveDef def(nullptr, 0.0, nullptr, nullptr, nullptr, nullptr);
+  Point3 p;
+  Vector3 d1, d2;
+  EXPECT_EQ(raised_code([&] { def.evaluate(0.5, &p, &d1, &d2, 0, 0); }), MSG_SPLINE_CURVE_EVALUATION_FAILED);
+  EXPECT_EQ(raised_code([&] { def.evaluate(0.5, &p, nullptr, nullptr, 0, 0); }), MSG_SPLINE_CURVE_EVALUATION_FAILED);
 }
 
 TEST(SplineCurveDefSplit, NearTheEndsOfAnOpenCurve) {
