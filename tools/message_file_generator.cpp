@@ -1,4 +1,4 @@
-// Build-time generator of the message file: writes the texts of runtime/messages.def, numbered by
+// Build-time generator of the message file: writes the texts of runtime/messages/messages.def, numbered by
 // their position in the table, and the two headings. Usage: kernel-msggen <output path>
 
 #include <cstdio>
@@ -8,7 +8,7 @@ namespace {
 int write_message_file(FILE *out) {
   int position = 0;
   std::fputs(
-      "# Kernel message file, made from runtime/messages.def at build time.\n"
+      "# Kernel message file, made from runtime/messages/messages.def at build time.\n"
       "# One text a line: <number> <text>. Numbers 1 to 499 are positions in the built-in\n"
       "# message table, 500 and 501 the headings for a known and an unknown code.\n"
       "# Lines starting with '#' are comments.\n",
@@ -17,7 +17,7 @@ int write_message_file(FILE *out) {
 #define KERNEL_MESSAGE(code, name, text) std::fprintf(out, "%d %s\n", ++position, text);
 #define KERNEL_HEADING(number, text) std::fprintf(out, "%d %s\n", number, text);
   std::fputs("\n# Messages\n", out);
-#include "runtime/messages.def"
+#include "runtime/messages/messages.def"
   return position;
 }
 

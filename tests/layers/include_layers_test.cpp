@@ -24,6 +24,7 @@ std::string describe(const std::vector<IncludeViolation> &violations) {
 
 const std::vector<std::string> k_layers = split_list(KERNEL_LAYER_ORDER);
 const std::vector<std::string> k_self_contained = {"splinelib"};
+const LayerRooms k_rooms = parse_layer_rooms(KERNEL_ROOM_ORDER);
 
 }  // namespace
 
@@ -31,10 +32,12 @@ TEST(IncludeLayers, TheOrderIsTheBuildsOwn) {
   ASSERT_GE(k_layers.size(), 3u);
   EXPECT_EQ(k_layers.front(), "platform");
   EXPECT_EQ(k_layers.back(), "faceter");
+  ASSERT_EQ(k_rooms.count("operations"), 1u);
+  EXPECT_EQ(k_rooms.at("operations").back(), "loft");
 }
 
 TEST(IncludeLayers, NoSourceFileIncludesUpTheOrder) {
-  const auto violations = include_layers_check(KERNEL_TEST_SOURCE_DIR, k_layers, k_self_contained);
+  const auto violations = include_layers_check(KERNEL_TEST_SOURCE_DIR, k_layers, k_self_contained, k_rooms);
   EXPECT_TRUE(violations.empty()) << describe(violations);
 }
 
@@ -52,4 +55,19 @@ TEST(IncludeLayers, TheFixtureTreesFaultsAreFoundAndNothingElse) {
   EXPECT_EQ(violations[1].included, "geometry/curves/curve.h");
   EXPECT_EQ(violations[2].file, "splinelib/alone.h");
   EXPECT_EQ(violations[2].included, "runtime/value.h");
+}
+
+TEST(IncludeLayers, RoomsKeepTheirOrderInsideALayer) {
+  // surfint/high/upper.h includes its lower room and the layer's top; surfint/low/lower.h reaches
+  // up to the higher room; a folder that is no room is not judged either way.
+  const LayerRooms rooms = parse_layer_rooms("surfint:low,high|runtime:first");
+  ASSERT_EQ(rooms.at("surfint"), (std::vector<std::string>{"low", "high"}));
+  const auto violations = include_layers_check(std::string(KERNEL_TEST_SOURCE_DIR) + "/tests/layers/fixture", k_layers,
+                                               k_self_contained, rooms);
+  std::vector<IncludeViolation> in_rooms;
+  for (const IncludeViolation &v : violations)
+    if (v.file.rfind("surfint/", 0) == 0) in_rooms.push_back(v);
+  ASSERT_EQ(in_rooms.size(), 1u) << describe(violations);
+  EXPECT_EQ(in_rooms[0].file, "surfint/low/lower.h");
+  EXPECT_EQ(in_rooms[0].included, "surfint/high/upper.h");
 }
