@@ -334,20 +334,21 @@ int facet_settings_create(FacetSettings **out) {
   });
 }
 
-int facet_settings_set(FacetSettings *s, double a, double b, double c, double d, double e, double f, int g, int h,
-                       int k) {
+int facet_settings_set(FacetSettings *s, double view_deviation, double aspect_limit, double model_deviation,
+                       double normal_angle, double silhouette_deviation, double min_edge, int min_level,
+                       int max_level, int output_mode) {
   if (s == nullptr) return 0;
   return guarded([=] {
     s->set_editing(1);
-    s->set_view_deviation(static_cast<float>(a));
-    s->set_aspect_limit(static_cast<float>(b));
-    s->set_model_deviation(static_cast<float>(c));
-    s->set_normal_angle(static_cast<float>(d));
-    s->set_silhouette_deviation(static_cast<float>(e));
-    s->set_min_edge(static_cast<float>(f));
-    s->set_min_level(g);
-    s->set_max_level(h);
-    s->set_output_mode(k);
+    s->set_view_deviation(static_cast<float>(view_deviation));
+    s->set_aspect_limit(static_cast<float>(aspect_limit));
+    s->set_model_deviation(static_cast<float>(model_deviation));
+    s->set_normal_angle(static_cast<float>(normal_angle));
+    s->set_silhouette_deviation(static_cast<float>(silhouette_deviation));
+    s->set_min_edge(static_cast<float>(min_edge));
+    s->set_min_level(min_level);
+    s->set_max_level(max_level);
+    s->set_output_mode(output_mode);
     s->set_editing(0);
     return 1;
   });

@@ -38,11 +38,11 @@ int facet_term();
 
 // A new settings object with the defaults (one reference, the caller's) in *out, and 1.
 int facet_settings_create(FacetSettings **out);
-// In one edit bracket: view deviation a, aspect limit b, model deviation c, normal angle d
-// (degrees), silhouette deviation e, minimum edge f, then minimum level g, maximum level h and
-// output mode k. 0 for a null object.
-int facet_settings_set(FacetSettings *s, double a, double b, double c, double d, double e, double f, int g, int h,
-                       int k);
+// Sets every field in one edit bracket (lengths in model units, the angle in degrees; a maximum
+// level of 0 or less: no maximum). 0 for a null object.
+int facet_settings_set(FacetSettings *s, double view_deviation, double aspect_limit, double model_deviation,
+                       double normal_angle, double silhouette_deviation, double min_edge, int min_level,
+                       int max_level, int output_mode);
 
 // The entity's own settings become s (null: it inherits again); with recurse, first every child
 // with recurse (regions, shells, faces in shell order). 1 only when every attachment succeeded;

@@ -20,6 +20,7 @@
 #include "model/topology/shell.h"
 #include "model/topology/topology_walk.h"
 #include "operations/boolean/body_intersect/body_intersect.h"
+#include "model/topology/shell_relation.h"
 #include "operations/boolean/boolean_assembly.h"
 #include "operations/tidying/delete_by_type.h"
 #include "operations/boolean/imprint/imprint_entry.h"
@@ -31,13 +32,25 @@ BooleanStageHook g_boolean_stage_hook = nullptr;
 
 namespace {
 
-// Each row: the fates of the blank's faces by relation 0 to 6, then the tool's; around the
-// intersection edges the blank's coincident faces always go, so the tool's coincident face stands
-// for both. Solids are single-sided, so every cell of the sidedness matrix holds the tool's fate
-// for the same-orientation coincidence (entry 11) and is never read.
-constexpr BooleanRuleRow rule_row(int b1, int b2, int b3, int b4, int t1, int t2, int t3, int t4) {
-  const int m = t4;
-  return BooleanRuleRow{{0, b1, b2, b3, b4, 0, 0, 0, t1, t2, t3, t4, 0, 0, m, m, m, m, m, m, m, m, m}};
+// Each row: the fates of the blank's faces on its first and second side of the tool and coincident
+// with it the opposite and the same way, then the tool's; around the intersection edges the
+// blank's coincident faces always go, so the tool's coincident face stands for both. Solids are
+// single-sided, so every cell of the sidedness matrix holds the tool's fate for the
+// same-orientation coincidence and is never read.
+constexpr BooleanRuleRow rule_row(int blank_first, int blank_second, int blank_opposite, int blank_same,
+                                  int tool_first, int tool_second, int tool_opposite, int tool_same) {
+  BooleanRuleRow row{};
+  row.entries[RULE_FIRST_SECTION + SHELL_RELATION_FIRST_SIDE] = blank_first;
+  row.entries[RULE_FIRST_SECTION + SHELL_RELATION_SECOND_SIDE] = blank_second;
+  row.entries[RULE_FIRST_SECTION + SHELL_RELATION_COINCIDENT_OPPOSITE] = blank_opposite;
+  row.entries[RULE_FIRST_SECTION + SHELL_RELATION_COINCIDENT_SAME] = blank_same;
+  row.entries[RULE_SECOND_SECTION + SHELL_RELATION_FIRST_SIDE] = tool_first;
+  row.entries[RULE_SECOND_SECTION + SHELL_RELATION_SECOND_SIDE] = tool_second;
+  row.entries[RULE_SECOND_SECTION + SHELL_RELATION_COINCIDENT_OPPOSITE] = tool_opposite;
+  row.entries[RULE_SECOND_SECTION + SHELL_RELATION_COINCIDENT_SAME] = tool_same;
+  for (int cell = 0; cell < SIDEDNESS_STATE_COUNT * SIDEDNESS_STATE_COUNT; ++cell)
+    row.entries[RULE_MATRIX + cell] = tool_same;
+  return row;
 }
 
 constexpr BooleanRuleRow k_union_row = rule_row(FATE_DELETE, FATE_KEEP, FATE_DELETE, FATE_DELETE, FATE_DELETE,

@@ -80,7 +80,7 @@ EndVertex end_vertex(Vertex *v, const Transform *t, const SurfaceDef *surface, F
 void settle_end_hit(CurveCurveHit *hit, EndVertex *end, Face *partner, int coincident_beyond) {
   hit->vertex = end->vertex;
   hit->point->position = end->position;
-  if (coincident_beyond) hit->relation = 1;
+  if (coincident_beyond) hit->relation = HIT_RELATION_OTHER_OUTSIDE;
   if (end->attribute == nullptr) {
     end->attribute = new IntersectionPointAttribute(end->vertex, partner, hit, k_bi_vertex_test_value,
                                                     k_bi_vertex_test_value);

@@ -27,6 +27,7 @@
 #include "model/topology/half_edge_rings.h"
 #include "model/topology/loop.h"
 #include "model/topology/point_entity.h"
+#include "model/topology/shell_relation.h"
 #include "model/topology/surface_entity.h"
 #include "model/topology/topology_box.h"
 #include "model/topology/topology_refs.h"
@@ -497,7 +498,7 @@ void bi_transfer_pair_codes(Edge *wire_edge, Face *a, Face *b, Transform *t, int
     HalfEdge *s_partner = s->partner;
     PairAttribute *partner_pair = s_partner == nullptr ? nullptr : bi_pair_attribute(s_partner);
     if (partner_pair != nullptr && partner_pair != s_pair && partner_pair->relation == s_pair->relation &&
-        (s_pair->relation == 1 || s_pair->relation == 2)) {
+        (s_pair->relation == SHELL_RELATION_FIRST_SIDE || s_pair->relation == SHELL_RELATION_SECOND_SIDE)) {
       const int code = bi_point_face_relation(s_partner, t, g, nullptr);
       if (code != partner_pair->relation) {
         if (!face_in_a_pair(dynamic_cast<Face *>(partner_pair->entity)))

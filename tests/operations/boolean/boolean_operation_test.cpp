@@ -10,6 +10,7 @@
 #include "model/objects/change_step.h"
 #include "model/objects/op_result.h"
 #include "model/topology/body.h"
+#include "model/topology/shell_relation.h"
 #include "operations/boolean/boolean_assembly.h"
 #include "operations/boolean/face_fate_attribute.h"
 #include "runtime/messages/message_codes.h"
@@ -100,12 +101,12 @@ TEST_F(BooleanOperationTest, TheRuleRowsHoldEachOperationsFates) {
     SCOPED_TRACE(c.operation);
     const BooleanRuleRow *row = boolean_rule_row(c.operation);
     ASSERT_NE(row, nullptr);
-    EXPECT_EQ(row->entries[RULE_FIRST_SECTION + 1], c.blank_inside);
-    EXPECT_EQ(row->entries[RULE_FIRST_SECTION + 2], c.blank_outside);
-    EXPECT_EQ(row->entries[RULE_FIRST_SECTION + 4], FATE_DELETE) << "the blank's coincident faces always go";
-    EXPECT_EQ(row->entries[RULE_SECOND_SECTION + 1], c.tool_inside);
-    EXPECT_EQ(row->entries[RULE_SECOND_SECTION + 2], c.tool_outside);
-    EXPECT_EQ(row->entries[RULE_SECOND_SECTION + 4], c.tool_same);
+    EXPECT_EQ(row->entries[RULE_FIRST_SECTION + SHELL_RELATION_FIRST_SIDE], c.blank_inside);
+    EXPECT_EQ(row->entries[RULE_FIRST_SECTION + SHELL_RELATION_SECOND_SIDE], c.blank_outside);
+    EXPECT_EQ(row->entries[RULE_FIRST_SECTION + SHELL_RELATION_COINCIDENT_SAME], FATE_DELETE) << "the blank's coincident faces always go";
+    EXPECT_EQ(row->entries[RULE_SECOND_SECTION + SHELL_RELATION_FIRST_SIDE], c.tool_inside);
+    EXPECT_EQ(row->entries[RULE_SECOND_SECTION + SHELL_RELATION_SECOND_SIDE], c.tool_outside);
+    EXPECT_EQ(row->entries[RULE_SECOND_SECTION + SHELL_RELATION_COINCIDENT_SAME], c.tool_same);
     for (int i = RULE_MATRIX; i < BOOLEAN_RULE_ROW_SIZE; ++i) EXPECT_EQ(row->entries[i], c.tool_same);
   }
   EXPECT_EQ(boolean_rule_row(0), nullptr);
