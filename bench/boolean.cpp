@@ -18,7 +18,7 @@
 #include "model/objects/change_step.h"
 #include "model/objects/op_result.h"
 #include "model/topology/body.h"
-#include "operations/faces/area_properties.h"
+#include "curveint/area/area_properties.h"
 #include "operations/boolean/boolean_operation.h"
 #include "operations/tidying/delete_by_type.h"
 #include "tests/faceter/host/boolean_test_bodies.h"

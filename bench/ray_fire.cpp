@@ -18,8 +18,8 @@
 #include "model/objects/change_step.h"
 #include "model/topology/face.h"
 #include "model/topology/shell.h"
-#include "operations/interrogation/ray_fire.h"
-#include "operations/interrogation/ray_fire_cache.h"
+#include "curveint/rays/ray_fire.h"
+#include "curveint/rays/ray_fire_cache.h"
 #include "runtime/settings/tolerance.h"
 #include "tests/model/topology/prism_fixture.h"
 

@@ -20,7 +20,7 @@
 #include "model/topology/loop.h"
 #include "model/topology/point_entity.h"
 #include "model/topology/wire.h"
-#include "operations/faces/area_properties.h"
+#include "curveint/area/area_properties.h"
 #include "operations/building/loops_from_edges.h"
 #include "operations/edges/wire_building.h"
 #include "sweep/sweep_entries.h"

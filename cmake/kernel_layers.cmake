@@ -12,4 +12,5 @@ set(KERNEL_ROOMS_pointeval evaluation relations polynomials curve_surface_search
     surface_pairs patch)
 set(KERNEL_ROOMS_surfint records pair_curve_hits point_lists marching plane_sections analytic_pairs
     cone_pairs torus_pairs general)
-set(KERNEL_ROOMS_operations edges tidying faces interrogation building stitching offsets boolean loft)
+set(KERNEL_ROOMS_curveint area closest_points rays containment)
+set(KERNEL_ROOMS_operations edges tidying faces building stitching offsets boolean loft)

@@ -19,7 +19,7 @@
 #include "model/topology/topology_box.h"
 #include "model/topology/vertex.h"
 #include "model/topology/wire.h"
-#include "operations/interrogation/edge_containment.h"
+#include "curveint/containment/edge_containment.h"
 #include "operations/edges/edge_split.h"
 #include "operations/tidying/merge_redundant.h"
 #include "runtime/values/box3.h"

@@ -32,7 +32,7 @@
 #include "model/topology/vertex.h"
 #include "model/topology/wire.h"
 #include "operations/building/connected_split.h"
-#include "operations/interrogation/edge_containment.h"
+#include "curveint/containment/edge_containment.h"
 #include "operations/faces/face_fit_surface.h"
 #include "operations/tidying/merge_redundant.h"
 #include "operations/edges/wire_building.h"

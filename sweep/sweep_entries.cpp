@@ -26,7 +26,7 @@
 #include "model/topology/transform_entity.h"
 #include "model/topology/vertex.h"
 #include "model/topology/wire.h"
-#include "operations/interrogation/edge_containment.h"
+#include "curveint/containment/edge_containment.h"
 #include "operations/edges/edge_makers.h"
 #include "operations/building/loops_from_edges.h"
 #include "operations/edges/wire_building.h"

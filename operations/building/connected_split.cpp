@@ -16,7 +16,7 @@
 #include "model/topology/vertex.h"
 #include "model/topology/half_edge_rings.h"
 #include "operations/tidying/face_group_flatten.h"
-#include "operations/interrogation/point_containment.h"
+#include "curveint/containment/point_containment.h"
 #include "runtime/messages/error.h"
 #include "runtime/messages/message_codes.h"
 

@@ -30,7 +30,7 @@
 #include "model/topology/surface_entity.h"
 #include "model/topology/topology_walk.h"
 #include "model/topology/vertex.h"
-#include "operations/faces/area_properties.h"
+#include "curveint/area/area_properties.h"
 #include "model/topology/half_edge_rings.h"
 #include "operations/faces/face_split.h"
 #include "runtime/values/interval.h"

@@ -28,7 +28,7 @@
 #include "model/topology/loop.h"
 #include "model/topology/surface_entity.h"
 #include "model/topology/topology_box.h"
-#include "operations/faces/face_area_integration.h"
+#include "curveint/area/face_area_integration.h"
 #include "operations/faces/point_in_face_rays.h"
 #include "operations/faces/surface_local_shape.h"
 #include "runtime/messages/debug_print.h"

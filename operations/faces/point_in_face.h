@@ -9,6 +9,7 @@
 // all_loops 1: the given loop and every loop after it bound the face; 0: the given loop alone.
 // Points and transforms are in model space (a body's placement or null); every surface
 // definition passed in is the face's own, already made for the placement and the face's sense.
+#include "curveint/face_query_hooks.h"
 #include "runtime/values/param2.h"
 #include "runtime/values/transform.h"
 #include "runtime/values/vector_types.h"
@@ -22,13 +23,6 @@ class SurfaceDef;
 class TorusDef;
 class TraceOption;
 struct SurfaceLocalShape;
-
-enum PointInFaceCode : int {
-  PIF_UNDECIDED = 0,
-  PIF_INSIDE = 1,
-  PIF_ON_BOUNDARY = 2,
-  PIF_OUTSIDE = 3,
-};
 
 // Level 30: arguments, the missed face box, the chosen torus sample, the spline face's
 // parameter-plane image and each result.

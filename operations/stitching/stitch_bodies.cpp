@@ -20,7 +20,7 @@
 #include "model/topology/transform_entity.h"
 #include "model/topology/vertex.h"
 #include "operations/tidying/body_transform.h"
-#include "operations/interrogation/edge_containment.h"
+#include "curveint/containment/edge_containment.h"
 #include "operations/tidying/face_group_flatten.h"
 #include "operations/tidying/merge_redundant.h"
 #include "operations/stitching/stitch_join.h"

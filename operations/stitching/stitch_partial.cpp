@@ -13,7 +13,7 @@
 #include "model/topology/topology_box.h"
 #include "model/topology/topology_walk.h"
 #include "model/topology/vertex.h"
-#include "operations/interrogation/edge_containment.h"
+#include "curveint/containment/edge_containment.h"
 #include "operations/edges/edge_split.h"
 #include "operations/stitching/stitch_bodies.h"
 #include "operations/stitching/stitch_join.h"

@@ -22,7 +22,7 @@
 #include "sweep/sweep_queries.h"
 #include "sweep/sweep_tolerance.h"
 #include "tests/model/objects/model_step_fixture.h"
-#include "tests/operations/faces/area_in_step.h"
+#include "tests/curveint/area/area_in_step.h"
 #include "tests/operations/edges/topology_construction_support.h"
 #include "tests/sweep/sweep_fixtures.h"
 #include "tests/sweep/sweep_sheet_fixture.h"

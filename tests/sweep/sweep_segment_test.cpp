@@ -9,7 +9,7 @@
 #include "model/topology/loop.h"
 #include "model/topology/shell.h"
 #include "model/topology/surface_entity.h"
-#include "operations/faces/area_properties.h"
+#include "curveint/area/area_properties.h"
 #include "operations/building/loops_from_edges.h"
 #include "runtime/messages/message_codes.h"
 #include "sweep/sweep_state.h"

@@ -22,7 +22,7 @@
 #include "operations/boolean/body_intersect/bi_constants.h"
 #include "operations/boolean/body_intersect/bi_run.h"
 #include "operations/edges/half_edge_surface_eval.h"
-#include "operations/interrogation/point_containment.h"
+#include "curveint/containment/point_containment.h"
 #include "runtime/messages/error.h"
 #include "runtime/values/interval.h"
 #include "runtime/messages/message_codes.h"

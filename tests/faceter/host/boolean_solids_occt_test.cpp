@@ -32,7 +32,7 @@
 #include "model/objects/change_step.h"
 #include "model/objects/op_result.h"
 #include "model/topology/body.h"
-#include "operations/faces/area_properties.h"
+#include "curveint/area/area_properties.h"
 #include "operations/boolean/boolean_operation.h"
 #include "tests/faceter/host/body_mesh_measures.h"
 #include "tests/faceter/host/boolean_solids_fixture.h"

@@ -24,7 +24,7 @@
 #include "tests/faceter/host/boolean_solids_fixture.h"
 #include "tests/faceter/host/boolean_test_bodies.h"
 #include "tests/model/objects/model_step_fixture.h"
-#include "tests/operations/faces/area_in_step.h"
+#include "tests/curveint/area/area_in_step.h"
 #include "tests/operations/edges/topology_construction_support.h"
 
 namespace {

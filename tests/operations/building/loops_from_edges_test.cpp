@@ -5,7 +5,7 @@
 #include <map>
 #include <utility>
 
-#include "operations/interrogation/point_containment.h"
+#include "curveint/containment/point_containment.h"
 #include "model/attributes/pair_attribute.h"
 #include "model/objects/object_list.h"
 #include "model/topology/wire.h"

@@ -25,7 +25,7 @@
 #include "model/topology/surface_entity.h"
 #include "model/topology/topology_box.h"
 #include "model/topology/vertex.h"
-#include "operations/faces/area_properties.h"
+#include "curveint/area/area_properties.h"
 #include "runtime/values/box3.h"
 #include "runtime/values/interval.h"
 #include "runtime/messages/message_codes.h"

@@ -31,7 +31,7 @@
 #include "model/topology/shell.h"
 #include "model/topology/transform_entity.h"
 #include "model/topology/vertex.h"
-#include "operations/faces/area_properties.h"
+#include "curveint/area/area_properties.h"
 #include "operations/faces/point_in_face.h"
 #include "runtime/values/transform.h"
 #include "spline/curves/spline_closure.h"

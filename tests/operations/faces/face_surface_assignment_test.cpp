@@ -30,7 +30,7 @@
 #include "model/topology/loop.h"
 #include "model/topology/surface_entity.h"
 #include "model/topology/vertex.h"
-#include "operations/faces/area_properties.h"
+#include "curveint/area/area_properties.h"
 #include "runtime/values/interval.h"
 #include "runtime/settings/tolerance.h"
 #include "spline/curves/spline_curve_data.h"

@@ -25,7 +25,7 @@
 #include "model/topology/shell.h"
 #include "model/topology/transform_entity.h"
 #include "model/topology/vertex.h"
-#include "operations/interrogation/point_containment.h"
+#include "curveint/containment/point_containment.h"
 #include "operations/stitching/stitch_join.h"
 #include "operations/tidying/topology_containers.h"
 #include "runtime/values/transform.h"

@@ -10,7 +10,7 @@
 #include "curveint/curve_pair_lists.h"
 #include "geometry/entities/line_curve.h"
 #include "model/objects/change_step.h"
-#include "operations/interrogation/edge_containment.h"
+#include "curveint/containment/edge_containment.h"
 #include "runtime/values/curve_pair_point.h"
 #include "runtime/settings/tolerance.h"
 #include "tests/model/objects/test_widget.h"

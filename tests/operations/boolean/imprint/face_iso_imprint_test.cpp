@@ -24,7 +24,7 @@
 #include "model/topology/half_edge.h"
 #include "model/topology/loop.h"
 #include "model/topology/vertex.h"
-#include "operations/faces/area_properties.h"
+#include "curveint/area/area_properties.h"
 #include "runtime/messages/message_codes.h"
 #include "tests/faceter/model/facet_test_bodies.h"
 #include "tests/model/objects/test_widget.h"

@@ -35,7 +35,7 @@
 #include "model/topology/surface_entity.h"
 #include "model/topology/vertex.h"
 #include "model/topology/wire.h"
-#include "operations/faces/area_properties.h"
+#include "curveint/area/area_properties.h"
 #include "operations/boolean/imprint/imprint_loops.h"
 #include "runtime/values/interval.h"
 #include "runtime/messages/message_codes.h"

@@ -23,7 +23,7 @@
 #include "model/topology/body.h"
 #include "model/topology/region.h"
 #include "model/topology/shell.h"
-#include "operations/faces/area_properties.h"
+#include "curveint/area/area_properties.h"
 #include "operations/boolean/imprint/imprint_fan.h"
 #include "operations/boolean/imprint/imprint_region_edges.h"
 #include "operations/faces/surface_local_shape.h"
