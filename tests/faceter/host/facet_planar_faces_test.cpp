@@ -31,6 +31,7 @@
 #include "tests/faceter/host/body_mesh_measures.h"
 #include "tests/faceter/host/boolean_solids_fixture.h"
 #include "tests/faceter/host/boolean_test_bodies.h"
+#include "tests/faceter/host/planar_test_bodies.h"
 #include "tests/operations/area_in_step.h"
 #include "tests/operations/topology_construction_support.h"
 
@@ -39,39 +40,9 @@ namespace {
 using namespace body_mesh_measures;
 namespace bodies = boolean_test_bodies;
 using topology_construction::count_body;
-using topology_construction::polyline_body;
+using planar_test_bodies::holed_plate;
 
 class FacetPlanarFacesTest : public BooleanSolidsFixture {};
-
-// The regular n-gon of circumradius r about (x, y) on z = 0, counter-clockwise, as a closed wire.
-Body *polygon_wire(int n, double x, double y, double r) {
-  std::vector<Point3> corners;
-  for (int i = 0; i < n; ++i) {
-    const double a = 2.0 * M_PI * i / n;
-    corners.push_back({x + r * std::cos(a), y + r * std::sin(a), 0.0});
-  }
-  return polyline_body(corners, true);
-}
-
-// The circle of radius r about (x, y) on z = 0, clockwise seen from +z (a hole's wire), added to
-// the wire body.
-void add_hole(Body *body, double x, double y, double r) {
-  const Point3 centre(x, y, 0), start(x + r, y, 0);
-  const Vector3 major(r, 0, 0);
-  const UnitVector3 down(0, 0, -1);
-  PointEntity *points[] = {new PointEntity(start)};
-  CurveEntity *curves[] = {new EllipseCurve(&centre, &down, &major, 1.0)};
-  make_wire_body(body, 1, 1, points, curves);
-}
-
-// A plate [0, w] x [0, h] x [0, 1] swept from its rectangle with a k x k grid of round holes of
-// radius r, pitch 1, centred at (i + 0.5, j + 0.5): no boolean at all.
-Body *holed_plate(int k, double r) {
-  Body *wire = polyline_body({{0, 0, 0}, {double(k), 0, 0}, {double(k), double(k), 0}, {0, double(k), 0}}, true);
-  for (int i = 0; i < k; ++i)
-    for (int j = 0; j < k; ++j) add_hole(wire, i + 0.5, j + 0.5, r);
-  return bodies::extruded(wire, 0.0, 1.0);
-}
 
 // The block [0, 10]^3 less vertical cylinders of radius r at the given centres, one boolean at a
 // time.
@@ -188,7 +159,7 @@ TEST_F(FacetPlanarFacesTest, PrismsOfManySidesMeshEachCapOnceOver) {
   for (int n : {3, 4, 5, 33, 128, 1024, 4096}) {
     SCOPED_TRACE(n);
     change_step_begin(0);
-    Body *prism = bodies::extruded(polygon_wire(n, 0.0, 0.0, 1.0), 0.0, 1.0);
+    Body *prism = planar_test_bodies::prism(n);
     change_step_end(1, 0);
     ASSERT_NE(prism, nullptr);
     ASSERT_EQ(count_body(prism).faces, n + 2);
