@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "faceter/host/facet_entry_guard.h"
 #include "faceter/model/facet_face_mesh_copy.h"
 #include "faceter/model/facet_face_owner.h"
 #include "faceter/model/mesh_handle.h"
@@ -15,20 +16,17 @@
 
 namespace {
 
-// The exported boundary: a kernel error raised below must not unwind into a C host. A handle
-// being gathered when the error came is freed, and *out is left as the call found it.
+// A handle being gathered when an error came is freed, and *out is left as the call found it.
 template <class Work>
 int guarded(MeshHandle **out, Work work) {
   MeshHandle *made = nullptr;
-  try {
-    const int result = work(&made);
-    if (result != 0 && out != nullptr) *out = made;
-    return result;
-  } catch (const PlatformException &) {
-  } catch (const std::bad_alloc &) {
-  }
-  MeshHandle::discard(made);
-  return 0;
+  return facet_entry_guarded(
+      [&] {
+        const int result = work(&made);
+        if (result != 0 && out != nullptr) *out = made;
+        return result;
+      },
+      [&] { MeshHandle::discard(made); });
 }
 
 // The part's polygons move into the gathered handle and the part goes.
