@@ -7,6 +7,7 @@
 #include "faceter/facet_loop_geometry.h"
 #include "faceter/facet_memory.h"
 #include "faceter/facet_pool.h"
+#include "faceter/facet_region_ears.h"
 #include "faceter/facet_triangulate.h"
 
 // Relative tolerances for snapping chain ends onto a boundary side: first tight, then wide.
@@ -764,9 +765,17 @@ void fct_emit_loops_as_polygons(const FacetLoop *loops, FctPolygonCallback polyg
 }
 
 void fct_emit_region_loops(FacetLoop *loops, int triangulate, FctPolygonCallback polygon) {
-  if (loops != nullptr && loops->next != nullptr) loops = fct_split_regions(loops, 1, 0, nullptr);
   FctPolygonCallback saved = g_polygon;
   g_polygon = polygon;
+  // Holes are bridged into their outer loops for triangles; polygons need the region cut into
+  // loops of their own.
+  if (triangulate && loops != nullptr && loops->next != nullptr) {
+    fct_triangulate_region(loops, fct_emit_triangle_out);
+    g_polygon = saved;
+    fct_loop_nodes_release(&loops, 1, nullptr);
+    return;
+  }
+  if (loops != nullptr && loops->next != nullptr) loops = fct_split_regions(loops, 1, 0, nullptr);
   if (triangulate) {
     for (FacetLoop *l : fct_bounded(loops)) {
       if ((l->flags & (FACET_LOOP_SINGLE | FACET_LOOP_DISCARD)) != 0 || l->first == nullptr) continue;

@@ -8,6 +8,7 @@
 #include "faceter/facet_loop_geometry.h"
 #include "faceter/facet_memory.h"
 #include "faceter/facet_pool.h"
+#include "faceter/facet_region_ears.h"
 
 // Cross products and dot sums at or below this count as zero.
 const double k_fct_ear_eps = 1.0e-20;
@@ -26,6 +27,9 @@ const double k_fct_half_turn = std::numbers::pi;
 const double k_fct_half_turn_ref = std::numbers::pi;
 
 constexpr uint32_t k_ear_pool_tag = 0x46454152;  // "FEAR"
+// Up to this many nodes a loop is clipped by the best-shaped ear with an empty circumcircle,
+// whose choice costs a pass over the ring per candidate; longer loops go to the indexed clipper.
+constexpr int k_fct_ear_quality_nodes = 32;
 constexpr int k_mono_capacity = 256;
 
 struct FctEarNode {
@@ -387,6 +391,13 @@ void fct_triangulate_loop(const FacetLoop *loop, FctTriangleCallback triangle) {
     ear_ring_free(ring);
     return;
   }
+  if (n > k_fct_ear_quality_nodes) {
+    ear_ring_free(ring);
+    FacetLoop alone = *loop;
+    alone.next = nullptr;
+    fct_triangulate_region(&alone, triangle);
+    return;
+  }
   int reflex_count = 0;
   FctEarNode *e = ring;
   for (int i = 0; i < n; ++i, e = e->next) {
@@ -432,10 +443,7 @@ void fct_triangulate_loops(FacetLoop *loops, FctTriangleCallback triangle) {
     fct_triangulate_loop(loops, triangle);
     return;
   }
-  FacetLoop *work = fct_split_regions(fct_loops_copy(loops, 3, nullptr), 1, 0, nullptr);
-  for (FacetLoop *l : fct_bounded(work))
-    fct_triangulate_loop(l, triangle);
-  fct_loop_nodes_release(&work, 1, nullptr);
+  fct_triangulate_region(loops, triangle);
 }
 
 void fct_triangulate_monotone(FacetLoop *loops, int c, FctDataDiffer differ, FctTriangleCallback triangle) {

@@ -29,10 +29,11 @@ void fct_box_scale_u(double box[4], double factor);
 void fct_box_scale_v(double box[4], double factor);
 void fct_box_scale(double box[4], double factor);
 
-// Triangulates one closed counter-clockwise loop; its nodes are not changed.
+// Triangulates one closed counter-clockwise loop; its nodes are not changed. Short loops take the
+// best-shaped ears with empty circumcircles; long ones the indexed clipper of facet_region_ears.h.
 void fct_triangulate_loop(const FacetLoop *loop, FctTriangleCallback triangle);
-// Triangulates a list of loops: one loop as it is, several as the single loops that cutting
-// them into regions gives (a working copy, released afterwards).
+// Triangulates a list of loops: one loop as it is, several as one region whose holes are bridged
+// into their outer loops (fct_triangulate_region); the loops are not changed.
 void fct_triangulate_loops(FacetLoop *loops, FctTriangleCallback triangle);
 // Stack sweep of every loop of the list that is monotone in coordinate c (0 u, 1 v).
 void fct_triangulate_monotone(FacetLoop *loops, int c, FctDataDiffer differ, FctTriangleCallback triangle);

@@ -4,6 +4,7 @@
 
 #include "faceter/facet_face.h"
 #include "faceter/host/facet_discard.h"
+#include "faceter/host/facet_entry_guard.h"
 #include "faceter/host/facet_library.h"
 #include "faceter/host/facet_settings.h"
 #include "faceter/host/facet_settings_attribute.h"
@@ -16,6 +17,7 @@
 #include "model/topology/topology_walk.h"
 #include "model/topology/transform_entity.h"
 #include "platform/structured_exception.h"
+#include "runtime/messages/error.h"
 #include "runtime/messages/message_codes.h"
 #include "runtime/settings/named_option.h"
 
@@ -29,17 +31,17 @@ VertexLayoutObject *g_facet_default_layout = nullptr;
 NamedOption *g_opt_facet_no_merge = nullptr;
 
 namespace {
+int g_facet_last_error = 0;
+}  // namespace
 
-// The exported boundary: a kernel error raised below must not unwind into a C host.
+void facet_entry_error_set(int code) { g_facet_last_error = code; }
+int facet_last_error() { return g_facet_last_error; }
+
+namespace {
+
 template <class Work>
 int guarded(Work work) {
-  try {
-    return work();
-  } catch (const PlatformException &) {
-    return 0;
-  } catch (const std::bad_alloc &) {
-    return 0;
-  }
+  return facet_entry_guarded(work);
 }
 
 // A new holder's reference, logged on the object like the lowering in its lose.
@@ -191,7 +193,17 @@ int face_entry(Face *face, int inherited, FacetSettings *s, VertexLayoutObject *
   }
   if (settings == nullptr) settings = g_facet_default_settings;
   if (layout_object == nullptr) layout_object = g_facet_default_layout;
+  // Without a layout no vertex can be written: the face would get no mesh while the entry
+  // answered success.
+  if (layout_object == nullptr || layout_object->layout == nullptr) raise_error(MSG_FACET_LAYOUT_NO_POSITION);
   facet_face(face, transform, settings, layout_object);
+  // A face left without a mesh is a failure, said with its reason; the other faces go on.
+  MeshHandle *made = nullptr;
+  facet_face_mesh(face, &made);
+  if (made == nullptr) {
+    facet_entry_error_set(face->surface == nullptr ? MSG_FACET_FACE_NO_SURFACE : MSG_FACET_TRIANGULATION_FAILED);
+    return 0;
+  }
   return 1;
 }
 
@@ -214,8 +226,7 @@ int shell_entry(Shell *shell, int inherited, FacetSettings *s, VertexLayoutObjec
     }
   }
   if (shell->first_face() == nullptr) return 0;
-  for_each_face(shell, [&](Face *face) { return face_entry(face, 1, settings, layout_object, transform); });
-  return 1;
+  return for_each_face(shell, [&](Face *face) { return face_entry(face, 1, settings, layout_object, transform); });
 }
 
 int region_entry(Region *region, int inherited, FacetSettings *s, VertexLayoutObject *layout,
@@ -236,8 +247,8 @@ int region_entry(Region *region, int inherited, FacetSettings *s, VertexLayoutOb
     }
   }
   if (region->first_shell == nullptr) return 0;
-  for_each_shell(region, [&](Shell *shell) { return shell_entry(shell, 1, settings, layout_object, transform); });
-  return 1;
+  return for_each_shell(region,
+                        [&](Shell *shell) { return shell_entry(shell, 1, settings, layout_object, transform); });
 }
 
 int body_entry(Body *body) {
@@ -248,9 +259,8 @@ int body_entry(Body *body) {
   const Transform *transform = transform_of(body);
   facet_touch_body(body);
   if (body->first_region == nullptr) return 0;
-  for_each_region(body,
-                  [&](Region *region) { return region_entry(region, 1, settings, layout_object, transform); });
-  return 1;
+  return for_each_region(body,
+                         [&](Region *region) { return region_entry(region, 1, settings, layout_object, transform); });
 }
 
 }  // namespace

@@ -80,7 +80,9 @@ int facet_set_default_layout(VertexLayoutObject *layout);
 int facet_get_default_layout(VertexLayoutObject **out);
 
 // Facets every face below the entity with what it inherits; marks the body as faceted, so that
-// transforming it discards its facets. 0 for null or an entity with nothing below it.
+// transforming it discards its facets. 0 for null or an entity with nothing below it, and 0 when
+// a kernel error ended the work (a face reached without a usable vertex layout raises
+// MSG_FACET_LAYOUT_NO_POSITION): facet_last_error then says which.
 int facet_body(Body *body);
 // inherited 0: the entity finds its transform and inherited values itself; 1: the caller passes
 // them (the levels above do).
@@ -92,6 +94,9 @@ int facet_face_entry(Face *face, int inherited, FacetSettings *s, VertexLayoutOb
                      const Transform *transform);
 // *flag := 1 when the face holds a mesh handle; 0 (flag 0) for a null face, else 1.
 int facet_face_has_mesh(Face *face, int *flag);
+// The code of the kernel error that made the last guarded entry of the faceter answer 0 (its
+// faceting, gathering, discarding and settings entries); 0 when that entry raised nothing.
+int facet_last_error();
 }
 
 // Fills whichever of *s and *layout is null from the entity's own attribute.

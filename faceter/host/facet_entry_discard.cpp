@@ -3,6 +3,7 @@
 #include <new>
 
 #include "faceter/host/facet_discard.h"
+#include "faceter/host/facet_entry_guard.h"
 #include "model/topology/body.h"
 #include "model/topology/face.h"
 #include "model/topology/region.h"
@@ -29,18 +30,13 @@ void discard_region(Region *region) {
   }
 }
 
-// The exported boundary: a kernel error raised below must not unwind into a C host.
 template <class Entity>
 int guarded(Entity *entity, void (*discard)(Entity *)) {
   if (entity == nullptr) return 0;
-  try {
+  return facet_entry_guarded([&] {
     discard(entity);
-  } catch (const PlatformException &) {
-    return 0;
-  } catch (const std::bad_alloc &) {
-    return 0;
-  }
-  return 1;
+    return 1;
+  });
 }
 
 }  // namespace

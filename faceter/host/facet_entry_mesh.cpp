@@ -2,7 +2,9 @@
 
 #include <new>
 
+#include "faceter/host/facet_entry_guard.h"
 #include "faceter/model/facet_face_mesh_copy.h"
+#include "faceter/model/facet_face_owner.h"
 #include "faceter/model/mesh_handle.h"
 #include "model/topology/body.h"
 #include "model/topology/face.h"
@@ -14,20 +16,17 @@
 
 namespace {
 
-// The exported boundary: a kernel error raised below must not unwind into a C host. A handle
-// being gathered when the error came is freed, and *out is left as the call found it.
+// A handle being gathered when an error came is freed, and *out is left as the call found it.
 template <class Work>
 int guarded(MeshHandle **out, Work work) {
   MeshHandle *made = nullptr;
-  try {
-    const int result = work(&made);
-    if (result != 0 && out != nullptr) *out = made;
-    return result;
-  } catch (const PlatformException &) {
-  } catch (const std::bad_alloc &) {
-  }
-  MeshHandle::discard(made);
-  return 0;
+  return facet_entry_guarded(
+      [&] {
+        const int result = work(&made);
+        if (result != 0 && out != nullptr) *out = made;
+        return result;
+      },
+      [&] { MeshHandle::discard(made); });
 }
 
 // The part's polygons move into the gathered handle and the part goes.
@@ -41,46 +40,48 @@ void gather(MeshHandle *into, MeshHandle *part) {
   MeshHandle::discard(part);  // left only when the merge could not take it
 }
 
+// The copies of one gathering share one cache of the faces' boundary nodes: no face is faceted
+// while they are made.
 int face_mesh(Face *face, MeshHandle **made, int with_boundary) {
   if (face == nullptr) return 0;
   facet_face_mesh_copy(face, made, with_boundary);
   return *made != nullptr ? 1 : 0;
 }
 
-int shell_mesh(Shell *shell, MeshHandle **made, int with_boundary) {
+int shell_mesh(Shell *shell, MeshHandle **made, int with_boundary, FacetPointNodeCache *cache) {
   if (shell == nullptr || shell->first_face() == nullptr) return 0;
   *made = MeshHandle::create();
   TopologyWalk walk(Face::s_pool, MSG_TOPOLOGY_LIST_TOO_LONG);
   for (Face *face = shell->first_face(); face != nullptr; face = face->next_in_shell()) {
     walk.step();
     MeshHandle *part = nullptr;
-    facet_face_mesh_copy(face, &part, with_boundary);
+    facet_face_mesh_copy(face, &part, with_boundary, cache);
     gather(*made, part);
   }
   return 1;
 }
 
-int region_mesh(Region *region, MeshHandle **made, int with_boundary) {
+int region_mesh(Region *region, MeshHandle **made, int with_boundary, FacetPointNodeCache *cache) {
   if (region == nullptr || region->first_shell == nullptr) return 0;
   *made = MeshHandle::create();
   TopologyWalk walk(Shell::s_pool, MSG_TOPOLOGY_LIST_TOO_LONG);
   for (Shell *shell = region->first_shell; shell != nullptr; shell = shell->next) {
     walk.step();
     MeshHandle *part = nullptr;
-    shell_mesh(shell, &part, with_boundary);
+    shell_mesh(shell, &part, with_boundary, cache);
     gather(*made, part);
   }
   return 1;
 }
 
-int body_mesh(Body *body, MeshHandle **made, int with_boundary) {
+int body_mesh(Body *body, MeshHandle **made, int with_boundary, FacetPointNodeCache *cache) {
   if (body == nullptr || body->first_region == nullptr) return 0;
   *made = MeshHandle::create();
   TopologyWalk walk(Region::s_pool, MSG_TOPOLOGY_LIST_TOO_LONG);
   for (Region *region = body->first_region; region != nullptr; region = region->next) {
     walk.step();
     MeshHandle *part = nullptr;
-    region_mesh(region, &part, with_boundary);
+    region_mesh(region, &part, with_boundary, cache);
     gather(*made, part);
   }
   return 1;
@@ -91,13 +92,16 @@ int body_mesh(Body *body, MeshHandle **made, int with_boundary) {
 extern "C" {
 
 int facet_body_mesh(Body *body, MeshHandle **out, int with_boundary) {
-  return guarded(out, [=](MeshHandle **made) { return body_mesh(body, made, with_boundary); });
+  FacetPointNodeCache cache;
+  return guarded(out, [&](MeshHandle **made) { return body_mesh(body, made, with_boundary, &cache); });
 }
 int facet_region_mesh(Region *region, MeshHandle **out, int with_boundary) {
-  return guarded(out, [=](MeshHandle **made) { return region_mesh(region, made, with_boundary); });
+  FacetPointNodeCache cache;
+  return guarded(out, [&](MeshHandle **made) { return region_mesh(region, made, with_boundary, &cache); });
 }
 int facet_shell_mesh(Shell *shell, MeshHandle **out, int with_boundary) {
-  return guarded(out, [=](MeshHandle **made) { return shell_mesh(shell, made, with_boundary); });
+  FacetPointNodeCache cache;
+  return guarded(out, [&](MeshHandle **made) { return shell_mesh(shell, made, with_boundary, &cache); });
 }
 int facet_face_mesh_entry(Face *face, MeshHandle **out, int with_boundary) {
   if (out != nullptr) *out = nullptr;

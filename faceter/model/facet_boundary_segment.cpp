@@ -120,7 +120,8 @@ void facet_single_vertex_merge(HalfEdge *h) {
 }
 
 FacetLoop *facet_boundary_segment(Face *face, const SurfaceDef *surface, const CurveDef *curve, HalfEdge *h,
-                                  FacetBoundaryPoint *a, FacetBoundaryPoint *b, int end_pair, int orientation) {
+                                  FacetBoundaryPoint *a, FacetBoundaryPoint *b, int end_pair, int orientation,
+                                  FacetPointNodeCache *cache) {
   if (face == nullptr || surface == nullptr || curve == nullptr || h == nullptr || h->partner == nullptr ||
       h->partner == h || a == nullptr || b == nullptr || a->edge_point == nullptr || b->edge_point == nullptr)
     return nullptr;
@@ -150,8 +151,9 @@ FacetLoop *facet_boundary_segment(Face *face, const SurfaceDef *surface, const C
     SurfaceDef *other_surface = other->surface->transformed_definition(nullptr, 0);
     if (other_surface == nullptr) continue;
     // The partner's boundary nodes from the point at a to the point at b along its own walk.
-    std::unordered_set<const FacetLoopNode *> point_nodes;
-    facet_face_point_nodes(other, &point_nodes);
+    std::unordered_set<const FacetLoopNode *> own;
+    if (cache == nullptr) facet_face_point_nodes(other, &own);
+    const std::unordered_set<const FacetLoopNode *> &point_nodes = cache != nullptr ? cache->of(other) : own;
     FacetPointWalk walk{0, pa->node, pb->node};
     if (pa->node != pb->node) walk = facet_points_walk(pa, pb, point_nodes);
     FacetLoop *continuation = (walk.back ? pa : pb)->loop;

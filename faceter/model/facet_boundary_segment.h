@@ -6,6 +6,7 @@
 
 class CurveDef;
 class Face;
+class FacetPointNodeCache;
 class HalfEdge;
 class SurfaceDef;
 class Vertex;
@@ -16,9 +17,11 @@ struct FacetLoopNode;
 // The open polyline (nodes whose data are the partners' samples, not owned) of the partner
 // faces' vertices between a and b, running from a to b along the face's boundary walk given by
 // the half-edge's orientation; null when h has no partner or no partner face placed vertices
-// there. For an end pair the node at h's start vertex takes the greatest vertex around it.
+// there. For an end pair the node at h's start vertex takes the greatest vertex around it. The
+// partners' point nodes come from the cache when one is given.
 FacetLoop *facet_boundary_segment(Face *face, const SurfaceDef *surface, const CurveDef *curve, HalfEdge *h,
-                                  FacetBoundaryPoint *a, FacetBoundaryPoint *b, int end_pair, int orientation);
+                                  FacetBoundaryPoint *a, FacetBoundaryPoint *b, int end_pair, int orientation,
+                                  FacetPointNodeCache *cache = nullptr);
 
 // For a half-edge whose edge has no curve: its point's mesh vertex is marked to merge with the
 // greatest vertex found among the faced faces around its model vertex.

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <numbers>
+#include <unordered_map>
 
 #include "faceter/facet_context.h"
 #include "faceter/facet_face.h"
@@ -87,15 +88,16 @@ void widen_v(FacetUVBox *box, double low, double high) {
   box->v_max = std::fmax(box->v_max, high);
 }
 
-// The earlier boundary point of the same model vertex, or null with the point remembered.
-FacetBoundaryPoint *facet_vertex_point_find(FacetBoundaryPoint *point) {
+// The earlier boundary point of the same model vertex, or null with the point remembered. The
+// ring keeps the points for the face; the index finds them without walking it, since a face with
+// many vertices asks once per boundary point.
+FacetBoundaryPoint *facet_vertex_point_find(FacetBoundaryPoint *point,
+                                            std::unordered_map<const Vertex *, FacetBoundaryPoint *> *index) {
   const Vertex *vertex = point->edge_point->vertex;
-  PtrRingNode *node = g_facet_vertex_points.first();
-  for (int i = 0; i <= g_facet_vertex_points.count && node != nullptr; ++i, node = node->next) {
-    auto *other = static_cast<FacetBoundaryPoint *>(node->element);
-    if (other->edge_point != nullptr && other->edge_point->vertex == vertex) return other;
-  }
+  const auto found = index->find(vertex);
+  if (found != index->end()) return found->second;
   g_facet_vertex_points.push_front(point);
+  index->emplace(vertex, point);
   return nullptr;
 }
 
@@ -195,6 +197,7 @@ int facet_face_borders(const SurfaceDef *surface, const FacetUVBox *box, const F
 
 void facet_boundary_vertices(FacetLoop *loops, FacetLayout *layout) {
   fct_layout_push(layout);
+  std::unordered_map<const Vertex *, FacetBoundaryPoint *> vertex_points;
   for (FacetLoop *loop : fct_bounded(loops)) {
     FacetLoopNode *node = loop->first;
     for (int32_t k = 0; node != nullptr && k < k_fct_max_loop_nodes; ++k) {
@@ -203,7 +206,7 @@ void facet_boundary_vertices(FacetLoop *loops, FacetLayout *layout) {
       const FacetEdgePoint *edge_point = point != nullptr ? point->edge_point : nullptr;
       if (edge_point != nullptr && (edge_point->flags & FACET_EDGE_POINT_POSITION) != 0) {
         sample = fct_sample_new(node->u, node->v);
-        FacetBoundaryPoint *earlier = edge_point->vertex != nullptr ? facet_vertex_point_find(point) : nullptr;
+        FacetBoundaryPoint *earlier = edge_point->vertex != nullptr ? facet_vertex_point_find(point, &vertex_points) : nullptr;
         auto *shared = earlier != nullptr && earlier->node != nullptr && earlier->node != node
                            ? static_cast<FacetSample *>(earlier->node->data)
                            : nullptr;

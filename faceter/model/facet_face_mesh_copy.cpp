@@ -31,7 +31,7 @@ constexpr int k_walk_bound = 1 << 22;
 // Every consecutive pair of the half-edge's points gets the partners' polyline merged in between
 // their mesh vertices.
 void merge_half_edge(MeshHandle *copy, Face *face, const SurfaceDef *surface, HalfEdge *half_edge,
-                     const std::unordered_set<const FacetLoopNode *> &point_nodes) {
+                     const std::unordered_set<const FacetLoopNode *> &point_nodes, FacetPointNodeCache *cache) {
   PtrRing *ring = facet_half_edge_ring(half_edge);
   if (ring == nullptr || ring->count < 1) return;
   CurveDef *curve = half_edge->edge->curve->transformed_definition(nullptr, 0);
@@ -45,7 +45,7 @@ void merge_half_edge(MeshHandle *copy, Face *face, const SurfaceDef *surface, Ha
     const FacetPointWalk walk = facet_points_walk(a, b, point_nodes);
     const int orientation = walk.back;
     const int end_pair = along ? i == 0 : i + 1 == ring->count;
-    FacetLoop *polyline = facet_boundary_segment(face, surface, curve, half_edge, a, b, end_pair, orientation);
+    FacetLoop *polyline = facet_boundary_segment(face, surface, curve, half_edge, a, b, end_pair, orientation, cache);
     if (polyline == nullptr) continue;
     const FacetBoundaryPoint *to = orientation == 0 ? b : a;
     FacetLoopNode *continuation = to->loop != nullptr ? to->loop->first : nullptr;
@@ -58,15 +58,16 @@ void merge_half_edge(MeshHandle *copy, Face *face, const SurfaceDef *surface, Ha
 
 }  // namespace
 
-void facet_face_mesh_copy(Face *face, MeshHandle **out, int with_boundary) {
+void facet_face_mesh_copy(Face *face, MeshHandle **out, int with_boundary, FacetPointNodeCache *cache) {
   const FacetFaceAttribute *attribute = face != nullptr ? facet_face_attribute(face) : nullptr;
   MeshHandle *copy = MeshHandle::copy(attribute != nullptr ? attribute->mesh : nullptr, 1);
   *out = copy;
   if (!with_boundary || copy == nullptr || copy->mesh == nullptr || face->surface == nullptr) return;
   SurfaceDef *surface = face->surface->transformed_definition(nullptr, 0);
   if (surface == nullptr) return;
-  std::unordered_set<const FacetLoopNode *> point_nodes;
-  facet_face_point_nodes(face, &point_nodes);
+  FacetPointNodeCache own;
+  if (cache == nullptr) cache = &own;
+  const std::unordered_set<const FacetLoopNode *> &point_nodes = cache->of(face);
   int loops = 0;
   for (Loop *loop = face->first_loop; loop != nullptr && loops < k_walk_bound; loop = loop->next, ++loops) {
     HalfEdge *half_edge = loop->first_half_edge;
@@ -75,7 +76,7 @@ void facet_face_mesh_copy(Face *face, MeshHandle **out, int with_boundary) {
         if (half_edge->edge->curve == nullptr)
           facet_single_vertex_merge(half_edge);
         else
-          merge_half_edge(copy, face, surface, half_edge, point_nodes);
+          merge_half_edge(copy, face, surface, half_edge, point_nodes, cache);
       }
       half_edge = half_edge->next;
       if (half_edge == loop->first_half_edge) break;

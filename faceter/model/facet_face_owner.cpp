@@ -121,6 +121,14 @@ void facet_face_point_nodes(Face *face, std::unordered_set<const FacetLoopNode *
   }
 }
 
+const std::unordered_set<const FacetLoopNode *> &FacetPointNodeCache::of(Face *face) {
+  const auto found = sets_.find(face);
+  if (found != sets_.end()) return found->second;
+  std::unordered_set<const FacetLoopNode *> &nodes = sets_[face];
+  facet_face_point_nodes(face, &nodes);
+  return nodes;
+}
+
 FacetPointWalk facet_points_walk(const FacetBoundaryPoint *a, const FacetBoundaryPoint *b,
                                  const std::unordered_set<const FacetLoopNode *> &point_nodes) {
   // The points' own nodes first; a copy across the seam is looked for, round the whole loop,

@@ -3,6 +3,7 @@
 // of the output vertices (the model vertex or edge a boundary vertex stands for), and whether a
 // cone face is a band between two circles square to its axis.
 
+#include <unordered_map>
 #include <unordered_set>
 
 class Face;
@@ -34,6 +35,15 @@ struct FacetLoopNode;
 
 // The nodes of the boundary points of every half-edge ring of the face.
 void facet_face_point_nodes(Face *face, std::unordered_set<const FacetLoopNode *> *out);
+// Each face's point nodes, gathered once: a face's set costs a walk of all its boundary, and the
+// faces across its edges ask for it once per edge. Only valid while no face is faceted anew.
+class FacetPointNodeCache {
+ public:
+  const std::unordered_set<const FacetLoopNode *> &of(Face *face);
+
+ private:
+  std::unordered_map<const Face *, std::unordered_set<const FacetLoopNode *>> sets_;
+};
 // The run of the face's trim loop between consecutive points a and b of one half-edge: back 0 when
 // it goes from a to b, 1 when from b to a (the core may turn a loop round, so the direction is read
 // from the nodes); start and end, the nodes where it leaves the one point and arrives at the other,

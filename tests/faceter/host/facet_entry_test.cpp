@@ -17,6 +17,7 @@
 #include "model/topology/face.h"
 #include "model/topology/region.h"
 #include "model/topology/shell.h"
+#include "runtime/messages/message_codes.h"
 #include "runtime/settings/named_option.h"
 #include "runtime/values/transform.h"
 #include "tests/model/objects/model_step_fixture.h"
@@ -236,6 +237,64 @@ TEST_F(FacetEntryTest, DiscardingAnyLevelDropsTheFacetsOfEveryFaceBelowIt) {
   EXPECT_EQ(facet_discard_region(nullptr), 0);
   EXPECT_EQ(facet_discard_shell(nullptr), 0);
   EXPECT_EQ(facet_discard_face_entry(nullptr), 0);
+}
+
+// A face reached with no layout to place vertices in (a default layout object whose fields make
+// no layout) makes no mesh: every entry that was to facet it says so by 0 and the layout's code,
+// and a later entry that succeeds clears the code.
+TEST_F(FacetEntryTest, FacetingWithoutAVertexLayoutReportsWhyNothingWasMade) {
+  const CubeModel solid = cube_build(true);
+  const int unknown_field[] = {0, 999};
+  VertexLayoutObject *empty = nullptr;
+  ASSERT_EQ(facet_layout_create(2, unknown_field, &empty), 1);
+  ASSERT_EQ(empty->layout, nullptr);
+  struct Case {
+    const char *name;
+    int (*facet)(const CubeModel &solid);
+  };
+  const Case cases[] = {
+      {"body", [](const CubeModel &c) { return facet_body(c.body); }},
+      {"region", [](const CubeModel &c) { return facet_region(c.region, 0, nullptr, nullptr, nullptr); }},
+      {"shell", [](const CubeModel &c) { return facet_shell(c.shell, 0, nullptr, nullptr, nullptr); }},
+      {"face", [](const CubeModel &c) { return facet_face_entry(c.faces[2], 0, nullptr, nullptr, nullptr); }},
+  };
+  ASSERT_EQ(facet_set_default_layout(empty), 1);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.facet(solid), 0);
+    EXPECT_EQ(facet_last_error(), MSG_FACET_LAYOUT_NO_POSITION);
+    for (Face *face : solid.faces) {
+      int flag = 1;
+      facet_face_has_mesh(face, &flag);
+      EXPECT_EQ(flag, 0);
+    }
+  }
+  ASSERT_EQ(facet_set_default_layout(nullptr), 1);
+  EXPECT_EQ(facet_body(solid.body), 1);
+  EXPECT_EQ(facet_last_error(), 0);
+}
+
+// A face that gets no mesh fails its entry with the reason, here a face without a surface.
+TEST_F(FacetEntryTest, AFaceLeftWithoutAMeshFailsItsEntry) {
+  Face *bare = new Face(nullptr, nullptr, nullptr, 0);
+  EXPECT_EQ(facet_face_entry(bare, 0, nullptr, nullptr, nullptr), 0);
+  EXPECT_EQ(facet_last_error(), MSG_FACET_FACE_NO_SURFACE);
+  int flag = 1;
+  facet_face_has_mesh(bare, &flag);
+  EXPECT_EQ(flag, 0);
+}
+
+// A code raised below a gathering or discarding entry is kept too.
+TEST_F(FacetEntryTest, EveryEntryKeepsTheCodeItCaught) {
+  const CubeModel solid = cube_build(true);
+  ASSERT_EQ(facet_body(solid.body), 1);
+  change_step_end(1, 0);
+  // Outside a step the attribute changes of a discard are refused.
+  EXPECT_EQ(facet_discard_body(solid.body), 0);
+  EXPECT_NE(facet_last_error(), 0);
+  change_step_begin(0);
+  EXPECT_EQ(facet_discard_body(solid.body), 1);
+  EXPECT_EQ(facet_last_error(), 0);
 }
 
 TEST_F(FacetEntryTest, AnErrorBelowAnExportedFunctionComesBackAsZero) {
