@@ -1,0 +1,360 @@
+// Point containment on solids made by the sweeps and by booleans of them, against each solid's
+// exact signed distance: seeded random points in a box round each body, denser sets where rays
+// towards the test point run nearly along a face, and points on the faces moved along the normal
+// by distances either side of the resolution, which must be on the boundary within it and inside
+// or outside beyond it.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "model/objects/change_step.h"
+#include "model/objects/op_result.h"
+#include "model/topology/body.h"
+#include "operations/boolean_operation.h"
+#include "operations/point_containment.h"
+#include "runtime/box3.h"
+#include "runtime/tolerance.h"
+#include "tests/faceter/host/boolean_test_bodies.h"
+#include "tests/faceter/host/swept_test_bodies.h"
+#include "tests/model/objects/model_step_fixture.h"
+#include "tests/support/raised_code.h"
+
+namespace {
+
+namespace bodies = boolean_test_bodies;
+
+class SweptBodyContainmentTest : public ModelTest {};
+
+using SignedDistance = std::function<double(const Point3 &)>;
+
+// A point of the boundary with the outward unit normal there.
+struct SurfacePoint {
+  Point3 point;
+  Vector3 normal;
+};
+using SurfaceSampler = std::function<SurfacePoint(std::mt19937 &)>;
+
+struct BodyCase {
+  std::string name;
+  std::function<Body *()> build;  // in an open step
+  SignedDistance distance;        // negative inside; its sign exact, its size exact near one face
+  std::vector<Box3> boxes;        // where random points are drawn: round the body, then near trouble
+  SurfaceSampler surface;
+};
+
+double block_distance(const Point3 &p, const Point3 &lo, const Point3 &hi) {
+  return std::fmax(std::fmax(std::fmax(lo.x - p.x, p.x - hi.x), std::fmax(lo.y - p.y, p.y - hi.y)),
+                   std::fmax(lo.z - p.z, p.z - hi.z));
+}
+
+// The cylinder of radius r about the vertical line through (x, y), from z0 to z1.
+double cylinder_distance(const Point3 &p, double x, double y, double r, double z0, double z1) {
+  return std::fmax(std::hypot(p.x - x, p.y - y) - r, std::fmax(z0 - p.z, p.z - z1));
+}
+
+double torus_distance(const Point3 &p, double major, double minor) {
+  return std::hypot(std::hypot(p.x, p.y) - major, p.z) - minor;
+}
+
+double uniform(std::mt19937 &random, double low, double high) {
+  return std::uniform_real_distribution<double>(low, high)(random);
+}
+
+// A point of the block's faces, one face in six.
+SurfacePoint block_surface(std::mt19937 &random, const Point3 &lo, const Point3 &hi) {
+  Point3 p(uniform(random, lo.x, hi.x), uniform(random, lo.y, hi.y), uniform(random, lo.z, hi.z));
+  Vector3 n(0, 0, 0);
+  switch (std::uniform_int_distribution<int>(0, 5)(random)) {
+    case 0: p.x = lo.x, n.x = -1; break;
+    case 1: p.x = hi.x, n.x = 1; break;
+    case 2: p.y = lo.y, n.y = -1; break;
+    case 3: p.y = hi.y, n.y = 1; break;
+    case 4: p.z = lo.z, n.z = -1; break;
+    default: p.z = hi.z, n.z = 1; break;
+  }
+  return {p, n};
+}
+
+// A point of the cylinder's side or caps; a quarter of the side points on its seam (angle 0).
+SurfacePoint cylinder_surface(std::mt19937 &random, double x, double y, double r, double z0, double z1) {
+  const int part = std::uniform_int_distribution<int>(0, 3)(random);
+  const double a = part == 0 ? 0.0 : uniform(random, 0.0, 2.0 * M_PI);
+  if (part <= 1) return {Point3(x + r * std::cos(a), y + r * std::sin(a), uniform(random, z0, z1)),
+                         Vector3(std::cos(a), std::sin(a), 0)};
+  const double s = r * std::sqrt(uniform(random, 0.0, 1.0));
+  const bool top = part == 3;
+  return {Point3(x + s * std::cos(a), y + s * std::sin(a), top ? z1 : z0), Vector3(0, 0, top ? 1 : -1)};
+}
+
+// A point of the torus about z; a quarter of them on its seam circles (either angle 0).
+SurfacePoint torus_surface(std::mt19937 &random, double major, double minor) {
+  const int part = std::uniform_int_distribution<int>(0, 3)(random);
+  const double a = part == 0 ? 0.0 : uniform(random, 0.0, 2.0 * M_PI);
+  const double b = part == 1 ? 0.0 : uniform(random, 0.0, 2.0 * M_PI);
+  const Vector3 n(std::cos(b) * std::cos(a), std::cos(b) * std::sin(a), std::sin(b));
+  const double rho = major + minor * std::cos(b);
+  return {Point3(rho * std::cos(a), rho * std::sin(a), minor * std::sin(b)), n};
+}
+
+// The L prism: the bars [0, 3] x [0, 1] and [0, 1] x [0, 2], from z = 0 to 1.
+const Point3 L_BAR_A_LO(0, 0, 0), L_BAR_A_HI(3, 1, 1), L_BAR_B_LO(0, 0, 0), L_BAR_B_HI(1, 2, 1);
+
+// The drafted circle: radius 1 on z = 0 shrinking at 0.3 radians to z = 2.
+constexpr double CONE_DRAFT = 0.3, CONE_HEIGHT = 2.0;
+
+double cone_distance(const Point3 &p) {
+  const double radius = 1.0 - p.z * std::tan(CONE_DRAFT);
+  return std::fmax((std::hypot(p.x, p.y) - radius) * std::cos(CONE_DRAFT), std::fmax(-p.z, p.z - CONE_HEIGHT));
+}
+
+// The cylinder of radius 3 about the vertical line through (1, 2) from z = -3 to 7, less the
+// cylinder of radius 1 along x through (y, z) = (2, 2) from x = -3 to 5.
+double cross_hole_distance(const Point3 &p) {
+  const double hole = std::fmax(std::hypot(p.y - 2, p.z - 2) - 1, std::fmax(-3 - p.x, p.x - 5));
+  return std::fmax(cylinder_distance(p, 1, 2, 3, -3, 7), -hole);
+}
+
+Body *cross_hole_tool() {
+  const Point3 centre(-3, 2, 2);
+  Body *circle = bodies::circle_wire(centre, g_x_axis, Vector3(0, 1, 0), 1);
+  const PlaneDef along = topology_construction::plane_through(centre, Vector3(1, 0, 0));
+  const PlaneDef back = topology_construction::plane_through(centre, Vector3(-1, 0, 0));
+  ObjectList faces;
+  sheet_from_wire_loops(circle, &along, &faces);
+  cover_free_boundaries(circle, &back, &faces);
+  const Vector3 path(8, 0, 0);
+  sweep_along_vector_in_step(static_cast<Face *>(faces.get(0))->first_loop->first_half_edge, 0, &path, nullptr, 0,
+                             0);
+  return circle;
+}
+
+// The blank less the tool, each made in a committed step of its own; null when the boolean fails.
+Body *subtracted(const std::function<Body *()> &blank, const std::function<Body *()> &tool) {
+  change_step_end(1, 0);
+  change_step_begin(0);
+  Body *a = blank();
+  change_step_end(1, 0);
+  change_step_begin(0);
+  Body *b = tool();
+  change_step_end(1, 0);
+  OpResult op;
+  Body *result = nullptr;
+  const int code = op_boolean(&op, a, b, BOOLEAN_SUBTRACTION, &result)->code;
+  change_step_begin(0);
+  return code == 0 ? result : nullptr;
+}
+
+SurfacePoint cross_hole_surface(std::mt19937 &random) {
+  for (int tries = 0; tries < 100; ++tries) {
+    const int part = std::uniform_int_distribution<int>(0, 1)(random);
+    SurfacePoint s;
+    if (part == 0) {
+      s = cylinder_surface(random, 1, 2, 3, -3, 7);
+    } else {
+      // The hole's wall, its normal out of the material, towards the hole's axis.
+      const double a = uniform(random, 0.0, 2.0 * M_PI);
+      s = {Point3(uniform(random, -2, 4), 2 + std::cos(a), 2 + std::sin(a)), Vector3(0, -std::cos(a), -std::sin(a))};
+    }
+    // Only points of the result's boundary, clear of its edges.
+    if (std::fabs(cross_hole_distance(s.point)) < 1e-12 &&
+        std::fabs(cross_hole_distance(Point3(s.point.x - 1e-4 * s.normal.x, s.point.y - 1e-4 * s.normal.y,
+                                             s.point.z - 1e-4 * s.normal.z)) + 1e-4) < 1e-9)
+      return s;
+  }
+  ADD_FAILURE() << "no point of the boundary found";
+  return {};
+}
+
+std::vector<BodyCase> body_cases() {
+  const Point3 block_lo(1, -2, 0.5), block_hi(5, 1, 2.5);
+  return {
+      {"block", [=] { return bodies::block(block_lo, block_hi); },
+       [=](const Point3 &p) { return block_distance(p, block_lo, block_hi); },
+       {Box3(Point3(0, -3, 0), Point3(6, 2, 3))},
+       [=](std::mt19937 &random) { return block_surface(random, block_lo, block_hi); }},
+      // Rays towards the test point on the bottom circle's middle run nearly along the side face
+      // opposite its seam.
+      {"extruded cylinder", [] { return bodies::cylinder(1, 2, 2, -1, 4); },
+       [](const Point3 &p) { return cylinder_distance(p, 1, 2, 2, -1, 4); },
+       {Box3(Point3(-1.5, -0.5, -1.5), Point3(3.5, 4.5, 4.5)), Box3(Point3(-1.0005, 1.95, -1), Point3(-0.999, 2.05, 4))},
+       [](std::mt19937 &random) { return cylinder_surface(random, 1, 2, 2, -1, 4); }},
+      {"revolved rectangle", [] { return swept_test_bodies::revolved(swept_test_bodies::rectangle_wire(), 2 * M_PI).body; },
+       [](const Point3 &p) {
+         return std::fmax(std::fmax(1 - std::hypot(p.x, p.y), std::hypot(p.x, p.y) - 2), std::fmax(-p.z, p.z - 3));
+       },
+       {Box3(Point3(-2.5, -2.5, -0.5), Point3(2.5, 2.5, 3.5))}, nullptr},
+      // Rays towards the test point on the seam circle's inner equator run nearly along the torus.
+      {"revolved torus R 3 r 1", [] { return bodies::torus({0, 0, 0}, 3, 1); },
+       [](const Point3 &p) { return torus_distance(p, 3, 1); },
+       {Box3(Point3(-4.5, -4.5, -1.5), Point3(4.5, 4.5, 1.5)), Box3(Point3(2, -3, -1), Point3(2.001, 3, 1))},
+       [](std::mt19937 &random) { return torus_surface(random, 3, 1); }},
+      {"revolved torus R 5 r 2", [] { return bodies::torus({0, 0, 0}, 5, 2); },
+       [](const Point3 &p) { return torus_distance(p, 5, 2); },
+       {Box3(Point3(-7.5, -7.5, -2.5), Point3(7.5, 7.5, 2.5)), Box3(Point3(3, -5, -2), Point3(3.001, 5, 2))},
+       [](std::mt19937 &random) { return torus_surface(random, 5, 2); }},
+      {"revolved sphere", [] { return swept_test_bodies::revolved(swept_test_bodies::half_circle_wire(), 2 * M_PI).body; },
+       [](const Point3 &p) { return std::sqrt(p.x * p.x + p.y * p.y + p.z * p.z) - 1; },
+       {Box3(Point3(-1.5, -1.5, -1.5), Point3(1.5, 1.5, 1.5))},
+       [](std::mt19937 &random) {
+         // A tenth of them at the poles.
+         const double u = std::uniform_int_distribution<int>(0, 9)(random) == 0 ? 1.0 : uniform(random, -1, 1);
+         const double a = uniform(random, 0, 2 * M_PI), s = std::sqrt(1 - u * u);
+         const Vector3 n(s * std::cos(a), s * std::sin(a), u);
+         return SurfacePoint{Point3(n.x, n.y, n.z), n};
+       }},
+      {"drafted circle", [] { return swept_test_bodies::drafted(swept_test_bodies::unit_circle_wire(), CONE_HEIGHT, -CONE_DRAFT, 0).body; },
+       cone_distance, {Box3(Point3(-1.5, -1.5, -0.5), Point3(1.5, 1.5, 2.5))},
+       [](std::mt19937 &random) {
+         const double a = uniform(random, 0, 2 * M_PI), z = uniform(random, 0, CONE_HEIGHT);
+         const double r = 1 - z * std::tan(CONE_DRAFT);
+         return SurfacePoint{Point3(r * std::cos(a), r * std::sin(a), z),
+                             Vector3(std::cos(CONE_DRAFT) * std::cos(a), std::cos(CONE_DRAFT) * std::sin(a),
+                                     std::sin(CONE_DRAFT))};
+       }},
+      {"L prism",
+       [] {
+         return bodies::extruded(topology_construction::polyline_body(
+                                     {{0, 0, 0}, {3, 0, 0}, {3, 1, 0}, {1, 1, 0}, {1, 2, 0}, {0, 2, 0}}, true),
+                                 0, 1);
+       },
+       [](const Point3 &p) {
+         return std::fmin(block_distance(p, L_BAR_A_LO, L_BAR_A_HI), block_distance(p, L_BAR_B_LO, L_BAR_B_HI));
+       },
+       {Box3(Point3(-0.5, -0.5, -0.5), Point3(3.5, 2.5, 1.5))},
+       [](std::mt19937 &random) {
+         // The prism's side walls as (x0, y0) to (x1, y1) with their outward normals, then its
+         // floor and roof over either bar.
+         const struct {
+           double x0, y0, x1, y1, nx, ny;
+         } walls[] = {{0, 0, 3, 0, 0, -1}, {3, 0, 3, 1, 1, 0}, {3, 1, 1, 1, 0, 1},
+                      {1, 1, 1, 2, 1, 0},  {1, 2, 0, 2, 0, 1}, {0, 2, 0, 0, -1, 0}};
+         const int part = std::uniform_int_distribution<int>(0, 7)(random);
+         if (part < 6) {
+           const double t = uniform(random, 0, 1);
+           const auto &w = walls[part];
+           return SurfacePoint{Point3(w.x0 + t * (w.x1 - w.x0), w.y0 + t * (w.y1 - w.y0), uniform(random, 0, 1)),
+                               Vector3(w.nx, w.ny, 0)};
+         }
+         const bool roof = part == 7;
+         const bool bar_a = uniform(random, 0, 1) < 0.6;
+         const Point3 p(uniform(random, 0, bar_a ? 3 : 1), uniform(random, bar_a ? 0 : 1, bar_a ? 1 : 2), roof ? 1 : 0);
+         return SurfacePoint{p, Vector3(0, 0, roof ? 1 : -1)};
+       }},
+  };
+}
+
+// The answer and the code raised in place of one.
+struct Answer {
+  int result = -1;
+  int code = 0;
+};
+
+Answer classify(const Point3 &p, Body *body) {
+  Answer answer;
+  answer.code = raised_code([&] { answer.result = point_in_body(&p, body); });
+  return answer;
+}
+
+int expected_for(double distance) {
+  if (std::fabs(distance) < g_resolution) return CONTAINMENT_ON;
+  return distance < 0 ? CONTAINMENT_INSIDE : CONTAINMENT_OUTSIDE;
+}
+
+constexpr int RANDOM_POINTS_PER_BOX = 400;
+// Random points nearer the boundary than this are left to the sets along the normals.
+constexpr double RANDOM_CLEARANCE = 1e-6;
+
+TEST_F(SweptBodyContainmentTest, RandomPointsAgreeWithTheSignedDistance) {
+  unsigned seed = 71;
+  for (const BodyCase &c : body_cases()) {
+    SCOPED_TRACE(c.name);
+    change_step_begin(0);
+    Body *body = c.build();
+    ASSERT_NE(body, nullptr);
+    for (const Box3 &box : c.boxes) {
+      std::mt19937 random(seed++);
+      int wrong = 0;
+      for (int i = 0; i < RANDOM_POINTS_PER_BOX; ++i) {
+        const Point3 p(uniform(random, box.x.low, box.x.high), uniform(random, box.y.low, box.y.high),
+                       uniform(random, box.z.low, box.z.high));
+        const double d = c.distance(p);
+        if (std::fabs(d) < RANDOM_CLEARANCE) continue;
+        const Answer answer = classify(p, body);
+        if (answer.code != 0 || answer.result != expected_for(d)) {
+          if (++wrong <= 5)
+            ADD_FAILURE() << "(" << p.x << ", " << p.y << ", " << p.z << ") at distance " << d << ": answer "
+                          << answer.result << " code " << answer.code;
+        }
+      }
+      EXPECT_EQ(wrong, 0);
+    }
+    change_step_end(1, 0);
+  }
+}
+
+constexpr int SURFACE_POINTS = 60;
+
+TEST_F(SweptBodyContainmentTest, PointsOffTheFacesAreOnWithinTheResolutionAndInOrOutBeyond) {
+  const double offsets[] = {0, 1e-12, -1e-12, 1e-10, -1e-10, 1e-9, -1e-9, 1e-7, -1e-7, 1e-6, -1e-6};
+  unsigned seed = 171;
+  for (const BodyCase &c : body_cases()) {
+    if (c.surface == nullptr) continue;
+    SCOPED_TRACE(c.name);
+    change_step_begin(0);
+    Body *body = c.build();
+    ASSERT_NE(body, nullptr);
+    std::mt19937 random(seed++);
+    for (double offset : offsets) {
+      SCOPED_TRACE(offset);
+      int wrong = 0;
+      for (int i = 0; i < SURFACE_POINTS; ++i) {
+        const SurfacePoint s = c.surface(random);
+        const Point3 p(s.point.x + offset * s.normal.x, s.point.y + offset * s.normal.y,
+                       s.point.z + offset * s.normal.z);
+        const int expected = expected_for(offset);
+        const Answer answer = classify(p, body);
+        if (answer.code != 0 || answer.result != expected) {
+          if (++wrong <= 3)
+            ADD_FAILURE() << "(" << p.x << ", " << p.y << ", " << p.z << "): answer " << answer.result << " code "
+                          << answer.code << ", expected " << expected;
+        }
+      }
+      EXPECT_EQ(wrong, 0);
+    }
+    change_step_end(1, 0);
+  }
+}
+
+TEST_F(SweptBodyContainmentTest, PointsNamedInTheReports) {
+  change_step_begin(0);
+  Body *cylinder = bodies::cylinder(1, 2, 2, -1, 4);
+  Body *block = bodies::block({1, -2, 0.5}, {5, 1, 2.5});
+  const struct {
+    Body *body;
+    Point3 p;
+    int expected;
+  } cases[] = {
+      // Inside by 1e-4 opposite the side face's seam, and on that face.
+      {cylinder, Point3(-0.9999, 2, 1.5), CONTAINMENT_INSIDE},
+      {cylinder, Point3(-1, 2, 1.5), CONTAINMENT_ON},
+      {cylinder, Point3(3, 2, 1.5), CONTAINMENT_ON},
+      {cylinder, Point3(-1, 2, -1), CONTAINMENT_ON},
+      {cylinder, Point3(1, 2, 4), CONTAINMENT_ON},
+      // 1e-10 outside the block's face x = 1.
+      {block, Point3(0.9999999999, 0.5, 1), CONTAINMENT_ON},
+      {block, Point3(1, -2, 0.5), CONTAINMENT_ON},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(testing::Message() << "(" << c.p.x << ", " << c.p.y << ", " << c.p.z << ")");
+    const Answer answer = classify(c.p, c.body);
+    EXPECT_EQ(answer.code, 0);
+    EXPECT_EQ(answer.result, c.expected);
+  }
+  change_step_end(1, 0);
+}
+
+}  // namespace
