@@ -14,8 +14,12 @@
 #include "model/objects/change_step.h"
 #include "model/objects/op_result.h"
 #include "model/topology/body.h"
+#include "model/topology/topology_box.h"
+#include "model/topology/topology_refs.h"
 #include "operations/boolean_operation.h"
+#include "operations/face_closest_point.h"
 #include "operations/point_containment.h"
+#include "operations/ray_fire.h"
 #include "runtime/box3.h"
 #include "runtime/tolerance.h"
 #include "tests/faceter/host/boolean_test_bodies.h"
@@ -244,7 +248,19 @@ std::vector<BodyCase> body_cases() {
          const Point3 p(uniform(random, 0, bar_a ? 3 : 1), uniform(random, bar_a ? 0 : 1, bar_a ? 1 : 2), roof ? 1 : 0);
          return SurfacePoint{p, Vector3(0, 0, roof ? 1 : -1)};
        }},
+      // The hole crosses the side face's seam: its loop joins the outer one there.
+      {"cylinder less a cross hole",
+       [] { return subtracted([] { return bodies::cylinder(1, 2, 3, -3, 7); }, cross_hole_tool); },
+       cross_hole_distance, {Box3(Point3(-2.5, -1.5, -3.5), Point3(4.5, 5.5, 7.5)), Box3(Point3(3, 0.5, 0.5), Point3(4.5, 3.5, 3.5))},
+       cross_hole_surface},
   };
+}
+
+// The cylinder less the cross hole, made in the open step (which it ends and opens again).
+Body *cross_hole_body() {
+  for (const BodyCase &c : body_cases())
+    if (c.name == "cylinder less a cross hole") return c.build();
+  return nullptr;
 }
 
 // The answer and the code raised in place of one.
@@ -353,6 +369,141 @@ TEST_F(SweptBodyContainmentTest, PointsNamedInTheReports) {
     const Answer answer = classify(c.p, c.body);
     EXPECT_EQ(answer.code, 0);
     EXPECT_EQ(answer.result, c.expected);
+  }
+  change_step_end(1, 0);
+}
+
+// The ray parameters in [0, reach] where the signed distance changes sign, each found by
+// bisection between samples step apart.
+std::vector<double> sign_changes(const SignedDistance &distance, const Point3 &start, const Vector3 &d, double reach,
+                                 double step) {
+  const auto at = [&](double t) { return distance(Point3(start.x + t * d.x, start.y + t * d.y, start.z + t * d.z)); };
+  std::vector<double> found;
+  double t0 = 0.0, f0 = at(0.0);
+  for (double t1 = step; t1 <= reach; t1 += step) {
+    const double f1 = at(t1);
+    if ((f0 < 0) != (f1 < 0)) {
+      double lo = t0, hi = t1;
+      for (int i = 0; i < 60; ++i) {
+        const double mid = 0.5 * (lo + hi);
+        ((at(mid) < 0) == (f0 < 0) ? lo : hi) = mid;
+      }
+      found.push_back(0.5 * (lo + hi));
+    }
+    t0 = t1, f0 = f1;
+  }
+  return found;
+}
+
+constexpr int CROSS_HOLE_RAYS = 120;
+
+TEST_F(SweptBodyContainmentTest, RaysIntoTheCrossHoleMeetItsBoundaryWhereTheSignedDistanceChangesSign) {
+  change_step_begin(0);
+  Body *body = cross_hole_body();
+  ASSERT_NE(body, nullptr);
+  std::mt19937 random(8119);
+  std::normal_distribution<double> gauss(0.0, 1.0);
+  const double reach = 20.0, step = 2e-4;
+  for (int n = 0; n < CROSS_HOLE_RAYS; ++n) {
+    const Point3 start(uniform(random, -2.5, 4.5), uniform(random, -1.5, 5.5), uniform(random, -3.5, 7.5));
+    Vector3 d(gauss(random), gauss(random), gauss(random));
+    const double length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+    d = Vector3(d.x / length, d.y / length, d.z / length);
+    if (std::fabs(cross_hole_distance(start)) < RANDOM_CLEARANCE) continue;
+    SCOPED_TRACE(testing::Message() << "from (" << start.x << ", " << start.y << ", " << start.z << ") along (" << d.x
+                                    << ", " << d.y << ", " << d.z << ")");
+    const std::vector<double> expected = sign_changes(cross_hole_distance, start, d, reach, step);
+    RayQuery ray(&start, &d, g_resolution, 0);
+    RayHit *hits = nullptr;
+    const int code = raised_code([&] { hits = ray_fire_body(&ray, body); });
+    EXPECT_EQ(code, 0);
+    std::vector<double> met;
+    for (const RayHit *hit = hits; hit != nullptr; hit = hit->next) met.push_back(hit->parameter);
+    ray_hits_free(hits);
+    ASSERT_EQ(met.size(), expected.size());
+    for (size_t i = 0; i < met.size(); ++i) EXPECT_NEAR(met[i], expected[i], 1e-7);
+  }
+  change_step_end(1, 0);
+}
+
+// Which of the cross hole's faces a face is, by its box: the floor and roof are flat, the
+// hole's wall spans z from 1 to 3 only, the side face all of the height.
+enum CrossHoleFace { CROSS_HOLE_CAP, CROSS_HOLE_SIDE, CROSS_HOLE_WALL };
+
+CrossHoleFace cross_hole_face_of(Face *face) {
+  Box3 box;
+  face_box(&box, face, nullptr);
+  if (box.z.high - box.z.low < 1e-6) return CROSS_HOLE_CAP;
+  return box.z.high - box.z.low < 3 ? CROSS_HOLE_WALL : CROSS_HOLE_SIDE;
+}
+
+// Points of the face on a grid, each coordinate a step of about spacing.
+std::vector<Point3> cross_hole_face_samples(CrossHoleFace kind, double cap_z, double spacing) {
+  std::vector<Point3> samples;
+  const auto out_of_hole = [](const Point3 &p) { return std::hypot(p.y - 2, p.z - 2) >= 1; };
+  const auto in_cylinder = [](const Point3 &p) { return std::hypot(p.x - 1, p.y - 2) <= 3; };
+  if (kind == CROSS_HOLE_CAP) {
+    for (double x = -2; x <= 4; x += spacing)
+      for (double y = -1; y <= 5; y += spacing)
+        if (in_cylinder(Point3(x, y, cap_z))) samples.emplace_back(x, y, cap_z);
+  } else if (kind == CROSS_HOLE_SIDE) {
+    const int around = static_cast<int>(2 * M_PI * 3 / spacing);
+    for (int i = 0; i < around; ++i) {
+      const double a = 2 * M_PI * i / around;
+      for (double z = -3; z <= 7; z += spacing) {
+        const Point3 p(1 + 3 * std::cos(a), 2 + 3 * std::sin(a), z);
+        if (out_of_hole(p)) samples.push_back(p);
+      }
+    }
+  } else {
+    const int around = static_cast<int>(2 * M_PI / spacing);
+    for (int i = 0; i < around; ++i) {
+      const double a = 2 * M_PI * i / around;
+      for (double x = -2; x <= 4; x += spacing) {
+        const Point3 p(x, 2 + std::cos(a), 2 + std::sin(a));
+        if (in_cylinder(p)) samples.push_back(p);
+      }
+    }
+  }
+  return samples;
+}
+
+// Whether q lies on the face, within tol.
+bool on_cross_hole_face(CrossHoleFace kind, double cap_z, const Point3 &q, double tol) {
+  const double from_axis = std::hypot(q.x - 1, q.y - 2), from_hole = std::hypot(q.y - 2, q.z - 2);
+  if (kind == CROSS_HOLE_CAP) return std::fabs(q.z - cap_z) < tol && from_axis <= 3 + tol;
+  if (kind == CROSS_HOLE_SIDE) return std::fabs(from_axis - 3) < tol && from_hole >= 1 - tol && q.z >= -3 - tol && q.z <= 7 + tol;
+  return std::fabs(from_hole - 1) < tol && from_axis <= 3 + tol;
+}
+
+constexpr int CROSS_HOLE_CLOSEST_POINTS = 25;
+constexpr double CROSS_HOLE_SAMPLE_SPACING = 0.02;
+
+TEST_F(SweptBodyContainmentTest, ClosestPointsOnTheCrossHoleFacesLieOnThoseFacesAndNoFartherThanTheirSamples) {
+  change_step_begin(0);
+  Body *body = cross_hole_body();
+  ASSERT_NE(body, nullptr);
+  std::mt19937 random(8112);
+  for (Face *face : topology_construction::count_body(body).face_list) {
+    const CrossHoleFace kind = cross_hole_face_of(face);
+    Box3 box;
+    face_box(&box, face, nullptr);
+    const double cap_z = box.z.low;
+    SCOPED_TRACE(testing::Message() << "face kind " << kind << " at z " << cap_z);
+    const std::vector<Point3> samples = cross_hole_face_samples(kind, cap_z, CROSS_HOLE_SAMPLE_SPACING);
+    for (int n = 0; n < CROSS_HOLE_CLOSEST_POINTS; ++n) {
+      const Point3 p(uniform(random, -3, 5), uniform(random, -2, 6), uniform(random, -4, 8));
+      SCOPED_TRACE(testing::Message() << "(" << p.x << ", " << p.y << ", " << p.z << ")");
+      Point3 q;
+      int found = 0;
+      const int code = raised_code([&] { found = face_closest_point(&p, face, &q, nullptr); });
+      ASSERT_EQ(code, 0);
+      ASSERT_EQ(found, 1);
+      EXPECT_TRUE(on_cross_hole_face(kind, cap_z, q, 1e-7)) << "(" << q.x << ", " << q.y << ", " << q.z << ")";
+      double sampled = INFINITY;
+      for (const Point3 &s : samples) sampled = std::fmin(sampled, std::hypot(p.x - s.x, p.y - s.y, p.z - s.z));
+      EXPECT_LE(std::hypot(p.x - q.x, p.y - q.y, p.z - q.z), sampled + 1e-9);
+    }
   }
   change_step_end(1, 0);
 }
