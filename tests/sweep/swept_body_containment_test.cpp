@@ -19,6 +19,7 @@
 #include "operations/boolean_operation.h"
 #include "operations/face_closest_point.h"
 #include "operations/point_containment.h"
+#include "operations/point_in_face.h"
 #include "operations/ray_fire.h"
 #include "runtime/box3.h"
 #include "runtime/tolerance.h"
@@ -504,6 +505,47 @@ TEST_F(SweptBodyContainmentTest, ClosestPointsOnTheCrossHoleFacesLieOnThoseFaces
       for (const Point3 &s : samples) sampled = std::fmin(sampled, std::hypot(p.x - s.x, p.y - s.y, p.z - s.z));
       EXPECT_LE(std::hypot(p.x - q.x, p.y - q.y, p.z - q.z), sampled + 1e-9);
     }
+  }
+  change_step_end(1, 0);
+}
+
+constexpr int CROSS_HOLE_FACE_POINTS = 600;
+
+// Points of the side's and the wall's surfaces, half of them near where the hole crosses the
+// side's seam (where the boundary runs on straight through the seam's vertices at the wall's
+// extreme x), against the faces' closed forms.
+TEST_F(SweptBodyContainmentTest, PointsOfTheCrossHoleSurfacesAreInTheirFacesByTheClosedForm) {
+  change_step_begin(0);
+  Body *body = cross_hole_body();
+  ASSERT_NE(body, nullptr);
+  std::mt19937 random(9132);
+  for (Face *face : topology_construction::count_body(body).face_list) {
+    const CrossHoleFace kind = cross_hole_face_of(face);
+    if (kind == CROSS_HOLE_CAP) continue;
+    SCOPED_TRACE(testing::Message() << "face kind " << kind);
+    int wrong = 0;
+    for (int n = 0; n < CROSS_HOLE_FACE_POINTS; ++n) {
+      const bool near_seam = n % 2 == 0;
+      Point3 p;
+      double inside_by;  // positive inside the face
+      if (kind == CROSS_HOLE_SIDE) {
+        const double a = near_seam ? uniform(random, -0.4, 0.4) : uniform(random, 0, 2 * M_PI);
+        p = Point3(1 + 3 * std::cos(a), 2 + 3 * std::sin(a), near_seam ? uniform(random, 0.5, 3.5) : uniform(random, -3, 7));
+        inside_by = std::hypot(p.y - 2, p.z - 2) - 1;
+      } else {
+        const double a = uniform(random, 0, 2 * M_PI);
+        p = Point3(near_seam ? uniform(random, 3.5, 4.1) : uniform(random, -2.2, 4.2), 2 + std::cos(a), 2 + std::sin(a));
+        inside_by = 3 - std::hypot(p.x - 1, p.y - 2);
+      }
+      if (std::fabs(inside_by) < RANDOM_CLEARANCE) continue;
+      int where = -1;
+      const int code = raised_code([&] { where = point_in_face(&p, face, nullptr, nullptr); });
+      if (code != 0 || where != (inside_by > 0 ? PIF_INSIDE : PIF_OUTSIDE)) {
+        if (++wrong <= 5)
+          ADD_FAILURE() << "(" << p.x << ", " << p.y << ", " << p.z << "): answer " << where << " code " << code;
+      }
+    }
+    EXPECT_EQ(wrong, 0);
   }
   change_step_end(1, 0);
 }
