@@ -158,7 +158,8 @@ bool containment_near_face(const Point3 &p, Face *face) {
       Edge *edge = half_edge->edge;
       Point3 nearest;
       if (edge != nullptr && containment_box_holds(*edge_box(&box, edge, nullptr), p, g_resolution) &&
-          curve_closest_point_on_edge(&p, edge, &nearest, nullptr) != 0 && containment_distance(nearest, p) < g_resolution)
+          curve_closest_point_on_edge(&p, edge, &nearest, nullptr) != 0 &&
+          containment_distance(nearest, p) < g_resolution)
         return true;
       half_edge = half_edge->next;
       if (half_edge == start) break;

@@ -74,12 +74,24 @@ SurfacePoint block_surface(std::mt19937 &random, const Point3 &lo, const Point3 
   Point3 p(uniform(random, lo.x, hi.x), uniform(random, lo.y, hi.y), uniform(random, lo.z, hi.z));
   Vector3 n(0, 0, 0);
   switch (std::uniform_int_distribution<int>(0, 5)(random)) {
-    case 0: p.x = lo.x, n.x = -1; break;
-    case 1: p.x = hi.x, n.x = 1; break;
-    case 2: p.y = lo.y, n.y = -1; break;
-    case 3: p.y = hi.y, n.y = 1; break;
-    case 4: p.z = lo.z, n.z = -1; break;
-    default: p.z = hi.z, n.z = 1; break;
+    case 0:
+      p.x = lo.x, n.x = -1;
+      break;
+    case 1:
+      p.x = hi.x, n.x = 1;
+      break;
+    case 2:
+      p.y = lo.y, n.y = -1;
+      break;
+    case 3:
+      p.y = hi.y, n.y = 1;
+      break;
+    case 4:
+      p.z = lo.z, n.z = -1;
+      break;
+    default:
+      p.z = hi.z, n.z = 1;
+      break;
   }
   return {p, n};
 }
@@ -88,8 +100,9 @@ SurfacePoint block_surface(std::mt19937 &random, const Point3 &lo, const Point3 
 SurfacePoint cylinder_surface(std::mt19937 &random, double x, double y, double r, double z0, double z1) {
   const int part = std::uniform_int_distribution<int>(0, 3)(random);
   const double a = part == 0 ? 0.0 : uniform(random, 0.0, 2.0 * M_PI);
-  if (part <= 1) return {Point3(x + r * std::cos(a), y + r * std::sin(a), uniform(random, z0, z1)),
-                         Vector3(std::cos(a), std::sin(a), 0)};
+  if (part <= 1)
+    return {Point3(x + r * std::cos(a), y + r * std::sin(a), uniform(random, z0, z1)),
+            Vector3(std::cos(a), std::sin(a), 0)};
   const double s = r * std::sqrt(uniform(random, 0.0, 1.0));
   const bool top = part == 3;
   return {Point3(x + s * std::cos(a), y + s * std::sin(a), top ? z1 : z0), Vector3(0, 0, top ? 1 : -1)};
@@ -116,25 +129,30 @@ double cone_distance(const Point3 &p) {
   return std::fmax((std::hypot(p.x, p.y) - radius) * std::cos(CONE_DRAFT), std::fmax(-p.z, p.z - CONE_HEIGHT));
 }
 
-// The cylinder of radius 3 about the vertical line through (1, 2) from z = -3 to 7, less the
-// cylinder of radius 1 along x through (y, z) = (2, 2) from x = -3 to 5.
-double cross_hole_distance(const Point3 &p) {
-  const double hole = std::fmax(std::hypot(p.y - 2, p.z - 2) - 1, std::fmax(-3 - p.x, p.x - 5));
-  return std::fmax(cylinder_distance(p, 1, 2, 3, -3, 7), -hole);
-}
-
-Body *cross_hole_tool() {
-  const Point3 centre(-3, 2, 2);
-  Body *circle = bodies::circle_wire(centre, g_x_axis, Vector3(0, 1, 0), 1);
+// The cylinder of radius r about the line along x through (y, z), from x0 to x1.
+Body *x_cylinder(double y, double z, double r, double x0, double x1) {
+  const Point3 centre(x0, y, z);
+  Body *circle = bodies::circle_wire(centre, g_x_axis, Vector3(0, 1, 0), r);
   const PlaneDef along = topology_construction::plane_through(centre, Vector3(1, 0, 0));
   const PlaneDef back = topology_construction::plane_through(centre, Vector3(-1, 0, 0));
   ObjectList faces;
   sheet_from_wire_loops(circle, &along, &faces);
   cover_free_boundaries(circle, &back, &faces);
-  const Vector3 path(8, 0, 0);
-  sweep_along_vector_in_step(static_cast<Face *>(faces.get(0))->first_loop->first_half_edge, 0, &path, nullptr, 0,
-                             0);
+  const Vector3 path(x1 - x0, 0, 0);
+  sweep_along_vector_in_step(static_cast<Face *>(faces.get(0))->first_loop->first_half_edge, 0, &path, nullptr, 0, 0);
   return circle;
+}
+
+double x_cylinder_distance(const Point3 &p, double y, double z, double r, double x0, double x1) {
+  return std::fmax(std::hypot(p.y - y, p.z - z) - r, std::fmax(x0 - p.x, p.x - x1));
+}
+
+Body *cross_hole_tool() { return x_cylinder(2, 2, 1, -3, 5); }
+
+// The cylinder of radius 3 about the vertical line through (1, 2) from z = -3 to 7, less the
+// cylinder of radius 1 along x through (y, z) = (2, 2) from x = -3 to 5.
+double cross_hole_distance(const Point3 &p) {
+  return std::fmax(cylinder_distance(p, 1, 2, 3, -3, 7), -x_cylinder_distance(p, 2, 2, 1, -3, 5));
 }
 
 // The blank less the tool, each made in a committed step of its own; null when the boolean fails.
@@ -167,7 +185,8 @@ SurfacePoint cross_hole_surface(std::mt19937 &random) {
     // Only points of the result's boundary, clear of its edges.
     if (std::fabs(cross_hole_distance(s.point)) < 1e-12 &&
         std::fabs(cross_hole_distance(Point3(s.point.x - 1e-4 * s.normal.x, s.point.y - 1e-4 * s.normal.y,
-                                             s.point.z - 1e-4 * s.normal.z)) + 1e-4) < 1e-9)
+                                             s.point.z - 1e-4 * s.normal.z)) +
+                  1e-4) < 1e-9)
       return s;
   }
   ADD_FAILURE() << "no point of the boundary found";
@@ -177,31 +196,43 @@ SurfacePoint cross_hole_surface(std::mt19937 &random) {
 std::vector<BodyCase> body_cases() {
   const Point3 block_lo(1, -2, 0.5), block_hi(5, 1, 2.5);
   return {
-      {"block", [=] { return bodies::block(block_lo, block_hi); },
+      {"block",
+       [=] { return bodies::block(block_lo, block_hi); },
        [=](const Point3 &p) { return block_distance(p, block_lo, block_hi); },
        {Box3(Point3(0, -3, 0), Point3(6, 2, 3))},
        [=](std::mt19937 &random) { return block_surface(random, block_lo, block_hi); }},
       // Rays towards the test point on the bottom circle's middle run nearly along the side face
       // opposite its seam.
-      {"extruded cylinder", [] { return bodies::cylinder(1, 2, 2, -1, 4); },
+      {"extruded cylinder",
+       [] { return bodies::cylinder(1, 2, 2, -1, 4); },
        [](const Point3 &p) { return cylinder_distance(p, 1, 2, 2, -1, 4); },
-       {Box3(Point3(-1.5, -0.5, -1.5), Point3(3.5, 4.5, 4.5)), Box3(Point3(-1.0005, 1.95, -1), Point3(-0.999, 2.05, 4))},
+       {Box3(Point3(-1.5, -0.5, -1.5), Point3(3.5, 4.5, 4.5)),
+        Box3(Point3(-1.0005, 1.95, -1), Point3(-0.999, 2.05, 4))},
        [](std::mt19937 &random) { return cylinder_surface(random, 1, 2, 2, -1, 4); }},
-      {"revolved rectangle", [] { return swept_test_bodies::revolved(swept_test_bodies::rectangle_wire(), 2 * M_PI).body; },
+      {"revolved rectangle",
+       [] { return swept_test_bodies::revolved(swept_test_bodies::rectangle_wire(), 2 * M_PI).body; },
        [](const Point3 &p) {
          return std::fmax(std::fmax(1 - std::hypot(p.x, p.y), std::hypot(p.x, p.y) - 2), std::fmax(-p.z, p.z - 3));
        },
-       {Box3(Point3(-2.5, -2.5, -0.5), Point3(2.5, 2.5, 3.5))}, nullptr},
+       {Box3(Point3(-2.5, -2.5, -0.5), Point3(2.5, 2.5, 3.5))},
+       nullptr},
       // Rays towards the test point on the seam circle's inner equator run nearly along the torus.
-      {"revolved torus R 3 r 1", [] { return bodies::torus({0, 0, 0}, 3, 1); },
+      {"revolved torus R 3 r 1",
+       [] {
+         return bodies::torus({0, 0, 0}, 3, 1);
+       },
        [](const Point3 &p) { return torus_distance(p, 3, 1); },
        {Box3(Point3(-4.5, -4.5, -1.5), Point3(4.5, 4.5, 1.5)), Box3(Point3(2, -3, -1), Point3(2.001, 3, 1))},
        [](std::mt19937 &random) { return torus_surface(random, 3, 1); }},
-      {"revolved torus R 5 r 2", [] { return bodies::torus({0, 0, 0}, 5, 2); },
+      {"revolved torus R 5 r 2",
+       [] {
+         return bodies::torus({0, 0, 0}, 5, 2);
+       },
        [](const Point3 &p) { return torus_distance(p, 5, 2); },
        {Box3(Point3(-7.5, -7.5, -2.5), Point3(7.5, 7.5, 2.5)), Box3(Point3(3, -5, -2), Point3(3.001, 5, 2))},
        [](std::mt19937 &random) { return torus_surface(random, 5, 2); }},
-      {"revolved sphere", [] { return swept_test_bodies::revolved(swept_test_bodies::half_circle_wire(), 2 * M_PI).body; },
+      {"revolved sphere",
+       [] { return swept_test_bodies::revolved(swept_test_bodies::half_circle_wire(), 2 * M_PI).body; },
        [](const Point3 &p) { return std::sqrt(p.x * p.x + p.y * p.y + p.z * p.z) - 1; },
        {Box3(Point3(-1.5, -1.5, -1.5), Point3(1.5, 1.5, 1.5))},
        [](std::mt19937 &random) {
@@ -211,14 +242,18 @@ std::vector<BodyCase> body_cases() {
          const Vector3 n(s * std::cos(a), s * std::sin(a), u);
          return SurfacePoint{Point3(n.x, n.y, n.z), n};
        }},
-      {"drafted circle", [] { return swept_test_bodies::drafted(swept_test_bodies::unit_circle_wire(), CONE_HEIGHT, -CONE_DRAFT, 0).body; },
-       cone_distance, {Box3(Point3(-1.5, -1.5, -0.5), Point3(1.5, 1.5, 2.5))},
+      {"drafted circle",
+       [] {
+         return swept_test_bodies::drafted(swept_test_bodies::unit_circle_wire(), CONE_HEIGHT, -CONE_DRAFT, 0).body;
+       },
+       cone_distance,
+       {Box3(Point3(-1.5, -1.5, -0.5), Point3(1.5, 1.5, 2.5))},
        [](std::mt19937 &random) {
          const double a = uniform(random, 0, 2 * M_PI), z = uniform(random, 0, CONE_HEIGHT);
          const double r = 1 - z * std::tan(CONE_DRAFT);
-         return SurfacePoint{Point3(r * std::cos(a), r * std::sin(a), z),
-                             Vector3(std::cos(CONE_DRAFT) * std::cos(a), std::cos(CONE_DRAFT) * std::sin(a),
-                                     std::sin(CONE_DRAFT))};
+         return SurfacePoint{
+             Point3(r * std::cos(a), r * std::sin(a), z),
+             Vector3(std::cos(CONE_DRAFT) * std::cos(a), std::cos(CONE_DRAFT) * std::sin(a), std::sin(CONE_DRAFT))};
        }},
       {"L prism",
        [] {
@@ -252,7 +287,8 @@ std::vector<BodyCase> body_cases() {
       // The hole crosses the side face's seam: its loop joins the outer one there.
       {"cylinder less a cross hole",
        [] { return subtracted([] { return bodies::cylinder(1, 2, 3, -3, 7); }, cross_hole_tool); },
-       cross_hole_distance, {Box3(Point3(-2.5, -1.5, -3.5), Point3(4.5, 5.5, 7.5)), Box3(Point3(3, 0.5, 0.5), Point3(4.5, 3.5, 3.5))},
+       cross_hole_distance,
+       {Box3(Point3(-2.5, -1.5, -3.5), Point3(4.5, 5.5, 7.5)), Box3(Point3(3, 0.5, 0.5), Point3(4.5, 3.5, 3.5))},
        cross_hole_surface},
   };
 }
@@ -473,7 +509,8 @@ std::vector<Point3> cross_hole_face_samples(CrossHoleFace kind, double cap_z, do
 bool on_cross_hole_face(CrossHoleFace kind, double cap_z, const Point3 &q, double tol) {
   const double from_axis = std::hypot(q.x - 1, q.y - 2), from_hole = std::hypot(q.y - 2, q.z - 2);
   if (kind == CROSS_HOLE_CAP) return std::fabs(q.z - cap_z) < tol && from_axis <= 3 + tol;
-  if (kind == CROSS_HOLE_SIDE) return std::fabs(from_axis - 3) < tol && from_hole >= 1 - tol && q.z >= -3 - tol && q.z <= 7 + tol;
+  if (kind == CROSS_HOLE_SIDE)
+    return std::fabs(from_axis - 3) < tol && from_hole >= 1 - tol && q.z >= -3 - tol && q.z <= 7 + tol;
   return std::fabs(from_hole - 1) < tol && from_axis <= 3 + tol;
 }
 
@@ -530,11 +567,13 @@ TEST_F(SweptBodyContainmentTest, PointsOfTheCrossHoleSurfacesAreInTheirFacesByTh
       double inside_by;  // positive inside the face
       if (kind == CROSS_HOLE_SIDE) {
         const double a = near_seam ? uniform(random, -0.4, 0.4) : uniform(random, 0, 2 * M_PI);
-        p = Point3(1 + 3 * std::cos(a), 2 + 3 * std::sin(a), near_seam ? uniform(random, 0.5, 3.5) : uniform(random, -3, 7));
+        p = Point3(1 + 3 * std::cos(a), 2 + 3 * std::sin(a),
+                   near_seam ? uniform(random, 0.5, 3.5) : uniform(random, -3, 7));
         inside_by = std::hypot(p.y - 2, p.z - 2) - 1;
       } else {
         const double a = uniform(random, 0, 2 * M_PI);
-        p = Point3(near_seam ? uniform(random, 3.5, 4.1) : uniform(random, -2.2, 4.2), 2 + std::cos(a), 2 + std::sin(a));
+        p = Point3(near_seam ? uniform(random, 3.5, 4.1) : uniform(random, -2.2, 4.2), 2 + std::cos(a),
+                   2 + std::sin(a));
         inside_by = 3 - std::hypot(p.x - 1, p.y - 2);
       }
       if (std::fabs(inside_by) < RANDOM_CLEARANCE) continue;
@@ -548,6 +587,99 @@ TEST_F(SweptBodyContainmentTest, PointsOfTheCrossHoleSurfacesAreInTheirFacesByTh
     EXPECT_EQ(wrong, 0);
   }
   change_step_end(1, 0);
+}
+
+// The sphere of radius r about c, by revolving a half circle about the vertical line through c.
+Body *sphere_at(const Point3 &c, double r) {
+  const Point3 bottom(c.x, c.y, c.z - r), top(c.x, c.y, c.z + r);
+  const Vector3 down(0, 0, -r), z(0, 0, 1);
+  const UnitVector3 normal(0, -1, 0);
+  PointEntity *points[] = {new PointEntity(bottom), new PointEntity(top)};
+  CurveEntity *curves[] = {new EllipseCurve(&c, &normal, &down, 1.0)};
+  Body *wire = make_wire_body(nullptr, 0, 2, points, curves);
+  const double turn = 2 * M_PI;
+  const int exact = 0;
+  sweep_about_axis_in_step(wire->first_wire->first_half_edge, &c, &z, &turn, &exact, nullptr, 0, 0);
+  return wire;
+}
+
+double torus_at_distance(const Point3 &p, const Point3 &c, double major, double minor) {
+  return torus_distance(Point3(p.x - c.x, p.y - c.y, p.z - c.z), major, minor);
+}
+
+struct BooleanCase {
+  const char *name;
+  std::function<Body *()> blank, tool;
+  SignedDistance blank_distance, tool_distance;
+  Box3 box;
+};
+
+constexpr int GRID_STEPS = 12;
+
+// Each result of each pair classifies the cell centres of a 12 x 12 x 12 grid over the box as its
+// signed distance (the blank's and the tool's combined by the operation) says.
+TEST_F(SweptBodyContainmentTest, BooleanResultsWithCurvedIntersectionEdgesClassifyAGridByTheSignedDistance) {
+  const Point3 tube_centre(2, 0.5, 0.3), ball_centre(3, 0.2, 0.5);
+  const BooleanCase cases[] = {
+      {"drafted circle and a crossing cylinder",
+       [] {
+         return swept_test_bodies::drafted(swept_test_bodies::unit_circle_wire(), CONE_HEIGHT, -CONE_DRAFT, 0).body;
+       },
+       [] { return x_cylinder(0.1, 0.8, 0.3, -2, 2); }, cone_distance,
+       [](const Point3 &p) { return x_cylinder_distance(p, 0.1, 0.8, 0.3, -2, 2); },
+       Box3(Point3(-1.3, -1.3, -0.3), Point3(1.3, 1.3, 2.3))},
+      {"two tori",
+       [] {
+         return bodies::torus({0, 0, 0}, 3, 1);
+       },
+       [=] { return bodies::torus(tube_centre, 3, 1); }, [](const Point3 &p) { return torus_distance(p, 3, 1); },
+       [=](const Point3 &p) { return torus_at_distance(p, tube_centre, 3, 1); },
+       Box3(Point3(-4.5, -4.5, -1.5), Point3(6.5, 4.5, 1.8))},
+      {"torus and sphere",
+       [] {
+         return bodies::torus({0, 0, 0}, 3, 1);
+       },
+       [=] { return sphere_at(ball_centre, 1.2); }, [](const Point3 &p) { return torus_distance(p, 3, 1); },
+       [=](const Point3 &p) { return std::hypot(p.x - ball_centre.x, p.y - ball_centre.y, p.z - ball_centre.z) - 1.2; },
+       Box3(Point3(-4.5, -4.5, -1.5), Point3(4.5, 4.5, 1.8))},
+  };
+  for (const BooleanCase &c : cases) {
+    SCOPED_TRACE(c.name);
+    for (int operation : {BOOLEAN_UNION, BOOLEAN_INTERSECTION, BOOLEAN_SUBTRACTION}) {
+      SCOPED_TRACE(operation);
+      change_step_begin(0);
+      Body *blank = c.blank();
+      change_step_end(1, 0);
+      change_step_begin(0);
+      Body *tool = c.tool();
+      change_step_end(1, 0);
+      OpResult op;
+      Body *result = nullptr;
+      ASSERT_EQ(op_boolean(&op, blank, tool, operation, &result)->code, 0);
+      change_step_begin(0);
+      int wrong = 0;
+      for (int i = 0; i < GRID_STEPS; ++i)
+        for (int j = 0; j < GRID_STEPS; ++j)
+          for (int k = 0; k < GRID_STEPS; ++k) {
+            const Point3 p(c.box.x.low + (i + 0.5) * (c.box.x.high - c.box.x.low) / GRID_STEPS,
+                           c.box.y.low + (j + 0.5) * (c.box.y.high - c.box.y.low) / GRID_STEPS,
+                           c.box.z.low + (k + 0.5) * (c.box.z.high - c.box.z.low) / GRID_STEPS);
+            const double a = c.blank_distance(p), b = c.tool_distance(p);
+            const double d = operation == BOOLEAN_UNION          ? std::fmin(a, b)
+                             : operation == BOOLEAN_INTERSECTION ? std::fmax(a, b)
+                                                                 : std::fmax(a, -b);
+            if (std::fabs(d) < RANDOM_CLEARANCE) continue;
+            const Answer answer = classify(p, result);
+            if (answer.code != 0 || answer.result != expected_for(d)) {
+              if (++wrong <= 3)
+                ADD_FAILURE() << "(" << p.x << ", " << p.y << ", " << p.z << ") at distance " << d << ": answer "
+                              << answer.result << " code " << answer.code;
+            }
+          }
+      EXPECT_EQ(wrong, 0);
+      change_step_end(1, 0);
+    }
+  }
 }
 
 }  // namespace
