@@ -434,22 +434,24 @@ std::vector<double> sign_changes(const SignedDistance &distance, const Point3 &s
 
 constexpr int CROSS_HOLE_RAYS = 120;
 
-TEST_F(SweptBodyContainmentTest, RaysIntoTheCrossHoleMeetItsBoundaryWhereTheSignedDistanceChangesSign) {
-  change_step_begin(0);
-  Body *body = cross_hole_body();
-  ASSERT_NE(body, nullptr);
-  std::mt19937 random(8119);
+// Random rays from the box: every hit where the signed distance changes sign along the ray, and
+// none elsewhere.
+void expect_rays_meet_the_sign_changes(Body *body, const SignedDistance &distance, const Box3 &box, int count,
+                                       unsigned seed) {
+  std::mt19937 random(seed);
   std::normal_distribution<double> gauss(0.0, 1.0);
-  const double reach = 20.0, step = 2e-4;
-  for (int n = 0; n < CROSS_HOLE_RAYS; ++n) {
-    const Point3 start(uniform(random, -2.5, 4.5), uniform(random, -1.5, 5.5), uniform(random, -3.5, 7.5));
+  const double step = 5e-4;
+  const double reach = 2.0 * std::hypot(box.x.length(), box.y.length(), box.z.length());
+  for (int n = 0; n < count; ++n) {
+    const Point3 start(uniform(random, box.x.low, box.x.high), uniform(random, box.y.low, box.y.high),
+                       uniform(random, box.z.low, box.z.high));
     Vector3 d(gauss(random), gauss(random), gauss(random));
     const double length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
     d = Vector3(d.x / length, d.y / length, d.z / length);
-    if (std::fabs(cross_hole_distance(start)) < RANDOM_CLEARANCE) continue;
+    if (std::fabs(distance(start)) < RANDOM_CLEARANCE) continue;
     SCOPED_TRACE(testing::Message() << "from (" << start.x << ", " << start.y << ", " << start.z << ") along (" << d.x
                                     << ", " << d.y << ", " << d.z << ")");
-    const std::vector<double> expected = sign_changes(cross_hole_distance, start, d, reach, step);
+    const std::vector<double> expected = sign_changes(distance, start, d, reach, step);
     RayQuery ray(&start, &d, g_resolution, 0);
     RayHit *hits = nullptr;
     const int code = raised_code([&] { hits = ray_fire_body(&ray, body); });
@@ -460,7 +462,21 @@ TEST_F(SweptBodyContainmentTest, RaysIntoTheCrossHoleMeetItsBoundaryWhereTheSign
     ASSERT_EQ(met.size(), expected.size());
     for (size_t i = 0; i < met.size(); ++i) EXPECT_NEAR(met[i], expected[i], 1e-7);
   }
-  change_step_end(1, 0);
+}
+
+constexpr int TABLE_RAYS = 30;
+
+TEST_F(SweptBodyContainmentTest, RaysMeetEachBodyWhereTheSignedDistanceChangesSign) {
+  unsigned seed = 8119;
+  for (const BodyCase &c : body_cases()) {
+    SCOPED_TRACE(c.name);
+    change_step_begin(0);
+    Body *body = c.build();
+    ASSERT_NE(body, nullptr);
+    const bool cross_hole = c.name == "cylinder less a cross hole";
+    expect_rays_meet_the_sign_changes(body, c.distance, c.boxes[0], cross_hole ? CROSS_HOLE_RAYS : TABLE_RAYS, seed++);
+    change_step_end(1, 0);
+  }
 }
 
 // Which of the cross hole's faces a face is, by its box: the floor and roof are flat, the
