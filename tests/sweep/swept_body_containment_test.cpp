@@ -21,7 +21,12 @@
 #include "operations/point_containment.h"
 #include "operations/point_in_face.h"
 #include "operations/ray_fire.h"
+#include "geometry/entities/spline_curve.h"
+#include "geometry/spline/spline_curve_def.h"
 #include "runtime/box3.h"
+#include "spline/curves/spline_closure.h"
+#include "spline/curves/spline_curve_data.h"
+#include "splinelib/spline_library.h"
 #include "runtime/tolerance.h"
 #include "tests/faceter/host/boolean_test_bodies.h"
 #include "tests/faceter/host/swept_test_bodies.h"
@@ -623,6 +628,27 @@ double torus_at_distance(const Point3 &p, const Point3 &c, double major, double 
   return torus_distance(Point3(p.x - c.x, p.y - c.y, p.z - c.z), major, minor);
 }
 
+// The prism over the profile bounded below by the quadratic arc y = -x (2 - x) / 2 (its control
+// points (0, 0), (1, -1), (2, 0)) and by lines through (2, 2) and (0, 2), from z = 0 to 1.
+Body *spline_prism() {
+  const double controls[] = {0, 0, 0, 1, -1, 0, 2, 0, 0};
+  const double boundaries[] = {0, 1};
+  SplCurve *arc = spl_curve_from_arrays(3, 0, 2, 1, 1, 0, controls, boundaries);
+  const SplineCurveDef def(SplineCurveData::make(arc, CLOSURE_OPEN), 0.0, nullptr, nullptr, nullptr, nullptr);
+  const std::vector<Point3> corners = {{0, 0, 0}, {2, 0, 0}, {2, 2, 0}, {0, 2, 0}};
+  PointEntity *points[] = {new PointEntity(corners[0]), new PointEntity(corners[1]), new PointEntity(corners[2]),
+                           new PointEntity(corners[3])};
+  CurveEntity *curves[] = {new SplineCurve(&def), topology_construction::line_between(corners[1], corners[2]),
+                           topology_construction::line_between(corners[2], corners[3]),
+                           topology_construction::line_between(corners[3], corners[0])};
+  return bodies::extruded(make_wire_body(nullptr, 1, 4, points, curves), 0, 1);
+}
+
+double spline_prism_distance(const Point3 &p) {
+  const double arc = -p.x * (2 - p.x) / 2;
+  return std::fmax(std::fmax(std::fmax(-p.x, p.x - 2), std::fmax(arc - p.y, p.y - 2)), std::fmax(-p.z, p.z - 1));
+}
+
 struct BooleanCase {
   const char *name;
   std::function<Body *()> blank, tool;
@@ -658,6 +684,13 @@ TEST_F(SweptBodyContainmentTest, BooleanResultsWithCurvedIntersectionEdgesClassi
        [=] { return sphere_at(ball_centre, 1.2); }, [](const Point3 &p) { return torus_distance(p, 3, 1); },
        [=](const Point3 &p) { return std::hypot(p.x - ball_centre.x, p.y - ball_centre.y, p.z - ball_centre.z) - 1.2; },
        Box3(Point3(-4.5, -4.5, -1.5), Point3(4.5, 4.5, 1.8))},
+      {"spline prism and block", spline_prism, [] { return bodies::block({1, -1, 0.25}, {3, 1, 0.75}); },
+       spline_prism_distance,
+       [](const Point3 &p) { return block_distance(p, Point3(1, -1, 0.25), Point3(3, 1, 0.75)); },
+       Box3(Point3(-0.3, -1.3, -0.2), Point3(3.3, 2.3, 1.2))},
+      {"spline prism and cylinder", spline_prism, [] { return bodies::cylinder(1, -0.3, 0.6, -1, 2); },
+       spline_prism_distance, [](const Point3 &p) { return cylinder_distance(p, 1, -0.3, 0.6, -1, 2); },
+       Box3(Point3(-0.3, -1.3, -1.2), Point3(2.3, 2.3, 2.2))},
   };
   for (const BooleanCase &c : cases) {
     SCOPED_TRACE(c.name);
