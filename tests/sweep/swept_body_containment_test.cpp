@@ -387,6 +387,66 @@ TEST_F(SweptBodyContainmentTest, PointsOffTheFacesAreOnWithinTheResolutionAndInO
   }
 }
 
+// Points of each body's edges and vertices (seam vertices, the pole of the sphere, the notch of
+// the L prism, the seam crossings of the cross hole), by body name.
+std::vector<Point3> edge_and_vertex_points(const std::string &name) {
+  std::vector<Point3> points;
+  const auto around = [&](double x, double y, double r, double z) {
+    for (double a : {0.0, 0.5, M_PI / 2, M_PI, 4.0}) points.emplace_back(x + r * std::cos(a), y + r * std::sin(a), z);
+  };
+  if (name == "block") {
+    points = {{1, -2, 0.5}, {5, 1, 2.5}, {3, -2, 0.5}, {1, 0, 2.5}, {5, -2, 1.5}};
+  } else if (name == "extruded cylinder") {
+    around(1, 2, 2, -1);
+    around(1, 2, 2, 4);
+    points.emplace_back(3, 2, 1.5);
+  } else if (name == "revolved torus R 3 r 1") {
+    points = {{4, 0, 0}, {2, 0, 0}, {3, 0, 1}, {3, 0, -1}, {0, 4, 0}};
+  } else if (name == "revolved sphere") {
+    points = {{0, 0, 1}, {0, 0, -1}, {1, 0, 0}, {0.6, 0, 0.8}};
+  } else if (name == "drafted circle") {
+    around(0, 0, 1, 0);
+    around(0, 0, 1 - CONE_HEIGHT * std::tan(CONE_DRAFT), CONE_HEIGHT);
+  } else if (name == "L prism") {
+    points = {{1, 1, 0}, {1, 1, 1}, {1, 1, 0.5}, {3, 0, 0}, {0, 2, 1}, {2, 1, 0}};
+  } else if (name == "cylinder less a cross hole") {
+    points = {{4, 2, 1}, {4, 2, 3}, {1 + std::sqrt(8.0), 3, 2}, {1 - std::sqrt(8.0), 1, 2}, {4, 2, 7}};
+  }
+  return points;
+}
+
+TEST_F(SweptBodyContainmentTest, PointsOnEdgesAndVerticesAreOnAndPointsNearThemFollowTheSignedDistance) {
+  std::mt19937 random(2148);
+  std::normal_distribution<double> gauss(0.0, 1.0);
+  for (const BodyCase &c : body_cases()) {
+    const std::vector<Point3> points = edge_and_vertex_points(c.name);
+    if (points.empty()) continue;
+    SCOPED_TRACE(c.name);
+    change_step_begin(0);
+    Body *body = c.build();
+    ASSERT_NE(body, nullptr);
+    for (const Point3 &on : points) {
+      ASSERT_LT(std::fabs(c.distance(on)), 1e-12) << "(" << on.x << ", " << on.y << ", " << on.z << ")";
+      for (double offset : {0.0, 1e-10, 1e-9, 1e-6, 1e-4}) {
+        for (int k = 0; k < 4; ++k) {
+          Vector3 d(gauss(random), gauss(random), gauss(random));
+          const double length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+          const Point3 p(on.x + offset * d.x / length, on.y + offset * d.y / length, on.z + offset * d.z / length);
+          const double distance = c.distance(p);
+          // Beyond the band the signed distance's size is trusted only clear of the boundary.
+          if (offset >= RANDOM_CLEARANCE && std::fabs(distance) < std::fmax(1e-3 * offset, 2 * g_resolution)) continue;
+          const int expected = offset < g_resolution ? CONTAINMENT_ON : expected_for(distance);
+          const Answer answer = classify(p, body);
+          EXPECT_EQ(answer.code, 0);
+          EXPECT_EQ(answer.result, expected) << "(" << p.x << ", " << p.y << ", " << p.z << ") near (" << on.x << ", "
+                                             << on.y << ", " << on.z << ")";
+        }
+      }
+    }
+    change_step_end(1, 0);
+  }
+}
+
 TEST_F(SweptBodyContainmentTest, PointsNamedInTheReports) {
   change_step_begin(0);
   Body *cylinder = bodies::cylinder(1, 2, 2, -1, 4);
