@@ -2,6 +2,9 @@
 // patch (three quarters around the axis), 1000 seeded surface points each. Where OpenCASCADE is
 // installed the same faces run through BRepClass_FaceClassifier; before timing, its answers must
 // match ours (points within 1e-6 of the boundary left out), which the counter "agree" reports.
+// The peer classifies in the face's parameter plane: a surface point is taken there by the
+// surface's own closed-form inverse (part of the timed work), since its classification of a 3D
+// point projects onto the trimmed face and so answers a point beyond the trim as on or in it.
 
 #include <benchmark/benchmark.h>
 
@@ -27,6 +30,7 @@
 #include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRepBuilderAPI_MakePolygon.hxx>
 #include <BRepClass_FaceClassifier.hxx>
+#include <ElSLib.hxx>
 #include <Geom_CylindricalSurface.hxx>
 #include <Geom_ToroidalSurface.hxx>
 #include <TopoDS_Face.hxx>
@@ -179,6 +183,15 @@ TopoDS_Face occt_face(Shape shape) {
   return BRepBuilderAPI_MakeFace(torus, 0.0, 1.5 * PI_, 0.0, 2 * PI_, 1.0e-7).Face();
 }
 
+// The sample's parameters on the face's surface, the angles in [0, 2 pi).
+gp_Pnt2d occt_uv(Shape shape, const Point3 &p) {
+  const gp_Pnt point(p.x, p.y, p.z);
+  double u = p.x, v = p.y;
+  if (shape == CYLINDER_PATCH) ElSLib::CylinderParameters(gp_Ax3(gp::XOY()), 1.0, point, u, v);
+  if (shape == TORUS_PATCH) ElSLib::TorusParameters(gp_Ax3(gp::XOY()), 3.0, 1.0, point, u, v);
+  return gp_Pnt2d(u, v);
+}
+
 int occt_code(TopAbs_State state) {
   return state == TopAbs_IN ? PIF_INSIDE : state == TopAbs_OUT ? PIF_OUTSIDE : state == TopAbs_ON ? PIF_ON_BOUNDARY
                                                                                                   : PIF_UNDECIDED;
@@ -190,19 +203,23 @@ void run_occt(benchmark::State &state, Shape shape) {
   change_step_begin(0);
   Face *kernel = kernel_face(shape);
   int agree = 0;
+  int truth = 0;
   for (const Sample &s : points) {
-    BRepClass_FaceClassifier classifier(face, gp_Pnt(s.p.x, s.p.y, s.p.z), 1.0e-7);
-    agree += occt_code(classifier.State()) == point_in_face(&s.p, kernel, nullptr, nullptr) ? 1 : 0;
+    BRepClass_FaceClassifier classifier(face, occt_uv(shape, s.p), 1.0e-7);
+    const int code = occt_code(classifier.State());
+    agree += code == point_in_face(&s.p, kernel, nullptr, nullptr) ? 1 : 0;
+    truth += code == s.truth ? 1 : 0;
   }
   change_step_end(0, 1);
   for (auto _ : state) {
     for (const Sample &s : points) {
-      BRepClass_FaceClassifier classifier(face, gp_Pnt(s.p.x, s.p.y, s.p.z), 1.0e-7);
+      BRepClass_FaceClassifier classifier(face, occt_uv(shape, s.p), 1.0e-7);
       benchmark::DoNotOptimize(classifier.State());
     }
   }
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(points.size()));
   state.counters["agree"] = static_cast<double>(agree) / static_cast<double>(points.size());
+  state.counters["truth"] = static_cast<double>(truth) / static_cast<double>(points.size());
 }
 
 void BM_Occt_Plane(benchmark::State &state) { run_occt(state, PLANE_L); }

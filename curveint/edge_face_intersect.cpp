@@ -522,6 +522,21 @@ void edge_crossings_to_curve_hits(CurveCurveHit *crossings, HalfEdge *half_edge,
   }
 }
 
+namespace {
+
+// Whether the hits of h's end and of the next half-edge's start, both decided at the vertex,
+// disagree where the two half-edges continue straight through it: each judged its own stretch
+// alone, which cannot tell a touch of the smooth boundary from a crossing.
+bool straight_corner_disagreement(const CurveSurfaceHit *n, const CurveSurfaceHit *m, HalfEdge *h,
+                                  const Transform *t) {
+  if (n->hit_kind != 1 || m->hit_kind != 1 || n->side_a.relation == m->side_a.relation) return false;
+  if (h->next == nullptr || h->next->edge == h->edge || h->edge->curve == nullptr || h->next->edge->curve == nullptr)
+    return false;
+  return vertex_corner_class(h, t) == CORNER_STRAIGHT;
+}
+
+}  // namespace
+
 int add_curve_hit(CurveCurveHit *x, HalfEdge *h, const Transform *t, CurveCurveHit *next_crossings, double param,
                   SurfaceIntersection *c, int index, CurveSurfaceHitHolder *holder, int where) {
   const Vertex *v = x != nullptr ? static_cast<const Vertex *>(x->vertex) : h->end_vertex();
@@ -560,8 +575,18 @@ int add_curve_hit(CurveCurveHit *x, HalfEdge *h, const Transform *t, CurveCurveH
       const EdgeCurve ch(h->edge, t);
       normal = half_edge_frame(h, ch.def.get(), half_edge_end_param(h, false), t).normal;
     }
-    if (!at_end || vec3_length(normal) > EDGE_FACE_ZERO) combine_vertex_hits(hit.get(), other.get(), h, t);
-    else classify_vertex_hits(h, t, c, param, hit.get(), other.get());
+    if (!at_end || vec3_length(normal) > EDGE_FACE_ZERO) {
+      if (straight_corner_disagreement(hit.get(), other.get(), h, t)) {
+        // Where the boundary runs straight on through the vertex, its two half-edges are one
+        // smooth curve there: the ray meets it as it would meet a curve within its stretch, the
+        // curvatures parting a touch from a crossing, seen alike from either half-edge.
+        classify_curve_hit(hit.get(), CS_UNDECIDED, CS_UNDECIDED, c->relation[0][index], t, c->curve, 1);
+        classify_curve_hit(other.get(), CS_UNDECIDED, CS_UNDECIDED, c->relation[0][index], t, c->curve, 1);
+      }
+      combine_vertex_hits(hit.get(), other.get(), h, t);
+    } else {
+      classify_vertex_hits(h, t, c, param, hit.get(), other.get());
+    }
     hit->object_b = n;
     hit->curve_param_b = other->curve_param_b;
     if (hit->hit_kind == 2) hit->side_a.hit = y;

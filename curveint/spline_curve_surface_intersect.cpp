@@ -277,6 +277,14 @@ IntersectionPoint *join_run_at_knot(IntersectionPoint *list, IntersectionPoint *
   return rest;
 }
 
+// The box grown by the solve's tolerance on every side.
+Box3 span_reach_box(const Box3 &box, double solve_tol) {
+  const auto grown = [solve_tol](const Interval &i) {
+    return i.is_empty() ? i : Interval(i.low - solve_tol, i.high + solve_tol);
+  };
+  return Box3(grown(box.x), grown(box.y), grown(box.z));
+}
+
 // The span lists of the whole curve, joined, in the holder's parameter; *whole_on when the closed
 // curve lies in the surface (its run has no ends, and joining at the seam leaves no record).
 IntersectionPoint *span_hits(const SplineCurveData *data, const SurfaceDef *surface, double tol, const Box3 *box,
@@ -287,10 +295,7 @@ IntersectionPoint *span_hits(const SplineCurveData *data, const SurfaceDef *surf
   if (curve->degree > SPL_POOL_MAX_DEGREE) raise_error(MSG_SPLINE_CURVE_EVALUATION_FAILED);
   const double solve_tol = std::max(tol, g_resolution);
   Box3 reach;
-  if (box != nullptr) {
-    const auto grown = [solve_tol](const Interval &i) { return Interval(i.low - solve_tol, i.high + solve_tol); };
-    reach = Box3(grown(box->x), grown(box->y), grown(box->z));
-  }
+  if (box != nullptr) reach = span_reach_box(*box, solve_tol);
   const SurfaceReach surface_reach(surface);
   SpanWork work;
   SpanHull hull;
@@ -358,7 +363,12 @@ IntersectionPoint *spline_curve_analytic_intersect(const SplineCurveData *data, 
   }
   collapse_whole_run(list.head, data);
   csi_trace_list(CSI_TRACE_STAGES, "spline curve spans", list.head);
-  list.head = csi_clip_to_box(list.release(), box);
+  // The spans' records are the solve's, within its tolerance of the curve: a record the refinement
+  // takes into the box may lie that far out of it. The callers clip to the box itself once the
+  // records are on the exact curve.
+  Box3 reach;
+  if (box != nullptr) reach = span_reach_box(*box, std::max(tol, g_resolution));
+  list.head = csi_clip_to_box(list.release(), box != nullptr ? &reach : nullptr);
   // The tangent ranges need the curve as a definition: made only when a contact asks for one.
   std::unique_ptr<SplineCurveDef> definition;
   for (IntersectionPoint *p = list.head; p != nullptr; p = p->next) {

@@ -4,6 +4,8 @@
 #include <memory>
 
 #include "curveint/half_edge_surface.h"
+#include "curveint/closest_points/face_closest_point.h"
+#include "operations/faces/point_in_face.h"
 #include "curveint/rays/ray_fire.h"
 #include "runtime/values/intersection_point.h"
 #include "geometry/curves/curve_def.h"
@@ -122,8 +124,73 @@ int shell_all_double_sided(Shell *shell) {
   return 1;
 }
 
+bool containment_box_holds(const Box3 &box, const Point3 &p, double grow) {
+  return p.x >= box.x.low - grow && p.x <= box.x.high + grow && p.y >= box.y.low - grow && p.y <= box.y.high + grow &&
+         p.z >= box.z.low - grow && p.z <= box.z.high + grow;
+}
+
+double containment_distance(const Point3 &a, const Point3 &b) {
+  Vector3 gap;
+  return vec3_length(point3_diff(gap, a, b));
+}
+
+// Whether p lies within g_resolution of the face: of its surface at a foot inside the face or on
+// its boundary, or of one of its edges. Only faces and edges whose boxes come that near are asked.
+bool containment_near_face(const Point3 &p, Face *face) {
+  if (face->surface == nullptr) return false;
+  Box3 box;
+  if (!containment_box_holds(*face_box(&box, face, nullptr), p, g_resolution)) return false;
+  const SurfaceDef *surface = face->surface->definition();
+  if (surface == nullptr) return false;
+  Point3 foot;
+  surface->project_point(&p, &foot, nullptr, nullptr, nullptr, nullptr);
+  if (containment_distance(foot, p) < g_resolution) {
+    const int where = point_in_face(&foot, face, nullptr, nullptr);
+    if (where == PIF_INSIDE || where == PIF_ON_BOUNDARY) return true;
+  }
+  TopologyWalk loops(Loop::s_pool, MSG_TOPOLOGY_LIST_TOO_LONG);
+  for (Loop *loop = face->first_loop; loop != nullptr; loop = loop->next) {
+    loops.step();
+    TopologyWalk ring(HalfEdge::s_pool, MSG_TOPOLOGY_LIST_TOO_LONG);
+    HalfEdge *start = loop->first_half_edge;
+    for (HalfEdge *half_edge = start; half_edge != nullptr;) {
+      ring.step();
+      Edge *edge = half_edge->edge;
+      Point3 nearest;
+      if (edge != nullptr && containment_box_holds(*edge_box(&box, edge, nullptr), p, g_resolution) &&
+          curve_closest_point_on_edge(&p, edge, &nearest, nullptr) != 0 &&
+          containment_distance(nearest, p) < g_resolution)
+        return true;
+      half_edge = half_edge->next;
+      if (half_edge == start) break;
+    }
+  }
+  return false;
+}
+
+// Whether p lies within g_resolution of a face of the shell: on the boundary, whatever a ray
+// from so near would meet first.
+bool containment_near_shell(const Point3 &p, Shell *shell) {
+  TopologyWalk faces(Face::s_pool, MSG_TOPOLOGY_LIST_TOO_LONG);
+  for (Face *face = shell->first_face(); face != nullptr; face = face->next_in_shell()) {
+    faces.step();
+    if (containment_near_face(p, face)) return true;
+  }
+  return false;
+}
+
 // Fires the ray from p at the shell's test point, at the whole region when one is given.
 int containment_fire(const Point3 *p, Shell *shell, Region *region) {
+  if (region != nullptr) {
+    TopologyWalk shells(Shell::s_pool, MSG_TOPOLOGY_LIST_TOO_LONG);
+    for (Shell *each = region->first_shell; each != nullptr; each = each->next) {
+      shells.step();
+      if (containment_near_shell(*p, each))
+        return containment_trace_result("near the boundary", CONTAINMENT_ON, CONTAINMENT_TRACE_DETAIL);
+    }
+  } else if (containment_near_shell(*p, shell)) {
+    return containment_trace_result("near the boundary", CONTAINMENT_ON, CONTAINMENT_TRACE_DETAIL);
+  }
   Point3 q;
   shell_test_point(&q, shell, nullptr);
   Vector3 towards;
@@ -181,6 +248,18 @@ void containment_trace_candidate(const char *label, const VertexCandidate &candi
   containment_trace_value("curvature", candidate.k);
   if (candidate.face != nullptr) containment_trace_value("side", candidate.s);
   debug_newline(g_debug_file);
+}
+
+// The normal curvature of the half-edge's face, as the face sees its surface, at h along into,
+// the direction from the edge into the face. A ray leaving backwards along the face runs across
+// the edge, so this, not the curvature along the edge, says whether the face bends towards it.
+double containment_curvature_across(const HalfEdge *half_edge, const Point3 &h, const Vector3 &into) {
+  const Loop *loop = half_edge->loop();
+  const Face *face = loop != nullptr ? loop->face : nullptr;
+  if (face == nullptr || face->surface == nullptr) raise_error(MSG_CONTAINMENT_BAD_HIT);
+  const std::unique_ptr<SurfaceDef> surface(face->surface->transformed_definition(nullptr, face->sense() == 1 ? 1 : 0));
+  if (surface == nullptr) raise_error(MSG_CONTAINMENT_SURFACE_KIND);
+  return surface->normal_curvature(&h, &into, nullptr);
 }
 
 double containment_angle_between(const Vector3 &a, const Vector3 &b) {
@@ -451,7 +530,7 @@ int classify_edge_hit(const RayQuery *ray, const RayHit *hit, Edge *edge) {
     debug_newline(g_debug_file);
   }
 
-  if (g_he_surface_normal_at == nullptr || g_he_normal_curvature_at == nullptr) raise_error(MSG_OPERATION_FAILED);
+  if (g_he_surface_normal_at == nullptr) raise_error(MSG_OPERATION_FAILED);
   const HalfEdge *best = nullptr;
   double best_w = 0.0, best_k = 0.0;
   TopologyWalk ring(HalfEdge::s_pool, MSG_TOPOLOGY_LIST_TOO_LONG);
@@ -467,7 +546,7 @@ int classify_edge_hit(const RayQuery *ray, const RayHit *hit, Edge *edge) {
     Vector3 dp_cross;
     vec3_cross(dp_cross, dp, into);
     double w = std::atan2(vec3_dot(dp_cross, u), vec3_dot(dp, into));
-    double k = g_he_normal_curvature_at(h_edge, th, nullptr, nullptr, nullptr);
+    double k = containment_curvature_across(h_edge, h, into);
     if (h_edge->sense == 1) k = -k;
     const double limit_face = std::fmax(g_direction_tolerance, containment_curvature_angle(k));
     if (w < limit_face - CONTAINMENT_HALF_TURN || w > CONTAINMENT_HALF_TURN - limit_face) {
