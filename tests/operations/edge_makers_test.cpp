@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <string>
 
@@ -243,6 +244,36 @@ TEST_F(StraightEdgeOperationTest, MissingPointsOrOutputGive2001) {
   EXPECT_EQ(op_straight_edge(&result, &start, nullptr, &edge)->code, OP_WORKER_FAILED);
   EXPECT_EQ(op_straight_edge(&result, &start, &end, nullptr)->code, OP_WORKER_FAILED);
   EXPECT_EQ(edge, nullptr);
+}
+
+// An end that is not a finite point makes no edge, called or replayed, and gives the range code.
+TEST_F(StraightEdgeOperationTest, NonFiniteEndsAreRefusedCalledAndReplayed) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  const Point3 bad_points[] = {{nan, 0, 0}, {inf, 0, 0}, {0, -inf, 0}, {0, 0, 1e300}};
+  const Point3 good(1, 2, 3);
+  for (const Point3 &bad : bad_points) {
+    for (bool bad_start : {true, false}) {
+      SCOPED_TRACE(std::to_string(bad.x) + " " + std::to_string(bad.y) + " " + std::to_string(bad.z) +
+                   (bad_start ? " at the start" : " at the end"));
+      const Point3 &start = bad_start ? bad : good;
+      const Point3 &end = bad_start ? good : bad;
+      const int edges_before = pool_in_use(Edge::s_pool);
+      Edge *edge = nullptr;
+      OpResult result;
+      EXPECT_EQ(op_straight_edge(&result, &start, &end, &edge)->code, MSG_ARG_OUT_OF_RANGE);
+      EXPECT_EQ(edge, nullptr);
+      struct Block {
+        Point3 start, end;
+        ModelObject *edge;
+      } block{start, end, nullptr};
+      EXPECT_EQ(straight_edge_command(&result, &block)->code, MSG_ARG_OUT_OF_RANGE);
+      EXPECT_EQ(block.edge, nullptr);
+      change_step_begin(0);
+      change_step_end(1, 0);
+      EXPECT_EQ(pool_in_use(Edge::s_pool), edges_before) << "nothing is made";
+    }
+  }
 }
 
 TEST_F(StraightEdgeOperationTest, TheReplayHandlerMakesAnEdgeAtTheBlockPointsInItsOutputSlot) {
