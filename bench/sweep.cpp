@@ -129,7 +129,26 @@ void run_kernel(benchmark::State &state, Build build, Sweep sweep) {
 void BM_Kernel_Prism(benchmark::State &state) { run_kernel(state, prism_profile, kernel_prism); }
 void BM_Kernel_Revolve(benchmark::State &state) { run_kernel(state, revolve_profile, kernel_revolve); }
 
+// The same rectangle revolved fully on a polygon path of the given segments per turn: the time per
+// segment should stay flat as the count grows.
+void BM_Kernel_RevolvePolygon(benchmark::State &state) {
+  const int segments = static_cast<int>(state.range(0));
+  run_kernel(state, revolve_profile, [segments](HalfEdge *profile) {
+    const Point3 origin(0, 0, 0);
+    const Vector3 z(0, 0, 1);
+    const double turn = 2.0 * PI;
+    return sweep_about_axis_in_step(profile, &origin, &z, &turn, &segments, nullptr, 0, 0);
+  });
+  state.SetComplexityN(segments);
+}
+
 BENCHMARK(BM_Kernel_Prism)->Name("spl/prism_4x3_by_5")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Kernel_RevolvePolygon)
+    ->Name("spl/revolve_polygon_segments")
+    ->RangeMultiplier(4)
+    ->Range(256, 16384)
+    ->Complexity()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Kernel_Revolve)->Name("spl/revolve_full_turn")->Unit(benchmark::kMicrosecond);
 
 #ifdef BENCH_WITH_OCCT

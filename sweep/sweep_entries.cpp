@@ -12,6 +12,7 @@
 #include "geometry/entities/line_curve.h"
 #include "geometry/entities/plane_surface.h"
 #include "geometry/surfaces/plane_def.h"
+#include "model/objects/argument_checks.h"
 #include "model/objects/change_step.h"
 #include "model/objects/object_list.h"
 #include "model/objects/operation_frame.h"
@@ -37,6 +38,7 @@
 #include "runtime/settings/trace_option.h"
 #include "runtime/values/transform.h"
 #include "sweep/sweep_driver.h"
+#include "sweep/sweep_profile_check.h"
 #include "sweep/sweep_profile_plane.h"
 #include "sweep/sweep_queries.h"
 
@@ -44,18 +46,21 @@ namespace {
 
 int g_sweep_last_error = 0;
 
-// The sweep's work as the worker of a frame without journal record.
+// The sweep's work as the worker of a frame without journal record, after its argument checks.
 class SweepCall final : public OperationCall {
  public:
-  explicit SweepCall(std::function<int()> work) : work_(std::move(work)) {}
+  SweepCall(std::function<void()> checks, std::function<int()> work)
+      : checks_(std::move(checks)), work_(std::move(work)) {}
+  void check_arguments() const override { checks_(); }
   int run() override { return opframe_worker_code(work_() != 0); }
 
  private:
+  std::function<void()> checks_;
   std::function<int()> work_;
 };
 
-int run_in_step(std::function<int()> work) {
-  SweepCall call(std::move(work));
+int run_in_step(std::function<void()> checks, std::function<int()> work) {
+  SweepCall call(std::move(checks), std::move(work));
   OpResult result;
   opframe_run_unjournaled(&result, call);
   // A failed sweep leaves no half-built body for the host to meet: its step is undone at once
@@ -63,6 +68,24 @@ int run_in_step(std::function<int()> work) {
   if (result.code != OP_SUCCESS && change_step_depth() == 0) change_step_finish();
   g_sweep_last_error = result.code == OP_SUCCESS || result.code == OP_WORKER_FAILED ? 0 : result.code;
   return result.code == OP_SUCCESS ? 1 : 0;
+}
+
+// The checks both entries share: the profile is a half-edge placed at finite values, and a draft
+// angle, where one is given, is a finite number.
+void check_profile_and_draft(const HalfEdge *profile, const double *draft_angle) {
+  check_half_edge_arg(profile);
+  check_finite_transform(object_body_transform(const_cast<HalfEdge *>(profile)));
+  if (draft_angle != nullptr) check_finite(*draft_angle);
+}
+
+void check_given_point(const Point3 *point) {
+  check_value_given(point);
+  check_finite_point(*point);
+}
+
+void check_given_vector(const Vector3 *vector) {
+  check_value_given(vector);
+  check_finite_vector(*vector);
 }
 
 void check_draft(const double *draft_angle, int mode) {
@@ -144,8 +167,8 @@ bool is_full_turn(double angle) {
   return over > g_direction_tolerance * k_sweep_turn_low && over < g_direction_tolerance * k_sweep_full_turn;
 }
 
-// The profile point farthest from the axis, on one side of it; false when the profile turns back
-// across the axis between its vertices.
+// The profile point farthest from the axis, on one side of it; 300019 when the profile lies on
+// both sides of the axis, at a vertex or in the middle of a curved edge.
 bool farthest_point(HalfEdge *profile, const Axis &axis, Point3 *farthest, Vector3 *radius) {
   std::vector<HalfEdge *> half_edges;
   if (const Loop *loop = profile->loop(); loop != nullptr && loop->face != nullptr) {
@@ -182,7 +205,9 @@ bool farthest_point(HalfEdge *profile, const Axis &axis, Point3 *farthest, Vecto
   };
   for (HalfEdge *h : half_edges) {
     judge(half_edge_start(h), true);
-    if (h->edge->curve != nullptr && half_edge_curve_kind(h) != CURVE_LINE && !judge(mid_point(h), false)) return false;
+    // A curved edge whose middle lies across the axis crosses it (a circle about a point of the
+    // axis): refused like a vertex across it, since no path could sweep it into a solid.
+    if (h->edge->curve != nullptr && half_edge_curve_kind(h) != CURVE_LINE) judge(mid_point(h), true);
   }
   if (!found) raise_error(MSG_SWEEP_PROFILE_ON_AXIS);
   const Point3 centre = foot_on_axis(*farthest, axis.point, axis.direction);
@@ -195,16 +220,31 @@ bool farthest_point(HalfEdge *profile, const Axis &axis, Point3 *farthest, Vecto
 extern "C" int sweep_along_vector(HalfEdge *profile, int side, const Vector3 *path_vector, const double *draft_angle,
                                   int draft_option, int mode) {
   return run_in_step(
+      [=] {
+        check_profile_and_draft(profile, draft_angle);
+        check_given_vector(path_vector);
+      },
       [=] { return sweep_along_vector_in_step(profile, side, path_vector, draft_angle, draft_option, mode); });
 }
 
 extern "C" int sweep_about_axis(HalfEdge *profile, const Point3 *axis_point, const Vector3 *axis_direction,
                                 const double *angle, const int *segments_per_turn, const double *draft_angle,
                                 int draft_option, int mode) {
-  return run_in_step([=] {
-    return sweep_about_axis_in_step(profile, axis_point, axis_direction, angle, segments_per_turn, draft_angle,
-                                    draft_option, mode);
-  });
+  return run_in_step(
+      [=] {
+        check_profile_and_draft(profile, draft_angle);
+        check_given_point(axis_point);
+        check_given_vector(axis_direction);
+        check_positive_length(vec3_length(*axis_direction), CHECK_NAME_AXIS);
+        check_value_given(angle);
+        check_finite(*angle);
+        check_value_given(segments_per_turn);
+        check_int_range(0, k_sweep_max_segments_per_turn, *segments_per_turn);
+      },
+      [=] {
+        return sweep_about_axis_in_step(profile, axis_point, axis_direction, angle, segments_per_turn, draft_angle,
+                                        draft_option, mode);
+      });
 }
 
 extern "C" int sweep_last_error() { return g_sweep_last_error; }
@@ -213,6 +253,8 @@ int sweep_along_vector_in_step(HalfEdge *profile, int side, const Vector3 *path_
                                int draft_option, int mode) {
   check_draft(draft_angle, mode);
   if (vec3_length(*path_vector) < g_resolution) raise_error(MSG_SWEEP_PATH_ZERO_LENGTH);
+  sweep_check_profile_simple(profile);
+  sweep_check_path_leaves_plane(profile, *path_vector);
   Point3 start;
   point3_transform(start, half_edge_start(profile), object_body_transform(profile));
   Point3 end;
@@ -231,6 +273,7 @@ int sweep_about_axis_in_step(HalfEdge *profile, const Point3 *axis_point, const 
                              int draft_option, int mode) {
   Wire *wire = profile->wire();
   if (wire == nullptr || wire->body == nullptr) raise_error(MSG_ARG_NOT_WIRE_BODY);
+  sweep_check_profile_simple(profile);
   Body *body = wire->body;
   const std::vector<HalfEdge *> forward = chain_of(profile);
   HalfEdge *last = forward.back();

@@ -13,7 +13,17 @@ inline constexpr double k_sweep_turn_segments = 0.159154943091895335768883763372
 // A revolve within this many direction tolerances (times a turn) of a full turn is one.
 inline constexpr double k_sweep_turn_low = -6.283185307179586476925286766559;
 
-// 1 on success; 0 when the sweep failed (its code in sweep_last_error) or made nothing.
+// The most segments per turn a polygon revolve path may have; more is refused with 2039. Each
+// segment sweeps a ring of faces, so the count bounds the size of the result.
+inline constexpr int k_sweep_max_segments_per_turn = 16384;
+
+// 1 on success; 0 when the sweep failed (its code in sweep_last_error) or made nothing. Argument
+// faults: a null profile 2026 (2049 when it is not a half-edge); a null path vector, axis point,
+// axis direction, angle or segments count 2024; a coordinate, component or angle (the draft
+// angle included) or the profile body's placement not finite (check_finite) 2039; a zero axis
+// direction 2038; segments per turn below 0 or above k_sweep_max_segments_per_turn 2039. The
+// draft angle may be null (no draft). Every object passed must be live: a deleted one is not
+// detected.
 extern "C" int sweep_along_vector(HalfEdge *profile, int side, const Vector3 *path_vector, const double *draft_angle,
                                   int draft_option, int mode);
 extern "C" int sweep_about_axis(HalfEdge *profile, const Point3 *axis_point, const Vector3 *axis_direction,
@@ -33,6 +43,6 @@ int sweep_about_axis_path(HalfEdge *profile, int side, const Point3 *axis_point,
                           const double *angle, const int *segments_per_turn, const double *draft_angle,
                           int draft_option, int mode);
 // The path of a revolve: an arc (segments per turn 0) or a polygon about the axis through the
-// profile's farthest point; *path_body null when the profile turns back across the axis.
+// profile's farthest point; 300019 when the profile lies on both sides of the axis.
 void sweep_make_circular_path(HalfEdge *profile, Body **path_body, const Point3 *axis_point,
                               const Vector3 *axis_direction, const double *angle, const int *segments_per_turn);

@@ -6,10 +6,12 @@
 #include "model/objects/class_type_codes.h"
 #include "model/objects/model_object.h"
 #include "model/topology/body.h"
+#include "model/topology/transform_entity.h"
 #include "runtime/messages/error.h"
 #include "runtime/messages/message_codes.h"
 #include "runtime/settings/named_option.h"
 #include "runtime/settings/tolerance.h"
+#include "runtime/values/transform.h"
 
 NamedOption opt_check_extra("check_ext#ra", 0);
 
@@ -75,6 +77,9 @@ static void check_class(const ModelObject *object, int null_code, int level, int
 
 void check_body_arg(const ModelObject *object) {
   check_class(object, MSG_ARG_NULL_BODY, CHECK_CLASS_LEVEL, g_type_code_body, MSG_ARG_NOT_A_BODY);
+  // A body placed at a non-number has no geometry any other body can meet.
+  if (const TransformEntity *placement = static_cast<const Body *>(object)->transform; placement != nullptr)
+    check_finite_transform(placement->transform());
 }
 void check_face_arg(const ModelObject *object) {
   check_class(object, MSG_ARG_NULL_FACE, CHECK_CLASS_LEVEL, g_type_code_face, MSG_ARG_NOT_A_FACE);
@@ -130,6 +135,34 @@ void check_type_in_list(const ModelObject *object, int count, const int levels[]
   raise_error(MSG_ARG_WRONG_CLASS);
 }
 
+void check_finite(double x) {
+  // Written so that a NaN fails too.
+  if (!(std::fabs(x) <= k_check_largest_value)) raise_error(MSG_ARG_OUT_OF_RANGE);
+}
+
+void check_finite_point(const Point3 &p) {
+  check_finite(p.x);
+  check_finite(p.y);
+  check_finite(p.z);
+}
+
+void check_finite_vector(const Vector3 &v) {
+  check_finite(v.x);
+  check_finite(v.y);
+  check_finite(v.z);
+}
+
+void check_finite_transform(const Transform *transform) {
+  if (transform == nullptr) return;
+  for (const double entry : transform->matrix.m) check_finite(entry);
+  check_finite_vector(transform->translation);
+  check_finite(transform->scale);
+}
+
+void check_value_given(const void *value) {
+  if (value == nullptr) raise_error(MSG_ARG_CHECK_FAILED);
+}
+
 void check_range(double low, double high, double x) {
   // Written so that a NaN fails too.
   if (!(low <= x && x <= high)) raise_error(MSG_ARG_OUT_OF_RANGE);
@@ -141,6 +174,7 @@ void check_int_range(int low, int high, int n) {
 
 void check_not_negative(double x, const char *name) {
   static const CheckNameCode codes[] = {{&CHECK_NAME_DISTANCE, MSG_ARG_NEGATIVE_DISTANCE}};
+  check_finite(x);
   if (x < -g_resolution) raise_error(check_code_by_name(codes, name, MSG_ARG_NEGATIVE_VALUE));
 }
 
@@ -148,6 +182,7 @@ void check_positive_length(double x, const char *name) {
   static const CheckNameCode codes[] = {{&CHECK_NAME_LENGTH, MSG_ARG_ZERO_LENGTH},
                                         {&CHECK_NAME_DIRECTION, MSG_ARG_ZERO_LENGTH_DIRECTION},
                                         {&CHECK_NAME_AXIS, MSG_ARG_ZERO_LENGTH_AXIS}};
+  check_finite(x);
   if (std::fabs(x) < g_resolution) raise_error(check_code_by_name(codes, name, MSG_ARG_ZERO_LENGTH));
 }
 
@@ -156,18 +191,23 @@ void check_positive(double x, const char *name) {
       {&CHECK_NAME_VALUE, MSG_ARG_NOT_POSITIVE}, {&CHECK_NAME_RADIUS, MSG_ARG_ZERO_RADIUS},
       {&CHECK_NAME_HEIGHT, MSG_ARG_ZERO_HEIGHT}, {&CHECK_NAME_WIDTH, MSG_ARG_ZERO_WIDTH},
       {&CHECK_NAME_DEPTH, MSG_ARG_ZERO_DEPTH},   {&CHECK_NAME_TOLERANCE, MSG_ARG_ZERO_TOLERANCE}};
+  check_finite(x);
   if (x < g_resolution) raise_error(check_code_by_name(codes, name, MSG_ARG_NOT_POSITIVE));
 }
 
 void check_above_negative_tolerance(double x, const char *, double tolerance) {
+  check_finite(x);
   if (x < -tolerance) raise_error(MSG_ARG_BELOW_NEGATIVE_TOLERANCE);
 }
 
 void check_magnitude(double x, const char *, double tolerance) {
+  check_finite(x);
   if (std::fabs(x) < tolerance) raise_error(MSG_ARG_MAGNITUDE_TOO_SMALL);
 }
 
 void check_not_greater(double a, const char *, double b) {
+  check_finite(a);
+  check_finite(b);
   if (b > a) raise_error(MSG_ARG_TOO_LARGE);
 }
 
@@ -184,6 +224,8 @@ void check_at_least_three(int n) {
 }
 
 void check_perpendicular(Vector3 a, Vector3 b) {
+  check_finite_vector(a);
+  check_finite_vector(b);
   const UnitVector3 unit_a(a);
   const UnitVector3 unit_b(b);
   if (std::fabs(vec3_dot(unit_a, unit_b)) > g_direction_tolerance) raise_error(MSG_ARG_NOT_PERPENDICULAR);

@@ -10,6 +10,13 @@
 
 class ModelObject;
 class NamedOption;
+struct Transform;
+
+// The largest magnitude a coordinate, vector component, angle, radius or tolerance may have. At
+// the default resolution neighbouring doubles are still far closer than g_resolution here, and
+// squares and products of such values (lengths, dot products) stay far from overflow; a larger
+// value cannot be held to the kernel's tolerances.
+inline constexpr double k_check_largest_value = 1.0e7;
 
 // Registered for the host's use; no check reads it.
 extern NamedOption opt_check_extra;
@@ -35,7 +42,8 @@ void check_condition_2047(int flag);
 
 void check_object_arg(const ModelObject *object);      // 2029 when null
 void check_file_arg(FILE *file, const char *name);     // 2048 when null
-void check_body_arg(const ModelObject *object);        // 2025 null, 2018 not a Body
+// 2025 null, 2018 not a Body, then 2039 when the body's placement is not finite (check_finite).
+void check_body_arg(const ModelObject *object);
 void check_face_arg(const ModelObject *object);        // 2030 null, 2020 not a Face
 void check_edge_arg(const ModelObject *object);        // 2028 null, 2019 not an Edge
 void check_half_edge_arg(const ModelObject *object);   // 2026 null, 2049 not a HalfEdge
@@ -54,6 +62,16 @@ void check_type_at_level(const ModelObject *object, int level, int code);
 // 2029 when null; 2056 when no i below count has type_code (levels[i]) == codes[i].
 void check_type_in_list(const ModelObject *object, int count, const int levels[], const int codes[]);
 
+// 2039 when x is not a number, infinite, or larger in magnitude than k_check_largest_value. Every
+// numeric check below runs it first, so that no comparison lets a non-number through.
+void check_finite(double x);
+void check_finite_point(const Point3 &p);    // check_finite on each coordinate
+void check_finite_vector(const Vector3 &v);  // check_finite on each component
+// check_finite on every entry of the matrix, translation and scale; null (the identity) passes.
+void check_finite_transform(const Transform *transform);
+// 2024 when a value the operation needs (a point, vector, angle or count given by address) is null.
+void check_value_given(const void *value);
+
 void check_range(double low, double high, double x);  // 2039 unless low <= x <= high (NaN fails)
 void check_int_range(int low, int high, int n);       // 2039 outside [low, high]
 void check_not_negative(double x, const char *name);  // x < -g_resolution: 2009 or 2008 by name
@@ -67,4 +85,5 @@ void check_positive_int(int n);      // 2042 when n <= 0
 void check_at_least_three(int n);    // 2035 when n < 3
 // 2043 when the directions of a and b are further from perpendicular than g_direction_tolerance
 // (the absolute dot product of their unit vectors); a zero vector has no direction and passes.
+// 2039 first when either vector is not finite.
 void check_perpendicular(Vector3 a, Vector3 b);

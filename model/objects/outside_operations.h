@@ -3,9 +3,11 @@
 // is recorded in the journal, and is replayed by its command's handler. Every one returns its
 // OpResult through the first argument and returns that argument.
 //
-// Result codes besides the argument checks' (2029, 2030, 2025, 2044, 2048) and the errors its
-// worker raises: 2001 where the worker reports failure, and until a worker's layer is built
-// (operation_workers.h) its operation gives 2001.
+// Result codes besides the argument checks' (2029, 2030, 2025, 2044, 2048; 2039 for a position,
+// parameter or transform that is not finite, or a body placed at one: check_finite) and the
+// errors its worker raises: 2001 where the worker reports failure, and until a worker's layer is
+// built (operation_workers.h) its operation gives 2001. Every object passed must be live: a
+// deleted object is not detected once history is off, since its memory is back in its pool.
 
 #include <cstdio>
 

@@ -38,7 +38,10 @@ class FaceClosestPointCall final : public OperationCall {
                       JOURNAL_SEPARATOR);
     text_write_string(text_write_object(journal, face_), JOURNAL_SEPARATOR);
   }
-  void check_arguments() const override { check_face_arg(face_); }
+  void check_arguments() const override {
+    check_face_arg(face_);
+    if (position_ != nullptr) check_finite_point(*position_);
+  }
   int run() override {
     // Without a point to start from or a place for the answer there is nothing the worker can do.
     if (position_ == nullptr || closest_ == nullptr) return OP_WORKER_FAILED;
@@ -71,7 +74,11 @@ class FaceIsoCurvesCall final : public OperationCall {
     text_write_string(text_write_object(journal, face_), JOURNAL_SEPARATOR);
     text_write_string(text_write_transform(journal, transform_), JOURNAL_SEPARATOR);
   }
-  void check_arguments() const override { check_face_arg(face_); }
+  void check_arguments() const override {
+    check_face_arg(face_);
+    check_finite(value_);
+    check_finite_transform(transform_);
+  }
   int run() override {
     if (worker_ == nullptr) return OP_WORKER_FAILED;
     // The worker reads the transform only; its signature is the modelling layer's.

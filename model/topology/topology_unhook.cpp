@@ -1,5 +1,10 @@
 #include "model/topology/topology_unhook.h"
 
+#include <algorithm>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
 #include "model/topology/body.h"
 #include "model/topology/face.h"
 #include "model/topology/face_group.h"
@@ -67,6 +72,65 @@ void unhook_face(Face *face) {
     unhook_face_group(group, shell);
   } else if (shell != nullptr) {
     unhook_shell(shell);
+  }
+}
+
+// Takes every object of doomed out of the list that starts at head, in one walk.
+template <class T, class SetHead>
+static void unhook_all_from_list(T *head, const std::unordered_set<const T *> &doomed, SetHead set_head) {
+  TopologyWalk walk(T::s_pool, MSG_TOPOLOGY_LIST_TOO_LONG);
+  T *first = head;
+  while (first != nullptr && doomed.count(first) != 0) {
+    walk.step();
+    first = first->next;
+  }
+  if (first != head) set_head(first);
+  for (T *kept = first; kept != nullptr;) {
+    walk.step();
+    T *after = kept->next;
+    while (after != nullptr && doomed.count(after) != 0) {
+      walk.step();
+      after = after->next;
+    }
+    if (after != kept->next) {
+      kept->backup();
+      kept->set_next(after);
+    }
+    kept = after;
+  }
+}
+
+void unhook_empty_faces(Face *const *faces, int count) {
+  std::unordered_set<const Face *> doomed;
+  std::vector<Face *> order;
+  // Each list the faces are in, once: a group's own list (with its shell) or a shell's ungrouped one.
+  std::vector<std::pair<FaceGroup *, Shell *>> lists;
+  for (int i = 0; i < count; ++i) {
+    Face *face = faces[i];
+    if (!doomed.insert(face).second) continue;
+    if (face->first_loop != nullptr) raise_error(MSG_TOPOLOGY_OWNER_MISMATCH);
+    order.push_back(face);
+    face->backup();
+    face->set_box(nullptr);
+    const std::pair<FaceGroup *, Shell *> list(face->face_group, face->shell);
+    if ((list.first != nullptr || list.second != nullptr) && std::find(lists.begin(), lists.end(), list) == lists.end())
+      lists.push_back(list);
+  }
+  for (const auto &[group, shell] : lists) {
+    if (group != nullptr) {
+      group->backup();
+      unhook_all_from_list(group->first_own_face, doomed, [group](Face *rest) { group->set_first_face(rest); });
+    } else {
+      shell->backup();
+      unhook_all_from_list(shell->first_ungrouped_face, doomed, [shell](Face *rest) { shell->set_first_face(rest); });
+    }
+  }
+  for (Face *face : order) face->lose();
+  for (const auto &[group, shell] : lists) {
+    if (group != nullptr)
+      unhook_face_group(group, shell);
+    else
+      unhook_shell(shell);
   }
 }
 

@@ -16,6 +16,9 @@ bool face_unlink_loop(Face *face, Loop *loop);
 void unhook_loop(Loop *loop);
 // Drops the face's box and its owners'; a face without loops is taken out and lost.
 void unhook_face(Face *face);
+// unhook_face for each of the faces, which all have no loops (a face listed twice counts once),
+// with one walk of each face list they are in.
+void unhook_empty_faces(Face *const *faces, int count);
 // Up the group's parent chain: drops each box, takes out and loses each group left without faces
 // and children; then unhook_shell.
 void unhook_face_group(FaceGroup *group, Shell *shell);

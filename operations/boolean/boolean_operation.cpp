@@ -95,9 +95,11 @@ bool shell_is_closed(const Shell *shell) {
   return true;
 }
 
+// The call holds its bodies as model objects, so that nothing is taken as a body before the
+// argument checks have said it is one (a replayed journal may name any object).
 class BooleanCall final : public OperationCall {
  public:
-  BooleanCall(Body *blank, Body *tool, int operation, Body **out)
+  BooleanCall(ModelObject *blank, ModelObject *tool, int operation, Body **out)
       : blank_(blank), tool_(tool), operation_(operation), out_(out) {}
   void write_inputs(TextWriter *journal) const override {
     text_write_string(text_write_object(journal, blank_), JOURNAL_SEPARATOR);
@@ -109,15 +111,15 @@ class BooleanCall final : public OperationCall {
     check_body_arg(tool_);
     if (blank_ == tool_) raise_error(MSG_BOOL_BODY_WITH_ITSELF);
     if (boolean_rule_row(operation_) == nullptr) raise_error(MSG_BOOL_OPERATION_UNKNOWN);
-    check_condition_2002(body_is_solid(blank_));
-    check_condition_2002(body_is_solid(tool_));
+    check_condition_2002(body_is_solid(static_cast<const Body *>(blank_)));
+    check_condition_2002(body_is_solid(static_cast<const Body *>(tool_)));
   }
   int run() override {
     // Unchecked arguments that cannot be combined make nothing.
     if (blank_ == nullptr || tool_ == nullptr || blank_ == tool_ || boolean_rule_row(operation_) == nullptr ||
         out_ == nullptr)
       return OP_WORKER_FAILED;
-    *out_ = boolean_bodies(blank_, tool_, operation_);
+    *out_ = boolean_bodies(static_cast<Body *>(blank_), static_cast<Body *>(tool_), operation_);
     return OP_SUCCESS;
   }
   void write_outputs(TextWriter *journal) const override {
@@ -125,8 +127,8 @@ class BooleanCall final : public OperationCall {
   }
 
  private:
-  Body *blank_;
-  Body *tool_;
+  ModelObject *blank_;
+  ModelObject *tool_;
   int operation_;
   Body **out_;
 };
@@ -176,8 +178,8 @@ Body *boolean_bodies(Body *blank, Body *tool, int operation) {
 
 OpResult *boolean_command(OpResult *result, void *arguments) {
   JournalArgCursor cursor(arguments);
-  auto *blank = static_cast<Body *>(cursor.take<ModelObject *>());
-  auto *tool = static_cast<Body *>(cursor.take<ModelObject *>());
+  ModelObject *blank = cursor.take<ModelObject *>();
+  ModelObject *tool = cursor.take<ModelObject *>();
   const int operation = cursor.take<int>();
   ModelObject *&result_out = cursor.take<ModelObject *>();
   Body *made = nullptr;

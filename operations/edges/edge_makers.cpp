@@ -6,6 +6,7 @@
 #include "geometry/entities/line_curve.h"
 #include "geometry/entities/spline_curve.h"
 #include "geometry/spline/spline_curve_def.h"
+#include "model/objects/argument_checks.h"
 #include "model/topology/edge.h"
 #include "model/topology/point_entity.h"
 #include "model/topology/vertex.h"
@@ -40,6 +41,15 @@ static Point3 ellipse_point_at_polar_angle(const Point3 &centre, const Vector3 &
 
 Edge *make_ellipse_edge(const Point3 *centre, const Vector3 *normal, const Vector3 *major_axis, double radius_ratio,
                         double start_angle, double end_angle) {
+  check_finite_point(*centre);
+  check_finite_vector(*normal);
+  check_finite_vector(*major_axis);
+  check_finite(start_angle);
+  check_finite(end_angle);
+  // No second radius, or none that is a number, puts every point at 0 / 0.
+  check_positive(radius_ratio, CHECK_NAME_VALUE);
+  check_positive_length(vec3_length(*normal), CHECK_NAME_DIRECTION);
+  check_positive_length(vec3_length(*major_axis), CHECK_NAME_LENGTH);
   // Only the test takes the unit axis: the curve keeps the given vector, whose length is its radius.
   UnitVector3 unit_normal, unit_major;
   vec3_normalise(unit_normal, *normal);

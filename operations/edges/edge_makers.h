@@ -16,7 +16,8 @@ Edge *make_straight_edge(const Point3 *start, const Point3 *end);
 // radius) and radius_ratio the second radius over the first, from start_angle to end_angle: polar
 // angles from the major axis. Ends closer than g_resolution share one vertex (a closed edge).
 // Null, making nothing, when the major axis is further from perpendicular to the normal than
-// g_direction_tolerance.
+// g_direction_tolerance. Raises 2039 for a value that is not finite (check_finite), 2012 for a
+// radius ratio below g_resolution, 2036 for a zero normal and 2037 for a zero major axis.
 Edge *make_ellipse_edge(const Point3 *centre, const Vector3 *normal, const Vector3 *major_axis, double radius_ratio,
                         double start_angle, double end_angle);
 

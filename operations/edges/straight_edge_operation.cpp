@@ -28,7 +28,12 @@ class StraightEdgeCall final : public OperationCall {
     text_write_string(text_write_point3(journal, point_or_origin(end_)), JOURNAL_SEPARATOR);
   }
   void check_arguments() const override {
-    if (!check_length_ || start_ == nullptr || end_ == nullptr) return;
+    // Missing points are the worker's to refuse (2001).
+    if (start_ == nullptr || end_ == nullptr) return;
+    // A replayed record is read from a file and may hold anything, so its ends are checked too.
+    check_finite_point(*start_);
+    check_finite_point(*end_);
+    if (!check_length_) return;
     Vector3 span;
     check_positive(vec3_length(point3_diff(span, *end_, *start_)), CHECK_NAME_VALUE);
   }

@@ -9,7 +9,8 @@ class JournalCommand;
 struct Point3;
 
 // Stores the new edge in *edge. With argument checking on, ends closer than g_resolution give
-// 2012 and make nothing.
+// 2012 and make nothing; an end with a coordinate that is not finite (check_finite) gives 2039,
+// in a replay too. A null point or output gives 2001.
 extern "C" OpResult *op_straight_edge(OpResult *result, const Point3 *start, const Point3 *end, Edge **edge);
 // Replay handler: the start and end points, then the slot that receives the edge.
 OpResult *straight_edge_command(OpResult *result, void *arguments);

@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+#include "model/objects/argument_checks.h"
 #include "model/topology/body.h"
 #include "model/topology/half_edge.h"
 #include "model/topology/topology_walk.h"
@@ -71,6 +72,10 @@ Wire *offset_profile_wire(const Wire *wire, OffsetChain *chain, int corner_mode)
 
 Body *sweep_segment_side_edges(Body *profile, double distance, const Vector3 &direction, int corner_mode,
                                int keep_source_references) {
+  check_finite(distance);
+  check_finite_vector(direction);
+  // Without a direction there is no plane to offset in.
+  check_positive_length(vec3_length(direction), CHECK_NAME_DIRECTION);
   const Transform *placement = profile->transform != nullptr ? profile->transform->transform() : nullptr;
   Vector3 n = direction;
   if (placement != nullptr) {

@@ -18,5 +18,7 @@ constexpr int OFFSET_CORNER_MITRE = 1;
 // profile's frame). Any corner mode but the two above leaves the gaps open. With
 // keep_source_references set, every piece of the result carries an ObjectRefAttribute naming the
 // profile half-edge, or the profile corner vertex, it came from. Its wires may be empty.
+// Raises 2039 for a distance or direction that is not finite (check_finite), 2036 for a zero
+// direction.
 Body *sweep_segment_side_edges(Body *profile, double distance, const Vector3 &direction, int corner_mode,
                                int keep_source_references);

@@ -128,7 +128,9 @@ void face_add_point_loop(Face *face, Vertex *vertex) {
   loop->set_face(face);
 }
 
-int merge_edge(Edge *edge, ObjectList *vertices, FaceCompare face_compare) {
+// merge_edge; a face emptied by the merge goes to emptied when one is given (the caller unhooks
+// them together), else it is unhooked at once.
+static int merge_edge_into(Edge *edge, ObjectList *vertices, FaceCompare face_compare, std::vector<Face *> *emptied) {
   HalfEdge *h = edge->half_edge;
   if (h == nullptr) return refuse("an edge without half-edges");
   HalfEdge *p = h->partner;
@@ -226,7 +228,12 @@ int merge_edge(Edge *edge, ObjectList *vertices, FaceCompare face_compare) {
     make_first_if_removed(l1, h, p, h->next);
     l2->set_first_half_edge(nullptr);
     unhook_loop(l2);
-    if (f1 != f2) unhook_face(f2);
+    if (f1 != f2) {
+      if (emptied != nullptr)
+        emptied->push_back(f2);
+      else
+        unhook_face(f2);
+    }
   }
 
   settle_vertex(v1, hp, sing1, edge, f1, vertices);
@@ -238,13 +245,22 @@ int merge_edge(Edge *edge, ObjectList *vertices, FaceCompare face_compare) {
   return 1;
 }
 
+int merge_edge(Edge *edge, ObjectList *vertices, FaceCompare face_compare) {
+  return merge_edge_into(edge, vertices, face_compare, nullptr);
+}
+
 void merge_edges(ObjectList *edges, ObjectList *vertices, FaceCompare face_compare) {
+  // Faces emptied on the way stay listed in their shells, reached by no loop, until all are taken
+  // out in one walk of each list: unhooking each at once walks its shell's list every time, and
+  // a merge of n faces into one (the caps of a polygon revolve) would cost n squared.
+  std::vector<Face *> emptied;
   for (int i = 0; i < edges->count(); ++i) {
     ModelObject *object = edges->get(i);
     if (object == OBJECT_LIST_REMOVED || object == nullptr) continue;
     Edge *edge = static_cast<Edge *>(object);
-    if (merge_edge(edge, vertices, face_compare) != 0) edges->remove(edge);
+    if (merge_edge_into(edge, vertices, face_compare, &emptied) != 0) edges->remove(edge);
   }
+  unhook_empty_faces(emptied.data(), static_cast<int>(emptied.size()));
 }
 
 int merge_vertex(Vertex *vertex, EdgeCompare edge_compare) {

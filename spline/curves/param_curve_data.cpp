@@ -246,6 +246,8 @@ ParamCurveData *ParamCurveData::append(ParamCurveData *first, ParamCurveData *se
 }
 
 int ParamCurveData::equals(const ParamCurveData *a, const ParamCurveData *b, double tolerance) {
+  // Two missing holders are the same curve; a missing one is no curve that is there.
+  if (a == nullptr || b == nullptr) return a == b ? 1 : 0;
   if (a->closure != b->closure) return 0;
   if (a->curve == nullptr || b->curve == nullptr) return a->curve == b->curve ? 1 : 0;
   const double point_tolerance =

@@ -273,6 +273,8 @@ SplineCurveData *SplineCurveData::append(SplineCurveData *first, SplineCurveData
 }
 
 int SplineCurveData::equals(const SplineCurveData *a, const SplineCurveData *b, double tolerance) {
+  // Two missing holders are the same curve; a missing one is no curve that is there.
+  if (a == nullptr || b == nullptr) return a == b ? 1 : 0;
   if (a->closure != b->closure) return 0;
   if (a->curve == nullptr || b->curve == nullptr) return a->curve == b->curve ? 1 : 0;
   const double point_tolerance = tolerance > g_resolution ? tolerance : g_resolution;

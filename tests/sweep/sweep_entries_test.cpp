@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <set>
 
 #include "geometry/entities/ellipse_curve.h"
@@ -11,6 +12,7 @@
 #include "model/topology/face.h"
 #include "model/topology/loop.h"
 #include "model/topology/surface_entity.h"
+#include "model/topology/transform_entity.h"
 #include "model/topology/wire.h"
 #include "runtime/messages/message_codes.h"
 #include "runtime/settings/named_option.h"
@@ -270,6 +272,179 @@ TEST_F(SweepEntriesTest, ACircleTouchingTheAxisGetsAShortChordAndRevolvesIntoAHo
     // The two arcs' side faces lie on one torus and merge into one.
     EXPECT_EQ(count_body(body).faces, c.faces);
     EXPECT_NEAR(area_of(body), c.area, 1e-6);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Every argument of the two sweeps in turn null, not a number, infinite or far too large: each
+// gives its argument-check code through sweep_last_error and leaves the profile's body as it was.
+TEST_F(SweepEntriesTest, MissingAndNonFiniteArgumentsGiveTheirCodes) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Arguments {
+    bool profile = true;
+    const Vector3 *vector = nullptr;
+    const Point3 *point = nullptr;
+    const double *angle = nullptr;
+    const int *segments = nullptr;
+    const double *draft = nullptr;
+  };
+  const Vector3 up(0, 0, 4), z(0, 0, 1), zero(0, 0, 0), nan_vector(nan, 0, 1), inf_vector(0, inf, 1),
+      huge_vector(0, 0, 1e300);
+  const Point3 origin(0, 0, 0), nan_point(0, nan, 0), inf_point(-inf, 0, 0);
+  const double turn = PI, nan_angle = nan, inf_angle = inf, huge_angle = 1e300;
+  const int exact = 0, negative = -1, too_many = k_sweep_max_segments_per_turn + 1, many = 100000000;
+  struct Case {
+    const char *name;
+    bool revolve;
+    Arguments arguments;
+    int code;
+  };
+  const Case cases[] = {
+      {"vector: no profile", false, {false, &up}, MSG_ARG_NULL_HALF_EDGE},
+      {"vector: no vector", false, {true, nullptr}, MSG_ARG_CHECK_FAILED},
+      {"vector: NaN vector", false, {true, &nan_vector}, MSG_ARG_OUT_OF_RANGE},
+      {"vector: infinite vector", false, {true, &inf_vector}, MSG_ARG_OUT_OF_RANGE},
+      {"vector: huge vector", false, {true, &huge_vector}, MSG_ARG_OUT_OF_RANGE},
+      {"vector: NaN draft", false, {true, &up, nullptr, nullptr, nullptr, &nan_angle}, MSG_ARG_OUT_OF_RANGE},
+      {"axis: no profile", true, {false, &z, &origin, &turn, &exact}, MSG_ARG_NULL_HALF_EDGE},
+      {"axis: no direction", true, {true, nullptr, &origin, &turn, &exact}, MSG_ARG_CHECK_FAILED},
+      {"axis: no point", true, {true, &z, nullptr, &turn, &exact}, MSG_ARG_CHECK_FAILED},
+      {"axis: no angle", true, {true, &z, &origin, nullptr, &exact}, MSG_ARG_CHECK_FAILED},
+      {"axis: no segments", true, {true, &z, &origin, &turn, nullptr}, MSG_ARG_CHECK_FAILED},
+      {"axis: NaN direction", true, {true, &nan_vector, &origin, &turn, &exact}, MSG_ARG_OUT_OF_RANGE},
+      {"axis: infinite direction", true, {true, &inf_vector, &origin, &turn, &exact}, MSG_ARG_OUT_OF_RANGE},
+      {"axis: zero direction", true, {true, &zero, &origin, &turn, &exact}, MSG_ARG_ZERO_LENGTH_AXIS},
+      {"axis: NaN point", true, {true, &z, &nan_point, &turn, &exact}, MSG_ARG_OUT_OF_RANGE},
+      {"axis: infinite point", true, {true, &z, &inf_point, &turn, &exact}, MSG_ARG_OUT_OF_RANGE},
+      {"axis: NaN angle", true, {true, &z, &origin, &nan_angle, &exact}, MSG_ARG_OUT_OF_RANGE},
+      {"axis: infinite angle", true, {true, &z, &origin, &inf_angle, &exact}, MSG_ARG_OUT_OF_RANGE},
+      {"axis: huge angle", true, {true, &z, &origin, &huge_angle, &exact}, MSG_ARG_OUT_OF_RANGE},
+      {"axis: negative segments", true, {true, &z, &origin, &turn, &negative}, MSG_ARG_OUT_OF_RANGE},
+      {"axis: too many segments", true, {true, &z, &origin, &turn, &too_many}, MSG_ARG_OUT_OF_RANGE},
+      {"axis: far too many segments", true, {true, &z, &origin, &turn, &many}, MSG_ARG_OUT_OF_RANGE},
+      {"axis: NaN draft", true, {true, &z, &origin, &turn, &exact, &nan_angle}, MSG_ARG_OUT_OF_RANGE},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Body *body = nullptr;
+    HalfEdge *profile = committed([&] {
+      if (!c.revolve) return rectangle_profile(&body);
+      HalfEdge *h = wire_profile({{1, 0, 0}, {2, 0, 0}, {2, 0, 3}, {1, 0, 3}}, true);
+      body = body_of(h);
+      return h;
+    });
+    const BodyCounts before = count_body(body);
+    const Arguments &a = c.arguments;
+    HalfEdge *given = a.profile ? profile : nullptr;
+    const int made = c.revolve ? sweep_about_axis(given, a.point, a.vector, a.angle, a.segments, a.draft, 0, 0)
+                               : sweep_along_vector(given, 0, a.vector, a.draft, 0, 0);
+    EXPECT_EQ(made, 0);
+    EXPECT_EQ(sweep_last_error(), c.code);
+    const BodyCounts after = count_body(body);
+    EXPECT_EQ(after.faces, before.faces);
+    EXPECT_EQ(after.edges.size(), before.edges.size());
+  }
+}
+
+// A profile body placed at a non-number is refused before anything is swept.
+TEST_F(SweepEntriesTest, AProfileWithANonFinitePlacementIsRefused) {
+  Body *body = nullptr;
+  HalfEdge *profile = committed([&] {
+    HalfEdge *h = rectangle_profile(&body);
+    Transform placement;
+    placement.translation.x = std::numeric_limits<double>::quiet_NaN();
+    body->set_transform(new TransformEntity(&placement));
+    return h;
+  });
+  const Vector3 up(0, 0, 4);
+  EXPECT_EQ(sweep_along_vector(profile, 0, &up, nullptr, 0, 0), 0);
+  EXPECT_EQ(sweep_last_error(), MSG_ARG_OUT_OF_RANGE);
+  EXPECT_EQ(count_body(body).faces, 2);
+}
+
+}  // namespace
+
+namespace {
+
+// Profiles whose sweep could only fold onto itself are refused with a code, whatever the sweep,
+// and the profile's body is left as it was.
+TEST_F(SweepEntriesTest, DegenerateProfilesAreRefused) {
+  struct Case {
+    const char *name;
+    std::vector<Point3> corners;  // a closed polyline on z = 0, swept along z
+    int code;
+  };
+  const Case cases[] = {
+      {"a bow-tie", {{0, 0, 0}, {2, 2, 0}, {2, 0, 0}, {0, 2, 0}}, MSG_SWEEP_FACES_SELF_INTERSECT},
+      {"collinear corners, no area", {{0, 0, 0}, {1, 0, 0}, {3, 0, 0}}, MSG_SWEEP_FACES_SELF_INTERSECT},
+      {"a loop through one point twice",
+       {{0, 0, 0}, {1, 1, 0}, {2, 0, 0}, {2, 3, 0}, {1, 1, 0}, {0, 3, 0}},
+       MSG_SWEEP_FACES_SELF_INTERSECT},
+      {"a spike of no width",
+       {{0, 0, 0}, {2, 0, 0}, {2, 2, 0}, {1, 2, 0}, {1, 4, 0}, {1, 2, 0}, {0, 2, 0}},
+       MSG_SWEEP_FACES_SELF_INTERSECT},
+  };
+  const Vector3 up(0, 0, 2);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Body *body = nullptr;
+    HalfEdge *profile = committed([&] {
+      HalfEdge *h = wire_profile(c.corners, true);
+      body = body_of(h);
+      return h;
+    });
+    EXPECT_EQ(sweep_along_vector(profile, 0, &up, nullptr, 0, 0), 0);
+    EXPECT_EQ(sweep_last_error(), c.code);
+    EXPECT_EQ(body->first_region, nullptr) << "still the wire body";
+    EXPECT_NE(body->first_wire, nullptr);
+  }
+  // The simple polygon next to them sweeps.
+  HalfEdge *square = committed([&] { return wire_profile({{0, 0, 0}, {2, 0, 0}, {2, 2, 0}, {0, 2, 0}}, true); });
+  EXPECT_EQ(sweep_along_vector(square, 0, &up, nullptr, 0, 0), 1) << sweep_last_error();
+}
+
+// A full circle moved within its own plane would sweep a surface folded onto itself.
+TEST_F(SweepEntriesTest, ACircleMovedWithinItsPlaneIsRefused) {
+  Body *body = nullptr;
+  HalfEdge *profile = committed([&] {
+    const Point3 centre(0, 0, 0), on_circle(1, 0, 0);
+    const Vector3 radial(1, 0, 0);
+    PointEntity *points[] = {new PointEntity(on_circle)};
+    CurveEntity *curves[] = {new EllipseCurve(&centre, &g_z_axis, &radial, 1.0)};
+    body = make_wire_body(nullptr, 1, 1, points, curves);
+    return body->first_wire->first_half_edge;
+  });
+  const Vector3 sideways(3, 1, 0);
+  EXPECT_EQ(sweep_along_vector(profile, 0, &sideways, nullptr, 0, 0), 0);
+  EXPECT_EQ(sweep_last_error(), MSG_SWEEP_PATH_IN_PROFILE_PLANE);
+  EXPECT_EQ(body->first_region, nullptr);
+  const Vector3 up(0, 0, 3);
+  EXPECT_EQ(sweep_along_vector(profile, 0, &up, nullptr, 0, 0), 1) << sweep_last_error();
+}
+
+// An axis through a profile circle's centre crosses the circle: no revolve can make a solid of it.
+TEST_F(SweepEntriesTest, AnAxisThroughACirclesCentreCrossesTheProfile) {
+  for (const int segments : {0, 8}) {
+    SCOPED_TRACE(segments);
+    Body *body = nullptr;
+    HalfEdge *profile = committed([&] {
+      const Point3 centre(0, 0, 1), on_circle(1, 0, 1);
+      const Vector3 radial(1, 0, 0);
+      PointEntity *points[] = {new PointEntity(on_circle)};
+      CurveEntity *curves[] = {new EllipseCurve(&centre, &g_y_axis, &radial, 1.0)};
+      body = make_wire_body(nullptr, 1, 1, points, curves);
+      return body->first_wire->first_half_edge;
+    });
+    const Point3 origin(0, 0, 0);
+    const Vector3 z(0, 0, 1);
+    const double turn = PI;
+    EXPECT_EQ(sweep_about_axis(profile, &origin, &z, &turn, &segments, nullptr, 0, 0), 0);
+    EXPECT_EQ(sweep_last_error(), MSG_SWEEP_PROFILE_CROSSES_AXIS);
+    EXPECT_EQ(body->first_region, nullptr);
   }
 }
 

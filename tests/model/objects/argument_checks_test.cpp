@@ -10,6 +10,7 @@
 #include "model/objects/class_type_codes.h"
 #include "platform/structured_exception.h"
 #include "runtime/settings/tolerance.h"
+#include "runtime/values/transform.h"
 #include "tests/model/objects/test_widget.h"
 #include "tests/support/raised_code.h"
 
@@ -93,6 +94,46 @@ TEST(ArgumentChecks, Perpendicular) {
       {"beyond, on the other side", [=] { check_perpendicular(x_axis, at_cosine(-2.0)); }, 2043},
       {"parallel", [=] { check_perpendicular(x_axis, Vector3(-1, 0, 0)); }, 2043},
       {"zero vector has no direction", [=] { check_perpendicular(x_axis, Vector3(0, 0, 0)); }, 0},
+  });
+}
+
+// A non-number, an infinity or a value too large to hold to the tolerances is refused with the
+// range code by every numeric check, before any comparison that a NaN would slip through.
+TEST(ArgumentChecks, NonFiniteValuesAreOutOfRange) {
+  const double bad_values[] = {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+                               -std::numeric_limits<double>::infinity(), 1e300, -1e300,
+                               std::nextafter(k_check_largest_value, 2 * k_check_largest_value)};
+  for (const double bad : bad_values) {
+    SCOPED_TRACE(bad);
+    run_cases({
+        {"finite", [=] { check_finite(bad); }, 2039},
+        {"point", [=] { check_finite_point(Point3(0, bad, 0)); }, 2039},
+        {"vector", [=] { check_finite_vector(Vector3(0, 0, bad)); }, 2039},
+        {"not negative", [=] { check_not_negative(bad, "x"); }, 2039},
+        {"positive length", [=] { check_positive_length(bad, "x"); }, 2039},
+        {"positive", [=] { check_positive(bad, CHECK_NAME_RADIUS); }, 2039},
+        {"above negative tolerance", [=] { check_above_negative_tolerance(bad, "x", 0.1); }, 2039},
+        {"magnitude", [=] { check_magnitude(bad, "x", 0.1); }, 2039},
+        {"not greater", [=] { check_not_greater(bad, "x", 0); }, 2039},
+        {"not greater, second", [=] { check_not_greater(1, "x", bad); }, 2039},
+        {"perpendicular", [=] { check_perpendicular(Vector3(1, 0, 0), Vector3(0, bad, 0)); }, 2039},
+    });
+    Transform placement;
+    placement.translation.y = bad;
+    EXPECT_EQ(raised_code([&] { check_finite_transform(&placement); }), 2039);
+    placement = Transform();
+    placement.matrix.m[4] = bad;
+    EXPECT_EQ(raised_code([&] { check_finite_transform(&placement); }), 2039);
+    placement = Transform();
+    placement.scale = bad;
+    EXPECT_EQ(raised_code([&] { check_finite_transform(&placement); }), 2039);
+  }
+  run_cases({
+      {"largest passes", [] { check_finite(-k_check_largest_value); }, 0},
+      {"zero passes", [] { check_finite(0.0); }, 0},
+      {"identity passes", [] { check_finite_transform(nullptr); }, 0},
+      {"value not given", [] { check_value_given(nullptr); }, 2024},
+      {"value given", [] { const int n = 0; check_value_given(&n); }, 0},
   });
 }
 

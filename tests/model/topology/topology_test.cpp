@@ -254,6 +254,23 @@ TEST_F(TopologyTest, UnhookingEveryLoopAndFaceRemovesShellAndRegionAndRollsBack)
   EXPECT_EQ(shell_faces(cube.shell).size(), 6u);
 }
 
+// Faces emptied together leave their shell in one call as they would one by one: the others keep
+// their order, and the last ones take the shell and the region; all of it rolls back.
+TEST_F(TopologyTest, EmptyFacesUnhookTogether) {
+  const std::vector<std::string> before = topology_dump(cube.body);
+  change_step_begin(0);
+  for (int f : {0, 2, 3, 5}) unhook_loop(cube.loops[f]);
+  Face *const emptied[] = {cube.faces[3], cube.faces[0], cube.faces[5], cube.faces[2], cube.faces[0]};
+  unhook_empty_faces(emptied, 5);
+  EXPECT_EQ(shell_faces(cube.shell), (std::vector<Face *>{cube.faces[1], cube.faces[4]}));
+  for (int f : {1, 4}) unhook_loop(cube.loops[f]);
+  Face *const rest[] = {cube.faces[4], cube.faces[1]};
+  unhook_empty_faces(rest, 2);
+  EXPECT_EQ(cube.body->first_region, nullptr) << "the last faces take the shell and the region";
+  change_step_end(0, 1);
+  EXPECT_EQ(topology_dump(cube.body), before);
+}
+
 TEST_F(TopologyTest, UnhookingAGroupFaceKeepsAParentWithAnotherChild) {
   change_step_begin(0);
   Face *const *f = cube.faces;

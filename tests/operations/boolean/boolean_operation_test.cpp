@@ -4,13 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 
 #include "geometry/entities/plane_surface.h"
 #include "model/objects/change_step.h"
 #include "model/objects/op_result.h"
 #include "model/topology/body.h"
+#include "model/topology/edge.h"
 #include "model/topology/shell_relation.h"
+#include "model/topology/transform_entity.h"
+#include "operations/edges/edge_makers.h"
 #include "operations/boolean/boolean_assembly.h"
 #include "operations/boolean/face_fate_attribute.h"
 #include "runtime/messages/message_codes.h"
@@ -42,6 +46,15 @@ TEST_F(BooleanOperationTest, BadArgumentsGiveTheirCodesAndChangeNothing) {
   Body *b = block_body({1, 1, 1}, {3, 3, 3});
   Body *wire = topology_construction::polyline_body({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}}, false);
   Body *sheet = square_sheet();
+  // Overlapping blocks placed at a non-number and at an infinity.
+  Body *nan_placed = block_body({1, 1, 1}, {3, 3, 3});
+  Body *inf_placed = block_body({1, 1, 1}, {3, 3, 3});
+  Transform placement;
+  placement.translation.x = std::numeric_limits<double>::quiet_NaN();
+  nan_placed->set_transform(new TransformEntity(&placement));
+  placement.translation.x = 0.0;
+  placement.matrix.m[0] = std::numeric_limits<double>::infinity();
+  inf_placed->set_transform(new TransformEntity(&placement));
   change_step_end(1, 0);
   const std::string saved_a = saved_text(a);
   const std::string saved_b = saved_text(b);
@@ -60,6 +73,8 @@ TEST_F(BooleanOperationTest, BadArgumentsGiveTheirCodesAndChangeNothing) {
       {"operation 4", a, b, 4, MSG_BOOL_OPERATION_UNKNOWN},
       {"a wire body", a, wire, BOOLEAN_UNION, MSG_ARG_CONDITION_NOT_MET},
       {"an open shell", sheet, b, BOOLEAN_UNION, MSG_ARG_CONDITION_NOT_MET},
+      {"a tool placed at a non-number", a, nan_placed, BOOLEAN_UNION, MSG_ARG_OUT_OF_RANGE},
+      {"a blank placed at an infinity", inf_placed, a, BOOLEAN_SUBTRACTION, MSG_ARG_OUT_OF_RANGE},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -69,6 +84,30 @@ TEST_F(BooleanOperationTest, BadArgumentsGiveTheirCodesAndChangeNothing) {
     EXPECT_EQ(out, nullptr);
     EXPECT_EQ(saved_text(a), saved_a);
     EXPECT_EQ(saved_text(b), saved_b);
+  }
+}
+
+// A replayed record may name any object: one that is not a body gives 2018 before anything takes
+// it for a body.
+TEST_F(BooleanOperationTest, AReplayedRecordNamingAnEdgeGivesNotABody) {
+  change_step_begin(0);
+  Body *a = block_body({0, 0, 0}, {2, 2, 2});
+  const Point3 start(0, 0, 0), end(1, 0, 0);
+  Edge *edge = make_straight_edge(&start, &end);
+  change_step_end(1, 0);
+  const std::string saved_a = saved_text(a);
+  struct Block {
+    ModelObject *blank;
+    ModelObject *tool;
+    int operation;
+    ModelObject *out;
+  };
+  Block blocks[] = {{edge, a, BOOLEAN_UNION, nullptr}, {a, edge, BOOLEAN_INTERSECTION, nullptr}};
+  for (Block &block : blocks) {
+    OpResult result;
+    EXPECT_EQ(boolean_command(&result, &block)->code, MSG_ARG_NOT_A_BODY);
+    EXPECT_EQ(block.out, nullptr);
+    EXPECT_EQ(saved_text(a), saved_a);
   }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <string>
 
@@ -26,6 +27,7 @@
 #include "runtime/messages/message_codes.h"
 #include "runtime/settings/tolerance.h"
 #include "spline/curves/spl_host.h"
+#include "tests/support/raised_code.h"
 #include "spline/curves/spline_curve_data.h"
 #include "tests/model/objects/model_step_fixture.h"
 #include "tests/support/test_temp_path.h"
@@ -178,6 +180,41 @@ TEST_F(EdgeMakersTest, EllipseEdgeRefusesAMajorAxisNotPerpendicularToTheNormal) 
   EXPECT_EQ(pool_in_use(Vertex::s_pool), vertices_before + 2);
 }
 
+// An ellipse without a second radius, or with a value that is not a number, would put its points
+// at 0 / 0: each bad value raises its code and makes nothing.
+TEST_F(EdgeMakersTest, EllipseEdgeRefusesDegenerateAndNonFiniteValues) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  const Point3 centre(0, 0, 0), nan_centre(nan, 0, 0);
+  const Vector3 normal(0, 0, 1), major(2, 0, 0), zero(0, 0, 0), inf_vector(inf, 0, 0);
+  struct Case {
+    const char *what;
+    const Point3 *centre;
+    const Vector3 *normal;
+    const Vector3 *major;
+    double ratio, start, end;
+    int code;
+  };
+  const Case cases[] = {
+      {"ratio 0", &centre, &normal, &major, 0.0, 0.0, 1.0, MSG_ARG_NOT_POSITIVE},
+      {"negative ratio", &centre, &normal, &major, -0.5, 0.0, 1.0, MSG_ARG_NOT_POSITIVE},
+      {"NaN ratio", &centre, &normal, &major, nan, 0.0, 1.0, MSG_ARG_OUT_OF_RANGE},
+      {"NaN centre", &nan_centre, &normal, &major, 0.5, 0.0, 1.0, MSG_ARG_OUT_OF_RANGE},
+      {"infinite normal", &centre, &inf_vector, &major, 0.5, 0.0, 1.0, MSG_ARG_OUT_OF_RANGE},
+      {"infinite major axis", &centre, &normal, &inf_vector, 0.5, 0.0, 1.0, MSG_ARG_OUT_OF_RANGE},
+      {"NaN start", &centre, &normal, &major, 0.5, nan, 1.0, MSG_ARG_OUT_OF_RANGE},
+      {"huge end", &centre, &normal, &major, 0.5, 0.0, 1e300, MSG_ARG_OUT_OF_RANGE},
+      {"zero normal", &centre, &zero, &major, 0.5, 0.0, 1.0, MSG_ARG_ZERO_LENGTH_DIRECTION},
+      {"zero major axis", &centre, &normal, &zero, 0.5, 0.0, 1.0, MSG_ARG_ZERO_LENGTH},
+  };
+  const int edges_before = pool_in_use(Edge::s_pool);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(raised_code([&] { make_ellipse_edge(c.centre, c.normal, c.major, c.ratio, c.start, c.end); }), c.code);
+  }
+  EXPECT_EQ(pool_in_use(Edge::s_pool), edges_before) << "a refusal makes nothing";
+}
+
 class StraightEdgeOperationTest : public ModelTest {
  protected:
   void TearDown() override {
@@ -243,6 +280,36 @@ TEST_F(StraightEdgeOperationTest, MissingPointsOrOutputGive2001) {
   EXPECT_EQ(op_straight_edge(&result, &start, nullptr, &edge)->code, OP_WORKER_FAILED);
   EXPECT_EQ(op_straight_edge(&result, &start, &end, nullptr)->code, OP_WORKER_FAILED);
   EXPECT_EQ(edge, nullptr);
+}
+
+// An end that is not a finite point makes no edge, called or replayed, and gives the range code.
+TEST_F(StraightEdgeOperationTest, NonFiniteEndsAreRefusedCalledAndReplayed) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  const Point3 bad_points[] = {{nan, 0, 0}, {inf, 0, 0}, {0, -inf, 0}, {0, 0, 1e300}};
+  const Point3 good(1, 2, 3);
+  for (const Point3 &bad : bad_points) {
+    for (bool bad_start : {true, false}) {
+      SCOPED_TRACE(std::to_string(bad.x) + " " + std::to_string(bad.y) + " " + std::to_string(bad.z) +
+                   (bad_start ? " at the start" : " at the end"));
+      const Point3 &start = bad_start ? bad : good;
+      const Point3 &end = bad_start ? good : bad;
+      const int edges_before = pool_in_use(Edge::s_pool);
+      Edge *edge = nullptr;
+      OpResult result;
+      EXPECT_EQ(op_straight_edge(&result, &start, &end, &edge)->code, MSG_ARG_OUT_OF_RANGE);
+      EXPECT_EQ(edge, nullptr);
+      struct Block {
+        Point3 start, end;
+        ModelObject *edge;
+      } block{start, end, nullptr};
+      EXPECT_EQ(straight_edge_command(&result, &block)->code, MSG_ARG_OUT_OF_RANGE);
+      EXPECT_EQ(block.edge, nullptr);
+      change_step_begin(0);
+      change_step_end(1, 0);
+      EXPECT_EQ(pool_in_use(Edge::s_pool), edges_before) << "nothing is made";
+    }
+  }
 }
 
 TEST_F(StraightEdgeOperationTest, TheReplayHandlerMakesAnEdgeAtTheBlockPointsInItsOutputSlot) {

@@ -3,16 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <random>
 #include <vector>
 
 #include "model/topology/body.h"
 #include "model/topology/transform_entity.h"
 #include "model/topology/wire.h"
+#include "runtime/messages/message_codes.h"
 #include "runtime/values/transform.h"
 #include "tests/model/objects/model_step_fixture.h"
 #include "tests/operations/offsets/offset_profile_support.h"
 #include "tests/operations/edges/topology_construction_support.h"
+#include "tests/support/raised_code.h"
 
 namespace {
 
@@ -105,6 +108,31 @@ TEST_F(OffsetProfileTest, ConvexPolygonsEncloseTheirOffsetRegion) {
     const auto measure = measure_wire(result->first_wire);
     EXPECT_NEAR(measure.length, p + 2.0 * PI * d, 1e-12);
     EXPECT_NEAR(measure.area, a + p * d + PI * d * d, 1e-12);
+  }
+}
+
+// No direction, or a value that is not a number, gives no plane or distance to offset by.
+TEST_F(OffsetProfileTest, AZeroOrNonFiniteDirectionOrDistanceIsRefused) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Case {
+    const char *name;
+    double distance;
+    Vector3 direction;
+    int code;
+  };
+  const Case cases[] = {
+      {"zero direction", 0.5, {0, 0, 0}, MSG_ARG_ZERO_LENGTH_DIRECTION},
+      {"NaN direction", 0.5, {0, nan, 1}, MSG_ARG_OUT_OF_RANGE},
+      {"infinite direction", 0.5, {0, 0, inf}, MSG_ARG_OUT_OF_RANGE},
+      {"NaN distance", nan, {0, 0, 1}, MSG_ARG_OUT_OF_RANGE},
+      {"infinite distance", -inf, {0, 0, 1}, MSG_ARG_OUT_OF_RANGE},
+  };
+  Body *profile = polyline_body(square(2.0), true);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(raised_code([&] { sweep_segment_side_edges(profile, c.distance, c.direction, OFFSET_CORNER_ARC, 0); }),
+              c.code);
   }
 }
 

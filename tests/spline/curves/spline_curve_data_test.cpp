@@ -338,3 +338,17 @@ TEST(ParamCurveData, AppendTranslatesTheSecondOntoTheFirstsEnd) {
 }
 
 }  // namespace
+
+// A missing holder is accepted: two are the same curve, one is not the curve that is there.
+TEST(SplineCurveData, EqualsTakesMissingHolders) {
+  ParamCurveData *param = periodic_param_holder();
+  SplineCurveData *spline = circle_holder(1.5);
+  EXPECT_EQ(ParamCurveData::equals(nullptr, nullptr, 0.0), 1);
+  EXPECT_EQ(ParamCurveData::equals(param, nullptr, 0.0), 0);
+  EXPECT_EQ(ParamCurveData::equals(nullptr, param, 0.0), 0);
+  EXPECT_EQ(SplineCurveData::equals(nullptr, nullptr, 0.0), 1);
+  EXPECT_EQ(SplineCurveData::equals(spline, nullptr, 0.0), 0);
+  EXPECT_EQ(SplineCurveData::equals(nullptr, spline, 0.0), 0);
+  ParamCurveData::destroy(&param);
+  spl_host_curve_holder_destroy(&spline);
+}
