@@ -8,6 +8,7 @@
 // failure rolls both bodies back as they were.
 
 class Body;
+class Shell;
 class JournalCommand;
 struct BooleanRuleRow;
 struct OpResult;
@@ -35,6 +36,9 @@ const BooleanRuleRow *boolean_rule_row(int operation);
 // 1 for a body of closed single-sided shells and no wires: every edge of its faces used by
 // exactly two half-edges running opposite ways.
 int body_is_solid(const Body *body);
+// Every half-edge of the shell's single-sided faces has an edge used by exactly one other
+// half-edge, of the other sense.
+bool shell_is_closed(const Shell *shell);
 
 // The driver, in an open step: the result body of the operation on the two solids.
 Body *boolean_bodies(Body *blank, Body *tool, int operation);

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 #include "geometry/curves/curve_def.h"
@@ -31,9 +32,11 @@
 #include "model/topology/topology_walk.h"
 #include "model/topology/vertex.h"
 #include "model/topology/wire.h"
+#include "operations/boolean_operation.h"
 #include "operations/connected_split.h"
 #include "operations/edge_containment.h"
 #include "operations/face_fit_surface.h"
+#include "operations/face_reverse.h"
 #include "operations/merge_redundant.h"
 #include "operations/wire_building.h"
 #include "runtime/debug_print.h"
@@ -201,14 +204,62 @@ void merge_offered(ObjectList *edges) {
   merge_vertices(&vertex_list, nullptr);
 }
 
+// The faces of the body's shells.
+std::unordered_set<const Face *> body_faces(const Body *body) {
+  std::unordered_set<const Face *> faces;
+  if (body == nullptr) return faces;
+  TopologyWalk regions(Region::s_pool, MSG_TOPOLOGY_LIST_TOO_LONG);
+  for (const Region *region = body->first_region; region != nullptr; region = region->next) {
+    regions.step();
+    TopologyWalk shells(Shell::s_pool, MSG_TOPOLOGY_LIST_TOO_LONG);
+    for (const Shell *shell = region->first_shell; shell != nullptr; shell = shell->next) {
+      shells.step();
+      TopologyWalk walk(Face::s_pool, MSG_TOPOLOGY_LIST_TOO_LONG);
+      for (const Face *face = shell->first_face(); face != nullptr; face = face->next_in_shell()) {
+        walk.step();
+        faces.insert(face);
+      }
+    }
+  }
+  return faces;
+}
+
+// A profile facing against the path carries its inward side along: the far cap, the sides and the
+// near cap left behind all face into the solid. Every closed shell holding a face the sweep made
+// is turned over so that the solid faces outward; open shells (sheets) have no inside to face.
+void orient_swept_shells_outward(Body *body, const std::unordered_set<const Face *> &faces_before) {
+  TopologyWalk regions(Region::s_pool, MSG_TOPOLOGY_LIST_TOO_LONG);
+  for (Region *region = body->first_region; region != nullptr; region = region->next) {
+    regions.step();
+    TopologyWalk shells(Shell::s_pool, MSG_TOPOLOGY_LIST_TOO_LONG);
+    for (Shell *shell = region->first_shell; shell != nullptr; shell = shell->next) {
+      shells.step();
+      std::vector<Face *> faces;
+      bool swept = false;
+      TopologyWalk walk(Face::s_pool, MSG_TOPOLOGY_LIST_TOO_LONG);
+      for (Face *face = shell->first_face(); face != nullptr; face = face->next_in_shell()) {
+        walk.step();
+        faces.push_back(face);
+        swept = swept || faces_before.count(face) == 0;
+      }
+      if (!swept || faces.empty() || !shell_is_closed(shell)) continue;
+      for (Face *face : faces) face_reverse(face);
+    }
+  }
+}
+
 }  // namespace
 
 int sweep_profile(HalfEdge *profile, int side, HalfEdge *path, const SurfaceDef *end_surface,
                   const double *draft_angle, int draft_option, int mode, double path_measure) {
   // The sweep's joining lists and recorded faces go with every way out.
   struct StateGuard {
-    ~StateGuard() { sweep_state_clear(); }
+    ~StateGuard() {
+      sweep_state_clear();
+      g_sweep_profile_against_path = 0;
+    }
   } state_guard;
+  g_sweep_profile_against_path = 0;
   if (FILE *out = trace_at(30))
     std::fprintf(out, "sweep_profile: side %d mode %d option %d measure %g\n", side, mode, draft_option, path_measure);
   ObjectList new_half_edges, old_half_edges;
@@ -256,6 +307,7 @@ int sweep_profile(HalfEdge *profile, int side, HalfEdge *path, const SurfaceDef 
   }
   if (!in_wire && path_closed) one_sided = body_face_count(body) <= 2;
   if (!in_wire) sweep_notify_face_attributes(profile_face);
+  const std::unordered_set<const Face *> faces_before = body_faces(body);
 
   ObjectList edges, vertices, param_curve_half_edges;
   for (Loop *loop = profile->loop(); loop != nullptr; loop = loop->next) {
@@ -327,6 +379,7 @@ int sweep_profile(HalfEdge *profile, int side, HalfEdge *path, const SurfaceDef 
     split_shells_into_connected(body);
     split_regions_into_connected(body);
   }
+  if (body != nullptr && g_sweep_profile_against_path != 0) orient_swept_shells_outward(body, faces_before);
   return 1;
 }
 
