@@ -37,6 +37,7 @@ using OffsetPeerTest = RolledBackStepTest;
 using offset_profile_support::measure_wire;
 using offset_profile_support::profile_body;
 using offset_profile_support::ProfileStep;
+using offset_profile_support::wire_count;
 
 constexpr double AGREEMENT = 1e-9;
 
@@ -114,6 +115,19 @@ std::vector<ProfileStep> rounded_l() {
           ProfileStep{{1, 2.5, 0}},         ProfileStep{{0, 2.5, 0}}};
 }
 
+// The outline of a U: the square [0, 3]^2 less the slot [1, 2] x [1, 3] open at the top.
+std::vector<ProfileStep> u_shape() {
+  return {ProfileStep{{0, 0, 0}}, ProfileStep{{3, 0, 0}}, ProfileStep{{3, 3, 0}}, ProfileStep{{2, 3, 0}},
+          ProfileStep{{2, 1, 0}}, ProfileStep{{1, 1, 0}}, ProfileStep{{1, 3, 0}}, ProfileStep{{0, 3, 0}}};
+}
+
+// Two 2 x 2 squares joined by a bar 0.4 wide.
+std::vector<ProfileStep> dumbbell() {
+  return {ProfileStep{{0, 0, 0}},   ProfileStep{{2, 0, 0}},   ProfileStep{{2, 0.8, 0}}, ProfileStep{{3, 0.8, 0}},
+          ProfileStep{{3, 0, 0}},   ProfileStep{{5, 0, 0}},   ProfileStep{{5, 2, 0}},   ProfileStep{{3, 2, 0}},
+          ProfileStep{{3, 1.2, 0}}, ProfileStep{{2, 1.2, 0}}, ProfileStep{{2, 2, 0}},   ProfileStep{{0, 2, 0}}};
+}
+
 // A triangle whose base is replaced by the long arc about a centre below it, meeting the other
 // sides at corners.
 std::vector<ProfileStep> bowed_triangle() {
@@ -137,6 +151,13 @@ TEST_F(OffsetPeerTest, LengthsAndAreasAgreeWithMakeOffset) {
       {"rounded L inwards", rounded_l(), -0.2, true},
       {"bowed triangle outwards", bowed_triangle(), 0.3, false},
       {"bowed triangle inwards", bowed_triangle(), -0.15, false},
+      {"U outwards, slot narrowed", u_shape(), 0.3, true},
+      {"U outwards, slot closed", u_shape(), 0.55, true},
+      {"U outwards, slot closed further", u_shape(), 0.6, true},
+      {"dumbbell outwards, notches closed", dumbbell(), 0.6, true},
+      // The peer's extended corners leave one wire here; the closed form of the mitred offset (two
+      // squares) is checked on its own.
+      {"dumbbell inwards, bar cut away", dumbbell(), -0.3, false},
   };
   for (const Case &c : cases) {
     const TopoDS_Face face = peer_face(c.profile);
@@ -145,13 +166,17 @@ TEST_F(OffsetPeerTest, LengthsAndAreasAgreeWithMakeOffset) {
       SCOPED_TRACE(testing::Message() << c.what << ", mode " << mode);
       const PeerMeasure peer =
           peer_offset_side(face, c.d, mode == OFFSET_CORNER_ARC ? GeomAbs_Arc : GeomAbs_Intersection);
-      ASSERT_EQ(peer.wires, 1);
+      ASSERT_GE(peer.wires, 1);
       Body *result = sweep_segment_side_edges(profile_body(c.profile, true), c.d, Vector3(0, 0, 1), mode, 0);
-      ASSERT_NE(result->first_wire, nullptr);
-      ASSERT_EQ(result->first_wire->next, nullptr);
-      const auto measure = measure_wire(result->first_wire);
-      EXPECT_NEAR(measure.length, peer.length, AGREEMENT);
-      EXPECT_NEAR(std::fabs(measure.area), peer.area, AGREEMENT);
+      ASSERT_EQ(wire_count(result), peer.wires);
+      double length = 0.0, area = 0.0;
+      for (const Wire *wire = result->first_wire; wire != nullptr; wire = wire->next) {
+        const auto measure = measure_wire(wire);
+        length += measure.length;
+        area += std::fabs(measure.area);
+      }
+      EXPECT_NEAR(length, peer.length, AGREEMENT);
+      EXPECT_NEAR(area, peer.area, AGREEMENT);
     }
   }
 }
