@@ -30,6 +30,7 @@
 #include "operations/offset_profile.h"
 #include "tests/model/objects/model_step_fixture.h"
 #include "tests/operations/offset_profile_support.h"
+#include "tests/operations/topology_construction_support.h"
 
 namespace {
 
@@ -38,6 +39,7 @@ using offset_profile_support::measure_wire;
 using offset_profile_support::profile_body;
 using offset_profile_support::ProfileStep;
 using offset_profile_support::wire_count;
+using topology_construction::polyline_body;
 
 constexpr double AGREEMENT = 1e-9;
 
@@ -178,6 +180,54 @@ TEST_F(OffsetPeerTest, LengthsAndAreasAgreeWithMakeOffset) {
       EXPECT_NEAR(length, peer.length, AGREEMENT);
       EXPECT_NEAR(area, peer.area, AGREEMENT);
     }
+  }
+}
+
+// OpenCASCADE's offset of an open wire outlines the region within the distance of it; ours gives
+// the side the profile runs on, and the two sides with half circles about the ends bound the same
+// region.
+TEST_F(OffsetPeerTest, AnOpenProfilesTwoSidesAndEndCirclesOutlineMakeOffsetsRegion) {
+  struct Case {
+    const char *what;
+    std::vector<Point3> corners;
+    double d;
+  };
+  const Case cases[] = {
+      // (The peer finds no plane for one straight segment.)
+      {"quarter turn", {{0, 0, 0}, {2, 0, 0}, {2, 1, 0}}, 0.25},
+      {"zigzag", {{0, 0, 0}, {2, 0, 0}, {3, 1, 0}, {5, 1, 0}}, 0.3},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    BRepBuilderAPI_MakeWire spine;
+    for (size_t i = 0; i + 1 < c.corners.size(); ++i)
+      spine.Add(BRepBuilderAPI_MakeEdge(peer_point(c.corners[i]), peer_point(c.corners[i + 1])).Edge());
+    BRepOffsetAPI_MakeOffset offset(spine.Wire(), GeomAbs_Arc, Standard_False);
+    offset.Perform(c.d);
+    ASSERT_TRUE(offset.IsDone());
+    PeerMeasure peer;
+    for (TopExp_Explorer it(offset.Shape(), TopAbs_WIRE); it.More(); it.Next()) {
+      const TopoDS_Wire &wire = TopoDS::Wire(it.Current());
+      ++peer.wires;
+      GProp_GProps line;
+      BRepGProp::LinearProperties(wire, line);
+      peer.length += line.Mass();
+      GProp_GProps surface;
+      BRepGProp::SurfaceProperties(BRepBuilderAPI_MakeFace(wire, Standard_True).Face(), surface);
+      peer.area += std::fabs(surface.Mass());
+    }
+    ASSERT_EQ(peer.wires, 1);
+    const Wire *sides[2];
+    for (int side = 0; side < 2; ++side) {
+      Body *result = sweep_segment_side_edges(polyline_body(c.corners, false), side == 0 ? c.d : -c.d,
+                                              Vector3(0, 0, 1), OFFSET_CORNER_ARC, 0);
+      ASSERT_EQ(wire_count(result), 1);
+      sides[side] = result->first_wire;
+    }
+    const auto outline =
+        offset_profile_support::open_profile_outline(sides[0], sides[1], c.corners.front(), c.corners.back(), c.d);
+    EXPECT_NEAR(outline.length, peer.length, AGREEMENT);
+    EXPECT_NEAR(outline.area, peer.area, AGREEMENT);
   }
 }
 
