@@ -38,6 +38,7 @@
 #include "operations/face_fit_surface.h"
 #include "operations/face_reverse.h"
 #include "operations/merge_redundant.h"
+#include "operations/stitch_join.h"
 #include "operations/wire_building.h"
 #include "runtime/debug_print.h"
 #include "runtime/error.h"
@@ -204,6 +205,28 @@ void merge_offered(ObjectList *edges) {
   merge_vertices(&vertex_list, nullptr);
 }
 
+// A drafted section that collapses to a ridge (its long sides offset onto one line) leaves the far
+// cap as a face of no area between two straight edges over the same two vertices, one from each
+// long side face. The cap goes and the two edges are joined into the ridge, as the laterals meet
+// in one apex vertex when the section collapses to a point. True when the face was removed.
+bool collapse_ridge_face(Face *face) {
+  if (face == nullptr || face->first_loop == nullptr || face->first_loop->next != nullptr) return false;
+  HalfEdge *first = face->first_loop->first_half_edge;
+  if (first == nullptr || first->next == nullptr || first->next == first || first->next->next != first)
+    return false;
+  HalfEdge *second = first->next;
+  if (first->start_vertex() != second->end_vertex() || first->end_vertex() != second->start_vertex() ||
+      first->start_vertex() == first->end_vertex() || !half_edge_is_straight(first) || !half_edge_is_straight(second))
+    return false;
+  HalfEdge *keep = first->partner, *join = second->partner;
+  if (keep == nullptr || join == nullptr || keep == second || keep->partner != first || join->partner != second)
+    return false;
+  sweep_remove_face(face);
+  delete_object_tree(face);
+  if (body_stitch_join_edges(keep, join, nullptr, 1) == 0) raise_error(MSG_SWEEP_DRAFT_FAILED);
+  return true;
+}
+
 // The faces of the body's shells.
 std::unordered_set<const Face *> body_faces(const Body *body) {
   std::unordered_set<const Face *> faces;
@@ -366,7 +389,7 @@ int sweep_profile(HalfEdge *profile, int side, HalfEdge *path, const SurfaceDef 
       sweep_remove_face(temporary_face);
       delete_object_tree(temporary_face);
     }
-  } else if (!path_closed) {
+  } else if (!path_closed && !(!no_draft && collapse_ridge_face(profile_face))) {
     tidy_profile_face(profile_face);
   }
   for (int i = 0; i < param_curve_half_edges.count(); ++i) {

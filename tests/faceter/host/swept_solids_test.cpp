@@ -92,6 +92,7 @@ struct Case {
   // The faceter leaves gaps along the edges of a spline side face, so those meshes are not
   // measured; the probes and the boolean stand for the volume there.
   bool mesh_closed = true;
+  int edges = -1;  // where counted
 };
 
 Swept along(Body *body, HalfEdge *profile, const Vector3 &path) {
@@ -211,6 +212,26 @@ std::vector<Case> cases() {
        },
        prismatoid(2, 12, 4.5 * 3.5, 20), 0, 6, 0, {{{2, 1.5, 1}, CONTAINMENT_INSIDE}}, {1, 1, 0.5},
        {2, 2, 1.5}},
+      {"square drafted to an apex",
+       [] {
+         Body *b = polyline_body({{0, 0, 0}, {2, 0, 0}, {2, 2, 0}, {0, 2, 0}}, true);
+         const Vector3 d(0, 0, 1);
+         const double draft = -std::atan(1.0);
+         return Swept{sweep_along_vector_in_step(sheet_face(b, false), 0, &d, &draft, 0, 0), b};
+       },
+       prismatoid(1, 4, 1, 0), 4 + 4 * std::sqrt(2.0), 5, 0, {{{1, 1, 0.5}, CONTAINMENT_INSIDE}, {{0.2, 0.2, 0.8},
+       CONTAINMENT_OUTSIDE}}, {0.8, 0.8, 0.1}, {1.2, 1.2, 0.3}},
+      {"rectangle drafted to a ridge",
+       [] {
+         // 3 x 1, its sides leaning in by half the height: the long sides meet along a ridge.
+         Body *b = polyline_body({{0, 0, 0}, {3, 0, 0}, {3, 1, 0}, {0, 1, 0}}, true);
+         const Vector3 d(0, 0, 1);
+         const double draft = -std::atan(0.5);
+         return Swept{sweep_along_vector_in_step(sheet_face(b, false), 0, &d, &draft, 0, 0), b};
+       },
+       prismatoid(1, 3, 2.5 * 0.5, 0), 3 + 6 * std::sqrt(1.25), 5, 0,
+       {{{1.5, 0.5, 0.5}, CONTAINMENT_INSIDE}, {{0.2, 0.5, 0.8}, CONTAINMENT_OUTSIDE}}, {1, 0.4, 0.1},
+       {2, 0.6, 0.3}, true, 9},
       {"downward circle swept up",
        [] {
          Body *b = bodies::circle_wire({0, 0, 0}, g_z_axis, Vector3(1, 0, 0), 1);
@@ -247,6 +268,9 @@ TEST_F(SweptSolidsTest, EverySweepIsAnOutwardSolidWhicheverWayItsProfileFaces) {
     EXPECT_EQ(body_is_solid(body), 1);
     const topology_construction::BodyCounts counts = count_body(body);
     EXPECT_EQ(counts.faces, c.faces);
+    if (c.edges >= 0) {
+      EXPECT_EQ(static_cast<int>(counts.edges.size()), c.edges);
+    }
     if (c.volume == 0.0) c.volume = swept.volume;
     const double area = area_of(body);
     if (c.area != 0.0) {
