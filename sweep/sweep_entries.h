@@ -14,6 +14,10 @@ inline constexpr double k_sweep_turn_segments = 0.159154943091895335768883763372
 inline constexpr double k_sweep_turn_low = -6.283185307179586476925286766559;
 
 // 1 on success; 0 when the sweep failed (its code in sweep_last_error) or made nothing.
+// In mode 0 the far face lies on the plane through the path's end normal to the path: along a
+// vector slanted to the profile's plane the result is the oblique prism cut square at its end (a
+// 2 x 2 square along (0.5, 0, 2) encloses 4 x 2 x 3.75 / 4.25), not a prism. Mode 1 moves the
+// profile face bodily along the vector and gives the prism (volume 8 there).
 extern "C" int sweep_along_vector(HalfEdge *profile, int side, const Vector3 *path_vector, const double *draft_angle,
                                   int draft_option, int mode);
 extern "C" int sweep_about_axis(HalfEdge *profile, const Point3 *axis_point, const Vector3 *axis_direction,

@@ -99,13 +99,13 @@ Swept along(Body *body, HalfEdge *profile, const Vector3 &path) {
   return {sweep_along_vector_in_step(profile, 0, &path, nullptr, 0, 0), body};
 }
 
-// The volume of the rectangle [0, 4] x [0, 3] swept from start along d when the far face lies on
-// the plane through start + d normal to d: each lateral runs ((start + d - p) . d) / |d|^2 of the
-// path, linear in p, so the volume is the area times the centroid's share times the section
-// normal to the path, 12 x ((start + d - c) . d) / |d|^2 x |d| x (d . z) / |d|.
-double slanted_rectangle_volume(const Point3 &start, const Vector3 &d) {
-  const Vector3 centroid_to_end(start.x + d.x - 2.0, start.y + d.y - 1.5, start.z + d.z);
-  return 12.0 * vec3_dot(centroid_to_end, d) * d.z / vec3_dot(d, d);
+// The volume of a profile on z = 0 of the given area and centroid swept from start along d when
+// the far face lies on the plane through start + d normal to d: each lateral runs
+// ((start + d - p) . d) / |d|^2 of the path, linear in p, so the volume is the area times the
+// centroid's share of the path times the section normal to it, A (start + d - c) . d (d . z) / |d|^2.
+double slanted_volume(double area, const Point3 &centroid, const Point3 &start, const Vector3 &d) {
+  const Vector3 centroid_to_end(start.x + d.x - centroid.x, start.y + d.y - centroid.y, start.z + d.z - centroid.z);
+  return area * vec3_dot(centroid_to_end, d) * d.z / vec3_dot(d, d);
 }
 
 // A solid of height h between parallel sections of areas a0 and a1 whose sections vary
@@ -166,10 +166,30 @@ std::vector<Case> cases() {
          const Point3 start = half_edge_start(profile);
          const Vector3 d(0.5, 0, 2);
          Swept swept = along(b, profile, d);
-         swept.volume = slanted_rectangle_volume(start, d);
+         swept.volume = slanted_volume(12, Point3(2, 1.5, 0), start, d);
          return swept;
        },
        0, 0, 6, 0, {{{2.2, 1.5, 1}, CONTAINMENT_INSIDE}}, {1, 1, 0.5}, {2, 2, 1.5}},
+      {"square along a slanted vector",
+       [] {
+         // The 2 x 2 square from the origin along (0.5, 0, 2): 4 x 2 x 3.75 / 4.25.
+         Body *b = polyline_body({{0, 0, 0}, {2, 0, 0}, {2, 2, 0}, {0, 2, 0}}, true);
+         HalfEdge *profile = sheet_face(b, false);
+         const Vector3 d(0.5, 0, 2);
+         Swept swept = along(b, profile, d);
+         swept.volume = slanted_volume(4, Point3(1, 1, 0), half_edge_start(profile), d);
+         return swept;
+       },
+       0, 0, 6, 0, {{{1.2, 1, 1}, CONTAINMENT_INSIDE}}, {0.8, 0.8, 0.2}, {1.2, 1.2, 0.6}},
+      {"square along a slanted vector in the translating mode",
+       [] {
+         // The profile moves bodily: a prism of 4 x 2.
+         Body *b = polyline_body({{0, 0, 0}, {2, 0, 0}, {2, 2, 0}, {0, 2, 0}}, true);
+         const Vector3 d(0.5, 0, 2);
+         return Swept{sweep_along_vector_in_step(sheet_face(b, false), 0, &d, nullptr, 0, 1), b};
+       },
+       8, 0, 6, 0, {{{2.3, 1, 1.9}, CONTAINMENT_INSIDE}, {{0.2, 1, 1.9}, CONTAINMENT_OUTSIDE}}, {0.8, 0.8, 0.2},
+       {1.2, 1.2, 0.6}},
       {"spline-sided downward face swept up",
        [] {
          Body *b = bulged_rectangle();
