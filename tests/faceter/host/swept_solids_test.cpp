@@ -10,6 +10,7 @@
 
 #include "geometry/entities/definition_entity_factory.h"
 #include "geometry/entities/edge_geometry.h"
+#include "geometry/entities/ellipse_curve.h"
 #include "geometry/spline/spline_curve_def.h"
 #include "model/objects/change_step.h"
 #include "model/objects/op_result.h"
@@ -70,6 +71,19 @@ Body *bulged_rectangle() {
   return make_wire_body(nullptr, 1, 4, points, curves);
 }
 
+// The slot of straight sides from (0, 0) to (2, 0) and from (2, 1) to (0, 1) closed by half
+// circles of radius 1/2 about (2, 1/2) and (0, 1/2): area 2 + pi / 4.
+Body *slot_wire() {
+  const Point3 corners[] = {{0, 0, 0}, {2, 0, 0}, {2, 1, 0}, {0, 1, 0}};
+  PointEntity *points[4];
+  for (int i = 0; i < 4; ++i) points[i] = new PointEntity(corners[i]);
+  const Point3 right(2, 0.5, 0), left(0, 0.5, 0);
+  const Vector3 down(0, -0.5, 0), up(0, 0.5, 0);
+  CurveEntity *curves[] = {line_between(corners[0], corners[1]), new EllipseCurve(&right, &g_z_axis, &down, 1.0),
+                           line_between(corners[2], corners[3]), new EllipseCurve(&left, &g_z_axis, &up, 1.0)};
+  return make_wire_body(nullptr, 1, 4, points, curves);
+}
+
 // A sweep made in its own committed step; its result and its body.
 struct Swept {
   int result;
@@ -89,8 +103,8 @@ struct Case {
   int faces, genus;
   std::vector<Probe> probes;
   Point3 block_lo, block_hi;  // a block inside the solid
-  // The faceter leaves gaps along the edges of a spline side face, so those meshes are not
-  // measured; the probes and the boolean stand for the volume there.
+  // The faceter leaves gaps along the edges of a spline side face and of a slot's half cylinders,
+  // so those meshes are not measured; the probes and the boolean stand for the volume there.
   bool mesh_closed = true;
   int edges = -1;  // where counted
 };
@@ -252,6 +266,52 @@ std::vector<Case> cases() {
        prismatoid(1, 3, 2.5 * 0.5, 0), 3 + 6 * std::sqrt(1.25), 5, 0,
        {{{1.5, 0.5, 0.5}, CONTAINMENT_INSIDE}, {{0.2, 0.5, 0.8}, CONTAINMENT_OUTSIDE}}, {1, 0.4, 0.1},
        {2, 0.6, 0.3}, true, 9},
+      {"slot swept up",
+       [] {
+         Body *b = slot_wire();
+         return along(b, sheet_face(b, false), Vector3(0, 0, 1.5));
+       },
+       1.5 * (2 + PI / 4), 2 * (2 + PI / 4) + 1.5 * (4 + PI), 6, 0,
+       {{{2.3, 0.5, 0.5}, CONTAINMENT_INSIDE}, {{2.45, 0.05, 0.5}, CONTAINMENT_OUTSIDE}}, {0.5, 0.3, 0.5},
+       {1.5, 0.7, 1.0}, false},
+      {"square with a square hole swept up",
+       [] {
+         Body *b = polyline_body({{0, 0, 0}, {4, 0, 0}, {4, 4, 0}, {0, 4, 0}}, true);
+         polyline_body({{1, 1, 0}, {1, 2, 0}, {2, 2, 0}, {2, 1, 0}}, true, b);
+         return along(b, sheet_face(b, false), Vector3(0, 0, 1));
+       },
+       15, 2 * 15 + 16 + 4, 10, 1, {{{3, 3, 0.5}, CONTAINMENT_INSIDE}, {{1.5, 1.5, 0.5}, CONTAINMENT_OUTSIDE}},
+       {2.5, 2.5, 0.2}, {3.5, 3.5, 0.8}},
+      {"upward face drafted to grow",
+       [] {
+         Body *b = polyline_body(RECTANGLE, true);
+         const Vector3 d(0, 0, 2);
+         const double draft = std::atan(0.25);
+         return Swept{sweep_along_vector_in_step(sheet_face(b, false), 0, &d, &draft, 0, 0), b};
+       },
+       prismatoid(2, 12, 4.5 * 3.5, 20), 0, 6, 0, {{{4.2, 3.2, 1.9}, CONTAINMENT_INSIDE}}, {1, 1, 0.5},
+       {2, 2, 1.5}},
+      {"circle drafted to a frustum",
+       [] {
+         Body *b = bodies::circle_wire({0, 0, 0}, g_z_axis, Vector3(1, 0, 0), 1);
+         const Vector3 d(0, 0, 2);
+         const double draft = -std::atan(0.25);
+         return Swept{sweep_along_vector_in_step(sheet_face(b, false), 0, &d, &draft, 0, 0), b};
+       },
+       PI * 2 / 3 * (1 + 0.5 + 0.25), PI * 1.25 + PI * 1.5 * std::sqrt(4.25), 3, 0,
+       {{{0, 0, 1.9}, CONTAINMENT_INSIDE}, {{0.7, 0, 1.9}, CONTAINMENT_OUTSIDE}}, {-0.3, -0.3, 0.5},
+       {0.3, 0.3, 1.5}},
+      {"circle along a slanted vector",
+       [] {
+         Body *b = bodies::circle_wire({0, 0, 0}, g_z_axis, Vector3(1, 0, 0), 1);
+         HalfEdge *profile = sheet_face(b, false);
+         const Vector3 d(0.5, 0, 2);
+         Swept swept = along(b, profile, d);
+         swept.volume = slanted_volume(PI, Point3(0, 0, 0), half_edge_start(profile), d);
+         return swept;
+       },
+       0, 0, 3, 0, {{{0.3, 0, 1}, CONTAINMENT_INSIDE}, {{-0.9, 0, 1.8}, CONTAINMENT_OUTSIDE}}, {-0.2, -0.2, 0.3},
+       {0.2, 0.2, 0.6}},
       {"downward circle swept up",
        [] {
          Body *b = bodies::circle_wire({0, 0, 0}, g_z_axis, Vector3(1, 0, 0), 1);
