@@ -401,7 +401,10 @@ int sweep_segment_drafted(HalfEdge *profile, HalfEdge *path, HalfEdge *first_pat
   const bool against = vec3_dot(n, m) < k_sweep_zero;
   if (first && outer) {
     g_draft_normal_flipped = against ? 1 : 0;
-    if (against) raise_warning(MSG_SWEEP_PROFILE_NORMAL_REVERSED);
+    if (against) {
+      g_sweep_profile_against_path = 1;
+      raise_warning(MSG_SWEEP_PROFILE_NORMAL_REVERSED);
+    }
   }
   if (first) g_draft_profile_face = face;
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 #include "geometry/curves/curve_def.h"
@@ -31,10 +32,13 @@
 #include "model/topology/topology_walk.h"
 #include "model/topology/vertex.h"
 #include "model/topology/wire.h"
+#include "operations/boolean/boolean_operation.h"
 #include "operations/building/connected_split.h"
 #include "curveint/containment/edge_containment.h"
 #include "operations/faces/face_fit_surface.h"
+#include "operations/tidying/face_reverse.h"
 #include "operations/tidying/merge_redundant.h"
+#include "operations/stitching/stitch_join.h"
 #include "operations/edges/wire_building.h"
 #include "runtime/messages/debug_print.h"
 #include "runtime/messages/error.h"
@@ -201,14 +205,84 @@ void merge_offered(ObjectList *edges) {
   merge_vertices(&vertex_list, nullptr);
 }
 
+// A drafted section that collapses to a ridge (its long sides offset onto one line) leaves the far
+// cap as a face of no area between two straight edges over the same two vertices, one from each
+// long side face. The cap goes and the two edges are joined into the ridge, as the laterals meet
+// in one apex vertex when the section collapses to a point. True when the face was removed.
+bool collapse_ridge_face(Face *face) {
+  if (face == nullptr || face->first_loop == nullptr || face->first_loop->next != nullptr) return false;
+  HalfEdge *first = face->first_loop->first_half_edge;
+  if (first == nullptr || first->next == nullptr || first->next == first || first->next->next != first)
+    return false;
+  HalfEdge *second = first->next;
+  if (first->start_vertex() != second->end_vertex() || first->end_vertex() != second->start_vertex() ||
+      first->start_vertex() == first->end_vertex() || !half_edge_is_straight(first) || !half_edge_is_straight(second))
+    return false;
+  HalfEdge *keep = first->partner, *join = second->partner;
+  if (keep == nullptr || join == nullptr || keep == second || keep->partner != first || join->partner != second)
+    return false;
+  sweep_remove_face(face);
+  delete_object_tree(face);
+  if (body_stitch_join_edges(keep, join, nullptr, 1) == 0) raise_error(MSG_SWEEP_DRAFT_FAILED);
+  return true;
+}
+
+// The faces of the body's shells.
+std::unordered_set<const Face *> body_faces(const Body *body) {
+  std::unordered_set<const Face *> faces;
+  if (body == nullptr) return faces;
+  TopologyWalk regions(Region::s_pool, MSG_TOPOLOGY_LIST_TOO_LONG);
+  for (const Region *region = body->first_region; region != nullptr; region = region->next) {
+    regions.step();
+    TopologyWalk shells(Shell::s_pool, MSG_TOPOLOGY_LIST_TOO_LONG);
+    for (const Shell *shell = region->first_shell; shell != nullptr; shell = shell->next) {
+      shells.step();
+      TopologyWalk walk(Face::s_pool, MSG_TOPOLOGY_LIST_TOO_LONG);
+      for (const Face *face = shell->first_face(); face != nullptr; face = face->next_in_shell()) {
+        walk.step();
+        faces.insert(face);
+      }
+    }
+  }
+  return faces;
+}
+
+// A profile facing against the path carries its inward side along: the far cap, the sides and the
+// near cap left behind all face into the solid. Every closed shell holding a face the sweep made
+// is turned over so that the solid faces outward; open shells (sheets) have no inside to face.
+void orient_swept_shells_outward(Body *body, const std::unordered_set<const Face *> &faces_before) {
+  TopologyWalk regions(Region::s_pool, MSG_TOPOLOGY_LIST_TOO_LONG);
+  for (Region *region = body->first_region; region != nullptr; region = region->next) {
+    regions.step();
+    TopologyWalk shells(Shell::s_pool, MSG_TOPOLOGY_LIST_TOO_LONG);
+    for (Shell *shell = region->first_shell; shell != nullptr; shell = shell->next) {
+      shells.step();
+      std::vector<Face *> faces;
+      bool swept = false;
+      TopologyWalk walk(Face::s_pool, MSG_TOPOLOGY_LIST_TOO_LONG);
+      for (Face *face = shell->first_face(); face != nullptr; face = face->next_in_shell()) {
+        walk.step();
+        faces.push_back(face);
+        swept = swept || faces_before.count(face) == 0;
+      }
+      if (!swept || faces.empty() || !shell_is_closed(shell)) continue;
+      for (Face *face : faces) face_reverse(face);
+    }
+  }
+}
+
 }  // namespace
 
 int sweep_profile(HalfEdge *profile, int side, HalfEdge *path, const SurfaceDef *end_surface,
                   const double *draft_angle, int draft_option, int mode, double path_measure) {
   // The sweep's joining lists and recorded faces go with every way out.
   struct StateGuard {
-    ~StateGuard() { sweep_state_clear(); }
+    ~StateGuard() {
+      sweep_state_clear();
+      g_sweep_profile_against_path = 0;
+    }
   } state_guard;
+  g_sweep_profile_against_path = 0;
   if (FILE *out = trace_at(30))
     std::fprintf(out, "sweep_profile: side %d mode %d option %d measure %g\n", side, mode, draft_option, path_measure);
   ObjectList new_half_edges, old_half_edges;
@@ -256,6 +330,7 @@ int sweep_profile(HalfEdge *profile, int side, HalfEdge *path, const SurfaceDef 
   }
   if (!in_wire && path_closed) one_sided = body_face_count(body) <= 2;
   if (!in_wire) sweep_notify_face_attributes(profile_face);
+  const std::unordered_set<const Face *> faces_before = body_faces(body);
 
   ObjectList edges, vertices, param_curve_half_edges;
   for (Loop *loop = profile->loop(); loop != nullptr; loop = loop->next) {
@@ -314,7 +389,7 @@ int sweep_profile(HalfEdge *profile, int side, HalfEdge *path, const SurfaceDef 
       sweep_remove_face(temporary_face);
       delete_object_tree(temporary_face);
     }
-  } else if (!path_closed) {
+  } else if (!path_closed && !(!no_draft && collapse_ridge_face(profile_face))) {
     tidy_profile_face(profile_face);
   }
   for (int i = 0; i < param_curve_half_edges.count(); ++i) {
@@ -327,6 +402,7 @@ int sweep_profile(HalfEdge *profile, int side, HalfEdge *path, const SurfaceDef 
     split_shells_into_connected(body);
     split_regions_into_connected(body);
   }
+  if (body != nullptr && g_sweep_profile_against_path != 0) orient_swept_shells_outward(body, faces_before);
   return 1;
 }
 

@@ -24,6 +24,10 @@ inline constexpr int k_sweep_max_segments_per_turn = 16384;
 // direction 2038; segments per turn below 0 or above k_sweep_max_segments_per_turn 2039. The
 // draft angle may be null (no draft). Every object passed must be live: a deleted one is not
 // detected.
+// In mode 0 the far face lies on the plane through the path's end normal to the path: along a
+// vector slanted to the profile's plane the result is the oblique prism cut square at its end (a
+// 2 x 2 square along (0.5, 0, 2) encloses 4 x 2 x 3.75 / 4.25), not a prism. Mode 1 moves the
+// profile face bodily along the vector and gives the prism (volume 8 there).
 extern "C" int sweep_along_vector(HalfEdge *profile, int side, const Vector3 *path_vector, const double *draft_angle,
                                   int draft_option, int mode);
 extern "C" int sweep_about_axis(HalfEdge *profile, const Point3 *axis_point, const Vector3 *axis_direction,

@@ -207,6 +207,7 @@ void record_sweep_start(Segment &s, HalfEdge *profile, Face *face, int swept_cou
       g_sweep_start_normal = oriented;
     } else {
       unit3_neg(g_sweep_start_normal, oriented);
+      g_sweep_profile_against_path = 1;
       raise_warning(MSG_SWEEP_PROFILE_NORMAL_REVERSED);
     }
   }

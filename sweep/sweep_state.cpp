@@ -11,6 +11,7 @@ Loop *g_sweep_back_loop = nullptr;
 Face *g_sweep_back_face = nullptr;
 Body *g_sweep_body = nullptr;
 int g_sweep_normal_flipped = 0;
+int g_sweep_profile_against_path = 0;
 UnitVector3 g_sweep_start_normal;
 int g_sweep_end_normal_flipped = 0;
 ObjectList *g_sweep_end_joins = nullptr;

@@ -8,6 +8,7 @@
 #include "curveint/edge_intersect_edge.h"
 #include "geometry/curves/curve_def.h"
 #include "geometry/entities/definition_entity_factory.h"
+#include "geometry/entities/edge_geometry.h"
 #include "geometry/surfaces/surface_def.h"
 #include "model/objects/debug_list.h"
 #include "model/objects/journal.h"
@@ -451,6 +452,36 @@ bool drop_seam_points(CurvePairPoint **list, bool pieces, const Point3 *seam) {
   return isolated;
 }
 
+// Two closed edges that coincide all the way round from one seam come back as a coincident piece
+// from the seam to itself, its two records at one parameter, which would be dropped as short: the
+// piece is taken over each edge's whole range instead (against t's range where t runs the other
+// way).
+void open_full_turn_pieces(CurvePairPoint *list, Edge *w, Edge *t) {
+  if (w->start_vertex != w->end_vertex || t->start_vertex != t->end_vertex) return;
+  const Point3 *seam = w->start_position();
+  if (seam == nullptr || t->start_position() == nullptr || !within_resolution(*seam, *t->start_position())) return;
+  Interval range_w, range_t;
+  w->param_range(&range_w);
+  t->param_range(&range_t);
+  UnitVector3 tangent_w, tangent_t;
+  edge_start_tangent(&tangent_w, w, nullptr);
+  edge_start_tangent(&tangent_t, t, nullptr);
+  const bool same_way =
+      tangent_w.x * tangent_t.x + tangent_w.y * tangent_t.y + tangent_w.z * tangent_t.z > 0.0;
+  for (CurvePairPoint *p = list; p != nullptr; p = p->next) {
+    CurvePairPoint *end = p->next;
+    if (p->relation_after != PAIR_COINCIDENT || end == nullptr) continue;
+    if (within_resolution(p->position, *seam) && within_resolution(end->position, *seam) &&
+        std::fabs(end->param_a - p->param_a) < g_direction_tolerance) {
+      p->param_a = range_w.low;
+      end->param_a = range_w.high;
+      p->param_b = same_way ? range_t.low : range_t.high;
+      end->param_b = same_way ? range_t.high : range_t.low;
+    }
+    p = end;
+  }
+}
+
 bool at_both_vertices(const CurvePairPoint *a, const CurvePairPoint *b, Edge *edge) {
   const Point3 &s = *edge->start_position();
   const Point3 &e = *edge->end_position();
@@ -497,6 +528,7 @@ void classify_against_edge(EdgeContainment *r, Edge *w, Edge *target, const Tran
   intersection_list_sort(&r->pair_points, 0, 0);
   const bool closed_w = w->start_vertex == w->end_vertex;
   const bool closed_t = t2->start_vertex == t2->end_vertex;
+  open_full_turn_pieces(r->pair_points, w, t2);
   const bool pieces = drop_short_pieces(&r->pair_points);
   const Point3 *seam = closed_w ? w_start : closed_t ? t_start : nullptr;
   const bool isolated = drop_seam_points(&r->pair_points, pieces, seam);

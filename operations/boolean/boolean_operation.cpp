@@ -71,30 +71,6 @@ const ShellRelation *shell_relations_of(const Body *wires) {
   return data != nullptr ? data->relations : nullptr;
 }
 
-// Every half-edge of the shell's loops has an edge used by exactly one other half-edge, of the
-// other sense.
-bool shell_is_closed(const Shell *shell) {
-  TopologyWalk faces(Face::s_pool, MSG_TOPOLOGY_LIST_TOO_LONG);
-  for (const Face *face = shell->first_face(); face != nullptr; face = face->next_in_shell()) {
-    faces.step();
-    if (face->sidedness() != 0) return false;
-    for (const Loop *loop = face->first_loop; loop != nullptr; loop = loop->next) {
-      const HalfEdge *h = loop->first_half_edge;
-      TopologyWalk ring(HalfEdge::s_pool, MSG_TOPOLOGY_RING_BROKEN);
-      do {
-        ring.step();
-        const HalfEdge *partner = h->partner;
-        if (h->edge == nullptr || partner == nullptr || partner == h || partner->partner != h ||
-            partner->sense == h->sense || partner->loop() == nullptr)
-          return false;
-        h = h->next;
-      } while (h != nullptr && h != loop->first_half_edge);
-      if (h == nullptr) return false;
-    }
-  }
-  return true;
-}
-
 // The call holds its bodies as model objects, so that nothing is taken as a body before the
 // argument checks have said it is one (a replayed journal may name any object).
 class BooleanCall final : public OperationCall {

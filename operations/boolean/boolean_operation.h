@@ -7,7 +7,10 @@
 // body without regions. Every stage runs in one change step, so a
 // failure rolls both bodies back as they were.
 
+#include "operations/tidying/shell_orientation.h"
+
 class Body;
+class Shell;
 class JournalCommand;
 struct BooleanRuleRow;
 struct OpResult;

@@ -1,8 +1,10 @@
 #pragma once
 // The planar offset of a profile: every wire of a wire body moved sideways by a distance in the
-// plane normal to a direction, its convex corners filled and an open wire capped, the pieces
-// that cross each other trimmed away. The drafted sweep takes the profile at the far end of a
-// segment from it.
+// plane normal to a direction, its convex corners filled, the pieces that cross each other trimmed
+// away. An open wire gives the one side it runs on, an open wire again: half circles about its
+// ends trim that side where it runs back past them and are not kept (the region within the
+// distance is bounded by the offsets at the distance and at its negation with those half circles).
+// The drafted sweep takes the profile at the far end of a segment from it.
 
 #include "runtime/values/vector_types.h"
 

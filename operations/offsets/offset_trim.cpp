@@ -120,6 +120,39 @@ void add_wire_objects(Wire *wire, ObjectList *list) {
   } while (h != wire->first_half_edge);
 }
 
+bool points_meet(const Point3 &p, const Point3 &q) { return distance_between(p, q) <= g_resolution; }
+
+// Where the offset closes a slot or cuts a bar away, mitred pieces (extended until they meet) run
+// along one line the same way over a stretch: once in the outline and once in the pinched loop
+// that is trimmed away. Both copies fall inside the dropped run, which leaves the outline broken
+// there; one copy is kept again wherever kept pieces end at its start and start at its end.
+void keep_one_of_coincident_pieces(OffsetChain *chain) {
+  auto kept = [](const OffsetNode *node) { return node->keep_start != 0 && node->keep_end != 0; };
+  auto meets = [&](const Point3 &p, bool at_end) {
+    for (const OffsetNode *node = chain->first(); node != &chain->tail; node = node->next)
+      if (kept(node) && points_meet(at_end ? half_edge_end(node->piece) : half_edge_start(node->piece), p))
+        return true;
+    return false;
+  };
+  for (OffsetNode *x = chain->first(); x != &chain->tail; x = x->next) {
+    if (kept(x) || !has_curve(x) || x->inverted != 0) continue;
+    const Point3 start = half_edge_start(x->piece), end = half_edge_end(x->piece);
+    if (points_meet(start, end)) continue;
+    for (OffsetNode *y = x->next; y != &chain->tail; y = y->next) {
+      if (kept(y) || !has_curve(y) || y->inverted != 0) continue;
+      if (dynamic_cast<LineCurve *>(x->piece->edge->curve) == nullptr ||
+          dynamic_cast<LineCurve *>(y->piece->edge->curve) == nullptr)
+        continue;
+      if (!points_meet(half_edge_start(y->piece), start) || !points_meet(half_edge_end(y->piece), end)) continue;
+      if (meets(start, true) && meets(end, false)) {
+        y->keep_start = 1;
+        y->keep_end = 1;
+      }
+      break;
+    }
+  }
+}
+
 }  // namespace
 
 void OffsetNode::drop_start_at_crossing(const OffsetCrossing &crossing, int side) {
@@ -289,6 +322,7 @@ void offset_chain_trim_and_rebuild(OffsetChain *chains, int count) {
     chain.reset();
     spread_drops(&working, true);
     spread_drops(&working, false);
+    keep_one_of_coincident_pieces(&working);
     if (FILE *out = trace_out()) working.debug_print(out);
     offset_chain_rebuild_wires(body, &working);
   }

@@ -1,6 +1,8 @@
 #include "operations/stitching/stitch_bodies.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 #include "geometry/curves/curve_def.h"
 #include "model/attributes/attribute.h"
@@ -23,6 +25,7 @@
 #include "curveint/containment/edge_containment.h"
 #include "operations/tidying/face_group_flatten.h"
 #include "operations/tidying/merge_redundant.h"
+#include "operations/tidying/shell_orientation.h"
 #include "operations/stitching/stitch_join.h"
 #include "operations/stitching/stitch_partial.h"
 #include "operations/tidying/topology_containers.h"
@@ -228,6 +231,21 @@ void stitch_find_pairs(Body *a, Body *b, ObjectList *matched_a, ObjectList *matc
   }
 }
 
+// Sheets stitched into a closed shell enclose their solid the way their faces happened to face:
+// each shell that a join closed is turned over where it faces inward, so that the solid it now
+// bounds is one the booleans and point containment read the right way round.
+void turn_closed_shells_outward(ObjectList *joined) {
+  std::vector<Shell *> shells;
+  for (int i = 0; i < joined->count(); ++i) {
+    auto *edge = static_cast<Edge *>(joined->get(i));
+    if (edge == nullptr || joined->get(i) == OBJECT_LIST_REMOVED || edge->half_edge == nullptr) continue;
+    const Loop *loop = edge->half_edge->loop();
+    Shell *shell = loop != nullptr && loop->face != nullptr ? loop->face->shell : nullptr;
+    if (shell != nullptr && std::find(shells.begin(), shells.end(), shell) == shells.end()) shells.push_back(shell);
+  }
+  for (Shell *shell : shells) shell_turn_outward(shell);
+}
+
 void stitch_merge(Body *a, Body *b, ObjectList *matched_a, ObjectList *matched_b,
                   const StitchVertexPairs &vertex_pairs, int *joins, int *merges) {
   body_flatten_groups(a);
@@ -247,6 +265,7 @@ void stitch_merge(Body *a, Body *b, ObjectList *matched_a, ObjectList *matched_b
     ++*merges;
   }
   stitch_clear_boxes(a);
+  if (*joins > 0) turn_closed_shells_outward(matched_a);
 }
 
 void merge_new_vertices() {

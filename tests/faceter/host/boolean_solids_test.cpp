@@ -21,6 +21,7 @@
 #include "model/topology/body.h"
 #include "operations/boolean/boolean_operation.h"
 #include "tests/faceter/host/body_mesh_measures.h"
+#include "tests/faceter/host/mesh_volume_check.h"
 #include "tests/faceter/host/boolean_solids_fixture.h"
 #include "tests/faceter/host/boolean_test_bodies.h"
 #include "tests/model/objects/model_step_fixture.h"
@@ -30,6 +31,7 @@
 namespace {
 
 using namespace body_mesh_measures;
+using namespace mesh_volume_check;
 namespace bodies = boolean_test_bodies;
 using topology_construction::count_body;
 
@@ -88,65 +90,6 @@ std::vector<Case> cases() {
        {solid(1000, 600, 6), solid(torus_volume, torus_area, 1, 1, 1, 1),
         solid(1000 - torus_volume, 600 + torus_area, 7, 2, 1, 1)}},
   };
-}
-
-// A volume measured at two deviations a quarter apart: the finer one and its error bound.
-struct MeshVolume {
-  double volume = 0.0;
-  double bound = 0.0;
-};
-
-FacetSettings *triangles(double d) {
-  FacetSettings *s = nullptr;
-  facet_settings_create(&s);
-  facet_settings_set(s, 0.0, 0.0, d, 0.0, 0.0, 0.0, 0, 0, 1);
-  return s;
-}
-
-// The body faceted at each fraction of size in turn (each faceting committed): the mesh closed
-// by position with V - E + F = euler, and so too by vertex identity once merged along the edges;
-// the volume within area x deviation of exact and its error at least halving from one fraction to
-// the next, a quarter of it.
-MeshVolume mesh_volume(Body *body, double size, double exact, double area, long long euler) {
-  MeshVolume measured;
-  double coarser_error = -1.0;
-  for (double fraction : {0.02, 0.005}) {
-    SCOPED_TRACE(fraction);
-    const double deviation = fraction * size;
-    change_step_begin(0);
-    FacetSettings *settings = triangles(deviation);
-    EXPECT_EQ(facet_set_body_settings(body, settings, 0), 1);
-    EXPECT_EQ(facet_discard_body(body), 1);
-    EXPECT_EQ(facet_body(body), 1);
-    MeshHandle *mesh = nullptr;
-    EXPECT_EQ(facet_body_mesh(body, &mesh, 0), 1);
-    const Topology t = topology_of(mesh, true);
-    EXPECT_GT(t.polygons, 0);
-    EXPECT_EQ(t.bad_edges, 0);
-    EXPECT_EQ(t.border_edges, 0);
-    EXPECT_EQ(t.euler(), euler);
-    measured.volume = volume_of(mesh);
-    measured.bound = area * deviation;
-    const double error = std::fabs(measured.volume - exact);
-    EXPECT_LE(error, measured.bound);
-    if (coarser_error > 1e-9) {
-      EXPECT_LT(error, 0.5 * coarser_error);
-    }
-    coarser_error = error;
-    MeshHandle::discard(mesh);
-    MeshHandle *merged = nullptr;
-    EXPECT_EQ(facet_body_mesh(body, &merged, 1), 1);
-    const Topology m = topology_of(merged, false);
-    EXPECT_EQ(m.bad_edges, 0) << "merged";
-    EXPECT_EQ(m.border_edges, 0) << "merged";
-    EXPECT_EQ(m.vertices, t.vertices) << "merged";
-    EXPECT_EQ(m.euler(), euler) << "merged";
-    MeshHandle::discard(merged);
-    facet_discard_body(body);
-    settings->lose();
-    change_step_end(1, 0);
-  }
-  return measured;
 }
 
 using area_in_step::area_of;

@@ -30,6 +30,7 @@
 #include "operations/offsets/offset_profile.h"
 #include "tests/model/objects/model_step_fixture.h"
 #include "tests/operations/offsets/offset_profile_support.h"
+#include "tests/operations/edges/topology_construction_support.h"
 
 namespace {
 
@@ -37,6 +38,8 @@ using OffsetPeerTest = RolledBackStepTest;
 using offset_profile_support::measure_wire;
 using offset_profile_support::profile_body;
 using offset_profile_support::ProfileStep;
+using offset_profile_support::wire_count;
+using topology_construction::polyline_body;
 
 constexpr double AGREEMENT = 1e-9;
 
@@ -114,6 +117,19 @@ std::vector<ProfileStep> rounded_l() {
           ProfileStep{{1, 2.5, 0}},         ProfileStep{{0, 2.5, 0}}};
 }
 
+// The outline of a U: the square [0, 3]^2 less the slot [1, 2] x [1, 3] open at the top.
+std::vector<ProfileStep> u_shape() {
+  return {ProfileStep{{0, 0, 0}}, ProfileStep{{3, 0, 0}}, ProfileStep{{3, 3, 0}}, ProfileStep{{2, 3, 0}},
+          ProfileStep{{2, 1, 0}}, ProfileStep{{1, 1, 0}}, ProfileStep{{1, 3, 0}}, ProfileStep{{0, 3, 0}}};
+}
+
+// Two 2 x 2 squares joined by a bar 0.4 wide.
+std::vector<ProfileStep> dumbbell() {
+  return {ProfileStep{{0, 0, 0}},   ProfileStep{{2, 0, 0}},   ProfileStep{{2, 0.8, 0}}, ProfileStep{{3, 0.8, 0}},
+          ProfileStep{{3, 0, 0}},   ProfileStep{{5, 0, 0}},   ProfileStep{{5, 2, 0}},   ProfileStep{{3, 2, 0}},
+          ProfileStep{{3, 1.2, 0}}, ProfileStep{{2, 1.2, 0}}, ProfileStep{{2, 2, 0}},   ProfileStep{{0, 2, 0}}};
+}
+
 // A triangle whose base is replaced by the long arc about a centre below it, meeting the other
 // sides at corners.
 std::vector<ProfileStep> bowed_triangle() {
@@ -137,6 +153,13 @@ TEST_F(OffsetPeerTest, LengthsAndAreasAgreeWithMakeOffset) {
       {"rounded L inwards", rounded_l(), -0.2, true},
       {"bowed triangle outwards", bowed_triangle(), 0.3, false},
       {"bowed triangle inwards", bowed_triangle(), -0.15, false},
+      {"U outwards, slot narrowed", u_shape(), 0.3, true},
+      {"U outwards, slot closed", u_shape(), 0.55, true},
+      {"U outwards, slot closed further", u_shape(), 0.6, true},
+      {"dumbbell outwards, notches closed", dumbbell(), 0.6, true},
+      // The peer's extended corners leave one wire here; the closed form of the mitred offset (two
+      // squares) is checked on its own.
+      {"dumbbell inwards, bar cut away", dumbbell(), -0.3, false},
   };
   for (const Case &c : cases) {
     const TopoDS_Face face = peer_face(c.profile);
@@ -145,14 +168,66 @@ TEST_F(OffsetPeerTest, LengthsAndAreasAgreeWithMakeOffset) {
       SCOPED_TRACE(testing::Message() << c.what << ", mode " << mode);
       const PeerMeasure peer =
           peer_offset_side(face, c.d, mode == OFFSET_CORNER_ARC ? GeomAbs_Arc : GeomAbs_Intersection);
-      ASSERT_EQ(peer.wires, 1);
+      ASSERT_GE(peer.wires, 1);
       Body *result = sweep_segment_side_edges(profile_body(c.profile, true), c.d, Vector3(0, 0, 1), mode, 0);
-      ASSERT_NE(result->first_wire, nullptr);
-      ASSERT_EQ(result->first_wire->next, nullptr);
-      const auto measure = measure_wire(result->first_wire);
-      EXPECT_NEAR(measure.length, peer.length, AGREEMENT);
-      EXPECT_NEAR(std::fabs(measure.area), peer.area, AGREEMENT);
+      ASSERT_EQ(wire_count(result), peer.wires);
+      double length = 0.0, area = 0.0;
+      for (const Wire *wire = result->first_wire; wire != nullptr; wire = wire->next) {
+        const auto measure = measure_wire(wire);
+        length += measure.length;
+        area += std::fabs(measure.area);
+      }
+      EXPECT_NEAR(length, peer.length, AGREEMENT);
+      EXPECT_NEAR(area, peer.area, AGREEMENT);
     }
+  }
+}
+
+// OpenCASCADE's offset of an open wire outlines the region within the distance of it; ours gives
+// the side the profile runs on, and the two sides with half circles about the ends bound the same
+// region.
+TEST_F(OffsetPeerTest, AnOpenProfilesTwoSidesAndEndCirclesOutlineMakeOffsetsRegion) {
+  struct Case {
+    const char *what;
+    std::vector<Point3> corners;
+    double d;
+  };
+  const Case cases[] = {
+      // (The peer finds no plane for one straight segment.)
+      {"quarter turn", {{0, 0, 0}, {2, 0, 0}, {2, 1, 0}}, 0.25},
+      {"zigzag", {{0, 0, 0}, {2, 0, 0}, {3, 1, 0}, {5, 1, 0}}, 0.3},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    BRepBuilderAPI_MakeWire spine;
+    for (size_t i = 0; i + 1 < c.corners.size(); ++i)
+      spine.Add(BRepBuilderAPI_MakeEdge(peer_point(c.corners[i]), peer_point(c.corners[i + 1])).Edge());
+    BRepOffsetAPI_MakeOffset offset(spine.Wire(), GeomAbs_Arc, Standard_False);
+    offset.Perform(c.d);
+    ASSERT_TRUE(offset.IsDone());
+    PeerMeasure peer;
+    for (TopExp_Explorer it(offset.Shape(), TopAbs_WIRE); it.More(); it.Next()) {
+      const TopoDS_Wire &wire = TopoDS::Wire(it.Current());
+      ++peer.wires;
+      GProp_GProps line;
+      BRepGProp::LinearProperties(wire, line);
+      peer.length += line.Mass();
+      GProp_GProps surface;
+      BRepGProp::SurfaceProperties(BRepBuilderAPI_MakeFace(wire, Standard_True).Face(), surface);
+      peer.area += std::fabs(surface.Mass());
+    }
+    ASSERT_EQ(peer.wires, 1);
+    const Wire *sides[2];
+    for (int side = 0; side < 2; ++side) {
+      Body *result = sweep_segment_side_edges(polyline_body(c.corners, false), side == 0 ? c.d : -c.d,
+                                              Vector3(0, 0, 1), OFFSET_CORNER_ARC, 0);
+      ASSERT_EQ(wire_count(result), 1);
+      sides[side] = result->first_wire;
+    }
+    const auto outline =
+        offset_profile_support::open_profile_outline(sides[0], sides[1], c.corners.front(), c.corners.back(), c.d);
+    EXPECT_NEAR(outline.length, peer.length, AGREEMENT);
+    EXPECT_NEAR(outline.area, peer.area, AGREEMENT);
   }
 }
 

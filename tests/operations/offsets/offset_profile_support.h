@@ -201,6 +201,32 @@ inline PieceMeasure measure_wire(const Wire *wire) {
   return total;
 }
 
+// The region within |d| of an open profile, from its offsets at d (right) and -d (left): half a
+// turn counter-clockwise about the far end from the right side to the left, back along the left
+// side, half a turn about the near end. Each half circle adds (pi d^2 + centre x (to - from)) / 2
+// to the enclosed area.
+struct OpenOutline {
+  double length = 0.0, area = 0.0;
+};
+inline OpenOutline open_profile_outline(const Wire *right, const Wire *left, const Point3 &near_end,
+                                        const Point3 &far_end, double d) {
+  constexpr double pi = 3.14159265358979323846;
+  auto ends = [](const Wire *wire, Point3 *start, Point3 *end) {
+    const std::vector<HalfEdge *> pieces = wire_pieces(wire);
+    half_edge_start_point(start, pieces.front(), nullptr);
+    half_edge_end_point(end, pieces.back(), nullptr);
+  };
+  Point3 right_start, right_end, left_start, left_end;
+  ends(right, &right_start, &right_end);
+  ends(left, &left_start, &left_end);
+  auto half_circle = [&](const Point3 &centre, const Point3 &from, const Point3 &to) {
+    return 0.5 * (pi * d * d + centre.x * (to.y - from.y) - centre.y * (to.x - from.x));
+  };
+  const PieceMeasure r = measure_wire(right), l = measure_wire(left);
+  return {r.length + l.length + 2.0 * pi * std::fabs(d),
+          r.area - l.area + half_circle(far_end, right_end, left_end) + half_circle(near_end, left_start, right_start)};
+}
+
 inline int wire_count(const Body *body) {
   int count = 0;
   for (const Wire *wire = body->first_wire; wire != nullptr; wire = wire->next) ++count;

@@ -93,6 +93,52 @@ TEST_F(OffsetProfileTest, SquareOutwardsRoundsOrMitresItsCorners) {
   }
 }
 
+// The outline of a U: the square [0, 3]^2 less the slot [1, 2] x [1, 3] open at the top.
+const std::vector<Point3> U_SHAPE = {{0, 0, 0}, {3, 0, 0}, {3, 3, 0}, {2, 3, 0},
+                                     {2, 1, 0}, {1, 1, 0}, {1, 3, 0}, {0, 3, 0}};
+// The outline of two 2 x 2 squares, [0, 2] and [3, 5] along x, joined by a bar 0.4 wide about
+// y = 1.
+const std::vector<Point3> DUMBBELL = {{0, 0, 0}, {2, 0, 0}, {2, 0.8, 0}, {3, 0.8, 0}, {3, 0, 0}, {5, 0, 0},
+                                      {5, 2, 0}, {3, 2, 0}, {3, 1.2, 0}, {2, 1.2, 0}, {2, 2, 0}, {0, 2, 0}};
+
+// Mitred offsets of outlines whose pieces cross and must be trimmed: where the offset closes a
+// slot or a notch, or cuts a bar away, the pieces that meet again run along one line, and the
+// result is the polygon the extended pieces leave.
+TEST_F(OffsetProfileTest, MitredPiecesThatCrossAreTrimmedToTheOutline) {
+  struct Case {
+    const char *what;
+    const std::vector<Point3> &outline;
+    double d;
+    int wires;
+    double length, area;
+  };
+  const Case cases[] = {
+      {"U outwards, slot narrowed", U_SHAPE, 0.3, 1, 14.4 - 0.4 + 2 * 2.0 + 0.4, 3.6 * 3.6 - 0.4 * 2.0},
+      {"U outwards, slot closing", U_SHAPE, 0.55, 1, 4 * 4.1, 4.1 * 4.1},
+      {"U outwards, slot closed", U_SHAPE, 0.6, 1, 4 * 4.2, 4.2 * 4.2},
+      {"U far outwards", U_SHAPE, 1.6, 1, 4 * 6.2, 6.2 * 6.2},
+      {"U inwards", U_SHAPE, -0.2, 1, 3 * 2.6 + 2 * 0.6 + 2 * 2.0 + 1.4, 2.6 * 2.6 - 1.4 * 2.0},
+      {"dumbbell outwards, notches closed", DUMBBELL, 0.6, 1, 2 * (6.2 + 3.2), 6.2 * 3.2},
+      {"dumbbell inwards, bar cut away", DUMBBELL, -0.3, 2, 2 * 4 * 1.4, 2 * 1.4 * 1.4},
+      {"dumbbell far inwards", DUMBBELL, -0.45, 2, 2 * 4 * 1.1, 2 * 1.1 * 1.1},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    Body *result = sweep_segment_side_edges(polyline_body(c.outline, true), c.d, UP, OFFSET_CORNER_MITRE, 0);
+    ASSERT_EQ(wire_count(result), c.wires);
+    double length = 0.0, area = 0.0;
+    for (const Wire *wire = result->first_wire; wire != nullptr; wire = wire->next) {
+      EXPECT_TRUE(wire_is_ring(wire));
+      EXPECT_EQ(count_of_kind(wire, CURVE_ELLIPSE), 0);
+      const auto measure = measure_wire(wire);
+      length += measure.length;
+      area += measure.area;
+    }
+    EXPECT_NEAR(length, c.length, 1e-12);
+    EXPECT_NEAR(area, c.area, 1e-12);
+  }
+}
+
 TEST_F(OffsetProfileTest, ConvexPolygonsEncloseTheirOffsetRegion) {
   std::mt19937 random(55);
   for (int trial = 0; trial < 12; ++trial) {

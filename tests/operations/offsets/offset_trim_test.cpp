@@ -38,6 +38,7 @@ using OffsetTrimTest = RolledBackStepTest;
 using offset_profile_support::count_of_kind;
 using offset_profile_support::foot_on;
 using offset_profile_support::half_edge_range;
+using offset_profile_support::open_profile_outline;
 using offset_profile_support::point_along;
 using offset_profile_support::measure_wire;
 using offset_profile_support::profile_body;
@@ -337,6 +338,48 @@ TEST_F(OffsetTrimTest, OpenProfilesAreTrimmedByTheirCaps) {
     EXPECT_NEAR(start.y, c.start.y, 1e-12);
     EXPECT_NEAR(end.x, c.end.x, 1e-12);
     EXPECT_NEAR(end.y, c.end.y, 1e-12);
+  }
+}
+
+// An open profile's offset is the one side it runs on, without the caps: the sides at d and -d
+// with half circles of radius d about the profile's ends bound the region within d of it (the one
+// OpenCASCADE's offset of an open wire outlines), of area 2 d L + pi d^2 less d^2 (1 - pi / 4) at
+// a rounded quarter turn's inner side, plus d^2 (1 - pi / 4) at its outer side when mitred.
+TEST_F(OffsetTrimTest, AnOpenProfilesTwoSidesAndItsEndCirclesBoundItsOffsetRegion) {
+  struct Case {
+    const char *what;
+    std::vector<Point3> profile;
+    double d;
+    int mode;
+    double right, left;  // lengths of the sides at d and at -d
+    double outline_area;
+  };
+  const double quarter = 1.0 - PI / 4.0;
+  const std::vector<Point3> segment = {{0, 0, 0}, {2, 0, 0}};
+  const std::vector<Point3> hooked = {{0, 0, 0}, {2, 0, 0}, {2, 1, 0}};
+  const Case cases[] = {
+      {"segment", segment, 0.5, OFFSET_CORNER_ARC, 2.0, 2.0, 2 * 0.5 * 2 + PI * 0.25},
+      {"segment, mitred", segment, 0.5, OFFSET_CORNER_MITRE, 2.0, 2.0, 2 * 0.5 * 2 + PI * 0.25},
+      {"quarter turn", hooked, 0.25, OFFSET_CORNER_ARC, 3.0 + PI / 8.0, 2.5,
+       2 * 0.25 * 3 + PI * 0.0625 - 0.0625 * quarter},
+      {"quarter turn, mitred", hooked, 0.25, OFFSET_CORNER_MITRE, 3.5, 2.5, 2 * 0.25 * 3 + PI * 0.0625},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    const Wire *sides[2];
+    for (int side = 0; side < 2; ++side) {
+      Body *result = sweep_segment_side_edges(polyline_body(c.profile, false), side == 0 ? c.d : -c.d, UP, c.mode, 0);
+      ASSERT_EQ(wire_count(result), 1);
+      sides[side] = result->first_wire;
+      EXPECT_FALSE(wire_is_ring(sides[side]));
+      // Only the rounded outer side of the turn has an arc; the caps are not kept.
+      EXPECT_EQ(count_of_kind(sides[side], CURVE_ELLIPSE),
+                side == 0 && c.mode == OFFSET_CORNER_ARC && c.profile.size() > 2);
+    }
+    EXPECT_NEAR(measure_wire(sides[0]).length, c.right, 1e-12);
+    EXPECT_NEAR(measure_wire(sides[1]).length, c.left, 1e-12);
+    const auto outline = open_profile_outline(sides[0], sides[1], c.profile.front(), c.profile.back(), c.d);
+    EXPECT_NEAR(outline.area, c.outline_area, 1e-12);
   }
 }
 

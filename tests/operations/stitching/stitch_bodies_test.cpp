@@ -28,6 +28,7 @@
 #include "curveint/containment/point_containment.h"
 #include "operations/stitching/stitch_join.h"
 #include "operations/tidying/topology_containers.h"
+#include "runtime/settings/tolerance.h"
 #include "runtime/values/transform.h"
 #include "tests/model/objects/test_widget.h"
 #include "tests/operations/curved_face_fixtures.h"
@@ -480,6 +481,44 @@ TEST_F(StitchBodiesTest, CoincidentCirclesOfTwoDiscsJoinIntoAClosedShell) {
     change_step_end(0, 1);
     EXPECT_EQ(saved_text(a), a_saved);
     EXPECT_EQ(saved_text(b), b_saved);
+  }
+}
+
+// Edges are matched within the resolution: a gap of a tenth of it is closed, one a hundred times
+// it is not (nothing stitched), whether the edges are lines matched by their ends or circles
+// matched through edge containment.
+TEST_F(StitchBodiesTest, GapsWithinTheResolutionAreStitchedAndWiderOnesAreNot) {
+  struct Case {
+    const char *name;
+    bool circles;
+    double gap;  // in units of the resolution
+    int stitched;
+  };
+  const Case cases[] = {
+      {"squares a tenth apart", false, 0.1, 1},        {"squares a hundred apart", false, 100.0, 0},
+      {"squares a hundred thousand apart", false, 1e5, 0}, {"discs a tenth apart", true, 0.1, 1},
+      {"discs a hundred apart", true, 100.0, 0},
+  };
+  const UnitVector3 down(Vector3(0, 0, -1));
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const double gap = c.gap * g_resolution;
+    change_step_begin(0);
+    Body *a = nullptr, *b = nullptr;
+    if (c.circles) {
+      a = disc_sheet(g_z_axis, Vector3(1, 0, 0));
+      b = disc_sheet(down, Vector3(1 + gap, 0, 0));
+    } else {
+      a = polygon_sheet({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}});
+      b = polygon_sheet({{1 + gap, 0, 0}, {2, 0, 0}, {2, 1, 0}, {1 + gap, 1, 0}});
+    }
+    EXPECT_EQ(stitch_bodies(a, b, 0), c.stitched);
+    expect_work_lists_gone();
+    int shared = 0;
+    for (Edge *e : count_body(a).edges) shared += partner_count(e) == 2 ? 1 : 0;
+    EXPECT_EQ(shared, c.stitched);
+    EXPECT_EQ(count_body(a).faces, c.stitched != 0 ? 2 : 1);
+    change_step_end(1, 0);
   }
 }
 
