@@ -99,6 +99,8 @@ class BooleanCall final : public OperationCall {
     check_condition_2002(body_is_solid(blank_));
     check_condition_2002(body_is_solid(tool_));
   }
+  // A failed boolean leaves both bodies as they were, also inside a caller's step.
+  bool undoes_own_failure() const override { return true; }
   int run() override {
     // Unchecked arguments that cannot be combined make nothing.
     if (blank_ == nullptr || tool_ == nullptr || blank_ == tool_ || boolean_rule_row(operation_) == nullptr ||
