@@ -19,6 +19,7 @@
 #include "model/objects/change_step.h"
 #include "model/objects/op_result.h"
 #include "model/topology/body.h"
+#include "model/topology/topology_box.h"
 #include "operations/boolean_operation.h"
 #include "tests/faceter/host/body_mesh_measures.h"
 #include "tests/faceter/host/boolean_solids_fixture.h"
@@ -51,6 +52,9 @@ struct Case {
   double blank_volume, tool_volume;
   double size;  // the deviations tried are fractions of it
   Expected results[3];  // union, intersection, subtraction
+  // The mesh closed by exact position as well as by vertex identity once merged; off where the
+  // faceter places a closed edge's end and its vertex a rounding apart on the two faces.
+  bool closed_by_position = true;
 };
 
 Expected solid(double volume, double area, int faces, int shells = 1, int regions = 1, int genus = 0) {
@@ -59,6 +63,9 @@ Expected solid(double volume, double area, int faces, int shells = 1, int region
 
 std::vector<Case> cases() {
   const double torus_volume = 6.0 * PI * PI, torus_area = 12.0 * PI * PI;
+  // Unit circles 0.5 apart: each sees the other's centre line under the half angle, and the lens
+  // they share has this area.
+  const double half_angle = std::acos(0.25), lens = 2 * half_angle - 0.25 * std::sqrt(3.75);
   return {
       {"overlapping blocks", [] { return bodies::block({0, 0, 0}, {2, 2, 2}); },
        [] { return bodies::block({1, 1, 1}, {3, 3, 3}); }, 8, 8, 1,
@@ -87,6 +94,39 @@ std::vector<Case> cases() {
        [] { return bodies::torus({5, 5, 5}, 3, 1); }, 1000, torus_volume, 1,
        {solid(1000, 600, 6), solid(torus_volume, torus_area, 1, 1, 1, 1),
         solid(1000 - torus_volume, 600 + torus_area, 7, 2, 1, 1)}},
+      // Curved faces on one surface, in whole or in part: the cylinder's closed edges lie on the
+      // other's faces.
+      {"a cylinder and its copy", [] { return bodies::cylinder(0, 0, 1, 0, 2); },
+       [] { return bodies::cylinder(0, 0, 1, 0, 2); }, 2 * PI, 2 * PI, 1,
+       {solid(2 * PI, 6 * PI, 3), solid(2 * PI, 6 * PI, 3), EMPTY}},
+      {"equal cylinders side by side with coplanar caps", [] { return bodies::cylinder(0, 0, 1, 0, 2); },
+       [] { return bodies::cylinder(0.5, 0, 1, 0, 2); }, 2 * PI, 2 * PI, 1,
+       {solid(2 * (2 * PI - lens), 2 * (2 * PI - lens) + 4 * (2 * PI - 2 * half_angle), 9),
+        solid(2 * lens, 2 * lens + 8 * half_angle, 5), solid(2 * (PI - lens), 2 * (PI - lens) + 4 * PI, 4)},
+       false},
+      {"concentric cylinders with coplanar caps", [] { return bodies::cylinder(0, 0, 1.5, 0, 2); },
+       [] { return bodies::cylinder(0, 0, 1, 0, 2); }, 4.5 * PI, 2 * PI, 1,
+       {solid(4.5 * PI, 10.5 * PI, 5), solid(2 * PI, 6 * PI, 3), solid(2.5 * PI, 12.5 * PI, 4, 1, 1, 1)}},
+      {"coaxial cylinders overlapping along the axis", [] { return bodies::cylinder(0, 0, 1, 0, 2); },
+       [] { return bodies::cylinder(0, 0, 1, 1, 3); }, 2 * PI, 2 * PI, 1,
+       {solid(3 * PI, 8 * PI, 5), solid(PI, 4 * PI, 3), solid(PI, 4 * PI, 3)}},
+      {"a cylinder's copy shifted by 1e-3 along the axis", [] { return bodies::cylinder(0, 0, 1, 0, 2); },
+       [] { return bodies::cylinder(0, 0, 1, 1e-3, 2 + 1e-3); }, 2 * PI, 2 * PI, 1,
+       {solid(2.001 * PI, 2 * PI * 3.001, 5), solid(1.999 * PI, 2 * PI * 2.999, 3),
+        solid(0.001 * PI, 2 * PI * 1.001, 3)}},
+      // A cylinder's cap inside a block's face: a boss standing on a plate, a blind hole; a torus
+      // groove centred on a plane face.
+      {"a boss on a plate", [] { return bodies::block({-2, -2, -1}, {2, 2, 0}); },
+       [] { return bodies::cylinder(0, 0, 1, 0, 2); }, 16, 2 * PI, 1,
+       {solid(16 + 2 * PI, 48 + 4 * PI, 8), EMPTY, solid(16, 48, 7)}},
+      {"a blind hole in a plate", [] { return bodies::block({-2, -2, -1}, {2, 2, 0}); },
+       [] { return bodies::cylinder(0, 0, 1, -0.5, 0); }, 16, 0.5 * PI, 1,
+       {solid(16, 48, 7), solid(0.5 * PI, 3 * PI, 3), solid(16 - 0.5 * PI, 48 + PI, 8)}},
+      {"a torus groove centred on a plane face", [] { return bodies::block({-4, -4, -2}, {4, 4, 0}); },
+       [] { return bodies::torus({0, 0, 0}, 2, 0.5); }, 128, PI * PI, 1,
+       {solid(128 + PI * PI / 2, 192 - 4 * PI + 2 * PI * PI, 8), solid(PI * PI / 2, 2 * PI * PI + 4 * PI, 2, 1, 1, 1),
+        solid(128 - PI * PI / 2, 192 - 4 * PI + 2 * PI * PI, 8)},
+       false},
       // Far from the origin the coordinates resolve less than the resolution.
       {"overlapping blocks at scale 1e8", [] { return bodies::block({0, 0, 0}, {2e8, 2e8, 2e8}); },
        [] { return bodies::block({1e8, 1e8, 1e8}, {3e8, 3e8, 3e8}); }, 8e24, 8e24, 1e8,
@@ -114,7 +154,8 @@ FacetSettings *triangles(double d) {
 // by position with V - E + F = euler, and so too by vertex identity once merged along the edges;
 // the volume within area x deviation of exact and its error at least halving from one fraction to
 // the next, a quarter of it.
-MeshVolume mesh_volume(Body *body, double size, double exact, double area, long long euler) {
+MeshVolume mesh_volume(Body *body, double size, double exact, double area, long long euler,
+                       bool closed_by_position) {
   MeshVolume measured;
   double coarser_error = -1.0;
   for (double fraction : {0.02, 0.005}) {
@@ -130,8 +171,10 @@ MeshVolume mesh_volume(Body *body, double size, double exact, double area, long 
     const Topology t = topology_of(mesh, true);
     EXPECT_GT(t.polygons, 0);
     EXPECT_EQ(t.bad_edges, 0);
-    EXPECT_EQ(t.border_edges, 0);
-    EXPECT_EQ(t.euler(), euler);
+    if (closed_by_position) {
+      EXPECT_EQ(t.border_edges, 0);
+      EXPECT_EQ(t.euler(), euler);
+    }
     measured.volume = volume_of(mesh);
     measured.bound = area * deviation;
     const double error = std::fabs(measured.volume - exact);
@@ -148,7 +191,9 @@ MeshVolume mesh_volume(Body *body, double size, double exact, double area, long 
     const Topology m = topology_of(merged, false);
     EXPECT_EQ(m.bad_edges, 0) << "merged";
     EXPECT_EQ(m.border_edges, 0) << "merged";
-    EXPECT_EQ(m.vertices, t.vertices) << "merged";
+    if (closed_by_position) {
+      EXPECT_EQ(m.vertices, t.vertices) << "merged";
+    }
     EXPECT_EQ(m.euler(), euler) << "merged";
     MeshHandle::discard(merged);
     facet_discard_body(body);
@@ -161,7 +206,7 @@ MeshVolume mesh_volume(Body *body, double size, double exact, double area, long 
 using area_in_step::area_of;
 
 // The result against its expectation; the measured volume, or 0 for an empty result.
-MeshVolume check_result(Body *result, const Expected &expected, double size) {
+MeshVolume check_result(Body *result, const Expected &expected, double size, bool closed_by_position) {
   if (result == nullptr) {
     ADD_FAILURE() << "no result body";
     return {};
@@ -180,7 +225,24 @@ MeshVolume check_result(Body *result, const Expected &expected, double size) {
                           c.faces - (static_cast<long long>(c.loop_list.size()) - c.faces);
   EXPECT_EQ(euler, 2 * (c.shells - expected.genus));
   EXPECT_NEAR(area_of(result), expected.area, 1e-8 * expected.area);
-  return mesh_volume(result, size, expected.volume, expected.area, 2 * (c.shells - expected.genus));
+  const MeshVolume measured = mesh_volume(result, size, expected.volume, expected.area,
+                                          2 * (c.shells - expected.genus), closed_by_position);
+  // The result is a body every later boolean takes: intersected with a block round it, it stays.
+  change_step_begin(0);
+  Box3 extent;
+  body_box(&extent, result, nullptr);
+  Body *round = bodies::block({extent.x.low - size, extent.y.low - size, extent.z.low - size},
+                              {extent.x.high + size, extent.y.high + size, extent.z.high + size});
+  change_step_end(1, 0);
+  OpResult op;
+  Body *further = nullptr;
+  EXPECT_EQ(op_boolean(&op, result, round, BOOLEAN_INTERSECTION, &further)->code, 0) << "a further boolean";
+  if (further != nullptr) {
+    EXPECT_EQ(body_is_solid(further), 1) << "a further boolean";
+    EXPECT_EQ(count_body(further).faces, expected.faces) << "a further boolean";
+    EXPECT_NEAR(area_of(further), expected.area, 1e-8 * expected.area) << "a further boolean";
+  }
+  return measured;
 }
 
 TEST_F(BooleanSolidsTest, EachCaseMeetsItsClosedFormsAndInclusionExclusion) {
@@ -197,7 +259,7 @@ TEST_F(BooleanSolidsTest, EachCaseMeetsItsClosedFormsAndInclusionExclusion) {
       OpResult op;
       Body *result = nullptr;
       ASSERT_EQ(op_boolean(&op, blank, tool, operations[i], &result)->code, 0);
-      volumes[i] = check_result(result, c.results[i], c.size);
+      volumes[i] = check_result(result, c.results[i], c.size, c.closed_by_position);
     }
     // The bounds of the meshes measured, and those of the inputs' closed forms (none).
     const double slack = volumes[0].bound + volumes[1].bound + volumes[2].bound;
