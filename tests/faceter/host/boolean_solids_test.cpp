@@ -24,6 +24,7 @@
 #include "tests/faceter/host/body_mesh_measures.h"
 #include "tests/faceter/host/boolean_solids_fixture.h"
 #include "tests/faceter/host/boolean_test_bodies.h"
+#include "tests/faceter/host/swept_test_bodies.h"
 #include "tests/model/objects/model_step_fixture.h"
 #include "tests/operations/area_in_step.h"
 #include "tests/operations/topology_construction_support.h"
@@ -61,11 +62,22 @@ Expected solid(double volume, double area, int faces, int shells = 1, int region
   return {false, volume, area, faces, shells, regions, genus};
 }
 
+Body *drafted_cone() {
+  return swept_test_bodies::drafted(swept_test_bodies::unit_circle_wire(), 2.0, -0.3, 0).body;
+}
+
+// The rectangle [1, 2] x [0, 3] of the xz-plane revolved about the z axis.
+Body *ring() { return swept_test_bodies::revolved(swept_test_bodies::rectangle_wire(), 2.0 * PI).body; }
+
 std::vector<Case> cases() {
   const double torus_volume = 6.0 * PI * PI, torus_area = 12.0 * PI * PI;
   // Unit circles 0.5 apart: each sees the other's centre line under the half angle, and the lens
   // they share has this area.
   const double half_angle = std::acos(0.25), lens = 2 * half_angle - 0.25 * std::sqrt(3.75);
+  // The unit circle drafted by -0.3 over a height of 2: a truncated cone.
+  const double top = 1.0 - 2.0 * std::tan(0.3);
+  const double cone_volume = PI * 2.0 / 3.0 * (1.0 + top + top * top);
+  const double cone_area = PI * (1.0 + top * top + (1.0 + top) * std::hypot(2.0, 1.0 - top));
   return {
       {"overlapping blocks", [] { return bodies::block({0, 0, 0}, {2, 2, 2}); },
        [] { return bodies::block({1, 1, 1}, {3, 3, 3}); }, 8, 8, 1,
@@ -114,6 +126,17 @@ std::vector<Case> cases() {
        [] { return bodies::cylinder(0, 0, 1, 1e-3, 2 + 1e-3); }, 2 * PI, 2 * PI, 1,
        {solid(2.001 * PI, 2 * PI * 3.001, 5), solid(1.999 * PI, 2 * PI * 2.999, 3),
         solid(0.001 * PI, 2 * PI * 1.001, 3)}},
+      {"a cone and its copy", [] { return drafted_cone(); }, [] { return drafted_cone(); }, cone_volume, cone_volume, 1,
+       {solid(cone_volume, cone_area, 3), solid(cone_volume, cone_area, 3), EMPTY}},
+      {"a torus and its copy", [] { return bodies::torus({0, 0, 0}, 3, 1); },
+       [] { return bodies::torus({0, 0, 0}, 3, 1); }, torus_volume, torus_volume, 1,
+       {solid(torus_volume, torus_area, 1, 1, 1, 1), solid(torus_volume, torus_area, 1, 1, 1, 1), EMPTY}},
+      // The ring's hole and the core share their cylinder the opposite way.
+      {"a ring and the core of its hole", [] { return ring(); }, [] { return bodies::cylinder(0, 0, 1, 0, 3); }, 9 * PI,
+       3 * PI, 1, {solid(12 * PI, 20 * PI, 5), EMPTY, solid(9 * PI, 24 * PI, 4, 1, 1, 1)}},
+      {"a ring and a short core stopping its hole", [] { return ring(); },
+       [] { return bodies::cylinder(0, 0, 1, 0.5, 2.5); }, 9 * PI, 2 * PI, 1,
+       {solid(11 * PI, 22 * PI, 7), EMPTY, solid(9 * PI, 24 * PI, 6, 1, 1, 1)}},
       // A cylinder's cap inside a block's face: a boss standing on a plate, a blind hole; a torus
       // groove centred on a plane face.
       {"a boss on a plate", [] { return bodies::block({-2, -2, -1}, {2, 2, 0}); },
