@@ -1,7 +1,7 @@
 // Booleans of swept solids against their closed forms: for union, intersection and the blank less
 // the tool, the volume of the faceted result (its error within area x deviation and at least
 // halving as the deviation is quartered), the area, the face, shell and region counts, every
-// result a solid (each edge used by two half-edges of opposite sense, its mesh closed and
+// result a solid (the half-edges round each edge alternating in sense, its mesh closed and
 // consistently oriented) with V - E + F - (L - F) = 2 (S - G), and inclusion-exclusion between
 // the three results of one pair.
 #include <gtest/gtest.h>
@@ -288,6 +288,54 @@ TEST_F(BooleanSolidsTest, EachCaseMeetsItsClosedFormsAndInclusionExclusion) {
     const double slack = volumes[0].bound + volumes[1].bound + volumes[2].bound;
     EXPECT_NEAR(volumes[0].volume, c.blank_volume + c.tool_volume - volumes[1].volume, slack);
     EXPECT_NEAR(volumes[2].volume, c.blank_volume - volumes[1].volume, slack);
+  }
+}
+
+// Solids touching along an edge or a line unite into one shell in one region whose edge there has
+// two faces each way: a solid that the next boolean takes. Its further results are checked in full.
+TEST_F(BooleanSolidsTest, SolidsTouchingAlongAnEdgeUniteIntoASolidTheNextBooleanTakes) {
+  struct TouchCase {
+    const char *name;
+    std::function<Body *()> blank, tool, further_tool;
+    double union_area;
+    int further_operation;
+    Expected further;
+  };
+  const TouchCase touch_cases[] = {
+      // The bridge over the shared edge overlaps both blocks.
+      {"two blocks sharing one edge", [] { return bodies::block({0, 0, 0}, {1, 1, 1}); },
+       [] { return bodies::block({1, 1, 0}, {2, 2, 1}); }, [] { return bodies::block({0.5, 0.5, 0}, {1.5, 1.5, 1}); },
+       12, BOOLEAN_UNION, solid(2.5, 13, 24)},
+      // The block beyond the face the cylinder lies against takes the cylinder whole.
+      {"a cylinder lying against a block face", [] { return bodies::block({0, 0, 0}, {2, 2, 2}); },
+       [] { return bodies::cylinder(3, 1, 1, 0.5, 1.5); }, [] { return bodies::block({2, -1, 0}, {5, 3, 2}); },
+       24 + 4 * PI, BOOLEAN_UNION, solid(32, 68, 12)},
+      {"a cylinder lying against a block face, taken off", [] { return bodies::block({0, 0, 0}, {2, 2, 2}); },
+       [] { return bodies::cylinder(3, 1, 1, 0.5, 1.5); }, [] { return bodies::block({2, -1, 0}, {5, 3, 2}); },
+       24 + 4 * PI, BOOLEAN_SUBTRACTION, solid(8, 24, 6)},
+  };
+  for (const TouchCase &c : touch_cases) {
+    SCOPED_TRACE(c.name);
+    change_step_begin(0);
+    Body *blank = c.blank();
+    Body *tool = c.tool();
+    change_step_end(1, 0);
+    OpResult op;
+    Body *united = nullptr;
+    ASSERT_EQ(op_boolean(&op, blank, tool, BOOLEAN_UNION, &united)->code, 0);
+    ASSERT_NE(united, nullptr);
+    EXPECT_EQ(body_is_solid(united), 1);
+    const topology_construction::BodyCounts counts = count_body(united);
+    EXPECT_EQ(counts.shells, 1);
+    EXPECT_EQ(counts.regions, 1);
+    EXPECT_NEAR(area_of(united), c.union_area, 1e-8 * c.union_area);
+
+    change_step_begin(0);
+    Body *further_tool = c.further_tool();
+    change_step_end(1, 0);
+    Body *further = nullptr;
+    ASSERT_EQ(op_boolean(&op, united, further_tool, c.further_operation, &further)->code, 0);
+    check_result(further, c.further, 1, true);
   }
 }
 
