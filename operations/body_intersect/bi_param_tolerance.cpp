@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "geometry/curves/curve_def.h"
-#include "runtime/tolerance.h"
+#include "runtime/settings/tolerance.h"
 
 namespace {
 // Units in the last place of the parameter that a tolerance covers at least: a parameter computed

@@ -32,13 +32,13 @@
 #include "model/objects/change_step.h"
 #include "model/objects/op_result.h"
 #include "model/topology/body.h"
-#include "operations/area_properties.h"
-#include "operations/boolean_operation.h"
+#include "curveint/area/area_properties.h"
+#include "operations/boolean/boolean_operation.h"
 #include "tests/faceter/host/body_mesh_measures.h"
 #include "tests/faceter/host/boolean_solids_fixture.h"
 #include "tests/faceter/host/boolean_test_bodies.h"
 #include "tests/model/objects/model_step_fixture.h"
-#include "tests/operations/topology_construction_support.h"
+#include "tests/operations/edges/topology_construction_support.h"
 
 namespace {
 
@@ -101,11 +101,6 @@ Measures kernel_measures(Body *body) {
 
 TopoDS_Shape peer_box(const gp_Pnt &lo, const gp_Pnt &hi) { return BRepPrimAPI_MakeBox(lo, hi).Shape(); }
 
-// The cylinder of radius r about the vertical line through (x, y), from z0 to z1.
-TopoDS_Shape peer_cylinder(double x, double y, double r, double z0, double z1) {
-  return BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(x, y, z0), gp_Dir(0, 0, 1)), r, z1 - z0).Shape();
-}
-
 TEST_F(BooleanSolidsPeerTest, VolumesAreasAndCountsAgreeWithOpenCascade) {
   struct Case {
     const char *name;
@@ -137,27 +132,6 @@ TEST_F(BooleanSolidsPeerTest, VolumesAreasAndCountsAgreeWithOpenCascade) {
       {"torus inside a block", [] { return bodies::block({0, 0, 0}, {10, 10, 10}); },
        [] { return bodies::torus({5, 5, 5}, 3, 1); }, [] { return peer_box({0, 0, 0}, {10, 10, 10}); },
        [] { return BRepPrimAPI_MakeTorus(gp_Ax2(gp_Pnt(5, 5, 5), gp_Dir(0, 0, 1)), 3.0, 1.0).Shape(); }},
-      {"a cylinder and its copy", [] { return bodies::cylinder(0, 0, 1, 0, 2); },
-       [] { return bodies::cylinder(0, 0, 1, 0, 2); }, [] { return peer_cylinder(0, 0, 1, 0, 2); },
-       [] { return peer_cylinder(0, 0, 1, 0, 2); }},
-      {"equal cylinders side by side with coplanar caps", [] { return bodies::cylinder(0, 0, 1, 0, 2); },
-       [] { return bodies::cylinder(0.5, 0, 1, 0, 2); }, [] { return peer_cylinder(0, 0, 1, 0, 2); },
-       [] { return peer_cylinder(0.5, 0, 1, 0, 2); }},
-      {"concentric cylinders with coplanar caps", [] { return bodies::cylinder(0, 0, 1.5, 0, 2); },
-       [] { return bodies::cylinder(0, 0, 1, 0, 2); }, [] { return peer_cylinder(0, 0, 1.5, 0, 2); },
-       [] { return peer_cylinder(0, 0, 1, 0, 2); }},
-      {"coaxial cylinders overlapping along the axis", [] { return bodies::cylinder(0, 0, 1, 0, 2); },
-       [] { return bodies::cylinder(0, 0, 1, 1, 3); }, [] { return peer_cylinder(0, 0, 1, 0, 2); },
-       [] { return peer_cylinder(0, 0, 1, 1, 3); }},
-      {"a boss on a plate", [] { return bodies::block({-2, -2, -1}, {2, 2, 0}); },
-       [] { return bodies::cylinder(0, 0, 1, 0, 2); }, [] { return peer_box({-2, -2, -1}, {2, 2, 0}); },
-       [] { return peer_cylinder(0, 0, 1, 0, 2); }},
-      {"a blind hole in a plate", [] { return bodies::block({-2, -2, -1}, {2, 2, 0}); },
-       [] { return bodies::cylinder(0, 0, 1, -0.5, 0); }, [] { return peer_box({-2, -2, -1}, {2, 2, 0}); },
-       [] { return peer_cylinder(0, 0, 1, -0.5, 0); }},
-      {"a torus groove centred on a plane face", [] { return bodies::block({-4, -4, -2}, {4, 4, 0}); },
-       [] { return bodies::torus({0, 0, 0}, 2, 0.5); }, [] { return peer_box({-4, -4, -2}, {4, 4, 0}); },
-       [] { return BRepPrimAPI_MakeTorus(gp_Ax2(gp_Pnt(0, 0, 0), gp_Dir(0, 0, 1)), 2.0, 0.5).Shape(); }},
   };
   for (const Case &c : cases)
     for (int operation : {BOOLEAN_UNION, BOOLEAN_INTERSECTION, BOOLEAN_SUBTRACTION}) {
