@@ -1,7 +1,9 @@
 // The boolean operation on swept solids through op_boolean: the union of the blocks [0,10]^3 and
 // [5,15]^3 (volume 1875), the block [0,10]^3 less the cylinder of radius 3 about the vertical line
 // through (5, 5) from z = -1 to 11 (volume 1000 - 90 pi), and the block less the torus of radii 3
-// and 1 about (5, 5, 5) (volume 1000 - 6 pi^2). Building the bodies and deleting the result are not
+// and 1 about (5, 5, 5) (volume 1000 - 6 pi^2); faces on one surface: the cylinder of radius 3
+// about that line from z = 0 to 10 united with its copy, the plate [0,10]^2 x [0,2] with a boss of
+// radius 3 standing on it to z = 8, and the plate less a blind hole of that radius 1 deep. Building the bodies and deleting the result are not
 // timed; items are booleans. A case the kernel cannot combine is skipped with its code. Where
 // OpenCASCADE is installed (KERNEL_BENCH_OCCT_BOOLEAN), BRepAlgoAPI_Fuse and BRepAlgoAPI_Cut combine
 // the same solids made by BRepPrimAPI; before timing the peer's volume must be the closed form and
@@ -58,6 +60,12 @@ const BooleanCase k_cases[] = {
     {"block_less_torus", [] { return bodies::block({0, 0, 0}, {10, 10, 10}); },
      [] { return bodies::torus({5, 5, 5}, 3, 1); }, BOOLEAN_SUBTRACTION, 1000.0 - 6.0 * PI * PI,
      600.0 + 12.0 * PI * PI},
+    {"union_cylinder_copy", [] { return bodies::cylinder(5, 5, 3, 0, 10); },
+     [] { return bodies::cylinder(5, 5, 3, 0, 10); }, BOOLEAN_UNION, 90.0 * PI, 78.0 * PI},
+    {"plate_with_boss", [] { return bodies::block({0, 0, 0}, {10, 10, 2}); },
+     [] { return bodies::cylinder(5, 5, 3, 2, 8); }, BOOLEAN_UNION, 200.0 + 54.0 * PI, 280.0 + 36.0 * PI},
+    {"plate_less_blind_hole", [] { return bodies::block({0, 0, 0}, {10, 10, 2}); },
+     [] { return bodies::cylinder(5, 5, 3, 1, 2); }, BOOLEAN_SUBTRACTION, 200.0 - 9.0 * PI, 280.0 + 6.0 * PI},
 };
 
 void make_pair(const BooleanCase &c, Body **blank, Body **tool) {
@@ -121,18 +129,42 @@ void BM_Kernel_Boolean(benchmark::State &state) {
 BENCHMARK(BM_Kernel_Boolean<0>)->Name("spl/union_blocks")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Kernel_Boolean<1>)->Name("spl/block_less_cylinder")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Kernel_Boolean<2>)->Name("spl/block_less_torus")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Kernel_Boolean<3>)->Name("spl/union_cylinder_copy")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Kernel_Boolean<4>)->Name("spl/plate_with_boss")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Kernel_Boolean<5>)->Name("spl/plate_less_blind_hole")->Unit(benchmark::kMicrosecond);
 
 #ifdef BENCH_WITH_OCCT
-TopoDS_Shape occt_blank() { return BRepPrimAPI_MakeBox(gp_Pnt(0, 0, 0), gp_Pnt(10, 10, 10)).Shape(); }
+// The cylinder of radius 3 about the vertical line through (5, 5), from z0 to z1.
+TopoDS_Shape occt_cylinder(double z0, double z1) {
+  return BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(5, 5, z0), gp_Dir(0, 0, 1)), 3.0, z1 - z0).Shape();
+}
+
+TopoDS_Shape occt_blank(int index) {
+  switch (index) {
+    case 3:
+      return occt_cylinder(0, 10);
+    case 4:
+    case 5:
+      return BRepPrimAPI_MakeBox(gp_Pnt(0, 0, 0), gp_Pnt(10, 10, 2)).Shape();
+    default:
+      return BRepPrimAPI_MakeBox(gp_Pnt(0, 0, 0), gp_Pnt(10, 10, 10)).Shape();
+  }
+}
 
 TopoDS_Shape occt_tool(int index) {
   switch (index) {
     case 0:
       return BRepPrimAPI_MakeBox(gp_Pnt(5, 5, 5), gp_Pnt(15, 15, 15)).Shape();
     case 1:
-      return BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(5, 5, -1), gp_Dir(0, 0, 1)), 3.0, 12.0).Shape();
-    default:
+      return occt_cylinder(-1, 11);
+    case 2:
       return BRepPrimAPI_MakeTorus(gp_Ax2(gp_Pnt(5, 5, 5), gp_Dir(0, 0, 1)), 3.0, 1.0).Shape();
+    case 3:
+      return occt_cylinder(0, 10);
+    case 4:
+      return occt_cylinder(2, 8);
+    default:
+      return occt_cylinder(1, 2);
   }
 }
 
@@ -145,7 +177,7 @@ template <int I>
 void BM_Occt_Boolean(benchmark::State &state) {
   const int index = I;
   const BooleanCase &c = k_cases[index];
-  const TopoDS_Shape blank = occt_blank(), tool = occt_tool(index);
+  const TopoDS_Shape blank = occt_blank(index), tool = occt_tool(index);
   const TopoDS_Shape shape = occt_combine(blank, tool, c.operation);
   GProp_GProps volume_props, surface_props;
   BRepGProp::VolumeProperties(shape, volume_props);
@@ -163,6 +195,9 @@ void BM_Occt_Boolean(benchmark::State &state) {
 BENCHMARK(BM_Occt_Boolean<0>)->Name("occt/union_blocks")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Occt_Boolean<1>)->Name("occt/block_less_cylinder")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Occt_Boolean<2>)->Name("occt/block_less_torus")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Occt_Boolean<3>)->Name("occt/union_cylinder_copy")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Occt_Boolean<4>)->Name("occt/plate_with_boss")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Occt_Boolean<5>)->Name("occt/plate_less_blind_hole")->Unit(benchmark::kMicrosecond);
 #endif
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "model/files/text_writer.h"
+#include "model/objects/change_savepoint.h"
 #include "model/objects/change_step.h"
 #include "model/objects/journal.h"
 #include "model/objects/journal_command.h"
@@ -93,6 +94,10 @@ static OpResult *opframe_run_as(OpResult *result, const JournalCommand *command,
     opframe_frame_enter();
     bool nested_part_open = false;
     int worker_code = OP_SUCCESS;
+    // Nested in another step: the mark lets a failure undo this operation's changes alone.
+    const bool own_undo = call.undoes_own_failure() && change_step_depth() > 1;
+    ChangeSavepoint savepoint;
+    if (own_undo) savepoint = change_savepoint_begin();
     code = opframe_protected([&] {
       if (journaling && journal_is_on() != 0) {
         journal_write_begin_mark();
@@ -108,6 +113,16 @@ static OpResult *opframe_run_as(OpResult *result, const JournalCommand *command,
       }
     });
     result->code = code != 0 ? code : worker_code;
+    if (own_undo) {
+      const int undo_code = opframe_protected([&] {
+        if (result->code != OP_SUCCESS) {
+          change_savepoint_roll_back(&savepoint);
+        } else {
+          change_savepoint_keep(&savepoint);
+        }
+      });
+      if (undo_code != 0 && result->code == OP_SUCCESS) result->code = undo_code;
+    }
     // The nested part is closed after an error too, or the journal could not be read past it.
     if (nested_part_open) opframe_protected([] { journal_write_end_mark(); });
     opframe_frame_leave();

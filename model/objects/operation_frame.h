@@ -33,6 +33,9 @@ class OperationCall {
   virtual void check_arguments() const {}
   // The worker: OP_SUCCESS, OP_WORKER_FAILED, or a code of its own that the operation documents.
   virtual int run() = 0;
+  // True for an operation that, called inside another's step, undoes its own changes when it
+  // fails, so that its inputs are as they were and the enclosing step's earlier work stays.
+  virtual bool undoes_own_failure() const { return false; }
   // The journal outputs of a successful call, each preceded by JOURNAL_SEPARATOR.
   virtual void write_outputs(TextWriter *) const {}
 };

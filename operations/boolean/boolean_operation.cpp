@@ -1,5 +1,7 @@
 #include "operations/boolean/boolean_operation.h"
 
+#include <cmath>
+#include <limits>
 #include <memory>
 
 #include "model/attributes/attribute.h"
@@ -18,7 +20,9 @@
 #include "model/topology/loop.h"
 #include "model/topology/region.h"
 #include "model/topology/shell.h"
+#include "model/topology/topology_box.h"
 #include "model/topology/topology_walk.h"
+#include "model/topology/transform_entity.h"
 #include "operations/boolean/body_intersect/body_intersect.h"
 #include "model/topology/shell_relation.h"
 #include "operations/boolean/boolean_assembly.h"
@@ -27,6 +31,7 @@
 #include "operations/stitching/stitch_by_attributes.h"
 #include "runtime/messages/error.h"
 #include "runtime/messages/message_codes.h"
+#include "runtime/settings/tolerance.h"
 
 BooleanStageHook g_boolean_stage_hook = nullptr;
 
@@ -61,6 +66,38 @@ constexpr BooleanRuleRow k_subtraction_row = rule_row(FATE_DELETE, FATE_KEEP, FA
                                                        FATE_REVERSE_SINGLE, FATE_DELETE, FATE_REVERSE_SINGLE,
                                                        FATE_DELETE);
 
+// Units in the last place of the largest coordinate that the resolution covers at least during a
+// boolean: intersection points computed there carry rounding errors of many units.
+constexpr double k_boolean_coordinate_ulps = 64.0;
+
+double largest_coordinate(Body *body) {
+  Box3 box;
+  body_box(&box, body, body->transform != nullptr ? body->transform->transform() : nullptr);
+  double largest = 0.0;
+  for (const Interval *axis : {&box.x, &box.y, &box.z})
+    for (double bound : {axis->low, axis->high})
+      if (std::isfinite(bound)) largest = std::fmax(largest, std::fabs(bound));
+  return largest;
+}
+
+// Far from the origin a coordinate resolves less than g_resolution, so that points the boolean
+// computes on two surfaces cannot agree within it: for the boolean's duration the resolution is
+// widened to what the coordinates of both bodies can hold, and restored on every way out.
+class ResolutionForCoordinates {
+ public:
+  ResolutionForCoordinates(Body *blank, Body *tool) : saved_(g_resolution) {
+    const double largest = std::fmax(largest_coordinate(blank), largest_coordinate(tool));
+    const double ulp = std::nextafter(largest, std::numeric_limits<double>::infinity()) - largest;
+    if (std::isfinite(ulp)) g_resolution = std::fmax(g_resolution, k_boolean_coordinate_ulps * ulp);
+  }
+  ~ResolutionForCoordinates() { g_resolution = saved_; }
+  ResolutionForCoordinates(const ResolutionForCoordinates &) = delete;
+  ResolutionForCoordinates &operator=(const ResolutionForCoordinates &) = delete;
+
+ private:
+  double saved_;
+};
+
 void enter_stage(int stage) {
   if (g_boolean_stage_hook != nullptr) g_boolean_stage_hook(stage);
 }
@@ -90,6 +127,8 @@ class BooleanCall final : public OperationCall {
     check_condition_2002(body_is_solid(static_cast<const Body *>(blank_)));
     check_condition_2002(body_is_solid(static_cast<const Body *>(tool_)));
   }
+  // A failed boolean leaves both bodies as they were, also inside a caller's step.
+  bool undoes_own_failure() const override { return true; }
   int run() override {
     // Unchecked arguments that cannot be combined make nothing.
     if (blank_ == nullptr || tool_ == nullptr || blank_ == tool_ || boolean_rule_row(operation_) == nullptr ||
@@ -137,6 +176,7 @@ int body_is_solid(const Body *body) {
 
 Body *boolean_bodies(Body *blank, Body *tool, int operation) {
   const BooleanRuleRow *row = boolean_rule_row(operation);
+  const ResolutionForCoordinates resolution(blank, tool);
   enter_stage(BOOLEAN_STAGE_INTERSECTION);
   Body *wires = body_intersect(blank, tool);
   enter_stage(BOOLEAN_STAGE_IMPRINT);

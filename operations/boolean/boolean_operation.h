@@ -35,8 +35,9 @@ extern BooleanStageHook g_boolean_stage_hook;
 // 2 outside, 3 and 4 coincident with opposite and with the same orientation.
 const BooleanRuleRow *boolean_rule_row(int operation);
 
-// 1 for a body of closed single-sided shells and no wires: every edge of its faces used by
-// exactly two half-edges running opposite ways.
+// 1 for a body of closed single-sided shells and no wires: round every edge of its faces the
+// half-edges alternate in direction, two where two faces meet, four or more where solids touch
+// along the edge.
 int body_is_solid(const Body *body);
 
 // The driver, in an open step: the result body of the operation on the two solids.

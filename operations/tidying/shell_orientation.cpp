@@ -15,6 +15,23 @@
 #include "runtime/messages/message_codes.h"
 #include "runtime/settings/tolerance.h"
 
+// The half-edges round the half-edge's edge, in their ring's order, alternate in sense: one use
+// each way where two faces meet, and where solids touch along an edge two or more faces each
+// way, in turn, so that every face on the edge has the other side's face next to it.
+bool edge_uses_alternate(const HalfEdge *h) {
+  TopologyWalk ring(HalfEdge::s_pool, MSG_TOPOLOGY_RING_BROKEN);
+  const HalfEdge *member = h;
+  do {
+    ring.step();
+    const HalfEdge *partner = member->partner;
+    if (partner == nullptr || partner == member || partner->edge != h->edge || partner->sense == member->sense ||
+        partner->loop() == nullptr)
+      return false;
+    member = partner;
+  } while (member != h);
+  return true;
+}
+
 bool shell_is_closed(const Shell *shell) {
   TopologyWalk faces(Face::s_pool, MSG_TOPOLOGY_LIST_TOO_LONG);
   for (const Face *face = shell->first_face(); face != nullptr; face = face->next_in_shell()) {
@@ -25,10 +42,7 @@ bool shell_is_closed(const Shell *shell) {
       TopologyWalk ring(HalfEdge::s_pool, MSG_TOPOLOGY_RING_BROKEN);
       do {
         ring.step();
-        const HalfEdge *partner = h->partner;
-        if (h->edge == nullptr || partner == nullptr || partner == h || partner->partner != h ||
-            partner->sense == h->sense || partner->loop() == nullptr)
-          return false;
+        if (h->edge == nullptr || !edge_uses_alternate(h)) return false;
         h = h->next;
       } while (h != nullptr && h != loop->first_half_edge);
       if (h == nullptr) return false;

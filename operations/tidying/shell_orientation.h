@@ -11,8 +11,8 @@ constexpr double SHELL_ORIENTATION_REACH = 1.0;
 // True when a point beyond the shell's box classifies as outside the shell. Raises the errors of
 // point containment.
 bool shell_faces_outward(Shell *shell);
-// Every half-edge of the shell's single-sided faces has an edge used by exactly one other
-// half-edge, of the other sense.
+// Every half-edge of the shell's single-sided faces has an edge whose uses alternate in sense round
+// it: one use each way, or where solids touch along an edge two or more each way, in turn.
 bool shell_is_closed(const Shell *shell);
 // A closed shell (every edge used once each way by single-sided faces) that faces inward has every
 // face turned over; true when it was. An open shell is left as it is.

@@ -10,6 +10,7 @@
 #include "model/topology/edge.h"
 #include "model/topology/half_edge.h"
 #include "model/topology/topology_walk.h"
+#include "operations/body_intersect/bi_param_tolerance.h"
 #include "operations/boolean/body_intersect/bi_constants.h"
 #include "operations/boolean/body_intersect/bi_point_match.h"
 #include "operations/boolean/body_intersect/bi_wire_edges.h"
@@ -142,8 +143,7 @@ void propagate_codes(int k, SideWalk *walk, BoundarySide *side, const SideWalk &
 }
 
 double hit_param_tolerance(const SurfaceIntersection *curve, double t) {
-  if (curve->curve == nullptr) return g_resolution;
-  return g_resolution / curve->curve->speed_at(t, 0, 0);
+  return bi_param_tolerance(curve->curve, t);
 }
 
 

@@ -169,6 +169,13 @@ CurveCurveHit *bi_edge_face_hits(Edge *e, const Transform *t, const SurfaceDef *
     while (last->next != nullptr) last = last->next;
     if (!closed && ve.vertex != nullptr && last->point->parameter == t1)
       settle_end_hit(last, &ve, partner, last->point->relation_before == CS_ON_BEYOND_BOX);
+    // A closed edge ends where it starts: a hit at its end lies at its one vertex too, though the
+    // vertex's list keeps the start hit alone.
+    if (closed && last != head && head->vertex == vs.vertex && vs.vertex != nullptr && last->point->parameter == t1) {
+      last->vertex = vs.vertex;
+      last->point->position = vs.position;
+      if (last->point->relation_before == CS_ON_BEYOND_BOX) last->relation = 1;
+    }
   }
   return head;
 }

@@ -34,6 +34,7 @@
 #include "model/topology/topology_walk.h"
 #include "model/topology/vertex.h"
 #include "curveint/edge_face_intersect.h"
+#include "operations/body_intersect/bi_param_tolerance.h"
 #include "operations/boolean/body_intersect/bi_curve_cut.h"
 #include "operations/boolean/body_intersect/bi_edge_hits.h"
 #include "operations/boolean/body_intersect/bi_hits_attributes.h"
@@ -146,9 +147,7 @@ CurveCurveHit *edge_hit_list(Edge *edge, Face *partner) {
 
 // The tolerance on the curve's parameter at t: g_resolution over the curve's speed there.
 double curve_param_tolerance(const CurveDef *curve, double t) {
-  if (curve == nullptr) return g_resolution;
-  const double speed = curve->speed_at(t, 0, 0);
-  return speed > 0.0 ? g_resolution / speed : g_resolution;
+  return bi_param_tolerance(curve, t);
 }
 
 // Exchanges the codes of A and B in every code pair of the record.

@@ -12,6 +12,7 @@
 #include "model/topology/edge.h"
 #include "model/topology/point_entity.h"
 #include "model/topology/vertex.h"
+#include "operations/body_intersect/bi_param_tolerance.h"
 #include "operations/boolean/body_intersect/bi_constants.h"
 #include "operations/boolean/body_intersect/bi_edge_hits.h"
 #include "operations/boolean/body_intersect/bi_run.h"
@@ -52,8 +53,7 @@ double edge_param_tolerance(const CurveCurveHit *record) {
   const Edge *edge = static_cast<const Edge *>(record->edge);
   if (edge == nullptr || edge->curve == nullptr || edge->curve->definition() == nullptr) return g_resolution;
   const double t = edge->sense != 0 ? -record->point->parameter : record->point->parameter;
-  const double speed = edge->curve->definition()->speed_at(t, 0, 0);
-  return speed > 0.0 ? g_resolution / speed : g_resolution;
+  return bi_param_tolerance(edge->curve->definition(), t);
 }
 
 bool params_agree(const CurveCurveHit *listed, const CurveCurveHit *record) {

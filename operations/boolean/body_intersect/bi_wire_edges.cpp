@@ -25,6 +25,7 @@
 #include "model/topology/topology_walk.h"
 #include "model/topology/vertex.h"
 #include "model/topology/wire.h"
+#include "operations/body_intersect/bi_param_tolerance.h"
 #include "operations/boolean/body_intersect/bi_edge_hits.h"
 #include "operations/boolean/body_intersect/bi_point_match.h"
 #include "operations/boolean/body_intersect/bi_run.h"
@@ -335,7 +336,7 @@ CurveSurfaceHit *bi_make_side_hit(BoundarySide *side, CurveSurfaceHit *other_hit
   if (side->edge_curve == nullptr) side->edge_curve = edge->curve->transformed_definition(side->transform, 0);
   const CurveDef *curve = side->edge_curve;
   double t = curve->param_of_point(&point, nullptr);
-  const double e = g_resolution / curve->speed_at(t, 0, 0);
+  const double e = bi_param_tolerance(curve, t);
   if (edge->sense == 1) t = -t;
   Interval range;
   edge->param_range(&range);
@@ -395,7 +396,7 @@ bool followed_at_same_param(const CurveSurfaceHit *head) {
 }
 
 double merge_tolerance(const CurveDef *curve, double t) {
-  return curve != nullptr ? g_resolution / curve->speed_at(t, 0, 0) : g_resolution;
+  return bi_param_tolerance(curve, t);
 }
 
 // The hit record at the start of the stretch in the direction of the side's model edge.
@@ -651,6 +652,8 @@ void bi_merge_hit_lists(Face *a, const Transform *ta, BoundarySide *sa, Face *b,
     const double e = merge_tolerance(c->curve, (head_a != nullptr ? head_a : head_b)->param);
     const bool take_a = head_b == nullptr || (head_a != nullptr && head_b->param + e > head_a->param);
     const bool take_b = head_a == nullptr || (head_b != nullptr && head_a->param + e > head_b->param);
+    // A parameter that is not a number orders before nothing.
+    if (!take_a && !take_b) raise_error(MSG_BOOL_HIT_CODE_DISCONTINUOUS);
     if (take_a && sa->code != head_a->side_a.relation) raise_error(MSG_BOOL_HIT_CODE_DISCONTINUOUS);
     if (take_b && sb->code != head_b->side_a.relation) raise_error(MSG_BOOL_HIT_CODE_DISCONTINUOUS);
 

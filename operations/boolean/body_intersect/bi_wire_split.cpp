@@ -26,6 +26,7 @@
 #include "model/topology/topology_walk.h"
 #include "model/topology/vertex.h"
 #include "model/topology/wire.h"
+#include "operations/body_intersect/bi_param_tolerance.h"
 #include "operations/boolean/body_intersect/bi_constants.h"
 #include "operations/boolean/body_intersect/bi_point_match.h"
 #include "operations/boolean/body_intersect/bi_run.h"
@@ -357,7 +358,7 @@ void bi_bound_curves(Edge *model_edge, IntersectionPointAttribute *hits, const T
       trace_curve_end(p, "off the edge", 0.0);
       continue;
     }
-    const double e = g_resolution / curve->speed_at(s, 0, 0);
+    const double e = bi_param_tolerance(curve.get(), s);
     if (curve->is_periodic() != 0) s = bi_param_into_range(s, range.low, range.high, curve->period());
     curve.reset();
     if (s < range.low + e || s > range.high - e) {

@@ -1,7 +1,7 @@
 // Booleans of swept solids against their closed forms: for union, intersection and the blank less
 // the tool, the volume of the faceted result (its error within area x deviation and at least
 // halving as the deviation is quartered), the area, the face, shell and region counts, every
-// result a solid (each edge used by two half-edges of opposite sense, its mesh closed and
+// result a solid (the half-edges round each edge alternating in sense, its mesh closed and
 // consistently oriented) with V - E + F - (L - F) = 2 (S - G), and inclusion-exclusion between
 // the three results of one pair.
 #include <gtest/gtest.h>
@@ -19,11 +19,13 @@
 #include "model/objects/change_step.h"
 #include "model/objects/op_result.h"
 #include "model/topology/body.h"
+#include "model/topology/topology_box.h"
 #include "operations/boolean/boolean_operation.h"
 #include "tests/faceter/host/body_mesh_measures.h"
 #include "tests/faceter/host/mesh_volume_check.h"
 #include "tests/faceter/host/boolean_solids_fixture.h"
 #include "tests/faceter/host/boolean_test_bodies.h"
+#include "tests/faceter/host/swept_test_bodies.h"
 #include "tests/model/objects/model_step_fixture.h"
 #include "tests/curveint/area/area_in_step.h"
 #include "tests/operations/edges/topology_construction_support.h"
@@ -53,14 +55,31 @@ struct Case {
   double blank_volume, tool_volume;
   double size;  // the deviations tried are fractions of it
   Expected results[3];  // union, intersection, subtraction
+  // The mesh closed by exact position as well as by vertex identity once merged; off where the
+  // faceter places a closed edge's end and its vertex a rounding apart on the two faces.
+  bool closed_by_position = true;
 };
 
 Expected solid(double volume, double area, int faces, int shells = 1, int regions = 1, int genus = 0) {
   return {false, volume, area, faces, shells, regions, genus};
 }
 
+Body *drafted_cone() {
+  return swept_test_bodies::drafted(swept_test_bodies::unit_circle_wire(), 2.0, -0.3, 0).body;
+}
+
+// The rectangle [1, 2] x [0, 3] of the xz-plane revolved about the z axis.
+Body *ring() { return swept_test_bodies::revolved(swept_test_bodies::rectangle_wire(), 2.0 * PI).body; }
+
 std::vector<Case> cases() {
   const double torus_volume = 6.0 * PI * PI, torus_area = 12.0 * PI * PI;
+  // Unit circles 0.5 apart: each sees the other's centre line under the half angle, and the lens
+  // they share has this area.
+  const double half_angle = std::acos(0.25), lens = 2 * half_angle - 0.25 * std::sqrt(3.75);
+  // The unit circle drafted by -0.3 over a height of 2: a truncated cone.
+  const double top = 1.0 - 2.0 * std::tan(0.3);
+  const double cone_volume = PI * 2.0 / 3.0 * (1.0 + top + top * top);
+  const double cone_area = PI * (1.0 + top * top + (1.0 + top) * std::hypot(2.0, 1.0 - top));
   return {
       {"overlapping blocks", [] { return bodies::block({0, 0, 0}, {2, 2, 2}); },
        [] { return bodies::block({1, 1, 1}, {3, 3, 3}); }, 8, 8, 1,
@@ -89,13 +108,64 @@ std::vector<Case> cases() {
        [] { return bodies::torus({5, 5, 5}, 3, 1); }, 1000, torus_volume, 1,
        {solid(1000, 600, 6), solid(torus_volume, torus_area, 1, 1, 1, 1),
         solid(1000 - torus_volume, 600 + torus_area, 7, 2, 1, 1)}},
+      // Curved faces on one surface, in whole or in part: the cylinder's closed edges lie on the
+      // other's faces.
+      {"a cylinder and its copy", [] { return bodies::cylinder(0, 0, 1, 0, 2); },
+       [] { return bodies::cylinder(0, 0, 1, 0, 2); }, 2 * PI, 2 * PI, 1,
+       {solid(2 * PI, 6 * PI, 3), solid(2 * PI, 6 * PI, 3), EMPTY}},
+      {"equal cylinders side by side with coplanar caps", [] { return bodies::cylinder(0, 0, 1, 0, 2); },
+       [] { return bodies::cylinder(0.5, 0, 1, 0, 2); }, 2 * PI, 2 * PI, 1,
+       {solid(2 * (2 * PI - lens), 2 * (2 * PI - lens) + 4 * (2 * PI - 2 * half_angle), 9),
+        solid(2 * lens, 2 * lens + 8 * half_angle, 5), solid(2 * (PI - lens), 2 * (PI - lens) + 4 * PI, 4)},
+       false},
+      {"concentric cylinders with coplanar caps", [] { return bodies::cylinder(0, 0, 1.5, 0, 2); },
+       [] { return bodies::cylinder(0, 0, 1, 0, 2); }, 4.5 * PI, 2 * PI, 1,
+       {solid(4.5 * PI, 10.5 * PI, 5), solid(2 * PI, 6 * PI, 3), solid(2.5 * PI, 12.5 * PI, 4, 1, 1, 1)}},
+      {"coaxial cylinders overlapping along the axis", [] { return bodies::cylinder(0, 0, 1, 0, 2); },
+       [] { return bodies::cylinder(0, 0, 1, 1, 3); }, 2 * PI, 2 * PI, 1,
+       {solid(3 * PI, 8 * PI, 5), solid(PI, 4 * PI, 3), solid(PI, 4 * PI, 3)}},
+      {"a cylinder's copy shifted by 1e-3 along the axis", [] { return bodies::cylinder(0, 0, 1, 0, 2); },
+       [] { return bodies::cylinder(0, 0, 1, 1e-3, 2 + 1e-3); }, 2 * PI, 2 * PI, 1,
+       {solid(2.001 * PI, 2 * PI * 3.001, 5), solid(1.999 * PI, 2 * PI * 2.999, 3),
+        solid(0.001 * PI, 2 * PI * 1.001, 3)}},
+      {"a cone and its copy", [] { return drafted_cone(); }, [] { return drafted_cone(); }, cone_volume, cone_volume, 1,
+       {solid(cone_volume, cone_area, 3), solid(cone_volume, cone_area, 3), EMPTY}},
+      {"a torus and its copy", [] { return bodies::torus({0, 0, 0}, 3, 1); },
+       [] { return bodies::torus({0, 0, 0}, 3, 1); }, torus_volume, torus_volume, 1,
+       {solid(torus_volume, torus_area, 1, 1, 1, 1), solid(torus_volume, torus_area, 1, 1, 1, 1), EMPTY}},
+      // The ring's hole and the core share their cylinder the opposite way.
+      {"a ring and the core of its hole", [] { return ring(); }, [] { return bodies::cylinder(0, 0, 1, 0, 3); }, 9 * PI,
+       3 * PI, 1, {solid(12 * PI, 20 * PI, 5), EMPTY, solid(9 * PI, 24 * PI, 4, 1, 1, 1)}},
+      {"a ring and a short core stopping its hole", [] { return ring(); },
+       [] { return bodies::cylinder(0, 0, 1, 0.5, 2.5); }, 9 * PI, 2 * PI, 1,
+       {solid(11 * PI, 22 * PI, 7), EMPTY, solid(9 * PI, 24 * PI, 6, 1, 1, 1)}},
+      // A cylinder's cap inside a block's face: a boss standing on a plate, a blind hole; a torus
+      // groove centred on a plane face.
+      {"a boss on a plate", [] { return bodies::block({-2, -2, -1}, {2, 2, 0}); },
+       [] { return bodies::cylinder(0, 0, 1, 0, 2); }, 16, 2 * PI, 1,
+       {solid(16 + 2 * PI, 48 + 4 * PI, 8), EMPTY, solid(16, 48, 7)}},
+      {"a blind hole in a plate", [] { return bodies::block({-2, -2, -1}, {2, 2, 0}); },
+       [] { return bodies::cylinder(0, 0, 1, -0.5, 0); }, 16, 0.5 * PI, 1,
+       {solid(16, 48, 7), solid(0.5 * PI, 3 * PI, 3), solid(16 - 0.5 * PI, 48 + PI, 8)}},
+      {"a torus groove centred on a plane face", [] { return bodies::block({-4, -4, -2}, {4, 4, 0}); },
+       [] { return bodies::torus({0, 0, 0}, 2, 0.5); }, 128, PI * PI, 1,
+       {solid(128 + PI * PI / 2, 192 - 4 * PI + 2 * PI * PI, 8), solid(PI * PI / 2, 2 * PI * PI + 4 * PI, 2, 1, 1, 1),
+        solid(128 - PI * PI / 2, 192 - 4 * PI + 2 * PI * PI, 8)},
+       false},
+      // Far from the origin the coordinates resolve less than the resolution.
+      {"overlapping blocks at scale 1e8", [] { return bodies::block({0, 0, 0}, {2e8, 2e8, 2e8}); },
+       [] { return bodies::block({1e8, 1e8, 1e8}, {3e8, 3e8, 3e8}); }, 8e24, 8e24, 1e8,
+       {solid(15e24, 42e16, 12), solid(1e24, 6e16, 6), solid(7e24, 24e16, 9)}},
+      {"overlapping blocks offset by 1e9", [] { return bodies::block({1e9, 0, 0}, {1e9 + 2, 2, 2}); },
+       [] { return bodies::block({1e9 + 1, 1, 1}, {1e9 + 3, 3, 3}); }, 8, 8, 1,
+       {solid(15, 42, 12), solid(1, 6, 6), solid(7, 24, 9)}},
   };
 }
 
 using area_in_step::area_of;
 
 // The result against its expectation; the measured volume, or 0 for an empty result.
-MeshVolume check_result(Body *result, const Expected &expected, double size) {
+MeshVolume check_result(Body *result, const Expected &expected, double size, bool closed_by_position) {
   if (result == nullptr) {
     ADD_FAILURE() << "no result body";
     return {};
@@ -114,7 +184,24 @@ MeshVolume check_result(Body *result, const Expected &expected, double size) {
                           c.faces - (static_cast<long long>(c.loop_list.size()) - c.faces);
   EXPECT_EQ(euler, 2 * (c.shells - expected.genus));
   EXPECT_NEAR(area_of(result), expected.area, 1e-8 * expected.area);
-  return mesh_volume(result, size, expected.volume, expected.area, 2 * (c.shells - expected.genus));
+  const MeshVolume measured = mesh_volume(result, size, expected.volume, expected.area,
+                                          2 * (c.shells - expected.genus), closed_by_position);
+  // The result is a body every later boolean takes: intersected with a block round it, it stays.
+  change_step_begin(0);
+  Box3 extent;
+  body_box(&extent, result, nullptr);
+  Body *round = bodies::block({extent.x.low - size, extent.y.low - size, extent.z.low - size},
+                              {extent.x.high + size, extent.y.high + size, extent.z.high + size});
+  change_step_end(1, 0);
+  OpResult op;
+  Body *further = nullptr;
+  EXPECT_EQ(op_boolean(&op, result, round, BOOLEAN_INTERSECTION, &further)->code, 0) << "a further boolean";
+  if (further != nullptr) {
+    EXPECT_EQ(body_is_solid(further), 1) << "a further boolean";
+    EXPECT_EQ(count_body(further).faces, expected.faces) << "a further boolean";
+    EXPECT_NEAR(area_of(further), expected.area, 1e-8 * expected.area) << "a further boolean";
+  }
+  return measured;
 }
 
 TEST_F(BooleanSolidsTest, EachCaseMeetsItsClosedFormsAndInclusionExclusion) {
@@ -131,12 +218,114 @@ TEST_F(BooleanSolidsTest, EachCaseMeetsItsClosedFormsAndInclusionExclusion) {
       OpResult op;
       Body *result = nullptr;
       ASSERT_EQ(op_boolean(&op, blank, tool, operations[i], &result)->code, 0);
-      volumes[i] = check_result(result, c.results[i], c.size);
+      volumes[i] = check_result(result, c.results[i], c.size, c.closed_by_position);
     }
     // The bounds of the meshes measured, and those of the inputs' closed forms (none).
     const double slack = volumes[0].bound + volumes[1].bound + volumes[2].bound;
     EXPECT_NEAR(volumes[0].volume, c.blank_volume + c.tool_volume - volumes[1].volume, slack);
     EXPECT_NEAR(volumes[2].volume, c.blank_volume - volumes[1].volume, slack);
+  }
+}
+
+// Solids touching along an edge or a line unite into one shell in one region whose edge there has
+// two faces each way: a solid that the next boolean takes. Its further results are checked in full.
+TEST_F(BooleanSolidsTest, SolidsTouchingAlongAnEdgeUniteIntoASolidTheNextBooleanTakes) {
+  struct TouchCase {
+    const char *name;
+    std::function<Body *()> blank, tool, further_tool;
+    double union_area;
+    int further_operation;
+    Expected further;
+  };
+  const TouchCase touch_cases[] = {
+      // The bridge over the shared edge overlaps both blocks.
+      {"two blocks sharing one edge", [] { return bodies::block({0, 0, 0}, {1, 1, 1}); },
+       [] { return bodies::block({1, 1, 0}, {2, 2, 1}); }, [] { return bodies::block({0.5, 0.5, 0}, {1.5, 1.5, 1}); },
+       12, BOOLEAN_UNION, solid(2.5, 13, 24)},
+      // The block beyond the face the cylinder lies against takes the cylinder whole.
+      {"a cylinder lying against a block face", [] { return bodies::block({0, 0, 0}, {2, 2, 2}); },
+       [] { return bodies::cylinder(3, 1, 1, 0.5, 1.5); }, [] { return bodies::block({2, -1, 0}, {5, 3, 2}); },
+       24 + 4 * PI, BOOLEAN_UNION, solid(32, 68, 12)},
+      {"a cylinder lying against a block face, taken off", [] { return bodies::block({0, 0, 0}, {2, 2, 2}); },
+       [] { return bodies::cylinder(3, 1, 1, 0.5, 1.5); }, [] { return bodies::block({2, -1, 0}, {5, 3, 2}); },
+       24 + 4 * PI, BOOLEAN_SUBTRACTION, solid(8, 24, 6)},
+  };
+  for (const TouchCase &c : touch_cases) {
+    SCOPED_TRACE(c.name);
+    change_step_begin(0);
+    Body *blank = c.blank();
+    Body *tool = c.tool();
+    change_step_end(1, 0);
+    OpResult op;
+    Body *united = nullptr;
+    ASSERT_EQ(op_boolean(&op, blank, tool, BOOLEAN_UNION, &united)->code, 0);
+    ASSERT_NE(united, nullptr);
+    EXPECT_EQ(body_is_solid(united), 1);
+    const topology_construction::BodyCounts counts = count_body(united);
+    EXPECT_EQ(counts.shells, 1);
+    EXPECT_EQ(counts.regions, 1);
+    EXPECT_NEAR(area_of(united), c.union_area, 1e-8 * c.union_area);
+
+    change_step_begin(0);
+    Body *further_tool = c.further_tool();
+    change_step_end(1, 0);
+    Body *further = nullptr;
+    ASSERT_EQ(op_boolean(&op, united, further_tool, c.further_operation, &further)->code, 0);
+    check_result(further, c.further, 1, true);
+  }
+}
+
+// Far from the origin, where the coordinates resolve less than the resolution: a cylinder through
+// a block at scale 1e8 and offset by 1e9, each result a solid with its closed-form area and counts,
+// and fed to a further boolean (the block of the blank's far corner taken off), whose area follows.
+// Volumes are left to the mesh table: the meshes of curved faces this far out are not closed.
+TEST_F(BooleanSolidsTest, FarFromTheOriginACylinderThroughABlockMeetsItsClosedForms) {
+  struct FarCase {
+    const char *name;
+    double scale, offset;
+  };
+  const FarCase far_cases[] = {{"scale 1e8", 1e8, 0.0}, {"offset 1e9", 1.0, 1e9}};
+  const int operations[3] = {BOOLEAN_UNION, BOOLEAN_INTERSECTION, BOOLEAN_SUBTRACTION};
+  for (const FarCase &c : far_cases) {
+    const double s = c.scale, o = c.offset, s2 = s * s;
+    // The block [0, 4] x [0, 4] x [0, 2] and the cylinder of radius 1 about x = y = 2 from z = -1
+    // to 3, scaled and then moved along x.
+    const Expected results[3] = {solid(0, (64 + 4 * PI) * s2, 10), solid(0, 6 * PI * s2, 3),
+                                 solid(0, (64 + 2 * PI) * s2, 7, 1, 1, 1)};
+    // The corner block [3.5, 4] x [3.5, 4] x [1.5, 2] lies off the cylinder inside the block: taking
+    // it off the union or the subtraction leaves the area; off the intersection it takes nothing.
+    for (int i = 0; i < 3; ++i) {
+      SCOPED_TRACE(testing::Message() << c.name << " operation " << operations[i]);
+      change_step_begin(0);
+      Body *blank = bodies::block({o, 0, 0}, {o + 4 * s, 4 * s, 2 * s});
+      Body *tool = bodies::cylinder(o + 2 * s, 2 * s, s, -s, 3 * s);
+      change_step_end(1, 0);
+      OpResult op;
+      Body *result = nullptr;
+      ASSERT_EQ(op_boolean(&op, blank, tool, operations[i], &result)->code, 0);
+      ASSERT_NE(result, nullptr);
+      const Expected &expected = results[i];
+      const topology_construction::BodyCounts counts = count_body(result);
+      EXPECT_EQ(body_is_solid(result), 1);
+      EXPECT_EQ(counts.faces, expected.faces);
+      EXPECT_EQ(counts.shells, expected.shells);
+      EXPECT_NEAR(area_of(result), expected.area, 1e-8 * expected.area);
+
+      change_step_begin(0);
+      Body *corner = bodies::block({o + 3.5 * s, 3.5 * s, 1.5 * s}, {o + 4 * s, 4 * s, 2 * s});
+      change_step_end(1, 0);
+      Body *further = nullptr;
+      ASSERT_EQ(op_boolean(&op, result, corner, BOOLEAN_SUBTRACTION, &further)->code, 0);
+      ASSERT_NE(further, nullptr);
+      if (operations[i] == BOOLEAN_INTERSECTION) {
+        EXPECT_EQ(body_is_solid(further), 1);
+        EXPECT_NEAR(area_of(further), expected.area, 1e-8 * expected.area);
+      } else {
+        EXPECT_EQ(body_is_solid(further), 1);
+        EXPECT_EQ(count_body(further).faces, expected.faces + 3);
+        EXPECT_NEAR(area_of(further), expected.area, 1e-8 * expected.area);
+      }
+    }
   }
 }
 

@@ -31,10 +31,13 @@ inline FacetSettings *triangles(double d) {
 }
 
 // The body faceted at each fraction of size in turn (each faceting committed): the mesh closed
-// by position with V - E + F = euler, and so too by vertex identity once merged along the edges;
+// by position with V - E + F = euler (unless closed_by_position is false: solids touching along an
+// edge share points there that each face samples alone), and by vertex identity once merged
+// along the edges;
 // the volume within area x deviation of exact and its error at least halving from one fraction to
 // the next, a quarter of it.
-inline MeshVolume mesh_volume(Body *body, double size, double exact, double area, long long euler) {
+inline MeshVolume mesh_volume(Body *body, double size, double exact, double area, long long euler,
+                              bool closed_by_position = true) {
   MeshVolume measured;
   double coarser_error = -1.0;
   for (double fraction : {0.02, 0.005}) {
@@ -50,13 +53,17 @@ inline MeshVolume mesh_volume(Body *body, double size, double exact, double area
     const Topology t = topology_of(mesh, true);
     EXPECT_GT(t.polygons, 0);
     EXPECT_EQ(t.bad_edges, 0);
-    EXPECT_EQ(t.border_edges, 0);
-    EXPECT_EQ(t.euler(), euler);
+    if (closed_by_position) {
+      EXPECT_EQ(t.border_edges, 0);
+      EXPECT_EQ(t.euler(), euler);
+    }
     measured.volume = volume_of(mesh);
     measured.bound = area * deviation;
     const double error = std::fabs(measured.volume - exact);
     EXPECT_LE(error, measured.bound);
-    if (coarser_error > 1e-9) {
+    // An error within a hundred-thousandth of its bound is rounding (exact polygons, or
+    // coordinates far from the origin): it no longer halves.
+    if (coarser_error > 1e-5 * measured.bound) {
       EXPECT_LT(error, 0.5 * coarser_error);
     }
     coarser_error = error;
@@ -66,7 +73,9 @@ inline MeshVolume mesh_volume(Body *body, double size, double exact, double area
     const Topology m = topology_of(merged, false);
     EXPECT_EQ(m.bad_edges, 0) << "merged";
     EXPECT_EQ(m.border_edges, 0) << "merged";
-    EXPECT_EQ(m.vertices, t.vertices) << "merged";
+    if (closed_by_position) {
+      EXPECT_EQ(m.vertices, t.vertices) << "merged";
+    }
     EXPECT_EQ(m.euler(), euler) << "merged";
     MeshHandle::discard(merged);
     facet_discard_body(body);

@@ -194,6 +194,88 @@ TEST_F(OperationFrameTest, NestedOperationSharesTheStepAndLeavesTheDecisionToThe
   EXPECT_EQ(TestWidget::instances().count(inner_made), 1u);
 }
 
+// An operation that undoes its own failure, called inside another's step.
+class UndoingCall : public TestCall {
+ public:
+  using TestCall::TestCall;
+  bool undoes_own_failure() const override { return true; }
+};
+
+// What the inner operation does to the widgets: a committed one and one the outer step changed
+// are changed again, one the outer step made is changed and another lost, and a new one is made.
+struct InnerWork {
+  TestWidget *committed, *changed_before, *made_before, *lost_by_inner;
+  TestWidget *made = nullptr;
+  int run() {
+    committed->set_value(11);
+    changed_before->set_value(12);
+    made_before->set_value(13);
+    lost_by_inner->lose();
+    made = new TestWidget(14);
+    return OP_SUCCESS;
+  }
+};
+
+// Failing, the inner operation undoes its own changes and leaves the outer step's earlier work;
+// succeeding, its changes join the outer step's, so that rolling the outer step back undoes both.
+TEST_F(OperationFrameTest, ANestedOperationThatUndoesItsFailureKeepsTheOuterStepsWork) {
+  for (bool inner_fails : {true, false}) {
+    SCOPED_TRACE(inner_fails ? "inner fails" : "inner succeeds");
+    change_step_begin(0);
+    TestWidget *committed = new TestWidget(1);
+    TestWidget *changed_before = new TestWidget(2);
+    change_step_end(1, 0);
+    InnerWork work{committed, changed_before, nullptr, nullptr};
+    int inner_code = -1;
+    TestCall outer([&] {
+      changed_before->set_value(3);
+      work.made_before = new TestWidget(4);
+      work.lost_by_inner = new TestWidget(5);
+      UndoingCall inner([&] {
+        work.run();
+        if (inner_fails) raise_error(2024);
+        return OP_SUCCESS;
+      });
+      inner_code = run_operation(inner).code;
+      if (inner_fails) {
+        EXPECT_EQ(committed->value, 1);
+        EXPECT_EQ(changed_before->value, 3);
+        EXPECT_EQ(work.made_before->value, 4);
+        EXPECT_EQ(TestWidget::instances().count(work.lost_by_inner), 1u);
+        EXPECT_EQ(work.lost_by_inner->value, 5);
+        EXPECT_EQ(TestWidget::instances().count(work.made), 0u);
+        // The outer step goes on recording the undone objects.
+        work.made_before->set_value(6);
+        return OP_SUCCESS;
+      }
+      EXPECT_EQ(TestWidget::instances().count(work.lost_by_inner), 0u) << "made and lost in one step";
+      return opframe_worker_code(false);
+    });
+    const OpResult result = run_operation(outer);
+    EXPECT_EQ(inner_code, inner_fails ? 2024 : OP_SUCCESS);
+    change_step_begin(0);  // commits or rolls back the outer step
+    change_step_end(1, 0);
+    if (inner_fails) {
+      EXPECT_EQ(result.code, OP_SUCCESS);
+      EXPECT_EQ(committed->value, 1);
+      EXPECT_EQ(changed_before->value, 3);
+      EXPECT_EQ(work.made_before->value, 6);
+      EXPECT_EQ(TestWidget::instances().count(work.lost_by_inner), 1u);
+    } else {
+      EXPECT_EQ(result.code, OP_WORKER_FAILED);
+      EXPECT_EQ(TestWidget::instances(), (std::set<TestWidget *>{committed, changed_before}));
+      EXPECT_EQ(committed->value, 1);
+      EXPECT_EQ(changed_before->value, 2);
+    }
+    change_step_begin(0);
+    for (TestWidget *widget : std::set<TestWidget *>(TestWidget::instances())) widget->lose();
+    change_step_end(1, 0);
+    change_step_begin(0);
+    change_step_end(1, 0);
+    EXPECT_TRUE(TestWidget::instances().empty());
+  }
+}
+
 TEST_F(OperationFrameTest, ChecksRunOnlyWhileSwitchedOn) {
   TestCall call([] { return OP_SUCCESS; }, [] { raise_error(2029); });
   set_check_arguments(0);

@@ -132,6 +132,67 @@ TEST_F(BooleanStagesTest, AStageThatFailsGivesItsCodeAndLeavesBothBodiesAsTheyWe
     }
 }
 
+// Inside a caller's open step, a boolean that fails at any stage gives its code to the caller and
+// leaves both bodies as they were, while the caller's earlier work in the step stays; the caller's
+// step then closes as the caller says. The bodies are made either in the caller's step or committed
+// before it. A boolean that succeeds there is the caller's change: rolling the caller's step back
+// brings the committed bodies back.
+TEST_F(BooleanStagesTest, AFailedBooleanInsideACallersStepUndoesOnlyItself) {
+  g_boolean_stage_hook = fail_at_stage;
+  for (bool made_in_step : {true, false})
+    for (int stage : {BOOLEAN_STAGE_INTERSECTION, BOOLEAN_STAGE_IMPRINT, BOOLEAN_STAGE_ASSEMBLY}) {
+      SCOPED_TRACE(testing::Message() << (made_in_step ? "made in the step" : "committed before") << " stage "
+                                      << stage);
+      Body *blank = nullptr;
+      Body *tool = nullptr;
+      if (!made_in_step) {
+        change_step_begin(0);
+        blank = block_body({0, 0, 0}, {2, 2, 2});
+        tool = block_body({1, 1, 1}, {3, 3, 3});
+        change_step_end(1, 0);
+      }
+      const std::string committed_blank = made_in_step ? "" : saved_text(blank);
+      change_step_begin(0);
+      Body *earlier = block_body({5, 5, 5}, {6, 6, 6});
+      if (made_in_step) {
+        blank = block_body({0, 0, 0}, {2, 2, 2});
+        tool = block_body({1, 1, 1}, {3, 3, 3});
+      }
+      const std::string saved_blank = saved_text(blank), saved_tool = saved_text(tool);
+      const std::string saved_earlier = saved_text(earlier);
+      g_failing_stage = stage;
+      OpResult result;
+      Body *out = nullptr;
+      EXPECT_EQ(op_boolean(&result, blank, tool, BOOLEAN_UNION, &out)->code, k_stage_codes[stage]);
+      EXPECT_EQ(out, nullptr);
+      EXPECT_EQ(change_step_depth(), 1);
+      EXPECT_EQ(saved_text(blank), saved_blank);
+      EXPECT_EQ(saved_text(tool), saved_tool);
+      EXPECT_EQ(saved_text(earlier), saved_earlier);
+      EXPECT_EQ(chain_attributes_on(blank), 0);
+      EXPECT_EQ(chain_attributes_on(tool), 0);
+
+      // The caller carries on in its step: the same boolean unhindered consumes both bodies.
+      g_failing_stage = -1;
+      ASSERT_EQ(op_boolean(&result, blank, tool, BOOLEAN_UNION, &out)->code, 0);
+      ASSERT_NE(out, nullptr);
+      EXPECT_EQ(body_is_solid(out), 1);
+      EXPECT_EQ(chain_attributes_on(out), 0);
+      EXPECT_EQ(topology_construction::count_body(out).faces, 12);
+      if (made_in_step) {
+        change_step_end(1, 0);
+        EXPECT_EQ(saved_text(earlier), saved_earlier);
+        EXPECT_EQ(body_is_solid(out), 1);
+      } else {
+        // Rolled back, the caller's step takes the result and its earlier body with it.
+        change_step_end(0, 1);
+        EXPECT_EQ(saved_text(blank), committed_blank);
+        EXPECT_EQ(body_is_solid(blank), 1);
+        EXPECT_EQ(body_is_solid(tool), 1);
+      }
+    }
+}
+
 class BooleanJournalTest : public ModelTest {
  protected:
   void TearDown() override {
