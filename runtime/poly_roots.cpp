@@ -3,6 +3,7 @@
 #include <cfloat>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "runtime/debug_print.h"
@@ -23,6 +24,10 @@ constexpr int SIGN_UNDECIDED = 2;
 // Each refinement step at least halves the bracket or the step, so a finite function converges
 // within twice the exponent range of a double; the bound only guards one that is not finite.
 constexpr int REFINE_ITERATION_LIMIT = 4 * (DBL_MAX_EXP - DBL_MIN_EXP);
+// The share of a bracket at either end that a refinement's start keeps off.
+constexpr double START_MARGIN = 1.0 / 64.0;
+// A value the isolation does not know.
+constexpr double UNKNOWN_VALUE = std::numeric_limits<double>::quiet_NaN();
 
 int value_sign(double v, double tol) {
   if (v < -tol) return -1;
@@ -64,7 +69,8 @@ struct StackPolynomial {
   explicit StackPolynomial(const Polynomial &p) : degree(p.degree()) {
     for (int i = 0; i <= degree; ++i) c[i] = p.coefficient(i);
   }
-  StackPolynomial() : degree(0), c{} {}
+  // Coefficients left unset: filled before use, and zeroing them costs more than a search step.
+  StackPolynomial() : degree(0) {}
 
   double evaluate(double t) const {
     double value = c[degree];
@@ -76,6 +82,7 @@ struct StackPolynomial {
   StackPolynomial derivative() const {
     StackPolynomial d;
     d.degree = degree > 0 ? degree - 1 : 0;
+    d.c[0] = 0.0;
     for (int i = 1; i <= degree; ++i) d.c[i - 1] = i * c[i];
     while (d.degree > 0 && d.c[d.degree] == 0.0) --d.degree;
     if (d.degree == 0 && d.c[0] == 0.0) d.c[0] = 0.0;
@@ -88,27 +95,58 @@ struct StackPolynomial {
 struct QuotientFunction {
   const RationalPolynomial &function;
   const RationalPolynomial &derivative;
+  const StackPolynomial *slope_numerator_derivative;  // null where it is not on the stack
   double value(double t) const { return function.evaluate(t); }
   double slope_numerator(double t) const { return derivative.numerator.evaluate(t); }
   double slope_denominator(double t) const { return derivative.denominator.evaluate(t); }
+  // The second derivative at a zero of the first, where the derivative of the slope's numerator
+  // over its denominator is all that remains of the quotient rule.
+  double curvature_at_critical(double t) const {
+    if (slope_numerator_derivative == nullptr) return UNKNOWN_VALUE;
+    return slope_numerator_derivative->evaluate(t) / derivative.denominator.evaluate(t);
+  }
 };
 
 // A polynomial over the denominator 1: the quotient's divisions by 1, which change nothing, left out.
 struct PolynomialFunction {
   const StackPolynomial &function;
   const StackPolynomial &derivative;
+  const StackPolynomial &second_derivative;
   double value(double t) const { return function.evaluate(t); }
   double slope_numerator(double t) const { return derivative.evaluate(t); }
   double slope_denominator(double) const { return 1.0; }
+  double curvature_at_critical(double t) const { return second_derivative.evaluate(t); }
 };
+
+// Where Newton's method starts in a bracket [a, b] of one zero of f: from the end that is a
+// critical point with the smaller value, the zero of f's osculating parabola there (f' vanishes,
+// so f ~ f(c) + f''(c) (t - c)^2 / 2), which lies far nearer the zero than the middle does when the
+// zero is near that end; the middle where no end gives a parabola with a zero inside.
+template <typename Function>
+double refine_start(const Function &f, double a, double b, bool a_critical, double value_a, bool b_critical,
+                    double value_b) {
+  const double margin = START_MARGIN * (b - a);
+  const auto parabola_zero = [&](double c, double value, double direction) {
+    const double square = -2.0 * value / f.curvature_at_critical(c);
+    if (!(square > 0.0)) return UNKNOWN_VALUE;
+    const double t = c + direction * std::sqrt(square);
+    return a + margin <= t && t <= b - margin ? t : UNKNOWN_VALUE;
+  };
+  const bool from_a_first = a_critical && (!b_critical || std::fabs(value_a) <= std::fabs(value_b));
+  double start = UNKNOWN_VALUE;
+  if (from_a_first) start = parabola_zero(a, value_a, 1.0);
+  if (std::isnan(start) && b_critical) start = parabola_zero(b, value_b, -1.0);
+  if (std::isnan(start) && a_critical && !from_a_first) start = parabola_zero(a, value_a, 1.0);
+  return std::isnan(start) ? 0.5 * (a + b) : start;
+}
 
 // One zero of f between a and b, where the signs differ and neither is zero: Newton's method kept
 // inside a bisection bracket. The result is the last iterate, inside [a, b].
 template <typename Function>
-double refine_zero(const Function &f, double a, double b, int sign_a, int sign_b) {
+double refine_zero(const Function &f, double a, double b, int sign_a, int sign_b, double start) {
   const bool tracing = trace_polynomials.at(TRACE_REFINEMENT) && g_debug_file != nullptr;
   if (tracing) std::fprintf(g_debug_file, "rational_root_refine: [%.14g (%d), %.14g (%d)]\n", a, sign_a, b, sign_b);
-  double x = 0.5 * (a + b);
+  double x = start;
   double step = b - a, previous_step = b - a;
   for (int iteration = 0; iteration < REFINE_ITERATION_LIMIT; ++iteration) {
     const double value = f.value(x);
@@ -158,17 +196,20 @@ int isolate_zeros(const Function &f, double lo, int sign_lo, double hi, int sign
                   const PolyRoot *critical, int nc, PolyRoot *result, bool tracing) {
   int n = 0;
   double current = lo;
+  double current_value = UNKNOWN_VALUE;
   int current_sign = sign_lo;
   bool current_critical = false;
   bool all_zero = sign_lo == 0;
   for (int i = 0; i <= nc; ++i) {
     const double previous = current;
+    const double previous_value = current_value;
     const int previous_sign = current_sign;
     const bool previous_critical = current_critical;
     current_critical = i < nc;
     current = current_critical ? critical[i].t : hi;
     if (!(current > previous)) continue;
-    current_sign = current == hi ? sign_hi : value_sign(f.value(current), tol);
+    current_value = current == hi ? UNKNOWN_VALUE : f.value(current);
+    current_sign = current == hi ? sign_hi : value_sign(current_value, tol);
     if (all_zero) all_zero = current_sign == 0;
     if (tracing)
       std::fprintf(g_debug_file, "  at %.14g%s: sign %d after %d\n", current, current_critical ? " (critical)" : "",
@@ -195,7 +236,9 @@ int isolate_zeros(const Function &f, double lo, int sign_lo, double hi, int sign
     } else if (current_sign != previous_sign) {
       // Where the derivative vanishes along a whole side there is no isolated zero to refine.
       if ((i > 0 && critical[i - 1].after == ROOT_ZERO) || (i < nc && critical[i].before == ROOT_ZERO)) continue;
-      const double t = refine_zero(f, previous, current, previous_sign, current_sign);
+      const double start =
+          refine_start(f, previous, current, previous_critical, previous_value, current_critical, current_value);
+      const double t = refine_zero(f, previous, current, previous_sign, current_sign, start);
       result[n++] = current_sign > previous_sign ? PolyRoot{t, ROOT_NEGATIVE, ROOT_POSITIVE}
                                                  : PolyRoot{t, ROOT_POSITIVE, ROOT_NEGATIVE};
     }
@@ -226,7 +269,8 @@ int stack_polynomial_zeros(const StackPolynomial &p, double lo, double hi, doubl
   const StackPolynomial derivative = p.derivative();
   PolyRoot critical[POLY_STACK_ROOTS];
   const int nc = stack_polynomial_zeros(derivative, lo, hi, POLY_ZERO_THRESHOLD, critical);
-  return isolate_zeros(PolynomialFunction{p, derivative}, lo, value_sign(p.evaluate(lo), tol), hi,
+  const StackPolynomial second_derivative = derivative.derivative();
+  return isolate_zeros(PolynomialFunction{p, derivative, second_derivative}, lo, value_sign(p.evaluate(lo), tol), hi,
                        value_sign(p.evaluate(hi), tol), tol, critical, nc, roots, false);
 }
 
@@ -310,7 +354,10 @@ void quotient_zeros(const RationalPolynomial &r, const RationalPolynomial &deriv
   RootList critical;
   polynomial_zeros(derivative.numerator, lo, hi, POLY_ZERO_THRESHOLD, critical);
   PolyRoot *result = out.reserve_more(critical.size() + 2);
-  const int n = isolate_zeros(QuotientFunction{r, derivative}, lo, sign_lo, hi, sign_hi, tol, critical.data(),
+  StackPolynomial slope_numerator_derivative;
+  const bool on_stack = derivative.numerator.degree() <= POLY_STACK_DEGREE;
+  if (on_stack) slope_numerator_derivative = StackPolynomial(derivative.numerator).derivative();
+  const int n = isolate_zeros(QuotientFunction{r, derivative, on_stack ? &slope_numerator_derivative : nullptr}, lo, sign_lo, hi, sign_hi, tol, critical.data(),
                               critical.size(), result, tracing);
   out.resize(out.size() + n);
   if (tracing) {
@@ -451,7 +498,7 @@ int rational_real_roots(const RationalPolynomial &r, double lo, int sign_lo, dou
 
 double rational_root_refine(const RationalPolynomial &r, const RationalPolynomial &derivative, double a, double b,
                             int sign_a, int sign_b) {
-  return refine_zero(QuotientFunction{r, derivative}, a, b, sign_a, sign_b);
+  return refine_zero(QuotientFunction{r, derivative, nullptr}, a, b, sign_a, sign_b, 0.5 * (a + b));
 }
 
 int RationalPolynomial::real_roots(double lo, double hi, double tol, PolyRoot **roots) const {
