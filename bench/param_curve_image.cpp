@@ -1,6 +1,11 @@
 // The parameter-plane image of a 30-span cubic lying on a bicubic patch: the kernel's sampled
 // image beside OpenCASCADE's GeomProjLib::Curve2d, each checked against the true image first,
-// and the two images against each other as curves.
+// and the two images against each other as curves. Each run reports its accuracy two ways, the
+// same for both libraries: "error", how far the image lies from the true image as a curve (the
+// two-way distance), and "param_gap", the largest distance of image(t) from the true image at the
+// same t. The kernel's image is made of quadratic pieces between samples, whose parameter runs
+// unevenly, so its param_gap is far above its error; the peer's image follows the curve's
+// parameter.
 
 #include <benchmark/benchmark.h>
 
@@ -115,14 +120,35 @@ double largest_gap(const SplineCurveData *curve, ImageAt image_at) {
   return worst;
 }
 
+// The true image (C(t).x, C(t).y) as a curve of the parameter plane.
+plane_curve::Curve true_image(const SplineCurveData *curve) {
+  return plane_curve::Curve{0.0, 1.0, [curve](double t, Param2 &p, ParamVec2 &dp) {
+                              Point3 c;
+                              Vector3 dc;
+                              SplineCurveData::point_at(c, t, curve);
+                              SplineCurveData::derivative_at(dc, t, curve);
+                              p = Param2(c.x, c.y);
+                              dp = ParamVec2(dc.x, dc.y);
+                            }};
+}
+
+plane_curve::Curve kernel_image_curve(const ParamCurveData *image) {
+  return plane_curve::Curve{0.0, 1.0, [image](double t, Param2 &p, ParamVec2 &dp) {
+                              ParamCurveData::point_at(p, t, image);
+                              ParamCurveData::derivative_at(dp, t, image);
+                            }};
+}
+
 void BM_KernelParamCurve(benchmark::State &state) {
   KernelInput in;
   {
     ParamCurveData *image = param_curve_of_spline_curve(in.curve, 0.0, 1.0, in.surface, 0, 0);
-    state.counters["gap"] = largest_gap(in.curve, [&](double t) {
+    state.counters["param_gap"] = largest_gap(in.curve, [&](double t) {
       Param2 p;
       return ParamCurveData::point_at(p, t, image);
     });
+    state.counters["error"] =
+        plane_curve::two_way_distance(kernel_image_curve(image), true_image(in.curve), CURVE_CHECKS);
     ParamCurveData::destroy(&image);
   }
   for (auto _ : state) {
@@ -171,14 +197,11 @@ void BM_OcctCurve2d(benchmark::State &state) {
       const gp_Pnt2d p = image->Value(t);
       return Param2(p.X(), p.Y());
     });
-    state.counters["gap"] = gap;
+    state.counters["param_gap"] = gap;
     state.counters["agree"] = gap <= g_fit_tolerance ? 1.0 : 0.0;
     // Both images as curves, whatever their parameterisations: the two-way distance.
     ParamCurveData *ours = param_curve_of_spline_curve(in.curve, 0.0, 1.0, in.surface, 0, 0);
-    const plane_curve::Curve kernel_image{0.0, 1.0, [&](double t, Param2 &p, ParamVec2 &dp) {
-                                            ParamCurveData::point_at(p, t, ours);
-                                            ParamCurveData::derivative_at(dp, t, ours);
-                                          }};
+    const plane_curve::Curve kernel_image = kernel_image_curve(ours);
     const plane_curve::Curve peer_image{0.0, 1.0, [&](double t, Param2 &p, ParamVec2 &dp) {
                                           gp_Pnt2d q;
                                           gp_Vec2d dq;
@@ -189,6 +212,8 @@ void BM_OcctCurve2d(benchmark::State &state) {
     state.counters["kernel_two_way"] =
         image.IsNull() ? 1e300
                        : plane_curve::two_way_distance(kernel_image, peer_image, CURVE_CHECKS);
+    state.counters["error"] =
+        image.IsNull() ? 1e300 : plane_curve::two_way_distance(peer_image, true_image(in.curve), CURVE_CHECKS);
     ParamCurveData::destroy(&ours);
   }
   for (auto _ : state) {

@@ -59,15 +59,23 @@ constexpr double ROOT_TOLERANCE = 1e-12;
 constexpr double TORUS_MAJOR = 2.0, TORUS_MINOR = 0.5;
 constexpr double LINE_HALF_LENGTH = 10.0;
 
-// Products of `degree` linear factors with zeros in [0, 1], lowest coefficient first.
-std::vector<std::vector<double>> product_polynomials(int degree, unsigned seed) {
+// Products of `degree` linear factors with zeros in [0, 1], lowest coefficient first, and their
+// zeros.
+struct Products {
+  std::vector<std::vector<double>> coefficients;
+  std::vector<std::vector<double>> zeros;
+};
+
+Products product_polynomials(int degree, unsigned seed) {
   std::mt19937 random(seed);
   std::uniform_real_distribution<double> unit(0.0, 1.0);
-  std::vector<std::vector<double>> result;
+  Products result;
   for (int k = 0; k < INPUT_COUNT; ++k) {
     std::vector<double> c{0.5 + unit(random)};
+    std::vector<double> zeros;
     for (int i = 0; i < degree; ++i) {
       const double z = unit(random);
+      zeros.push_back(z);
       std::vector<double> next(c.size() + 1, 0.0);
       for (size_t j = 0; j < c.size(); ++j) {
         next[j] -= z * c[j];
@@ -75,9 +83,39 @@ std::vector<std::vector<double>> product_polynomials(int degree, unsigned seed) 
       }
       c = next;
     }
-    result.push_back(c);
+    result.coefficients.push_back(c);
+    result.zeros.push_back(zeros);
   }
   return result;
+}
+
+// The largest distance of a zero of either set from the nearest of the other: zeros closer than
+// the value tolerance can show meet in one contact, which this counts as half their distance.
+double zeros_error(const std::vector<double> &found, const std::vector<double> &truth) {
+  const auto one_way = [](const std::vector<double> &from, const std::vector<double> &to) {
+    double worst = 0.0;
+    for (double t : from) {
+      double nearest = INFINITY;
+      for (double z : to) nearest = std::min(nearest, std::fabs(t - z));
+      worst = std::max(worst, nearest);
+    }
+    return worst;
+  };
+  return std::max(one_way(found, truth), one_way(truth, found));
+}
+
+std::vector<double> kernel_zeros(const Polynomial &p) {
+  PolyRoot *roots = nullptr;
+  const int count = poly_real_roots(p, 0.0, 1.0, ROOT_TOLERANCE, &roots);
+  std::vector<double> zeros;
+  for (int k = 0; k < count; ++k) zeros.push_back(roots[k].t);
+  delete[] roots;
+  return zeros;
+}
+
+// How far a point lies from the torus.
+double torus_distance(const Point3 &p) {
+  return std::fabs(std::hypot(std::hypot(p.x, p.y) - TORUS_MAJOR, p.z) - TORUS_MINOR);
 }
 
 struct BenchLine {
@@ -118,9 +156,12 @@ void report_allocations(benchmark::State &state, long before) {
   state.SetItemsProcessed(state.iterations());
 }
 
-void kernel_roots(benchmark::State &state, const std::vector<std::vector<double>> &inputs) {
+void kernel_roots(benchmark::State &state, const Products &inputs) {
   std::vector<Polynomial> polynomials;
-  for (const auto &c : inputs) polynomials.emplace_back(static_cast<int>(c.size()), c.data());
+  for (const auto &c : inputs.coefficients) polynomials.emplace_back(static_cast<int>(c.size()), c.data());
+  double error = 0.0;
+  for (int k = 0; k < INPUT_COUNT; ++k) error = std::max(error, zeros_error(kernel_zeros(polynomials[k]), inputs.zeros[k]));
+  state.counters["error"] = error;
   int i = 0;
   const long before = g_heap_allocations;
   for (auto _ : state) {
@@ -143,6 +184,13 @@ void BM_KernelLineTorus(benchmark::State &state) {
   const TorusDef torus(&centre, &axis, TORUS_MAJOR, TORUS_MINOR);
   std::vector<RationalPolyCurve> curves;
   for (const BenchLine &l : torus_lines()) curves.push_back(poly_line(l));
+  double error = 0.0;
+  for (const RationalPolyCurve &curve : curves) {
+    IntersectionPoint *hits = csi_algebraic_torus(curve, 0.0, 2.0 * LINE_HALF_LENGTH, &torus, g_resolution);
+    for (IntersectionPoint *p = hits; p != nullptr; p = p->next) error = std::max(error, torus_distance(p->position));
+    lib_free_intersection_points(hits);
+  }
+  state.counters["error"] = error;
   int i = 0;
   const long before = g_heap_allocations;
   for (auto _ : state) {
@@ -273,7 +321,19 @@ bool peer_agrees(benchmark::State &state) {
 
 void BM_OcctQuartic(benchmark::State &state) {
   if (!peer_agrees(state)) return;
-  const std::vector<std::vector<double>> inputs = product_polynomials(4, 4);
+  const Products products = product_polynomials(4, 4);
+  const std::vector<std::vector<double>> &inputs = products.coefficients;
+  // The same inputs: the peer's zeros in [0, 1] against the true ones and against ours.
+  double error = 0.0;
+  int agreeing = 0;
+  for (int k = 0; k < INPUT_COUNT; ++k) {
+    const std::vector<double> peer = occt_zeros(inputs[k], 0.0, 1.0);
+    error = std::max(error, zeros_error(peer, products.zeros[k]));
+    const std::vector<double> ours = kernel_zeros(Polynomial(static_cast<int>(inputs[k].size()), inputs[k].data()));
+    agreeing += zeros_error(peer, ours) <= 1e-9;
+  }
+  state.counters["error"] = error;
+  state.counters["agree"] = static_cast<double>(agreeing) / INPUT_COUNT;
   int i = 0;
   const long before = g_heap_allocations;
   for (auto _ : state) {
@@ -293,6 +353,17 @@ void BM_OcctLineTorus(benchmark::State &state) {
   std::vector<gp_Lin> lines;
   for (const BenchLine &l : torus_lines())
     lines.emplace_back(gp_Pnt(l.through.x, l.through.y, l.through.z), gp_Dir(l.direction.x, l.direction.y, l.direction.z));
+  double error = 0.0;
+  for (const gp_Lin &line : lines) {
+    IntAna_IntLinTorus intersector(line, torus);
+    for (int k = 1; intersector.IsDone() && k <= intersector.NbPoints(); ++k) {
+      const gp_Pnt &p = intersector.Value(k);
+      if (std::fabs(intersector.ParamOnLine(k)) <= LINE_HALF_LENGTH) error = std::max(error, torus_distance(Point3(p.X(), p.Y(), p.Z())));
+    }
+  }
+  state.counters["error"] = error;
+  // Checked point by point in peer_agrees.
+  state.counters["agree"] = 1.0;
   int i = 0;
   const long before = g_heap_allocations;
   for (auto _ : state) {

@@ -7,12 +7,18 @@
 // tangential contacts and zero stretches rather than spurious pairs of zeros. No error is raised.
 //
 // Results are arrays in ascending t, made with new[] and owned by the caller, who deletes them
-// with delete[] when the pointer is not null, whatever the count.
+// with delete[] when the pointer is not null; no zeros give a null pointer. Up to degree
+// POLY_STACK_DEGREE every intermediate lives on the stack: only the result is allocated.
 
 #include <cstdio>
 
 #include "runtime/polynomials/polynomial.h"
 #include "runtime/polynomials/rational_polynomial.h"
+
+// The highest degree whose search runs on the stack, and the most records such a search gives
+// (a degree-n search at most 2n: the derivative's records plus the two ends).
+inline constexpr int POLY_STACK_DEGREE = 16;
+inline constexpr int POLY_STACK_ROOTS = 2 * POLY_STACK_DEGREE;
 
 // How the function behaves on one side of a zero.
 enum RootSign : int {

@@ -304,9 +304,10 @@ TEST(PolyRootsTest, ClosePairsSplitOnlyBeyondTheTolerance) {
   }
 }
 
+// Up to degree 16 the search runs on the stack, beyond it on the heap: both sides of the line.
 TEST(PolyRootsTest, ChebyshevPolynomials) {
   Polynomial previous(1.0), current(t_poly);
-  for (int n = 1; n <= 12; ++n) {
+  for (int n = 1; n <= POLY_STACK_DEGREE + 2; ++n) {
     SCOPED_TRACE(n);
     std::vector<double> zeros;
     for (int k = n; k >= 1; --k) zeros.push_back(std::cos((2.0 * k - 1.0) * M_PI / (2.0 * n)));
@@ -315,6 +316,38 @@ TEST(PolyRootsTest, ChebyshevPolynomials) {
     next.subtract_assign(previous);
     previous = current;
     current = next;
+  }
+}
+
+// Tracing takes the heap path at every degree and prints each stage; the zeros it finds are
+// the untraced search's to the last bit.
+TEST(PolyRootsTest, TracingLeavesTheZerosAsTheyAre) {
+  std::mt19937 random(75);
+  std::uniform_real_distribution<double> unit(-1.0, 1.0);
+  for (int trial = 0; trial < 60; ++trial) {
+    const int degree = 2 + trial % 12;
+    std::vector<double> factors;
+    for (int i = 0; i < degree; ++i) factors.push_back(trial % 4 == 0 && i == 1 ? factors[0] + 1e-4 : unit(random));
+    const Polynomial p = product_of(factors, 0.5 + unit(random));
+    const RationalPolynomial r(p, Polynomial(1.5 + unit(random), unit(random), 1.0));
+    for (double tol : {1e-12, 1e-8}) {
+      SCOPED_TRACE(testing::Message() << "trial " << trial << " tol " << tol);
+      const std::vector<Found> plain = roots_of(p, -1.2, 1.2, tol);
+      const std::vector<Found> plain_rational = roots_of(r, -1.2, 1.2, tol);
+      CapturedStream out;
+      ScopedValue<FILE *> stream(g_debug_file, out.file());
+      ScopedValue<int> level(trace_polynomials.level, 35);
+      const std::vector<Found> traced = roots_of(p, -1.2, 1.2, tol);
+      const std::vector<Found> traced_rational = roots_of(r, -1.2, 1.2, tol);
+      for (const auto &[a, b] : {std::pair{&plain, &traced}, std::pair{&plain_rational, &traced_rational}}) {
+        ASSERT_EQ(a->size(), b->size());
+        for (size_t i = 0; i < a->size(); ++i) {
+          EXPECT_EQ((*a)[i].t, (*b)[i].t);
+          EXPECT_EQ((*a)[i].before, (*b)[i].before);
+          EXPECT_EQ((*a)[i].after, (*b)[i].after);
+        }
+      }
+    }
   }
 }
 
