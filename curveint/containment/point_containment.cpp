@@ -5,7 +5,7 @@
 
 #include "curveint/half_edge_surface.h"
 #include "curveint/closest_points/face_closest_point.h"
-#include "operations/faces/point_in_face.h"
+#include "curveint/face_query_hooks.h"
 #include "curveint/rays/ray_fire.h"
 #include "runtime/values/intersection_point.h"
 #include "geometry/curves/curve_def.h"
@@ -145,7 +145,7 @@ bool containment_near_face(const Point3 &p, Face *face) {
   Point3 foot;
   surface->project_point(&p, &foot, nullptr, nullptr, nullptr, nullptr);
   if (containment_distance(foot, p) < g_resolution) {
-    const int where = point_in_face(&foot, face, nullptr, nullptr);
+    const int where = hooked_point_in_face(&foot, face, nullptr, nullptr);
     if (where == PIF_INSIDE || where == PIF_ON_BOUNDARY) return true;
   }
   TopologyWalk loops(Loop::s_pool, MSG_TOPOLOGY_LIST_TOO_LONG);

@@ -10,7 +10,7 @@
 #include "model/topology/edge.h"
 #include "model/topology/half_edge.h"
 #include "model/topology/topology_walk.h"
-#include "operations/body_intersect/bi_param_tolerance.h"
+#include "operations/boolean/body_intersect/bi_param_tolerance.h"
 #include "operations/boolean/body_intersect/bi_constants.h"
 #include "operations/boolean/body_intersect/bi_point_match.h"
 #include "operations/boolean/body_intersect/bi_wire_edges.h"

@@ -34,7 +34,7 @@
 #include "model/topology/topology_walk.h"
 #include "model/topology/vertex.h"
 #include "curveint/edge_face_intersect.h"
-#include "operations/body_intersect/bi_param_tolerance.h"
+#include "operations/boolean/body_intersect/bi_param_tolerance.h"
 #include "operations/boolean/body_intersect/bi_curve_cut.h"
 #include "operations/boolean/body_intersect/bi_edge_hits.h"
 #include "operations/boolean/body_intersect/bi_hits_attributes.h"

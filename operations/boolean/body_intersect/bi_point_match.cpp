@@ -12,7 +12,7 @@
 #include "model/topology/edge.h"
 #include "model/topology/point_entity.h"
 #include "model/topology/vertex.h"
-#include "operations/body_intersect/bi_param_tolerance.h"
+#include "operations/boolean/body_intersect/bi_param_tolerance.h"
 #include "operations/boolean/body_intersect/bi_constants.h"
 #include "operations/boolean/body_intersect/bi_edge_hits.h"
 #include "operations/boolean/body_intersect/bi_run.h"

@@ -26,7 +26,7 @@
 #include "model/topology/topology_walk.h"
 #include "model/topology/vertex.h"
 #include "model/topology/wire.h"
-#include "operations/body_intersect/bi_param_tolerance.h"
+#include "operations/boolean/body_intersect/bi_param_tolerance.h"
 #include "operations/boolean/body_intersect/bi_constants.h"
 #include "operations/boolean/body_intersect/bi_point_match.h"
 #include "operations/boolean/body_intersect/bi_run.h"

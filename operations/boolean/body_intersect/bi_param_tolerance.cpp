@@ -1,4 +1,4 @@
-#include "operations/body_intersect/bi_param_tolerance.h"
+#include "operations/boolean/body_intersect/bi_param_tolerance.h"
 
 #include <cmath>
 #include <limits>
