@@ -43,11 +43,12 @@ constexpr double PI = M_PI;
 
 class SweptSolidsTest : public BooleanSolidsFixture {};
 
-// The closed planar wire body on z = 0 covered on both sides, and the half-edge of its face
-// towards +z, or of the one towards -z.
-HalfEdge *sheet_face(Body *wire_body, bool downward) {
-  const PlaneDef up = plane_through({0, 0, 0}, Vector3(0, 0, 1));
-  const PlaneDef down = plane_through({0, 0, 0}, Vector3(0, 0, -1));
+// The closed planar wire body on the plane through the origin normal to `normal` (z = 0 unless
+// given) covered on both sides, and the half-edge of its face towards the normal, or of the one
+// away from it.
+HalfEdge *sheet_face(Body *wire_body, bool downward, const Vector3 &normal = Vector3(0, 0, 1)) {
+  const PlaneDef up = plane_through({0, 0, 0}, normal);
+  const PlaneDef down = plane_through({0, 0, 0}, Vector3(-normal.x, -normal.y, -normal.z));
   ObjectList faces;
   sheet_from_wire_loops(wire_body, &up, &faces);
   cover_free_boundaries(wire_body, &down, &faces);
@@ -146,6 +147,31 @@ Case revolved_rectangle(const char *name, bool clockwise) {
           {{{2.5, 0, 0.5}, CONTAINMENT_INSIDE}, {{0, 2.5, 0.5}, CONTAINMENT_INSIDE}, {{0, 0, 0.5}, CONTAINMENT_OUTSIDE},
            {{-2.9, 0.9, 0.5}, CONTAINMENT_OUTSIDE}},
           {2.2, -0.3, 0.2}, {2.8, 0.3, 0.8}};
+}
+
+// The square [2, 3] x [0, 1] in the plane y = 0 as a two-sided sheet, its face towards -y or +y
+// revolved about the z axis by angle: a sector of the ring, of volume angle x 2.5 and area
+// 2 + angle (3 + 2) + angle (9 - 4) (two caps, the outer and inner cylinders, the annular ends).
+Case revolved_face(const char *name, double angle, bool towards_plus_y) {
+  // The point at radius 2.5 a fraction of the way round, at height z.
+  auto round = [angle](double fraction, double z) {
+    return Point3(2.5 * std::cos(fraction * angle), 2.5 * std::sin(fraction * angle), z);
+  };
+  const std::vector<Probe> probes = {{round(0.25, 0.9), CONTAINMENT_INSIDE},
+                                     {round(0.5, 0.5), CONTAINMENT_INSIDE},
+                                     {round(0.5, 1.2), CONTAINMENT_OUTSIDE}};
+  const Point3 mid(2.5 * std::cos(angle / 2), 2.5 * std::sin(angle / 2), 0.5);
+  return {name,
+          [angle, towards_plus_y] {
+            Body *b = polyline_body({{2, 0, 0}, {3, 0, 0}, {3, 0, 1}, {2, 0, 1}}, true);
+            HalfEdge *profile = sheet_face(b, towards_plus_y, Vector3(0, -1, 0));
+            const Point3 origin(0, 0, 0);
+            const Vector3 z(0, 0, 1);
+            const int exact = 0;
+            return Swept{sweep_about_axis_path(profile, 0, &origin, &z, &angle, &exact, nullptr, 0, 0), b};
+          },
+          2.5 * angle, 2 + 10 * angle, 6, 0, probes,
+          {mid.x - 0.2, mid.y - 0.2, 0.3}, {mid.x + 0.2, mid.y + 0.2, 0.7}};
 }
 
 std::vector<Case> cases() {
@@ -332,6 +358,9 @@ std::vector<Case> cases() {
                       b};
        },
        torus_volume, torus_area, 1, 1, torus_probes, {2.6, -0.3, -0.3}, {3.2, 0.3, 0.3}},
+      revolved_face("square face revolved a quarter turn", PI / 2, false),
+      revolved_face("square face revolved a quarter turn the other way round", PI / 2, true),
+      revolved_face("square face revolved two radians", 2.0, false),
       revolved_rectangle("anticlockwise rectangle revolved", false),
       revolved_rectangle("clockwise rectangle revolved", true),
   };
