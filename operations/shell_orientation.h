@@ -11,6 +11,8 @@ constexpr double SHELL_ORIENTATION_REACH = 1.0;
 // True when a point beyond the shell's box classifies as outside the shell. Raises the errors of
 // point containment.
 bool shell_faces_outward(Shell *shell);
+// Every face of the shell turned over (face_reverse).
+void shell_turn_over(Shell *shell);
 // A closed shell (every edge used once each way by single-sided faces) that faces inward has every
 // face turned over; true when it was. An open shell is left as it is.
 bool shell_turn_outward(Shell *shell);

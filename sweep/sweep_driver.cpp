@@ -36,8 +36,8 @@
 #include "operations/connected_split.h"
 #include "operations/edge_containment.h"
 #include "operations/face_fit_surface.h"
-#include "operations/face_reverse.h"
 #include "operations/merge_redundant.h"
+#include "operations/shell_orientation.h"
 #include "operations/stitch_join.h"
 #include "operations/wire_building.h"
 #include "runtime/debug_print.h"
@@ -257,16 +257,13 @@ void orient_swept_shells_outward(Body *body, const std::unordered_set<const Face
     TopologyWalk shells(Shell::s_pool, MSG_TOPOLOGY_LIST_TOO_LONG);
     for (Shell *shell = region->first_shell; shell != nullptr; shell = shell->next) {
       shells.step();
-      std::vector<Face *> faces;
       bool swept = false;
       TopologyWalk walk(Face::s_pool, MSG_TOPOLOGY_LIST_TOO_LONG);
-      for (Face *face = shell->first_face(); face != nullptr; face = face->next_in_shell()) {
+      for (const Face *face = shell->first_face(); face != nullptr && !swept; face = face->next_in_shell()) {
         walk.step();
-        faces.push_back(face);
-        swept = swept || faces_before.count(face) == 0;
+        swept = faces_before.count(face) == 0;
       }
-      if (!swept || faces.empty() || !shell_is_closed(shell)) continue;
-      for (Face *face : faces) face_reverse(face);
+      if (swept && shell_is_closed(shell)) shell_turn_over(shell);
     }
   }
 }
