@@ -230,6 +230,14 @@ std::vector<Case> cases() {
        },
        8, 0, 6, 0, {{{2.3, 1, 1.9}, CONTAINMENT_INSIDE}, {{0.2, 1, 1.9}, CONTAINMENT_OUTSIDE}}, {0.8, 0.8, 0.2},
        {1.2, 1.2, 0.6}},
+      {"downward square along a slanted vector in the translating mode",
+       [] {
+         Body *b = polyline_body({{0, 0, 0}, {2, 0, 0}, {2, 2, 0}, {0, 2, 0}}, true);
+         const Vector3 d(0.5, 0, 2);
+         return Swept{sweep_along_vector_in_step(sheet_face(b, true), 0, &d, nullptr, 0, 1), b};
+       },
+       8, 0, 6, 0, {{{2.3, 1, 1.9}, CONTAINMENT_INSIDE}, {{0.2, 1, 1.9}, CONTAINMENT_OUTSIDE}}, {0.8, 0.8, 0.2},
+       {1.2, 1.2, 0.6}},
       {"spline-sided downward face swept up",
        [] {
          Body *b = bulged_rectangle();
