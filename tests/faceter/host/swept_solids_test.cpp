@@ -300,6 +300,16 @@ std::vector<Case> cases() {
        prismatoid(1, 3, 2.5 * 0.5, 0), 3 + 6 * std::sqrt(1.25), 5, 0,
        {{{1.5, 0.5, 0.5}, CONTAINMENT_INSIDE}, {{0.2, 0.5, 0.8}, CONTAINMENT_OUTSIDE}}, {1, 0.4, 0.1},
        {2, 0.6, 0.3}, true, 9},
+      {"rectangle drafted to a ridge, corners rounded",
+       [] {
+         Body *b = polyline_body({{0, 0, 0}, {3, 0, 0}, {3, 1, 0}, {0, 1, 0}}, true);
+         const Vector3 d(0, 0, 1);
+         const double draft = -std::atan(0.5);
+         return Swept{sweep_along_vector_in_step(sheet_face(b, false), 0, &d, &draft, 1, 0), b};
+       },
+       prismatoid(1, 3, 2.5 * 0.5, 0), 3 + 6 * std::sqrt(1.25), 5, 0,
+       {{{1.5, 0.5, 0.5}, CONTAINMENT_INSIDE}, {{0.2, 0.5, 0.8}, CONTAINMENT_OUTSIDE}}, {1, 0.4, 0.1},
+       {2, 0.6, 0.3}, true, 9},
       {"slot swept up",
        [] {
          Body *b = slot_wire();
