@@ -25,6 +25,7 @@
 #include "tests/faceter/host/boolean_solids_fixture.h"
 #include "tests/faceter/host/boolean_test_bodies.h"
 #include "tests/faceter/host/mesh_volume_check.h"
+#include "tests/faceter/host/swept_test_bodies.h"
 #include "tests/operations/area_in_step.h"
 #include "tests/operations/topology_construction_support.h"
 #include "tests/pointeval/curve_surface_fixtures.h"
@@ -36,23 +37,15 @@ namespace bodies = boolean_test_bodies;
 using area_in_step::area_of;
 using topology_construction::count_body;
 using topology_construction::line_between;
-using topology_construction::plane_through;
 using topology_construction::polyline_body;
 
 constexpr double PI = M_PI;
 
 class SweptSolidsTest : public BooleanSolidsFixture {};
 
-// The closed planar wire body on the plane through the origin normal to `normal` (z = 0 unless
-// given) covered on both sides, and the half-edge of its face towards the normal, or of the one
-// away from it.
+// The half-edge of a two-sided sheet's face towards the normal (z unless given), or away from it.
 HalfEdge *sheet_face(Body *wire_body, bool downward, const Vector3 &normal = Vector3(0, 0, 1)) {
-  const PlaneDef up = plane_through({0, 0, 0}, normal);
-  const PlaneDef down = plane_through({0, 0, 0}, Vector3(-normal.x, -normal.y, -normal.z));
-  ObjectList faces;
-  sheet_from_wire_loops(wire_body, &up, &faces);
-  cover_free_boundaries(wire_body, &down, &faces);
-  return static_cast<Face *>(faces.get(downward ? 1 : 0))->first_loop->first_half_edge;
+  return swept_test_bodies::sheet_facing(wire_body, downward, normal)->first_loop->first_half_edge;
 }
 
 const std::vector<Point3> RECTANGLE = {{0, 0, 0}, {4, 0, 0}, {4, 3, 0}, {0, 3, 0}};
