@@ -7,12 +7,12 @@
 #include "model/topology/shell.h"
 #include "model/topology/topology_box.h"
 #include "model/topology/topology_walk.h"
-#include "operations/boolean_operation.h"
-#include "operations/face_reverse.h"
-#include "operations/point_containment.h"
-#include "runtime/box3.h"
-#include "runtime/message_codes.h"
-#include "runtime/tolerance.h"
+#include "operations/boolean/boolean_operation.h"
+#include "operations/tidying/face_reverse.h"
+#include "curveint/containment/point_containment.h"
+#include "runtime/values/box3.h"
+#include "runtime/messages/message_codes.h"
+#include "runtime/settings/tolerance.h"
 
 bool shell_faces_outward(Shell *shell) {
   Box3 box;

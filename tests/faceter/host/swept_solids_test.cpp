@@ -18,17 +18,17 @@
 #include "model/topology/face.h"
 #include "model/topology/loop.h"
 #include "model/topology/wire.h"
-#include "operations/boolean_operation.h"
-#include "operations/point_containment.h"
-#include "runtime/tolerance.h"
+#include "operations/boolean/boolean_operation.h"
+#include "curveint/containment/point_containment.h"
+#include "runtime/settings/tolerance.h"
 #include "sweep/sweep_entries.h"
 #include "tests/faceter/host/boolean_solids_fixture.h"
 #include "tests/faceter/host/boolean_test_bodies.h"
 #include "tests/faceter/host/mesh_volume_check.h"
 #include "tests/faceter/host/swept_test_bodies.h"
-#include "tests/operations/area_in_step.h"
-#include "tests/operations/topology_construction_support.h"
-#include "tests/pointeval/curve_surface_fixtures.h"
+#include "tests/curveint/area/area_in_step.h"
+#include "tests/operations/edges/topology_construction_support.h"
+#include "tests/pointeval/evaluation/curve_surface_fixtures.h"
 
 namespace {
 
