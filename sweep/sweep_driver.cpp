@@ -36,8 +36,8 @@
 #include "operations/building/connected_split.h"
 #include "curveint/containment/edge_containment.h"
 #include "operations/faces/face_fit_surface.h"
-#include "operations/tidying/face_reverse.h"
 #include "operations/tidying/merge_redundant.h"
+#include "operations/tidying/shell_orientation.h"
 #include "operations/stitching/stitch_join.h"
 #include "operations/edges/wire_building.h"
 #include "runtime/messages/debug_print.h"
@@ -227,6 +227,22 @@ bool collapse_ridge_face(Face *face) {
   return true;
 }
 
+// Whether the profile face's outward normal (its plane's, turned with the face's sense) points
+// against the path's start: the translating walk then carries the face's inward side along, as
+// the segment sweeps do (which note it themselves). A face off a plane gives no answer.
+bool profile_face_against_path(const Face *face, const HalfEdge *path, const Transform *path_to_profile) {
+  if (face == nullptr || face->surface == nullptr) return false;
+  const SurfaceDef *surface = face->surface->definition();
+  if (surface == nullptr || surface->kind() != SURF_PLANE) return false;
+  UnitVector3 normal = static_cast<const PlaneDef *>(surface)->normal;
+  if (face->sense() != 0) unit3_neg(normal, normal);
+  UnitVector3 start_tangent;
+  half_edge_start_tangent(&start_tangent, path, nullptr);
+  UnitVector3 tangent;
+  unit3_transform(tangent, start_tangent, path_to_profile);
+  return vec3_dot(normal, tangent) < k_sweep_zero;
+}
+
 // The faces of the body's shells.
 std::unordered_set<const Face *> body_faces(const Body *body) {
   std::unordered_set<const Face *> faces;
@@ -257,16 +273,13 @@ void orient_swept_shells_outward(Body *body, const std::unordered_set<const Face
     TopologyWalk shells(Shell::s_pool, MSG_TOPOLOGY_LIST_TOO_LONG);
     for (Shell *shell = region->first_shell; shell != nullptr; shell = shell->next) {
       shells.step();
-      std::vector<Face *> faces;
       bool swept = false;
       TopologyWalk walk(Face::s_pool, MSG_TOPOLOGY_LIST_TOO_LONG);
-      for (Face *face = shell->first_face(); face != nullptr; face = face->next_in_shell()) {
+      for (const Face *face = shell->first_face(); face != nullptr && !swept; face = face->next_in_shell()) {
         walk.step();
-        faces.push_back(face);
-        swept = swept || faces_before.count(face) == 0;
+        swept = faces_before.count(face) == 0;
       }
-      if (!swept || faces.empty() || !shell_is_closed(shell)) continue;
-      for (Face *face : faces) face_reverse(face);
+      if (swept && shell_is_closed(shell)) shell_turn_over(shell);
     }
   }
 }
@@ -331,6 +344,8 @@ int sweep_profile(HalfEdge *profile, int side, HalfEdge *path, const SurfaceDef 
   if (!in_wire && path_closed) one_sided = body_face_count(body) <= 2;
   if (!in_wire) sweep_notify_face_attributes(profile_face);
   const std::unordered_set<const Face *> faces_before = body_faces(body);
+  if (mode == 1 && !in_wire && profile_face_against_path(profile_face, path, &path_to_profile))
+    g_sweep_profile_against_path = 1;
 
   ObjectList edges, vertices, param_curve_half_edges;
   for (Loop *loop = profile->loop(); loop != nullptr; loop = loop->next) {

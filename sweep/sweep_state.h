@@ -21,9 +21,10 @@ extern Body *g_sweep_body;
 extern int g_sweep_normal_flipped;  // the profile plane's normal points against the path
 extern UnitVector3 g_sweep_start_normal;  // the profile normal along the path's start tangent
 extern int g_sweep_end_normal_flipped;    // the end surface's normal points against the path
-// The profile face's oriented normal points against the path (straight or drafted): every closed
-// shell the sweep builds then faces inward until the driver turns it over. Outlives the segment
-// state: the driver sets it clear at the start and reads it at the end.
+// The profile face's oriented normal points against the path (set by the straight and drafted
+// segment sweeps, and by the driver for the translating walk): every closed shell the sweep builds
+// then faces inward until the driver turns it over. Outlives the segment state: the driver sets it
+// clear at the start and reads it at the end.
 extern int g_sweep_profile_against_path;
 // Made on first use: side half-edges along the far cap, along the near cap (or the profile
 // half-edges where the profile has no partners), and cap half-edges whose edge had no other.

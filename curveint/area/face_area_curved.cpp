@@ -16,12 +16,12 @@
 #include "geometry/surfaces/torus_def.h"
 #include "model/attributes/curve_surface_hit.h"
 #include "model/topology/face.h"
+#include "curveint/face_query_hooks.h"
 #include "runtime/messages/debug_print.h"
 #include "runtime/values/interval.h"
 #include "runtime/values/param2.h"
 #include "runtime/settings/tolerance.h"
 #include "runtime/settings/trace_option.h"
-#include "curveint/face_query_hooks.h"
 
 namespace {
 

@@ -16,13 +16,14 @@
 #include "model/topology/half_edge.h"
 #include "model/topology/loop.h"
 #include "model/topology/surface_entity.h"
+#include "curveint/face_query_hooks.h"
+#include "operations/faces/face_iso_curves.h"
 #include "pointeval/relations/curve_closest_point.h"
 #include "pointeval/evaluation/curve_point.h"
 #include "runtime/values/interval.h"
 #include "runtime/settings/tolerance.h"
 #include "runtime/values/transform.h"
 #include "runtime/values/vector_types.h"
-#include "curveint/face_query_hooks.h"
 
 namespace {
 

@@ -36,6 +36,8 @@
 #include "curveint/containment/edge_face_hits.h"
 #include "curveint/closest_points/face_closest_point.h"
 #include "curveint/containment/point_containment.h"
+#include "curveint/face_query_hooks.h"
+#include "operations/tidying/topology_containers.h"
 #include "platform/structured_exception.h"
 #include "runtime/messages/debug_print.h"
 #include "runtime/messages/error.h"
@@ -44,7 +46,6 @@
 #include "runtime/settings/tolerance.h"
 #include "runtime/settings/trace_option.h"
 #include "runtime/values/transform.h"
-#include "curveint/face_query_hooks.h"
 #include "model/topology/body_walks.h"
 
 TraceOption trace_edge_containment("trace_edge_containment");

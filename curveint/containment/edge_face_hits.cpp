@@ -19,10 +19,10 @@
 #include "model/topology/vertex.h"
 #include "curveint/containment/edge_containment.h"
 #include "curveint/closest_points/face_closest_point.h"
+#include "curveint/face_query_hooks.h"
 #include "runtime/values/interval.h"
 #include "runtime/settings/tolerance.h"
 #include "runtime/values/transform.h"
-#include "curveint/face_query_hooks.h"
 
 namespace {
 

@@ -13,10 +13,10 @@
 #include "model/topology/topology_box.h"
 #include "model/topology/topology_walk.h"
 #include "model/topology/vertex.h"
+#include "curveint/face_query_hooks.h"
 #include "runtime/values/box3.h"
 #include "runtime/messages/message_codes.h"
 #include "runtime/settings/tolerance.h"
-#include "curveint/face_query_hooks.h"
 
 namespace {
 

@@ -24,6 +24,7 @@
 #include "model/topology/topology_box.h"
 #include "model/topology/topology_walk.h"
 #include "model/topology/vertex.h"
+#include "curveint/face_query_hooks.h"
 #include "curveint/rays/ray_fire.h"
 #include "curveint/rays/ray_fire_cache.h"
 #include "curveint/rays/ray_fire_single.h"
@@ -36,7 +37,6 @@
 #include "runtime/messages/message_codes.h"
 #include "runtime/settings/tolerance.h"
 #include "runtime/settings/trace_option.h"
-#include "curveint/face_query_hooks.h"
 
 namespace {
 

@@ -63,9 +63,7 @@ bool shell_faces_outward(Shell *shell) {
   return point_in_shell(&beyond, shell, 0) != CONTAINMENT_INSIDE;
 }
 
-bool shell_turn_outward(Shell *shell) {
-  if (shell == nullptr || shell->first_face() == nullptr || !shell_is_closed(shell) || shell_faces_outward(shell))
-    return false;
+void shell_turn_over(Shell *shell) {
   std::vector<Face *> faces;
   TopologyWalk walk(Face::s_pool, MSG_TOPOLOGY_LIST_TOO_LONG);
   for (Face *face = shell->first_face(); face != nullptr; face = face->next_in_shell()) {
@@ -73,5 +71,11 @@ bool shell_turn_outward(Shell *shell) {
     faces.push_back(face);
   }
   for (Face *face : faces) face_reverse(face);
+}
+
+bool shell_turn_outward(Shell *shell) {
+  if (shell == nullptr || shell->first_face() == nullptr || !shell_is_closed(shell) || shell_faces_outward(shell))
+    return false;
+  shell_turn_over(shell);
   return true;
 }

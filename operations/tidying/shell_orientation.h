@@ -14,6 +14,8 @@ bool shell_faces_outward(Shell *shell);
 // Every half-edge of the shell's single-sided faces has an edge whose uses alternate in sense round
 // it: one use each way, or where solids touch along an edge two or more each way, in turn.
 bool shell_is_closed(const Shell *shell);
+// Every face of the shell turned over (face_reverse).
+void shell_turn_over(Shell *shell);
 // A closed shell (every edge used once each way by single-sided faces) that faces inward has every
 // face turned over; true when it was. An open shell is left as it is.
 bool shell_turn_outward(Shell *shell);

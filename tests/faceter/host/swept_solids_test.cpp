@@ -25,6 +25,7 @@
 #include "tests/faceter/host/boolean_solids_fixture.h"
 #include "tests/faceter/host/boolean_test_bodies.h"
 #include "tests/faceter/host/mesh_volume_check.h"
+#include "tests/faceter/host/swept_test_bodies.h"
 #include "tests/curveint/area/area_in_step.h"
 #include "tests/operations/edges/topology_construction_support.h"
 #include "tests/pointeval/evaluation/curve_surface_fixtures.h"
@@ -36,22 +37,15 @@ namespace bodies = boolean_test_bodies;
 using area_in_step::area_of;
 using topology_construction::count_body;
 using topology_construction::line_between;
-using topology_construction::plane_through;
 using topology_construction::polyline_body;
 
 constexpr double PI = M_PI;
 
 class SweptSolidsTest : public BooleanSolidsFixture {};
 
-// The closed planar wire body on z = 0 covered on both sides, and the half-edge of its face
-// towards +z, or of the one towards -z.
-HalfEdge *sheet_face(Body *wire_body, bool downward) {
-  const PlaneDef up = plane_through({0, 0, 0}, Vector3(0, 0, 1));
-  const PlaneDef down = plane_through({0, 0, 0}, Vector3(0, 0, -1));
-  ObjectList faces;
-  sheet_from_wire_loops(wire_body, &up, &faces);
-  cover_free_boundaries(wire_body, &down, &faces);
-  return static_cast<Face *>(faces.get(downward ? 1 : 0))->first_loop->first_half_edge;
+// The half-edge of a two-sided sheet's face towards the normal (z unless given), or away from it.
+HalfEdge *sheet_face(Body *wire_body, bool downward, const Vector3 &normal = Vector3(0, 0, 1)) {
+  return swept_test_bodies::sheet_facing(wire_body, downward, normal)->first_loop->first_half_edge;
 }
 
 const std::vector<Point3> RECTANGLE = {{0, 0, 0}, {4, 0, 0}, {4, 3, 0}, {0, 3, 0}};
@@ -148,6 +142,31 @@ Case revolved_rectangle(const char *name, bool clockwise) {
           {2.2, -0.3, 0.2}, {2.8, 0.3, 0.8}};
 }
 
+// The square [2, 3] x [0, 1] in the plane y = 0 as a two-sided sheet, its face towards -y or +y
+// revolved about the z axis by angle: a sector of the ring, of volume angle x 2.5 and area
+// 2 + angle (3 + 2) + angle (9 - 4) (two caps, the outer and inner cylinders, the annular ends).
+Case revolved_face(const char *name, double angle, bool towards_plus_y) {
+  // The point at radius 2.5 a fraction of the way round, at height z.
+  auto round = [angle](double fraction, double z) {
+    return Point3(2.5 * std::cos(fraction * angle), 2.5 * std::sin(fraction * angle), z);
+  };
+  const std::vector<Probe> probes = {{round(0.25, 0.9), CONTAINMENT_INSIDE},
+                                     {round(0.5, 0.5), CONTAINMENT_INSIDE},
+                                     {round(0.5, 1.2), CONTAINMENT_OUTSIDE}};
+  const Point3 mid(2.5 * std::cos(angle / 2), 2.5 * std::sin(angle / 2), 0.5);
+  return {name,
+          [angle, towards_plus_y] {
+            Body *b = polyline_body({{2, 0, 0}, {3, 0, 0}, {3, 0, 1}, {2, 0, 1}}, true);
+            HalfEdge *profile = sheet_face(b, towards_plus_y, Vector3(0, -1, 0));
+            const Point3 origin(0, 0, 0);
+            const Vector3 z(0, 0, 1);
+            const int exact = 0;
+            return Swept{sweep_about_axis_path(profile, 0, &origin, &z, &angle, &exact, nullptr, 0, 0), b};
+          },
+          2.5 * angle, 2 + 10 * angle, 6, 0, probes,
+          {mid.x - 0.2, mid.y - 0.2, 0.3}, {mid.x + 0.2, mid.y + 0.2, 0.7}};
+}
+
 std::vector<Case> cases() {
   const std::vector<Probe> box_probes = {{{2, 1.5, 1}, CONTAINMENT_INSIDE}, {{0.01, 2.99, 1.99}, CONTAINMENT_INSIDE}};
   const std::vector<Probe> low_box_probes = {{{2, 1.5, -1}, CONTAINMENT_INSIDE}};
@@ -201,6 +220,14 @@ std::vector<Case> cases() {
          Body *b = polyline_body({{0, 0, 0}, {2, 0, 0}, {2, 2, 0}, {0, 2, 0}}, true);
          const Vector3 d(0.5, 0, 2);
          return Swept{sweep_along_vector_in_step(sheet_face(b, false), 0, &d, nullptr, 0, 1), b};
+       },
+       8, 0, 6, 0, {{{2.3, 1, 1.9}, CONTAINMENT_INSIDE}, {{0.2, 1, 1.9}, CONTAINMENT_OUTSIDE}}, {0.8, 0.8, 0.2},
+       {1.2, 1.2, 0.6}},
+      {"downward square along a slanted vector in the translating mode",
+       [] {
+         Body *b = polyline_body({{0, 0, 0}, {2, 0, 0}, {2, 2, 0}, {0, 2, 0}}, true);
+         const Vector3 d(0.5, 0, 2);
+         return Swept{sweep_along_vector_in_step(sheet_face(b, true), 0, &d, nullptr, 0, 1), b};
        },
        8, 0, 6, 0, {{{2.3, 1, 1.9}, CONTAINMENT_INSIDE}, {{0.2, 1, 1.9}, CONTAINMENT_OUTSIDE}}, {0.8, 0.8, 0.2},
        {1.2, 1.2, 0.6}},
@@ -262,6 +289,16 @@ std::vector<Case> cases() {
          const Vector3 d(0, 0, 1);
          const double draft = -std::atan(0.5);
          return Swept{sweep_along_vector_in_step(sheet_face(b, false), 0, &d, &draft, 0, 0), b};
+       },
+       prismatoid(1, 3, 2.5 * 0.5, 0), 3 + 6 * std::sqrt(1.25), 5, 0,
+       {{{1.5, 0.5, 0.5}, CONTAINMENT_INSIDE}, {{0.2, 0.5, 0.8}, CONTAINMENT_OUTSIDE}}, {1, 0.4, 0.1},
+       {2, 0.6, 0.3}, true, 9},
+      {"rectangle drafted to a ridge, corners rounded",
+       [] {
+         Body *b = polyline_body({{0, 0, 0}, {3, 0, 0}, {3, 1, 0}, {0, 1, 0}}, true);
+         const Vector3 d(0, 0, 1);
+         const double draft = -std::atan(0.5);
+         return Swept{sweep_along_vector_in_step(sheet_face(b, false), 0, &d, &draft, 1, 0), b};
        },
        prismatoid(1, 3, 2.5 * 0.5, 0), 3 + 6 * std::sqrt(1.25), 5, 0,
        {{{1.5, 0.5, 0.5}, CONTAINMENT_INSIDE}, {{0.2, 0.5, 0.8}, CONTAINMENT_OUTSIDE}}, {1, 0.4, 0.1},
@@ -332,6 +369,9 @@ std::vector<Case> cases() {
                       b};
        },
        torus_volume, torus_area, 1, 1, torus_probes, {2.6, -0.3, -0.3}, {3.2, 0.3, 0.3}},
+      revolved_face("square face revolved a quarter turn", PI / 2, false),
+      revolved_face("square face revolved a quarter turn the other way round", PI / 2, true),
+      revolved_face("square face revolved two radians", 2.0, false),
       revolved_rectangle("anticlockwise rectangle revolved", false),
       revolved_rectangle("clockwise rectangle revolved", true),
   };

@@ -27,15 +27,19 @@ using topology_construction::polyline_body;
 
 inline BuiltBody built(Body *body) { return {body, count_body(body).face_list}; }
 
-// A two-sided sheet of the wire on z = 0; its upward face.
-inline Face *upward_sheet(Body *body) {
-  const PlaneDef up = plane_through({0, 0, 0}, Vector3(0, 0, 1));
-  const PlaneDef down = plane_through({0, 0, 0}, Vector3(0, 0, -1));
+// A two-sided sheet of the planar wire on the plane through the origin normal to `normal`; its
+// face towards the normal, or with away set the one facing away from it.
+inline Face *sheet_facing(Body *body, bool away, const Vector3 &normal = Vector3(0, 0, 1)) {
+  const PlaneDef front = plane_through({0, 0, 0}, normal);
+  const PlaneDef back = plane_through({0, 0, 0}, Vector3(-normal.x, -normal.y, -normal.z));
   ObjectList faces;
-  sheet_from_wire_loops(body, &up, &faces);
-  cover_free_boundaries(body, &down, &faces);
-  return static_cast<Face *>(faces.get(0));
+  sheet_from_wire_loops(body, &front, &faces);
+  cover_free_boundaries(body, &back, &faces);
+  return static_cast<Face *>(faces.get(away ? 1 : 0));
 }
+
+// A two-sided sheet of the wire on z = 0; its upward face.
+inline Face *upward_sheet(Body *body) { return sheet_facing(body, false); }
 
 // The upward face of a sheet on the wire moved bodily by path: the translating sweep.
 inline BuiltBody translated(Body *wire_body, const Vector3 &path) {

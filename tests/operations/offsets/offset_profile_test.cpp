@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -124,18 +125,29 @@ TEST_F(OffsetProfileTest, MitredPiecesThatCrossAreTrimmedToTheOutline) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
-    Body *result = sweep_segment_side_edges(polyline_body(c.outline, true), c.d, UP, OFFSET_CORNER_MITRE, 0);
-    ASSERT_EQ(wire_count(result), c.wires);
-    double length = 0.0, area = 0.0;
-    for (const Wire *wire = result->first_wire; wire != nullptr; wire = wire->next) {
-      EXPECT_TRUE(wire_is_ring(wire));
-      EXPECT_EQ(count_of_kind(wire, CURVE_ELLIPSE), 0);
-      const auto measure = measure_wire(wire);
-      length += measure.length;
-      area += measure.area;
+    // Wherever the chain starts (the pieces that overlap may be its first and last), and run
+    // clockwise, where the same side is at -d and the area comes out negative.
+    for (size_t first = 0; first < 2 * c.outline.size(); ++first) {
+      SCOPED_TRACE(first);
+      const size_t start = first % c.outline.size();
+      const bool clockwise = first >= c.outline.size();
+      std::vector<Point3> outline(c.outline.begin() + start, c.outline.end());
+      outline.insert(outline.end(), c.outline.begin(), c.outline.begin() + start);
+      if (clockwise) std::reverse(outline.begin(), outline.end());
+      const double d = clockwise ? -c.d : c.d;
+      Body *result = sweep_segment_side_edges(polyline_body(outline, true), d, UP, OFFSET_CORNER_MITRE, 0);
+      ASSERT_EQ(wire_count(result), c.wires);
+      double length = 0.0, area = 0.0;
+      for (const Wire *wire = result->first_wire; wire != nullptr; wire = wire->next) {
+        EXPECT_TRUE(wire_is_ring(wire));
+        EXPECT_EQ(count_of_kind(wire, CURVE_ELLIPSE), 0);
+        const auto measure = measure_wire(wire);
+        length += measure.length;
+        area += measure.area;
+      }
+      EXPECT_NEAR(length, c.length, 1e-12);
+      EXPECT_NEAR(area, clockwise ? -c.area : c.area, 1e-12);
     }
-    EXPECT_NEAR(length, c.length, 1e-12);
-    EXPECT_NEAR(area, c.area, 1e-12);
   }
 }
 
