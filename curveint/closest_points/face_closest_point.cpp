@@ -17,7 +17,6 @@
 #include "model/topology/loop.h"
 #include "model/topology/surface_entity.h"
 #include "curveint/face_query_hooks.h"
-#include "operations/faces/face_iso_curves.h"
 #include "pointeval/relations/curve_closest_point.h"
 #include "pointeval/evaluation/curve_point.h"
 #include "runtime/values/interval.h"

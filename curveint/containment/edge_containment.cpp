@@ -37,7 +37,6 @@
 #include "curveint/closest_points/face_closest_point.h"
 #include "curveint/containment/point_containment.h"
 #include "curveint/face_query_hooks.h"
-#include "operations/tidying/topology_containers.h"
 #include "platform/structured_exception.h"
 #include "runtime/messages/debug_print.h"
 #include "runtime/messages/error.h"
