@@ -1,4 +1,5 @@
-// Point containment on solids made by the sweeps and by booleans of them, against each solid's
+// Point containment, ray firing, point in face and closest points on solids made by the sweeps
+// (and a cone with its apex built by hand) and by booleans of them, against each solid's
 // exact signed distance: seeded random points in a box round each body, denser sets where rays
 // towards the test point run nearly along a face, and points on the faces moved along the normal
 // by distances either side of the resolution, which must be on the boundary within it and inside
@@ -11,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "geometry/entities/spline_curve.h"
+#include "geometry/spline/spline_curve_def.h"
 #include "model/objects/change_step.h"
 #include "model/objects/op_result.h"
 #include "model/topology/body.h"
@@ -21,15 +24,14 @@
 #include "operations/point_containment.h"
 #include "operations/point_in_face.h"
 #include "operations/ray_fire.h"
-#include "geometry/entities/spline_curve.h"
-#include "geometry/spline/spline_curve_def.h"
 #include "runtime/box3.h"
+#include "runtime/tolerance.h"
 #include "spline/curves/spline_closure.h"
 #include "spline/curves/spline_curve_data.h"
 #include "splinelib/spline_library.h"
-#include "runtime/tolerance.h"
 #include "tests/faceter/host/boolean_test_bodies.h"
 #include "tests/faceter/host/swept_test_bodies.h"
+#include "tests/faceter/model/facet_test_bodies.h"
 #include "tests/model/objects/model_step_fixture.h"
 #include "tests/support/raised_code.h"
 
@@ -121,6 +123,11 @@ SurfacePoint torus_surface(std::mt19937 &random, double major, double minor) {
   const Vector3 n(std::cos(b) * std::cos(a), std::cos(b) * std::sin(a), std::sin(b));
   const double rho = major + minor * std::cos(b);
   return {Point3(rho * std::cos(a), rho * std::sin(a), minor * std::sin(b)), n};
+}
+
+// The hand-built cone: radius 1 on z = 0 narrowing at 45 degrees to its apex at z = -1.
+double apex_cone_distance(const Point3 &p) {
+  return std::fmax((std::hypot(p.x, p.y) - (1 + p.z)) * std::sqrt(0.5), std::fmax(p.z, -1 - p.z));
 }
 
 // The L prism: the bars [0, 3] x [0, 1] and [0, 1] x [0, 2], from z = 0 to 1.
@@ -289,6 +296,21 @@ std::vector<BodyCase> body_cases() {
          const Point3 p(uniform(random, 0, bar_a ? 3 : 1), uniform(random, bar_a ? 0 : 1, bar_a ? 1 : 2), roof ? 1 : 0);
          return SurfacePoint{p, Vector3(0, 0, roof ? 1 : -1)};
        }},
+      // The right cone of radius 1 on z = 0 with its apex at (0, 0, -1), built by hand: the apex a
+      // loop of its own.
+      {"cone with an apex",
+       [] {
+         double apex_height = 0.0;
+         return body_of_faces(cone_build(1, &apex_height)).body;
+       },
+       apex_cone_distance,
+       {Box3(Point3(-1.3, -1.3, -1.3), Point3(1.3, 1.3, 0.3)),
+        Box3(Point3(-0.01, -0.01, -1.01), Point3(0.01, 0.01, -0.97))},
+       [](std::mt19937 &random) {
+         const double a = uniform(random, 0, 2 * M_PI), depth = uniform(random, 0, 1), root = std::sqrt(0.5);
+         return SurfacePoint{Point3((1 - depth) * std::cos(a), (1 - depth) * std::sin(a), -depth),
+                             Vector3(root * std::cos(a), root * std::sin(a), -root)};
+       }},
       // The hole crosses the side face's seam: its loop joins the outer one there.
       {"cylinder less a cross hole",
        [] { return subtracted([] { return bodies::cylinder(1, 2, 3, -3, 7); }, cross_hole_tool); },
@@ -409,6 +431,8 @@ std::vector<Point3> edge_and_vertex_points(const std::string &name) {
     around(0, 0, 1 - CONE_HEIGHT * std::tan(CONE_DRAFT), CONE_HEIGHT);
   } else if (name == "L prism") {
     points = {{1, 1, 0}, {1, 1, 1}, {1, 1, 0.5}, {3, 0, 0}, {0, 2, 1}, {2, 1, 0}};
+  } else if (name == "cone with an apex") {
+    points = {{0, 0, -1}, {1, 0, 0}, {0, -1, 0}};
   } else if (name == "cylinder less a cross hole") {
     points = {{4, 2, 1}, {4, 2, 3}, {1 + std::sqrt(8.0), 3, 2}, {1 - std::sqrt(8.0), 1, 2}, {4, 2, 7}};
   }
@@ -438,8 +462,8 @@ TEST_F(SweptBodyContainmentTest, PointsOnEdgesAndVerticesAreOnAndPointsNearThemF
           const int expected = offset < g_resolution ? CONTAINMENT_ON : expected_for(distance);
           const Answer answer = classify(p, body);
           EXPECT_EQ(answer.code, 0);
-          EXPECT_EQ(answer.result, expected) << "(" << p.x << ", " << p.y << ", " << p.z << ") near (" << on.x << ", "
-                                             << on.y << ", " << on.z << ")";
+          EXPECT_EQ(answer.result, expected)
+              << "(" << p.x << ", " << p.y << ", " << p.z << ") near (" << on.x << ", " << on.y << ", " << on.z << ")";
         }
       }
     }
@@ -744,7 +768,10 @@ TEST_F(SweptBodyContainmentTest, BooleanResultsWithCurvedIntersectionEdgesClassi
        [=] { return sphere_at(ball_centre, 1.2); }, [](const Point3 &p) { return torus_distance(p, 3, 1); },
        [=](const Point3 &p) { return std::hypot(p.x - ball_centre.x, p.y - ball_centre.y, p.z - ball_centre.z) - 1.2; },
        Box3(Point3(-4.5, -4.5, -1.5), Point3(4.5, 4.5, 1.8))},
-      {"spline prism and block", spline_prism, [] { return bodies::block({1, -1, 0.25}, {3, 1, 0.75}); },
+      {"spline prism and block", spline_prism,
+       [] {
+         return bodies::block({1, -1, 0.25}, {3, 1, 0.75});
+       },
        spline_prism_distance,
        [](const Point3 &p) { return block_distance(p, Point3(1, -1, 0.25), Point3(3, 1, 0.75)); },
        Box3(Point3(-0.3, -1.3, -0.2), Point3(3.3, 2.3, 1.2))},
