@@ -25,6 +25,7 @@
 #include "operations/point_in_face.h"
 #include "operations/ray_fire.h"
 #include "runtime/box3.h"
+#include "runtime/intersection_point.h"
 #include "runtime/tolerance.h"
 #include "spline/curves/spline_closure.h"
 #include "spline/curves/spline_curve_data.h"
@@ -816,6 +817,119 @@ TEST_F(SweptBodyContainmentTest, BooleanResultsWithCurvedIntersectionEdgesClassi
       change_step_end(1, 0);
     }
   }
+}
+
+// What a ray is expected to meet: the class of the entity, the state before it and where.
+enum HitClass { HIT_FACE, HIT_EDGE, HIT_VERTEX };
+struct ExpectedHit {
+  HitClass what;
+  int code;
+  double t;
+};
+
+HitClass class_of(const ModelObject *entity) {
+  if (topology_is<Face>(entity)) return HIT_FACE;
+  return topology_is<Edge>(entity) ? HIT_EDGE : HIT_VERTEX;
+}
+
+// Rays through vertices, along and across edges, through poles and apexes, and tangent to curved
+// faces, each with what it meets from the geometry: a crossing is met from outside (entering) or
+// inside, a tangent touch from the side the ray stays on.
+TEST_F(SweptBodyContainmentTest, RaysThroughVerticesEdgesAndApexesAndTangentToCurvedFaces) {
+  change_step_begin(0);
+  Body *cylinder = bodies::cylinder(1, 2, 2, -1, 4);
+  Body *block = bodies::block({1, -2, 0.5}, {5, 1, 2.5});
+  Body *torus = bodies::torus({0, 0, 0}, 3, 1);
+  Body *sphere = swept_test_bodies::revolved(swept_test_bodies::half_circle_wire(), 2 * M_PI).body;
+  double apex_height = 0.0;
+  Body *cone = body_of_faces(cone_build(1, &apex_height)).body;
+  const double r3 = 1 / std::sqrt(3.0), r29 = std::sqrt(29.0), r2 = std::sqrt(0.5);
+  const struct {
+    const char *name;
+    Body *body;
+    Point3 start;
+    Vector3 direction;
+    std::vector<ExpectedHit> hits;
+  } cases[] = {
+      // Tangent to the side on its seam line, and opposite it.
+      {"cylinder, tangent on the seam", cylinder, {3, -1, 1.5}, {0, 1, 0}, {{HIT_EDGE, CS_TOUCH_OUTSIDE, 3}}},
+      {"cylinder, tangent opposite the seam", cylinder, {-1, -1, 1.5}, {0, 1, 0}, {{HIT_FACE, CS_TOUCH_OUTSIDE, 3}}},
+      {"cylinder, up the seam line",
+       cylinder,
+       {3, 2, -3},
+       {0, 0, 1},
+       {{HIT_VERTEX, CS_OUTSIDE, 2}, {HIT_VERTEX, CS_INSIDE, 7}}},
+      {"block, through a corner",
+       block,
+       {0, -3, -0.5},
+       {r3, r3, r3},
+       {{HIT_VERTEX, CS_OUTSIDE, std::sqrt(3.0)}, {HIT_FACE, CS_INSIDE, 3 * std::sqrt(3.0)}}},
+      {"block, along an edge",
+       block,
+       {0, -2, 0.5},
+       {1, 0, 0},
+       {{HIT_VERTEX, CS_OUTSIDE, 1}, {HIT_VERTEX, CS_INSIDE, 5}}},
+      {"block, across an edge",
+       block,
+       {3, -3, -0.5},
+       {0, r2, r2},
+       {{HIT_EDGE, CS_OUTSIDE, std::sqrt(2.0)}, {HIT_FACE, CS_INSIDE, 3 * std::sqrt(2.0)}}},
+      {"block, through opposite faces",
+       block,
+       {0, -3, -0.5},
+       {4 / r29, 3 / r29, 2 / r29},
+       {{HIT_FACE, CS_OUTSIDE, r29 / 2}, {HIT_FACE, CS_INSIDE, 1.25 * r29}}},
+      // Over the top of the tube, touching it opposite the seam and on the seam circle.
+      {"torus, tangent over the top",
+       torus,
+       {-5, 0, 1},
+       {1, 0, 0},
+       {{HIT_FACE, CS_TOUCH_OUTSIDE, 2}, {HIT_EDGE, CS_TOUCH_OUTSIDE, 8}}},
+      // From inside the tube, touching the inner equator at the seam from within.
+      {"torus, tangent to the inner equator",
+       torus,
+       {2, -3, 0},
+       {0, 1, 0},
+       {{HIT_EDGE, CS_TOUCH_INSIDE, 3}, {HIT_EDGE, CS_INSIDE, 3 + std::sqrt(12.0)}}},
+      {"torus, up its axis", torus, {0, 0, -3}, {0, 0, 1}, {}},
+      // Through the outer equator (an edge), the tube, the inner equator at the seam and the
+      // seam's vertex.
+      {"torus, along a diameter",
+       torus,
+       {-5, 0, 0},
+       {1, 0, 0},
+       {{HIT_EDGE, CS_OUTSIDE, 1}, {HIT_FACE, CS_INSIDE, 3}, {HIT_EDGE, CS_OUTSIDE, 7}, {HIT_VERTEX, CS_INSIDE, 9}}},
+      {"sphere, pole to pole",
+       sphere,
+       {0, 0, -3},
+       {0, 0, 1},
+       {{HIT_VERTEX, CS_OUTSIDE, 2}, {HIT_VERTEX, CS_INSIDE, 4}}},
+      {"sphere, tangent", sphere, {-3, 1, 0}, {1, 0, 0}, {{HIT_FACE, CS_TOUCH_OUTSIDE, 3}}},
+      {"cone, up its axis through the apex",
+       cone,
+       {0, 0, -3},
+       {0, 0, 1},
+       {{HIT_VERTEX, CS_OUTSIDE, 2}, {HIT_FACE, CS_INSIDE, 3}}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    RayQuery ray(&c.start, &c.direction, g_resolution, 0);
+    RayHit *hits = nullptr;
+    EXPECT_EQ(raised_code([&] { hits = ray_fire_body(&ray, c.body); }), 0);
+    size_t i = 0;
+    for (const RayHit *hit = hits; hit != nullptr; hit = hit->next, ++i) {
+      if (i >= c.hits.size()) {
+        ADD_FAILURE() << "a hit too many at " << hit->parameter;
+        break;
+      }
+      EXPECT_EQ(class_of(hit->entity), c.hits[i].what) << i;
+      EXPECT_EQ(hit->code, c.hits[i].code) << i;
+      EXPECT_NEAR(hit->parameter, c.hits[i].t, 1e-9) << i;
+    }
+    EXPECT_EQ(i, c.hits.size());
+    ray_hits_free(hits);
+  }
+  change_step_end(1, 0);
 }
 
 }  // namespace
