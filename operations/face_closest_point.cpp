@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "geometry/curves/curve_def.h"
+#include "geometry/curves/ellipse_def.h"
 #include "geometry/surfaces/surface_def.h"
 #include "geometry/surfaces/torus_def.h"
 #include "model/objects/object_list.h"
@@ -70,6 +71,33 @@ void nearer_on_iso_lines(const Point3 *p, Face *face, Transform *t, bool fixed_u
   }
 }
 
+// The parameter of the point of the stretch of a line or a circle nearest p, in closed form: the
+// curve's own parameter of p is that of its foot, held to the stretch (on a circle, the nearer
+// end when the foot lies beyond it). False for other curves.
+bool closed_form_closest_param(const CurveDef *curve, const Point3 *p, const Interval &range, double *param) {
+  const CurveKind kind = curve->kind();
+  const bool circle = kind == CURVE_ELLIPSE && static_cast<const EllipseDef *>(curve)->ratio == 1.0;
+  if (kind != CURVE_LINE && !circle) return false;
+  double t = curve->param_of_point(p, nullptr);
+  if (kind == CURVE_LINE) {
+    *param = std::fmin(std::fmax(t, range.low), range.high);
+    return true;
+  }
+  const double period = curve->period();
+  if (period <= 0.0) return false;
+  t = range.low + std::fmod(t - range.low, period);
+  if (t < range.low) t += period;
+  if (t <= range.high) {
+    *param = t;
+    return true;
+  }
+  Point3 low, high;
+  curve->point_at(&low, range.low, 0, 0);
+  curve->point_at(&high, range.high, 0, 0);
+  *param = distance_between(*p, low) <= distance_between(*p, high) ? range.low : range.high;
+  return true;
+}
+
 }  // namespace
 
 int curve_closest_point_on_edge(const Point3 *p, Edge *edge, Point3 *out, const Transform *t) {
@@ -107,9 +135,12 @@ int curve_closest_point_on_edge(const Point3 *p, Edge *edge, Point3 *out, const 
     range.low = lo;
     range.high = hi;
   }
-  CurveAdaptor adaptor(curve.get(), range.low, range.high);
-  double d = 0.0, param = 0.0;
-  curve_closest_point(&adaptor, p, &d, &param, g_resolution);
+  double param = 0.0;
+  if (!closed_form_closest_param(curve.get(), p, range, &param)) {
+    CurveAdaptor adaptor(curve.get(), range.low, range.high);
+    double d = 0.0;
+    curve_closest_point(&adaptor, p, &d, &param, g_resolution);
+  }
   curve->point_at(out, param, 0, 0);
   return 1;
 }
