@@ -108,8 +108,15 @@ int curve_closest_point_on_edge(const Point3 *p, Edge *edge, Point3 *out, const 
     point3_transform(*out, *start, t);
     return 1;
   }
-  std::unique_ptr<CurveDef> curve(edge->curve->definition()->clone());
-  curve->transform(t);
+  // The edge's own definition where no placement moves it: a copy would rebuild what the
+  // definition holds for its searches at every call.
+  std::unique_ptr<CurveDef> placed;
+  const CurveDef *curve = edge->curve->definition();
+  if (t != nullptr) {
+    placed.reset(curve->clone());
+    placed->transform(t);
+    curve = placed.get();
+  }
   // The stretch from the placed vertices, so that a placement that rescales the curve's parameter
   // still bounds the same points.
   Interval range;
@@ -136,8 +143,8 @@ int curve_closest_point_on_edge(const Point3 *p, Edge *edge, Point3 *out, const 
     range.high = hi;
   }
   double param = 0.0;
-  if (!closed_form_closest_param(curve.get(), p, range, &param)) {
-    CurveAdaptor adaptor(curve.get(), range.low, range.high);
+  if (!closed_form_closest_param(curve, p, range, &param)) {
+    CurveAdaptor adaptor(curve, range.low, range.high);
     double d = 0.0;
     curve_closest_point(&adaptor, p, &d, &param, g_resolution);
   }
