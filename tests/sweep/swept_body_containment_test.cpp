@@ -380,7 +380,7 @@ TEST_F(SweptBodyContainmentTest, RandomPointsAgreeWithTheSignedDistance) {
 constexpr int SURFACE_POINTS = 60;
 
 TEST_F(SweptBodyContainmentTest, PointsOffTheFacesAreOnWithinTheResolutionAndInOrOutBeyond) {
-  const double offsets[] = {0, 1e-12, -1e-12, 1e-10, -1e-10, 1e-9, -1e-9, 1e-7, -1e-7, 1e-6, -1e-6};
+  const double offsets[] = {0, 1e-12, -1e-12, 1e-10, -1e-10, 1e-9, -1e-9, 3e-9, -3e-9, 2e-8, -2e-8, 1e-7, -1e-7, 1e-6, -1e-6};
   unsigned seed = 171;
   for (const BodyCase &c : body_cases()) {
     if (c.surface == nullptr) continue;
