@@ -206,6 +206,25 @@ SurfacePoint cross_hole_surface(std::mt19937 &random) {
   return {};
 }
 
+// The ring revolved about z from the profile in the xz-plane bounded by the quadratic arc from
+// (1, 0, 0) to (1, 0, 2) through the control point (2, 0, 1), the radius 1 + z - z^2 / 2, and the
+// line back down.
+Body *revolved_spline_ring() {
+  const double controls[] = {1, 0, 0, 2, 0, 1, 1, 0, 2};
+  const double boundaries[] = {0, 1};
+  SplCurve *arc = spl_curve_from_arrays(3, 0, 2, 1, 1, 0, controls, boundaries);
+  const SplineCurveDef def(SplineCurveData::make(arc, CLOSURE_OPEN), 0.0, nullptr, nullptr, nullptr, nullptr);
+  const Point3 bottom(1, 0, 0), top(1, 0, 2);
+  PointEntity *points[] = {new PointEntity(bottom), new PointEntity(top)};
+  CurveEntity *curves[] = {new SplineCurve(&def), topology_construction::line_between(top, bottom)};
+  return swept_test_bodies::revolved(make_wire_body(nullptr, 1, 2, points, curves), 2 * M_PI).body;
+}
+
+double revolved_spline_ring_distance(const Point3 &p) {
+  const double rho = std::hypot(p.x, p.y);
+  return std::fmax(std::fmax(1 - rho, rho - (1 + p.z - p.z * p.z / 2)), std::fmax(-p.z, p.z - 2));
+}
+
 std::vector<BodyCase> body_cases() {
   const Point3 block_lo(1, -2, 0.5), block_hi(5, 1, 2.5);
   return {
@@ -312,6 +331,11 @@ std::vector<BodyCase> body_cases() {
          return SurfacePoint{Point3((1 - depth) * std::cos(a), (1 - depth) * std::sin(a), -depth),
                              Vector3(root * std::cos(a), root * std::sin(a), -root)};
        }},
+      {"revolved spline ring",
+       revolved_spline_ring,
+       revolved_spline_ring_distance,
+       {Box3(Point3(-2.2, -2.2, -0.2), Point3(2.2, 2.2, 2.2))},
+       nullptr},
       // The hole crosses the side face's seam: its loop joins the outer one there.
       {"cylinder less a cross hole",
        [] { return subtracted([] { return bodies::cylinder(1, 2, 3, -3, 7); }, cross_hole_tool); },
@@ -380,7 +404,8 @@ TEST_F(SweptBodyContainmentTest, RandomPointsAgreeWithTheSignedDistance) {
 constexpr int SURFACE_POINTS = 60;
 
 TEST_F(SweptBodyContainmentTest, PointsOffTheFacesAreOnWithinTheResolutionAndInOrOutBeyond) {
-  const double offsets[] = {0, 1e-12, -1e-12, 1e-10, -1e-10, 1e-9, -1e-9, 3e-9, -3e-9, 2e-8, -2e-8, 1e-7, -1e-7, 1e-6, -1e-6};
+  const double offsets[] = {0,     1e-12, -1e-12, 1e-10, -1e-10, 1e-9, -1e-9, 3e-9,
+                            -3e-9, 2e-8,  -2e-8,  1e-7,  -1e-7,  1e-6, -1e-6};
   unsigned seed = 171;
   for (const BodyCase &c : body_cases()) {
     if (c.surface == nullptr) continue;
@@ -734,14 +759,16 @@ double spline_prism_distance(const Point3 &p) {
   return std::fmax(std::fmax(std::fmax(-p.x, p.x - 2), std::fmax(arc - p.y, p.y - 2)), std::fmax(-p.z, p.z - 1));
 }
 
+constexpr int GRID_STEPS = 12;
+constexpr int SPLINE_SURFACE_GRID_STEPS = 6;
+
 struct BooleanCase {
   const char *name;
   std::function<Body *()> blank, tool;
   SignedDistance blank_distance, tool_distance;
   Box3 box;
+  int steps = GRID_STEPS;  // a coarser grid where every query costs milliseconds
 };
-
-constexpr int GRID_STEPS = 12;
 
 // Each result of each pair classifies the cell centres of a 12 x 12 x 12 grid over the box as its
 // signed distance (the blank's and the tool's combined by the operation) says.
@@ -776,6 +803,13 @@ TEST_F(SweptBodyContainmentTest, BooleanResultsWithCurvedIntersectionEdgesClassi
        spline_prism_distance,
        [](const Point3 &p) { return block_distance(p, Point3(1, -1, 0.25), Point3(3, 1, 0.75)); },
        Box3(Point3(-0.3, -1.3, -0.2), Point3(3.3, 2.3, 1.2))},
+      {"revolved spline ring and block", revolved_spline_ring,
+       [] {
+         return bodies::block({0.5, -0.5, 0.5}, {2.5, 3, 1.5});
+       },
+       revolved_spline_ring_distance,
+       [](const Point3 &p) { return block_distance(p, Point3(0.5, -0.5, 0.5), Point3(2.5, 3, 1.5)); },
+       Box3(Point3(-1.8, -1.8, -0.2), Point3(2.8, 3.2, 2.2)), SPLINE_SURFACE_GRID_STEPS},
       {"spline prism and cylinder", spline_prism, [] { return bodies::cylinder(1, -0.3, 0.6, -1, 2); },
        spline_prism_distance, [](const Point3 &p) { return cylinder_distance(p, 1, -0.3, 0.6, -1, 2); },
        Box3(Point3(-0.3, -1.3, -1.2), Point3(2.3, 2.3, 2.2))},
@@ -795,12 +829,12 @@ TEST_F(SweptBodyContainmentTest, BooleanResultsWithCurvedIntersectionEdgesClassi
       ASSERT_EQ(op_boolean(&op, blank, tool, operation, &result)->code, 0);
       change_step_begin(0);
       int wrong = 0;
-      for (int i = 0; i < GRID_STEPS; ++i)
-        for (int j = 0; j < GRID_STEPS; ++j)
-          for (int k = 0; k < GRID_STEPS; ++k) {
-            const Point3 p(c.box.x.low + (i + 0.5) * (c.box.x.high - c.box.x.low) / GRID_STEPS,
-                           c.box.y.low + (j + 0.5) * (c.box.y.high - c.box.y.low) / GRID_STEPS,
-                           c.box.z.low + (k + 0.5) * (c.box.z.high - c.box.z.low) / GRID_STEPS);
+      for (int i = 0; i < c.steps; ++i)
+        for (int j = 0; j < c.steps; ++j)
+          for (int k = 0; k < c.steps; ++k) {
+            const Point3 p(c.box.x.low + (i + 0.5) * (c.box.x.high - c.box.x.low) / c.steps,
+                           c.box.y.low + (j + 0.5) * (c.box.y.high - c.box.y.low) / c.steps,
+                           c.box.z.low + (k + 0.5) * (c.box.z.high - c.box.z.low) / c.steps);
             const double a = c.blank_distance(p), b = c.tool_distance(p);
             const double d = operation == BOOLEAN_UNION          ? std::fmin(a, b)
                              : operation == BOOLEAN_INTERSECTION ? std::fmax(a, b)
