@@ -761,6 +761,7 @@ double spline_prism_distance(const Point3 &p) {
 
 constexpr int GRID_STEPS = 12;
 constexpr int SPLINE_SURFACE_GRID_STEPS = 6;
+constexpr int BOOLEAN_RAYS = 12;
 
 struct BooleanCase {
   const char *name;
@@ -770,9 +771,10 @@ struct BooleanCase {
   int steps = GRID_STEPS;  // a coarser grid where every query costs milliseconds
 };
 
-// Each result of each pair classifies the cell centres of a 12 x 12 x 12 grid over the box as its
-// signed distance (the blank's and the tool's combined by the operation) says.
-TEST_F(SweptBodyContainmentTest, BooleanResultsWithCurvedIntersectionEdgesClassifyAGridByTheSignedDistance) {
+// Each result of each pair classifies the cell centres of a grid over the box (12 x 12 x 12, coarser
+// on spline surfaces) as its signed distance (the blank's and the tool's combined by the
+// operation) says, and random rays meet it where that distance changes sign.
+TEST_F(SweptBodyContainmentTest, BooleanResultsWithCurvedIntersectionEdgesClassifyAGridAndMeetRaysByTheSignedDistance) {
   const Point3 tube_centre(2, 0.5, 0.3), ball_centre(3, 0.2, 0.5);
   const BooleanCase cases[] = {
       {"drafted circle and a crossing cylinder",
@@ -848,6 +850,16 @@ TEST_F(SweptBodyContainmentTest, BooleanResultsWithCurvedIntersectionEdgesClassi
             }
           }
       EXPECT_EQ(wrong, 0);
+      // And rays into the result meet it where the combined signed distance changes sign.
+      if (result->first_region != nullptr) {
+        const SignedDistance combined = [&c, operation](const Point3 &p) {
+          const double a = c.blank_distance(p), b = c.tool_distance(p);
+          return operation == BOOLEAN_UNION          ? std::fmin(a, b)
+                 : operation == BOOLEAN_INTERSECTION ? std::fmax(a, b)
+                                                     : std::fmax(a, -b);
+        };
+        expect_rays_meet_the_sign_changes(result, combined, c.box, BOOLEAN_RAYS, 70 + operation);
+      }
       change_step_end(1, 0);
     }
   }
