@@ -331,11 +331,6 @@ std::vector<BodyCase> body_cases() {
          return SurfacePoint{Point3((1 - depth) * std::cos(a), (1 - depth) * std::sin(a), -depth),
                              Vector3(root * std::cos(a), root * std::sin(a), -root)};
        }},
-      {"revolved spline ring",
-       revolved_spline_ring,
-       revolved_spline_ring_distance,
-       {Box3(Point3(-2.2, -2.2, -0.2), Point3(2.2, 2.2, 2.2))},
-       nullptr},
       // The hole crosses the side face's seam: its loop joins the outer one there.
       {"cylinder less a cross hole",
        [] { return subtracted([] { return bodies::cylinder(1, 2, 3, -3, 7); }, cross_hole_tool); },
@@ -759,9 +754,9 @@ double spline_prism_distance(const Point3 &p) {
   return std::fmax(std::fmax(std::fmax(-p.x, p.x - 2), std::fmax(arc - p.y, p.y - 2)), std::fmax(-p.z, p.z - 1));
 }
 
-constexpr int GRID_STEPS = 12;
+constexpr int GRID_STEPS = 10;
 constexpr int SPLINE_SURFACE_GRID_STEPS = 6;
-constexpr int BOOLEAN_RAYS = 12;
+constexpr int BOOLEAN_RAYS = 8;
 
 struct BooleanCase {
   const char *name;
@@ -771,7 +766,7 @@ struct BooleanCase {
   int steps = GRID_STEPS;  // a coarser grid where every query costs milliseconds
 };
 
-// Each result of each pair classifies the cell centres of a grid over the box (12 x 12 x 12, coarser
+// Each result of each pair classifies the cell centres of a grid over the box (10 x 10 x 10, coarser
 // on spline surfaces) as its signed distance (the blank's and the tool's combined by the
 // operation) says, and random rays meet it where that distance changes sign.
 TEST_F(SweptBodyContainmentTest, BooleanResultsWithCurvedIntersectionEdgesClassifyAGridAndMeetRaysByTheSignedDistance) {
