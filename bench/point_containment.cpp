@@ -17,7 +17,7 @@
 #include "model/objects/change_step.h"
 #include "model/topology/face.h"
 #include "model/topology/shell.h"
-#include "operations/point_containment.h"
+#include "curveint/containment/point_containment.h"
 #include "tests/model/topology/prism_fixture.h"
 
 #if defined(KERNEL_BENCH_OCCT_SOLID_CLASSIFIER) && __has_include(<BRepClass3d_SolidClassifier.hxx>)
