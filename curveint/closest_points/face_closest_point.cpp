@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "geometry/curves/curve_def.h"
+#include "geometry/curves/ellipse_def.h"
 #include "geometry/surfaces/surface_def.h"
 #include "geometry/surfaces/torus_def.h"
 #include "model/objects/object_list.h"
@@ -69,6 +70,33 @@ void nearer_on_iso_lines(const Point3 *p, Face *face, Transform *t, bool fixed_u
   }
 }
 
+// The parameter of the point of the stretch of a line or a circle nearest p, in closed form: the
+// curve's own parameter of p is that of its foot, held to the stretch (on a circle, the nearer
+// end when the foot lies beyond it). False for other curves.
+bool closed_form_closest_param(const CurveDef *curve, const Point3 *p, const Interval &range, double *param) {
+  const CurveKind kind = curve->kind();
+  const bool circle = kind == CURVE_ELLIPSE && static_cast<const EllipseDef *>(curve)->ratio == 1.0;
+  if (kind != CURVE_LINE && !circle) return false;
+  double t = curve->param_of_point(p, nullptr);
+  if (kind == CURVE_LINE) {
+    *param = std::fmin(std::fmax(t, range.low), range.high);
+    return true;
+  }
+  const double period = curve->period();
+  if (period <= 0.0) return false;
+  t = range.low + std::fmod(t - range.low, period);
+  if (t < range.low) t += period;
+  if (t <= range.high) {
+    *param = t;
+    return true;
+  }
+  Point3 low, high;
+  curve->point_at(&low, range.low, 0, 0);
+  curve->point_at(&high, range.high, 0, 0);
+  *param = distance_between(*p, low) <= distance_between(*p, high) ? range.low : range.high;
+  return true;
+}
+
 }  // namespace
 
 int curve_closest_point_on_edge(const Point3 *p, Edge *edge, Point3 *out, const Transform *t) {
@@ -79,8 +107,15 @@ int curve_closest_point_on_edge(const Point3 *p, Edge *edge, Point3 *out, const 
     point3_transform(*out, *start, t);
     return 1;
   }
-  std::unique_ptr<CurveDef> curve(edge->curve->definition()->clone());
-  curve->transform(t);
+  // The edge's own definition where no placement moves it: a copy would rebuild what the
+  // definition holds for its searches at every call.
+  std::unique_ptr<CurveDef> placed;
+  const CurveDef *curve = edge->curve->definition();
+  if (t != nullptr) {
+    placed.reset(curve->clone());
+    placed->transform(t);
+    curve = placed.get();
+  }
   // The stretch from the placed vertices, so that a placement that rescales the curve's parameter
   // still bounds the same points.
   Interval range;
@@ -106,9 +141,12 @@ int curve_closest_point_on_edge(const Point3 *p, Edge *edge, Point3 *out, const 
     range.low = lo;
     range.high = hi;
   }
-  CurveAdaptor adaptor(curve.get(), range.low, range.high);
-  double d = 0.0, param = 0.0;
-  curve_closest_point(&adaptor, p, &d, &param, g_resolution);
+  double param = 0.0;
+  if (!closed_form_closest_param(curve, p, range, &param)) {
+    CurveAdaptor adaptor(curve, range.low, range.high);
+    double d = 0.0;
+    curve_closest_point(&adaptor, p, &d, &param, g_resolution);
+  }
   curve->point_at(out, param, 0, 0);
   return 1;
 }

@@ -37,6 +37,7 @@
 #include "curveint/closest_points/face_closest_point.h"
 #include "curveint/containment/point_containment.h"
 #include "curveint/face_query_hooks.h"
+#include "model/topology/body_walks.h"
 #include "platform/structured_exception.h"
 #include "runtime/messages/debug_print.h"
 #include "runtime/messages/error.h"
@@ -45,7 +46,6 @@
 #include "runtime/settings/tolerance.h"
 #include "runtime/settings/trace_option.h"
 #include "runtime/values/transform.h"
-#include "model/topology/body_walks.h"
 
 TraceOption trace_edge_containment("trace_edge_containment");
 

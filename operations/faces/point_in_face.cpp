@@ -1,5 +1,6 @@
 #include "operations/faces/point_in_face.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -175,11 +176,16 @@ int point_in_loop(const Point3 *point, Loop *loop, const Transform *t,
 
 int point_in_face_plane(const Point3 *point, Loop *first_loop, const Transform *t,
                         const PlaneDef *plane, int all_loops) {
+  // The nearest samples, nearest first: a ray towards the nearest that cannot decide (it runs
+  // almost along the edge it ends on) is followed by one towards the next.
+  struct Sample {
+    Point3 at;
+    double sq;
+  };
+  Sample nearest[PIF_PLANE_RAY_TRIES];
+  int sampled = 0;
   // Point loops and other curve-less half-edges give no sample; a later loop may.
-  bool sampled = false;
-  Point3 nearest(0.0, 0.0, 0.0);
-  double nearest_sq = 0.0;
-  for (Loop *loop = first_loop; loop != nullptr && !sampled;
+  for (Loop *loop = first_loop; loop != nullptr && sampled == 0;
        loop = all_loops != 0 ? loop->next : nullptr) {
     HalfEdge *const first = loop->first_half_edge;
     HalfEdge *half_edge = first;
@@ -189,24 +195,28 @@ int point_in_face_plane(const Point3 *point, Loop *first_loop, const Transform *
         Interval range;
         edge->param_range(&range);
         for (int i = 1; i <= 3; ++i) {
-          Point3 sample;
-          edge_point_at(&sample, edge, range.low + (range.high - range.low) * i * PIF_SAMPLE_FRACTION,
-                        t);
+          Sample sample;
+          edge_point_at(&sample.at, edge, range.low + (range.high - range.low) * i * PIF_SAMPLE_FRACTION, t);
           Vector3 gap;
-          point3_diff(gap, sample, *point);
-          const double sq = vec3_dot(gap, gap);
-          if (!sampled || sq < nearest_sq) {
-            sampled = true;
-            nearest = sample;
-            nearest_sq = sq;
-          }
+          point3_diff(gap, sample.at, *point);
+          sample.sq = vec3_dot(gap, gap);
+          // Kept in order; a later sample goes only before a strictly farther one.
+          int at = sampled;
+          while (at > 0 && sample.sq < nearest[at - 1].sq) --at;
+          if (at >= PIF_PLANE_RAY_TRIES) continue;
+          for (int k = std::min(sampled, PIF_PLANE_RAY_TRIES - 1); k > at; --k) nearest[k] = nearest[k - 1];
+          nearest[at] = sample;
+          sampled = std::min(sampled + 1, PIF_PLANE_RAY_TRIES);
         }
       }
       half_edge = half_edge->next;
     } while (half_edge != nullptr && half_edge != first);
   }
-  if (!sampled) return PIF_INSIDE;
-  return point_in_face_plane_ray(point, &nearest, first_loop, t, plane, all_loops);
+  if (sampled == 0) return PIF_INSIDE;
+  int code = PIF_UNDECIDED;
+  for (int k = 0; k < sampled && code == PIF_UNDECIDED; ++k)
+    code = point_in_face_plane_ray(point, &nearest[k].at, first_loop, t, plane, all_loops);
+  return code;
 }
 
 int point_in_face_plane_ray(const Point3 *point, const Point3 *nearest, Loop *first_loop,
@@ -220,9 +230,14 @@ int point_in_face_plane_ray(const Point3 *point, const Point3 *nearest, Loop *fi
   vec3_cross(across, d, plane->normal);
   const Vector3 normal = UnitVector3(across);
   const PlaneDef cutter(point, &normal);
+  // The ray ends on the boundary at the sample, a corner of the search box, where a crossing
+  // refined on the edge's exact curve may fall a rounding outside: the box reaches past it.
+  Point3 beyond;
+  Vector3 overshoot;
+  point3_add_vec(beyond, *nearest, vec3_scale(overshoot, PIF_RAY_OVERSHOOT, d));
   const PifCrossings crossings(first_loop, all_loops, t, &cutter,
                                new LineDef(point, &direction, PIF_RAY_SCALE), nullptr, nullptr,
-                               Box3(*point, *nearest));
+                               Box3(*point, beyond));
   // The ray starts at the point (parameter 0, unit speed). An edge along the ray through the
   // point gives crossings at its ends, one of them behind the point.
   if (pif_along_boundary(crossings.first(), 0.0, g_resolution, false)) return PIF_ON_BOUNDARY;

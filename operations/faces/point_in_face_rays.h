@@ -21,6 +21,12 @@ constexpr double PIF_SAMPLE_FRACTION = 0.25;
 // Where between the test point and its target the cone's cutting plane takes its normal; the
 // least |f x x axis| for which the sphere's fallback ray stays with the x axis.
 constexpr double PIF_MID_FRACTION = 0.5;
+// How many boundary samples, nearest first, the plane test fires towards before it answers
+// undecided.
+constexpr int PIF_PLANE_RAY_TRIES = 4;
+// Share of the plane test's ray, from the point to the boundary sample, by which its search box
+// reaches on past the sample.
+constexpr double PIF_RAY_OVERSHOOT = 0.25;
 // Parameter scale of the ray lines and radius ratio of the ray circles: unit speed, true circles.
 constexpr double PIF_RAY_SCALE = 1.0;
 constexpr double PIF_CIRCLE_RATIO = 1.0;

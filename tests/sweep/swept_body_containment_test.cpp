@@ -1,4 +1,5 @@
-// Point containment on solids made by the sweeps and by booleans of them, against each solid's
+// Point containment, ray firing, point in face and closest points on solids made by the sweeps
+// (and a cone with its apex built by hand) and by booleans of them, against each solid's
 // exact signed distance: seeded random points in a box round each body, denser sets where rays
 // towards the test point run nearly along a face, and points on the faces moved along the normal
 // by distances either side of the resolution, which must be on the boundary within it and inside
@@ -11,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "geometry/entities/spline_curve.h"
+#include "geometry/spline/spline_curve_def.h"
 #include "model/objects/change_step.h"
 #include "model/objects/op_result.h"
 #include "model/topology/body.h"
@@ -21,15 +24,15 @@
 #include "curveint/containment/point_containment.h"
 #include "operations/faces/point_in_face.h"
 #include "curveint/rays/ray_fire.h"
-#include "geometry/entities/spline_curve.h"
-#include "geometry/spline/spline_curve_def.h"
 #include "runtime/values/box3.h"
+#include "runtime/values/intersection_point.h"
+#include "runtime/settings/tolerance.h"
 #include "spline/curves/spline_closure.h"
 #include "spline/curves/spline_curve_data.h"
 #include "splinelib/spline_library.h"
-#include "runtime/settings/tolerance.h"
 #include "tests/faceter/host/boolean_test_bodies.h"
 #include "tests/faceter/host/swept_test_bodies.h"
+#include "tests/faceter/model/facet_test_bodies.h"
 #include "tests/model/objects/model_step_fixture.h"
 #include "tests/support/raised_code.h"
 
@@ -123,6 +126,11 @@ SurfacePoint torus_surface(std::mt19937 &random, double major, double minor) {
   return {Point3(rho * std::cos(a), rho * std::sin(a), minor * std::sin(b)), n};
 }
 
+// The hand-built cone: radius 1 on z = 0 narrowing at 45 degrees to its apex at z = -1.
+double apex_cone_distance(const Point3 &p) {
+  return std::fmax((std::hypot(p.x, p.y) - (1 + p.z)) * std::sqrt(0.5), std::fmax(p.z, -1 - p.z));
+}
+
 // The L prism: the bars [0, 3] x [0, 1] and [0, 1] x [0, 2], from z = 0 to 1.
 const Point3 L_BAR_A_LO(0, 0, 0), L_BAR_A_HI(3, 1, 1), L_BAR_B_LO(0, 0, 0), L_BAR_B_HI(1, 2, 1);
 
@@ -196,6 +204,25 @@ SurfacePoint cross_hole_surface(std::mt19937 &random) {
   }
   ADD_FAILURE() << "no point of the boundary found";
   return {};
+}
+
+// The ring revolved about z from the profile in the xz-plane bounded by the quadratic arc from
+// (1, 0, 0) to (1, 0, 2) through the control point (2, 0, 1), the radius 1 + z - z^2 / 2, and the
+// line back down.
+Body *revolved_spline_ring() {
+  const double controls[] = {1, 0, 0, 2, 0, 1, 1, 0, 2};
+  const double boundaries[] = {0, 1};
+  SplCurve *arc = spl_curve_from_arrays(3, 0, 2, 1, 1, 0, controls, boundaries);
+  const SplineCurveDef def(SplineCurveData::make(arc, CLOSURE_OPEN), 0.0, nullptr, nullptr, nullptr, nullptr);
+  const Point3 bottom(1, 0, 0), top(1, 0, 2);
+  PointEntity *points[] = {new PointEntity(bottom), new PointEntity(top)};
+  CurveEntity *curves[] = {new SplineCurve(&def), topology_construction::line_between(top, bottom)};
+  return swept_test_bodies::revolved(make_wire_body(nullptr, 1, 2, points, curves), 2 * M_PI).body;
+}
+
+double revolved_spline_ring_distance(const Point3 &p) {
+  const double rho = std::hypot(p.x, p.y);
+  return std::fmax(std::fmax(1 - rho, rho - (1 + p.z - p.z * p.z / 2)), std::fmax(-p.z, p.z - 2));
 }
 
 std::vector<BodyCase> body_cases() {
@@ -289,6 +316,21 @@ std::vector<BodyCase> body_cases() {
          const Point3 p(uniform(random, 0, bar_a ? 3 : 1), uniform(random, bar_a ? 0 : 1, bar_a ? 1 : 2), roof ? 1 : 0);
          return SurfacePoint{p, Vector3(0, 0, roof ? 1 : -1)};
        }},
+      // The right cone of radius 1 on z = 0 with its apex at (0, 0, -1), built by hand: the apex a
+      // loop of its own.
+      {"cone with an apex",
+       [] {
+         double apex_height = 0.0;
+         return body_of_faces(cone_build(1, &apex_height)).body;
+       },
+       apex_cone_distance,
+       {Box3(Point3(-1.3, -1.3, -1.3), Point3(1.3, 1.3, 0.3)),
+        Box3(Point3(-0.01, -0.01, -1.01), Point3(0.01, 0.01, -0.97))},
+       [](std::mt19937 &random) {
+         const double a = uniform(random, 0, 2 * M_PI), depth = uniform(random, 0, 1), root = std::sqrt(0.5);
+         return SurfacePoint{Point3((1 - depth) * std::cos(a), (1 - depth) * std::sin(a), -depth),
+                             Vector3(root * std::cos(a), root * std::sin(a), -root)};
+       }},
       // The hole crosses the side face's seam: its loop joins the outer one there.
       {"cylinder less a cross hole",
        [] { return subtracted([] { return bodies::cylinder(1, 2, 3, -3, 7); }, cross_hole_tool); },
@@ -357,7 +399,8 @@ TEST_F(SweptBodyContainmentTest, RandomPointsAgreeWithTheSignedDistance) {
 constexpr int SURFACE_POINTS = 60;
 
 TEST_F(SweptBodyContainmentTest, PointsOffTheFacesAreOnWithinTheResolutionAndInOrOutBeyond) {
-  const double offsets[] = {0, 1e-12, -1e-12, 1e-10, -1e-10, 1e-9, -1e-9, 1e-7, -1e-7, 1e-6, -1e-6};
+  const double offsets[] = {0,     1e-12, -1e-12, 1e-10, -1e-10, 1e-9, -1e-9, 3e-9,
+                            -3e-9, 2e-8,  -2e-8,  1e-7,  -1e-7,  1e-6, -1e-6};
   unsigned seed = 171;
   for (const BodyCase &c : body_cases()) {
     if (c.surface == nullptr) continue;
@@ -409,6 +452,8 @@ std::vector<Point3> edge_and_vertex_points(const std::string &name) {
     around(0, 0, 1 - CONE_HEIGHT * std::tan(CONE_DRAFT), CONE_HEIGHT);
   } else if (name == "L prism") {
     points = {{1, 1, 0}, {1, 1, 1}, {1, 1, 0.5}, {3, 0, 0}, {0, 2, 1}, {2, 1, 0}};
+  } else if (name == "cone with an apex") {
+    points = {{0, 0, -1}, {1, 0, 0}, {0, -1, 0}};
   } else if (name == "cylinder less a cross hole") {
     points = {{4, 2, 1}, {4, 2, 3}, {1 + std::sqrt(8.0), 3, 2}, {1 - std::sqrt(8.0), 1, 2}, {4, 2, 7}};
   }
@@ -438,8 +483,8 @@ TEST_F(SweptBodyContainmentTest, PointsOnEdgesAndVerticesAreOnAndPointsNearThemF
           const int expected = offset < g_resolution ? CONTAINMENT_ON : expected_for(distance);
           const Answer answer = classify(p, body);
           EXPECT_EQ(answer.code, 0);
-          EXPECT_EQ(answer.result, expected) << "(" << p.x << ", " << p.y << ", " << p.z << ") near (" << on.x << ", "
-                                             << on.y << ", " << on.z << ")";
+          EXPECT_EQ(answer.result, expected)
+              << "(" << p.x << ", " << p.y << ", " << p.z << ") near (" << on.x << ", " << on.y << ", " << on.z << ")";
         }
       }
     }
@@ -709,18 +754,22 @@ double spline_prism_distance(const Point3 &p) {
   return std::fmax(std::fmax(std::fmax(-p.x, p.x - 2), std::fmax(arc - p.y, p.y - 2)), std::fmax(-p.z, p.z - 1));
 }
 
+constexpr int GRID_STEPS = 10;
+constexpr int SPLINE_SURFACE_GRID_STEPS = 6;
+constexpr int BOOLEAN_RAYS = 8;
+
 struct BooleanCase {
   const char *name;
   std::function<Body *()> blank, tool;
   SignedDistance blank_distance, tool_distance;
   Box3 box;
+  int steps = GRID_STEPS;  // a coarser grid where every query costs milliseconds
 };
 
-constexpr int GRID_STEPS = 12;
-
-// Each result of each pair classifies the cell centres of a 12 x 12 x 12 grid over the box as its
-// signed distance (the blank's and the tool's combined by the operation) says.
-TEST_F(SweptBodyContainmentTest, BooleanResultsWithCurvedIntersectionEdgesClassifyAGridByTheSignedDistance) {
+// Each result of each pair classifies the cell centres of a grid over the box (10 x 10 x 10, coarser
+// on spline surfaces) as its signed distance (the blank's and the tool's combined by the
+// operation) says, and random rays meet it where that distance changes sign.
+TEST_F(SweptBodyContainmentTest, BooleanResultsWithCurvedIntersectionEdgesClassifyAGridAndMeetRaysByTheSignedDistance) {
   const Point3 tube_centre(2, 0.5, 0.3), ball_centre(3, 0.2, 0.5);
   const BooleanCase cases[] = {
       {"drafted circle and a crossing cylinder",
@@ -744,10 +793,20 @@ TEST_F(SweptBodyContainmentTest, BooleanResultsWithCurvedIntersectionEdgesClassi
        [=] { return sphere_at(ball_centre, 1.2); }, [](const Point3 &p) { return torus_distance(p, 3, 1); },
        [=](const Point3 &p) { return std::hypot(p.x - ball_centre.x, p.y - ball_centre.y, p.z - ball_centre.z) - 1.2; },
        Box3(Point3(-4.5, -4.5, -1.5), Point3(4.5, 4.5, 1.8))},
-      {"spline prism and block", spline_prism, [] { return bodies::block({1, -1, 0.25}, {3, 1, 0.75}); },
+      {"spline prism and block", spline_prism,
+       [] {
+         return bodies::block({1, -1, 0.25}, {3, 1, 0.75});
+       },
        spline_prism_distance,
        [](const Point3 &p) { return block_distance(p, Point3(1, -1, 0.25), Point3(3, 1, 0.75)); },
        Box3(Point3(-0.3, -1.3, -0.2), Point3(3.3, 2.3, 1.2))},
+      {"revolved spline ring and block", revolved_spline_ring,
+       [] {
+         return bodies::block({0.5, -0.5, 0.5}, {2.5, 3, 1.5});
+       },
+       revolved_spline_ring_distance,
+       [](const Point3 &p) { return block_distance(p, Point3(0.5, -0.5, 0.5), Point3(2.5, 3, 1.5)); },
+       Box3(Point3(-1.8, -1.8, -0.2), Point3(2.8, 3.2, 2.2)), SPLINE_SURFACE_GRID_STEPS},
       {"spline prism and cylinder", spline_prism, [] { return bodies::cylinder(1, -0.3, 0.6, -1, 2); },
        spline_prism_distance, [](const Point3 &p) { return cylinder_distance(p, 1, -0.3, 0.6, -1, 2); },
        Box3(Point3(-0.3, -1.3, -1.2), Point3(2.3, 2.3, 2.2))},
@@ -767,12 +826,12 @@ TEST_F(SweptBodyContainmentTest, BooleanResultsWithCurvedIntersectionEdgesClassi
       ASSERT_EQ(op_boolean(&op, blank, tool, operation, &result)->code, 0);
       change_step_begin(0);
       int wrong = 0;
-      for (int i = 0; i < GRID_STEPS; ++i)
-        for (int j = 0; j < GRID_STEPS; ++j)
-          for (int k = 0; k < GRID_STEPS; ++k) {
-            const Point3 p(c.box.x.low + (i + 0.5) * (c.box.x.high - c.box.x.low) / GRID_STEPS,
-                           c.box.y.low + (j + 0.5) * (c.box.y.high - c.box.y.low) / GRID_STEPS,
-                           c.box.z.low + (k + 0.5) * (c.box.z.high - c.box.z.low) / GRID_STEPS);
+      for (int i = 0; i < c.steps; ++i)
+        for (int j = 0; j < c.steps; ++j)
+          for (int k = 0; k < c.steps; ++k) {
+            const Point3 p(c.box.x.low + (i + 0.5) * (c.box.x.high - c.box.x.low) / c.steps,
+                           c.box.y.low + (j + 0.5) * (c.box.y.high - c.box.y.low) / c.steps,
+                           c.box.z.low + (k + 0.5) * (c.box.z.high - c.box.z.low) / c.steps);
             const double a = c.blank_distance(p), b = c.tool_distance(p);
             const double d = operation == BOOLEAN_UNION          ? std::fmin(a, b)
                              : operation == BOOLEAN_INTERSECTION ? std::fmax(a, b)
@@ -786,9 +845,132 @@ TEST_F(SweptBodyContainmentTest, BooleanResultsWithCurvedIntersectionEdgesClassi
             }
           }
       EXPECT_EQ(wrong, 0);
+      // And rays into the result meet it where the combined signed distance changes sign.
+      if (result->first_region != nullptr) {
+        const SignedDistance combined = [&c, operation](const Point3 &p) {
+          const double a = c.blank_distance(p), b = c.tool_distance(p);
+          return operation == BOOLEAN_UNION          ? std::fmin(a, b)
+                 : operation == BOOLEAN_INTERSECTION ? std::fmax(a, b)
+                                                     : std::fmax(a, -b);
+        };
+        expect_rays_meet_the_sign_changes(result, combined, c.box, BOOLEAN_RAYS, 70 + operation);
+      }
       change_step_end(1, 0);
     }
   }
+}
+
+// What a ray is expected to meet: the class of the entity, the state before it and where.
+enum HitClass { HIT_FACE, HIT_EDGE, HIT_VERTEX };
+struct ExpectedHit {
+  HitClass what;
+  int code;
+  double t;
+};
+
+HitClass class_of(const ModelObject *entity) {
+  if (topology_is<Face>(entity)) return HIT_FACE;
+  return topology_is<Edge>(entity) ? HIT_EDGE : HIT_VERTEX;
+}
+
+// Rays through vertices, along and across edges, through poles and apexes, and tangent to curved
+// faces, each with what it meets from the geometry: a crossing is met from outside (entering) or
+// inside, a tangent touch from the side the ray stays on.
+TEST_F(SweptBodyContainmentTest, RaysThroughVerticesEdgesAndApexesAndTangentToCurvedFaces) {
+  change_step_begin(0);
+  Body *cylinder = bodies::cylinder(1, 2, 2, -1, 4);
+  Body *block = bodies::block({1, -2, 0.5}, {5, 1, 2.5});
+  Body *torus = bodies::torus({0, 0, 0}, 3, 1);
+  Body *sphere = swept_test_bodies::revolved(swept_test_bodies::half_circle_wire(), 2 * M_PI).body;
+  double apex_height = 0.0;
+  Body *cone = body_of_faces(cone_build(1, &apex_height)).body;
+  const double r3 = 1 / std::sqrt(3.0), r29 = std::sqrt(29.0), r2 = std::sqrt(0.5);
+  const struct {
+    const char *name;
+    Body *body;
+    Point3 start;
+    Vector3 direction;
+    std::vector<ExpectedHit> hits;
+  } cases[] = {
+      // Tangent to the side on its seam line, and opposite it.
+      {"cylinder, tangent on the seam", cylinder, {3, -1, 1.5}, {0, 1, 0}, {{HIT_EDGE, CS_TOUCH_OUTSIDE, 3}}},
+      {"cylinder, tangent opposite the seam", cylinder, {-1, -1, 1.5}, {0, 1, 0}, {{HIT_FACE, CS_TOUCH_OUTSIDE, 3}}},
+      {"cylinder, up the seam line",
+       cylinder,
+       {3, 2, -3},
+       {0, 0, 1},
+       {{HIT_VERTEX, CS_OUTSIDE, 2}, {HIT_VERTEX, CS_INSIDE, 7}}},
+      {"block, through a corner",
+       block,
+       {0, -3, -0.5},
+       {r3, r3, r3},
+       {{HIT_VERTEX, CS_OUTSIDE, std::sqrt(3.0)}, {HIT_FACE, CS_INSIDE, 3 * std::sqrt(3.0)}}},
+      {"block, along an edge",
+       block,
+       {0, -2, 0.5},
+       {1, 0, 0},
+       {{HIT_VERTEX, CS_OUTSIDE, 1}, {HIT_VERTEX, CS_INSIDE, 5}}},
+      {"block, across an edge",
+       block,
+       {3, -3, -0.5},
+       {0, r2, r2},
+       {{HIT_EDGE, CS_OUTSIDE, std::sqrt(2.0)}, {HIT_FACE, CS_INSIDE, 3 * std::sqrt(2.0)}}},
+      {"block, through opposite faces",
+       block,
+       {0, -3, -0.5},
+       {4 / r29, 3 / r29, 2 / r29},
+       {{HIT_FACE, CS_OUTSIDE, r29 / 2}, {HIT_FACE, CS_INSIDE, 1.25 * r29}}},
+      // Over the top of the tube, touching it opposite the seam and on the seam circle.
+      {"torus, tangent over the top",
+       torus,
+       {-5, 0, 1},
+       {1, 0, 0},
+       {{HIT_FACE, CS_TOUCH_OUTSIDE, 2}, {HIT_EDGE, CS_TOUCH_OUTSIDE, 8}}},
+      // From inside the tube, touching the inner equator at the seam from within.
+      {"torus, tangent to the inner equator",
+       torus,
+       {2, -3, 0},
+       {0, 1, 0},
+       {{HIT_EDGE, CS_TOUCH_INSIDE, 3}, {HIT_EDGE, CS_INSIDE, 3 + std::sqrt(12.0)}}},
+      {"torus, up its axis", torus, {0, 0, -3}, {0, 0, 1}, {}},
+      // Through the outer equator (an edge), the tube, the inner equator at the seam and the
+      // seam's vertex.
+      {"torus, along a diameter",
+       torus,
+       {-5, 0, 0},
+       {1, 0, 0},
+       {{HIT_EDGE, CS_OUTSIDE, 1}, {HIT_FACE, CS_INSIDE, 3}, {HIT_EDGE, CS_OUTSIDE, 7}, {HIT_VERTEX, CS_INSIDE, 9}}},
+      {"sphere, pole to pole",
+       sphere,
+       {0, 0, -3},
+       {0, 0, 1},
+       {{HIT_VERTEX, CS_OUTSIDE, 2}, {HIT_VERTEX, CS_INSIDE, 4}}},
+      {"sphere, tangent", sphere, {-3, 1, 0}, {1, 0, 0}, {{HIT_FACE, CS_TOUCH_OUTSIDE, 3}}},
+      {"cone, up its axis through the apex",
+       cone,
+       {0, 0, -3},
+       {0, 0, 1},
+       {{HIT_VERTEX, CS_OUTSIDE, 2}, {HIT_FACE, CS_INSIDE, 3}}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    RayQuery ray(&c.start, &c.direction, g_resolution, 0);
+    RayHit *hits = nullptr;
+    EXPECT_EQ(raised_code([&] { hits = ray_fire_body(&ray, c.body); }), 0);
+    size_t i = 0;
+    for (const RayHit *hit = hits; hit != nullptr; hit = hit->next, ++i) {
+      if (i >= c.hits.size()) {
+        ADD_FAILURE() << "a hit too many at " << hit->parameter;
+        break;
+      }
+      EXPECT_EQ(class_of(hit->entity), c.hits[i].what) << i;
+      EXPECT_EQ(hit->code, c.hits[i].code) << i;
+      EXPECT_NEAR(hit->parameter, c.hits[i].t, 1e-9) << i;
+    }
+    EXPECT_EQ(i, c.hits.size());
+    ray_hits_free(hits);
+  }
+  change_step_end(1, 0);
 }
 
 }  // namespace
