@@ -158,6 +158,12 @@ TEST_F(BooleanSolidsPeerTest, VolumesAreasAndCountsAgreeWithOpenCascade) {
       {"a torus groove centred on a plane face", [] { return bodies::block({-4, -4, -2}, {4, 4, 0}); },
        [] { return bodies::torus({0, 0, 0}, 2, 0.5); }, [] { return peer_box({-4, -4, -2}, {4, 4, 0}); },
        [] { return BRepPrimAPI_MakeTorus(gp_Ax2(gp_Pnt(0, 0, 0), gp_Dir(0, 0, 1)), 2.0, 0.5).Shape(); }},
+      {"two blocks sharing one edge", [] { return bodies::block({0, 0, 0}, {1, 1, 1}); },
+       [] { return bodies::block({1, 1, 0}, {2, 2, 1}); }, [] { return peer_box({0, 0, 0}, {1, 1, 1}); },
+       [] { return peer_box({1, 1, 0}, {2, 2, 1}); }},
+      {"a cylinder touching a block face from inside", [] { return bodies::block({0, 0, 0}, {4, 4, 2}); },
+       [] { return bodies::cylinder(1, 2, 1, -1, 3); }, [] { return peer_box({0, 0, 0}, {4, 4, 2}); },
+       [] { return peer_cylinder(1, 2, 1, -1, 3); }},
   };
   for (const Case &c : cases)
     for (int operation : {BOOLEAN_UNION, BOOLEAN_INTERSECTION, BOOLEAN_SUBTRACTION}) {
