@@ -150,6 +150,12 @@ std::vector<Case> cases() {
        {solid(128 + PI * PI / 2, 192 - 4 * PI + 2 * PI * PI, 8), solid(PI * PI / 2, 2 * PI * PI + 4 * PI, 2, 1, 1, 1),
         solid(128 - PI * PI / 2, 192 - 4 * PI + 2 * PI * PI, 8)},
        false},
+      // A cylinder moved in from touching the block's face x = 0 by more than the resolution: the
+      // face stays whole. (Touching, the subtraction's hole meets the face along a line: the peer
+      // test holds that case.)
+      {"a cylinder 1e-7 inside a block face", [] { return bodies::block({0, 0, 0}, {4, 4, 2}); },
+       [] { return bodies::cylinder(1 + 1e-7, 2, 1, -1, 3); }, 32, 4 * PI, 1,
+       {solid(32 + 2 * PI, 64 + 4 * PI, 10), solid(2 * PI, 6 * PI, 3), solid(32 - 2 * PI, 64 + 2 * PI, 7, 1, 1, 1)}},
       // Far from the origin the coordinates resolve less than the resolution.
       {"overlapping blocks at scale 1e8", [] { return bodies::block({0, 0, 0}, {2e8, 2e8, 2e8}); },
        [] { return bodies::block({1e8, 1e8, 1e8}, {3e8, 3e8, 3e8}); }, 8e24, 8e24, 1e8,
