@@ -78,7 +78,7 @@ std::vector<Case> cases() {
   const double top = 1.0 - 2.0 * std::tan(0.3);
   const double cone_volume = PI * 2.0 / 3.0 * (1.0 + top + top * top);
   const double cone_area = PI * (1.0 + top * top + (1.0 + top) * std::hypot(2.0, 1.0 - top));
-  return {
+  std::vector<Case> all = {
       {"overlapping blocks", [] { return bodies::block({0, 0, 0}, {2, 2, 2}); },
        [] { return bodies::block({1, 1, 1}, {3, 3, 3}); }, 8, 8, 1,
        {solid(15, 42, 12), solid(1, 6, 6), solid(7, 24, 9)}},
@@ -164,6 +164,46 @@ std::vector<Case> cases() {
        [] { return bodies::block({1e9 + 1, 1, 1}, {1e9 + 3, 3, 3}); }, 8, 8, 1,
        {solid(15, 42, 12), solid(1, 6, 6), solid(7, 24, 9)}},
   };
+  // Crossing, coincident and touching cases again at a small and a large scale k: lengths times k,
+  // areas times k^2, volumes times k^3.
+  for (const double k : {1e-4, 1e4}) {
+    const bool small = k < 1.0;
+    const double k2 = k * k, k3 = k2 * k;
+    // The small meshes are made no finer than 2e-6: below a few hundred resolutions the
+    // faceter's meshes of curved faces part along their edges.
+    const double size = small ? 4 * k : k;
+    const std::vector<Case> scaled = {
+        {small ? "overlapping blocks at scale 1e-4" : "overlapping blocks at scale 1e4",
+         [=] { return bodies::block({0, 0, 0}, {2 * k, 2 * k, 2 * k}); },
+         [=] { return bodies::block({k, k, k}, {3 * k, 3 * k, 3 * k}); }, 8 * k3, 8 * k3, size,
+         {solid(15 * k3, 42 * k2, 12), solid(k3, 6 * k2, 6), solid(7 * k3, 24 * k2, 9)}},
+        {small ? "a cylinder through a block at scale 1e-4" : "a cylinder through a block at scale 1e4",
+         [=] { return bodies::block({0, 0, 0}, {4 * k, 4 * k, 2 * k}); },
+         [=] { return bodies::cylinder(2 * k, 2 * k, k, -k, 3 * k); }, 32 * k3, 4 * PI * k3, size,
+         {solid((32 + 2 * PI) * k3, (64 + 4 * PI) * k2, 10), solid(2 * PI * k3, 6 * PI * k2, 3),
+          solid((32 - 2 * PI) * k3, (64 + 2 * PI) * k2, 7, 1, 1, 1)}},
+        {small ? "equal cylinders side by side at scale 1e-4" : "equal cylinders side by side at scale 1e4",
+         [=] { return bodies::cylinder(0, 0, k, 0, 2 * k); }, [=] { return bodies::cylinder(0.5 * k, 0, k, 0, 2 * k); },
+         2 * PI * k3, 2 * PI * k3, size,
+         {solid(2 * (2 * PI - lens) * k3, (2 * (2 * PI - lens) + 4 * (2 * PI - 2 * half_angle)) * k2, 9),
+          solid(2 * lens * k3, (2 * lens + 8 * half_angle) * k2, 5),
+          solid(2 * (PI - lens) * k3, (2 * (PI - lens) + 4 * PI) * k2, 4)},
+         false},
+        {small ? "a boss on a plate at scale 1e-4" : "a boss on a plate at scale 1e4",
+         [=] { return bodies::block({-2 * k, -2 * k, -k}, {2 * k, 2 * k, 0}); },
+         [=] { return bodies::cylinder(0, 0, k, 0, 2 * k); }, 16 * k3, 2 * PI * k3, size,
+         {solid((16 + 2 * PI) * k3, (48 + 4 * PI) * k2, 8), EMPTY, solid(16 * k3, 48 * k2, 7)}},
+        {small ? "a torus groove at scale 1e-4" : "a torus groove at scale 1e4",
+         [=] { return bodies::block({-4 * k, -4 * k, -2 * k}, {4 * k, 4 * k, 0}); },
+         [=] { return bodies::torus({0, 0, 0}, 2 * k, 0.5 * k); }, 128 * k3, PI * PI * k3, size,
+         {solid((128 + PI * PI / 2) * k3, (192 - 4 * PI + 2 * PI * PI) * k2, 8),
+          solid(PI * PI / 2 * k3, (2 * PI * PI + 4 * PI) * k2, 2, 1, 1, 1),
+          solid((128 - PI * PI / 2) * k3, (192 - 4 * PI + 2 * PI * PI) * k2, 8)},
+         false},
+    };
+    all.insert(all.end(), scaled.begin(), scaled.end());
+  }
+  return all;
 }
 
 // A volume measured at two deviations a quarter apart: the finer one and its error bound.
