@@ -164,6 +164,12 @@ TEST_F(BooleanSolidsPeerTest, VolumesAreasAndCountsAgreeWithOpenCascade) {
       {"a cylinder touching a block face from inside", [] { return bodies::block({0, 0, 0}, {4, 4, 2}); },
        [] { return bodies::cylinder(1, 2, 1, -1, 3); }, [] { return peer_box({0, 0, 0}, {4, 4, 2}); },
        [] { return peer_cylinder(1, 2, 1, -1, 3); }},
+      // The cylinder runs along the tube and leaves it across the torus's outer seam, 1e-5 from the
+      // line where it would cross the seam at the cylinder's own seam.
+      {"a cylinder along a torus's tube, 1e-5 off its seam", [] { return bodies::torus({0, 0, 0}, 3, 1); },
+       [] { return bodies::cylinder_along_x(3, 1e-5, 0.5, -5, 5); },
+       [] { return BRepPrimAPI_MakeTorus(gp_Ax2(gp_Pnt(0, 0, 0), gp_Dir(0, 0, 1)), 3.0, 1.0).Shape(); },
+       [] { return BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(-5, 3, 1e-5), gp_Dir(1, 0, 0)), 0.5, 10.0).Shape(); }},
   };
   for (const Case &c : cases)
     for (int operation : {BOOLEAN_UNION, BOOLEAN_INTERSECTION, BOOLEAN_SUBTRACTION}) {

@@ -385,6 +385,50 @@ TEST_F(BooleanSolidsTest, SolidsTouchingAlongAnEdgeUniteIntoASolidTheNextBoolean
   }
 }
 
+// Where no closed form gives the results, their volumes still obey inclusion-exclusion with the
+// inputs' closed forms: a cylinder running along a torus's tube leaves it across the torus's outer
+// seam, at heights where the cylinder's own seam crosses it 0.2 and 1e-5 away.
+TEST_F(BooleanSolidsTest, ACylinderAlongATorusTubeObeysInclusionExclusion) {
+  const double torus_volume = 6.0 * PI * PI, cylinder_volume = 2.5 * PI;
+  const double deviation = 0.005;
+  for (const double height : {0.2, 1e-5}) {
+    SCOPED_TRACE(height);
+    double volumes[3] = {0, 0, 0}, bounds[3] = {0, 0, 0};
+    const int operations[3] = {BOOLEAN_UNION, BOOLEAN_INTERSECTION, BOOLEAN_SUBTRACTION};
+    for (int i = 0; i < 3; ++i) {
+      SCOPED_TRACE(operations[i]);
+      change_step_begin(0);
+      Body *blank = bodies::torus({0, 0, 0}, 3, 1);
+      Body *tool = bodies::cylinder_along_x(3, height, 0.5, -5, 5);
+      change_step_end(1, 0);
+      OpResult op;
+      Body *result = nullptr;
+      ASSERT_EQ(op_boolean(&op, blank, tool, operations[i], &result)->code, 0);
+      ASSERT_NE(result, nullptr);
+      EXPECT_EQ(body_is_solid(result), 1);
+      const double area = area_of(result);
+      change_step_begin(0);
+      FacetSettings *settings = triangles(deviation);
+      EXPECT_EQ(facet_set_body_settings(result, settings, 0), 1);
+      EXPECT_EQ(facet_body(result), 1);
+      // The faces' meshes, not merged: along the edges these pieces of the torus meet at, the
+      // faceter's merged mesh does not close yet.
+      MeshHandle *mesh = nullptr;
+      EXPECT_EQ(facet_body_mesh(result, &mesh, 0), 1);
+      volumes[i] = volume_of(mesh);
+      bounds[i] = area * deviation;
+      MeshHandle::discard(mesh);
+      facet_discard_body(result);
+      settings->lose();
+      change_step_end(1, 0);
+    }
+    const double slack = bounds[0] + bounds[1] + bounds[2];
+    EXPECT_GT(volumes[1], slack) << "the cylinder leaves the tube: they share a volume";
+    EXPECT_NEAR(volumes[0] + volumes[1], torus_volume + cylinder_volume, slack);
+    EXPECT_NEAR(volumes[2] + volumes[1], torus_volume, slack);
+  }
+}
+
 // Far from the origin, where the coordinates resolve less than the resolution: a cylinder through
 // a block at scale 1e8 and offset by 1e9, each result a solid with its closed-form area and counts,
 // and fed to a further boolean (the block of the blank's far corner taken off), whose area follows.
