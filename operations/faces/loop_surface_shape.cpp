@@ -14,6 +14,7 @@
 #include "geometry/surfaces/surface_def.h"
 #include "geometry/surfaces/torus_def.h"
 #include "model/attributes/curve_surface_hit.h"
+#include "model/topology/curve_entity.h"
 #include "model/topology/edge.h"
 #include "model/topology/face.h"
 #include "model/topology/half_edge.h"
@@ -89,12 +90,71 @@ bool crosses_unpaired(Loop *loop, const SurfaceDef &cutter, const EllipseDef &ci
   return false;
 }
 
+// True for a circle of the torus about its axis (a latitude) or round its tube (a meridian): the
+// circles the test cuts along, of which the torus's seams are made.
+bool is_torus_circle(const CurveDef *curve, const TorusDef *torus) {
+  if (curve == nullptr || curve->kind() != CURVE_ELLIPSE) return false;
+  const auto *circle = static_cast<const EllipseDef *>(curve);
+  const UnitVector3 &axis = torus->axis;
+  const double along = vec3_dot(circle->normal, axis);
+  const Vector3 offset = difference(circle->centre, torus->centre);
+  const double height = vec3_dot(offset, axis);
+  const Vector3 radial(offset.x - height * axis.x, offset.y - height * axis.y, offset.z - height * axis.z);
+  if (std::fabs(std::fabs(along) - 1.0) <= g_direction_tolerance) return vec3_length(radial) <= g_resolution;
+  if (std::fabs(along) > g_direction_tolerance) return false;
+  return std::fabs(height) <= g_resolution &&
+         std::fabs(vec3_length(radial) - std::fabs(torus->major_radius)) <= g_resolution;
+}
+
+// The point of the torus nearest p, through the tube's centre circle; false on that circle or
+// on the axis, where no nearest point stands out.
+bool onto_torus(const Point3 &p, const TorusDef *torus, Point3 *out) {
+  const UnitVector3 &axis = torus->axis;
+  const Vector3 from_centre = difference(p, torus->centre);
+  const double height = vec3_dot(from_centre, axis);
+  const Vector3 radial(from_centre.x - height * axis.x, from_centre.y - height * axis.y,
+                       from_centre.z - height * axis.z);
+  const double reach = vec3_length(radial);
+  if (reach <= g_resolution) return false;
+  const double major = torus->major_radius / reach;
+  const Point3 tube_centre(torus->centre.x + major * radial.x, torus->centre.y + major * radial.y,
+                           torus->centre.z + major * radial.z);
+  const Vector3 to_p = difference(p, tube_centre);
+  const double distance = vec3_length(to_p);
+  if (distance <= g_resolution) return false;
+  const double minor = std::fabs(torus->minor_radius) / distance;
+  *out = Point3(tube_centre.x + minor * to_p.x, tube_centre.y + minor * to_p.y, tube_centre.z + minor * to_p.z);
+  return true;
+}
+
+// Where the torus test's circles pass: the torus's point nearest the mid point of the loop's first
+// half-edge that does not run along such a circle, else the start of its first edge. An imprinted loop's vertices lie
+// where its curves cross the seams, so the circles through a vertex may run along the loop's own
+// seam edges, which no crossing count can tell.
+bool torus_test_point(Loop *loop, const TorusDef *torus, Point3 *out) {
+  TopologyWalk walk(HalfEdge::s_pool, MSG_TOPOLOGY_LIST_TOO_LONG);
+  HalfEdge *first = loop->first_half_edge;
+  for (HalfEdge *half_edge = first; half_edge != nullptr;) {
+    walk.step();
+    const Edge *edge = half_edge->edge;
+    if (edge != nullptr && edge->curve != nullptr && !is_torus_circle(edge->curve->definition(), torus)) {
+      Point3 mid;
+      half_edge_mid_point(&mid, half_edge, nullptr);
+      if (onto_torus(mid, torus, out)) return true;
+    }
+    half_edge = half_edge->next;
+    if (half_edge == first) break;
+  }
+  const Edge *edge = first->edge;
+  if (edge == nullptr || edge->start_vertex == nullptr || edge->start_vertex->point == nullptr) return false;
+  *out = edge->start_vertex->point->position;
+  return true;
+}
+
 SurfaceLocalShape torus_shape(Loop *loop, const TorusDef *torus) {
   if (torus->is_ring() == 0) return typed(SHAPE_UNCLASSIFIED, 1, 1);
-  const Edge *edge = loop->first_half_edge->edge;
-  if (edge == nullptr || edge->start_vertex == nullptr || edge->start_vertex->point == nullptr)
-    return SurfaceLocalShape(SHAPE_UNCLASSIFIED);
-  const Point3 &p = edge->start_vertex->point->position;
+  Point3 p;
+  if (!torus_test_point(loop, torus, &p)) return SurfaceLocalShape(SHAPE_UNCLASSIFIED);
   const Point3 &centre = torus->centre;
   const UnitVector3 &axis = torus->axis;
   const double major = torus->major_radius;

@@ -101,6 +101,11 @@ Measures kernel_measures(Body *body) {
 
 TopoDS_Shape peer_box(const gp_Pnt &lo, const gp_Pnt &hi) { return BRepPrimAPI_MakeBox(lo, hi).Shape(); }
 
+// The cylinder of radius r about the vertical line through (x, y), from z0 to z1.
+TopoDS_Shape peer_cylinder(double x, double y, double r, double z0, double z1) {
+  return BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(x, y, z0), gp_Dir(0, 0, 1)), r, z1 - z0).Shape();
+}
+
 TEST_F(BooleanSolidsPeerTest, VolumesAreasAndCountsAgreeWithOpenCascade) {
   struct Case {
     const char *name;
@@ -132,6 +137,39 @@ TEST_F(BooleanSolidsPeerTest, VolumesAreasAndCountsAgreeWithOpenCascade) {
       {"torus inside a block", [] { return bodies::block({0, 0, 0}, {10, 10, 10}); },
        [] { return bodies::torus({5, 5, 5}, 3, 1); }, [] { return peer_box({0, 0, 0}, {10, 10, 10}); },
        [] { return BRepPrimAPI_MakeTorus(gp_Ax2(gp_Pnt(5, 5, 5), gp_Dir(0, 0, 1)), 3.0, 1.0).Shape(); }},
+      {"a cylinder and its copy", [] { return bodies::cylinder(0, 0, 1, 0, 2); },
+       [] { return bodies::cylinder(0, 0, 1, 0, 2); }, [] { return peer_cylinder(0, 0, 1, 0, 2); },
+       [] { return peer_cylinder(0, 0, 1, 0, 2); }},
+      {"equal cylinders side by side with coplanar caps", [] { return bodies::cylinder(0, 0, 1, 0, 2); },
+       [] { return bodies::cylinder(0.5, 0, 1, 0, 2); }, [] { return peer_cylinder(0, 0, 1, 0, 2); },
+       [] { return peer_cylinder(0.5, 0, 1, 0, 2); }},
+      {"concentric cylinders with coplanar caps", [] { return bodies::cylinder(0, 0, 1.5, 0, 2); },
+       [] { return bodies::cylinder(0, 0, 1, 0, 2); }, [] { return peer_cylinder(0, 0, 1.5, 0, 2); },
+       [] { return peer_cylinder(0, 0, 1, 0, 2); }},
+      {"coaxial cylinders overlapping along the axis", [] { return bodies::cylinder(0, 0, 1, 0, 2); },
+       [] { return bodies::cylinder(0, 0, 1, 1, 3); }, [] { return peer_cylinder(0, 0, 1, 0, 2); },
+       [] { return peer_cylinder(0, 0, 1, 1, 3); }},
+      {"a boss on a plate", [] { return bodies::block({-2, -2, -1}, {2, 2, 0}); },
+       [] { return bodies::cylinder(0, 0, 1, 0, 2); }, [] { return peer_box({-2, -2, -1}, {2, 2, 0}); },
+       [] { return peer_cylinder(0, 0, 1, 0, 2); }},
+      {"a blind hole in a plate", [] { return bodies::block({-2, -2, -1}, {2, 2, 0}); },
+       [] { return bodies::cylinder(0, 0, 1, -0.5, 0); }, [] { return peer_box({-2, -2, -1}, {2, 2, 0}); },
+       [] { return peer_cylinder(0, 0, 1, -0.5, 0); }},
+      {"a torus groove centred on a plane face", [] { return bodies::block({-4, -4, -2}, {4, 4, 0}); },
+       [] { return bodies::torus({0, 0, 0}, 2, 0.5); }, [] { return peer_box({-4, -4, -2}, {4, 4, 0}); },
+       [] { return BRepPrimAPI_MakeTorus(gp_Ax2(gp_Pnt(0, 0, 0), gp_Dir(0, 0, 1)), 2.0, 0.5).Shape(); }},
+      {"two blocks sharing one edge", [] { return bodies::block({0, 0, 0}, {1, 1, 1}); },
+       [] { return bodies::block({1, 1, 0}, {2, 2, 1}); }, [] { return peer_box({0, 0, 0}, {1, 1, 1}); },
+       [] { return peer_box({1, 1, 0}, {2, 2, 1}); }},
+      {"a cylinder touching a block face from inside", [] { return bodies::block({0, 0, 0}, {4, 4, 2}); },
+       [] { return bodies::cylinder(1, 2, 1, -1, 3); }, [] { return peer_box({0, 0, 0}, {4, 4, 2}); },
+       [] { return peer_cylinder(1, 2, 1, -1, 3); }},
+      // The cylinder runs along the tube and leaves it across the torus's outer seam, 1e-5 from the
+      // line where it would cross the seam at the cylinder's own seam.
+      {"a cylinder along a torus's tube, 1e-5 off its seam", [] { return bodies::torus({0, 0, 0}, 3, 1); },
+       [] { return bodies::cylinder_along_x(3, 1e-5, 0.5, -5, 5); },
+       [] { return BRepPrimAPI_MakeTorus(gp_Ax2(gp_Pnt(0, 0, 0), gp_Dir(0, 0, 1)), 3.0, 1.0).Shape(); },
+       [] { return BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(-5, 3, 1e-5), gp_Dir(1, 0, 0)), 0.5, 10.0).Shape(); }},
   };
   for (const Case &c : cases)
     for (int operation : {BOOLEAN_UNION, BOOLEAN_INTERSECTION, BOOLEAN_SUBTRACTION}) {

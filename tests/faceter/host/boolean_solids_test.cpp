@@ -80,7 +80,7 @@ std::vector<Case> cases() {
   const double top = 1.0 - 2.0 * std::tan(0.3);
   const double cone_volume = PI * 2.0 / 3.0 * (1.0 + top + top * top);
   const double cone_area = PI * (1.0 + top * top + (1.0 + top) * std::hypot(2.0, 1.0 - top));
-  return {
+  std::vector<Case> all = {
       {"overlapping blocks", [] { return bodies::block({0, 0, 0}, {2, 2, 2}); },
        [] { return bodies::block({1, 1, 1}, {3, 3, 3}); }, 8, 8, 1,
        {solid(15, 42, 12), solid(1, 6, 6), solid(7, 24, 9)}},
@@ -152,6 +152,12 @@ std::vector<Case> cases() {
        {solid(128 + PI * PI / 2, 192 - 4 * PI + 2 * PI * PI, 8), solid(PI * PI / 2, 2 * PI * PI + 4 * PI, 2, 1, 1, 1),
         solid(128 - PI * PI / 2, 192 - 4 * PI + 2 * PI * PI, 8)},
        false},
+      // A cylinder moved in from touching the block's face x = 0 by more than the resolution: the
+      // face stays whole. (Touching, the subtraction's hole meets the face along a line: the peer
+      // test holds that case.)
+      {"a cylinder 1e-7 inside a block face", [] { return bodies::block({0, 0, 0}, {4, 4, 2}); },
+       [] { return bodies::cylinder(1 + 1e-7, 2, 1, -1, 3); }, 32, 4 * PI, 1,
+       {solid(32 + 2 * PI, 64 + 4 * PI, 10), solid(2 * PI, 6 * PI, 3), solid(32 - 2 * PI, 64 + 2 * PI, 7, 1, 1, 1)}},
       // Far from the origin the coordinates resolve less than the resolution.
       {"overlapping blocks at scale 1e8", [] { return bodies::block({0, 0, 0}, {2e8, 2e8, 2e8}); },
        [] { return bodies::block({1e8, 1e8, 1e8}, {3e8, 3e8, 3e8}); }, 8e24, 8e24, 1e8,
@@ -160,6 +166,46 @@ std::vector<Case> cases() {
        [] { return bodies::block({1e9 + 1, 1, 1}, {1e9 + 3, 3, 3}); }, 8, 8, 1,
        {solid(15, 42, 12), solid(1, 6, 6), solid(7, 24, 9)}},
   };
+  // Crossing, coincident and touching cases again at a small and a large scale k: lengths times k,
+  // areas times k^2, volumes times k^3.
+  for (const double k : {1e-4, 1e4}) {
+    const bool small = k < 1.0;
+    const double k2 = k * k, k3 = k2 * k;
+    // The small meshes are made no finer than 2e-6: below a few hundred resolutions the
+    // faceter's meshes of curved faces part along their edges.
+    const double size = small ? 4 * k : k;
+    const std::vector<Case> scaled = {
+        {small ? "overlapping blocks at scale 1e-4" : "overlapping blocks at scale 1e4",
+         [=] { return bodies::block({0, 0, 0}, {2 * k, 2 * k, 2 * k}); },
+         [=] { return bodies::block({k, k, k}, {3 * k, 3 * k, 3 * k}); }, 8 * k3, 8 * k3, size,
+         {solid(15 * k3, 42 * k2, 12), solid(k3, 6 * k2, 6), solid(7 * k3, 24 * k2, 9)}},
+        {small ? "a cylinder through a block at scale 1e-4" : "a cylinder through a block at scale 1e4",
+         [=] { return bodies::block({0, 0, 0}, {4 * k, 4 * k, 2 * k}); },
+         [=] { return bodies::cylinder(2 * k, 2 * k, k, -k, 3 * k); }, 32 * k3, 4 * PI * k3, size,
+         {solid((32 + 2 * PI) * k3, (64 + 4 * PI) * k2, 10), solid(2 * PI * k3, 6 * PI * k2, 3),
+          solid((32 - 2 * PI) * k3, (64 + 2 * PI) * k2, 7, 1, 1, 1)}},
+        {small ? "equal cylinders side by side at scale 1e-4" : "equal cylinders side by side at scale 1e4",
+         [=] { return bodies::cylinder(0, 0, k, 0, 2 * k); }, [=] { return bodies::cylinder(0.5 * k, 0, k, 0, 2 * k); },
+         2 * PI * k3, 2 * PI * k3, size,
+         {solid(2 * (2 * PI - lens) * k3, (2 * (2 * PI - lens) + 4 * (2 * PI - 2 * half_angle)) * k2, 9),
+          solid(2 * lens * k3, (2 * lens + 8 * half_angle) * k2, 5),
+          solid(2 * (PI - lens) * k3, (2 * (PI - lens) + 4 * PI) * k2, 4)},
+         false},
+        {small ? "a boss on a plate at scale 1e-4" : "a boss on a plate at scale 1e4",
+         [=] { return bodies::block({-2 * k, -2 * k, -k}, {2 * k, 2 * k, 0}); },
+         [=] { return bodies::cylinder(0, 0, k, 0, 2 * k); }, 16 * k3, 2 * PI * k3, size,
+         {solid((16 + 2 * PI) * k3, (48 + 4 * PI) * k2, 8), EMPTY, solid(16 * k3, 48 * k2, 7)}},
+        {small ? "a torus groove at scale 1e-4" : "a torus groove at scale 1e4",
+         [=] { return bodies::block({-4 * k, -4 * k, -2 * k}, {4 * k, 4 * k, 0}); },
+         [=] { return bodies::torus({0, 0, 0}, 2 * k, 0.5 * k); }, 128 * k3, PI * PI * k3, size,
+         {solid((128 + PI * PI / 2) * k3, (192 - 4 * PI + 2 * PI * PI) * k2, 8),
+          solid(PI * PI / 2 * k3, (2 * PI * PI + 4 * PI) * k2, 2, 1, 1, 1),
+          solid((128 - PI * PI / 2) * k3, (192 - 4 * PI + 2 * PI * PI) * k2, 8)},
+         false},
+    };
+    all.insert(all.end(), scaled.begin(), scaled.end());
+  }
+  return all;
 }
 
 using area_in_step::area_of;
@@ -272,6 +318,50 @@ TEST_F(BooleanSolidsTest, SolidsTouchingAlongAnEdgeUniteIntoASolidTheNextBoolean
     Body *further = nullptr;
     ASSERT_EQ(op_boolean(&op, united, further_tool, c.further_operation, &further)->code, 0);
     check_result(further, c.further, 1, true);
+  }
+}
+
+// Where no closed form gives the results, their volumes still obey inclusion-exclusion with the
+// inputs' closed forms: a cylinder running along a torus's tube leaves it across the torus's outer
+// seam, at heights where the cylinder's own seam crosses it 0.2 and 1e-5 away.
+TEST_F(BooleanSolidsTest, ACylinderAlongATorusTubeObeysInclusionExclusion) {
+  const double torus_volume = 6.0 * PI * PI, cylinder_volume = 2.5 * PI;
+  const double deviation = 0.005;
+  for (const double height : {0.2, 1e-5}) {
+    SCOPED_TRACE(height);
+    double volumes[3] = {0, 0, 0}, bounds[3] = {0, 0, 0};
+    const int operations[3] = {BOOLEAN_UNION, BOOLEAN_INTERSECTION, BOOLEAN_SUBTRACTION};
+    for (int i = 0; i < 3; ++i) {
+      SCOPED_TRACE(operations[i]);
+      change_step_begin(0);
+      Body *blank = bodies::torus({0, 0, 0}, 3, 1);
+      Body *tool = bodies::cylinder_along_x(3, height, 0.5, -5, 5);
+      change_step_end(1, 0);
+      OpResult op;
+      Body *result = nullptr;
+      ASSERT_EQ(op_boolean(&op, blank, tool, operations[i], &result)->code, 0);
+      ASSERT_NE(result, nullptr);
+      EXPECT_EQ(body_is_solid(result), 1);
+      const double area = area_of(result);
+      change_step_begin(0);
+      FacetSettings *settings = triangles(deviation);
+      EXPECT_EQ(facet_set_body_settings(result, settings, 0), 1);
+      EXPECT_EQ(facet_body(result), 1);
+      // The faces' meshes, not merged: along the edges these pieces of the torus meet at, the
+      // faceter's merged mesh does not close yet.
+      MeshHandle *mesh = nullptr;
+      EXPECT_EQ(facet_body_mesh(result, &mesh, 0), 1);
+      volumes[i] = volume_of(mesh);
+      bounds[i] = area * deviation;
+      MeshHandle::discard(mesh);
+      facet_discard_body(result);
+      settings->lose();
+      change_step_end(1, 0);
+    }
+    const double slack = bounds[0] + bounds[1] + bounds[2];
+    EXPECT_GT(volumes[1], slack) << "the cylinder leaves the tube: they share a volume";
+    EXPECT_NEAR(volumes[0] + volumes[1], torus_volume + cylinder_volume, slack);
+    EXPECT_NEAR(volumes[2] + volumes[1], torus_volume, slack);
   }
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // Solids made by the sweeps for the boolean tests, placed anywhere: blocks extruded from rectangles,
-// cylinders extruded from circles and tori revolved from circles. Each is built inside the open
+// cylinders extruded from circles (vertical or along x) and tori revolved from circles. Each is built inside the open
 // step of the test.
 #include "geometry/entities/ellipse_curve.h"
 #include "model/objects/object_list.h"
@@ -50,6 +50,20 @@ inline Body *circle_wire(const Point3 &centre, const UnitVector3 &normal, const 
 // The cylinder of radius r about the vertical line through (x, y), from z0 to z1.
 inline Body *cylinder(double x, double y, double r, double z0, double z1) {
   return extruded(circle_wire({x, y, z0}, g_z_axis, Vector3(1, 0, 0), r), z0, z1 - z0);
+}
+
+// The cylinder of radius r about the line through (0, y, z) along x, from x0 to x1.
+inline Body *cylinder_along_x(double y, double z, double r, double x0, double x1) {
+  using topology_construction::plane_through;
+  Body *circle = circle_wire({x0, y, z}, g_x_axis, Vector3(0, 1, 0), r);
+  const PlaneDef out = plane_through({x0, y, z}, Vector3(1, 0, 0));
+  const PlaneDef in = plane_through({x0, y, z}, Vector3(-1, 0, 0));
+  ObjectList faces;
+  sheet_from_wire_loops(circle, &out, &faces);
+  cover_free_boundaries(circle, &in, &faces);
+  const Vector3 path(x1 - x0, 0, 0);
+  sweep_along_vector_in_step(static_cast<Face *>(faces.get(0))->first_loop->first_half_edge, 0, &path, nullptr, 0, 0);
+  return circle;
 }
 
 // The torus about the vertical axis through centre, with major radius R and minor radius r.
