@@ -31,6 +31,12 @@ function(kernel_use_occt target)
   if(NOT ${include_var})
     return()
   endif()
+  # Some packaged releases leave out a header that their own mesh headers include: such an
+  # installation cannot compile the comparisons and counts as absent.
+  find_path(OCCT_INCLUDE_ALIASED_ARRAY NAMES NCollection_AliasedArray.hxx PATH_SUFFIXES opencascade)
+  if(EXISTS ${${include_var}}/Poly_ArrayOfNodes.hxx AND NOT OCCT_INCLUDE_ALIASED_ARRAY)
+    return()
+  endif()
   set(libraries)
   foreach(toolkit IN LISTS arg_TOOLKITS)
     find_library(OCCT_LIB_${toolkit} NAMES ${toolkit})
