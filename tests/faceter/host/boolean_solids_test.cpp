@@ -3,7 +3,7 @@
 // halving as the deviation is quartered), the area, the face, shell and region counts, every
 // result a solid (each edge used by two half-edges of opposite sense, its mesh closed and
 // consistently oriented) with V - E + F - (L - F) = 2 (S - G), and inclusion-exclusion between
-// the three results of one pair.
+// the three results of one pair; every planar face's triangles cover it once over.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -23,6 +23,7 @@
 #include "tests/faceter/host/body_mesh_measures.h"
 #include "tests/faceter/host/boolean_solids_fixture.h"
 #include "tests/faceter/host/boolean_test_bodies.h"
+#include "tests/faceter/host/planar_face_checks.h"
 #include "tests/model/objects/model_step_fixture.h"
 #include "tests/operations/area_in_step.h"
 #include "tests/operations/topology_construction_support.h"
@@ -118,6 +119,7 @@ MeshVolume mesh_volume(Body *body, double size, double exact, double area, long 
     EXPECT_EQ(facet_set_body_settings(body, settings, 0), 1);
     EXPECT_EQ(facet_discard_body(body), 1);
     EXPECT_EQ(facet_body(body), 1);
+    planar_face_checks::expect_planar_faces_covered(body, deviation);
     MeshHandle *mesh = nullptr;
     EXPECT_EQ(facet_body_mesh(body, &mesh, 0), 1);
     const Topology t = topology_of(mesh, true);
