@@ -20,7 +20,7 @@
 #include "model/objects/change_step.h"
 #include "tests/faceter/host/body_mesh_measures.h"
 #include "tests/faceter/host/planar_test_bodies.h"
-#include "tests/operations/area_in_step.h"
+#include "tests/curveint/area/area_in_step.h"
 
 #if defined(KERNEL_BENCH_OCCT_MESH) && __has_include(<BRepMesh_IncrementalMesh.hxx>)
 #include <BRepBuilderAPI_MakeEdge.hxx>

@@ -6,7 +6,7 @@
 #include <new>
 
 #include "platform/structured_exception.h"
-#include "runtime/message_codes.h"
+#include "runtime/messages/message_codes.h"
 
 // The code facet_last_error answers: 0 when the last guarded entry raised nothing.
 void facet_entry_error_set(int code);

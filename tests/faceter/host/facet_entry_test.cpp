@@ -17,9 +17,9 @@
 #include "model/topology/face.h"
 #include "model/topology/region.h"
 #include "model/topology/shell.h"
-#include "runtime/message_codes.h"
-#include "runtime/named_option.h"
-#include "runtime/transform.h"
+#include "runtime/messages/message_codes.h"
+#include "runtime/settings/named_option.h"
+#include "runtime/values/transform.h"
 #include "tests/model/objects/model_step_fixture.h"
 
 namespace {

@@ -25,16 +25,16 @@
 #include "model/topology/point_entity.h"
 #include "model/topology/surface_entity.h"
 #include "geometry/surfaces/surface_def.h"
-#include "operations/area_properties.h"
-#include "operations/boolean_operation.h"
-#include "operations/wire_building.h"
+#include "curveint/area/area_properties.h"
+#include "operations/boolean/boolean_operation.h"
+#include "operations/edges/wire_building.h"
 #include "tests/faceter/host/body_mesh_measures.h"
 #include "tests/faceter/host/boolean_solids_fixture.h"
 #include "tests/faceter/host/boolean_test_bodies.h"
 #include "tests/faceter/host/planar_face_checks.h"
 #include "tests/faceter/host/planar_test_bodies.h"
-#include "tests/operations/area_in_step.h"
-#include "tests/operations/topology_construction_support.h"
+#include "tests/curveint/area/area_in_step.h"
+#include "tests/operations/edges/topology_construction_support.h"
 
 namespace {
 

@@ -16,9 +16,9 @@
 #include "geometry/surfaces/surface_def.h"
 #include "model/topology/face.h"
 #include "model/topology/surface_entity.h"
-#include "operations/area_properties.h"
+#include "curveint/area/area_properties.h"
 #include "tests/faceter/host/body_mesh_measures.h"
-#include "tests/operations/topology_construction_support.h"
+#include "tests/operations/edges/topology_construction_support.h"
 
 namespace planar_face_checks {
 

@@ -8,9 +8,9 @@
 #include "geometry/entities/ellipse_curve.h"
 #include "model/topology/body.h"
 #include "model/topology/point_entity.h"
-#include "operations/wire_building.h"
+#include "operations/edges/wire_building.h"
 #include "tests/faceter/host/boolean_test_bodies.h"
-#include "tests/operations/topology_construction_support.h"
+#include "tests/operations/edges/topology_construction_support.h"
 
 namespace planar_test_bodies {
 
