@@ -4,8 +4,8 @@
 // and faces, keeps a current default of each and facets whole bodies, regions, shells or faces.
 // A face without its own settings or layout inherits its shell's, region's or body's, and finally
 // the current default. Every function is exported with C linkage and catches a kernel error
-// raised below it, returning 0; none opens a change step, so a change made before the error
-// stays for the host's step to keep or roll back.
+// raised below it, returning 0 and keeping the error's code for facet_last_error; none opens a
+// change step, so a change made before the error stays for the host's step to keep or roll back.
 
 class Body;
 class ModelObject;

@@ -3,6 +3,10 @@
 // face's mesh. The faces keep their own meshes: the gathered handle holds copies whose vertices
 // are shared with them. With boundary merging, neighbouring faces' copies meet on the same
 // vertices along their common edges, so a closed body gives a mesh closed by vertex identity.
+// Without it each face keeps its own border vertices, standing at the points its edges share with
+// the faces across them: such a mesh is closed only by position, and only where no face adds
+// border points of its own along an edge (a face on a curved surface may, where its cells meet
+// the edge).
 
 class Body;
 class Face;

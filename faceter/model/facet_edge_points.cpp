@@ -350,6 +350,26 @@ void facet_seam_end_fix(const SurfaceDef *surface, double u_period, double v_per
   box->add_point(point->u, point->v);
 }
 
+void facet_degenerate_end_fix(const SurfaceDef *surface, const FacetFaceDomain *domain, FacetBoundaryPoint *point,
+                              const FacetBoundaryPoint *neighbour) {
+  // At an apex or pole every value of the other parameter names the same point, and inverting
+  // the point answers any of them; the edge arrives there along its neighbour's value, so a
+  // ruling meets the apex along itself instead of slanting across the surface. The point is at
+  // such a place when the surface gives it again at the neighbour's value.
+  if (point->edge_point == nullptr) return;
+  const Point3 &at = point->edge_point->position;
+  auto same_point = [&](double u, double v) {
+    const Param2 uv(u + (domain->u_shifted ? domain->u_offset : 0.0), v + (domain->v_shifted ? domain->v_offset : 0.0));
+    Point3 p;
+    surface->point_at_param(&p, &uv);
+    return std::hypot(p.x - at.x, p.y - at.y, p.z - at.z) < g_resolution;
+  };
+  if (surface->is_periodic_v() && point->v != neighbour->v && same_point(point->u, neighbour->v))
+    point->v = neighbour->v;
+  else if (surface->is_periodic_u() && point->u != neighbour->u && same_point(neighbour->u, point->v))
+    point->u = neighbour->u;
+}
+
 void facet_edge_to_uv(const FacetFaceDomain *domain, const HalfEdge *, const SurfaceDef *surface,
                       PtrRing *edge_points, PtrRing **out_ring, FacetUVBox *box) {
   auto *ring = new PtrRing(&k_ptr_ring_boundary_points);
@@ -379,6 +399,12 @@ void facet_edge_to_uv(const FacetFaceDomain *domain, const HalfEdge *, const Sur
     ring->append(point);
   }
   edge_points->cursor = nullptr;
+  if (ring->count + 1 >= 2) {
+    facet_degenerate_end_fix(surface, domain, static_cast<FacetBoundaryPoint *>(ring->at(0)),
+                             static_cast<FacetBoundaryPoint *>(ring->at(1)));
+    facet_degenerate_end_fix(surface, domain, static_cast<FacetBoundaryPoint *>(ring->at(ring->count)),
+                             static_cast<FacetBoundaryPoint *>(ring->at(ring->count - 1)));
+  }
   if (ring->count + 1 > 2) {
     auto *first = static_cast<FacetBoundaryPoint *>(ring->at(0));
     auto *second = static_cast<FacetBoundaryPoint *>(ring->at(1));

@@ -78,6 +78,10 @@ void facet_ring_print_loop_nodes(PtrRing *points);
 // of a ring of more than two points corrected at the seam.
 void facet_edge_to_uv(const FacetFaceDomain *domain, const HalfEdge *half_edge, const SurfaceDef *surface,
                       PtrRing *edge_points, PtrRing **out_ring, FacetUVBox *box);
+// An end point at an apex or pole (a degenerate value of one parameter) takes its neighbour's
+// value of the other, periodic one.
+void facet_degenerate_end_fix(const SurfaceDef *surface, const FacetFaceDomain *domain, FacetBoundaryPoint *point,
+                              const FacetBoundaryPoint *neighbour);
 // Puts an end point that lies on the far side of the seam from its neighbour onto the neighbour's
 // side (0 or the period), in each periodic direction; box gets the point.
 void facet_seam_end_fix(const SurfaceDef *surface, double u_period, double v_period, FacetBoundaryPoint *point,

@@ -1,9 +1,11 @@
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <numbers>
 #include <set>
 #include <vector>
 
+#include "faceter/facet_region_ears.h"
 #include "faceter_domain_fixture.h"
 
 namespace {
@@ -165,6 +167,103 @@ TEST_F(FacetTriangulateTest, SquareKeepsTheFirstOfEqualEars) {
   EXPECT_EQ(g_triangles[0][0], n0);
   EXPECT_EQ(g_triangles[1][0], n0);
   fct_loop_nodes_release(&loop, 1, nullptr);
+}
+
+// Regions of several loops, holes bridged in: every triangle turned counter-clockwise (or of no
+// area where a node lies between its neighbours), no directed edge used twice, every node a
+// corner, the triangles summing to the region's area, and n + 2 h - 2 of them for n nodes and h
+// holes in one outer loop.
+TEST_F(FacetTriangulateTest, RegionsWithManyHolesAreCoveredOnceOver) {
+  auto circle = [](double cu, double cv, double r, int n) {
+    std::vector<ParamItem> p;
+    for (int i = n - 1; i >= 0; --i) {
+      const double a = 2.0 * std::numbers::pi * i / n;
+      p.push_back({cu + r * std::cos(a), cv + r * std::sin(a)});
+    }
+    return p;
+  };
+  auto square_hole = [](double u0, double v0, double side) {
+    return std::vector<ParamItem>{{u0, v0}, {u0, v0 + side}, {u0 + side, v0 + side}, {u0 + side, v0}};
+  };
+  struct Case {
+    const char *name;
+    std::vector<std::vector<ParamItem>> outers, holes;
+    bool count_exact;  // no node between its neighbours: n + 2 h - 2 triangles
+  };
+  std::vector<Case> cases;
+  const std::vector<ParamItem> big = {{0, 0}, {10, 0}, {10, 10}, {0, 10}};
+  for (int k : {1, 2, 3, 8}) {
+    Case c{"grid of round holes", {big}, {}, true};
+    const double pitch = 10.0 / k;
+    for (int i = 0; i < k; ++i)
+      for (int j = 0; j < k; ++j) c.holes.push_back(circle(pitch * (i + 0.5), pitch * (j + 0.5), 0.3 * pitch, 12));
+    cases.push_back(c);
+  }
+  // Holes in one row, their extreme points level with each other.
+  cases.push_back({"six holes in two rows", {big},
+                   {circle(2, 2, 0.3, 16), circle(5, 2, 0.3, 16), circle(8, 2, 0.3, 16), circle(2, 7, 0.3, 16),
+                    circle(5, 7, 0.3, 16), circle(8, 7, 0.3, 16)},
+                   true});
+  // Square holes whose sides are level with each other and with the outer loop's nodes.
+  cases.push_back({"square holes in a row", {{{0, 0}, {5, 0}, {10, 0}, {10, 10}, {5, 10}, {0, 10}}},
+                   {square_hole(1, 1, 2), square_hole(4, 1, 2), square_hole(7, 1, 2), square_hole(4, 5, 2)},
+                   false});
+  // Two outer loops, each with its own hole.
+  cases.push_back({"two regions", {big, {{20, 0}, {30, 0}, {30, 10}, {20, 10}}},
+                   {circle(5, 5, 2, 20), circle(25, 5, 2, 20)},
+                   true});
+  // A long outer loop (the indexed ear test) with a comb of holes beside its nodes.
+  {
+    Case c{"long loop", {circle(0, 0, 10, 400)}, {}, true};
+    std::reverse(c.outers[0].begin(), c.outers[0].end());
+    for (int i = -3; i <= 3; ++i) c.holes.push_back(square_hole(2.0 * i - 0.5, -0.5, 1.0));
+    cases.push_back(c);
+  }
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(c.holes.size());
+    FacetLoop *list = nullptr;
+    double area = 0.0;
+    size_t nodes = 0;
+    for (const auto &h : c.holes) {
+      FacetLoop *hole = polygon_loop(h);
+      hole->flags = FACET_LOOP_CW_PATTERN;
+      hole->next = list;
+      list = hole;
+      area += signed_area(h);
+      nodes += h.size();
+    }
+    for (const auto &o : c.outers) {
+      FacetLoop *outer = polygon_loop(o);
+      outer->flags = FACET_LOOP_CCW_PATTERN;
+      outer->next = list;
+      list = outer;
+      area += signed_area(o);
+      nodes += o.size();
+    }
+    g_triangles.clear();
+    fct_triangulate_region(list, keep);
+    double sum = 0.0;
+    std::map<std::pair<const ParamItem *, const ParamItem *>, int> directed;
+    std::set<const ParamItem *> corners;
+    for (const auto &t : g_triangles) {
+      EXPECT_GE(triangle_area(t), 0.0);
+      sum += triangle_area(t);
+      for (int k = 0; k < 3; ++k) {
+        ++directed[{t[k], t[(k + 1) % 3]}];
+        corners.insert(t[k]);
+      }
+    }
+    EXPECT_NEAR(sum, area, 1e-9 * std::fabs(area));
+    int reused = 0;
+    for (const auto &[edge, count] : directed) reused += count > 1 ? 1 : 0;
+    EXPECT_EQ(reused, 0);
+    EXPECT_EQ(corners.size(), nodes);
+    if (c.count_exact && c.outers.size() == 1) {
+      EXPECT_EQ(g_triangles.size(), nodes + 2 * c.holes.size() - 2);
+    }
+    fct_loop_nodes_release(&list, 1, nullptr);
+  }
 }
 
 // A ring is monotone in v when its v values rise and fall once: two changes of direction.

@@ -3,7 +3,7 @@
 // halving as the deviation is quartered), the area, the face, shell and region counts, every
 // result a solid (the half-edges round each edge alternating in sense, its mesh closed and
 // consistently oriented) with V - E + F - (L - F) = 2 (S - G), and inclusion-exclusion between
-// the three results of one pair.
+// the three results of one pair; every planar face's triangles cover it once over.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -25,6 +25,7 @@
 #include "tests/faceter/host/mesh_volume_check.h"
 #include "tests/faceter/host/boolean_solids_fixture.h"
 #include "tests/faceter/host/boolean_test_bodies.h"
+#include "tests/faceter/host/planar_face_checks.h"
 #include "tests/faceter/host/swept_test_bodies.h"
 #include "tests/model/objects/model_step_fixture.h"
 #include "tests/curveint/area/area_in_step.h"
@@ -354,6 +355,46 @@ TEST_F(BooleanSolidsTest, ACylinderAlongATorusTubeObeysInclusionExclusion) {
       volumes[i] = volume_of(mesh);
       bounds[i] = area * deviation;
       MeshHandle::discard(mesh);
+// A unit sphere (revolved from a half circle) taking the octant from a block's corner: the merged
+// mesh is closed by vertex identity with V - E + F = 2, its volume within area x deviation of
+// 8 - pi / 6, and the block's three planar faces with their quarter-circle arcs are covered once.
+TEST_F(BooleanSolidsTest, ABlockLessASphereAtItsCornerGathersIntoAClosedMesh) {
+  struct SphereCase {
+    const char *name;
+    Point3 lo, hi;
+    int operation;
+    double volume, area;
+  };
+  const SphereCase cases[] = {
+      {"corner", {0, 0, 0}, {2, 2, 2}, BOOLEAN_SUBTRACTION, 8.0 - PI / 6.0, 24.0 - 0.75 * PI + 0.5 * PI},
+  };
+  for (const SphereCase &c : cases) {
+    SCOPED_TRACE(c.name);
+    change_step_begin(0);
+    Body *blank = bodies::block(c.lo, c.hi);
+    Body *tool = swept_test_bodies::revolved(swept_test_bodies::half_circle_wire(), 2.0 * PI).body;
+    change_step_end(1, 0);
+    OpResult op;
+    Body *result = nullptr;
+    ASSERT_EQ(op_boolean(&op, blank, tool, c.operation, &result)->code, 0);
+    ASSERT_NE(result, nullptr);
+    EXPECT_NEAR(area_of(result), c.area, 1e-8 * c.area);
+    for (double deviation : {0.01, 0.001}) {
+      SCOPED_TRACE(deviation);
+      change_step_begin(0);
+      FacetSettings *settings = triangles(deviation);
+      EXPECT_EQ(facet_set_body_settings(result, settings, 0), 1);
+      EXPECT_EQ(facet_discard_body(result), 1);
+      EXPECT_EQ(facet_body(result), 1);
+      planar_face_checks::expect_planar_faces_covered(result, deviation);
+      MeshHandle *merged = nullptr;
+      EXPECT_EQ(facet_body_mesh(result, &merged, 1), 1);
+      const Topology t = topology_of(merged, false);
+      EXPECT_EQ(t.bad_edges, 0);
+      EXPECT_EQ(t.border_edges, 0);
+      EXPECT_EQ(t.euler(), 2);
+      EXPECT_NEAR(volume_of(merged), c.volume, c.area * deviation);
+      MeshHandle::discard(merged);
       facet_discard_body(result);
       settings->lose();
       change_step_end(1, 0);

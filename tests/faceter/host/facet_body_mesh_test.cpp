@@ -370,6 +370,53 @@ TEST_F(FacetBodyMeshTest, BodiesGatherIntoClosedOrBorderedMeshesConvergingToThei
 
 namespace {
 
+// A right triangle with one leg on the axis revolved a full turn: a cone whose seam ruling runs
+// up to the apex and back, and a floor whose seam runs to its centre and back. Each seam point on
+// the axis is met along its own ruling: the apex is the model vertex, every triangle lies within
+// the deviation of its surface, the faces meet by position and the volume converges to 4 pi.
+TEST_F(FacetBodyMeshTest, ARevolvedConeMeetsItsApexAlongItsSeam) {
+  VertexLayoutObject *layout = nullptr;
+  ASSERT_NO_FATAL_FAILURE(create_layout(&layout));
+  using swept_test_bodies::revolved;
+  const BuiltBody body = revolved(topology_construction::polyline_body({{0, 0, 0}, {2, 0, 0}, {0, 0, 3}}, true),
+                                  2.0 * M_PI);
+  ASSERT_EQ(body.faces.size(), 2u);
+  ASSERT_EQ(facet_set_body_layout(body.body, layout, 0), 1);
+  const double exact = 4.0 * M_PI, area = 4.0 * M_PI + 2.0 * M_PI * std::sqrt(13.0);
+  double coarser = -1.0;
+  for (double deviation : {0.04, 0.01, 0.0025}) {
+    SCOPED_TRACE(deviation);
+    FacetSettings *settings = triangles(deviation);
+    ASSERT_NO_FATAL_FAILURE(refacet(body.body, settings));
+    MeshHandle *apart = nullptr;
+    ASSERT_EQ(facet_body_mesh(body.body, &apart, 0), 1);
+    const Topology t = topology_of(apart, true);
+    EXPECT_EQ(t.bad_edges, 0);
+    EXPECT_EQ(t.border_edges, 0);
+    EXPECT_EQ(t.euler(), 2);
+    int at_apex = 0;
+    for_each_polygon(apart, [&](const std::vector<FacetVertex *> &ring) {
+      for (const FacetVertex *v : ring) at_apex += position_of(v) == Position{0, 0, 3} ? 1 : 0;
+    });
+    EXPECT_GT(at_apex, 0);
+    const double error = std::fabs(volume_of(apart) - exact);
+    EXPECT_LE(error, area * deviation);
+    if (coarser > 1e-12) {
+      EXPECT_LT(error, 0.5 * coarser);
+    }
+    coarser = error;
+    for (Face *face : body.faces) {
+      double vertex_worst = 0.0, chord_worst = 0.0;
+      surface_distances(face, &vertex_worst, &chord_worst);
+      EXPECT_LT(vertex_worst, 1e-9);
+      EXPECT_LE(chord_worst, deviation * (1.0 + 1e-6));
+    }
+    MeshHandle::discard(apart);
+    settings->lose();
+  }
+  layout->lose();
+}
+
 // A square of side 2 drafted by 0.2 over the height 1 with round corners: four quarter cones meet
 // the side planes at the profile vertices, their apexes. The volume of the mesh converges to
 // s^2 h + 2 s h^2 t + pi h^3 t^2 / 3. The cone faces place their apex vertex where the surface

@@ -31,6 +31,7 @@
 #include "tests/faceter/host/body_mesh_measures.h"
 #include "tests/faceter/host/boolean_solids_fixture.h"
 #include "tests/faceter/host/boolean_test_bodies.h"
+#include "tests/faceter/host/planar_face_checks.h"
 #include "tests/faceter/host/planar_test_bodies.h"
 #include "tests/curveint/area/area_in_step.h"
 #include "tests/operations/edges/topology_construction_support.h"
@@ -70,53 +71,6 @@ std::vector<std::array<double, 2>> grid_centres(int k) {
   return centres;
 }
 
-using Vec = std::array<double, 3>;
-Vec sub(const double *a, const double *b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
-Vec cross(const Vec &a, const Vec &b) {
-  return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
-}
-double dot(const Vec &a, const Vec &b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-
-struct FaceMeasures {
-  double area = 0.0;          // the sum of the triangles' areas
-  double enclosed = 0.0;      // the size of their summed vector area
-  double boundary = 0.0;      // the length of the edges used once
-  int reused_edges = 0;       // directed edges used more than once
-  long long triangles = 0;
-};
-
-FaceMeasures measure_face(Face *face) {
-  FaceMeasures m;
-  MeshHandle *mesh = nullptr;
-  if (facet_face_mesh_entry(face, &mesh, 0) != 1) return m;
-  std::map<std::pair<const FacetVertex *, const FacetVertex *>, int> directed;
-  Vec sum = {0, 0, 0};
-  for_each_polygon(mesh, [&](const std::vector<FacetVertex *> &ring) {
-    for (size_t i = 1; i + 1 < ring.size(); ++i) {
-      const Vec c = cross(sub(ring[i]->position, ring[0]->position), sub(ring[i + 1]->position, ring[0]->position));
-      m.area += 0.5 * std::sqrt(dot(c, c));
-      for (int k = 0; k < 3; ++k) sum[k] += 0.5 * c[k];
-    }
-    for (size_t i = 0; i < ring.size(); ++i) ++directed[{ring[i], ring[(i + 1) % ring.size()]}];
-    ++m.triangles;
-  });
-  m.enclosed = std::sqrt(dot(sum, sum));
-  for (const auto &[edge, count] : directed) {
-    if (count > 1) ++m.reused_edges;
-    if (directed.find({edge.second, edge.first}) == directed.end()) {
-      const Vec d = sub(edge.first->position, edge.second->position);
-      m.boundary += std::sqrt(dot(d, d));
-    }
-  }
-  MeshHandle::discard(mesh);
-  return m;
-}
-
-bool is_planar(Face *face) {
-  const SurfaceDef *s = face->surface != nullptr ? face->surface->definition() : nullptr;
-  return s != nullptr && s->kind() == SURF_PLANE;
-}
-
 // Faces the body at the deviation and checks every planar face and the merged mesh, whose volume
 // is within the body's area times the deviation of exact; the planar triangles' count.
 long long check_body(Body *body, double deviation, double volume) {
@@ -128,18 +82,7 @@ long long check_body(Body *body, double deviation, double volume) {
   EXPECT_EQ(facet_set_body_settings(body, settings, 0), 1);
   facet_discard_body(body);
   EXPECT_EQ(facet_body(body), 1);
-  long long planar_triangles = 0;
-  for (Face *face : count_body(body).face_list) {
-    if (!is_planar(face)) continue;
-    double error = 0.0;
-    const double exact = std::fabs(signed_area(face, 1e-10, &error));
-    const FaceMeasures m = measure_face(face);
-    planar_triangles += m.triangles;
-    // Each chord of the boundary cuts off at most deviation times its length.
-    EXPECT_NEAR(m.area, exact, m.boundary * deviation + 1e-9 * exact) << "planar face area";
-    EXPECT_NEAR(m.area, m.enclosed, 1e-9 * exact) << "triangles turned over";
-    EXPECT_EQ(m.reused_edges, 0) << "overlapping triangles";
-  }
+  const long long planar_triangles = planar_face_checks::expect_planar_faces_covered(body, deviation);
   MeshHandle *merged = nullptr;
   EXPECT_EQ(facet_body_mesh(body, &merged, 1), 1);
   const Topology t = topology_of(merged, false);

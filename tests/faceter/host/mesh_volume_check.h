@@ -12,6 +12,7 @@
 #include "model/objects/change_step.h"
 #include "model/topology/body.h"
 #include "tests/faceter/host/body_mesh_measures.h"
+#include "tests/faceter/host/planar_face_checks.h"
 
 namespace mesh_volume_check {
 
@@ -35,7 +36,7 @@ inline FacetSettings *triangles(double d) {
 // edge share points there that each face samples alone), and by vertex identity once merged
 // along the edges;
 // the volume within area x deviation of exact and its error at least halving from one fraction to
-// the next, a quarter of it.
+// the next, a quarter of it; every planar face's triangles cover it once over.
 inline MeshVolume mesh_volume(Body *body, double size, double exact, double area, long long euler,
                               bool closed_by_position = true) {
   MeshVolume measured;
@@ -48,6 +49,7 @@ inline MeshVolume mesh_volume(Body *body, double size, double exact, double area
     EXPECT_EQ(facet_set_body_settings(body, settings, 0), 1);
     EXPECT_EQ(facet_discard_body(body), 1);
     EXPECT_EQ(facet_body(body), 1);
+    planar_face_checks::expect_planar_faces_covered(body, deviation);
     MeshHandle *mesh = nullptr;
     EXPECT_EQ(facet_body_mesh(body, &mesh, 0), 1);
     const Topology t = topology_of(mesh, true);
