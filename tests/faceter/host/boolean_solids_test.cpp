@@ -355,6 +355,17 @@ TEST_F(BooleanSolidsTest, ACylinderAlongATorusTubeObeysInclusionExclusion) {
       volumes[i] = volume_of(mesh);
       bounds[i] = area * deviation;
       MeshHandle::discard(mesh);
+      facet_discard_body(result);
+      settings->lose();
+      change_step_end(1, 0);
+    }
+    const double slack = bounds[0] + bounds[1] + bounds[2];
+    EXPECT_GT(volumes[1], slack) << "the cylinder leaves the tube: they share a volume";
+    EXPECT_NEAR(volumes[0] + volumes[1], torus_volume + cylinder_volume, slack);
+    EXPECT_NEAR(volumes[2] + volumes[1], torus_volume, slack);
+  }
+}
+
 // A unit sphere (revolved from a half circle) taking the octant from a block's corner: the merged
 // mesh is closed by vertex identity with V - E + F = 2, its volume within area x deviation of
 // 8 - pi / 6, and the block's three planar faces with their quarter-circle arcs are covered once.
@@ -399,10 +410,6 @@ TEST_F(BooleanSolidsTest, ABlockLessASphereAtItsCornerGathersIntoAClosedMesh) {
       settings->lose();
       change_step_end(1, 0);
     }
-    const double slack = bounds[0] + bounds[1] + bounds[2];
-    EXPECT_GT(volumes[1], slack) << "the cylinder leaves the tube: they share a volume";
-    EXPECT_NEAR(volumes[0] + volumes[1], torus_volume + cylinder_volume, slack);
-    EXPECT_NEAR(volumes[2] + volumes[1], torus_volume, slack);
   }
 }
 
