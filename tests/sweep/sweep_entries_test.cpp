@@ -5,8 +5,11 @@
 #include <cmath>
 #include <limits>
 #include <set>
+#include <string>
 
 #include "geometry/entities/ellipse_curve.h"
+#include "model/files/model_file.h"
+#include "model/files/model_file_version.h"
 #include "model/objects/change_step.h"
 #include "model/topology/body.h"
 #include "model/topology/face.h"
@@ -16,6 +19,7 @@
 #include "model/topology/wire.h"
 #include "runtime/message_codes.h"
 #include "runtime/named_option.h"
+#include "tests/runtime/output_capture.h"
 #include "runtime/tolerance.h"
 #include "sweep/sweep_driver.h"
 #include "tests/model/objects/model_step_fixture.h"
@@ -445,6 +449,65 @@ TEST_F(SweepEntriesTest, AnAxisThroughACirclesCentreCrossesTheProfile) {
     EXPECT_EQ(sweep_about_axis(profile, &origin, &z, &turn, &segments, nullptr, 0, 0), 0);
     EXPECT_EQ(sweep_last_error(), MSG_SWEEP_PROFILE_CROSSES_AXIS);
     EXPECT_EQ(body->first_region, nullptr);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The bytes of the body saved at the version in the encoding (tagged: the untagged option off).
+std::string saved_bytes(ModelObject *body, int text, int minor, int untagged) {
+  change_step_begin(0);
+  set_save_version(1, minor);
+  opt_save_untagged_binary.set_int(untagged);
+  FILE *file = std::tmpfile();
+  EXPECT_EQ(save_object(file, text, body), 1);
+  std::string bytes = test_stream_contents(file);
+  std::fclose(file);
+  opt_save_untagged_binary.set_int(1);
+  change_step_end(1, 0);
+  return bytes;
+}
+
+ModelObject *restored_from(const std::string &bytes, int text) {
+  change_step_begin(0);
+  FILE *file = std::tmpfile();
+  std::fwrite(bytes.data(), 1, bytes.size(), file);
+  std::rewind(file);
+  ModelObject *object = restore_object(file, text);
+  std::fclose(file);
+  change_step_end(1, 0);
+  return object;
+}
+
+// A prism on a many-sided polygon, restored and saved again, gives the same bytes in every
+// encoding and version: no stored value (a side's plane normal) is made again on restore.
+TEST_F(SweepEntriesTest, APolygonPrismSavesAgainAsItWasRestored) {
+  for (const int sides : {100, 257}) {
+    Body *body = nullptr;
+    HalfEdge *profile = committed([&] {
+      std::vector<Point3> corners;
+      for (int i = 0; i < sides; ++i) {
+        const double angle = 2 * PI * i / sides;
+        corners.push_back(Point3(3 * std::cos(angle), 3 * std::sin(angle), 0));
+      }
+      return sheet_profile(corners, &body);
+    });
+    const Vector3 up(0, 0, 2.5);
+    ASSERT_EQ(sweep_along_vector(profile, 0, &up, nullptr, 0, 0), 1) << sweep_last_error();
+    struct Form {
+      int text, minor, untagged;
+    };
+    for (const Form form : {Form{1, 5, 1}, Form{0, 5, 1}, Form{0, 5, 0}, Form{1, 4, 1}, Form{1, 3, 1}, Form{0, 3, 1},
+                            Form{1, 2, 1}}) {
+      SCOPED_TRACE(testing::Message() << sides << " sides, text " << form.text << " at 10" << form.minor
+                                      << (form.untagged == 0 ? " tagged" : ""));
+      const std::string first = saved_bytes(body, form.text, form.minor, form.untagged);
+      ModelObject *restored = restored_from(first, form.text);
+      ASSERT_NE(restored, nullptr);
+      EXPECT_TRUE(saved_bytes(restored, form.text, form.minor, form.untagged) == first);
+    }
   }
 }
 
