@@ -406,9 +406,19 @@ TEST_F(SweepEntriesTest, DegenerateProfilesAreRefused) {
     EXPECT_EQ(body->first_region, nullptr) << "still the wire body";
     EXPECT_NE(body->first_wire, nullptr);
   }
-  // The simple polygon next to them sweeps.
+  // The simple polygon next to them sweeps, and so does a circle of two arcs on one curve, whose
+  // arcs meet at both their ends.
   HalfEdge *square = committed([&] { return wire_profile({{0, 0, 0}, {2, 0, 0}, {2, 2, 0}, {0, 2, 0}}, true); });
   EXPECT_EQ(sweep_along_vector(square, 0, &up, nullptr, 0, 0), 1) << sweep_last_error();
+  HalfEdge *two_arcs = committed([&] {
+    const Point3 centre(0, 0, 0), east(1, 0, 0), west(-1, 0, 0);
+    const Vector3 radial(1, 0, 0);
+    PointEntity *points[] = {new PointEntity(east), new PointEntity(west)};
+    auto *circle = new EllipseCurve(&centre, &g_z_axis, &radial, 1.0);
+    CurveEntity *curves[] = {circle, circle};
+    return make_wire_body(nullptr, 1, 2, points, curves)->first_wire->first_half_edge;
+  });
+  EXPECT_EQ(sweep_along_vector(two_arcs, 0, &up, nullptr, 0, 0), 1) << sweep_last_error();
 }
 
 // A full circle moved within its own plane would sweep a surface folded onto itself.
