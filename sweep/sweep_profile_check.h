@@ -3,7 +3,7 @@
 // themselves or each other, fold back along an edge, or bound no area, and closed profiles moved
 // within their own plane.
 
-#include "runtime/vector_types.h"
+#include "runtime/values/vector_types.h"
 
 class HalfEdge;
 

@@ -13,9 +13,9 @@
 #include "model/objects/model_object.h"
 #include "model/objects/object_closure.h"
 #include "model/objects/object_list.h"
-#include "runtime/debug_print.h"
-#include "runtime/named_option.h"
-#include "runtime/trace_option.h"
+#include "runtime/messages/debug_print.h"
+#include "runtime/settings/named_option.h"
+#include "runtime/settings/trace_option.h"
 
 namespace {
 

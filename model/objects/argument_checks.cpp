@@ -7,11 +7,11 @@
 #include "model/objects/model_object.h"
 #include "model/topology/body.h"
 #include "model/topology/transform_entity.h"
-#include "runtime/error.h"
-#include "runtime/message_codes.h"
-#include "runtime/named_option.h"
-#include "runtime/tolerance.h"
-#include "runtime/transform.h"
+#include "runtime/messages/error.h"
+#include "runtime/messages/message_codes.h"
+#include "runtime/settings/named_option.h"
+#include "runtime/settings/tolerance.h"
+#include "runtime/values/transform.h"
 
 NamedOption opt_check_extra("check_ext#ra", 0);
 

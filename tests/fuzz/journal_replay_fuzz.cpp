@@ -20,10 +20,10 @@
 #include "model/objects/outside_operations.h"
 #include "model/topology/body.h"
 #include "model/topology/edge.h"
-#include "operations/boolean_operation.h"
-#include "operations/straight_edge_operation.h"
+#include "operations/boolean/boolean_operation.h"
+#include "operations/edges/straight_edge_operation.h"
 #include "platform/library_entry.h"
-#include "runtime/vector_types.h"
+#include "runtime/values/vector_types.h"
 
 namespace {
 
