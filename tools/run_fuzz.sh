@@ -1,6 +1,7 @@
 #!/bin/sh
-# Builds the model-file fuzz target with clang in build/fuzz and runs it on each encoding for a
-# bounded time, from a seed corpus of the files the model-file tests write.
+# Builds the fuzz targets with clang in build/fuzz and runs the model-file target on each encoding
+# and the journal-replay target, each for a bounded time: model files from a seed corpus of the
+# files the model-file tests write, journals from seeds the replay target writes of real calls.
 #   tools/run_fuzz.sh [seconds per encoding, default 20]
 set -eu
 cd "$(dirname "$0")/.."
@@ -25,7 +26,7 @@ cmake -S "$root" -B "$fuzz_dir" -G Ninja \
   -DKERNEL_FUZZ=ON -DKERNEL_BENCH=OFF \
   -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address" \
   -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address" >/dev/null
-cmake --build "$fuzz_dir" -j6 --target model_file_fuzz >/dev/null
+cmake --build "$fuzz_dir" -j6 --target model_file_fuzz journal_replay_fuzz >/dev/null
 
 status=0
 for encoding in text binary tagged; do
@@ -45,4 +46,15 @@ for encoding in text binary tagged; do
     status=1
   fi
 done
+corpus="$fuzz_dir/corpus/journal"
+mkdir -p "$corpus"
+JOURNAL_FUZZ_SEED_DIR="$corpus" "$fuzz_dir/bin/journal_replay_fuzz"
+echo "fuzzing journal replay for ${seconds}s"
+if ! "$fuzz_dir/bin/journal_replay_fuzz" "$corpus" \
+    -max_total_time="$seconds" -timeout=90 -rss_limit_mb=2048 -max_len=65536 \
+    -artifact_prefix="$fuzz_dir/crash-journal-" -print_final_stats=1 2>"$fuzz_dir/journal.log"; then
+  echo "the journal run failed: see $fuzz_dir/journal.log"
+  tail -n 40 "$fuzz_dir/journal.log"
+  status=1
+fi
 exit $status

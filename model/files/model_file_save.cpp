@@ -10,6 +10,8 @@
 #include "model/files/shared_def_table.h"
 #include "model/files/tagged_model_stream.h"
 #include "model/files/text_model_stream.h"
+#include "model/objects/model_object.h"
+#include "model/objects/object_closure.h"
 #include "model/objects/object_list.h"
 #include "runtime/messages/debug_print.h"
 #include "runtime/settings/named_option.h"
@@ -22,6 +24,30 @@ constexpr unsigned TRACE_OBJECTS = 30;
 
 void trace_line(unsigned level, const char *format, const char *text, int value) {
   if (trace_model_files.at(level) && g_debug_file != nullptr) std::fprintf(g_debug_file, format, text, value);
+}
+
+// Whether anything the roots reach keeps data of a class this kernel does not know, read from a
+// self-describing file: its words have no form in the untagged binary encoding.
+bool keeps_foreign_data(ObjectList *roots) {
+  ObjectList closure;
+  for (int i = 0; i < roots->count(); ++i) {
+    ModelObject *root = roots->get(i);
+    if (root != nullptr && root != OBJECT_LIST_REMOVED) collect_object_closure(root, &closure);
+  }
+  for (int i = 0; i < closure.count(); ++i) {
+    const ModelObject *object = closure.get(i);
+    if (object != nullptr && object != OBJECT_LIST_REMOVED && object->foreign_data != nullptr) return true;
+  }
+  return false;
+}
+
+// A non-text save asked for the tagged encoding (the untagged option off) below 105 writes the
+// untagged binary encoding, except for a model that keeps foreign data, which only the tagged one
+// can carry: converting such a model into an earlier version would otherwise be refused.
+bool untagged_binary(ObjectList *roots) {
+  if (opt_save_untagged_binary.is_on()) return true;
+  if (g_save_major <= 0 || g_save_version >= MODEL_FILE_VERSION_ROOT_COUNT) return false;
+  return roots == nullptr || !keeps_foreign_data(roots);
 }
 
 }  // namespace
@@ -42,7 +68,7 @@ int save_object_list(FILE *file, int text, ObjectList *roots) {
   if (text != 0) {
     stream = std::make_unique<TextModelStream>(file);
     encoding = "text";
-  } else if ((g_save_major > 0 && g_save_version < MODEL_FILE_VERSION_ROOT_COUNT) || opt_save_untagged_binary.is_on()) {
+  } else if (untagged_binary(roots)) {
     stream = std::make_unique<BinaryModelStream>(file);
     encoding = "binary";
   } else {

@@ -7,7 +7,14 @@ constexpr int MODEL_FILE_MAJOR = 1;
 constexpr int MODEL_FILE_MINOR = 5;
 constexpr int MODEL_FILE_VERSION = MODEL_FILE_MAJOR * 100 + MODEL_FILE_MINOR;
 
-// Versions at which the file layout changed.
+// Versions at which the file layout changed. What an earlier version cannot carry:
+// - before 103 a plane has no u axis of its own: it is restored with a zero one and takes the
+//   axis derived from its normal, so a plane given another axis comes back parametrised otherwise;
+// - before 104 definitions have no groups: each use writes the whole definition, so definitions
+//   shared between objects may come back as copies, and data kept from a file of a later version
+//   (which holds groups) cannot be written (14006);
+// - before 105 the tagged encoding is written only for a model that keeps data of unknown
+//   classes (the untagged binary encoding has no form for its words); otherwise it is binary.
 constexpr int MODEL_FILE_VERSION_NO_REGION = 100;      // up to this: no Region level, edge parameters
 constexpr int MODEL_FILE_VERSION_NAMED_DEFS = 103;     // text references with '$', definitions by name
 constexpr int MODEL_FILE_VERSION_SHARED_GROUPS = 104;  // shared definitions in groups

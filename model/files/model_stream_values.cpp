@@ -58,6 +58,6 @@ Transform *ms_read_transform(Transform *out) {
 UnitVector3 *ms_read_unit_vector(UnitVector3 *out) {
   Vector3 v;
   ms_read_vector(&v);
-  out->assign_normalised(v);
+  out->assign_stored(v);
   return out;
 }

@@ -17,5 +17,6 @@ Matrix3 *ms_read_matrix_rows(Matrix3 *out);
 // written as the identity.
 void ms_write_transform(const Transform *transform);
 Transform *ms_read_transform(Transform *out);
-// A vector normalised on reading (shorter than g_direction_tolerance: the zero vector).
+// A vector normalised on reading (shorter than g_direction_tolerance: the zero vector), unless it
+// is of unit length to rounding already: a saved direction then comes back bit for bit.
 UnitVector3 *ms_read_unit_vector(UnitVector3 *out);

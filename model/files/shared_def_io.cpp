@@ -52,6 +52,9 @@ void def_write_shared(SharedDef *def) {
     ms_write_name(DEF_NULL_NAME);
     return;
   }
+  // A definition of a class this kernel does not know is read back only from a group, and this
+  // version has none: written here it would make a file that cannot be restored.
+  if (def->is_generic() != 0) raise_error(MSG_STREAM_NO_FORM);
   const char *name = def->class_name();
   if (std::strncmp(name, DEF_OLD_FAMILY_PREFIX, DEF_OLD_FAMILY_PREFIX_LENGTH) == 0) name = DEF_OLD_FAMILY_NAME;
   ms_write_name(name);

@@ -56,6 +56,24 @@ int StreamWordCursor::read_int() {
   return value;
 }
 
+int StreamWordCursor::read_name(char *buffer, int size) {
+  if (size < 1) raise_error(MSG_STREAM_TEXT_TOO_LONG);
+  buffer[0] = '\0';
+  skip_white();
+  if (cursor >= end) raise_error(MSG_STREAM_SHORT_READ);
+  int n = 0;
+  while (cursor < end && !is_white(*cursor)) {
+    if (n == size - 1) {
+      buffer[n] = '\0';
+      raise_error(MSG_STREAM_TEXT_TOO_LONG);
+    }
+    buffer[n++] = *cursor++;
+  }
+  buffer[n] = '\0';
+  skip_white();
+  return n;
+}
+
 double StreamWordCursor::read_double() {
   skip_white();
   if (cursor >= end) raise_error(MSG_STREAM_SHORT_READ);

@@ -30,6 +30,9 @@ class StreamWordCursor {
   char *read_string(int *length);
   // At most size characters into buffer (size + 1 bytes); a longer count raises 14001.
   int read_string_into(char *buffer, unsigned size);
+  // The next item up to white space, as the text encoding reads a name: at most size - 1
+  // characters into buffer (14001 for more), 14002 when nothing is left.
+  int read_name(char *buffer, int size);
   Point3 *read_position(Point3 *out);
   Vector3 *read_vector(Vector3 *out);
 

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "model/files/model_file_version.h"
 #include "model/files/stream_token.h"
 #include "runtime/values/vector_types.h"
 
@@ -45,6 +46,11 @@ int TaggedModelStream::read_exact(char *buffer, int n) {
 }
 
 int TaggedModelStream::read_tag_byte() {
+  if (pending_kind >= 0) {
+    const int kind = pending_kind;
+    pending_kind = -1;
+    return kind;
+  }
   unsigned char byte = 0;
   if (read_bytes(reinterpret_cast<char *>(&byte), 1) != 1) raise_error(MSG_STREAM_SHORT_READ);
   return byte;
@@ -333,6 +339,8 @@ int TaggedModelStream::read_name(char *buffer, int size) {
   // Each piece adds its length and a '-' to total, so the loop ends before limit pieces.
   for (;;) {
     int kind = read_tag();
+    // A name out of a word that a text file held, in the text form.
+    if (kind == 0 && cursor != nullptr && total == 0) return cursor->read_name(buffer, size);
     if (kind != TOKEN_NAME_LAST && kind != TOKEN_NAME_MORE) raise_error(MSG_STREAM_BAD_INTEGER);
     unsigned char length;
     read_number(&length, 1);
@@ -354,8 +362,17 @@ void TaggedModelStream::write_group_end() { write_tagged(TOKEN_GROUP_END, nullpt
 // Groups stand wherever the definition writer puts them; any other kind here means the file is
 // damaged, and reading on from it would take the kind's bytes for the next value.
 int TaggedModelStream::read_group_begin() {
-  if (read_tag() != TOKEN_GROUP_BEGIN) raise_error(MSG_STREAM_BAD_INTEGER);
-  return 1;
+  // A word never holds a group: the text it came from had none here.
+  if (cursor != nullptr && !cursor->at_end()) return 0;
+  const int kind = read_tag();
+  if (kind == TOKEN_GROUP_BEGIN) return 1;
+  // Before 104 a definition is written without a group (a model with kept data converted into
+  // such a version is written tagged): the kind read, or the word begun, is the next value's.
+  if (g_restore_version < MODEL_FILE_VERSION_SHARED_GROUPS) {
+    if (kind != 0) pending_kind = kind;
+    return 0;
+  }
+  raise_error(MSG_STREAM_BAD_INTEGER);
 }
 
 int TaggedModelStream::read_group_end() {

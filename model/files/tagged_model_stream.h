@@ -72,6 +72,8 @@ class TaggedModelStream : public ModelStream {
   int read_length(int kind);
 
   std::unique_ptr<StreamWordCursor> cursor;
+  // A kind read ahead and handed back (by read_group_begin, where no group stands), or -1.
+  int pending_kind = -1;
 
  private:
   static constexpr int TRIPLE_BYTES = 24;

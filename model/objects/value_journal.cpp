@@ -44,7 +44,7 @@ TextReader *text_read_point3(TextReader *reader, Point3 *out) {
 
 TextReader *text_read_unit3(TextReader *reader, UnitVector3 *out) {
   double values[3];
-  if (read_doubles(reader, values, 3)->ok()) *out = UnitVector3(values[0], values[1], values[2]);
+  if (read_doubles(reader, values, 3)->ok()) out->assign_stored(Vector3(values[0], values[1], values[2]));
   return reader;
 }
 

@@ -116,7 +116,9 @@ void unhook_empty_faces(Face *const *faces, int count) {
     if ((list.first != nullptr || list.second != nullptr) && std::find(lists.begin(), lists.end(), list) == lists.end())
       lists.push_back(list);
   }
-  for (const auto &[group, shell] : lists) {
+  for (const auto &list : lists) {
+    FaceGroup *group = list.first;
+    Shell *shell = list.second;
     if (group != nullptr) {
       group->backup();
       unhook_all_from_list(group->first_own_face, doomed, [group](Face *rest) { group->set_first_face(rest); });
@@ -126,11 +128,11 @@ void unhook_empty_faces(Face *const *faces, int count) {
     }
   }
   for (Face *face : order) face->lose();
-  for (const auto &[group, shell] : lists) {
-    if (group != nullptr)
-      unhook_face_group(group, shell);
+  for (const auto &list : lists) {
+    if (list.first != nullptr)
+      unhook_face_group(list.first, list.second);
     else
-      unhook_shell(shell);
+      unhook_shell(list.second);
   }
 }
 

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
 #include "runtime/settings/tolerance.h"
 
@@ -29,6 +30,10 @@ struct Vector3 {
 // are public for reading and for the few operations (negation, transformation by an orthogonal
 // matrix) that keep the invariant without renormalising.
 struct UnitVector3 {
+  // How far the squared length of a normalised vector may lie from 1 through rounding alone: a few
+  // units of the last place of each square and of their sum.
+  static constexpr double k_unit_length_rounding = 8.0 * std::numeric_limits<double>::epsilon();
+
   double x = 0.0, y = 0.0, z = 0.0;
   constexpr UnitVector3() = default;  // the null direction
   UnitVector3(double x_, double y_, double z_) : x(x_), y(y_), z(z_) { normalise(); }
@@ -43,6 +48,17 @@ struct UnitVector3 {
     y = v.y;
     z = v.z;
     return normalise();
+  }
+
+  // Components read back as they were stored: kept unchanged when they are already of unit length
+  // to rounding (normalising again may move a component by an ulp, so a restored direction would
+  // save with other bits), normalised otherwise.
+  UnitVector3 &assign_stored(const Vector3 &v) {
+    x = v.x;
+    y = v.y;
+    z = v.z;
+    const double excess = x * x + y * y + z * z - 1.0;
+    return excess <= k_unit_length_rounding && excess >= -k_unit_length_rounding ? *this : normalise();
   }
 
   // Components known to be of unit length (or all zero): stored without normalising. For

@@ -184,7 +184,7 @@ SplineSurfaceData *SplineSurfaceData::from_arrays(int degree_u, int rational_u, 
   const double *vk = cv ? v_knots + degree_v : (full_v ? v_knots + 1 : v_knots);
   SplSurface *s =
       spl_surf_from_arrays(3, 0, degree_u, degree_v, spans_u, spans_v, cu ? 1 : 0, cv ? 1 : 0,
-                           rational ? 1 : 0, rational ? 1 : 0, packed.data(), uk, vk);
+                           rational_u != 0 ? 1 : 0, rational_v != 0 ? 1 : 0, packed.data(), uk, vk);
   if (s == nullptr) return nullptr;
   SplineSurfaceData *h = make(s, CLOSURE_UNKNOWN, CLOSURE_UNKNOWN);
   if (h == nullptr) return nullptr;

@@ -21,6 +21,27 @@ constexpr int KNOT_PAIRS_PER_LINE = 5;
 
 int effective_save_version() { return g_save_version > 0 ? g_save_version : MODEL_FILE_VERSION; }
 
+// Which directions carry weights, as the record says it: one word (from 103) or one int (before).
+// Both directions, and neither, keep the forms of earlier files; one direction alone has its own,
+// so that a surface rational across one direction only comes back as it was.
+struct RationalForm {
+  const char *word;
+  int code;
+  int rational_u;
+  int rational_v;
+};
+const RationalForm RATIONAL_FORMS[] = {{SPL_RECORD_POLYNOMIAL_WORD, 0, 0, 0},
+                                       {SPL_RECORD_RATIONAL_WORD, 1, 1, 1},
+                                       {"rational_u", 2, 1, 0},
+                                       {"rational_v", 3, 0, 1}};
+
+const RationalForm &rational_form_of(const SplSurface *s) {
+  for (const RationalForm &form : RATIONAL_FORMS)
+    if ((s->rational_u != 0) == (form.rational_u != 0) && (s->rational_v != 0) == (form.rational_v != 0))
+      return form;
+  return RATIONAL_FORMS[1];
+}
+
 // The stored knots of one direction, walked from the net's origin along u or v.
 void write_knots(const SplSurface *s, bool along_u, SplRecordSink &sink) {
   const SplNetNode *origin = s->first_corner;
@@ -83,8 +104,7 @@ void write_named(const SplineSurfaceData *h, SplRecordSink &sink) {
     return;
   }
   const SplSurface *s = h->surface;
-  sink.word(s->rational_u != 0 || s->rational_v != 0 ? SPL_RECORD_RATIONAL_WORD
-                                                     : SPL_RECORD_POLYNOMIAL_WORD);
+  sink.word(rational_form_of(s).word);
   sink.integer(s->degree_u);
   sink.integer(s->degree_v);
   sink.word(closure_word(h->closure_u));
@@ -100,7 +120,7 @@ struct Head {
   int degree_v = 0;
   int spans_u = -1;
   int spans_v = -1;
-  int rational = 0;
+  int rational = 0;  // the record's code of RATIONAL_FORMS
   int closure_u = 0;
   int closure_v = 0;
   int flags_u = 0;
@@ -151,11 +171,12 @@ SplineSurfaceData *read_body(Head &head, SplRecordSource &source) {
     for (int k = 0; k < 3; ++k) points.push_back(source.real());
     weights.push_back(head.rational != 0 ? source.real() : 1.0);
   }
+  const RationalForm &form = RATIONAL_FORMS[head.rational];
   const int library_u = spl_closure_to_library(head.closure_u) != 0 ? 1 : 0;
   const int library_v = spl_closure_to_library(head.closure_v) != 0 ? 1 : 0;
   SplSurface *s =
       spl_surf_from_arrays_weighted(3, head.form, head.degree_u, head.degree_v, spans_u, spans_v, 0,
-                                    0, head.rational, head.rational, points.data(), weights.data(),
+                                    0, form.rational_u, form.rational_v, points.data(), weights.data(),
                                     library_u, library_v, u_knots.data(), v_knots.data());
   if (s == nullptr) raise_error(MSG_SPLINE_CURVE_SPAN_COUNT);
   s->closure_u = library_u;
@@ -170,11 +191,10 @@ SplineSurfaceData *read_named(SplRecordSource &source) {
   source.word(word, WORD_BUFFER);
   if (std::strcmp(word, NULL_WORD) == 0) return nullptr;
   Head head;
-  if (std::strcmp(word, SPL_RECORD_RATIONAL_WORD) == 0) {
-    head.rational = 1;
-  } else if (std::strcmp(word, SPL_RECORD_POLYNOMIAL_WORD) != 0) {
-    raise_error(MSG_SPLINE_CURVE_BAD_FORM_WORD);
-  }
+  head.rational = -1;
+  for (const RationalForm &form : RATIONAL_FORMS)
+    if (std::strcmp(word, form.word) == 0) head.rational = form.code;
+  if (head.rational < 0) raise_error(MSG_SPLINE_CURVE_BAD_FORM_WORD);
   head.degree_u = source.integer();
   head.degree_v = source.integer();
   source.word(word, WORD_BUFFER);
@@ -206,7 +226,7 @@ void save_spline_surface(const SplineSurfaceData *h) {
   ms_write_int(s->degree_v);
   ms_write_int(s->span_count_u);
   ms_write_int(s->span_count_v);
-  ms_write_int(s->rational_u != 0 || s->rational_v != 0 ? 1 : 0);
+  ms_write_int(rational_form_of(s).code);
   ms_write_int(spl_closure_to_library(h->closure_u));
   ms_write_int(spl_closure_to_library(h->closure_v));
   ms_write_int(s->boundary_flags_u);
@@ -231,7 +251,7 @@ SplineSurfaceData *restore_spline_surface() {
   head.flags_u = ms_read_int();
   head.flags_v = ms_read_int();
   if (dimension != 3) raise_error(MSG_SPLINE_CURVE_DIMENSION);
-  if (head.spans_u < 1 || head.spans_v < 1 || head.rational < 0 || head.rational > 1 ||
+  if (head.spans_u < 1 || head.spans_v < 1 || head.rational < 0 || head.rational > 3 ||
       head.closure_u < 0 || head.closure_u > 2 || head.closure_v < 0 || head.closure_v > 2)
     raise_error(MSG_SPLINE_CURVE_SPAN_COUNT);
   // The library's work forms belong to its pools; a file carries only general surfaces.

@@ -5,8 +5,11 @@
 #include <cmath>
 #include <limits>
 #include <set>
+#include <string>
 
 #include "geometry/entities/ellipse_curve.h"
+#include "model/files/model_file.h"
+#include "model/files/model_file_version.h"
 #include "model/objects/change_step.h"
 #include "model/topology/body.h"
 #include "model/topology/face.h"
@@ -16,6 +19,7 @@
 #include "model/topology/wire.h"
 #include "runtime/messages/message_codes.h"
 #include "runtime/settings/named_option.h"
+#include "tests/runtime/output_capture.h"
 #include "runtime/settings/tolerance.h"
 #include "sweep/sweep_driver.h"
 #include "tests/model/objects/model_step_fixture.h"
@@ -402,9 +406,19 @@ TEST_F(SweepEntriesTest, DegenerateProfilesAreRefused) {
     EXPECT_EQ(body->first_region, nullptr) << "still the wire body";
     EXPECT_NE(body->first_wire, nullptr);
   }
-  // The simple polygon next to them sweeps.
+  // The simple polygon next to them sweeps, and so does a circle of two arcs on one curve, whose
+  // arcs meet at both their ends.
   HalfEdge *square = committed([&] { return wire_profile({{0, 0, 0}, {2, 0, 0}, {2, 2, 0}, {0, 2, 0}}, true); });
   EXPECT_EQ(sweep_along_vector(square, 0, &up, nullptr, 0, 0), 1) << sweep_last_error();
+  HalfEdge *two_arcs = committed([&] {
+    const Point3 centre(0, 0, 0), east(1, 0, 0), west(-1, 0, 0);
+    const Vector3 radial(1, 0, 0);
+    PointEntity *points[] = {new PointEntity(east), new PointEntity(west)};
+    auto *circle = new EllipseCurve(&centre, &g_z_axis, &radial, 1.0);
+    CurveEntity *curves[] = {circle, circle};
+    return make_wire_body(nullptr, 1, 2, points, curves)->first_wire->first_half_edge;
+  });
+  EXPECT_EQ(sweep_along_vector(two_arcs, 0, &up, nullptr, 0, 0), 1) << sweep_last_error();
 }
 
 // A full circle moved within its own plane would sweep a surface folded onto itself.
@@ -445,6 +459,65 @@ TEST_F(SweepEntriesTest, AnAxisThroughACirclesCentreCrossesTheProfile) {
     EXPECT_EQ(sweep_about_axis(profile, &origin, &z, &turn, &segments, nullptr, 0, 0), 0);
     EXPECT_EQ(sweep_last_error(), MSG_SWEEP_PROFILE_CROSSES_AXIS);
     EXPECT_EQ(body->first_region, nullptr);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The bytes of the body saved at the version in the encoding (tagged: the untagged option off).
+std::string saved_bytes(ModelObject *body, int text, int minor, int untagged) {
+  change_step_begin(0);
+  set_save_version(1, minor);
+  opt_save_untagged_binary.set_int(untagged);
+  FILE *file = std::tmpfile();
+  EXPECT_EQ(save_object(file, text, body), 1);
+  std::string bytes = test_stream_contents(file);
+  std::fclose(file);
+  opt_save_untagged_binary.set_int(1);
+  change_step_end(1, 0);
+  return bytes;
+}
+
+ModelObject *restored_from(const std::string &bytes, int text) {
+  change_step_begin(0);
+  FILE *file = std::tmpfile();
+  std::fwrite(bytes.data(), 1, bytes.size(), file);
+  std::rewind(file);
+  ModelObject *object = restore_object(file, text);
+  std::fclose(file);
+  change_step_end(1, 0);
+  return object;
+}
+
+// A prism on a many-sided polygon, restored and saved again, gives the same bytes in every
+// encoding and version: no stored value (a side's plane normal) is made again on restore.
+TEST_F(SweepEntriesTest, APolygonPrismSavesAgainAsItWasRestored) {
+  for (const int sides : {100, 257}) {
+    Body *body = nullptr;
+    HalfEdge *profile = committed([&] {
+      std::vector<Point3> corners;
+      for (int i = 0; i < sides; ++i) {
+        const double angle = 2 * PI * i / sides;
+        corners.push_back(Point3(3 * std::cos(angle), 3 * std::sin(angle), 0));
+      }
+      return sheet_profile(corners, &body);
+    });
+    const Vector3 up(0, 0, 2.5);
+    ASSERT_EQ(sweep_along_vector(profile, 0, &up, nullptr, 0, 0), 1) << sweep_last_error();
+    struct Form {
+      int text, minor, untagged;
+    };
+    for (const Form form : {Form{1, 5, 1}, Form{0, 5, 1}, Form{0, 5, 0}, Form{1, 4, 1}, Form{1, 3, 1}, Form{0, 3, 1},
+                            Form{1, 2, 1}}) {
+      SCOPED_TRACE(testing::Message() << sides << " sides, text " << form.text << " at 10" << form.minor
+                                      << (form.untagged == 0 ? " tagged" : ""));
+      const std::string first = saved_bytes(body, form.text, form.minor, form.untagged);
+      ModelObject *restored = restored_from(first, form.text);
+      ASSERT_NE(restored, nullptr);
+      EXPECT_TRUE(saved_bytes(restored, form.text, form.minor, form.untagged) == first);
+    }
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <initializer_list>
@@ -139,6 +140,38 @@ TEST_P(SurfaceModelFile, EveryKindAndANullFieldReadBack) {
   }
   EXPECT_EQ(surface_def_restore(), nullptr);
   EXPECT_EQ(ms_read_int(), 12345);
+}
+
+// The side normals of a 100-gon: unit to rounding, and for many of them normalising once more
+// moves a component by an ulp. Each comes back bit for bit, so a restored body saves again as it
+// was.
+TEST_P(SurfaceModelFile, UnitNormalsComeBackBitForBit) {
+  const VersionCase c = GetParam();
+  constexpr int sides = 100;
+  std::vector<std::unique_ptr<PlaneDef>> planes;
+  int moved_by_renormalising = 0;
+  for (int i = 0; i < sides; ++i) {
+    const double angle = 2.0 * std::numbers::pi * (i + 0.5) / sides;
+    const Point3 root(std::cos(angle), std::sin(angle), 0.0);
+    const Vector3 n = UnitVector3(std::cos(angle) * 3.0, std::sin(angle) * 3.0, 0.0);
+    planes.push_back(std::make_unique<PlaneDef>(&root, &n));
+    const UnitVector3 again(n);
+    if (again.x != n.x || again.y != n.y) ++moved_by_renormalising;
+  }
+  ASSERT_GT(moved_by_renormalising, 0) << "the case needs normals that renormalising moves";
+  StreamFile file(c.encoding, c.version);
+  file.write([&] {
+    for (const auto &plane : planes) surface_def_save(plane.get());
+  });
+  file.start_reading();
+  for (const auto &plane : planes) {
+    std::unique_ptr<SurfaceDef> restored(surface_def_restore());
+    ASSERT_NE(restored, nullptr);
+    const UnitVector3 &n = static_cast<const PlaneDef *>(restored.get())->normal;
+    EXPECT_EQ(n.x, plane->normal.x);
+    EXPECT_EQ(n.y, plane->normal.y);
+    EXPECT_EQ(n.z, plane->normal.z);
+  }
 }
 
 std::vector<VersionCase> version_cases() {

@@ -102,8 +102,8 @@ TEST_P(KeptDataConversion, ReadsAsTheFirstModelOrIsRefused) {
     }
     EXPECT_EQ(code, form.refusal);
     if (code != 0) break;
-    // A save below 105 asked for tagged writes the binary encoding.
-    encoding = form.encoding == TAGGED && form.minor < 5 ? BINARY : form.encoding;
+    // Kept data goes tagged at any version: the binary encoding has no form for its words.
+    encoding = form.encoding;
     const std::vector<ModelObject *> known = restore_all(converted, encoding);
     ASSERT_FALSE(known.empty());
     EXPECT_EQ(model_file_dump({known[0]}), dump);
@@ -112,8 +112,9 @@ TEST_P(KeptDataConversion, ReadsAsTheFirstModelOrIsRefused) {
 }
 
 const ConversionPath k_paths[] = {
-    {"text_103_through_every_encoding", {TEXT, 3}, {{TAGGED, 3, MSG_STREAM_NO_FORM}}},
-    {"text_104_through_every_encoding", {TEXT, 4}, {{TAGGED, 4, MSG_STREAM_NO_FORM}}},
+    {"text_103_through_every_encoding", {TEXT, 3}, {{TAGGED, 3}, {TEXT, 3}, {BINARY, 3, MSG_STREAM_NO_FORM}}},
+    {"text_104_through_every_encoding", {TEXT, 4}, {{TAGGED, 4}, {TEXT, 4}, {BINARY, 4, MSG_STREAM_NO_FORM}}},
+    {"text_103_to_tagged_and_on", {TEXT, 3}, {{TAGGED, 3}, {TAGGED, 3}, {TAGGED, 5, MSG_STREAM_NO_FORM}}},
     {"text_105_through_every_encoding", {TEXT, 5}, {{TAGGED, 5}, {BINARY, 5, MSG_STREAM_NO_FORM}}},
     {"text_105_to_tagged_and_back", {TEXT, 5}, {{TAGGED, 5}, {TEXT, 5}, {TEXT, 4}, {TEXT, 5}}},
     {"text_103_to_text_103", {TEXT, 3}, {{TEXT, 3}, {TEXT, 3}}},

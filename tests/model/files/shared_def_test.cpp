@@ -156,6 +156,27 @@ TEST_F(SharedDefTest, UnregisteredDefinitionClassIsKeptAndWrittenBackUnchanged) 
   }
 }
 
+// A kept definition of an unknown class reads back only from a group: a save into a version
+// without groups is refused rather than written into a file that could not be restored.
+TEST_F(SharedDefTest, AKeptUnknownDefinitionIsNotSavedWhereItCouldNotBeRestored) {
+  auto *ghost = new DefTestGhost();
+  std::vector<FileNode *> nodes = chain_with_shapes({ghost, new DefTestCircle(1.0)});
+  const std::vector<FileNode *> kept = restore_chain(save_text(nodes[0]), 1);
+  ASSERT_EQ(kept.size(), 2u);
+  ASSERT_EQ(kept[0]->shape->is_generic(), 1);
+  for (const int text : {1, 0}) {
+    SCOPED_TRACE(text);
+    set_save_version(1, 3);
+    FILE *file = std::tmpfile();
+    EXPECT_EQ(raised_code([&] { save_object(file, text, kept[0]); }), MSG_STREAM_NO_FORM);
+    std::fclose(file);
+  }
+  set_save_version(1, 4);
+  const std::vector<FileNode *> again = restore_chain(save_text(kept[0]), 1);
+  ASSERT_EQ(again.size(), 2u);
+  EXPECT_STREQ(again[0]->shape->class_name(), "DefTestGhost");
+}
+
 TEST_F(SharedDefTest, UnregisteredDefinitionClassOutsideAGroupOrInBinaryIsAnError) {
   auto *ghost = new DefTestGhost();
   std::vector<FileNode *> nodes = chain_with_shapes({ghost});

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "model/files/model_file_version.h"
 #include "model/files/stream_token.h"
 #include "model/files/tagged_model_stream.h"
 #include "runtime/messages/message_codes.h"
@@ -30,6 +31,18 @@ std::string tagged_written(const std::function<void(TaggedFileStream &)> &write)
   std::fclose(file);
   return bytes;
 }
+
+// The restore version for one test: groups are read by version.
+class RestoreVersion {
+ public:
+  explicit RestoreVersion(int version) : saved_(g_restore_version) { g_restore_version = version; }
+  ~RestoreVersion() { g_restore_version = saved_; }
+  RestoreVersion(const RestoreVersion &) = delete;
+  RestoreVersion &operator=(const RestoreVersion &) = delete;
+
+ private:
+  int saved_;
+};
 
 std::string word_item(const std::string &text) { return std::string(1, TOKEN_WORD) + le32(static_cast<int>(text.size())) + text; }
 
@@ -64,6 +77,7 @@ TEST(TaggedModelStream, IntOnAStringItemGivesItsLengthAndLeavesTheBytes) {
 }
 
 TEST(TaggedModelStream, ValuesReadBackAsWritten) {
+  const RestoreVersion current(MODEL_FILE_VERSION);
   const Point3 p(1.0, -2.0, 1e-300);
   const Vector3 v(0.5, 0.25, -8.0);
   TaggedFile file(tagged_written([&](TaggedFileStream &s) {
@@ -158,6 +172,7 @@ TEST(TaggedModelStream, TokensOfEveryKindComeBack) {
 }
 
 TEST(TaggedModelStream, DamagedKindsAreRefused) {
+  const RestoreVersion current(MODEL_FILE_VERSION);
   struct Case {
     const char *what;
     std::string bytes;
@@ -188,6 +203,40 @@ TEST(TaggedModelStream, DamagedKindsAreRefused) {
                 if (c.read == 4) file.stream.read_name(name, sizeof name);
               }),
               c.code);
+  }
+}
+
+// Before 104 a definition stands without a group, and a model kept from a text file carries its
+// names inside words: both read as the text encoding would read them.
+TEST(TaggedModelStream, Before104DefinitionsNeedNoGroupAndNamesComeOutOfWords) {
+  const RestoreVersion version(103);
+  {
+    SCOPED_TRACE("a name where a group could begin");
+    TaggedFile file(tagged_written([](TaggedFileStream &s) {
+      s.write_name_part("DefCircle", NAME_PART_LAST);
+      s.write_int(7);
+    }));
+    EXPECT_EQ(file.stream.read_group_begin(), 0);
+    char name[16];
+    EXPECT_EQ(file.stream.read_name(name, sizeof name), 9);
+    EXPECT_STREQ(name, "DefCircle");
+    EXPECT_EQ(file.stream.read_int(), 7);
+  }
+  {
+    SCOPED_TRACE("a word holding the definition");
+    TaggedFile file(word_item("3 DefCircle 1.5 "));
+    EXPECT_EQ(file.stream.read_int(), 3);
+    EXPECT_EQ(file.stream.read_group_begin(), 0);
+    char name[16];
+    EXPECT_EQ(file.stream.read_name(name, sizeof name), 9);
+    EXPECT_STREQ(name, "DefCircle");
+    EXPECT_EQ(file.stream.read_double(), 1.5);
+  }
+  {
+    SCOPED_TRACE("a name too long for the buffer");
+    TaggedFile file(word_item("DefCircleOfALongName"));
+    char name[8];
+    EXPECT_EQ(raised_code([&] { file.stream.read_name(name, sizeof name); }), MSG_STREAM_TEXT_TOO_LONG);
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 #include "model/files/text_reader.h"
 #include "model/files/text_writer.h"
@@ -33,8 +34,31 @@ struct Case {
   const char *name;
   SplineSurfaceData *(*make)();
 };
+// A polynomial profile revolved about z: rational along the turn only.
+SplineSurfaceData *revolved_holder() {
+  const double packed[9] = {2, 0, 0, 3, 0, 1, 2.5, 0, 2};
+  const double boundaries[2] = {0.0, 1.0};
+  SplineCurveData *profile =
+      SplineCurveData::make(spl_curve_from_arrays(3, 0, 2, 1, 1, 0, packed, boundaries), CLOSURE_OPEN);
+  const Point3 root(0.5, 0.0, 0.0);
+  const UnitVector3 axis(0.0, 0.0, 1.0);
+  double fit = -1.0;
+  SplineSurfaceData *h = SplineSurfaceData::make_revolved(profile, root, axis, 0.3, 1.7, &fit);
+  spl_host_curve_holder_destroy(&profile);
+  return h;
+}
+
+// The revolved surface's flags swapped: rational across the other direction.
+SplineSurfaceData *rational_in_u_holder() {
+  SplineSurfaceData *h = revolved_holder();
+  std::swap(h->surface->rational_u, h->surface->rational_v);
+  return h;
+}
+
 const Case SURFACES[] = {{"saddle", [] { return saddle_holder(); }},
-                         {"sphere", [] { return sphere_holder(); }}};
+                         {"sphere", [] { return sphere_holder(); }},
+                         {"rational along v only", revolved_holder},
+                         {"rational along u only", rational_in_u_holder}};
 
 TEST(SplineSurfaceConstruction, RevolvedSurfaceKeepsItsDistanceToTheAxis) {
   const double packed[9] = {2, 0, 0, 3, 0, 1, 2.5, 0, 2};
@@ -148,7 +172,7 @@ TEST(SplineSurfaceConstruction, HoldersRoundTripThroughArrays) {
 TEST(SplineSurfaceRecord, HoldersRoundTripInEveryVersionAndEncoding) {
   for (const Case &c : SURFACES)
     for (Encoding e : {Encoding::TEXT, Encoding::BINARY, Encoding::TAGGED})
-      for (int version : {102, 103, 105}) {
+      for (int version : {102, 103, 104, 105}) {
         SCOPED_TRACE(c.name);
         SCOPED_TRACE(static_cast<int>(e));
         SCOPED_TRACE(version);
@@ -159,6 +183,8 @@ TEST(SplineSurfaceRecord, HoldersRoundTripInEveryVersionAndEncoding) {
             [] { return SplineSurfaceData::restore(); });
         ASSERT_NE(back, nullptr);
         EXPECT_EQ(SplineSurfaceData::equals(h, back, 0.0), 1);
+        EXPECT_EQ(back->surface->rational_u, h->surface->rational_u);
+        EXPECT_EQ(back->surface->rational_v, h->surface->rational_v);
         EXPECT_EQ(back->surface->boundary_flags_u, SPLINE_BOUNDARY_START);
         expect_same_surface(h, back);
         SplineSurfaceData *none = round_trip<SplineSurfaceData>(
@@ -220,11 +246,13 @@ TEST(SplineSurfaceRecord, DamagedRecordsRaiseTheirCodes) {
 TEST(SplineSurfaceRecord, JournalFormRoundTrips) {
   const char *name = "spline_surface_journal.txt";
   SplineSurfaceData *sphere = sphere_holder();
+  SplineSurfaceData *mixed = rational_in_u_holder();
   {
     TextWriter writer;
     ASSERT_EQ(writer.open(name), 1);
     journal_write_spline_surface(sphere, &writer);
     journal_write_spline_surface(nullptr, &writer);
+    journal_write_spline_surface(mixed, &writer);
   }
   TextReader reader;
   ASSERT_EQ(reader.open(name), 1);
@@ -232,6 +260,11 @@ TEST(SplineSurfaceRecord, JournalFormRoundTrips) {
   ASSERT_NE(back, nullptr);
   EXPECT_EQ(SplineSurfaceData::equals(sphere, back, 0.0), 1);
   EXPECT_EQ(journal_read_spline_surface(&reader), nullptr);
+  SplineSurfaceData *mixed_back = journal_read_spline_surface(&reader);
+  ASSERT_NE(mixed_back, nullptr);
+  EXPECT_EQ(SplineSurfaceData::equals(mixed, mixed_back, 0.0), 1);
+  SplineSurfaceData::destroy(&mixed_back);
+  SplineSurfaceData::destroy(&mixed);
   reader.close();
   std::remove(name);
   SplineSurfaceData::destroy(&back);

@@ -1,0 +1,203 @@
+// The exported entries given hostile arguments, one at a time: null, not a number, infinite, far
+// too large, zero, negative, and degenerate geometry. Every row must come back with a code that
+// has a message, and leave the model as it found it: the same saved text of every body and the
+// same live elements in every pool.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <limits>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "model/objects/change_step.h"
+#include "model/objects/op_result.h"
+#include "model/objects/outside_operations.h"
+#include "model/topology/body.h"
+#include "model/topology/edge.h"
+#include "model/topology/face.h"
+#include "model/topology/half_edge.h"
+#include "model/topology/loop.h"
+#include "model/topology/transform_entity.h"
+#include "model/topology/wire.h"
+#include "operations/boolean/boolean_operation.h"
+#include "operations/edges/edge_makers.h"
+#include "operations/offsets/offset_profile.h"
+#include "operations/edges/straight_edge_operation.h"
+#include "runtime/messages/message_codes.h"
+#include "runtime/messages/messages.h"
+#include "runtime/values/transform.h"
+#include "sweep/sweep_entries.h"
+#include "tests/operations/boolean/body_intersect/bi_driver_fixtures.h"
+#include "tests/operations/saved_model_text.h"
+#include "tests/operations/edges/topology_construction_support.h"
+#include "tests/support/pool_counts.h"
+#include "tests/support/raised_code.h"
+#include "tests/sweep/sweep_sheet_fixture.h"
+
+namespace {
+
+using namespace bi_driver_fixture;
+
+constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double INF = std::numeric_limits<double>::infinity();
+constexpr double HUGE_VALUE = 1e300;
+
+// The code of an outside operation's result.
+int code_of(const std::function<OpResult *(OpResult *)> &call) {
+  OpResult result;
+  return call(&result)->code;
+}
+
+// The code a sweep leaves in sweep_last_error; a sweep that reports success without one is 0.
+int sweep_code(const std::function<int()> &sweep) {
+  const int made = sweep();
+  return made != 0 ? 0 : sweep_last_error();
+}
+
+class HostileInputTest : public SweepSheetTest {
+ protected:
+  void SetUp() override {
+    SweepSheetTest::SetUp();
+    change_step_begin(0);
+    blank = block_body({0, 0, 0}, {2, 2, 2});
+    tool = block_body({1, 1, 1}, {3, 3, 3});
+    face = faces_of(blank)[0];
+    edge = face->first_loop->first_half_edge->edge;
+    vertex = edge->start_vertex;
+    change_step_end(1, 0);
+    profile = committed([&] { return sweep_sheet_fixture::sheet_profile({{0, 0, 0}, {2, 0, 0}, {2, 3, 0}, {0, 3, 0}}, &sheet); });
+    wire_profile = committed([&] {
+      Body *wire = topology_construction::polyline_body({{1, 0, 0}, {2, 0, 0}, {2, 0, 3}, {1, 0, 3}}, true);
+      return wire->first_wire->first_half_edge;
+    });
+    wire_body = wire_profile->wire()->body;
+    nan_placed = committed([&] {
+      Body *b = block_body({1, 1, 1}, {3, 3, 3});
+      Transform placement;
+      placement.translation.z = NaN;
+      b->set_transform(new TransformEntity(&placement));
+      return b;
+    });
+  }
+
+  // The saved text of every body of the model.
+  std::vector<std::string> model_text() {
+    return {saved_text(blank), saved_text(tool), saved_text(sheet), saved_text(wire_body)};
+  }
+
+  Body *blank = nullptr;
+  Body *tool = nullptr;
+  Body *sheet = nullptr;
+  Body *wire_body = nullptr;
+  Body *nan_placed = nullptr;
+  Face *face = nullptr;
+  Edge *edge = nullptr;
+  Vertex *vertex = nullptr;
+  HalfEdge *profile = nullptr;
+  HalfEdge *wire_profile = nullptr;
+};
+
+TEST_F(HostileInputTest, EveryRowGivesACodeWithAMessageAndChangesNothing) {
+  const Point3 origin(0, 0, 0), one(1, 0, 0), nan_point(NaN, 0, 0), inf_point(0, INF, 0),
+      huge_point(0, 0, HUGE_VALUE), negative_huge(-HUGE_VALUE, 0, 0);
+  const Vector3 up(0, 0, 4), z(0, 0, 1), zero(0, 0, 0), nan_vector(0, NaN, 1), inf_vector(INF, 0, 0),
+      huge_vector(0, 0, HUGE_VALUE), tiny(0, 0, 1e-12);
+  const double half_turn = 3.14159, nan_angle = NaN, inf_angle = -INF, huge_angle = HUGE_VALUE, zero_angle = 0.0;
+  const int exact = 0, negative_count = -5, huge_count = 2000000000;
+  Transform nan_transform;
+  nan_transform.scale = NaN;
+  ModelObject *edge_object = edge;
+  Edge *made = nullptr;
+  Body *out = nullptr;
+  Point3 closest;
+  ObjectList edges;
+  struct Row {
+    const char *name;
+    std::function<int()> call;
+  };
+  const std::vector<Row> rows = {
+      // The straight-edge operation.
+      {"straight edge, NaN start", [&] { return code_of([&](OpResult *r) { return op_straight_edge(r, &nan_point, &one, &made); }); }},
+      {"straight edge, infinite end", [&] { return code_of([&](OpResult *r) { return op_straight_edge(r, &origin, &inf_point, &made); }); }},
+      {"straight edge, huge end", [&] { return code_of([&](OpResult *r) { return op_straight_edge(r, &origin, &huge_point, &made); }); }},
+      {"straight edge, huge negative start", [&] { return code_of([&](OpResult *r) { return op_straight_edge(r, &negative_huge, &one, &made); }); }},
+      {"straight edge, zero length", [&] { return code_of([&](OpResult *r) { return op_straight_edge(r, &one, &one, &made); }); }},
+      {"straight edge, no start", [&] { return code_of([&](OpResult *r) { return op_straight_edge(r, nullptr, &one, &made); }); }},
+      {"straight edge, no output", [&] { return code_of([&](OpResult *r) { return op_straight_edge(r, &origin, &one, nullptr); }); }},
+      // Face queries.
+      {"closest point, no face", [&] { return code_of([&](OpResult *r) { return op_face_closest_point(r, &origin, nullptr, &closest); }); }},
+      {"closest point, an edge for a face", [&] { return code_of([&](OpResult *r) { return op_face_closest_point(r, &origin, reinterpret_cast<Face *>(edge_object), &closest); }); }},
+      {"closest point, NaN position", [&] { return code_of([&](OpResult *r) { return op_face_closest_point(r, &nan_point, face, &closest); }); }},
+      {"closest point, huge position", [&] { return code_of([&](OpResult *r) { return op_face_closest_point(r, &huge_point, face, &closest); }); }},
+      {"iso u, no face", [&] { return code_of([&](OpResult *r) { return op_face_iso_curves_u(r, 0.5, nullptr, nullptr, &edges); }); }},
+      {"iso u, NaN parameter", [&] { return code_of([&](OpResult *r) { return op_face_iso_curves_u(r, NaN, face, nullptr, &edges); }); }},
+      {"iso v, infinite parameter", [&] { return code_of([&](OpResult *r) { return op_face_iso_curves_v(r, INF, face, nullptr, &edges); }); }},
+      {"iso v, NaN transform", [&] { return code_of([&](OpResult *r) { return op_face_iso_curves_v(r, 0.5, face, &nan_transform, &edges); }); }},
+      // Topology operations.
+      {"vertex edges, no vertex", [&] { return code_of([&](OpResult *r) { return op_vertex_edges(r, nullptr, &edges); }); }},
+      {"vertex edges, a body for a vertex", [&] { return code_of([&](OpResult *r) { return op_vertex_edges(r, reinterpret_cast<Vertex *>(blank), &edges); }); }},
+      {"reverse wires, no body", [&] { return code_of([&](OpResult *r) { return op_reverse_wires(r, nullptr); }); }},
+      {"reverse wires, a face for a body", [&] { return code_of([&](OpResult *r) { return op_reverse_wires(r, reinterpret_cast<Body *>(face)); }); }},
+      {"face to body, no face", [&] { return code_of([&](OpResult *r) { return op_face_to_body(r, nullptr, &out); }); }},
+      {"delete, no object", [&] { return code_of([&](OpResult *r) { return op_delete_object(r, nullptr); }); }},
+      // Booleans.
+      {"boolean, no blank", [&] { return code_of([&](OpResult *r) { return op_boolean(r, nullptr, tool, BOOLEAN_UNION, &out); }); }},
+      {"boolean, no tool", [&] { return code_of([&](OpResult *r) { return op_boolean(r, blank, nullptr, BOOLEAN_UNION, &out); }); }},
+      {"boolean, an edge for a tool", [&] { return code_of([&](OpResult *r) { return op_boolean(r, blank, reinterpret_cast<Body *>(edge_object), BOOLEAN_UNION, &out); }); }},
+      {"boolean, the blank as its tool", [&] { return code_of([&](OpResult *r) { return op_boolean(r, blank, blank, BOOLEAN_UNION, &out); }); }},
+      {"boolean, operation 0", [&] { return code_of([&](OpResult *r) { return op_boolean(r, blank, tool, 0, &out); }); }},
+      {"boolean, negative operation", [&] { return code_of([&](OpResult *r) { return op_boolean(r, blank, tool, -3, &out); }); }},
+      {"boolean, a tool placed at NaN", [&] { return code_of([&](OpResult *r) { return op_boolean(r, blank, nan_placed, BOOLEAN_UNION, &out); }); }},
+      {"boolean, a sheet for a solid", [&] { return code_of([&](OpResult *r) { return op_boolean(r, blank, sheet, BOOLEAN_SUBTRACTION, &out); }); }},
+      // Sweeps along a vector.
+      {"sweep, no profile", [&] { return sweep_code([&] { return sweep_along_vector(nullptr, 0, &up, nullptr, 0, 0); }); }},
+      {"sweep, no vector", [&] { return sweep_code([&] { return sweep_along_vector(profile, 0, nullptr, nullptr, 0, 0); }); }},
+      {"sweep, NaN vector", [&] { return sweep_code([&] { return sweep_along_vector(profile, 0, &nan_vector, nullptr, 0, 0); }); }},
+      {"sweep, infinite vector", [&] { return sweep_code([&] { return sweep_along_vector(profile, 0, &inf_vector, nullptr, 0, 0); }); }},
+      {"sweep, huge vector", [&] { return sweep_code([&] { return sweep_along_vector(profile, 0, &huge_vector, nullptr, 0, 0); }); }},
+      {"sweep, zero vector", [&] { return sweep_code([&] { return sweep_along_vector(profile, 0, &zero, nullptr, 0, 0); }); }},
+      {"sweep, tiny vector", [&] { return sweep_code([&] { return sweep_along_vector(profile, 0, &tiny, nullptr, 0, 0); }); }},
+      {"sweep, vector in the profile plane", [&] { const Vector3 in_plane(1, 1, 0); return sweep_code([&] { return sweep_along_vector(profile, 0, &in_plane, nullptr, 0, 0); }); }},
+      {"sweep, NaN draft", [&] { return sweep_code([&] { return sweep_along_vector(profile, 0, &up, &nan_angle, 0, 0); }); }},
+      {"sweep, huge draft", [&] { return sweep_code([&] { return sweep_along_vector(profile, 0, &up, &huge_angle, 0, 0); }); }},
+      // Sweeps about an axis.
+      {"revolve, no profile", [&] { return sweep_code([&] { return sweep_about_axis(nullptr, &origin, &z, &half_turn, &exact, nullptr, 0, 0); }); }},
+      {"revolve, no axis point", [&] { return sweep_code([&] { return sweep_about_axis(wire_profile, nullptr, &z, &half_turn, &exact, nullptr, 0, 0); }); }},
+      {"revolve, no axis direction", [&] { return sweep_code([&] { return sweep_about_axis(wire_profile, &origin, nullptr, &half_turn, &exact, nullptr, 0, 0); }); }},
+      {"revolve, no angle", [&] { return sweep_code([&] { return sweep_about_axis(wire_profile, &origin, &z, nullptr, &exact, nullptr, 0, 0); }); }},
+      {"revolve, no segments", [&] { return sweep_code([&] { return sweep_about_axis(wire_profile, &origin, &z, &half_turn, nullptr, nullptr, 0, 0); }); }},
+      {"revolve, NaN axis point", [&] { return sweep_code([&] { return sweep_about_axis(wire_profile, &nan_point, &z, &half_turn, &exact, nullptr, 0, 0); }); }},
+      {"revolve, infinite axis", [&] { return sweep_code([&] { return sweep_about_axis(wire_profile, &origin, &inf_vector, &half_turn, &exact, nullptr, 0, 0); }); }},
+      {"revolve, zero axis", [&] { return sweep_code([&] { return sweep_about_axis(wire_profile, &origin, &zero, &half_turn, &exact, nullptr, 0, 0); }); }},
+      {"revolve, NaN angle", [&] { return sweep_code([&] { return sweep_about_axis(wire_profile, &origin, &z, &nan_angle, &exact, nullptr, 0, 0); }); }},
+      {"revolve, infinite angle", [&] { return sweep_code([&] { return sweep_about_axis(wire_profile, &origin, &z, &inf_angle, &exact, nullptr, 0, 0); }); }},
+      {"revolve, zero angle", [&] { return sweep_code([&] { return sweep_about_axis(wire_profile, &origin, &z, &zero_angle, &exact, nullptr, 0, 0); }); }},
+      {"revolve, negative segments", [&] { return sweep_code([&] { return sweep_about_axis(wire_profile, &origin, &z, &half_turn, &negative_count, nullptr, 0, 0); }); }},
+      {"revolve, huge segments", [&] { return sweep_code([&] { return sweep_about_axis(wire_profile, &origin, &z, &half_turn, &huge_count, nullptr, 0, 0); }); }},
+      {"revolve, a face profile", [&] { return sweep_code([&] { return sweep_about_axis(profile, &origin, &z, &half_turn, &exact, nullptr, 0, 0); }); }},
+      {"revolve, axis across the profile", [&] { const Point3 across(1.5, 0, 0); return sweep_code([&] { return sweep_about_axis(wire_profile, &across, &z, &half_turn, &exact, nullptr, 0, 0); }); }},
+      // Edge makers and the profile offset, below the frame: they raise.
+      {"ellipse, ratio 0", [&] { return raised_code([&] { make_ellipse_edge(&origin, &z, &up, 0.0, 0.0, 1.0); }); }},
+      {"ellipse, NaN angle", [&] { return raised_code([&] { make_ellipse_edge(&origin, &z, &up, 0.5, NaN, 1.0); }); }},
+      {"offset, zero direction", [&] { return raised_code([&] { sweep_segment_side_edges(wire_body, 0.5, zero, OFFSET_CORNER_ARC, 0); }); }},
+      {"offset, NaN distance", [&] { return raised_code([&] { sweep_segment_side_edges(wire_body, NaN, z, OFFSET_CORNER_ARC, 0); }); }},
+  };
+  const std::vector<std::string> text_before = model_text();
+  const std::map<std::string, long> pools_before = pool_live_elements();
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    const int code = row.call();
+    EXPECT_NE(code, 0) << "no code";
+    const MessageEntry *message = msg_find(code);
+    ASSERT_NE(message, nullptr) << "code " << code << " has no message";
+    EXPECT_STRNE(msg_entry_text(message), "");
+    // A failed step stays until the next one begins; an empty step rolls it back.
+    change_step_begin(0);
+    change_step_end(1, 0);
+    EXPECT_EQ(model_text(), text_before);
+    EXPECT_EQ(pool_live_elements(), pools_before);
+  }
+}
+
+}  // namespace
