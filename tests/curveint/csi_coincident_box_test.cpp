@@ -10,6 +10,7 @@
 #include "geometry/curves/curve_bounds.h"
 #include "geometry/curves/ellipse_def.h"
 #include "geometry/curves/line_def.h"
+#include "geometry/spline/spline_curve_def.h"
 #include "geometry/spline/spline_surface_def.h"
 #include "geometry/surfaces/cone_def.h"
 #include "geometry/surfaces/plane_def.h"
@@ -119,9 +120,9 @@ TEST(CsiCoincidentBox, APieceInsideTheBoxOrOutsideItKeepsItsEnds) {
   }
 }
 
-// A circle lying in a plane, on a sphere and round a cylinder, with its ends open: wholly inside
-// the box it is on the surface, not beyond the box.
-TEST(CsiCoincidentBox, AClosedCurveWhollyInsideTheBoxIsOnTheSurface) {
+// A circle lying in a plane, on a sphere and round a cylinder, and a spline curve lying in a
+// plane, with their ends open: wholly inside the box they are on the surface, not beyond the box.
+TEST(CsiCoincidentBox, ACurveWithOpenEndsWhollyInsideTheBoxIsOnTheSurface) {
   const Point3 origin(0, 0, 0);
   const Vector3 up(0, 0, 1);
   const PlaneDef floor(&origin, &up);
@@ -131,11 +132,19 @@ TEST(CsiCoincidentBox, AClosedCurveWhollyInsideTheBoxIsOnTheSurface) {
   const Vector3 major(1, 0, 0);
   const EllipseDef circle(&origin, &n, &major, 1.0);
   Box3 box(Interval(-2, 2), Interval(-2, 2), Interval(-2, 2));
-  for (const SurfaceDef *s : {static_cast<const SurfaceDef *>(&floor), static_cast<const SurfaceDef *>(&ball),
-                              static_cast<const SurfaceDef *>(&cyl)}) {
-    SCOPED_TRACE(s->kind());
+  // A spline curve in the floor too: a cubic through points of it.
+  const SplineCurveDef in_floor(csi_fixture::cubic_curve({Point3(-1, 0, 0), Point3(0, 0.5, 0), Point3(1, -0.5, 0),
+                                                          Point3(1.5, 1, 0)}),
+                                0.0, nullptr, nullptr, nullptr, nullptr);
+  struct Case {
+    const CurveDef *curve;
+    const SurfaceDef *surface;
+  };
+  const Case cases[] = {{&circle, &floor}, {&circle, &ball}, {&circle, &cyl}, {&in_floor, &floor}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << "curve kind " << c.curve->kind() << " surface kind " << c.surface->kind());
     CurveBounds open(nullptr, 0.0, nullptr, 0.0);
-    const std::vector<IntersectionPoint> got = records_of(csi_intersect(&circle, s, &open, &box));
+    const std::vector<IntersectionPoint> got = records_of(csi_intersect(c.curve, c.surface, &open, &box));
     ASSERT_FALSE(got.empty());
     for (const IntersectionPoint &r : got) {
       EXPECT_EQ(r.relation_before, CS_ON);
