@@ -13,8 +13,8 @@
 #include "model/objects/change_step.h"
 #include "model/objects/model_class.h"
 #include "model/objects/object_list.h"
-#include "runtime/named_option.h"
-#include "runtime/vector_types.h"
+#include "runtime/settings/named_option.h"
+#include "runtime/values/vector_types.h"
 
 namespace {
 

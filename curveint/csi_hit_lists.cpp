@@ -7,10 +7,10 @@
 #include "curveint/csi_trace.h"
 #include "geometry/curves/line_def.h"
 #include "geometry/surfaces/surface_def.h"
-#include "runtime/interval.h"
-#include "runtime/error.h"
-#include "runtime/message_codes.h"
-#include "runtime/tolerance.h"
+#include "runtime/values/interval.h"
+#include "runtime/messages/error.h"
+#include "runtime/messages/message_codes.h"
+#include "runtime/settings/tolerance.h"
 
 namespace {
 

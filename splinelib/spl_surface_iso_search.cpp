@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "splinelib/spl_surface_internal.h"
+#include "splinelib/surfaces/spl_surface_internal.h"
 
 using spl_detail::PROJECT_MAX_DIM;
 

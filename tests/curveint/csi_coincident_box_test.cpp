@@ -15,9 +15,9 @@
 #include "geometry/surfaces/cone_def.h"
 #include "geometry/surfaces/plane_def.h"
 #include "geometry/surfaces/sphere_def.h"
-#include "runtime/interval.h"
-#include "runtime/tolerance.h"
-#include "tests/pointeval/curve_surface_fixtures.h"
+#include "runtime/values/interval.h"
+#include "runtime/settings/tolerance.h"
+#include "tests/pointeval/evaluation/curve_surface_fixtures.h"
 
 namespace {
 
