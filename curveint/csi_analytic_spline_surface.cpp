@@ -80,6 +80,7 @@ IntersectionPoint *csi_line_spline(const LineDef *line, const SplineSurfaceDef *
   HitList list(spline_copy_hits(line, piece, surface, box != nullptr ? box : &piece_box));
   reparameterise(list.head, [line](const IntersectionPoint *r) { return line->param_of_point(&r->position, nullptr); });
   list.head = csi_spline_curve_core(list.release(), line, surface, surface->fit_tolerance());
+  csi_undecide_sides_off_surface(list.head, line, surface);
   return csi_clip_to_box(csi_clip_to_bounds(list.release(), bounds, 0.0), box);
 }
 
@@ -98,5 +99,6 @@ IntersectionPoint *csi_ellipse_spline(const EllipseDef *ellipse, const SplineSur
     return t < range.low - 1.0 ? t + period : t;
   });
   list.head = csi_spline_curve_core(list.release(), ellipse, surface, surface->fit_tolerance());
+  csi_undecide_sides_off_surface(list.head, ellipse, surface);
   return csi_clip_to_box(csi_clip_to_bounds(list.release(), bounds, period), box);
 }

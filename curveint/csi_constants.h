@@ -47,3 +47,6 @@ constexpr int CSI_COINCIDENT_STEP_LIMIT = 201;
 constexpr double CSI_CLOSED_ENDS_FRACTION = 0.5;
 // The numerator of a torus tube's meridian curvature (1 / minor radius).
 constexpr double CSI_TUBE_CURVATURE = 1.0;
+// How far along a curve past the end of a coincident run it is tested for still lying in a
+// surface that ends there: far above the resolution, short beside any patch.
+constexpr double CSI_OFF_SURFACE_PROBE = 1.0e-5;

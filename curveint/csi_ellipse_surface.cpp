@@ -305,7 +305,7 @@ IntersectionPoint *csi_ellipse_plane(const EllipseDef *ellipse, const PlaneDef *
     case ELLIPSE_PLANE_PARALLEL:
       if (bounds->start.kind == BOUND_ON || bounds->end.kind == BOUND_ON ||
           plane->contains_point(&ellipse->centre, CSI_ON_TOLERANCE, nullptr, nullptr) != 0)
-        return csi_coincident_result(box, bounds);
+        return csi_coincident_piece(ellipse, box, bounds);
       return nullptr;
     case ELLIPSE_PLANE_CROSS:
       list.head = csi_insert_sorted(list.head, hit(nullptr, ellipse, meeting.points[0], CS_INSIDE, CS_OUTSIDE));
@@ -337,13 +337,13 @@ IntersectionPoint *csi_ellipse_sphere(const EllipseDef *ellipse, const SphereDef
   } else if (ellipse->ratio != 1.0) {
     bool whole_on = false;
     list.head = half_ellipse_hits(ellipse, sphere, whole_half(), whole_half(), &whole_on);
-    if (whole_on) return csi_coincident_result(box, bounds);
+    if (whole_on) return csi_coincident_piece(ellipse, box, bounds);
   } else {
     const double a = vec3_length(ellipse->major_axis), b = std::sqrt(rho * rho - z * z);
     const CircleMeet m = meet_circles(ellipse->centre, a, ne, csi_offset_point(sphere->centre, z, ne), b, g_resolution);
     switch (m.kind) {
       case CIRCLES_APART: return nullptr;
-      case CIRCLES_EQUAL: return csi_coincident_result(box, bounds);
+      case CIRCLES_EQUAL: return csi_coincident_piece(ellipse, box, bounds);
       case CIRCLES_OUTER_CONTACT:
         list.head = contact_record(ellipse, m, csi_sense_state(CS_TOUCH_OUTSIDE, reversed), true, nullptr);
         break;
@@ -375,7 +375,7 @@ IntersectionPoint *csi_ellipse_cone(const EllipseDef *ellipse, const ConeDef *co
   bool all_on = true;
   for (const Point3 &p : probes) all_on = all_on && cone->contains_point(&p, CSI_ON_TOLERANCE, nullptr, nullptr) != 0;
   if (bounds == nullptr) raise_error(MSG_CURVE_BOUNDS_MISSING);
-  if (all_on) return csi_coincident_result(box, bounds);
+  if (all_on) return csi_coincident_piece(ellipse, box, bounds);
   csi_classify_bound_ends(bounds, box, cone);
   const UnitVector3 &axis = cone->base.normal;
   Vector3 across;
@@ -394,7 +394,7 @@ IntersectionPoint *csi_ellipse_cone(const EllipseDef *ellipse, const ConeDef *co
     const CircleMeet meet = meet_circles(c, a, ellipse->normal, csi_offset_point(cone->base.centre, z, axis), b, g);
     switch (meet.kind) {
       case CIRCLES_APART: return nullptr;
-      case CIRCLES_EQUAL: return csi_coincident_result(box, bounds);
+      case CIRCLES_EQUAL: return csi_coincident_piece(ellipse, box, bounds);
       case CIRCLES_OUTER_CONTACT:
         if (g >= b) {
           list.head = contact_record(ellipse, meet, csi_sense_state(CS_OUTSIDE, reversed), false, nullptr);
@@ -414,7 +414,7 @@ IntersectionPoint *csi_ellipse_cone(const EllipseDef *ellipse, const ConeDef *co
   } else {
     bool whole_on = false;
     list.head = half_ellipse_hits(ellipse, cone, whole_half(), whole_half(), &whole_on);
-    if (whole_on) return csi_coincident_result(box, bounds);
+    if (whole_on) return csi_coincident_piece(ellipse, box, bounds);
     list.head = csi_refine_tangent_hits(list.release(), ellipse, cone);
     list.head = csi_cone_apex_hit(list.release(), ellipse, cone, box);
   }
@@ -456,7 +456,7 @@ IntersectionPoint *csi_ellipse_torus(const EllipseDef *ellipse, const TorusDef *
       const CircleMeet meet = meet_circles(ellipse->centre, a, ellipse->normal, centre, b, g);
       switch (meet.kind) {
         case CIRCLES_APART: break;
-        case CIRCLES_EQUAL: return csi_coincident_result(box, bounds);
+        case CIRCLES_EQUAL: return csi_coincident_piece(ellipse, box, bounds);
         case CIRCLES_INNER_CONTACT: {
           const bool inside = circle.role == OUTER ? b >= a : b < a;
           const int state = csi_sense_state(inside ? CS_TOUCH_INSIDE : CS_TOUCH_OUTSIDE, reversed);
@@ -490,7 +490,7 @@ IntersectionPoint *csi_ellipse_torus(const EllipseDef *ellipse, const TorusDef *
     torus_tau_ranges(ellipse, bounds, &first, &second);
     bool whole_on = false;
     list.head = half_ellipse_hits(ellipse, torus, first, second, &whole_on);
-    if (whole_on) return csi_coincident_result(box, bounds);
+    if (whole_on) return csi_coincident_piece(ellipse, box, bounds);
     list.head = csi_refine_tangent_hits(list.release(), ellipse, torus);
     list.head = csi_torus_apex_hits(list.release(), ellipse, torus, box);
   }

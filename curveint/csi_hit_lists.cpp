@@ -1,10 +1,13 @@
 #include "curveint/csi_hit_lists.h"
 
 #include <cmath>
+#include <utility>
 
 #include "curveint/csi_constants.h"
 #include "curveint/csi_trace.h"
+#include "geometry/curves/line_def.h"
 #include "geometry/surfaces/surface_def.h"
+#include "runtime/values/interval.h"
 #include "runtime/messages/error.h"
 #include "runtime/messages/message_codes.h"
 #include "runtime/settings/tolerance.h"
@@ -53,6 +56,63 @@ IntersectionPoint *coincident_end(const CurveBoundEnd &end, const Box3 *box, boo
   IntersectionPoint *r = new IntersectionPoint(next, end.point, end.parameter, state, state);
   if (!inside) (is_start ? r->relation_before : r->relation_after) = CS_UNDECIDED;
   return r;
+}
+
+// The stretch [*enter, *leave] of arc length along the unit direction from root that lies in
+// the box; false when the line misses it.
+bool line_in_box(const Point3 &root, const UnitVector3 &direction, const Box3 &box, double *enter, double *leave) {
+  const double from[3] = {root.x, root.y, root.z}, along[3] = {direction.x, direction.y, direction.z};
+  const Interval *axes[3] = {&box.x, &box.y, &box.z};
+  double low = -HUGE_VAL, high = HUGE_VAL;
+  for (int k = 0; k < 3; ++k) {
+    const Interval &axis = *axes[k];
+    if (axis.is_empty()) return false;
+    if (std::fabs(along[k]) < g_direction_tolerance) {
+      // Parallel to the slab: inside it everywhere or nowhere.
+      if (axis.contains_value(from[k]) == 0) return false;
+      continue;
+    }
+    double a = (axis.low - from[k]) / along[k], b = (axis.high - from[k]) / along[k];
+    if (a > b) std::swap(a, b);
+    low = std::fmax(low, a);
+    high = std::fmin(high, b);
+  }
+  *enter = low;
+  *leave = high;
+  return low < high;
+}
+
+// A line in the surface cut to the box: the records at the bounded ends that lie in the box, and
+// at the points where it enters and leaves the box, undecided beyond; null when no piece of it
+// lies in the box.
+IntersectionPoint *line_piece_in_box(const LineDef *line, const Box3 &box, const CurveBounds *bounds) {
+  double enter, leave;
+  if (!line_in_box(line->root, line->direction, box, &enter, &leave)) return nullptr;
+  Point3 p_enter, p_leave;
+  Vector3 step;
+  point3_add_vec(p_enter, line->root, vec3_scale(step, enter, line->direction));
+  point3_add_vec(p_leave, line->root, vec3_scale(step, leave, line->direction));
+  double lo = line->param_of_point(&p_enter, nullptr), hi = line->param_of_point(&p_leave, nullptr);
+  if (lo > hi) {
+    std::swap(lo, hi);
+    std::swap(p_enter, p_leave);
+  }
+  const double dt = g_resolution / std::fabs(line->scale);
+  const CurveBoundEnd &start = bounds->start, &end = bounds->end;
+  const bool start_inside = start.bounded() && start.parameter >= lo - dt;
+  const bool end_inside = end.bounded() && end.parameter <= hi + dt;
+  const double from = start_inside ? start.parameter : lo, to = end_inside ? end.parameter : hi;
+  if (!(to - from > dt)) return nullptr;
+  HitList list;
+  if (end_inside) {
+    list.head = coincident_end(end, &box, false, nullptr);
+  } else {
+    list.head = new IntersectionPoint(nullptr, p_leave, hi, CS_ON, CS_ON);
+    list.head->relation_after = CS_UNDECIDED;
+  }
+  list.head = start_inside ? coincident_end(start, &box, true, list.head)
+                           : new IntersectionPoint(list.head, p_enter, lo, CS_UNDECIDED, CS_ON);
+  return list.release();
 }
 
 int end_state(const CurveBoundEnd &end) { return end.kind == BOUND_ON ? CS_ON : CS_ON_BEYOND_BOX; }
@@ -118,6 +178,40 @@ IntersectionPoint *csi_coincident_result(const Box3 *box, const CurveBounds *bou
   if (bounds->end.bounded()) list.head = coincident_end(bounds->end, box, false, nullptr);
   if (bounds->start.bounded()) list.head = coincident_end(bounds->start, box, true, list.head);
   return list.release();
+}
+
+IntersectionPoint *csi_coincident_piece(const CurveDef *curve, const Box3 *box, const CurveBounds *bounds) {
+  if (box == nullptr || curve == nullptr) return csi_coincident_result(box, bounds);
+  if (curve->kind() == CURVE_LINE) {
+    IntersectionPoint *piece = line_piece_in_box(static_cast<const LineDef *>(curve), *box, bounds);
+    if (piece != nullptr) return piece;
+  } else if (!bounds->start.bounded() && !bounds->end.bounded()) {
+    Box3 own;
+    curve->box_within(&own, nullptr, nullptr);
+    if (box->contains_box(own) != 0)
+      return new IntersectionPoint(nullptr, bounds->start.point, bounds->start.parameter, CS_ON, CS_ON);
+  }
+  return csi_coincident_result(box, bounds);
+}
+
+void csi_undecide_sides_off_surface(IntersectionPoint *list, const CurveDef *curve, const SurfaceDef *surface) {
+  // Whether the curve a short way from r (towards lower parameters for sign -1) lies in the surface.
+  const auto on_beyond = [&](const IntersectionPoint *r, double sign) {
+    Vector3 d1;
+    curve->derivative_at(&d1, r->parameter, 0, 0);
+    const double speed = vec3_length(d1);
+    if (!(speed > 0.0)) return true;
+    Point3 p;
+    curve->point_at(&p, r->parameter + sign * CSI_OFF_SURFACE_PROBE / speed, 0, 0);
+    return surface->contains_point(&p, CSI_ON_TOLERANCE, nullptr, nullptr) != 0;
+  };
+  IntersectionPoint *before = nullptr;
+  for (IntersectionPoint *r = list; r != nullptr; before = r, r = r->next) {
+    if (is_on(r->relation_before) && (before == nullptr || !is_on(before->relation_after)) && !on_beyond(r, -1.0))
+      r->relation_before = CS_UNDECIDED;
+    if (is_on(r->relation_after) && (r->next == nullptr || !is_on(r->next->relation_before)) && !on_beyond(r, 1.0))
+      r->relation_after = CS_UNDECIDED;
+  }
 }
 
 IntersectionPoint *csi_nearest_hit(IntersectionPoint *from, double t) {

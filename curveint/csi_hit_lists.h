@@ -9,6 +9,7 @@
 #include "runtime/values/box3.h"
 #include "runtime/values/intersection_point.h"
 
+class CurveDef;
 class SurfaceDef;
 
 // Owns a list under construction and frees it when an error unwinds past it, so that no partial
@@ -35,6 +36,14 @@ void csi_classify_bound_ends(CurveBounds *bounds, const Box3 *box, const Surface
 // (CS_ON_BEYOND_BOX outside the box, its outer side undecided); with both ends open one record
 // {6, 6} at the start.
 IntersectionPoint *csi_coincident_result(const Box3 *box, const CurveBounds *bounds);
+// The same answer for the curve whose bounded piece lies in the surface, kept to the box: a line
+// is cut where it enters and leaves the box (CS_ON inside, undecided beyond), and a curve with
+// open ends lying wholly in the box is CS_ON all round. Otherwise csi_coincident_result.
+IntersectionPoint *csi_coincident_piece(const CurveDef *curve, const Box3 *box, const CurveBounds *bounds);
+
+// The outer sides of the coincident runs of a curve on a surface that ends (a patch): a side
+// where the curve a short way on no longer lies in the surface is made undecided.
+void csi_undecide_sides_off_surface(IntersectionPoint *list, const CurveDef *curve, const SurfaceDef *surface);
 
 // The list cut to the bounds; period 0 for a curve that is not periodic. A coincident piece that
 // runs over a bounded end is cut there. Null bounds or an empty list: unchanged.

@@ -152,7 +152,7 @@ IntersectionPoint *line_cone_through_apex(const LineDef *line, const ConeDef *co
     if (bounds->start.kind != BOUND_ON && bounds->end.kind != BOUND_ON &&
         cone->contains_point(&line->root, CSI_ON_TOLERANCE, nullptr, nullptr) == 0)
       return nullptr;
-    return csi_coincident_result(box, bounds);
+    return csi_coincident_piece(line, box, bounds);
   }
   Vector3 across;
   const double beta = std::atan2(vec3_length(vec3_cross(across, d, axis)), std::fabs(vec3_dot(d, axis)));
@@ -163,7 +163,7 @@ IntersectionPoint *line_cone_through_apex(const LineDef *line, const ConeDef *co
     const bool in_out = (vec3_dot(d, axis) > 0.0) == (s1 < 0.0);
     return hit(nullptr, line, apex, in_out ? CS_INSIDE : CS_OUTSIDE, in_out ? CS_OUTSIDE : CS_INSIDE);
   }
-  if (beta <= alpha + g_direction_tolerance) return csi_coincident_result(box, bounds);  // a generator
+  if (beta <= alpha + g_direction_tolerance) return csi_coincident_piece(line, box, bounds);  // a generator
   const int outside = s2 >= 0.0 ? CS_OUTSIDE : CS_INSIDE;
   return hit(nullptr, line, apex, outside, outside);
 }
@@ -289,7 +289,7 @@ IntersectionPoint *line_torus_general(const LineDef *line, const TorusDef *torus
 IntersectionPoint *csi_line_plane(const LineDef *line, const PlaneDef *plane, CurveBounds *bounds, const Box3 *box) {
   csi_classify_bound_ends(bounds, box, plane);
   const CurveBoundEnd &start = bounds->start, &end = bounds->end;
-  if (start.kind == BOUND_ON && end.kind == BOUND_ON) return csi_coincident_result(box, bounds);
+  if (start.kind == BOUND_ON && end.kind == BOUND_ON) return csi_coincident_piece(line, box, bounds);
   const UnitVector3 &d = line->direction, &n = plane->normal;
   const double c = vec3_dot(d, n);
   double extent = CSI_LINE_PLANE_DEFAULT_EXTENT;
@@ -301,7 +301,7 @@ IntersectionPoint *csi_line_plane(const LineDef *line, const PlaneDef *plane, Cu
   if (std::fabs(c) < parallel) {
     if (start.kind == BOUND_ON || end.kind == BOUND_ON ||
         std::fabs(vec3_dot(point3_diff(to_plane, line->root, plane->root), n)) < g_resolution)
-      return csi_coincident_result(box, bounds);
+      return csi_coincident_piece(line, box, bounds);
     return nullptr;
   }
   Point3 x;

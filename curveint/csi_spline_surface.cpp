@@ -56,7 +56,7 @@ template <typename Apex>
 IntersectionPoint *finish(IntersectionPoint *found, const SplineCurveDef *curve, const SurfaceDef *surface, double tol,
                           bool whole_test, CurveBounds *bounds, const Box3 *box, Apex apex) {
   HitList list(found);
-  if (whole_test && whole_curve_on(list.head)) return csi_coincident_result(box, bounds);
+  if (whole_test && whole_curve_on(list.head)) return csi_coincident_piece(curve, box, bounds);
   if (curve->is_reversed()) list.head = csi_reverse_hits(list.release());
   list.head = csi_spline_curve_core(list.release(), curve, surface, tol);
   list.head = apex(list.release());
@@ -102,7 +102,7 @@ IntersectionPoint *csi_spline_plane(const SplineCurveDef *curve, const PlaneDef 
   const Box3 curve_box = box_over_bounds(curve, bounds);
   const double extent = box_diagonal(curve_box);
   if (same_plane(curve->surface1(), plane, extent) || same_plane(curve->surface2(), plane, extent))
-    return csi_coincident_result(box, bounds);
+    return csi_coincident_piece(curve, box, bounds);
   const Box3 working = box != nullptr ? *box : curve_box;
   const double tol = curve->fit_tolerance();
   IntersectionPoint *found = spline_curve_plane_intersect(curve->spline(), plane, tol, &working);
@@ -114,7 +114,7 @@ IntersectionPoint *csi_spline_sphere(const SplineCurveDef *curve, const SphereDe
                                      const Box3 *box) {
   csi_classify_bound_ends(bounds, box, sphere);
   if (same_sphere(curve->surface1(), sphere) || same_sphere(curve->surface2(), sphere))
-    return csi_coincident_result(box, bounds);
+    return csi_coincident_piece(curve, box, bounds);
   const Box3 working = box != nullptr ? *box : box_over_bounds(curve, bounds);
   const double tol = curve->fit_tolerance();
   IntersectionPoint *found = spline_curve_sphere_intersect(curve->spline(), sphere, tol, &working);

@@ -1510,6 +1510,16 @@ using SplSurfSpanSearchFn = int (*)(SplSurface *surface, int passed, const doubl
 // coordinates. Other spans start Newton's method from the nearest of a sample grid.
 int spl_surf_patch_search(SplSurface *surface, int passed, const double *point, double *uv,
                           double *dist);
+// The nearest of the points found by projecting the point onto the iso-parameter curves at
+// samples_u values of u and samples_v values of v, evenly spaced over the surface's ranges ends
+// included: (u, v) and the squared distance. 1 when one was found.
+int spl_surf_iso_sample_search(SplSurface *surface, const double *point, int samples_u, int samples_v,
+                               double uv[2], double *dist);
+// From (u, v), projects the point onto the iso-curve at u for v and then onto the one at v for u,
+// at most steps times, until the surface point moves by no more than tolerance; uv and the
+// squared distance are updated. 1 when it settled within the steps.
+int spl_surf_alternating_project(SplSurface *surface, const double *point, double tolerance, int steps,
+                                 double uv[2], double *dist);
 // 1 when found; *best (squared distance; negative: no bound) is updated.
 int spl_surf_project_driver(SplSurface *surface, SplSurfSpanSearchFn callback, int passed,
                             const double *point, double uv[2], double *best, int *status);

@@ -126,6 +126,28 @@ bool CurveFitter::lies_on_every_surface(const Point3 &p) const {
   return surfaces_met > 0;
 }
 
+double CurveFitter::surface_deviation(const Point3 &fitted, const Param2 *fitted_uv) const {
+  double worst = 0.0;
+  for (int s = 0; s < surface_count_; ++s) {
+    const SurfaceDef *surface = surfaces[s].surface;
+    if (surface == nullptr) continue;
+    Point3 foot;
+    surface->project_point(&fitted, &foot, nullptr, nullptr, &fitted_uv[s], nullptr);
+    worst = std::max(worst, distance(fitted, foot));
+    // The parameter-space curve's image lies on its own surface: its error is its distance from
+    // the others.
+    Point3 image;
+    surface->point_at_param(&image, &fitted_uv[s]);
+    for (int o = 0; o < surface_count_; ++o) {
+      const SurfaceDef *other = surfaces[o].surface;
+      if (o == s || other == nullptr) continue;
+      other->project_point(&image, &foot, nullptr, nullptr, &fitted_uv[o], nullptr);
+      worst = std::max(worst, distance(image, foot));
+    }
+  }
+  return worst;
+}
+
 void CurveFitter::set_derivatives() {
   const int m = static_cast<int>(nodes_.size());
   const bool ring = closed_ && std::none_of(nodes_.begin(), nodes_.end(),
@@ -383,12 +405,17 @@ void CurveFitter::fit(const Box3 *box) {
       const double noise = std::min(sample_noise(left.point), sample_noise(nodes_[i + 1].point));
       const bool above_noise =
           distance(left.point.position, nodes_[i + 1].point.position) > CURVE_FITTER_NOISE_SPANS * noise;
-      if (deviation > std::max(asked_tolerance_, g_resolution) && above_noise &&
-          static_cast<int>(nodes_.size()) < CURVE_FITTER_MAX_SAMPLES) {
+      const bool room = static_cast<int>(nodes_.size()) < CURVE_FITTER_MAX_SAMPLES;
+      if (deviation > std::max(asked_tolerance_, g_resolution) && above_noise && room) {
         nodes_.insert(nodes_.begin() + static_cast<std::ptrdiff_t>(i) + 1, mid);
         ++i;
         inserted = true;
       } else {
+        // Within the rounding band the refined sample is no better a point of the curve than the
+        // fit, and a span left unsplit for want of room is measured as the curve's users see it:
+        // what the fit meets there is its distance from the surfaces themselves.
+        if ((!above_noise || !room) && deviation > asked_tolerance_)
+          deviation = std::min(deviation, surface_deviation(fitted, fitted_uv));
         left.checked = true;
         left.deviation = deviation;
       }

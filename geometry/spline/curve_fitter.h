@@ -112,6 +112,9 @@ class CurveFitter {
   bool refine(Node *node, const Vector3 &travel);
   // Whether p lies within the asked tolerance of every surface of the fit (and there is one).
   bool lies_on_every_surface(const Point3 &p) const;
+  // The largest distance of a fitted point from the surfaces, and of each fitted parameter
+  // point's image from the other surfaces.
+  double surface_deviation(const Point3 &fitted, const Param2 *fitted_uv) const;
   bool close_in(int span, double target, bool forward, Node *found);
   void close_in_on_breaks();
   void unwrap(int surface, Param2 *uv, const Param2 &near) const;

@@ -4,6 +4,7 @@
 
 #include "pointeval/surface_pairs/marched_curve_assembly.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "geometry/spline/spline_curve_def.h"
 #include "geometry/surfaces/surface_def.h"
 #include "pointeval/local_models/conic_arc.h"
+#include "pointeval/surface_pairs/intersection_segment.h"
 #include "pointeval/local_models/marched_chain.h"
 #include "pointeval/local_models/spline_from_points.h"
 #include "pointeval/evaluation/surface_adaptor.h"
@@ -65,6 +67,16 @@ std::unique_ptr<SurfacePairConic> point_object_at(SurfacePairProblem *problem, c
   return std::unique_ptr<SurfacePairConic>(static_cast<SurfacePairConic *>(c->clone()));
 }
 
+// A clone of the problem's working point relaxed onto both surfaces from the parameters m1 on
+// the first and m2 on the second, with its conic; null when the relaxation or the conic fails.
+// The first point alone at m1 would lie off the curve by the sagitta of the parameter chord.
+std::unique_ptr<SurfacePairConic> relaxed_point_at(SurfacePairProblem *problem, const Param2 &m1, const Param2 &m2) {
+  if (problem->conic_at_real(m1, m2) == nullptr) return nullptr;
+  SurfacePointPair &pair = problem->pair_conic.pair;
+  if (pair.relax(pair.midpoint()) == 0 || problem->local_conic() == 0) return nullptr;
+  return std::unique_ptr<SurfacePairConic>(static_cast<SurfacePairConic *>(problem->pair_conic.clone()));
+}
+
 // The accepted magnitudes of the step from a to b, or the chord length at both ends when the
 // step test rejects it.
 void half_magnitudes(SurfacePairProblem *problem, SurfacePairConic *a, SurfacePairConic *b, int mode,
@@ -98,6 +110,168 @@ MarchedPoint *point_at_node(SurfacePairProblem *problem, MarchedChain *chain, Co
   MarchedPoint *p = problem->make_marched_point(copy.get(), &direction, h);
   if (p == nullptr) raise_error(MSG_POOL_NO_MEMORY);
   return p;
+}
+
+// Interior samples per segment at which the stored spline is measured against both surfaces.
+constexpr int FIT_CHECK_SAMPLES = 8;
+// A segment is split while its sampled deviation exceeds this fraction of the tolerance: the
+// largest deviation may fall between samples.
+constexpr double FIT_CHECK_MARGIN = 0.8;
+// Segments shorter than this many resolutions are not split: their deviation is declared.
+constexpr double FIT_MIN_SPLIT_CHORD = 100.0;
+// A split segment whose halves keep more than this fraction of its deviation is not split again.
+constexpr double FIT_CONVERGENCE_RATIO = 0.5;
+// Points inserted into a chain to bring its spline within tolerance, per point it had and in all.
+constexpr int FIT_INSERTS_PER_POINT = 8;
+constexpr int FIT_INSERTS_MIN = 64;
+
+// The cubic segment from p to q with tangent magnitudes a and b, as the spline stores it.
+Point3 segment_point(const MarchedPoint *p, const MarchedPoint *q, double a, double b, double s) {
+  const double r = 1.0 - s;
+  const double w0 = r * r * r, w1 = 3.0 * r * r * s, w2 = 3.0 * r * s * s, w3 = s * s * s;
+  const Point3 &p0 = p->position, &p3 = q->position;
+  const Point3 p1(p0.x + a / 3 * p->tangent.x, p0.y + a / 3 * p->tangent.y, p0.z + a / 3 * p->tangent.z);
+  const Point3 p2(p3.x - b / 3 * q->tangent.x, p3.y - b / 3 * q->tangent.y, p3.z - b / 3 * q->tangent.z);
+  return Point3(w0 * p0.x + w1 * p1.x + w2 * p2.x + w3 * p3.x, w0 * p0.y + w1 * p1.y + w2 * p2.y + w3 * p3.y,
+                w0 * p0.z + w1 * p1.z + w2 * p2.z + w3 * p3.z);
+}
+
+double distance_to(const SurfaceDef *surface, const Point3 &x, const Param2 *guess) {
+  Point3 foot;
+  surface->project_point(&x, &foot, nullptr, nullptr, guess, nullptr);
+  return distance(x, foot);
+}
+
+// The largest distance of the stored segment from p to q from either surface, over its samples.
+// The step test measures the cubic against the curve at a few points only, and closing a loop
+// rescales the magnitudes after it.
+double segment_deviation(const SurfacePairProblem *problem, const MarchedPoint *p, const MarchedPoint *q, double a,
+                         double b) {
+  const SurfacePointPair &pair = problem->pair_conic.pair;
+  const SurfaceDef *first = pair.first.adaptor->surface, *second = pair.second.adaptor->surface;
+  const bool second_parametric = second->is_parametric() != 0 && p->second_param.u != g_unset_double &&
+                                 q->second_param.u != g_unset_double;
+  double worst = 0.0;
+  for (int k = 1; k < FIT_CHECK_SAMPLES; ++k) {
+    const double s = static_cast<double>(k) / FIT_CHECK_SAMPLES;
+    const Point3 x = segment_point(p, q, a, b, s);
+    const Param2 on_first((1 - s) * p->first_param.u + s * q->first_param.u,
+                          (1 - s) * p->first_param.v + s * q->first_param.v);
+    const Param2 on_second((1 - s) * p->second_param.u + s * q->second_param.u,
+                           (1 - s) * p->second_param.v + s * q->second_param.v);
+    worst = std::fmax(worst, distance_to(first, x, &on_first));
+    worst = std::fmax(worst, distance_to(second, x, second_parametric ? &on_second : nullptr));
+  }
+  return worst;
+}
+
+// Splits the segment from p at the curve's point across the middle of its cubic, with new
+// magnitudes for both halves; the new point, or null when the split cannot be made.
+MarchedPoint *split_segment(SurfacePairProblem *problem, MarchedChain *chain, MarchedPoint *p, bool periodic) {
+  MarchedPoint *q = p->next;
+  double *a, *b;
+  segment_slots(chain, p, &a, &b);
+  const double old_ratio = *b / *a;
+  std::unique_ptr<SurfacePairConic> start = point_object_at(problem, p);
+  if (start == nullptr) return nullptr;
+  std::unique_ptr<SurfacePairConic> stop = point_object_at(problem, q);
+  if (stop == nullptr) return nullptr;
+  const int mode = chain->tangency != 0 ? TRACE_TANGENCY : TRACE_FORWARD;
+  Param2 first_uv, second_uv;
+  Point3 on_curve;
+  {
+    TraceStep step;
+    step.between(problem, start.get(), stop.get(), mode);
+    IntersectionSegment segment(problem, &step, p->tangent, q->tangent);
+    segment.set_magnitudes(*a, *b);
+    Vector3 tangent;
+    segment.curve_point(on_curve, tangent, nullptr, 0.5);
+    first_uv = problem->pair_conic.pair.first.uv;
+    second_uv = problem->pair_conic.pair.second.uv;
+  }
+  if (first_uv.u == g_unset_double) return nullptr;
+  std::unique_ptr<SurfacePairConic> mid = relaxed_point_at(problem, first_uv, second_uv);
+  if (mid == nullptr) return nullptr;
+  problem->align_periods(start.get(), mid.get());
+  // The split point must lie between the ends, on this branch.
+  const Point3 middle = mid->pair.midpoint();
+  const double chord = distance(p->position, q->position);
+  if (distance(middle, segment_point(p, q, *a, *b, 0.5)) > 0.5 * chord) return nullptr;
+  double a1, b1, a2, b2;
+  half_magnitudes(problem, start.get(), mid.get(), mode, &a1, &b1);
+  const ParamDir2 along(-mid->c2, mid->c1);
+  MarchedPoint *inserted = problem->make_marched_point(mid.get(), &along, nullptr);
+  if (inserted == nullptr) raise_error(MSG_POOL_NO_MEMORY);
+  // The chain's tangents run along it: the spline's inner control points follow them.
+  Vector3 chord_vector;
+  point3_diff(chord_vector, q->position, p->position);
+  if (vec3_dot(inserted->tangent, chord_vector) < 0.0) {
+    unit3_neg(inserted->tangent, inserted->tangent);
+    inserted->direction = ParamDir2(-inserted->direction.du, -inserted->direction.dv);
+    inserted->first_direction = ParamDir2(-inserted->first_direction.du, -inserted->first_direction.dv);
+    inserted->second_direction = ParamDir2(-inserted->second_direction.du, -inserted->second_direction.dv);
+  }
+  chain->insert_after(p, inserted);
+  half_magnitudes(problem, mid.get(), stop.get(), mode, &a2, &b2);
+  // Around a periodic loop the product of the segments' magnitude ratios stays what closing it
+  // made it, or the derivative would jump where the loop closes. The correction is shared by
+  // both halves, so that a segment whose ratio closing forced far from its own is relieved of it
+  // as it is split further.
+  if (periodic) {
+    const double share = std::pow(old_ratio / ((b1 / a1) * (b2 / a2)), 0.25);
+    a1 /= share;
+    b1 *= share;
+    a2 /= share;
+    b2 *= share;
+  }
+  segment_slots(chain, p, &a, &b);
+  *a = a1;
+  *b = b1;
+  segment_slots(chain, inserted, &a, &b);
+  *a = a2;
+  *b = b2;
+  return inserted;
+}
+
+// Splits the segments whose cubic strays from either surface by more than the tolerance, until
+// each is within it or cannot be split further; the tolerance the chain's spline then meets.
+double fit_chain_within_tolerance(SurfacePairProblem *problem, MarchedChain *chain, int *count, bool periodic) {
+  const double tol = problem->tol;
+  const int insert_limit = std::max(FIT_INSERTS_MIN, FIT_INSERTS_PER_POINT * *count);
+  int inserted_count = 0;
+  double met = tol;
+  // Segments still to measure, each with the deviation of the segment it was split from.
+  struct Pending {
+    MarchedPoint *start;
+    double parent_deviation;
+  };
+  std::vector<Pending> pending;
+  for (MarchedPoint *p = chain->first; p->next != nullptr; p = p->next) pending.push_back({p, HUGE_VAL});
+  while (!pending.empty()) {
+    const Pending item = pending.back();
+    pending.pop_back();
+    MarchedPoint *p = item.start;
+    double *a, *b;
+    segment_slots(chain, p, &a, &b);
+    const double deviation = segment_deviation(problem, p, p->next, *a, *b);
+    if (deviation <= FIT_CHECK_MARGIN * tol) continue;
+    // A cubic's deviation falls with a power of its length; one that halving does not reduce
+    // follows a corner of the chain, which more points would not remove.
+    const bool converging = deviation < FIT_CONVERGENCE_RATIO * item.parent_deviation;
+    MarchedPoint *inserted = nullptr;
+    if (converging && inserted_count < insert_limit &&
+        distance(p->position, p->next->position) > FIT_MIN_SPLIT_CHORD * g_resolution)
+      inserted = split_segment(problem, chain, p, periodic);
+    if (inserted == nullptr) {
+      met = std::fmax(met, deviation / FIT_CHECK_MARGIN);
+      continue;
+    }
+    ++inserted_count;
+    ++*count;
+    pending.push_back({inserted, deviation});
+    pending.push_back({p, deviation});
+  }
+  return met;
 }
 
 }  // namespace
@@ -172,9 +346,8 @@ void close_marched_chain(SurfacePairProblem *problem, MarchedChain *chain, int *
     Param2 m2 = m1;
     if (p->second_param.u != g_unset_double)
       m2 = Param2((p->second_param.u + end->second_param.u) / 2, (p->second_param.v + end->second_param.v) / 2);
-    Conic2 *mid_conic = problem->conic_at_real(m1, m2);
-    if (mid_conic == nullptr) return;
-    std::unique_ptr<SurfacePairConic> mid(static_cast<SurfacePairConic *>(mid_conic->clone()));
+    std::unique_ptr<SurfacePairConic> mid = relaxed_point_at(problem, m1, m2);
+    if (mid == nullptr) return;
     const double old_ratio = *b / *a;
     double a1, b1, a2, b2;
     half_magnitudes(problem, start.get(), mid.get(), mode, &a1, &b1);
@@ -218,6 +391,8 @@ void build_intersection_curve(SurfacePairProblem *problem, MarchedChain *chain, 
       }
     }
   }
+
+  const double fit_tolerance = fit_chain_within_tolerance(problem, chain, &n, closure == CLOSURE_PERIODIC);
 
   const bool second_parametric = problem->pair_conic.pair.second.adaptor->surface->is_parametric() != 0;
   std::vector<double> knots(n);
@@ -288,14 +463,14 @@ void build_intersection_curve(SurfacePairProblem *problem, MarchedChain *chain, 
   int relation = 0;
   if (curve != nullptr) {
     if (chain->tangency != 0) {
-      def = new (std::nothrow) SplineCurveDef(curve, problem->tol, problem->adaptor_a->surface, nullptr, pcurve1, nullptr);
+      def = new (std::nothrow) SplineCurveDef(curve, fit_tolerance, problem->adaptor_a->surface, nullptr, pcurve1, nullptr);
       separate = pcurve2;
       Vector3 n1, n2;
       problem->pair_conic.pair.first.normal(n1);
       problem->pair_conic.pair.second.normal(n2);
       relation = vec3_dot(n1, n2) > 0.0 ? 1 : -1;
     } else {
-      def = new (std::nothrow) SplineCurveDef(curve, problem->tol, problem->adaptor_a->surface,
+      def = new (std::nothrow) SplineCurveDef(curve, fit_tolerance, problem->adaptor_a->surface,
                                               problem->adaptor_b->surface, pcurve1, pcurve2);
     }
   }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "splinelib/surfaces/spl_surface_internal.h"
 
@@ -13,17 +14,25 @@ using namespace spl_detail;
 
 namespace {
 
-// The certified search holds the nets of a few levels on the stack: degrees up to 5 and up to
-// four coordinates besides the weight. Other surfaces take the sampled start, and so does a
-// piece with a weight that is not positive (its net then bounds nothing).
-constexpr int SEARCH_MAX_DEGREE = 5;
-constexpr int SEARCH_MAX_WIDTH = 5;
-constexpr int MAX_NET = (SEARCH_MAX_DEGREE + 1) * (SEARCH_MAX_DEGREE + 1) * SEARCH_MAX_WIDTH;
+// The certified search holds the nets of its levels on the stack for degrees up to 5 and up to
+// four coordinates besides the weight, the common surfaces; larger shapes, up to every degree
+// and dimension the library takes, hold them in one work area per span. A piece with a weight
+// that is not positive takes Newton's method without a proof (its net then bounds nothing).
+constexpr int STACK_MAX_DEGREE = 5;
+constexpr int STACK_MAX_WIDTH = 5;
+constexpr int MAX_NET = (STACK_MAX_DEGREE + 1) * (STACK_MAX_DEGREE + 1) * STACK_MAX_WIDTH;
+// Coordinates and the weight of a point of any surface the projection takes.
+constexpr int SEARCH_MAX_WIDTH = PROJECT_MAX_DIM + 1;
+// Nets a level of the search holds: its two halves and four quarters.
+constexpr int NETS_PER_LEVEL = 6;
 // Halvings of a span before a piece is handed to Newton's method without a proof: at a
 // degenerate point (a pole, a query exactly at a centre of curvature) the bounds never close.
 constexpr int MAX_DEPTH = 14;
 // Samples per direction of the sampled start.
 constexpr int SAMPLES_MIN = 3;
+// Steps of the alternating refinement where Newton's method does not converge from the iso-curve
+// start.
+constexpr int ALTERNATING_STEPS = 10;
 
 struct Iv {
   double lo, hi;
@@ -60,16 +69,40 @@ class SpanSearch {
   }
 
   bool supported() const {
-    return du() >= 1 && dv() >= 1 && du() <= SEARCH_MAX_DEGREE && dv() <= SEARCH_MAX_DEGREE &&
+    return du() >= 1 && dv() >= 1 && du() <= SPL_POOL_MAX_DEGREE && dv() <= SPL_POOL_MAX_DEGREE &&
            W() <= SEARCH_MAX_WIDTH;
+  }
+  // Doubles of one net of a piece.
+  int net_size() const { return (du() + 1) * (dv() + 1) * W(); }
+  bool on_stack() const { return du() <= STACK_MAX_DEGREE && dv() <= STACK_MAX_DEGREE && W() <= STACK_MAX_WIDTH; }
+  // The span's net, then the scratch line of the halving steps, then the nets of every level:
+  // null for a shape that keeps them on the stack.
+  double *work_area() {
+    if (on_stack()) return nullptr;
+    if (work_.empty()) {
+      const std::size_t line = static_cast<std::size_t>(std::max(du(), dv()) + 1) * W();
+      work_.assign(static_cast<std::size_t>(net_size()) * (1 + NETS_PER_LEVEL * (MAX_DEPTH + 1)) + line, 0.0);
+    }
+    return work_.data();
+  }
+  double *scratch_line() { return work_area() + net_size(); }
+  double *level_nets(int depth) {
+    const std::size_t line = static_cast<std::size_t>(std::max(du(), dv()) + 1) * W();
+    return work_area() + net_size() + line + static_cast<std::size_t>(depth) * NETS_PER_LEVEL * net_size();
   }
 
   // The span's Bezier net with a weight on every point (1 for a plain surface), from the
   // surface's cache when it has one.
-  void span_net(double *net) const {
+  void span_net(double *net) {
     const int w = surf_width(s_);
     double table[MAX_NET];
-    const double *source = table;
+    std::vector<double> wide;
+    double *own = table;
+    if (!on_stack()) {
+      wide.resize(static_cast<std::size_t>(net_size()));
+      own = wide.data();
+    }
+    const double *source = own;
     SurfCache *cache = surf_cache(s_);
     SplNetNode *k = s_->cursor;
     int i = 0, j = 0;
@@ -80,7 +113,7 @@ class SpanSearch {
       surf_cache_hulls(s_, cache);
       source = cache->bezier + static_cast<long>(i * cache->spans_v + j) * cache->coef_stride;
     } else {
-      span_bezier_table(s_, k, table);
+      span_bezier_table(s_, k, own);
     }
     const int count = (du() + 1) * (dv() + 1);
     for (int i = count - 1; i >= 0; --i) {
@@ -108,6 +141,9 @@ class SpanSearch {
   }
   // The sampled start and Newton's method over the span, without a proof.
   void sampled();
+  // The iso-curve start over the span, then Newton's method, or the alternating refinement
+  // where that does not converge.
+  void iso_start();
 
   bool found() const { return found_; }
   double best() const { return best_; }
@@ -140,8 +176,8 @@ class SpanSearch {
   // Squared distance from the point to the box of the dehomogenised points; false when a
   // weight is not positive (the box then bounds nothing).
   bool bound(const double *net, double *lower, Iv *box, Iv *weight, int *nearest) const;
-  void split_u(const double *net, double *left, double *right) const;
-  void split_v(const double *net, double *left, double *right) const;
+  void split_u(const double *net, double *left, double *right);
+  void split_v(const double *net, double *left, double *right);
 
   // The shape, fixed at compile time for the common ones (a template value above 0) so that
   // the loops over the net unroll.
@@ -159,6 +195,8 @@ class SpanSearch {
   double best_;
   double uv_[2] = {0.0, 0.0};
   bool found_;
+  std::vector<double> work_;
+  bool iso_started_ = false;
   // The best point is a converged point of Newton's method over the whole span: stationary
   // there, with the gradient pointing out where it lies on the span's boundary.
   bool stationary_ = false;
@@ -211,48 +249,52 @@ bool SpanSearch<DU, DV, DIM>::bound(const double *net, double *lower, Iv *box, I
 // Halves at 1/2 by de Casteljau's steps along u (left: the lower half). Each point is carried
 // whole, its coordinates innermost, so that the steps run on all of them at once.
 template <int DU, int DV, int DIM>
-void SpanSearch<DU, DV, DIM>::split_u(const double *net, double *left, double *right) const {
+void SpanSearch<DU, DV, DIM>::split_u(const double *net, double *left, double *right) {
   const int n = dv() + 1, w = W(), stride = n * w;
-  double tmp[SEARCH_MAX_DEGREE + 1][SEARCH_MAX_WIDTH];
+  double line_on_stack[(STACK_MAX_DEGREE + 1) * STACK_MAX_WIDTH];
+  double *const line_work = on_stack() ? line_on_stack : scratch_line();
+  const auto tmp = [line_work, w](int a) { return line_work + a * w; };
   for (int b = 0; b <= dv(); ++b) {
     const double *line = net + b * w;
     double *l = left + b * w, *r = right + b * w;
     for (int a = 0; a <= du(); ++a)
-      for (int c = 0; c < w; ++c) tmp[a][c] = line[a * stride + c];
+      for (int c = 0; c < w; ++c) tmp(a)[c] = line[a * stride + c];
     for (int c = 0; c < w; ++c) {
-      l[c] = tmp[0][c];
-      r[du() * stride + c] = tmp[du()][c];
+      l[c] = tmp(0)[c];
+      r[du() * stride + c] = tmp(du())[c];
     }
     for (int k = 1; k <= du(); ++k) {
       for (int a = 0; a <= du() - k; ++a)
-        for (int c = 0; c < w; ++c) tmp[a][c] = 0.5 * (tmp[a][c] + tmp[a + 1][c]);
+        for (int c = 0; c < w; ++c) tmp(a)[c] = 0.5 * (tmp(a)[c] + tmp(a + 1)[c]);
       for (int c = 0; c < w; ++c) {
-        l[k * stride + c] = tmp[0][c];
-        r[(du() - k) * stride + c] = tmp[du() - k][c];
+        l[k * stride + c] = tmp(0)[c];
+        r[(du() - k) * stride + c] = tmp(du() - k)[c];
       }
     }
   }
 }
 
 template <int DU, int DV, int DIM>
-void SpanSearch<DU, DV, DIM>::split_v(const double *net, double *left, double *right) const {
+void SpanSearch<DU, DV, DIM>::split_v(const double *net, double *left, double *right) {
   const int n = dv() + 1, w = W();
-  double tmp[SEARCH_MAX_DEGREE + 1][SEARCH_MAX_WIDTH];
+  double line_on_stack[(STACK_MAX_DEGREE + 1) * STACK_MAX_WIDTH];
+  double *const line_work = on_stack() ? line_on_stack : scratch_line();
+  const auto tmp = [line_work, w](int a) { return line_work + a * w; };
   for (int a = 0; a <= du(); ++a) {
     const double *line = net + a * n * w;
     double *l = left + a * n * w, *r = right + a * n * w;
     for (int b = 0; b <= dv(); ++b)
-      for (int c = 0; c < w; ++c) tmp[b][c] = line[b * w + c];
+      for (int c = 0; c < w; ++c) tmp(b)[c] = line[b * w + c];
     for (int c = 0; c < w; ++c) {
-      l[c] = tmp[0][c];
-      r[dv() * w + c] = tmp[dv()][c];
+      l[c] = tmp(0)[c];
+      r[dv() * w + c] = tmp(dv())[c];
     }
     for (int k = 1; k <= dv(); ++k) {
       for (int b = 0; b <= dv() - k; ++b)
-        for (int c = 0; c < w; ++c) tmp[b][c] = 0.5 * (tmp[b][c] + tmp[b + 1][c]);
+        for (int c = 0; c < w; ++c) tmp(b)[c] = 0.5 * (tmp(b)[c] + tmp(b + 1)[c]);
       for (int c = 0; c < w; ++c) {
-        l[k * w + c] = tmp[0][c];
-        r[(dv() - k) * w + c] = tmp[dv() - k][c];
+        l[k * w + c] = tmp(0)[c];
+        r[(dv() - k) * w + c] = tmp(dv() - k)[c];
       }
     }
   }
@@ -266,7 +308,13 @@ void SpanSearch<DU, DV, DIM>::visit(const double *net, const Bounds &bd, double 
   const Iv weight = bd.weight;
   const int nearest = bd.nearest;
   if (!bd.valid) {
-    // A weight that is not positive: no hull to bound the piece.
+    // A weight that is not positive: no hull to bound the piece. Once per span the projections
+    // onto its iso-curves, each global along its curve, give a start that no sample grid could
+    // miss between its lines.
+    if (!iso_started_) {
+      iso_started_ = true;
+      iso_start();
+    }
     double lo[2] = {u0, v0}, hi[2] = {u1, v1};
     newton(0.5 * (u0 + u1), 0.5 * (v0 + v1), lo, hi);
     return;
@@ -383,8 +431,10 @@ void SpanSearch<DU, DV, DIM>::visit(const double *net, const Bounds &bd, double 
     if (lower >= best_) return;
   }
   // Halve in both directions and visit the quarters nearest first.
-  const int size = (du() + 1) * (dv() + 1) * W();
-  double halves[2 * MAX_NET], quarters[4 * MAX_NET];
+  const int size = net_size();
+  double nets_on_stack[NETS_PER_LEVEL * MAX_NET];
+  double *const halves = on_stack() ? nets_on_stack : level_nets(depth);
+  double *const quarters = halves + 2 * size;
   split_u(net, halves, halves + size);
   split_v(halves, quarters, quarters + size);
   split_v(halves + size, quarters + 2 * size, quarters + 3 * size);
@@ -426,6 +476,26 @@ void SpanSearch<DU, DV, DIM>::sampled() {
   newton(bu, bv, lo_, hi_);
 }
 
+template <int DU, int DV, int DIM>
+void SpanSearch<DU, DV, DIM>::iso_start() {
+  // The iso-curves are taken and evaluated across the surface: the span's cursor comes back.
+  struct KeepCursor {
+    SplSurface *s;
+    SplNetNode *cursor;
+    ~KeepCursor() { s->cursor = cursor; }
+  } keep{s_, s_->cursor};
+  double uv[2], d = 0.0;
+  if (spl_surf_iso_sample_search(s_, p_, du() + 1, dv() + 1, uv, &d) == 0) return;
+  consider(uv[0], uv[1], d, false);
+  double u = std::clamp(uv[0], lo_[0], hi_[0]), v = std::clamp(uv[1], lo_[1], hi_[1]);
+  double nd = 0.0;
+  if (surf_newton_box(s_, p_, &u, &v, lo_, hi_, true, nullptr, &nd)) {
+    consider(u, v, nd, false);
+    return;
+  }
+  if (spl_surf_alternating_project(s_, p_, g_spl_tol_point, ALTERNATING_STEPS, uv, &d) != 0) consider(uv[0], uv[1], d, false);
+}
+
 }  // namespace
 
 namespace {
@@ -434,7 +504,8 @@ template <int DU, int DV, int DIM>
 int patch_search(SplSurface *s, const double *p, double *uv, double *dist) {
   SpanSearch<DU, DV, DIM> search(s, p, *dist);
   if (search.supported()) {
-    double net[MAX_NET];
+    double net_on_stack[MAX_NET];
+    double *const net = search.on_stack() ? net_on_stack : search.work_area();
     search.span_net(net);
     SplNetNode *k = s->cursor;
     search.visit(net, search.bounds(net), *k->u_knot, *k->next_u->u_knot, *k->v_knot,

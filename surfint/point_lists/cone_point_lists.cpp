@@ -80,7 +80,16 @@ void slab_ends(const ConeDef *cone, const Box3 *box, SlabEnd ends[2]) {
       end_radius = radius + cone->sin_half_angle / cone->cos_half_angle * level;
     }
     Vector3 normal = a;
-    if (side == 0) vec3_neg(normal, normal);
+    if (flat) {
+      // A flat cone's one end is the circle about the box, which bounds it away from the apex:
+      // beyond it lies farther from the apex, whichever way the cone opens.
+      Point3 apex;
+      cone->apex(&apex);
+      Vector3 from_apex;
+      if (vec3_dot(point3_diff(from_apex, root, apex), a) < 0.0) vec3_neg(normal, normal);
+    } else if (side == 0) {
+      vec3_neg(normal, normal);
+    }
     end.plane = PlaneDef(&root, &normal);
     if (end_radius > g_resolution) {
       Vector3 major;
@@ -104,8 +113,8 @@ struct Crossings {
     for (IntersectionPointNode *&head : lists) point_list_free(&head, nullptr);
   }
 
-  void add_hits(const EllipseDef &circle, const SurfaceDef *cut, const UnitVector3 &slab_axis, int side,
-                bool first_slab) {
+  // outward: the normal of the end plane, pointing out of the slab.
+  void add_hits(const EllipseDef &circle, const SurfaceDef *cut, const Vector3 &outward, int side, bool first_slab) {
     CurveBounds whole(&circle, nullptr, nullptr);
     CsiHitList hits(g_csi_intersect(&circle, cut, &whole, nullptr));
     const bool two_cones = other->kind() == SURF_CONE;
@@ -118,8 +127,8 @@ struct Crossings {
       const Vector3 direction = tangent;
       IntersectionPointNode *node = new IntersectionPointNode(nullptr, at, &direction);
       node->param = cone_point_param(cone, *node);
-      const double along = vec3_dot(direction, slab_axis);
-      const bool entering = side == 0 ? along > 0.0 : !(along > 0.0);
+      const double out = vec3_dot(direction, outward);
+      const bool entering = side == 0 ? out < 0.0 : !(out > 0.0);
       (first_slab ? node->slab_event_a : node->slab_event_b) = entering ? SLAB_ENTERS : SLAB_LEAVES;
       sort(node);
     }
@@ -343,13 +352,14 @@ void ssi_cone_lists_clip_to_box(const ConeDef *cone, const SurfaceDef *other, co
   SlabEnd ends[2];
   slab_ends(cone, box, ends);
   for (int side = 0; side < 2; ++side)
-    if (ends[side].has_circle) crossings.add_hits(ends[side].circle, other, cone->base.normal, side, true);
+    if (ends[side].has_circle) crossings.add_hits(ends[side].circle, other, ends[side].plane.normal, side, true);
   if (other->kind() == SURF_CONE) {
     const ConeDef *second = static_cast<const ConeDef *>(other);
     SlabEnd other_ends[2];
     slab_ends(second, box, other_ends);
     for (int side = 0; side < 2; ++side)
-      if (other_ends[side].has_circle) crossings.add_hits(other_ends[side].circle, cone, second->base.normal, side, false);
+      if (other_ends[side].has_circle)
+        crossings.add_hits(other_ends[side].circle, cone, other_ends[side].plane.normal, side, false);
   }
   if (trace != nullptr) {
     std::fputs("slab crossings\n", trace);

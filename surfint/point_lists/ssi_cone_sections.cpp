@@ -34,6 +34,45 @@ EllipseDef *new_ellipse(const Point3 &centre, const UnitVector3 &normal, const V
   return new EllipseDef(&centre, &normal, &major, ratio, 0.0);
 }
 
+// The section of a circular cone by a plane that cuts one nappe all round, from the apex's
+// distance to the plane and the two angles alone: every length comes from the one value
+// sin^2(beta) - sin^2(alpha), so a rounded value gives the exact section of a plane tilted by
+// the rounding, whose points lie on the cone and, far out, within that tilt of the plane. (A
+// projected quarter arc loses its far vertex when the section is near a parabola.) Null where
+// that value is not positive.
+EllipseDef *circular_cone_section(const ConeDef *cone, const PlaneDef *plane) {
+  const UnitVector3 &n = plane->normal;
+  const double s = cone->sin_half_angle, c = cone->cos_half_angle;
+  const double scale = std::hypot(s, c);
+  const double sin_alpha = std::fabs(s) / scale, cos_alpha = std::fabs(c) / scale;
+  Point3 apex;
+  cone->apex(&apex);
+  Vector3 to_apex;
+  const double d = vec3_dot(point3_diff(to_apex, apex, plane->root), n);
+  // The axis from the apex towards the plane, and its direction within the plane.
+  Vector3 toward = cone->base.normal;
+  if (vec3_dot(toward, n) * d > 0.0) vec3_neg(toward, toward);
+  const double sin_beta = std::fabs(vec3_dot(toward, n));
+  Vector3 in_plane, part;
+  vec3_sub(in_plane, toward, vec3_scale(part, vec3_dot(toward, n), n));
+  const double cos_beta = vec3_length(in_plane);
+  const double k = (sin_beta - sin_alpha) * (sin_beta + sin_alpha);
+  if (!(k > 0.0) || !(cos_beta > 0.0)) return nullptr;
+  const double h = std::fabs(d);
+  const double along = h * sin_beta * cos_beta / k;  // from the apex's foot to the centre
+  const double semi_major = h * sin_alpha * cos_alpha / k;
+  const double semi_minor = h * sin_alpha / std::sqrt(k);
+  UnitVector3 e;
+  vec3_normalise(e, in_plane);
+  Point3 centre;
+  Vector3 shift;
+  point3_add_vec(centre, apex, vec3_scale(shift, -d, n));
+  point3_add_vec_in_place(centre, vec3_scale(shift, along, e));
+  Vector3 major;
+  vec3_scale(major, semi_major, e);
+  return new_ellipse(centre, n, major, std::fmin(1.0, semi_minor / semi_major));
+}
+
 }  // namespace
 
 Point3 *ssi_cone_project_along_generator(Point3 *out, const Point3 *x, const ConeDef *cone, const PlaneDef *plane,
@@ -115,6 +154,8 @@ EllipseDef *ssi_cone_section_ellipse(const ConeDef *cone, const PlaneDef *plane)
     return new_ellipse(centre, n, vec3_scale(major, radius / r, base.major_axis), base.ratio);
   }
   if (std::fabs(s) < g_direction_tolerance) return ssi_cylinder_section_ellipse(&base, plane);
+  // A circular cone's section in closed form, once the projection below has shown it closed.
+  const bool circular = std::fabs(base.ratio - 1.0) < g_direction_tolerance;
 
   // The quarter of the base from its major point PM to its minor point PN is the rational arc
   // PM, PC, PN with weights 1, sqrt(1/2), 1; the projection from the apex keeps it one, with
@@ -137,6 +178,9 @@ EllipseDef *ssi_cone_section_ellipse(const ConeDef *cone, const PlaneDef *plane)
   if (std::fabs(wC) < g_direction_tolerance) return nullptr;
   const double o = 0.5 * wM * wN / (wC * wC);
   if (o < 0.25 + SECTION_ELLIPSE_MARGIN) return nullptr;
+  if (circular) {
+    if (EllipseDef *section = circular_cone_section(cone, plane)) return section;
+  }
 
   // In the affine frame (QC; va, vb) the image reads o x^2 + (2o - 1) x y + o y^2 - 2o x - 2o y
   // + o = 0, with its centre at x = y = lambda and the quadratic form lambda / 2 about it.

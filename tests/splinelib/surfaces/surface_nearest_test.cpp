@@ -1,4 +1,4 @@
-// The nearest point on random surfaces against a brute-force reference: degrees 1 to 5, plain
+// The nearest point on random surfaces against a brute-force reference: degrees 1 to 7, plain
 // and rational, interior knots up to full multiplicity, query points from on the surface to
 // ten box diagonals away.
 
@@ -113,10 +113,14 @@ double brute_force(const RandomSurface &r, const double *p) {
 
 }  // namespace
 
+// Degrees beyond the bicubic and quintic ones the common surfaces have: the search is global at
+// every degree the library takes.
+constexpr int MAX_TESTED_DEGREE = 7;
+
 TEST(SurfaceNearest, NeverFartherThanBruteForceAndInvertsEvaluation) {
   Lcg rng;
-  for (int du = 1; du <= 5; ++du)
-    for (int dv = 1; dv <= 5; ++dv)
+  for (int du = 1; du <= MAX_TESTED_DEGREE; ++du)
+    for (int dv = 1; dv <= MAX_TESTED_DEGREE; ++dv)
       for (bool rational : {false, true}) {
         SCOPED_TRACE(testing::Message() << "degrees " << du << " " << dv << " rational " << rational);
         RandomSurface r;
