@@ -407,13 +407,13 @@ TEST(CsiEdgeCases, BoxAndBoundsCutTheAnswer) {
   const std::vector<Hit> on_end = run(l, s, given(l, {-5, 1, 0}, {std::sqrt(3.0), 1, 0}));
   ASSERT_EQ(on_end.size(), 2u);
   EXPECT_DOUBLE_EQ(on_end[1].t, std::sqrt(3.0) + 5.0);
-  // A coincident line cut by the box: its end record lies outside it, {6, 0}.
+  // A coincident line cut by the box: the piece ends where the line leaves the box, {5, 0}.
   const LineDef in_plane = line({0, 0, 0}, {1, 0, 0});
   const PlaneDef p = plane({0, 0, 0}, {0, 0, 1});
   const Box3 half(Point3(-10, -1, -1), Point3(1, 1, 1));
   const Point3 from(-1, 0, 0), to(2, 0, 0);
   const std::vector<Hit> cut = run(in_plane, p, CurveBounds(1, &from, -1.0, 1, &to, 2.0), &half);
-  expect_hits(cut, {st(5, 5), st(6, 0)});
+  expect_hits(cut, {st(5, 5), at(5, 0, {1, 0, 0})});
 }
 
 TEST(CsiEdgeCases, RecordAndBoundsConstructors) {
