@@ -741,16 +741,26 @@ void ring_edges_collect(ModelObject *face_or_body, ObjectList *edges) {
 
 extern "C" {
 
+namespace {
+int g_edge_containment_last_error = 0;
+}
+
 EdgeContainment *lib_new_edge_containment(Edge *edge, ModelObject *body_or_face) {
-  // The exported boundary: nothing raised inside gets out; the host sees no record.
+  // The exported boundary: nothing raised inside gets out; the host sees no record and asks why.
   try {
-    return new EdgeContainment(edge, body_or_face, nullptr, nullptr, nullptr);
-  } catch (const PlatformException &) {
+    EdgeContainment *record = new EdgeContainment(edge, body_or_face, nullptr, nullptr, nullptr);
+    g_edge_containment_last_error = 0;
+    return record;
+  } catch (const PlatformException &raised) {
+    g_edge_containment_last_error = raised.code();
     return nullptr;
   } catch (const std::bad_alloc &) {
+    g_edge_containment_last_error = MSG_POOL_NO_MEMORY;
     return nullptr;
   }
 }
+
+int lib_edge_containment_last_error() { return g_edge_containment_last_error; }
 
 void lib_delete_edge_containment(EdgeContainment *record) { edge_containment_destroy(record); }
 

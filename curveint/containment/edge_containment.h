@@ -95,8 +95,11 @@ Transform *object_body_transform(ModelObject *object);
 void ring_edges_collect(ModelObject *face_or_body, ObjectList *edges);
 
 extern "C" {
-// A new record of edge against a body or face without transforms; null when it cannot be had
-// (no memory, or an error raised while classifying).
+// A new record of edge against a body or face without transforms; null when it cannot be had,
+// its reason then in lib_edge_containment_last_error.
 EdgeContainment *lib_new_edge_containment(Edge *edge, ModelObject *body_or_face);
+// The code of the last lib_new_edge_containment that made no record (16005 for no memory, else the
+// error raised while classifying); 0 after one that made its record.
+int lib_edge_containment_last_error();
 void lib_delete_edge_containment(EdgeContainment *record);
 }

@@ -396,7 +396,9 @@ TEST_F(EdgeContainmentTest, AFailingPointInBodyTestRaisesItsCode) {
   for (Face *face : cube.faces) face->set_surface(nullptr);
   Edge *edge = segment({0.2, 0.5, 0.5}, {0.8, 0.5, 0.5});
   EXPECT_EQ(raised_code([&] { edge_containment_destroy(classify(edge, cube.body)); }), MSG_CONTAINMENT_SURFACE_KIND);
+  // The exported helper makes no record and keeps the reason for its caller.
   EXPECT_EQ(lib_new_edge_containment(edge, cube.body), nullptr);
+  EXPECT_EQ(lib_edge_containment_last_error(), MSG_CONTAINMENT_SURFACE_KIND);
 }
 
 // The host's checkpoint callback for one test; the kernel starts without one.
@@ -500,6 +502,7 @@ TEST_F(EdgeContainmentTest, TheExportedHelpersLeaveThePoolsAsTheyWere) {
   const PoolCounts before = pool_counts();
   EdgeContainment *against_body = lib_new_edge_containment(through, cube.body);
   ASSERT_NE(against_body, nullptr);
+  EXPECT_EQ(lib_edge_containment_last_error(), 0);
   EXPECT_EQ(against_body->kind, EDGE_CROSSES_BODY);
   EdgeContainment *against_face = lib_new_edge_containment(in_plane, bottom);
   ASSERT_NE(against_face, nullptr);
