@@ -1,17 +1,21 @@
 // The kernel's main job from a host's side: start the library, sweep a block, a cylinder and a
 // torus, drill the block with the cylinder and cut a groove round the hole with the torus, then
-// measure the result exactly, facet it and check the mesh against the closed forms, save it in
-// each encoding and list one file with kernel-cli.
+// print its faces and measure it exactly, save it in each encoding and restore each file with
+// kernel-cli list, facet it and check the mesh against the closed forms.
 // Usage: kernel-example [<work-folder> [<kernel-cli>]]: by default a new folder under /tmp, and
 // the kernel-cli beside this program. Prints each step; exits with 1 at the first that fails.
 
 #include <array>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <string>
 #include <utility>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "kernel/kernel.h"
 
@@ -29,7 +33,10 @@ constexpr double HOLE_RADIUS = 1.5;
 constexpr double HOLE_OVERSHOOT = 1.0;  // the cylinder passes the block at both ends
 constexpr double TORUS_MAJOR = 3.0;
 constexpr double TORUS_MINOR = 1.0;
-constexpr double TORUS_LIFT = 0.5;  // the torus's centre above the block's top
+// The torus's centre above the block's top. Lifted so that no edge of the torus (the outer
+// equator its profile circle starts on) lies in the top: the boolean refuses that case today
+// (4017, a face given two fates).
+constexpr double TORUS_LIFT = 0.5;
 
 // The faceter's model deviation, and the accuracy asked of the area.
 constexpr double MODEL_DEVIATION = 0.01;
@@ -306,17 +313,31 @@ void save(Body *body, const std::string &path, const char *encoding) {
   std::printf("saved %s (%s)\n", path.c_str(), encoding);
 }
 
-// kernel-cli's listing of the file, of which this prints the first line and the summary: it must
-// restore one object, the body, with its faces.
-void list(const std::string &cli, const std::string &path, int faces) {
-  const std::string command = "'" + cli + "' list '" + path + "'";
+// Runs kernel-cli list on the file (no shell between, so that any path is taken as it is) and
+// checks its listing: one object restored, the body, with the part's faces. Prints the first line
+// and, with summary, the listing's summary.
+void list(const std::string &cli, const std::string &path, int faces, bool summary) {
   std::printf("$ kernel-cli list %s\n", path.c_str());
   std::fflush(stdout);
-  FILE *listing = popen(command.c_str(), "r");
-  if (listing == nullptr) fail("running kernel-cli");
+  int ends[2];
+  if (pipe(ends) != 0) fail("running kernel-cli");
+  const pid_t child = fork();
+  if (child < 0) fail("running kernel-cli");
+  if (child == 0) {
+    dup2(ends[1], STDOUT_FILENO);
+    close(ends[0]);
+    close(ends[1]);
+    // kernel-cli finds the library from the path it is called by.
+    execl(cli.c_str(), cli.c_str(), "list", path.c_str(), static_cast<char *>(nullptr));
+    std::perror(cli.c_str());
+    _exit(127);
+  }
+  close(ends[1]);
+  FILE *listing = fdopen(ends[0], "r");
+  if (listing == nullptr) fail("reading kernel-cli's listing");
   const std::string restored = path + ": 1 objects restored";
   const std::string face_line = std::to_string(faces) + " face objects";
-  bool summary = false, one_root = false, all_faces = false;
+  bool in_summary = false, one_root = false, all_faces = false;
   char line[LIST_LINE_SIZE];
   while (std::fgets(line, sizeof line, listing) != nullptr) {
     const std::string text = line;
@@ -324,19 +345,25 @@ void list(const std::string &cli, const std::string &path, int faces) {
       one_root = true;
       std::fputs(line, stdout);
     }
-    if (text.rfind("==== SUMMARY ====", 0) == 0) summary = true;
-    if (!summary) continue;
-    std::fputs(line, stdout);
+    if (text.rfind("==== SUMMARY ====", 0) == 0) in_summary = true;
+    if (!in_summary) continue;
+    if (summary) std::fputs(line, stdout);
     if (text.rfind(face_line, 0) == 0) all_faces = true;
   }
-  if (pclose(listing) != 0) fail("kernel-cli list");
+  std::fclose(listing);
+  int status = 0;
+  if (waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    fail("kernel-cli list");
   if (!one_root || !all_faces) fail("the listing: not one body of the part's faces");
 }
 
-std::string folder_of(const char *path) {
-  const std::string self = path;
-  const std::size_t slash = self.rfind('/');
-  return slash == std::string::npos ? "." : self.substr(0, slash);
+// The folder of this program's own file, wherever it was called from.
+std::string own_folder() {
+  char self[PATH_MAX];
+  const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (length <= 0) fail("finding this program's folder");
+  const std::string path(self, static_cast<std::size_t>(length));
+  return path.substr(0, path.rfind('/'));
 }
 
 void run(const std::string &folder, const std::string &cli) {
@@ -357,10 +384,11 @@ void run(const std::string &folder, const std::string &cli) {
 
   // Saved before faceting, so that the files hold the part alone, not its faceting attributes.
   const std::string stem = folder + "/part";
-  save(part, stem + ".txt", "text");
-  save(part, stem + ".bin", "binary");
-  save(part, stem + ".tagged", "tagged");
-  list(cli, stem + ".tagged", faces);
+  const char *encodings[][2] = {{".txt", "text"}, {".bin", "binary"}, {".tagged", "tagged"}};
+  for (const auto &[suffix, encoding] : encodings) save(part, stem + suffix, encoding);
+  // Each file restores to the part; the last listing is shown.
+  for (const auto &[suffix, encoding] : encodings)
+    list(cli, stem + suffix, faces, std::string(encoding) == "tagged");
 
   // Faceting to a model deviation moves each point of the surface by at most that much, so the
   // volume moves by at most area times the deviation.
@@ -396,7 +424,7 @@ int main(int argc, char **argv) {
     std::fprintf(stderr, "kernel-example: the kernel refused to start\n");
     return 1;
   }
-  run(folder, argc == 3 ? std::string(argv[2]) : folder_of(argv[0]) + "/kernel-cli");
+  run(folder, argc == 3 ? std::string(argv[2]) : own_folder() + "/kernel-cli");
   dll_entry(nullptr, ENTRY_PROCESS_DETACH, nullptr);
   std::printf("all checks passed\n");
   return 0;
