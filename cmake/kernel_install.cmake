@@ -54,6 +54,31 @@ foreach(header IN LISTS host_headers)
   install(FILES ${header} DESTINATION ${KERNEL_INSTALL_INCLUDEDIR}/${header_dir})
 endforeach()
 
+# The library exports what these headers declare, and nothing else: each of them (but the
+# umbrellas, the .def lists and the bracket's own header) brackets its declarations with
+# KERNEL_EXPORT_BEGIN and KERNEL_EXPORT_END, and no other header of the layers does.
+set(exporting_headers "")
+foreach(dir IN LISTS KERNEL_SUBSYSTEMS)
+  file(GLOB_RECURSE layer_headers RELATIVE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/${dir}/*.h)
+  foreach(header IN LISTS layer_headers)
+    file(STRINGS ${PROJECT_SOURCE_DIR}/${header} bracket REGEX "^KERNEL_EXPORT_BEGIN")
+    if(bracket)
+      list(APPEND exporting_headers ${header})
+    endif()
+  endforeach()
+endforeach()
+set(bracketed_headers ${host_headers})
+list(FILTER bracketed_headers EXCLUDE REGEX "^kernel/|\\.def$|^platform/kernel_export\\.h$")
+list(SORT exporting_headers)
+if(NOT exporting_headers STREQUAL bracketed_headers)
+  set(unbracketed ${bracketed_headers})
+  list(REMOVE_ITEM unbracketed ${exporting_headers})
+  set(extra ${exporting_headers})
+  list(REMOVE_ITEM extra ${bracketed_headers})
+  message(FATAL_ERROR "The exported headers are not the host interface's. Not bracketed with "
+                      "KERNEL_EXPORT_BEGIN: ${unbracketed}. Bracketed but not reached from kernel/: ${extra}")
+endif()
+
 install(EXPORT kernelTargets NAMESPACE kernel:: DESTINATION ${KERNEL_INSTALL_CMAKEDIR})
 configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/kernelConfig.cmake.in
   ${CMAKE_CURRENT_BINARY_DIR}/kernelConfig.cmake

@@ -3,6 +3,7 @@
 #include "kernel/faceting.h"
 #include "kernel/files.h"
 #include "kernel/geometry.h"
+#include "kernel/journal.h"
 #include "kernel/modelling.h"
 #include "kernel/startup.h"
 #include "kernel/topology.h"

@@ -1,6 +1,6 @@
 #pragma once
-// Starting and stopping the library, messages by code, the errors it raises, and the change steps
-// and operation results every host call runs inside.
+// Starting and stopping the library, its version, messages by code, the errors it raises, and the
+// change steps and operation results every host call runs inside.
 #include "model/objects/change_step.h"
 #include "model/objects/host_interface.h"
 #include "model/objects/object_list.h"
@@ -8,3 +8,4 @@
 #include "platform/library_entry.h"
 #include "platform/structured_exception.h"
 #include "runtime/messages/messages.h"
+#include "runtime/startup/version_report.h"

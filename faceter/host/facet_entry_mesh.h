@@ -4,6 +4,10 @@
 // are shared with them. With boundary merging, neighbouring faces' copies meet on the same
 // vertices along their common edges, so a closed body gives a mesh closed by vertex identity.
 
+#include "platform/kernel_export.h"
+
+KERNEL_EXPORT_BEGIN
+
 class Body;
 class Face;
 class MeshHandle;
@@ -20,3 +24,5 @@ int facet_shell_mesh(Shell *shell, MeshHandle **out, int with_boundary);
 // *out := a copy of the face's mesh handle and 1; null and 0 for a null face or one without mesh.
 int facet_face_mesh_entry(Face *face, MeshHandle **out, int with_boundary);
 }
+
+KERNEL_EXPORT_END

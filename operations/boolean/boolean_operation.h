@@ -7,6 +7,10 @@
 // body without regions. Every stage runs in one change step, so a
 // failure rolls both bodies back as they were.
 
+#include "platform/kernel_export.h"
+
+KERNEL_EXPORT_BEGIN
+
 class Body;
 class JournalCommand;
 struct BooleanRuleRow;
@@ -46,3 +50,5 @@ extern "C" OpResult *op_boolean(OpResult *result, Body *blank, Body *tool, int o
 // The journal record and its replay handler.
 JournalCommand &register_boolean_command();
 OpResult *boolean_command(OpResult *result, void *arguments);
+
+KERNEL_EXPORT_END
