@@ -5,6 +5,9 @@
 #include <cstdint>
 
 #include "faceter/facet_list.h"
+#include "platform/kernel_export.h"
+
+KERNEL_EXPORT_BEGIN
 
 enum FacetFieldType : int32_t {
   FACET_REAL = 0,    // a double
@@ -61,3 +64,5 @@ FacetField *fct_field_find_by_name(const char *name);
 // count times the bytes of one value; 0 for a type outside the table or a null field.
 int fct_field_size(const FacetField *field);
 int fct_field_value_bytes(FacetFieldType type);
+
+KERNEL_EXPORT_END

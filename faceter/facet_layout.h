@@ -7,6 +7,9 @@
 
 #include "faceter/facet_field.h"
 #include "faceter/facet_list.h"
+#include "platform/kernel_export.h"
+
+KERNEL_EXPORT_BEGIN
 
 struct FacetPool;
 
@@ -57,3 +60,5 @@ int fct_layout_record_size(const FacetLayout *layout);
 // Byte offset of the field with this id (8 for the position, the built-in slot for ids 1 to 8,
 // else the first table entry with the id); -1 when the layout does not hold it.
 int fct_layout_field_offset(const FacetLayout *layout, int32_t id);
+
+KERNEL_EXPORT_END

@@ -5,6 +5,10 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/kernel_export.h"
+
+KERNEL_EXPORT_BEGIN
+
 struct FacetList {
   void *head = nullptr;  // null when empty
   void *tail = nullptr;  // its link is null after every push at the back
@@ -43,3 +47,5 @@ void fct_list_append_list(FacetList *list, FacetList *other);
 void *fct_list_pop_front(FacetList *list);
 // The element after `after`, unlinked; after the tail comes the head. Null for an empty list.
 void *fct_list_remove_after(FacetList *list, void *after);
+
+KERNEL_EXPORT_END

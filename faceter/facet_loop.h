@@ -6,6 +6,9 @@
 #include <cstdint>
 
 #include "faceter/facet_param_box.h"
+#include "platform/kernel_export.h"
+
+KERNEL_EXPORT_BEGIN
 
 struct FacetLoopNode {
   double u, v;
@@ -161,3 +164,5 @@ int fct_param_equal_points(double au, double av, double bu, double bv);
 int fct_param_left_turn(const FacetLoopNode *a, const FacetLoopNode *apex, const FacetLoopNode *b);
 double fct_param_angle(const FacetLoopNode *a, const FacetLoopNode *apex, const FacetLoopNode *b);
 void fct_param_lerp(const FacetLoopNode *a, const FacetLoopNode *b, double t, double *out_u, double *out_v);
+
+KERNEL_EXPORT_END

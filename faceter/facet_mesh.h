@@ -9,6 +9,9 @@
 
 #include "faceter/facet_layout.h"
 #include "faceter/facet_list.h"
+#include "platform/kernel_export.h"
+
+KERNEL_EXPORT_BEGIN
 
 struct FacetPool;
 
@@ -169,3 +172,5 @@ int fct_polygon_plane(FacetPolygon *polygon);
 long long fct_mesh_byte_size(FacetMesh *mesh);
 // Bytes of one vertex record of the layout.
 int fct_mesh_vertex_bytes(const FacetLayout *layout);
+
+KERNEL_EXPORT_END

@@ -4,6 +4,10 @@
 
 #include <exception>
 
+#include "platform/kernel_export.h"
+
+KERNEL_EXPORT_BEGIN
+
 class PlatformException : public std::exception {
  public:
   explicit PlatformException(int code) noexcept : code_(code) {}
@@ -15,3 +19,5 @@ class PlatformException : public std::exception {
 };
 
 [[noreturn]] void platform_raise_exception(int code);
+
+KERNEL_EXPORT_END

@@ -3,7 +3,10 @@
 // revolved about an axis along an arc or a polygon about it. Each runs in one change step, so a
 // raised error rolls everything back; sweep_last_error then gives its code.
 
+#include "platform/kernel_export.h"
 #include "runtime/values/vector_types.h"
+
+KERNEL_EXPORT_BEGIN
 
 class Body;
 class HalfEdge;
@@ -50,3 +53,5 @@ int sweep_about_axis_path(HalfEdge *profile, int side, const Point3 *axis_point,
 // profile's farthest point; 300019 when the profile lies on both sides of the axis.
 void sweep_make_circular_path(HalfEdge *profile, Body **path_body, const Point3 *axis_point,
                               const Vector3 *axis_direction, const double *angle, const int *segments_per_turn);
+
+KERNEL_EXPORT_END

@@ -6,6 +6,10 @@
 // several faces adds each face's values in its own frame, so only its index 0 is meaningful.
 #include <cstdio>
 
+#include "platform/kernel_export.h"
+
+KERNEL_EXPORT_BEGIN
+
 struct AreaMoments {
   static constexpr int COUNT = 6;
   double m[COUNT];
@@ -27,3 +31,5 @@ AreaMoments operator-(const AreaMoments &a);
 AreaMoments operator+(const AreaMoments &a, const AreaMoments &b);
 AreaMoments operator-(const AreaMoments &a, const AreaMoments &b);
 AreaMoments operator*(const AreaMoments &a, double s);
+
+KERNEL_EXPORT_END

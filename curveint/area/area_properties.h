@@ -6,7 +6,10 @@
 // operation frame: 13001 for another kind of object, 13003 for a face without a surface, 13006 for
 // a surface kind without an integration.
 #include "curveint/area/area_moments.h"
+#include "platform/kernel_export.h"
 #include "runtime/values/vector_types.h"
+
+KERNEL_EXPORT_BEGIN
 
 class Face;
 class ModelObject;
@@ -25,3 +28,5 @@ AreaMoments *face_area_properties(AreaMoments *out, Face *face, double relative_
 void face_principal_moments(Face *face, double relative_accuracy, double *area, Point3 *centroid,
                             double *first_moment, double *second_moment, Vector3 *first_axis,
                             Vector3 *second_axis, double *relative_error);
+
+KERNEL_EXPORT_END

@@ -7,6 +7,10 @@
 // raised below it, returning 0 and keeping the error's code for facet_last_error; none opens a
 // change step, so a change made before the error stays for the host's step to keep or roll back.
 
+#include "platform/kernel_export.h"
+
+KERNEL_EXPORT_BEGIN
+
 class Body;
 class ModelObject;
 class Face;
@@ -106,3 +110,5 @@ int facet_touch_body(Body *body);
 // The entity's own attribute takes the object (made when it has none); 1.
 int facet_attach_settings(ModelObject *entity, FacetSettings *s);
 int facet_attach_layout(ModelObject *entity, VertexLayoutObject *layout);
+
+KERNEL_EXPORT_END

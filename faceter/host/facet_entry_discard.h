@@ -1,6 +1,10 @@
 #pragma once
 // Discarding the facets of a whole body, region or shell, level by level down to its faces.
 
+#include "platform/kernel_export.h"
+
+KERNEL_EXPORT_BEGIN
+
 class Body;
 class Face;
 class Region;
@@ -19,3 +23,5 @@ int facet_discard_shell(Shell *shell);
 // The face's facets discarded, and 1.
 int facet_discard_face_entry(Face *face);
 }
+
+KERNEL_EXPORT_END

@@ -8,6 +8,10 @@
 // border points of its own along an edge (a face on a curved surface may, where its cells meet
 // the edge).
 
+#include "platform/kernel_export.h"
+
+KERNEL_EXPORT_BEGIN
+
 class Body;
 class Face;
 class MeshHandle;
@@ -24,3 +28,5 @@ int facet_shell_mesh(Shell *shell, MeshHandle **out, int with_boundary);
 // *out := a copy of the face's mesh handle and 1; null and 0 for a null face or one without mesh.
 int facet_face_mesh_entry(Face *face, MeshHandle **out, int with_boundary);
 }
+
+KERNEL_EXPORT_END

@@ -7,6 +7,9 @@
 #include <cstdio>
 
 #include "model/objects/model_class.h"
+#include "platform/kernel_export.h"
+
+KERNEL_EXPORT_BEGIN
 
 extern int g_type_code_facet_settings;
 
@@ -80,3 +83,5 @@ class FacetSettings final : public ModelClass<FacetSettings, ModelObject, FacetS
   void set_values(const FacetSettingsFields &values);
   void backup_unless_editing();
 };
+
+KERNEL_EXPORT_END

@@ -2,6 +2,10 @@
 // The exported releases of the records the faceter hands to a host (mesh handles, polygon and
 // vertex references, export nodes and lists), so that they go back to the kernel's own runtime.
 
+#include "platform/kernel_export.h"
+
+KERNEL_EXPORT_BEGIN
+
 class MeshHandle;
 
 extern "C" {
@@ -12,3 +16,5 @@ void lib_free_faceter_record(void **record);
 // When *handle is not null: MeshHandle::release, then the handle freed. *handle keeps its value.
 void lib_free_mesh_handle(MeshHandle **handle);
 }
+
+KERNEL_EXPORT_END

@@ -17,6 +17,9 @@
 #include "faceter/facet_layout.h"
 #include "faceter/facet_loop.h"
 #include "faceter/facet_mesh.h"
+#include "platform/kernel_export.h"
+
+KERNEL_EXPORT_BEGIN
 
 class ExportPolygon;
 class ExportPolygonList;
@@ -130,3 +133,5 @@ class VertexRef {
   static ExportVertex *export_vertex(const VertexRef *ref, VertexLayoutObject *layout_object);
   static int print(const VertexRef *ref, const VertexLayoutObject *layout_object, FILE *stream);
 };
+
+KERNEL_EXPORT_END

@@ -19,10 +19,13 @@
 
 #include <cstdio>
 
+#include "platform/kernel_export.h"
 #include "runtime/values/box3.h"
 #include "runtime/values/interval.h"
 #include "runtime/values/transform.h"
 #include "runtime/values/vector_types.h"
+
+KERNEL_EXPORT_BEGIN
 
 class ParamCurveDef;
 class TextReader;
@@ -218,3 +221,5 @@ TextWriter *curve_def_journal_write(TextWriter *writer, const CurveDef *definiti
 // Reads a kind name word and the definition of that kind; *out is null for the null marker.
 // A word longer than CURVE_KIND_NAME_BUFFER - 1 characters names no kind: 7003.
 TextReader *curve_def_restore_named(TextReader *reader, CurveDef **out);
+
+KERNEL_EXPORT_END

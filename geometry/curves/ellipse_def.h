@@ -7,6 +7,9 @@
 // closed forms. Parameters answered without a guess lie in [-pi, pi).
 
 #include "geometry/curves/curve_def.h"
+#include "platform/kernel_export.h"
+
+KERNEL_EXPORT_BEGIN
 
 constexpr double ELLIPSE_DEF_DEFAULT_RESERVED_SCALE = 1.0;
 extern const char *const ELLIPSE_DEF_KIND_NAME;
@@ -102,3 +105,5 @@ EllipseDef *ellipse_def_transformed(EllipseDef *out, const EllipseDef *in, const
 TextWriter *ellipse_def_journal_fields(TextWriter *writer, const EllipseDef &e);
 // Reads those four fields into e, unchecked: the caller refuses what the reader failed on.
 TextReader *ellipse_def_journal_read_fields(TextReader *reader, EllipseDef *e);
+
+KERNEL_EXPORT_END

@@ -4,6 +4,9 @@
 // intersectors.
 
 #include "geometry/curves/curve_def.h"
+#include "platform/kernel_export.h"
+
+KERNEL_EXPORT_BEGIN
 
 // The scale of an empty line, and the low end of the (empty) range of a line without a limit.
 constexpr double LINE_DEF_DEFAULT_SCALE = 1.0;
@@ -80,3 +83,5 @@ class LineDef final : public CurveDef {
 
 // A copy of in transformed by t.
 LineDef *line_def_transformed(LineDef *out, const LineDef *in, const Transform *t);
+
+KERNEL_EXPORT_END

@@ -4,6 +4,9 @@
 #include "geometry/entities/embedding_entity.h"
 #include "geometry/surfaces/cone_def.h"
 #include "model/topology/surface_entity.h"
+#include "platform/kernel_export.h"
+
+KERNEL_EXPORT_BEGIN
 
 extern int g_type_cone_surface;
 
@@ -45,3 +48,5 @@ class ConeSurface final : public EmbeddingEntity<ConeSurface, SurfaceEntity, Con
   void copy_data(ObjectList *index, const ConeSurface &source);
   void fix_pointers_data(ModelObject **table);
 };
+
+KERNEL_EXPORT_END

@@ -4,6 +4,9 @@
 #include "geometry/curves/ellipse_def.h"
 #include "geometry/entities/embedding_entity.h"
 #include "model/topology/curve_entity.h"
+#include "platform/kernel_export.h"
+
+KERNEL_EXPORT_BEGIN
 
 extern int g_type_ellipse_curve;
 
@@ -42,3 +45,5 @@ class EllipseCurve final : public EmbeddingEntity<EllipseCurve, CurveEntity, Ell
   void copy_data(ObjectList *index, const EllipseCurve &source);
   void fix_pointers_data(ModelObject **table);
 };
+
+KERNEL_EXPORT_END

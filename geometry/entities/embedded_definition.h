@@ -15,7 +15,10 @@
 #include <new>
 #include <utility>
 
+#include "platform/kernel_export.h"
 #include "runtime/values/transform.h"
+
+KERNEL_EXPORT_BEGIN
 
 template <class Definition>
 struct EmbeddedDefinition {
@@ -38,3 +41,5 @@ struct EmbeddedDefinition {
     return copy.release();
   }
 };
+
+KERNEL_EXPORT_END

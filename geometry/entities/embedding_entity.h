@@ -12,7 +12,10 @@
 
 #include "geometry/entities/embedded_definition.h"
 #include "model/objects/model_class.h"
+#include "platform/kernel_export.h"
 #include "runtime/values/transform.h"
+
+KERNEL_EXPORT_BEGIN
 
 template <class T, class Parent, class Fields, class Definition,
           EmbeddedDefinition<Definition> Fields::*embedded>
@@ -46,3 +49,5 @@ class EmbeddingEntity : public ModelClass<T, Parent, Fields> {
     return static_cast<const Fields &>(*this).*embedded;
   }
 };
+
+KERNEL_EXPORT_END

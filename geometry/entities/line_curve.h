@@ -4,6 +4,9 @@
 #include "geometry/curves/line_def.h"
 #include "geometry/entities/embedding_entity.h"
 #include "model/topology/curve_entity.h"
+#include "platform/kernel_export.h"
+
+KERNEL_EXPORT_BEGIN
 
 extern int g_type_line_curve;
 
@@ -39,3 +42,5 @@ class LineCurve final : public EmbeddingEntity<LineCurve, CurveEntity, LineCurve
   void copy_data(ObjectList *index, const LineCurve &source);
   void fix_pointers_data(ModelObject **table);
 };
+
+KERNEL_EXPORT_END

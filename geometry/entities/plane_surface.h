@@ -5,6 +5,9 @@
 #include "geometry/surfaces/plane_def.h"
 #include "model/objects/class_type_codes.h"
 #include "model/topology/surface_entity.h"
+#include "platform/kernel_export.h"
+
+KERNEL_EXPORT_BEGIN
 
 struct PlaneSurfaceFields {
   EmbeddedDefinition<PlaneDef> plane;
@@ -34,3 +37,5 @@ class PlaneSurface final : public EmbeddingEntity<PlaneSurface, SurfaceEntity, P
   void copy_data(ObjectList *index, const PlaneSurface &source);
   void fix_pointers_data(ModelObject **table);
 };
+
+KERNEL_EXPORT_END

@@ -4,6 +4,9 @@
 #include "geometry/entities/embedding_entity.h"
 #include "geometry/surfaces/sphere_def.h"
 #include "model/topology/surface_entity.h"
+#include "platform/kernel_export.h"
+
+KERNEL_EXPORT_BEGIN
 
 extern int g_type_sphere_surface;
 
@@ -41,3 +44,5 @@ class SphereSurface final
   void copy_data(ObjectList *index, const SphereSurface &source);
   void fix_pointers_data(ModelObject **table);
 };
+
+KERNEL_EXPORT_END

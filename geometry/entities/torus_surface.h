@@ -4,6 +4,9 @@
 #include "geometry/entities/embedding_entity.h"
 #include "geometry/surfaces/torus_def.h"
 #include "model/topology/surface_entity.h"
+#include "platform/kernel_export.h"
+
+KERNEL_EXPORT_BEGIN
 
 extern int g_type_torus_surface;
 
@@ -44,3 +47,5 @@ class TorusSurface final : public EmbeddingEntity<TorusSurface, SurfaceEntity, T
   void copy_data(ObjectList *index, const TorusSurface &source);
   void fix_pointers_data(ModelObject **table);
 };
+
+KERNEL_EXPORT_END

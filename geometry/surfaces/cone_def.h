@@ -13,6 +13,9 @@
 
 #include "geometry/curves/ellipse_def.h"
 #include "geometry/surfaces/surface_def.h"
+#include "platform/kernel_export.h"
+
+KERNEL_EXPORT_BEGIN
 
 constexpr const char *CONE_KIND_NAME = "cone";
 
@@ -106,3 +109,5 @@ class ConeDef final : public SurfaceDef {
   // The ruling's foot of p on an elliptic or circular cone.
   Point3 project_onto_cone(const Point3 &p, UnitVector3 &normal) const;
 };
+
+KERNEL_EXPORT_END

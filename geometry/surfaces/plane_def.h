@@ -7,6 +7,9 @@
 // negates the normal and toggles mirrored, keeping the parametrisation.
 
 #include "geometry/surfaces/surface_def.h"
+#include "platform/kernel_export.h"
+
+KERNEL_EXPORT_BEGIN
 
 constexpr const char *PLANE_KIND_NAME = "plane";
 
@@ -84,3 +87,5 @@ class PlaneDef final : public SurfaceDef {
   // The range of the box along the unit of axis, measured from root, per unit of |axis|.
   Interval *range_along(Interval *out, const Vector3 &axis, const Box3 &limit) const;
 };
+
+KERNEL_EXPORT_END

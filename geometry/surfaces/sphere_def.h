@@ -6,6 +6,9 @@
 // Su x Sv points towards the centre when mirrored is 0.
 
 #include "geometry/surfaces/surface_def.h"
+#include "platform/kernel_export.h"
+
+KERNEL_EXPORT_BEGIN
 
 constexpr const char *SPHERE_KIND_NAME = "sphere";
 
@@ -82,3 +85,5 @@ class SphereDef final : public SurfaceDef {
   // Unites into out the boxes of the region's boundary parallels and meridians.
   void unite_boundary_boxes(Box3 &out, const ParamBox &region) const;
 };
+
+KERNEL_EXPORT_END

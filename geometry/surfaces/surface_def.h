@@ -21,6 +21,7 @@
 
 #include <cstdio>
 
+#include "platform/kernel_export.h"
 #include "runtime/values/box3.h"
 #include "runtime/values/interval.h"
 #include "runtime/values/param2.h"
@@ -28,6 +29,8 @@
 #include "runtime/settings/tolerance.h"
 #include "runtime/values/transform.h"
 #include "runtime/values/vector_types.h"
+
+KERNEL_EXPORT_BEGIN
 
 class CurveDef;
 class TextWriter;
@@ -229,3 +232,5 @@ NormalCone *surface_normal_cone_fill(NormalCone *out, const UnitVector3 &axis, d
 // region_limit, or the whole surface for null), clipped to limit.
 Box3 *surface_box_within_moved(Box3 *out, const SurfaceDef &moved, const Box3 *region_limit,
                                const Box3 *limit);
+
+KERNEL_EXPORT_END

@@ -12,6 +12,9 @@
 #include <cmath>
 
 #include "geometry/surfaces/surface_def.h"
+#include "platform/kernel_export.h"
+
+KERNEL_EXPORT_BEGIN
 
 class EllipseDef;
 
@@ -103,3 +106,5 @@ class TorusDef final : public SurfaceDef {
   // 1 when the parameters of q lie in region, periodic directions moved by whole periods.
   int region_holds(const ParamBox &region, const Point3 &q) const;
 };
+
+KERNEL_EXPORT_END

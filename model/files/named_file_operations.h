@@ -3,6 +3,9 @@
 // lists operations hand to a host: exported helpers over the outside operations.
 
 #include "model/objects/op_result.h"
+#include "platform/kernel_export.h"
+
+KERNEL_EXPORT_BEGIN
 
 class ObjectList;
 
@@ -19,3 +22,5 @@ void lib_free_list_array(ObjectList **array);
 
 // A heap array of count empty lists, its count kept in the word before it.
 ObjectList *object_list_array_new(int count);
+
+KERNEL_EXPORT_END

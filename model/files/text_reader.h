@@ -6,6 +6,10 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "platform/kernel_export.h"
+
+KERNEL_EXPORT_BEGIN
+
 // How a journal names an object: its address when it was written, kept at full width so that ids
 // of distinct live objects never collide.
 using JournalObjectId = std::uint64_t;
@@ -35,3 +39,5 @@ TextReader *text_read_double(TextReader *reader, double *value);
 TextReader *text_read_word(TextReader *reader, char *buffer, int size);
 // One character; status -1 at the end of the file, else -2.
 TextReader *text_read_char(TextReader *reader, char *value);
+
+KERNEL_EXPORT_END

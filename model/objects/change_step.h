@@ -6,6 +6,10 @@
 
 #include <cstdio>
 
+#include "platform/kernel_export.h"
+
+KERNEL_EXPORT_BEGIN
+
 class ChangeHistory;
 class ChangeLog;
 class NamedOption;
@@ -64,3 +68,5 @@ void change_guard_leave();
 void change_signal_dispatch(int signal);
 // Prints history, else the current one, else a fixed text.
 void change_history_debug_print(ChangeHistory *history, FILE *stream);
+
+KERNEL_EXPORT_END

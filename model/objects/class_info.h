@@ -3,6 +3,10 @@
 // (g_class_roots holds the classes derived directly from ModelObject, every other class sits in its
 // parent's subclass list). Type codes are handed out in registration order.
 
+#include "platform/kernel_export.h"
+
+KERNEL_EXPORT_BEGIN
+
 class ModelObject;
 
 using ModelObjectFactory = ModelObject *(*)();
@@ -33,3 +37,5 @@ void class_info_register_root(ClassInfo *record, const char *name, int *type_cod
                               ModelObjectFactory make_new, ClassInfo **subclasses);
 // 1 when record was found (in list or, depth first, in any subclass list below it) and unlinked.
 int class_info_unlink(ClassInfo **list, ClassInfo *record);
+
+KERNEL_EXPORT_END

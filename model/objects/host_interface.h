@@ -4,6 +4,10 @@
 
 #include <cstdio>
 
+#include "platform/kernel_export.h"
+
+KERNEL_EXPORT_BEGIN
+
 class ModelObject;
 class ObjectList;
 
@@ -24,3 +28,5 @@ int host_set_save_version(int major, int minor);
 // Sets a boolean or integer named option; 0 when no option has that name.
 int host_set_named_option(const char *name, int value);
 }
+
+KERNEL_EXPORT_END

@@ -12,6 +12,9 @@
 // A failure of the replayed operation itself is returned like a success's code.
 
 #include "model/files/text_reader.h"
+#include "platform/kernel_export.h"
+
+KERNEL_EXPORT_BEGIN
 
 extern TextReader g_journal_reader;
 
@@ -31,3 +34,5 @@ int journal_peek_command(char **name);
 // Replays one call: its new result code, or a replay error.
 int journal_replay_next();
 }
+
+KERNEL_EXPORT_END

@@ -45,9 +45,12 @@
 
 #include "model/objects/class_info.h"
 #include "model/objects/model_object.h"
+#include "platform/kernel_export.h"
 #include "runtime/memory/block_pool.h"
 #include "runtime/messages/error.h"
 #include "runtime/messages/message_codes.h"
+
+KERNEL_EXPORT_BEGIN
 
 // Inside the class body: the name, the type-code cell, the pool and the registration record.
 #define MODEL_CLASS_STATICS(Class, registered_name, type_code_cell) \
@@ -182,3 +185,5 @@ class ModelClass : public Parent, public Fields {
     }
   }
 };
+
+KERNEL_EXPORT_END

@@ -11,6 +11,10 @@
 #include <cstdio>
 #include <memory>
 
+#include "platform/kernel_export.h"
+
+KERNEL_EXPORT_BEGIN
+
 class ChangeRecord;
 class DebugList;
 class ForeignClassData;
@@ -152,3 +156,5 @@ ModelObject *restore_ref_to_object(ModelObject **table, int index);
 
 // The numbering of one class's debug list (the list made on first use when add is set).
 int debug_list_index(DebugList **cell, const char *class_name, ModelObject *object, int add);
+
+KERNEL_EXPORT_END

@@ -5,6 +5,10 @@
 // saving, restoring, copying and reference collection, and the work list of graph walks that
 // append while they iterate.
 
+#include "platform/kernel_export.h"
+
+KERNEL_EXPORT_BEGIN
+
 class ModelObject;
 class TraceOption;
 
@@ -63,3 +67,5 @@ int object_list_add(ObjectList *list, ModelObject *object);
 int object_list_index_of(ObjectList *list, ModelObject *object);
 int object_list_count(const ObjectList *list);
 void object_list_clear(ObjectList *list);
+
+KERNEL_EXPORT_END

@@ -5,7 +5,10 @@
 
 #include <cstdio>
 
+#include "platform/kernel_export.h"
 #include "runtime/messages/message_codes.h"
+
+KERNEL_EXPORT_BEGIN
 
 class ChangeLog;
 class TextReader;
@@ -29,3 +32,5 @@ void journal_read_result(TextReader *reader, int *code);
 // Skips words up to the ')' that closes a nested part already opened; 0 when it closed, 2001 when
 // the words ran out first.
 int journal_skip_group(TextReader *reader);
+
+KERNEL_EXPORT_END

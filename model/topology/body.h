@@ -4,6 +4,9 @@
 
 #include "model/objects/class_type_codes.h"
 #include "model/objects/model_class.h"
+#include "platform/kernel_export.h"
+
+KERNEL_EXPORT_BEGIN
 
 struct Box3;
 class Region;
@@ -50,3 +53,5 @@ class Body final : public ModelClass<Body, ModelObject, BodyFields> {
 
 // 1 when the first shell of the body's first region has exactly one face, else 0.
 int body_is_single_face(const Body *body);
+
+KERNEL_EXPORT_END

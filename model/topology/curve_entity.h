@@ -16,9 +16,12 @@
 #include <cstdio>
 
 #include "model/objects/model_class.h"
+#include "platform/kernel_export.h"
 #include "runtime/values/box3.h"
 #include "runtime/values/transform.h"
 #include "runtime/values/vector_types.h"
+
+KERNEL_EXPORT_BEGIN
 
 class CurveDef;
 class CurveEvaluator;
@@ -80,3 +83,5 @@ class CurveEntity : public ModelClass<CurveEntity, ModelObject, CurveEntityField
   void copy_data(ObjectList *index, const CurveEntity &source);
   void fix_pointers_data(ModelObject **table);
 };
+
+KERNEL_EXPORT_END

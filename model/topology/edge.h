@@ -5,6 +5,9 @@
 
 #include "model/objects/class_type_codes.h"
 #include "model/objects/model_class.h"
+#include "platform/kernel_export.h"
+
+KERNEL_EXPORT_BEGIN
 
 struct Box3;
 struct Interval;
@@ -82,3 +85,5 @@ class Edge final : public ModelClass<Edge, ModelObject, EdgeFields> {
 // then down until t0 is no higher than range.high + tolerance, each in one step. A period that is
 // not a positive finite number, or a shift that is not finite, leaves both unchanged.
 void edge_align_to_period(double *t0, double *t1, const Interval &range, double period, double tolerance);
+
+KERNEL_EXPORT_END

@@ -6,6 +6,9 @@
 
 #include "model/objects/class_type_codes.h"
 #include "model/objects/model_class.h"
+#include "platform/kernel_export.h"
+
+KERNEL_EXPORT_BEGIN
 
 struct Box3;
 class FaceGroup;
@@ -76,3 +79,5 @@ class Face final : public ModelClass<Face, ModelObject, FaceFields> {
  private:
   void set_flag_field(int shift, int value);
 };
+
+KERNEL_EXPORT_END

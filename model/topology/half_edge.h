@@ -5,6 +5,9 @@
 
 #include "model/objects/class_type_codes.h"
 #include "model/objects/model_class.h"
+#include "platform/kernel_export.h"
+
+KERNEL_EXPORT_BEGIN
 
 class Edge;
 class Loop;
@@ -75,3 +78,5 @@ class HalfEdge final : public ModelClass<HalfEdge, ModelObject, HalfEdgeFields> 
  private:
   void set_owner(ModelObject *new_owner);
 };
+
+KERNEL_EXPORT_END

@@ -4,7 +4,10 @@
 
 #include "model/objects/class_type_codes.h"
 #include "model/objects/model_class.h"
+#include "platform/kernel_export.h"
 #include "runtime/values/vector_types.h"
+
+KERNEL_EXPORT_BEGIN
 
 struct Transform;
 
@@ -38,3 +41,5 @@ class PointEntity final : public ModelClass<PointEntity, ModelObject, PointEntit
   void copy_data(ObjectList *index, const PointEntity &source);
   void fix_pointers_data(ModelObject **table);
 };
+
+KERNEL_EXPORT_END

@@ -3,6 +3,9 @@
 
 #include "model/objects/class_type_codes.h"
 #include "model/objects/model_class.h"
+#include "platform/kernel_export.h"
+
+KERNEL_EXPORT_BEGIN
 
 struct Box3;
 class Body;
@@ -40,3 +43,5 @@ class Region final : public ModelClass<Region, ModelObject, RegionFields> {
   void copy_data(ObjectList *index, const Region &source);
   void fix_pointers_data(ModelObject **table);
 };
+
+KERNEL_EXPORT_END

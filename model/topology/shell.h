@@ -5,6 +5,9 @@
 
 #include "model/objects/class_type_codes.h"
 #include "model/objects/model_class.h"
+#include "platform/kernel_export.h"
+
+KERNEL_EXPORT_BEGIN
 
 struct Box3;
 class Face;
@@ -54,3 +57,5 @@ class Shell final : public ModelClass<Shell, ModelObject, ShellFields> {
 void shell_adopt_faces(Face *faces, Shell *shell);
 // Face::set_shell on the faces of every group of a sibling list and, recursively, of its children.
 void shell_adopt_group_faces(FaceGroup *groups, Shell *shell);
+
+KERNEL_EXPORT_END

@@ -16,8 +16,11 @@
 #include <cstdio>
 
 #include "model/objects/model_class.h"
+#include "platform/kernel_export.h"
 #include "runtime/values/box3.h"
 #include "runtime/values/transform.h"
+
+KERNEL_EXPORT_BEGIN
 
 class Loop;
 class SurfaceDef;
@@ -77,3 +80,5 @@ class SurfaceEntity : public ModelClass<SurfaceEntity, ModelObject, SurfaceEntit
 // The union of the boxes of the loops of the chain from first_loop, untransformed; the empty box
 // for null. Answered by the topology's loop boxes.
 Box3 *surface_loop_chain_box(Box3 *out, const Loop *first_loop);
+
+KERNEL_EXPORT_END

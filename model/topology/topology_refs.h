@@ -8,8 +8,11 @@
 
 #include "model/objects/model_object.h"
 #include "model/objects/object_list.h"
+#include "platform/kernel_export.h"
 #include "runtime/messages/error.h"
 #include "runtime/messages/message_codes.h"
+
+KERNEL_EXPORT_BEGIN
 
 // The index of source's referenced object in the list, stored in a field of type T*.
 template <class T>
@@ -37,3 +40,5 @@ T *topology_fix_ref(ModelObject **table, const void *stored_index) {
 // queue is set or while a whole graph is printed), or "  label none". Numbers even without a
 // stream.
 void topology_print_ref(FILE *stream, const char *label, ModelObject *object, int queue);
+
+KERNEL_EXPORT_END

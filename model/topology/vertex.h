@@ -7,6 +7,9 @@
 
 #include "model/objects/class_type_codes.h"
 #include "model/objects/model_class.h"
+#include "platform/kernel_export.h"
+
+KERNEL_EXPORT_BEGIN
 
 class Edge;
 class PointEntity;
@@ -48,3 +51,5 @@ class Vertex final : public ModelClass<Vertex, ModelObject, VertexFields> {
   void copy_data(ObjectList *index, const Vertex &source);
   void fix_pointers_data(ModelObject **table);
 };
+
+KERNEL_EXPORT_END

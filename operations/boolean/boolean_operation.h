@@ -8,6 +8,9 @@
 // failure rolls both bodies back as they were.
 
 #include "operations/tidying/shell_orientation.h"
+#include "platform/kernel_export.h"
+
+KERNEL_EXPORT_BEGIN
 
 class Body;
 class Shell;
@@ -54,3 +57,5 @@ extern "C" OpResult *op_boolean(OpResult *result, Body *blank, Body *tool, int o
 // The journal record and its replay handler.
 JournalCommand &register_boolean_command();
 OpResult *boolean_command(OpResult *result, void *arguments);
+
+KERNEL_EXPORT_END

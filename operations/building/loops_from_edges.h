@@ -5,6 +5,10 @@
 // Each builder hands its new faces to face_assign_surface with surface (null: one is fitted),
 // which lists them in faces. Errors are raised; the caller's change step rolls everything back.
 
+#include "platform/kernel_export.h"
+
+KERNEL_EXPORT_BEGIN
+
 class Body;
 class Edge;
 class Face;
@@ -59,3 +63,5 @@ void detach_wire_half_edge(HalfEdge *half_edge, Vertex *vertex, int keep);
 // Moves all but the shell's last face, one by one, into a new shell of a new region at the head
 // of the body's region list.
 void shell_split_faces_into_regions(Shell *shell);
+
+KERNEL_EXPORT_END

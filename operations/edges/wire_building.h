@@ -4,6 +4,10 @@
 // start vertex; the half-edges meeting at a vertex form a ring through their links on that side,
 // and an open end links to itself. Vertex arguments have exactly one edge (Vertex::single_edge).
 
+#include "platform/kernel_export.h"
+
+KERNEL_EXPORT_BEGIN
+
 class Body;
 class CurveEntity;
 class HalfEdge;
@@ -39,3 +43,5 @@ bool wire_is_single_loop(const Wire *wire);
 bool wire_has_branch(const Wire *wire);
 // Appends the first half-edge of each of the vertex's edges whose owner is a shell.
 void vertex_shell_half_edges(Vertex *vertex, ObjectList *half_edges);
+
+KERNEL_EXPORT_END

@@ -7,6 +7,10 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "platform/kernel_export.h"
+
+KERNEL_EXPORT_BEGIN
+
 class NamedOption;
 // Fill free memory with 0xBB and check it on allocation.
 extern NamedOption opt_pool_debug;
@@ -72,3 +76,5 @@ class BlockPool {
 };
 
 void block_pool_print_all(FILE *stream);
+
+KERNEL_EXPORT_END

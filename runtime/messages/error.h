@@ -2,7 +2,10 @@
 // Errors and warnings. raise_error unwinds to the nearest operation frame with the code; a warning
 // is written to the debug stream and remembered (up to 20 distinct codes per outermost operation).
 
+#include "platform/kernel_export.h"
 #include "platform/structured_exception.h"
+
+KERNEL_EXPORT_BEGIN
 
 class NamedOption;
 class TraceOption;
@@ -22,3 +25,5 @@ void raise_warning(int code);
 // array belongs to the kernel and stays valid until the next clear. Exported to the host.
 extern "C" int get_warnings(int **codes);
 void clear_warnings();
+
+KERNEL_EXPORT_END

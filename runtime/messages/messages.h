@@ -6,6 +6,10 @@
 #include <cstddef>
 #include <cstdio>
 
+#include "platform/kernel_export.h"
+
+KERNEL_EXPORT_BEGIN
+
 struct MessageEntry {
   int code;
   const char *name;
@@ -74,3 +78,5 @@ bool msg_format_takes_one_int(const char *format);
 // Heading number (500 or 501) as handed to the callbacks: the message file's text when it is a
 // safe format for one int, else the built-in heading.
 const char *msg_heading(int number);
+
+KERNEL_EXPORT_END

@@ -1,6 +1,10 @@
 #pragma once
 // The kernel's process-wide tolerances, handed to the spline library at every entry notification.
 
+#include "platform/kernel_export.h"
+
+KERNEL_EXPORT_BEGIN
+
 // Distance below which two positions are the same point (a plain distance; squared where
 // compared with squared distances).
 extern double g_resolution;
@@ -10,3 +14,5 @@ extern double g_direction_tolerance;
 extern double g_numeric_tolerance;
 // Accuracy to which fitted curves and surfaces approximate their data.
 extern double g_fit_tolerance;
+
+KERNEL_EXPORT_END

@@ -4,6 +4,10 @@
 
 #include <cstdio>
 
+#include "platform/kernel_export.h"
+
+KERNEL_EXPORT_BEGIN
+
 constexpr int KERNEL_VERSION_MAJOR = 1;
 constexpr int KERNEL_VERSION_MINOR = 5;
 constexpr int KERNEL_VERSION_POINT = 2;
@@ -33,3 +37,5 @@ void version_list_a_print(FILE *stream);
 void version_list_b_print(FILE *stream);
 void version_list_c_print(FILE *stream);
 }
+
+KERNEL_EXPORT_END

@@ -6,10 +6,13 @@
 
 #include <cstdio>
 
+#include "platform/kernel_export.h"
 #include "runtime/values/interval.h"
 #include "runtime/values/matrix3.h"
 #include "runtime/values/transform.h"
 #include "runtime/values/vector_types.h"
+
+KERNEL_EXPORT_BEGIN
 
 // Half-width of the box that stands for the unbounded box where a value is needed.
 constexpr double BOX3_UNBOUNDED_EXTENT = 1.0e20;
@@ -247,3 +250,5 @@ inline Interval &box3_range_along(Interval &out, const UnitVector3 &u, const Box
 inline Interval &box3_range_along(Interval &out, const Box3 &box, const UnitVector3 &u) {
   return box3_range_along(out, u, box);
 }
+
+KERNEL_EXPORT_END

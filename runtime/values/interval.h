@@ -8,7 +8,10 @@
 
 #include <cstdio>
 
+#include "platform/kernel_export.h"
 #include "runtime/settings/tolerance.h"
+
+KERNEL_EXPORT_BEGIN
 
 // Bounds of the default (empty) interval: far apart in the wrong order, so that no resolution
 // in use makes it non-empty and shifting it keeps it empty.
@@ -170,3 +173,5 @@ inline int interval_overlap(const Interval &a, const Interval &b) {
   const Interval &second = a_first ? b : a;
   return second.low < first.high + g_resolution ? 1 : 0;
 }
+
+KERNEL_EXPORT_END

@@ -5,7 +5,10 @@
 
 #include <cstdio>
 
+#include "platform/kernel_export.h"
 #include "runtime/values/vector_types.h"
+
+KERNEL_EXPORT_BEGIN
 
 struct Matrix3 {
   double m[9];  // row-major: element (r, c) is m[3 r + c]
@@ -142,3 +145,5 @@ inline Matrix3 &matrix3_set(Matrix3 &a, int row, int column, double value) {
 void matrix3_print(const Matrix3 &a, const char *label, FILE *stream);
 // The label before the first row, as many blanks as it has characters before the others.
 void matrix3_debug_print(const Matrix3 &a, const char *label, FILE *stream);
+
+KERNEL_EXPORT_END

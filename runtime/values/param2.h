@@ -6,7 +6,10 @@
 #include <cmath>
 #include <cstdio>
 
+#include "platform/kernel_export.h"
 #include "runtime/settings/tolerance.h"
+
+KERNEL_EXPORT_BEGIN
 
 struct Param2 {
   double u, v;
@@ -125,3 +128,5 @@ inline ParamDir2 &param_dir2_neg(ParamDir2 &out, const ParamDir2 &e) {
 // Components below g_resolution print as zero. A null stream prints nothing.
 void param2_debug_print(const Param2 &p, FILE *stream);
 void param_vec2_debug_print(const ParamVec2 &d, FILE *stream);
+
+KERNEL_EXPORT_END

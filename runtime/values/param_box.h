@@ -5,8 +5,11 @@
 
 #include <cstdio>
 
+#include "platform/kernel_export.h"
 #include "runtime/values/interval.h"
 #include "runtime/values/param2.h"
+
+KERNEL_EXPORT_BEGIN
 
 // Half-width of the rectangle that stands for the unbounded one where a value is needed.
 constexpr double PARAM_BOX_UNBOUNDED_EXTENT = 1.0e20;
@@ -122,3 +125,5 @@ inline Interval &param_box_range_along(Interval &out, const ParamDir2 &e, const 
 inline Interval &param_box_range_along(Interval &out, const ParamBox &b, const ParamDir2 &e) {
   return param_box_range_along(out, e, b);
 }
+
+KERNEL_EXPORT_END

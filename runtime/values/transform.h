@@ -6,10 +6,13 @@
 
 #include <cstdio>
 
+#include "platform/kernel_export.h"
 #include "runtime/messages/error.h"
 #include "runtime/values/matrix3.h"
 #include "runtime/messages/message_codes.h"
 #include "runtime/values/vector_types.h"
+
+KERNEL_EXPORT_BEGIN
 
 struct Transform {
   Matrix3 matrix;       // row i is the image of coordinate axis i before scaling
@@ -124,3 +127,5 @@ inline UnitVector3 &unit3_transform(UnitVector3 &out, const UnitVector3 &u, cons
 inline UnitVector3 &unit3_transform_in_place(UnitVector3 &u, const Transform *t) {
   return unit3_transform(u, u, t);
 }
+
+KERNEL_EXPORT_END

@@ -9,7 +9,10 @@
 #include <cstdio>
 #include <limits>
 
+#include "platform/kernel_export.h"
 #include "runtime/settings/tolerance.h"
+
+KERNEL_EXPORT_BEGIN
 
 // A position.
 struct Point3 {
@@ -217,3 +220,5 @@ double snap_relative_zero(double a, double scale);
 void vec3_debug_print(const Vector3 &v, FILE *stream);
 // Coordinates below SNAP_PRINT_FACTOR * g_resolution print as 0. A null stream prints nothing.
 void point3_debug_print(const Point3 &p, FILE *stream);
+
+KERNEL_EXPORT_END

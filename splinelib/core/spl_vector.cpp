@@ -320,7 +320,7 @@ void spl_vec_convert_rational(const double *p, int from, double *out, int to, in
 
 int spl_vec_plane_map(const double *p, const double *q, const double *r, double *out, int n) {
   if (n > 3) return -1;
-  double diff[3];
+  double diff[3] = {0.0, 0.0, 0.0};
   spl_vec_sub(p, q, diff, n);
   double delta = spl_vec_dot(diff, r, n);
   for (int i = 0; i < n; ++i) out[i] = p[i] - PLANE_MAP_FACTOR * delta * r[i];

@@ -41,6 +41,15 @@ TEST(IncludeLayers, NoSourceFileIncludesUpTheOrder) {
   EXPECT_TRUE(violations.empty()) << describe(violations);
 }
 
+// The umbrella headers of the host interface (kernel/) sit above every layer: they may include
+// any layer, and no layer includes them.
+TEST(IncludeLayers, TheUmbrellaHeadersSitAboveEveryLayer) {
+  std::vector<std::string> with_umbrellas = k_layers;
+  with_umbrellas.push_back("kernel");
+  const auto violations = include_layers_check(KERNEL_TEST_SOURCE_DIR, with_umbrellas, k_self_contained, k_rooms);
+  EXPECT_TRUE(violations.empty()) << describe(violations);
+}
+
 TEST(IncludeLayers, TheFixtureTreesFaultsAreFoundAndNothingElse) {
   const auto violations =
       include_layers_check(std::string(KERNEL_TEST_SOURCE_DIR) + "/tests/layers/fixture", k_layers, k_self_contained);

@@ -8,22 +8,9 @@
 #include <iterator>
 #include <string>
 
-#include "model/files/named_file_operations.h"
-#include "model/objects/change_step.h"
-#include "model/objects/object_list.h"
-#include "model/topology/body.h"
-#include "model/topology/edge.h"
-#include "model/topology/face.h"
-#include "model/topology/half_edge.h"
-#include "model/topology/loop.h"
-#include "model/topology/point_entity.h"
-#include "model/topology/region.h"
-#include "model/topology/shell.h"
-#include "model/topology/topology_refs.h"
-#include "model/topology/vertex.h"
-#include "platform/library_entry.h"
-#include "platform/structured_exception.h"
-#include "runtime/messages/messages.h"
+#include "kernel/files.h"
+#include "kernel/startup.h"
+#include "kernel/topology.h"
 
 namespace {
 
