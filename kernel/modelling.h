@@ -4,5 +4,5 @@
 #include "operations/boolean/boolean_operation.h"
 #include "operations/building/loops_from_edges.h"
 #include "operations/edges/wire_building.h"
-#include "operations/faces/area_properties.h"
+#include "curveint/area/area_properties.h"
 #include "sweep/sweep_entries.h"

@@ -26,6 +26,7 @@
 #include "operations/boolean/body_intersect/body_intersect.h"
 #include "model/topology/shell_relation.h"
 #include "operations/boolean/boolean_assembly.h"
+#include "operations/tidying/shell_orientation.h"
 #include "operations/tidying/delete_by_type.h"
 #include "operations/boolean/imprint/imprint_entry.h"
 #include "operations/stitching/stitch_by_attributes.h"

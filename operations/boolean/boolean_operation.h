@@ -7,7 +7,6 @@
 // body without regions. Every stage runs in one change step, so a
 // failure rolls both bodies back as they were.
 
-#include "operations/tidying/shell_orientation.h"
 #include "platform/kernel_export.h"
 
 KERNEL_EXPORT_BEGIN
