@@ -23,6 +23,10 @@ struct Interval;
 extern const char *const NSIDED_PATCH_CLASS_NAME;
 // The width of the blending band outside the n-gon until an approximation sets it.
 constexpr double NSIDED_PATCH_DEFAULT_BAND = 0.0;
+// The largest sample grid of the approximating spline: its two sampling passes hold about 50 MB
+// and take about a second. A 3-sided patch whose normal turns at its corners needs grids of
+// several hundred for 1e-4.
+constexpr int NSIDED_PATCH_LARGEST_FIT_GRID = 1025;
 
 // The region codes of an evaluation.
 constexpr int PATCH_REGION_PATCH = 0;   // the patch formula alone

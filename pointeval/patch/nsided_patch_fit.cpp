@@ -19,17 +19,22 @@
 
 namespace {
 
-// The first grid count and its growth per failed attempt.
+// The first grid count and its least growth per failed attempt.
 constexpr int FIRST_GRID_COUNT = 9;
 constexpr int GRID_GROWTH = 4;
-// Attempts before the fit gives up. Away from corners where the patch is not smooth the
-// deviation falls about with the cube of the grid spacing, and a grid grown by 4 from 9 must reach
-// 60 to 120 for tolerances of 1e-5 to 1e-6 on patches of five to twelve sides. The last attempt's
-// grid is 9 + 19 x 12 = 237 at most.
-constexpr int FIT_ATTEMPT_LIMIT = 20;
+// Attempts before the fit gives up: enough to reach the largest grid from the first at the
+// least geometric growth below.
+constexpr int FIT_ATTEMPT_LIMIT = 12;
+// The grid of the next attempt is predicted from the deviation, which falls at least with the
+// square of the grid spacing (more slowly only at corners where the patch is not smooth, which
+// the next prediction catches up with), aiming at this share of the tolerance: adding a fixed
+// number of lines per attempt would need a number of attempts growing with the grid to close a
+// given factor, and every attempt resamples the whole grid.
+constexpr double DEVIATION_ORDER = 2.0;
+constexpr double PREDICTION_TARGET = 0.5;
 // A deviation not measured yet.
 constexpr double DEVIATION_UNKNOWN = -1.0;
-// A deviation this many times the tolerance grows the grid twice as fast.
+// A deviation this many times the tolerance grows the grid twice as fast (the least growth).
 constexpr double FAR_ABOVE_TOLERANCE = 10.0;
 // Patches with this many sides or more grow their grid faster still.
 constexpr int MANY_SIDES = 10;
@@ -39,11 +44,28 @@ constexpr double BAND_PER_DEVIATION = 10.0;
 // The deviation at a cell midpoint or along the boundary is a sample of a smooth error that
 // peaks between samples: both estimates are raised by these safety factors.
 constexpr double MIDPOINT_SAFETY = 1.5;
-constexpr double BOUNDARY_SAFETY = 1.25;
+constexpr double BOUNDARY_SAFETY = 1.5;
 // Boundary steps shorter than this share of a grid cell's diagonal (squared) are not probed.
 constexpr double SHORT_STEP_SHARE = 1e-4;
 // The probes of one boundary step: at a third and at this fraction of it.
 constexpr double SECOND_PROBE = 2.0 / 3.0;
+
+// The grid count of the attempt after one on b lines that missed tol by deviation: at least
+// the fixed growth, at most twice the cells, on the counts 9 + 4 k; 0 when the largest grid
+// has failed.
+int next_grid_count(int b, double deviation, double tol, int n_sides) {
+  if (b >= NSIDED_PATCH_LARGEST_FIT_GRID) return 0;
+  int least = b + GRID_GROWTH;
+  if (deviation > tol * FAR_ABOVE_TOLERANCE) least += GRID_GROWTH;
+  if (n_sides >= MANY_SIDES) least += GRID_GROWTH;
+  const double cells = (b - 1) * std::pow(deviation / (tol * PREDICTION_TARGET), 1.0 / DEVIATION_ORDER);
+  const double predicted = std::min(1.0 + cells, 2.0 * b - 1.0);
+  int next = least;
+  if (predicted > least)
+    next = FIRST_GRID_COUNT +
+           GRID_GROWTH * static_cast<int>(std::ceil((predicted - FIRST_GRID_COUNT) / GRID_GROWTH));
+  return std::min(next, NSIDED_PATCH_LARGEST_FIT_GRID);
+}
 
 double max4_scaled(double a, double b, double c, double d) {
   return std::max(std::max(a, b), std::max(c, d)) * BOUNDARY_SAFETY;
@@ -74,10 +96,10 @@ SplineSurfaceData *NSidedPatch::fit_spline(double tol, int *count, int mode, dou
     spline = fit_on_grid(tol, b, mode, &deviation);
     if (deviation < tol + g_resolution) break;
     SplineSurfaceData::destroy(&spline);
-    b += GRID_GROWTH;
-    if (deviation > tol * FAR_ABOVE_TOLERANCE) b += GRID_GROWTH;
-    if (n_sides >= MANY_SIDES) b += GRID_GROWTH;
+    const int next = next_grid_count(b, deviation, tol, n_sides);
     deviation = DEVIATION_UNKNOWN;
+    if (next == 0) break;
+    b = next;
   }
   fit_tolerance = deviation;
   fit_option = b;
@@ -166,9 +188,10 @@ void NSidedPatch::fit_error(int a, int b, const double *u, const double *v,
                             SplineSurfaceData *fit, double tol, double *deviation) const {
   // The cell midpoints inside the domain, column by column, a column left once the tolerance
   // is exceeded. For n != 4 they catch the interpolation error inside the n-gon, which the
-  // walk along its boundary does not see.
+  // walk along its boundary does not see; there an exceeded tolerance ends the whole estimate,
+  // as it ends the walk.
   double largest = 0.0;
-  for (int i = 0; i + 1 < a; ++i)
+  for (int i = 0; i + 1 < a && (n_sides == 4 || largest <= tol); ++i)
     for (int j = 0; j + 1 < b; ++j) {
       const Param2 mid(0.5 * (u[i] + u[i + 1]), 0.5 * (v[j] + v[j + 1]));
       if (n_sides != 4 && domain_contains(mid) == 0) continue;
