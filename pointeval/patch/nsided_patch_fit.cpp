@@ -188,19 +188,23 @@ void NSidedPatch::fit_error(int a, int b, const double *u, const double *v,
                             SplineSurfaceData *fit, double tol, double *deviation) const {
   // The cell midpoints inside the domain, column by column, a column left once the tolerance
   // is exceeded. For n != 4 they catch the interpolation error inside the n-gon, which the
-  // walk along its boundary does not see; there an exceeded tolerance ends the whole estimate,
-  // as it ends the walk.
+  // walk along its boundary does not see; there they come after the walk, whose maximum (the
+  // corners and the boundary are where the fit is worst) lets most of them be settled at equal
+  // parameters, and an exceeded tolerance ends the whole estimate.
   double largest = 0.0;
-  for (int i = 0; i + 1 < a && (n_sides == 4 || largest <= tol); ++i)
-    for (int j = 0; j + 1 < b; ++j) {
-      const Param2 mid(0.5 * (u[i] + u[i + 1]), 0.5 * (v[j] + v[j + 1]));
-      if (n_sides != 4 && domain_contains(mid) == 0) continue;
-      const double d = bounded_deviation(fit, mid, largest / MIDPOINT_SAFETY) * MIDPOINT_SAFETY;
-      if (d <= largest) continue;
-      largest = d;
-      if (largest > tol) break;
-    }
-  if (n_sides == 4 || largest > tol) {
+  const auto midpoints = [&] {
+    for (int i = 0; i + 1 < a && (n_sides == 4 || largest <= tol); ++i)
+      for (int j = 0; j + 1 < b; ++j) {
+        const Param2 mid(0.5 * (u[i] + u[i + 1]), 0.5 * (v[j] + v[j + 1]));
+        if (n_sides != 4 && domain_contains(mid) == 0) continue;
+        const double d = bounded_deviation(fit, mid, largest / MIDPOINT_SAFETY) * MIDPOINT_SAFETY;
+        if (d <= largest) continue;
+        largest = d;
+        if (largest > tol) break;
+      }
+  };
+  if (n_sides == 4) {
+    midpoints();
     *deviation = largest;
     return;
   }
@@ -242,6 +246,7 @@ void NSidedPatch::fit_error(int a, int b, const double *u, const double *v,
     }
     if (back) break;
   }
+  if (largest <= tol) midpoints();
   *deviation = largest;
 }
 

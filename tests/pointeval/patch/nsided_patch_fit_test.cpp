@@ -274,8 +274,10 @@ TEST(NSidedPatchFit, FitsWithinTheToleranceOverTheDomain) {
     EXPECT_EQ(patch->fit_option, count);
     EXPECT_LT(patch->fit_tolerance, tol + g_resolution);
     EXPECT_GE(patch->fit_tolerance, 0.0);
-    // The grid grows from 9 by 4, 8 or 12 per attempt; 10 sides or more by 8 or 12.
+    // The grid grows from 9 by multiples of 4, at least 4 per attempt; 10 sides or more by at
+    // least 8.
     EXPECT_EQ((count - 9) % 4, 0);
+    EXPECT_LE(count, NSIDED_PATCH_LARGEST_FIT_GRID);
     if (c.n >= 10) {
       EXPECT_TRUE(count == 9 || count >= 17);
     }
@@ -300,7 +302,8 @@ TEST(NSidedPatchFit, BoundariesNearTheBoxEdgeKeepTheFitsOrder) {
 }
 
 TEST(NSidedPatchFit, ExhaustedAttemptsLeaveNoSpline) {
-  // A tolerance the grids within the attempt limit do not reach near a sharp corner.
+  // A tolerance the grids up to the largest do not reach near corners where the patch's normal
+  // turns.
   const auto patch = spherical_patch(3);
   int count = 0;
   const double band = patch->band;
@@ -309,6 +312,7 @@ TEST(NSidedPatchFit, ExhaustedAttemptsLeaveNoSpline) {
   EXPECT_LT(patch->fit_tolerance, 0.0);
   EXPECT_EQ(patch->fit_option, count);
   EXPECT_GT(count, 9);
+  EXPECT_LE(count, NSIDED_PATCH_LARGEST_FIT_GRID);
   EXPECT_EQ(patch->band, band);
 }
 
