@@ -206,6 +206,8 @@ class NSidedPatch final : public SplineSurfaceImpl, public PatchDomain {
                            Vector3 *d1, Vector3 *d2);
   // The distance of the patch point at uv from the fit spline.
   double fit_deviation(SplineSurfaceData *fit, const Param2 &uv) const;
+  // The distance of on_patch, the patch point at uv, from the fit spline.
+  double distance_to_fit(SplineSurfaceData *fit, const Point3 &on_patch, const Param2 &uv) const;
   // The distance at equal parameters when it is at most floor (it bounds the distance to the
   // surface from above, so a smaller one cannot raise a maximum of floor), else fit_deviation.
   double bounded_deviation(SplineSurfaceData *fit, const Param2 &uv, double floor) const;

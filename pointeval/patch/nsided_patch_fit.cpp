@@ -165,8 +165,14 @@ void NSidedPatch::fit_evaluate(const SplineSurfaceData *fit, const Param2 &uv, P
 }
 
 double NSidedPatch::fit_deviation(SplineSurfaceData *fit, const Param2 &uv) const {
-  Point3 on_patch, on_fit;
+  Point3 on_patch;
   evaluate(&uv, &on_patch, nullptr, nullptr);
+  return distance_to_fit(fit, on_patch, uv);
+}
+
+double NSidedPatch::distance_to_fit(SplineSurfaceData *fit, const Point3 &on_patch,
+                                    const Param2 &uv) const {
+  Point3 on_fit;
   Param2 foot = uv;
   if (project_to_surface(on_patch, uv, &foot, fit) == 0) foot = uv;
   fit_evaluate(fit, foot, &on_fit, nullptr, nullptr);
@@ -177,11 +183,31 @@ double NSidedPatch::fit_deviation(SplineSurfaceData *fit, const Param2 &uv) cons
 double NSidedPatch::bounded_deviation(SplineSurfaceData *fit, const Param2 &uv,
                                      double floor) const {
   Point3 on_patch, on_fit;
+  Vector3 d1[2];
   evaluate(&uv, &on_patch, nullptr, nullptr);
-  fit_evaluate(fit, uv, &on_fit, nullptr, nullptr);
+  fit_evaluate(fit, uv, &on_fit, d1, nullptr);
   Vector3 gap;
-  const double at_equal_params = vec3_length(point3_diff(gap, on_patch, on_fit));
-  return at_equal_params <= floor ? at_equal_params : fit_deviation(fit, uv);
+  point3_diff(gap, on_patch, on_fit);
+  const double at_equal_params = vec3_length(gap);
+  if (at_equal_params <= floor) return at_equal_params;
+  // The fit's parameterisation drifts from the patch's near the boundary, so the gap at equal
+  // parameters is often well above the distance: one Gauss-Newton step along the fit finds a
+  // nearer point of it, whose distance bounds the deviation from above just as well.
+  const double E = vec3_dot(d1[0], d1[0]), F = vec3_dot(d1[0], d1[1]), G = vec3_dot(d1[1], d1[1]);
+  const double det = E * G - F * F;
+  if (det > g_direction_tolerance * E * G) {
+    const double ru = vec3_dot(gap, d1[0]), rv = vec3_dot(gap, d1[1]);
+    // Kept on the fit's box: beyond it the spline's end spans are continued, off the surface.
+    Interval u_box, v_box;
+    u_range(&u_box);
+    v_range(&v_box);
+    const Param2 stepped(std::clamp(uv.u + (G * ru - F * rv) / det, u_box.low, u_box.high),
+                         std::clamp(uv.v + (E * rv - F * ru) / det, v_box.low, v_box.high));
+    fit_evaluate(fit, stepped, &on_fit, nullptr, nullptr);
+    const double after_step = vec3_length(point3_diff(gap, on_patch, on_fit));
+    if (after_step <= floor) return after_step;
+  }
+  return distance_to_fit(fit, on_patch, uv);
 }
 
 void NSidedPatch::fit_error(int a, int b, const double *u, const double *v,
