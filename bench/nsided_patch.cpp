@@ -322,15 +322,23 @@ void BM_OcctPointsToBSpline(benchmark::State &state) {
     state.SkipWithError("no interpolation");
     return;
   }
+  // The answers before the timing: at every arc sample both surfaces lie within the tolerance.
   const std::vector<Point3> corners = spherical_corners(n);
   double worst = 0.0;
+  int agreeing = 0, samples = 0;
   for (int k = 0; k < n; ++k)
-    for (int i = 0; i <= BOUNDARY_SAMPLES; ++i) {
+    for (int i = 0; i <= BOUNDARY_SAMPLES; ++i, ++samples) {
       const Point3 t = on_arc(corners, k, static_cast<double>(i) / BOUNDARY_SAMPLES);
       GeomAPI_ProjectPointOnSurf projection(gp_Pnt(t.x, t.y, t.z), surface);
-      if (projection.NbPoints() > 0) worst = std::max(worst, projection.LowerDistance());
+      const double peer = projection.NbPoints() > 0 ? projection.LowerDistance() : 1e300;
+      worst = std::max(worst, peer);
+      Point3 foot;
+      SplineSurfaceData::invert_point(t, patch->spline, &foot, nullptr, nullptr, nullptr);
+      const double ours = std::hypot(t.x - foot.x, t.y - foot.y, t.z - foot.z);
+      if (peer <= FIT_TOLERANCE && ours <= FIT_TOLERANCE) ++agreeing;
     }
   state.counters["boundary_deviation"] = worst;
+  state.counters["agree"] = static_cast<double>(agreeing) / samples;
   state.counters["grid"] = b;
   for (auto _ : state) benchmark::DoNotOptimize(occt_grid_fit(points));
   state.SetItemsProcessed(state.iterations());
