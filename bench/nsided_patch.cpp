@@ -216,7 +216,11 @@ void BM_PatchFitOnGrid(benchmark::State &state) {
   }
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_PatchFitOnGrid)->Name("spl/nsided_fit_on_grid")->Arg(5)->Arg(8)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PatchFitOnGrid)
+    ->Name("spl/nsided_fit_on_grid")
+    ->Arg(5)
+    ->Arg(8)
+    ->Unit(benchmark::kMillisecond);
 
 #ifdef KERNEL_BENCH_OCCT_PLATE
 Handle(Geom_BSplineSurface) occt_plate(const std::vector<Point3> &p, double *boundary_error) {
@@ -258,7 +262,11 @@ void BM_OcctPlate(benchmark::State &state) {
   for (auto _ : state) benchmark::DoNotOptimize(occt_plate(corners, nullptr));
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_OcctPlate)->Name("occt_plate/nsided_fit_spline")->Arg(5)->Arg(8)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OcctPlate)
+    ->Name("occt_plate/nsided_fit_spline")
+    ->Arg(5)
+    ->Arg(8)
+    ->Unit(benchmark::kMillisecond);
 
 // The same patch surface on the same grid: the kernel's sampled grid at the count its fit settles
 // on (the patch inside the n-gon, its extension outside), interpolated by

@@ -22,9 +22,9 @@ namespace {
 // The first grid count and its least growth per failed attempt.
 constexpr int FIRST_GRID_COUNT = 9;
 constexpr int GRID_GROWTH = 4;
-// Attempts before the fit gives up: enough to reach the largest grid from the first at the
-// least geometric growth below.
-constexpr int FIT_ATTEMPT_LIMIT = 12;
+// Attempts before the fit gives up: the least predicted growth below, by the square root of two
+// in cells, reaches the largest grid from the first in 14.
+constexpr int FIT_ATTEMPT_LIMIT = 16;
 // The grid of the next attempt is predicted from the deviation, which falls at least with the
 // square of the grid spacing (more slowly only at corners where the patch is not smooth, which
 // the next prediction catches up with), aiming at this share of the tolerance: adding a fixed
@@ -58,7 +58,8 @@ int next_grid_count(int b, double deviation, double tol, int n_sides) {
   int least = b + GRID_GROWTH;
   if (deviation > tol * FAR_ABOVE_TOLERANCE) least += GRID_GROWTH;
   if (n_sides >= MANY_SIDES) least += GRID_GROWTH;
-  const double cells = (b - 1) * std::pow(deviation / (tol * PREDICTION_TARGET), 1.0 / DEVIATION_ORDER);
+  const double cells =
+      (b - 1) * std::pow(deviation / (tol * PREDICTION_TARGET), 1.0 / DEVIATION_ORDER);
   const double predicted = std::min(1.0 + cells, 2.0 * b - 1.0);
   int next = least;
   if (predicted > least)

@@ -1,9 +1,9 @@
 // The sampling grid of the patch's spline approximation. The grid covers the patch's parameter
 // box, the patch only its n-gon: every row (and, in the second pass, every column) is sampled on
 // the patch inside the domain, interpolated through its boundary points, and extended beyond
-// them by a cubic whose second derivative dies out at the box edge. Grid lines next to the
-// boundary are moved onto it for the interpolation and restored afterwards, so the parameter
-// arrays leave every pass as they came.
+// them by a cubic whose second derivative dies out at the box edge (or, where the boundary runs
+// close to the edge, beyond it). Grid lines next to the boundary are moved onto it for the
+// interpolation and restored afterwards, so the parameter arrays leave every pass as they came.
 
 #include <cmath>
 

@@ -230,7 +230,8 @@ TEST(NSidedPatchGrid, RowsThroughACornerBendLikeThePatchOnBothSides) {
     std::vector<Point3> grid(b * b);
     std::vector<Vector3> ends(2 * b);
     double tol_out = 0.0;
-    patch->sample_pass(b, b, 0, u, v, rows.data(), 5e-5, nullptr, grid.data(), ends.data(), &tol_out);
+    patch->sample_pass(b, b, 0, u, v, rows.data(), 5e-5, nullptr, grid.data(), ends.data(),
+                       &tol_out);
     Vector3 d1[2], d2[3];
     const Param2 corner(top.low, v[b - 1]);
     patch->evaluate(&corner, nullptr, d1, d2);
