@@ -32,6 +32,13 @@ constexpr int FIT_ATTEMPT_LIMIT = 16;
 // given factor, and every attempt resamples the whole grid.
 constexpr double DEVIATION_ORDER = 2.0;
 constexpr double PREDICTION_TARGET = 0.5;
+// No bicubic interpolant's deviation falls faster than with the fourth power of the spacing
+// once the grid resolves the patch (from this count on): a grid that would miss the tolerance
+// on the largest grid even at that rate gives up at once instead of sampling the largest grid.
+constexpr double FASTEST_DEVIATION_ORDER = 4.0;
+constexpr int RESOLVING_GRID_COUNT = 65;
+// How far past the tolerance the boundary estimate of an attempt is carried on.
+constexpr double MEASURED_BEYOND_TOLERANCE = 1e4;
 // A deviation not measured yet.
 constexpr double DEVIATION_UNKNOWN = -1.0;
 // A deviation this many times the tolerance grows the grid twice as fast (the least growth).
@@ -52,9 +59,11 @@ constexpr double SECOND_PROBE = 2.0 / 3.0;
 
 // The grid count of the attempt after one on b lines that missed tol by deviation: at least
 // the fixed growth, at most twice the cells, on the counts 9 + 4 k; 0 when the largest grid
-// has failed.
+// has failed or cannot succeed.
 int next_grid_count(int b, double deviation, double tol, int n_sides) {
   if (b >= NSIDED_PATCH_LARGEST_FIT_GRID) return 0;
+  const double fastest_cells = (b - 1) * std::pow(deviation / tol, 1.0 / FASTEST_DEVIATION_ORDER);
+  if (b >= RESOLVING_GRID_COUNT && fastest_cells > NSIDED_PATCH_LARGEST_FIT_GRID - 1) return 0;
   int least = b + GRID_GROWTH;
   if (deviation > tol * FAR_ABOVE_TOLERANCE) least += GRID_GROWTH;
   if (n_sides >= MANY_SIDES) least += GRID_GROWTH;
@@ -143,7 +152,10 @@ SplineSurfaceData *NSidedPatch::fit_on_grid(double tol, int b, int mode, double 
       SplineSurfaceData *held;
       ~Holder() { SplineSurfaceData::destroy(&held); }
     } holder{fit};
-    fit_error(b, b, u, v, fit, tol, deviation);
+    // Along the boundary the estimate costs a few points per grid line against the b^2 of the
+    // grid: carried on well past the tolerance, it tells the next attempt how far off it is
+    // (stopped at the tolerance it would tell only that it is).
+    fit_error(b, b, u, v, fit, n_sides == 4 ? tol : tol * MEASURED_BEYOND_TOLERANCE, deviation);
     holder.held = nullptr;
   }
   return fit;
@@ -213,25 +225,19 @@ double NSidedPatch::bounded_deviation(SplineSurfaceData *fit, const Param2 &uv,
 
 void NSidedPatch::fit_error(int a, int b, const double *u, const double *v,
                             SplineSurfaceData *fit, double tol, double *deviation) const {
-  // The cell midpoints inside the domain, column by column, a column left once the tolerance
-  // is exceeded. For n != 4 they catch the interpolation error inside the n-gon, which the
-  // walk along its boundary does not see; there they come after the walk, whose maximum (the
-  // corners and the boundary are where the fit is worst) lets most of them be settled at equal
-  // parameters, and an exceeded tolerance ends the whole estimate.
+  // For n = 4, the cell midpoints, column by column, a column left once the tolerance is
+  // exceeded. Otherwise the boundary alone: the fit is worst along it and at the corners, where
+  // the extension outside meets the patch, and the interpolation error inside stays well below.
   double largest = 0.0;
-  const auto midpoints = [&] {
-    for (int i = 0; i + 1 < a && (n_sides == 4 || largest <= tol); ++i)
+  if (n_sides == 4) {
+    for (int i = 0; i + 1 < a; ++i)
       for (int j = 0; j + 1 < b; ++j) {
         const Param2 mid(0.5 * (u[i] + u[i + 1]), 0.5 * (v[j] + v[j + 1]));
-        if (n_sides != 4 && domain_contains(mid) == 0) continue;
         const double d = bounded_deviation(fit, mid, largest / MIDPOINT_SAFETY) * MIDPOINT_SAFETY;
         if (d <= largest) continue;
         largest = d;
         if (largest > tol) break;
       }
-  };
-  if (n_sides == 4) {
-    midpoints();
     *deviation = largest;
     return;
   }
@@ -273,7 +279,6 @@ void NSidedPatch::fit_error(int a, int b, const double *u, const double *v,
     }
     if (back) break;
   }
-  if (largest <= tol) midpoints();
   *deviation = largest;
 }
 
