@@ -1,6 +1,7 @@
 // The patch's approximation by one bicubic spline: sample on a square grid, interpolate, estimate
-// the deviation, and refine the grid until the deviation is within the tolerance. The estimate
-// stops as soon as it exceeds the tolerance, so a failed attempt costs little beyond its grid.
+// the deviation, and refine the grid until the deviation is within the tolerance. The next grid
+// is predicted from how far the last one missed, so that few grids are sampled; the estimate
+// along the boundary costs little beside its grid.
 
 #include <algorithm>
 #include <cmath>
@@ -41,7 +42,8 @@ constexpr int RESOLVING_GRID_COUNT = 65;
 constexpr double MEASURED_BEYOND_TOLERANCE = 1e4;
 // A deviation not measured yet.
 constexpr double DEVIATION_UNKNOWN = -1.0;
-// A deviation this many times the tolerance grows the grid twice as fast (the least growth).
+// A deviation this many times the tolerance grows the grid twice as fast (the least growth;
+// the prediction above usually asks for more).
 constexpr double FAR_ABOVE_TOLERANCE = 10.0;
 // Patches with this many sides or more grow their grid faster still.
 constexpr int MANY_SIDES = 10;
