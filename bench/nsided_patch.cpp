@@ -3,7 +3,9 @@
 // them with an apex. No peer evaluates this surface, so only the kernel is timed there. The
 // approximation of a 5- and an 8-sided patch by one bicubic spline runs beside OpenCASCADE's
 // plate surface through the same arcs with its spline approximation at the same tolerance (a
-// different method, compared for speed), each reporting how far its surface is from the arcs.
+// different method, compared for speed), and one grid of it beside GeomAPI_PointsToBSplineSurface
+// interpolating the same sampled grid of the same patch, each reporting how far its surface is
+// from the arcs.
 
 #include <benchmark/benchmark.h>
 
@@ -14,10 +16,14 @@
 
 #include "geometry/curves/ellipse_def.h"
 #include "pointeval/patch/nsided_patch.h"
+#include "pointeval/patch/patch_grid_extension.h"
+#include "runtime/values/interval.h"
 #include "spline/surfaces/spline_surface_data.h"
 
 #ifdef KERNEL_BENCH_OCCT_PLATE
+#include <GeomAPI_PointsToBSplineSurface.hxx>
 #include <GeomAPI_ProjectPointOnSurf.hxx>
+#include <TColgp_Array2OfPnt.hxx>
 #include <GeomAdaptor_Curve.hxx>
 #include <GeomPlate_BuildPlateSurface.hxx>
 #include <GeomPlate_CurveConstraint.hxx>
@@ -173,6 +179,49 @@ void BM_PatchFitSpline(benchmark::State &state) {
 }
 BENCHMARK(BM_PatchFitSpline)->Name("spl/nsided_fit_spline")->Arg(5)->Arg(8)->Unit(benchmark::kMillisecond);
 
+// The largest distance from the arcs to a spline surface, by the kernel's inversion on it.
+double arc_deviation(const std::vector<Point3> &corners, SplineSurfaceData *fit) {
+  double worst = 0.0;
+  const int n = static_cast<int>(corners.size());
+  for (int k = 0; k < n; ++k)
+    for (int i = 0; i <= BOUNDARY_SAMPLES; ++i) {
+      const Point3 target = on_arc(corners, k, static_cast<double>(i) / BOUNDARY_SAMPLES);
+      Point3 foot;
+      SplineSurfaceData::invert_point(target, fit, &foot, nullptr, nullptr, nullptr);
+      worst = std::max(worst, std::hypot(target.x - foot.x, target.y - foot.y, target.z - foot.z));
+    }
+  return worst;
+}
+
+// One grid of the fit without its deviation estimate: the sampling and the interpolation of the
+// grid the fit above settles on, the work the peer below is given the same grid for.
+void BM_PatchFitOnGrid(benchmark::State &state) {
+  const int n = static_cast<int>(state.range(0));
+  const auto patch = spherical_patch(n);
+  if (patch->fit_spline(FIT_TOLERANCE, nullptr, 0, -1.0) == nullptr) {
+    state.SkipWithError("no fit within the attempt limit");
+    return;
+  }
+  const int b = patch->fit_option;
+  state.counters["grid"] = b;
+  double deviation = 0.0;
+  SplineSurfaceData *fit = patch->fit_on_grid(FIT_TOLERANCE, b, 0, &deviation);
+  state.counters["boundary_deviation"] = arc_deviation(spherical_corners(n), fit);
+  SplineSurfaceData::destroy(&fit);
+  for (auto _ : state) {
+    deviation = 0.0;
+    fit = patch->fit_on_grid(FIT_TOLERANCE, b, 0, &deviation);
+    benchmark::DoNotOptimize(fit);
+    SplineSurfaceData::destroy(&fit);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_PatchFitOnGrid)
+    ->Name("spl/nsided_fit_on_grid")
+    ->Arg(5)
+    ->Arg(8)
+    ->Unit(benchmark::kMillisecond);
+
 #ifdef KERNEL_BENCH_OCCT_PLATE
 Handle(Geom_BSplineSurface) occt_plate(const std::vector<Point3> &p, double *boundary_error) {
   const int n = static_cast<int>(p.size());
@@ -213,7 +262,106 @@ void BM_OcctPlate(benchmark::State &state) {
   for (auto _ : state) benchmark::DoNotOptimize(occt_plate(corners, nullptr));
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_OcctPlate)->Name("occt/nsided_fit_spline")->Arg(5)->Arg(8)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OcctPlate)
+    ->Name("occt_plate/nsided_fit_spline")
+    ->Arg(5)
+    ->Arg(8)
+    ->Unit(benchmark::kMillisecond);
+
+// The same patch surface on the same grid: the kernel's sampled grid at the count its fit settles
+// on (the patch inside the n-gon, its extension outside), interpolated by
+// GeomAPI_PointsToBSplineSurface as a C2 bicubic. The peer is handed the grid; the kernel's arms
+// above sample it themselves.
+std::vector<Point3> patch_grid(NSidedPatch &patch, int b) {
+  Interval u_box, v_box;
+  patch.u_range(&u_box);
+  patch.v_range(&v_box);
+  auto params = [b](const Interval &range) {
+    std::vector<double> out(b + 4);
+    for (int i = 0; i < b; ++i) out[i + 2] = range.low + i * range.length() / (b - 1);
+    out[0] = out[1] = out[2];
+    out[b + 2] = out[b + 3] = out[b + 1];
+    return out;
+  };
+  std::vector<double> u_array = params(u_box), v_array = params(v_box);
+  double *u = u_array.data() + 2, *v = v_array.data() + 2;
+  std::vector<Interval> rows(b), columns(b);
+  for (int i = 0; i < b; ++i) {
+    patch.u_span_at(&rows[i], v[i]);
+    patch.v_span_at(&columns[i], u[i]);
+  }
+  std::vector<Point3> row_grid(static_cast<size_t>(b) * b), column_grid(row_grid.size());
+  std::vector<Vector3> row_ends(2 * b), column_ends(2 * b);
+  double tol_out = 0.0;
+  patch.sample_pass(b, b, 0, u, v, rows.data(), 0.5 * FIT_TOLERANCE, nullptr, row_grid.data(),
+                    row_ends.data(), &tol_out);
+  patch.sample_pass(b, b, 0, v, u, columns.data(), 0.5 * FIT_TOLERANCE, row_grid.data(),
+                    column_grid.data(), column_ends.data(), &tol_out);
+  patch_blend_outside(b, b, 0, row_grid.data(), column_grid.data(), u, v, rows.data(),
+                      columns.data(), FIT_TOLERANCE, &tol_out);
+  return row_grid;
+}
+
+Handle(Geom_BSplineSurface) occt_grid_fit(const TColgp_Array2OfPnt &points) {
+  GeomAPI_PointsToBSplineSurface fit;
+  fit.Interpolate(points);
+  return fit.IsDone() ? fit.Surface() : nullptr;
+}
+
+void BM_OcctPointsToBSpline(benchmark::State &state) {
+  const int n = static_cast<int>(state.range(0));
+  const auto patch = spherical_patch(n);
+  if (patch->fit_spline(FIT_TOLERANCE, nullptr, 0, -1.0) == nullptr) {
+    state.SkipWithError("no kernel fit to take the grid from");
+    return;
+  }
+  const int b = patch->fit_option;
+  patch->side_params();
+  const std::vector<Point3> grid = patch_grid(*patch, b);
+  // Row r of the grid is v_r: the peer's first index runs along u.
+  TColgp_Array2OfPnt points(1, b, 1, b);
+  for (int r = 0; r < b; ++r)
+    for (int c = 0; c < b; ++c) {
+      const Point3 &p = grid[static_cast<size_t>(r) * b + c];
+      points.SetValue(c + 1, r + 1, gp_Pnt(p.x, p.y, p.z));
+    }
+  Handle(Geom_BSplineSurface) surface = occt_grid_fit(points);
+  if (surface.IsNull()) {
+    state.SkipWithError("no interpolation");
+    return;
+  }
+  // The answers before the timing: at every arc sample both surfaces lie within the tolerance.
+  const std::vector<Point3> corners = spherical_corners(n);
+  double worst = 0.0;
+  int agreeing = 0, samples = 0;
+  for (int k = 0; k < n; ++k)
+    for (int i = 0; i <= BOUNDARY_SAMPLES; ++i, ++samples) {
+      const Point3 t = on_arc(corners, k, static_cast<double>(i) / BOUNDARY_SAMPLES);
+      GeomAPI_ProjectPointOnSurf projection(gp_Pnt(t.x, t.y, t.z), surface);
+      const double peer = projection.NbPoints() > 0 ? projection.LowerDistance() : 1e300;
+      worst = std::max(worst, peer);
+      Point3 foot;
+      SplineSurfaceData::invert_point(t, patch->spline, &foot, nullptr, nullptr, nullptr);
+      const double ours = std::hypot(t.x - foot.x, t.y - foot.y, t.z - foot.z);
+      if (peer <= FIT_TOLERANCE && ours <= FIT_TOLERANCE) ++agreeing;
+    }
+  state.counters["boundary_deviation"] = worst;
+  state.counters["agree"] = static_cast<double>(agreeing) / samples;
+  state.counters["grid"] = b;
+  for (auto _ : state) benchmark::DoNotOptimize(occt_grid_fit(points));
+  state.SetItemsProcessed(state.iterations());
+}
+// Beside the whole fit and beside its one grid.
+BENCHMARK(BM_OcctPointsToBSpline)
+    ->Name("occt/nsided_fit_spline")
+    ->Arg(5)
+    ->Arg(8)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OcctPointsToBSpline)
+    ->Name("occt/nsided_fit_on_grid")
+    ->Arg(5)
+    ->Arg(8)
+    ->Unit(benchmark::kMillisecond);
 #endif
 
 }  // namespace

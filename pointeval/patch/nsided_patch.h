@@ -23,6 +23,10 @@ struct Interval;
 extern const char *const NSIDED_PATCH_CLASS_NAME;
 // The width of the blending band outside the n-gon until an approximation sets it.
 constexpr double NSIDED_PATCH_DEFAULT_BAND = 0.0;
+// The largest sample grid of the approximating spline: its two sampling passes hold about 50 MB
+// and take about a second. A 3-sided patch whose normal turns at its corners needs grids of
+// several hundred for 1e-4.
+constexpr int NSIDED_PATCH_LARGEST_FIT_GRID = 1025;
 
 // The region codes of an evaluation.
 constexpr int PATCH_REGION_PATCH = 0;   // the patch formula alone
@@ -202,6 +206,8 @@ class NSidedPatch final : public SplineSurfaceImpl, public PatchDomain {
                            Vector3 *d1, Vector3 *d2);
   // The distance of the patch point at uv from the fit spline.
   double fit_deviation(SplineSurfaceData *fit, const Param2 &uv) const;
+  // The distance of on_patch, the patch point at uv, from the fit spline.
+  double distance_to_fit(SplineSurfaceData *fit, const Point3 &on_patch, const Param2 &uv) const;
   // The distance at equal parameters when it is at most floor (it bounds the distance to the
   // surface from above, so a smaller one cannot raise a maximum of floor), else fit_deviation.
   double bounded_deviation(SplineSurfaceData *fit, const Param2 &uv, double floor) const;

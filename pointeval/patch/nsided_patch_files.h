@@ -4,6 +4,7 @@
 // saved deviation when the saved patch had a spline.
 
 #include "model/files/shared_def.h"
+#include "pointeval/patch/nsided_patch.h"
 
 class NSidedPatch;
 class PatchSide;
@@ -13,9 +14,9 @@ class TextWriter;
 // The most sides a file may give a patch: the tables hold n^2 (n + 1) / 2 doubles, so a larger
 // count read from a damaged file is refused before anything is allocated.
 constexpr int NSIDED_PATCH_SIDE_LIMIT = 64;
-// The largest sample grid a file may ask the re-fit of a restored patch for (the fit itself
-// grows its grid to 237 at most).
-constexpr int NSIDED_PATCH_GRID_LIMIT = 256;
+// The largest sample grid a file may ask the re-fit of a restored patch for: the largest the
+// fit itself grows to.
+constexpr int NSIDED_PATCH_GRID_LIMIT = NSIDED_PATCH_LARGEST_FIT_GRID;
 // The fit tolerance written for a patch without approximating spline; reading it back fits to it.
 constexpr double NSIDED_PATCH_DEFAULT_FIT_TOLERANCE = 1e-4;
 // The side kinds as the files write them.

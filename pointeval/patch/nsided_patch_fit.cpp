@@ -1,6 +1,7 @@
 // The patch's approximation by one bicubic spline: sample on a square grid, interpolate, estimate
-// the deviation, and refine the grid until the deviation is within the tolerance. The estimate
-// stops as soon as it exceeds the tolerance, so a failed attempt costs little beyond its grid.
+// the deviation, and refine the grid until the deviation is within the tolerance. The next grid
+// is predicted from how far the last one missed, so that few grids are sampled; the estimate
+// along the boundary costs little beside its grid.
 
 #include <algorithm>
 #include <cmath>
@@ -19,17 +20,30 @@
 
 namespace {
 
-// The first grid count and its growth per failed attempt.
+// The first grid count and its least growth per failed attempt.
 constexpr int FIRST_GRID_COUNT = 9;
 constexpr int GRID_GROWTH = 4;
-// Attempts before the fit gives up. Away from corners where the patch is not smooth the
-// deviation falls about with the cube of the grid spacing, and a grid grown by 4 from 9 must reach
-// 60 to 120 for tolerances of 1e-5 to 1e-6 on patches of five to twelve sides. The last attempt's
-// grid is 9 + 19 x 12 = 237 at most.
-constexpr int FIT_ATTEMPT_LIMIT = 20;
+// Attempts before the fit gives up: the least predicted growth below, by the square root of two
+// in cells, reaches the largest grid from the first in 14.
+constexpr int FIT_ATTEMPT_LIMIT = 16;
+// The grid of the next attempt is predicted from the deviation, which falls at least with the
+// square of the grid spacing (more slowly only at corners where the patch is not smooth, which
+// the next prediction catches up with), aiming at this share of the tolerance: adding a fixed
+// number of lines per attempt would need a number of attempts growing with the grid to close a
+// given factor, and every attempt resamples the whole grid.
+constexpr double DEVIATION_ORDER = 2.0;
+constexpr double PREDICTION_TARGET = 0.5;
+// No bicubic interpolant's deviation falls faster than with the fourth power of the spacing
+// once the grid resolves the patch (from this count on): a grid that would miss the tolerance
+// on the largest grid even at that rate gives up at once instead of sampling the largest grid.
+constexpr double FASTEST_DEVIATION_ORDER = 4.0;
+constexpr int RESOLVING_GRID_COUNT = 65;
+// How far past the tolerance the boundary estimate of an attempt is carried on.
+constexpr double MEASURED_BEYOND_TOLERANCE = 1e4;
 // A deviation not measured yet.
 constexpr double DEVIATION_UNKNOWN = -1.0;
-// A deviation this many times the tolerance grows the grid twice as fast.
+// A deviation this many times the tolerance grows the grid twice as fast (the least growth;
+// the prediction above usually asks for more).
 constexpr double FAR_ABOVE_TOLERANCE = 10.0;
 // Patches with this many sides or more grow their grid faster still.
 constexpr int MANY_SIDES = 10;
@@ -39,11 +53,31 @@ constexpr double BAND_PER_DEVIATION = 10.0;
 // The deviation at a cell midpoint or along the boundary is a sample of a smooth error that
 // peaks between samples: both estimates are raised by these safety factors.
 constexpr double MIDPOINT_SAFETY = 1.5;
-constexpr double BOUNDARY_SAFETY = 1.25;
+constexpr double BOUNDARY_SAFETY = 1.5;
 // Boundary steps shorter than this share of a grid cell's diagonal (squared) are not probed.
 constexpr double SHORT_STEP_SHARE = 1e-4;
 // The probes of one boundary step: at a third and at this fraction of it.
 constexpr double SECOND_PROBE = 2.0 / 3.0;
+
+// The grid count of the attempt after one on b lines that missed tol by deviation: at least
+// the fixed growth, at most twice the cells, on the counts 9 + 4 k; 0 when the largest grid
+// has failed or cannot succeed.
+int next_grid_count(int b, double deviation, double tol, int n_sides) {
+  if (b >= NSIDED_PATCH_LARGEST_FIT_GRID) return 0;
+  const double fastest_cells = (b - 1) * std::pow(deviation / tol, 1.0 / FASTEST_DEVIATION_ORDER);
+  if (b >= RESOLVING_GRID_COUNT && fastest_cells > NSIDED_PATCH_LARGEST_FIT_GRID - 1) return 0;
+  int least = b + GRID_GROWTH;
+  if (deviation > tol * FAR_ABOVE_TOLERANCE) least += GRID_GROWTH;
+  if (n_sides >= MANY_SIDES) least += GRID_GROWTH;
+  const double cells =
+      (b - 1) * std::pow(deviation / (tol * PREDICTION_TARGET), 1.0 / DEVIATION_ORDER);
+  const double predicted = std::min(1.0 + cells, 2.0 * b - 1.0);
+  int next = least;
+  if (predicted > least)
+    next = FIRST_GRID_COUNT +
+           GRID_GROWTH * static_cast<int>(std::ceil((predicted - FIRST_GRID_COUNT) / GRID_GROWTH));
+  return std::min(next, NSIDED_PATCH_LARGEST_FIT_GRID);
+}
 
 double max4_scaled(double a, double b, double c, double d) {
   return std::max(std::max(a, b), std::max(c, d)) * BOUNDARY_SAFETY;
@@ -74,10 +108,10 @@ SplineSurfaceData *NSidedPatch::fit_spline(double tol, int *count, int mode, dou
     spline = fit_on_grid(tol, b, mode, &deviation);
     if (deviation < tol + g_resolution) break;
     SplineSurfaceData::destroy(&spline);
-    b += GRID_GROWTH;
-    if (deviation > tol * FAR_ABOVE_TOLERANCE) b += GRID_GROWTH;
-    if (n_sides >= MANY_SIDES) b += GRID_GROWTH;
+    const int next = next_grid_count(b, deviation, tol, n_sides);
     deviation = DEVIATION_UNKNOWN;
+    if (next == 0) break;
+    b = next;
   }
   fit_tolerance = deviation;
   fit_option = b;
@@ -120,7 +154,10 @@ SplineSurfaceData *NSidedPatch::fit_on_grid(double tol, int b, int mode, double 
       SplineSurfaceData *held;
       ~Holder() { SplineSurfaceData::destroy(&held); }
     } holder{fit};
-    fit_error(b, b, u, v, fit, tol, deviation);
+    // Along the boundary the estimate costs a few points per grid line against the b^2 of the
+    // grid: carried on well past the tolerance, it tells the next attempt how far off it is
+    // (stopped at the tolerance it would tell only that it is).
+    fit_error(b, b, u, v, fit, n_sides == 4 ? tol : tol * MEASURED_BEYOND_TOLERANCE, deviation);
     holder.held = nullptr;
   }
   return fit;
@@ -143,8 +180,14 @@ void NSidedPatch::fit_evaluate(const SplineSurfaceData *fit, const Param2 &uv, P
 }
 
 double NSidedPatch::fit_deviation(SplineSurfaceData *fit, const Param2 &uv) const {
-  Point3 on_patch, on_fit;
+  Point3 on_patch;
   evaluate(&uv, &on_patch, nullptr, nullptr);
+  return distance_to_fit(fit, on_patch, uv);
+}
+
+double NSidedPatch::distance_to_fit(SplineSurfaceData *fit, const Point3 &on_patch,
+                                    const Param2 &uv) const {
+  Point3 on_fit;
   Param2 foot = uv;
   if (project_to_surface(on_patch, uv, &foot, fit) == 0) foot = uv;
   fit_evaluate(fit, foot, &on_fit, nullptr, nullptr);
@@ -155,29 +198,48 @@ double NSidedPatch::fit_deviation(SplineSurfaceData *fit, const Param2 &uv) cons
 double NSidedPatch::bounded_deviation(SplineSurfaceData *fit, const Param2 &uv,
                                      double floor) const {
   Point3 on_patch, on_fit;
+  Vector3 d1[2];
   evaluate(&uv, &on_patch, nullptr, nullptr);
-  fit_evaluate(fit, uv, &on_fit, nullptr, nullptr);
+  fit_evaluate(fit, uv, &on_fit, d1, nullptr);
   Vector3 gap;
-  const double at_equal_params = vec3_length(point3_diff(gap, on_patch, on_fit));
-  return at_equal_params <= floor ? at_equal_params : fit_deviation(fit, uv);
+  point3_diff(gap, on_patch, on_fit);
+  const double at_equal_params = vec3_length(gap);
+  if (at_equal_params <= floor) return at_equal_params;
+  // The fit's parameterisation drifts from the patch's near the boundary, so the gap at equal
+  // parameters is often well above the distance: one Gauss-Newton step along the fit finds a
+  // nearer point of it, whose distance bounds the deviation from above just as well.
+  const double E = vec3_dot(d1[0], d1[0]), F = vec3_dot(d1[0], d1[1]), G = vec3_dot(d1[1], d1[1]);
+  const double det = E * G - F * F;
+  if (det > g_direction_tolerance * E * G) {
+    const double ru = vec3_dot(gap, d1[0]), rv = vec3_dot(gap, d1[1]);
+    // Kept on the fit's box: beyond it the spline's end spans are continued, off the surface.
+    Interval u_box, v_box;
+    u_range(&u_box);
+    v_range(&v_box);
+    const Param2 stepped(std::clamp(uv.u + (G * ru - F * rv) / det, u_box.low, u_box.high),
+                         std::clamp(uv.v + (E * rv - F * ru) / det, v_box.low, v_box.high));
+    fit_evaluate(fit, stepped, &on_fit, nullptr, nullptr);
+    const double after_step = vec3_length(point3_diff(gap, on_patch, on_fit));
+    if (after_step <= floor) return after_step;
+  }
+  return distance_to_fit(fit, on_patch, uv);
 }
 
 void NSidedPatch::fit_error(int a, int b, const double *u, const double *v,
                             SplineSurfaceData *fit, double tol, double *deviation) const {
-  // The cell midpoints inside the domain, column by column, a column left once the tolerance
-  // is exceeded. For n != 4 they catch the interpolation error inside the n-gon, which the
-  // walk along its boundary does not see.
+  // For n = 4, the cell midpoints, column by column, a column left once the tolerance is
+  // exceeded. Otherwise the boundary alone: the fit is worst along it and at the corners, where
+  // the extension outside meets the patch, and the interpolation error inside stays well below.
   double largest = 0.0;
-  for (int i = 0; i + 1 < a; ++i)
-    for (int j = 0; j + 1 < b; ++j) {
-      const Param2 mid(0.5 * (u[i] + u[i + 1]), 0.5 * (v[j] + v[j + 1]));
-      if (n_sides != 4 && domain_contains(mid) == 0) continue;
-      const double d = bounded_deviation(fit, mid, largest / MIDPOINT_SAFETY) * MIDPOINT_SAFETY;
-      if (d <= largest) continue;
-      largest = d;
-      if (largest > tol) break;
-    }
-  if (n_sides == 4 || largest > tol) {
+  if (n_sides == 4) {
+    for (int i = 0; i + 1 < a; ++i)
+      for (int j = 0; j + 1 < b; ++j) {
+        const Param2 mid(0.5 * (u[i] + u[i + 1]), 0.5 * (v[j] + v[j + 1]));
+        const double d = bounded_deviation(fit, mid, largest / MIDPOINT_SAFETY) * MIDPOINT_SAFETY;
+        if (d <= largest) continue;
+        largest = d;
+        if (largest > tol) break;
+      }
     *deviation = largest;
     return;
   }

@@ -1,9 +1,9 @@
 // The sampling grid of the patch's spline approximation. The grid covers the patch's parameter
 // box, the patch only its n-gon: every row (and, in the second pass, every column) is sampled on
 // the patch inside the domain, interpolated through its boundary points, and extended beyond
-// them by a cubic whose second derivative dies out at the box edge. Grid lines next to the
-// boundary are moved onto it for the interpolation and restored afterwards, so the parameter
-// arrays leave every pass as they came.
+// them by a cubic whose second derivative dies out at the box edge (or, where the boundary runs
+// close to the edge, beyond it). Grid lines next to the boundary are moved onto it for the
+// interpolation and restored afterwards, so the parameter arrays leave every pass as they came.
 
 #include <cmath>
 
@@ -42,6 +42,15 @@ void quadratic_at(double s0, const Point3 &x, const Vector3 &d1, const Vector3 &
   point3_sub_vec(*c0, x, sum);
   c[2] = Vector3(0.0, 0.0, 0.0);
 }
+
+// The least distance, as a share of the grid's parameter range, over which an extension's
+// second derivative dies out. Where the boundary passes within a cell of the box edge, ending the
+// bend at the edge would change the second derivative from the patch's to zero within that
+// cell: the outer sample would then miss the patch's continuation by a share of its second
+// derivative times the cell width squared, and the interpolation would carry that error into the
+// cells inside. An extension that still bends at the edge hands its slope there to the
+// interpolation instead of the natural end.
+constexpr double EXTENSION_LEAST_REACH = 0.25;
 
 }  // namespace
 
@@ -120,6 +129,7 @@ int NSidedPatch::sample_pass(int a, int b, int mode, double *P, const double *Q,
   const int along_u = previous == nullptr ? 1 : 0;
   const double ratio = mode == 1 || mode == 2 ? 2.0 : g_patch_near_boundary_ratio;
   const Vector3 zero(0.0, 0.0, 0.0);
+  const double range = P[a - 1] - P[0];
   for (int r = 0; r < b; ++r) {
     const Interval &span = S[r];
     const double q = Q[r];
@@ -211,16 +221,28 @@ int NSidedPatch::sample_pass(int a, int b, int mode, double *P, const double *Q,
         row_curve_eval(curve.holder, P[j], nullptr, nullptr, &high_d2);
       }
     }
-    // 10. The low extension, its second derivative falling to zero at the farthest grid line.
+    // A row through a corner of the domain that lies between two grid lines has one sample,
+    // moved onto the corner, as both its ends. The high extension starts from that corner too:
+    // its parameter and point are kept before the low extension takes the column back to its
+    // grid line and overwrites it with an outside value.
+    const double high_end = P[j];
+    const Point3 high_point = row[j];
+    bool low_extended = false;
+    // 10. The low extension, its second derivative falling to zero at the farthest grid line or
+    // beyond.
     if (h != 0 || (low_moved && !low_near)) {
+      low_extended = true;
       const Vector3 d[2] = {ends[r], low_d2};
       Point3 c0;
       Vector3 c[3];
-      patch_extension_cubic(h == 0 ? old_h : P[0], P[h], row[h], d, &c0, c);
+      const double farthest = h == 0 ? old_h : P[0];
+      const double s_ref = std::fmin(farthest, P[h] - EXTENSION_LEAST_REACH * range);
+      patch_extension_cubic(s_ref, P[h], row[h], d, &c0, c);
       P[h] = old_h;
       for (int c_index = 0; c_index <= h; ++c_index)
         patch_extension_eval(c0, c, P[c_index], &row[c_index], nullptr);
       ends[r] = zero;
+      if (s_ref < farthest) patch_extension_eval(c0, c, P[0], nullptr, &ends[r]);
     }
     // 11. The high extension, in the reversed parameter.
     if (a - j != 1 || (high_moved && !high_near)) {
@@ -228,11 +250,19 @@ int NSidedPatch::sample_pass(int a, int b, int mode, double *P, const double *Q,
       const Vector3 d[2] = {vec3_neg(reversed, ends[b + r]), high_d2};
       Point3 c0;
       Vector3 c[3];
-      patch_extension_cubic(a - j == 1 ? -old_j : -P[a - 1], -P[j], row[j], d, &c0, c);
+      const double farthest = a - j == 1 ? -old_j : -P[a - 1];
+      const double s_ref = std::fmin(farthest, -high_end - EXTENSION_LEAST_REACH * range);
+      patch_extension_cubic(s_ref, -high_end, high_point, d, &c0, c);
       P[j] = old_j;
-      for (int c_index = j; c_index < a; ++c_index)
+      // A column shared with the low end lies on the low side and keeps the low extension.
+      for (int c_index = j == h && low_extended ? j + 1 : j; c_index < a; ++c_index)
         patch_extension_eval(c0, c, -P[c_index], &row[c_index], nullptr);
       ends[b + r] = zero;
+      if (s_ref < farthest) {
+        Vector3 along_reversed;
+        patch_extension_eval(c0, c, -P[a - 1], nullptr, &along_reversed);
+        vec3_neg(ends[b + r], along_reversed);
+      }
     }
     // 12. Every moved line is back on the grid (the steps above restored the ones they used).
     if (low_moved) P[h] = old_h;

@@ -227,9 +227,10 @@ TEST_P(NSidedPatchFiles, AFileCutAnywhereIsRefused) {
 }
 
 TEST_P(NSidedPatchFiles, APatchThatCannotBeFittedAgainIsRefusedAndTheModelKept) {
-  // The inward triangle is given a spline unmeasured on a 9 by 9 grid; its record then asks for
-  // the default fit (grid 0), which no grid within the attempt limit achieves, for a grid
-  // beyond the limit, or for a grid with a deviation no fit saves.
+  // A triangle is given a spline unmeasured on a 9 by 9 grid; its record then asks for the
+  // default fit (grid 0), which no grid within the attempt limit achieves for a triangle whose
+  // normal turns at its corners, for a grid beyond the limit, or for a grid with a deviation no
+  // fit saves.
   const struct {
     const char *name;
     int grid;
@@ -248,7 +249,8 @@ TEST_P(NSidedPatchFiles, APatchThatCannotBeFittedAgainIsRefusedAndTheModelKept) 
     // The failing fit runs every attempt and reads nothing: the latest version of each encoding
     // shows it.
     if (c.code == MSG_PATCH_APPROXIMATION_FAILED && GetParam().minor != 5) continue;
-    auto patch = inward_spherical_triangle();
+    auto patch = c.code == MSG_PATCH_APPROXIMATION_FAILED ? leaning_triangle(0.6)
+                                                          : inward_spherical_triangle();
     int count = 9;
     ASSERT_NE(patch->fit_spline(FIT_TOLERANCE, &count, 0, 0.0), nullptr);
     patch->fit_option = c.grid;

@@ -32,8 +32,8 @@ Point3 patch_point(const NSidedPatch &patch, const Param2 &uv) {
   return p;
 }
 
-// The largest distance from the patch to the fit surface at random points of the domain, the
-// feet found by the spline's own inversion.
+// The largest distance from the patch to the fit surface at random points of the domain and at
+// even steps along its sides, the feet found by the spline's own inversion.
 double dense_deviation(const NSidedPatch &patch, SplineSurfaceData *fit, int samples) {
   Interval u, v;
   patch.u_range(&u);
@@ -50,6 +50,16 @@ double dense_deviation(const NSidedPatch &patch, SplineSurfaceData *fit, int sam
     SplineSurfaceData::invert_point(p, fit, &foot, nullptr, &uv, nullptr);
     largest = std::max(largest, separation(p, foot));
   }
+  // The boundary too, where the grid's extension outside meets the patch and the corners are.
+  const int per_side = samples / patch.n_sides;
+  for (int k = 0; k < patch.n_sides; ++k)
+    for (int i = 0; i <= per_side; ++i) {
+      const Param2 uv = on_domain_side(patch, k, static_cast<double>(i) / per_side);
+      const Point3 p = patch_point(patch, uv);
+      Point3 foot;
+      SplineSurfaceData::invert_point(p, fit, &foot, nullptr, &uv, nullptr);
+      largest = std::max(largest, separation(p, foot));
+    }
   return largest;
 }
 
@@ -196,6 +206,48 @@ TEST(NSidedPatchGrid, ShortSpansAroundOneColumnStillGiveARow) {
   }
 }
 
+TEST(NSidedPatchGrid, RowsThroughACornerBendLikeThePatchOnBothSides) {
+  // The top row of a 5-gon's grid passes through its top corner, which lies between two columns:
+  // extended both ways from that one point, the row's second differences across the corner stay
+  // near the patch's second derivative there, with no kink on either side.
+  for (bool spherical : {false, true}) {
+    SCOPED_TRACE(spherical ? "spherical" : "skew");
+    const auto patch = spherical ? spherical_patch(5) : skew_line_patch(skew_polygon(5));
+    const int b = 13;
+    Interval u_box, v_box;
+    patch->u_range(&u_box);
+    patch->v_range(&v_box);
+    std::vector<double> u_array = grid_array(u_box, b), v_array = grid_array(v_box, b);
+    double *u = u_array.data() + 2, *v = v_array.data() + 2;
+    std::vector<Interval> rows(b);
+    for (int i = 0; i < b; ++i) patch->u_span_at(&rows[i], v[i]);
+    const Interval &top = rows[b - 1];
+    ASSERT_LT(top.length(), g_resolution);
+    int right = 0;  // the first column beyond the corner
+    while (u[right] < top.low) ++right;
+    ASSERT_GT(u[right] - top.low, 0.1 * (u[1] - u[0]));
+    ASSERT_GT(top.low - u[right - 1], 0.1 * (u[1] - u[0]));
+    std::vector<Point3> grid(b * b);
+    std::vector<Vector3> ends(2 * b);
+    double tol_out = 0.0;
+    patch->sample_pass(b, b, 0, u, v, rows.data(), 5e-5, nullptr, grid.data(), ends.data(),
+                       &tol_out);
+    Vector3 d1[2], d2[3];
+    const Param2 corner(top.low, v[b - 1]);
+    patch->evaluate(&corner, nullptr, d1, d2);
+    const double du = u[1] - u[0];
+    const Point3 *row = grid.data() + (b - 1) * b;
+    for (int c = right - 1; c <= right; ++c) {
+      SCOPED_TRACE(c);
+      const Vector3 second(sub(sub(row[c + 1], row[c]), sub(row[c], row[c - 1])));
+      const Vector3 per_unit(second.x / (du * du), second.y / (du * du), second.z / (du * du));
+      // The extension's bend dies out towards the box edge: the patch's second derivative is met
+      // to a share of itself (a kink at the corner would leave it many times over).
+      EXPECT_LT(norm(sub(per_unit, d2[0])), 0.5 * norm(d2[0]));
+    }
+  }
+}
+
 TEST(NSidedPatchFit, FitsWithinTheToleranceOverTheDomain) {
   struct Case {
     int n;
@@ -203,12 +255,14 @@ TEST(NSidedPatchFit, FitsWithinTheToleranceOverTheDomain) {
     double tol;
   };
   // The 3-sided spherical patch has corners where its normal turns (the patch is not smooth
-  // there), so only a coarse tolerance is within reach; the others converge about with the cube
-  // of the grid spacing and need grids of 65 to 113 at the finer tolerances.
+  // there): its deviation falls about linearly with the grid spacing and 1e-4 takes a grid of
+  // several hundred. The others converge with the square of the spacing or faster.
   const Case cases[] = {{3, false, 1e-4}, {5, false, 1e-4},  {6, false, 1e-4}, {8, false, 1e-4},
                         {5, true, 1e-4},  {6, true, 1e-4},   {8, true, 1e-4},  {12, true, 1e-4},
                         {3, true, 1e-3},  {7, false, 1e-4},  {12, false, 1e-4}, {5, false, 1e-5},
-                        {6, true, 1e-5},  {10, true, 1e-3}};
+                        {6, true, 1e-5},  {10, true, 1e-3},  {3, true, 1e-4},  {5, false, 1e-6},
+                        {5, true, 1e-6},  {6, false, 1e-6},  {6, true, 1e-6},  {8, false, 1e-6},
+                        {8, true, 1e-6},  {12, false, 1e-6}, {12, true, 1e-6}};
   for (const Case &c : cases) {
     const double tol = c.tol;
     SCOPED_TRACE(testing::Message() << c.n << " sides" << (c.spherical ? ", spherical" : ", skew")
@@ -221,8 +275,10 @@ TEST(NSidedPatchFit, FitsWithinTheToleranceOverTheDomain) {
     EXPECT_EQ(patch->fit_option, count);
     EXPECT_LT(patch->fit_tolerance, tol + g_resolution);
     EXPECT_GE(patch->fit_tolerance, 0.0);
-    // The grid grows from 9 by 4, 8 or 12 per attempt; 10 sides or more by 8 or 12.
+    // The grid grows from 9 by multiples of 4, at least 4 per attempt; 10 sides or more by at
+    // least 8.
     EXPECT_EQ((count - 9) % 4, 0);
+    EXPECT_LE(count, NSIDED_PATCH_LARGEST_FIT_GRID);
     if (c.n >= 10) {
       EXPECT_TRUE(count == 9 || count >= 17);
     }
@@ -232,8 +288,23 @@ TEST(NSidedPatchFit, FitsWithinTheToleranceOverTheDomain) {
   }
 }
 
+TEST(NSidedPatchFit, BoundariesNearTheBoxEdgeKeepTheFitsOrder) {
+  // Where a side runs within a cell of the box edge, the extension beyond it reaches the edge
+  // still bending like the patch: on a 129 grid these fits are well within 1e-6 along their
+  // whole boundary, where an extension that stopped bending at the edge left them a few 1e-6 off.
+  for (int n : {5, 8}) {
+    SCOPED_TRACE(n);
+    const auto patch = spherical_patch(n);
+    int count = 129;
+    SplineSurfaceData *fit = patch->fit_spline(1e-6, &count, 0, 0.0);
+    ASSERT_NE(fit, nullptr);
+    EXPECT_LT(dense_deviation(*patch, fit, sanitized_sample_count(2000)), 5e-7);
+  }
+}
+
 TEST(NSidedPatchFit, ExhaustedAttemptsLeaveNoSpline) {
-  // A tolerance the grids within the attempt limit do not reach near a sharp corner.
+  // A tolerance the grids up to the largest do not reach near corners where the patch's normal
+  // turns.
   const auto patch = spherical_patch(3);
   int count = 0;
   const double band = patch->band;
@@ -242,6 +313,7 @@ TEST(NSidedPatchFit, ExhaustedAttemptsLeaveNoSpline) {
   EXPECT_LT(patch->fit_tolerance, 0.0);
   EXPECT_EQ(patch->fit_option, count);
   EXPECT_GT(count, 9);
+  EXPECT_LE(count, NSIDED_PATCH_LARGEST_FIT_GRID);
   EXPECT_EQ(patch->band, band);
 }
 

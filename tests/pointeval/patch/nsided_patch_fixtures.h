@@ -48,6 +48,22 @@ inline std::unique_ptr<NSidedPatch> planar_square() {
   return patch;
 }
 
+// A planar triangle 35 across whose ribbons lean out of its plane, one the other way from the
+// others: at each corner the two sides ask for different tangent planes, so the patch's normal
+// turns there and no smooth fit comes near it at the corners (a fit's deviation there falls only
+// with the grid spacing, from 0.05 on a 65 grid).
+inline std::unique_ptr<NSidedPatch> leaning_triangle(double lean) {
+  auto patch = std::make_unique<NSidedPatch>(3);
+  const Point3 p[3] = {{20, 0, 0}, {-10, 17, 0}, {-10, -17, 0}};
+  for (int k = 0; k < 3; ++k) {
+    const Vector3 out = cross(unit(sub(p[(k + 1) % 3], p[k])), Vector3(0, 0, 1));
+    const double t = k == 1 ? -lean : lean;
+    set_line_side(*patch, k, p[k], p[(k + 1) % 3],
+                  Vector3(std::sin(t) * out.x, std::sin(t) * out.y, std::cos(t)));
+  }
+  return patch;
+}
+
 // The vertices of a skew polygon: a regular n-gon of radius 2 whose heights alternate.
 inline std::vector<Point3> skew_polygon(int n) {
   std::vector<Point3> points;
