@@ -11,10 +11,11 @@ if [ "${1:-}" != "--no-build" ]; then
   find "$build" -name '*.gcda' -delete
   ctest --preset coverage >/dev/null
 fi
-objects=$(dirname "$(find "$build" -path '*kernel_splinelib.dir*' -name '*.gcda' -print -quit)")
+# The library builds as one unit per room, each with its own object folder.
+folders=$(find "$build" -path '*kernel_splinelib*.dir*' -name '*.gcda' -exec dirname {} \; | sort -u)
 public=$(grep -oE '\bspl_[a-z0-9_]+[[:space:]]*\(' splinelib/spline_library.h | sed 's/[[:space:]]*($//' | sort -u)
 # gcov -f prints "Function 'mangled'" then "Lines executed:P% of N" for every function.
-executed=$(cd "$objects" && gcov -f -n ./*.gcda 2>/dev/null |
+executed=$(for objects in $folders; do (cd "$objects" && gcov -f -n ./*.gcda 2>/dev/null); done |
   awk "/^Function/ {name=\$2; gsub(/'/, \"\", name)} /^Lines executed/ && name != \"\" {
          split(\$2, part, \":\"); if (part[2] + 0 > 0) print name; name=\"\" }" |
   c++filt | sed 's/(.*//' | sort -u)
