@@ -11,7 +11,7 @@ solver returned a farther answer (its misses). Each run reports its own accuracy
 older names below are read where a program has not been changed to it.
 
 Usage: tools/bench_table.py [--build DIR] [--core N] [--repetitions N] [--min-time S]
-                            [--only NAME ...] [--peers-only] [--markdown] [--keep DIR]
+                            [--only NAME ...] [--peers-only] [--markdown] [--keep DIR | --from DIR]
 """
 
 import argparse
@@ -28,7 +28,7 @@ import tempfile
 KERNEL_LIBRARY = "spl"
 PEER_PREFIXES = ("occt", "sisl")
 # The arm's own accuracy, in order of preference.
-ACCURACY_COUNTERS = ("error", "deviation", "gap", "area_error", "boundary_deviation", "ours_off", "peer_off")
+ACCURACY_COUNTERS = ("error", "worst_deviation", "deviation", "gap", "area_error", "boundary_deviation", "ours_off", "peer_off")
 TIME_UNIT_NS = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
 
 
@@ -204,20 +204,26 @@ def main():
     parser.add_argument("--peers-only", action="store_true", help="only the rows timed against a peer")
     parser.add_argument("--markdown", action="store_true")
     parser.add_argument("--keep", metavar="DIR", help="also write each program's results there as JSON")
+    parser.add_argument("--from", dest="source", metavar="DIR", help="print the results kept there instead of running")
     args = parser.parse_args()
 
-    programs = sorted(glob.glob(os.path.join(args.build, "bin", "bench_*")))
+    programs = sorted(glob.glob(os.path.join(args.source, "bench_*.json") if args.source else
+                                os.path.join(args.build, "bin", "bench_*")))
     if args.only:
         wanted = {name if name.startswith("bench_") else "bench_" + name for name in args.only}
-        programs = [p for p in programs if os.path.basename(p) in wanted]
+        programs = [p for p in programs if os.path.basename(p).removesuffix(".json") in wanted]
     if not programs:
         sys.exit(f"no benchmark programs under {args.build}/bin")
 
     rows = []
     for path in programs:
-        program = os.path.basename(path)[len("bench_"):]
-        sys.stderr.write(f"running {program}\n")
-        results = run_program(path, args.core, args.repetitions, args.min_time, args.keep)
+        program = os.path.basename(path).removesuffix(".json")[len("bench_"):]
+        if args.source:
+            with open(path) as f:
+                results = json.load(f)
+        else:
+            sys.stderr.write(f"running {program}\n")
+            results = run_program(path, args.core, args.repetitions, args.min_time, args.keep)
         if results:
             rows.extend(collect(program, results))
     if args.peers_only:
