@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "runtime/block_pool.h"
+#include "runtime/memory/block_pool.h"
 
 namespace {
 

@@ -18,9 +18,9 @@
 #include "model/objects/change_step.h"
 #include "model/objects/op_result.h"
 #include "model/topology/body.h"
-#include "operations/area_properties.h"
-#include "operations/boolean_operation.h"
-#include "operations/delete_by_type.h"
+#include "curveint/area/area_properties.h"
+#include "operations/boolean/boolean_operation.h"
+#include "operations/tidying/delete_by_type.h"
 #include "tests/faceter/host/boolean_test_bodies.h"
 
 #if defined(KERNEL_BENCH_OCCT_BOOLEAN) && __has_include(<BRepAlgoAPI_Fuse.hxx>)

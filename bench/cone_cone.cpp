@@ -10,9 +10,9 @@
 
 #include <cmath>
 
-#include "runtime/tolerance.h"
-#include "surfint/ssi_cone_cone_cases.h"
-#include "surfint/ssi_pair_routines.h"
+#include "runtime/settings/tolerance.h"
+#include "surfint/cone_pairs/ssi_cone_cone_cases.h"
+#include "surfint/records/ssi_pair_routines.h"
 #include "tests/support/cone_shapes.h"
 #include "tests/support/cone_silhouettes.h"
 

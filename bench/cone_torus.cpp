@@ -9,8 +9,8 @@
 #include <cmath>
 
 #include "geometry/surfaces/torus_def.h"
-#include "runtime/tolerance.h"
-#include "surfint/ssi_pair_routines.h"
+#include "runtime/settings/tolerance.h"
+#include "surfint/records/ssi_pair_routines.h"
 #include "tests/support/cone_shapes.h"
 
 #if defined(KERNEL_BENCH_OCCT_INTSS) && __has_include(<GeomAPI_IntSS.hxx>)

@@ -12,9 +12,9 @@
 
 #include "geometry/spline/spline_curve_def.h"
 #include "geometry/spline/spline_surface_def.h"
-#include "pointeval/curve_surface_intersector.h"
-#include "pointeval/spline_surface_adaptor.h"
-#include "runtime/tolerance.h"
+#include "pointeval/curve_surface_search/curve_surface_intersector.h"
+#include "pointeval/evaluation/spline_surface_adaptor.h"
+#include "runtime/settings/tolerance.h"
 #include "tests/support/curve_surface_pairs.h"
 
 #if defined(KERNEL_BENCH_OCCT_INTCS) && __has_include(<GeomAPI_IntCS.hxx>)

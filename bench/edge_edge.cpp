@@ -18,7 +18,7 @@
 #include "model/topology/edge.h"
 #include "model/topology/point_entity.h"
 #include "model/topology/vertex.h"
-#include "runtime/tolerance.h"
+#include "runtime/settings/tolerance.h"
 #include "spline/curves/spline_closure.h"
 #include "spline/curves/spline_curve_data.h"
 #include "splinelib/spline_library.h"

@@ -15,8 +15,8 @@
 #include "geometry/entities/half_edge_param_curves.h"
 #include "geometry/entities/plane_surface.h"
 #include "model/objects/change_step.h"
-#include "operations/area_properties.h"
-#include "operations/face_closest_point.h"
+#include "curveint/area/area_properties.h"
+#include "curveint/closest_points/face_closest_point.h"
 #include "tests/faceter/model/facet_test_bodies.h"
 #include "tests/operations/curved_face_fixtures.h"
 

@@ -7,9 +7,9 @@
 
 #include <cmath>
 
-#include "pointeval/conic_search.h"
-#include "pointeval/found_point_set.h"
-#include "pointeval/hermite_segment.h"
+#include "pointeval/local_models/conic_search.h"
+#include "pointeval/local_models/found_point_set.h"
+#include "pointeval/local_models/hermite_segment.h"
 
 namespace {
 

@@ -17,9 +17,9 @@
 #include "model/topology/vertex.h"
 #include "operations/loft/loft_surface.h"
 #include "operations/loft/spline_surface_ref.h"
-#include "runtime/interval.h"
-#include "runtime/knot_array.h"
-#include "runtime/param2.h"
+#include "runtime/values/interval.h"
+#include "runtime/containers/knot_array.h"
+#include "runtime/values/param2.h"
 #include "spline/surfaces/spline_surface_data.h"
 
 #if defined(KERNEL_BENCH_OCCT_LOFT) && __has_include(<BRepOffsetAPI_ThruSections.hxx>)

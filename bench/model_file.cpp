@@ -17,8 +17,8 @@
 #include "model/objects/model_class.h"
 #include "model/objects/object_list.h"
 #include "model/topology/body.h"
-#include "runtime/named_option.h"
-#include "runtime/vector_types.h"
+#include "runtime/settings/named_option.h"
+#include "runtime/values/vector_types.h"
 #include "tests/model/topology/prism_fixture.h"
 
 namespace {

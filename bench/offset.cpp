@@ -15,8 +15,8 @@
 #include "model/objects/change_step.h"
 #include "model/topology/body.h"
 #include "model/topology/wire.h"
-#include "operations/offset_profile.h"
-#include "tests/operations/offset_profile_support.h"
+#include "operations/offsets/offset_profile.h"
+#include "tests/operations/offsets/offset_profile_support.h"
 
 #if defined(KERNEL_BENCH_OCCT_OFFSET) && __has_include(<BRepOffsetAPI_MakeOffset.hxx>)
 #include <BRepBuilderAPI_MakeEdge.hxx>

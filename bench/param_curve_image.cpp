@@ -12,9 +12,9 @@
 #include <cmath>
 #include <vector>
 
-#include "runtime/param2.h"
-#include "runtime/vector_types.h"
-#include "runtime/tolerance.h"
+#include "runtime/values/param2.h"
+#include "runtime/values/vector_types.h"
+#include "runtime/settings/tolerance.h"
 #include "spline/curves/param_curve_data.h"
 #include "spline/curves/param_curve_of_spline_curve.h"
 #include "spline/curves/spl_host.h"

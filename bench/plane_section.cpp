@@ -13,9 +13,9 @@
 #include "geometry/spline/spline_surface_def.h"
 #include "geometry/surfaces/surface_intersection_record.h"
 #include "geometry/surfaces/torus_def.h"
-#include "runtime/tolerance.h"
+#include "runtime/settings/tolerance.h"
 #include "spline/surfaces/spline_surface_data.h"
-#include "surfint/plane_section.h"
+#include "surfint/plane_sections/plane_section.h"
 
 #if defined(KERNEL_BENCH_OCCT_CONTAP) && __has_include(<Contap_Contour.hxx>)
 #include <Adaptor3d_TopolTool.hxx>

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "geometry/spline/spline_surface_def.h"
-#include "pointeval/spline_surface_adaptor.h"
-#include "pointeval/surface_point.h"
-#include "pointeval/unset_value.h"
+#include "pointeval/evaluation/spline_surface_adaptor.h"
+#include "pointeval/evaluation/surface_point.h"
+#include "pointeval/evaluation/unset_value.h"
 #include "spline/surfaces/spline_surface_data.h"
 #include "splinelib/spline_library.h"
 

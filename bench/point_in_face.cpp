@@ -21,7 +21,7 @@
 #include "model/topology/loop.h"
 #include "model/topology/point_entity.h"
 #include "model/topology/vertex.h"
-#include "operations/point_in_face.h"
+#include "operations/faces/point_in_face.h"
 
 #if defined(KERNEL_BENCH_OCCT_FACE_CLASSIFIER) && __has_include(<BRepClass_FaceClassifier.hxx>)
 #include <BRepBuilderAPI_MakeFace.hxx>

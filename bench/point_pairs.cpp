@@ -9,11 +9,11 @@
 
 #include <cmath>
 
-#include "pointeval/found_point_set.h"
-#include "pointeval/surface_pair_problem.h"
-#include "pointeval/surface_point_pair.h"
-#include "pointeval/trace_step.h"
-#include "tests/pointeval/surface_pair_fixtures.h"
+#include "pointeval/local_models/found_point_set.h"
+#include "pointeval/surface_pairs/surface_pair_problem.h"
+#include "pointeval/relations/surface_point_pair.h"
+#include "pointeval/surface_pairs/trace_step.h"
+#include "tests/pointeval/evaluation/surface_pair_fixtures.h"
 
 namespace fx = surface_pair_fixture;
 

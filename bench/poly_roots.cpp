@@ -17,8 +17,8 @@
 #include "geometry/surfaces/plane_def.h"
 #include "geometry/surfaces/sphere_def.h"
 #include "geometry/surfaces/torus_def.h"
-#include "runtime/poly_roots.h"
-#include "surfint/csi_algebraic.h"
+#include "runtime/polynomials/poly_roots.h"
+#include "surfint/pair_curve_hits/csi_algebraic.h"
 
 #if defined(KERNEL_BENCH_OCCT_INTANA) && __has_include(<IntAna_IntLinTorus.hxx>)
 // The peer's headers lean on the geometry types being declared first.

@@ -18,9 +18,9 @@
 #include "model/objects/change_step.h"
 #include "model/topology/face.h"
 #include "model/topology/shell.h"
-#include "operations/ray_fire.h"
-#include "operations/ray_fire_cache.h"
-#include "runtime/tolerance.h"
+#include "curveint/rays/ray_fire.h"
+#include "curveint/rays/ray_fire_cache.h"
+#include "runtime/settings/tolerance.h"
 #include "tests/model/topology/prism_fixture.h"
 
 #if defined(KERNEL_BENCH_OCCT_RAYS) && __has_include(<IntCurvesFace_ShapeIntersector.hxx>)

@@ -15,7 +15,7 @@
 #include "geometry/surfaces/cone_def.h"
 #include "geometry/surfaces/plane_def.h"
 #include "geometry/surfaces/torus_def.h"
-#include "runtime/tolerance.h"
+#include "runtime/settings/tolerance.h"
 #include "spline/curves/spline_curve_data.h"
 
 #if defined(KERNEL_BENCH_OCCT) && __has_include(<GeomAPI_IntCS.hxx>)

@@ -12,7 +12,7 @@
 
 #include "geometry/spline/exact_spline_surface_impl.h"
 #include "geometry/spline/spline_surface_def.h"
-#include "runtime/transform.h"
+#include "runtime/values/transform.h"
 #include "spline/surfaces/spline_surface_data.h"
 #include "splinelib/spline_library.h"
 

@@ -17,9 +17,9 @@
 #include "geometry/surfaces/plane_def.h"
 #include "geometry/surfaces/sphere_def.h"
 #include "geometry/surfaces/torus_def.h"
-#include "runtime/interval.h"
-#include "runtime/tolerance.h"
-#include "surfint/ssi_intersect.h"
+#include "runtime/values/interval.h"
+#include "runtime/settings/tolerance.h"
+#include "surfint/records/ssi_intersect.h"
 
 #if defined(KERNEL_BENCH_OCCT_INTSS) && __has_include(<GeomAPI_IntSS.hxx>)
 #include <Geom_CylindricalSurface.hxx>

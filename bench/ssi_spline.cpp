@@ -22,16 +22,16 @@
 #include "geometry/spline/spline_curve_def.h"
 #include "geometry/spline/spline_surface_def.h"
 #include "geometry/surfaces/surface_intersection_record.h"
-#include "pointeval/spline_surface_adaptor.h"
-#include "pointeval/surface_adaptor.h"
-#include "pointeval/surface_pair_problem.h"
+#include "pointeval/evaluation/spline_surface_adaptor.h"
+#include "pointeval/evaluation/surface_adaptor.h"
+#include "pointeval/surface_pairs/surface_pair_problem.h"
 #include "platform/structured_exception.h"
-#include "runtime/named_option.h"
-#include "runtime/tolerance.h"
+#include "runtime/settings/named_option.h"
+#include "runtime/settings/tolerance.h"
 #include "spline/curves/spline_curve_data.h"
 #include "spline/surfaces/spline_surface_data.h"
-#include "surfint/ssi_general_intersector.h"
-#include "surfint/ssi_intersect.h"
+#include "surfint/general/ssi_general_intersector.h"
+#include "surfint/records/ssi_intersect.h"
 
 #if defined(KERNEL_BENCH_OCCT_INTSS) && __has_include(<GeomAPI_IntSS.hxx>)
 #include <Geom_BSplineSurface.hxx>

@@ -21,7 +21,7 @@
 #include "model/topology/region.h"
 #include "model/topology/shell.h"
 #include "model/topology/vertex.h"
-#include "operations/stitch_bodies.h"
+#include "operations/stitching/stitch_bodies.h"
 
 #if defined(KERNEL_BENCH_OCCT_SEWING) && __has_include(<BRepBuilderAPI_Sewing.hxx>)
 #include <BRepBuilderAPI_MakeFace.hxx>

@@ -20,9 +20,9 @@
 #include "model/topology/loop.h"
 #include "model/topology/point_entity.h"
 #include "model/topology/wire.h"
-#include "operations/area_properties.h"
-#include "operations/loops_from_edges.h"
-#include "operations/wire_building.h"
+#include "curveint/area/area_properties.h"
+#include "operations/building/loops_from_edges.h"
+#include "operations/edges/wire_building.h"
 #include "sweep/sweep_entries.h"
 #include "geometry/entities/line_curve.h"
 

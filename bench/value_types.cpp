@@ -6,9 +6,9 @@
 #include <cmath>
 #include <vector>
 
-#include "runtime/box3.h"
-#include "runtime/transform.h"
-#include "runtime/vector_types.h"
+#include "runtime/values/box3.h"
+#include "runtime/values/transform.h"
+#include "runtime/values/vector_types.h"
 
 namespace {
 

@@ -16,7 +16,7 @@ install(TARGETS kernel EXPORT kernelTargets
 install(FILES ${KERNEL_LIB_DIR}/kernel.msg DESTINATION ${CMAKE_INSTALL_LIBDIR})
 
 # Headers keep their paths below the source root, sub-folders included, so that a consumer's
-# #include "runtime/error.h" reads as it does inside the tree. The .def lists are read by headers
+# #include "runtime/messages/error.h" reads as it does inside the tree. The .def lists are read by headers
 # too (the message codes).
 if(NOT KERNEL_SUBSYSTEMS)
   message(FATAL_ERROR "kernel_install.cmake needs the list of subsystem folders in KERNEL_SUBSYSTEMS")

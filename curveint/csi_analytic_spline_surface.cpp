@@ -12,8 +12,8 @@
 #include "geometry/curves/line_def.h"
 #include "geometry/spline/curve_def_approximate.h"
 #include "geometry/spline/spline_surface_def.h"
-#include "runtime/interval.h"
-#include "runtime/tolerance.h"
+#include "runtime/values/interval.h"
+#include "runtime/settings/tolerance.h"
 #include "spline/curves/spl_host.h"
 #include "spline/curves/spline_curve_data.h"
 

@@ -16,14 +16,14 @@
 #include "geometry/surfaces/plane_def.h"
 #include "geometry/surfaces/sphere_def.h"
 #include "geometry/surfaces/torus_def.h"
-#include "runtime/debug_print.h"
-#include "runtime/error.h"
-#include "runtime/interval.h"
-#include "runtime/message_codes.h"
-#include "runtime/rational_poly_curve.h"
-#include "runtime/tolerance.h"
-#include "surfint/csi_algebraic.h"
-#include "surfint/csi_hits.h"
+#include "runtime/messages/debug_print.h"
+#include "runtime/messages/error.h"
+#include "runtime/values/interval.h"
+#include "runtime/messages/message_codes.h"
+#include "runtime/polynomials/rational_poly_curve.h"
+#include "runtime/settings/tolerance.h"
+#include "surfint/pair_curve_hits/csi_algebraic.h"
+#include "surfint/pair_curve_hits/csi_hits.h"
 
 namespace {
 

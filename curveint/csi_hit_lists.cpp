@@ -5,9 +5,9 @@
 #include "curveint/csi_constants.h"
 #include "curveint/csi_trace.h"
 #include "geometry/surfaces/surface_def.h"
-#include "runtime/error.h"
-#include "runtime/message_codes.h"
-#include "runtime/tolerance.h"
+#include "runtime/messages/error.h"
+#include "runtime/messages/message_codes.h"
+#include "runtime/settings/tolerance.h"
 
 namespace {
 

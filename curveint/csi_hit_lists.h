@@ -6,8 +6,8 @@
 // drop going back to the pool.
 
 #include "geometry/curves/curve_bounds.h"
-#include "runtime/box3.h"
-#include "runtime/intersection_point.h"
+#include "runtime/values/box3.h"
+#include "runtime/values/intersection_point.h"
 
 class SurfaceDef;
 

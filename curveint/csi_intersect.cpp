@@ -21,9 +21,9 @@
 #include "geometry/surfaces/surface_def.h"
 #include "geometry/surfaces/torus_def.h"
 #include "model/objects/operation_frame.h"
-#include "runtime/debug_print.h"
-#include "runtime/interval.h"
-#include "runtime/tolerance.h"
+#include "runtime/messages/debug_print.h"
+#include "runtime/values/interval.h"
+#include "runtime/settings/tolerance.h"
 
 TraceOption trace_curve_surface_intersection("curve_surface_intersection");
 

@@ -3,8 +3,8 @@
 // curve kind, then surface kind, to the pair routines.
 
 #include "geometry/curves/curve_bounds.h"
-#include "runtime/box3.h"
-#include "runtime/intersection_point.h"
+#include "runtime/values/box3.h"
+#include "runtime/values/intersection_point.h"
 
 class CurveDef;
 class EndDataCurveDef;

@@ -22,8 +22,8 @@
 #include "geometry/surfaces/cone_def.h"
 #include "geometry/surfaces/normal_ruled_surface_def.h"
 #include "geometry/surfaces/plane_def.h"
-#include "runtime/interval.h"
-#include "runtime/tolerance.h"
+#include "runtime/values/interval.h"
+#include "runtime/settings/tolerance.h"
 
 namespace {
 

@@ -16,9 +16,9 @@
 #include "geometry/surfaces/plane_def.h"
 #include "geometry/surfaces/sphere_def.h"
 #include "geometry/surfaces/torus_def.h"
-#include "runtime/rational_poly_curve.h"
-#include "runtime/tolerance.h"
-#include "surfint/csi_algebraic.h"
+#include "runtime/polynomials/rational_poly_curve.h"
+#include "runtime/settings/tolerance.h"
+#include "surfint/pair_curve_hits/csi_algebraic.h"
 
 namespace {
 

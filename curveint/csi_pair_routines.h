@@ -4,8 +4,8 @@
 // curve parameter, clipped to the bounds and the box.
 
 #include "geometry/curves/curve_bounds.h"
-#include "runtime/box3.h"
-#include "runtime/intersection_point.h"
+#include "runtime/values/box3.h"
+#include "runtime/values/intersection_point.h"
 
 class ConeDef;
 class EllipseDef;

@@ -2,7 +2,7 @@
 // Small helpers the line and ellipse pair routines share.
 
 #include "curveint/csi_hit_lists.h"
-#include "runtime/vector_types.h"
+#include "runtime/values/vector_types.h"
 
 // The point p + s d.
 inline Point3 csi_offset_point(const Point3 &p, double s, const Vector3 &d) {

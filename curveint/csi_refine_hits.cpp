@@ -9,7 +9,7 @@
 #include "curveint/csi_trace.h"
 #include "geometry/curves/curve_def.h"
 #include "geometry/surfaces/surface_def.h"
-#include "runtime/tolerance.h"
+#include "runtime/settings/tolerance.h"
 
 namespace {
 

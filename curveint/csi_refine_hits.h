@@ -4,8 +4,8 @@
 // given their tangent ranges, near touches that cross split into two crossings and those that miss
 // dropped, coincident pieces checked at both ends, and overlapping records merged.
 
-#include "runtime/intersection_point.h"
-#include "runtime/interval.h"
+#include "runtime/values/intersection_point.h"
+#include "runtime/values/interval.h"
 
 class CurveDef;
 class SurfaceDef;

@@ -16,8 +16,8 @@
 #include "geometry/surfaces/plane_def.h"
 #include "geometry/surfaces/sphere_def.h"
 #include "geometry/surfaces/torus_def.h"
-#include "runtime/interval.h"
-#include "runtime/tolerance.h"
+#include "runtime/values/interval.h"
+#include "runtime/settings/tolerance.h"
 
 namespace {
 

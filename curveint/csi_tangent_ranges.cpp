@@ -10,9 +10,9 @@
 #include "geometry/surfaces/cone_def.h"
 #include "geometry/surfaces/surface_def.h"
 #include "geometry/surfaces/torus_def.h"
-#include "runtime/debug_print.h"
-#include "runtime/interval.h"
-#include "runtime/tolerance.h"
+#include "runtime/messages/debug_print.h"
+#include "runtime/values/interval.h"
+#include "runtime/settings/tolerance.h"
 
 namespace {
 

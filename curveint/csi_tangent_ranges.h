@@ -4,8 +4,8 @@
 // what a curve does at the singular points of cones and of tori whose tube reaches the axis,
 // which the algebraic solution cannot classify.
 
-#include "runtime/box3.h"
-#include "runtime/intersection_point.h"
+#include "runtime/values/box3.h"
+#include "runtime/values/intersection_point.h"
 
 class ConeDef;
 class CurveDef;

@@ -1,9 +1,9 @@
 #pragma once
 // The curve-surface intersector's trace option and its printers.
 
-#include "runtime/debug_print.h"
-#include "runtime/intersection_point.h"
-#include "runtime/trace_option.h"
+#include "runtime/messages/debug_print.h"
+#include "runtime/values/intersection_point.h"
+#include "runtime/settings/trace_option.h"
 
 extern TraceOption trace_curve_surface_intersection;
 

@@ -1,8 +1,8 @@
 #pragma once
 // Where two curve definitions meet inside a box, by their two kinds. Only pairs with a spline
 // side are solved here; the analytic pairs are solved in closed form by the edge intersector.
-#include "runtime/box3.h"
-#include "runtime/curve_pair_point.h"
+#include "runtime/values/box3.h"
+#include "runtime/values/curve_pair_point.h"
 
 class CurveDef;
 

@@ -4,10 +4,10 @@
 #include <new>
 #include <utility>
 
-#include "runtime/debug_print.h"
-#include "runtime/error.h"
-#include "runtime/message_codes.h"
-#include "runtime/vector_types.h"
+#include "runtime/messages/debug_print.h"
+#include "runtime/messages/error.h"
+#include "runtime/messages/message_codes.h"
+#include "runtime/values/vector_types.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 // A list argument given by the address of its head may have its head changed.
 #include <cstdio>
 
-#include "runtime/curve_pair_point.h"
-#include "runtime/intersection_point.h"
+#include "runtime/values/curve_pair_point.h"
+#include "runtime/values/intersection_point.h"
 
 // Sorts by param_a (which 0) or param_b (which non-zero), ascending, or descending when
 // descending is non-zero; not stable. Raises 16005 when the sort's pointer array cannot be had.

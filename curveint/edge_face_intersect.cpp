@@ -25,14 +25,14 @@
 #include "model/topology/topology_box.h"
 #include "model/topology/topology_walk.h"
 #include "model/topology/vertex.h"
-#include "runtime/box3.h"
-#include "runtime/debug_print.h"
-#include "runtime/error.h"
-#include "runtime/interval.h"
-#include "runtime/intersection_point.h"
-#include "runtime/message_codes.h"
-#include "runtime/tolerance.h"
-#include "runtime/trace_option.h"
+#include "runtime/values/box3.h"
+#include "runtime/messages/debug_print.h"
+#include "runtime/messages/error.h"
+#include "runtime/values/interval.h"
+#include "runtime/values/intersection_point.h"
+#include "runtime/messages/message_codes.h"
+#include "runtime/settings/tolerance.h"
+#include "runtime/settings/trace_option.h"
 
 TraceOption trace_edge_face("trace_edge_face");
 

@@ -9,7 +9,7 @@
 // The records' auxiliary surface and codes are contact_surface and contact_codes; index (0 or 1)
 // chooses the face's surface among the record's two. New hits come from the CurveSurfaceHit pool;
 // the holder lists belong to the caller. Errors 21001-21006 unwind, leaving inserted hits in place.
-#include "runtime/transform.h"
+#include "runtime/values/transform.h"
 
 class CurveCurveHit;
 class CurveDef;

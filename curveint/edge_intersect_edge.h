@@ -4,10 +4,10 @@
 // The parameters are the curve definitions', not the edges': a caller that wants edge parameters
 // negates them for an edge of sense 1. Every routine raises the distance tolerance and the
 // parameter tolerance it is given to at least g_numeric_tolerance.
-#include "runtime/curve_pair_point.h"
-#include "runtime/intersection_point.h"
-#include "runtime/trace_option.h"
-#include "runtime/vector_types.h"
+#include "runtime/values/curve_pair_point.h"
+#include "runtime/values/intersection_point.h"
+#include "runtime/settings/trace_option.h"
+#include "runtime/values/vector_types.h"
 
 class CurveDef;
 class Edge;

@@ -5,8 +5,8 @@
 // t is a half-edge parameter (the edge's -t for a half-edge of sense 1); placement moves the edge
 // and the surface, surface_placement the surface before it (null: identity); face null means the
 // face of the half-edge's loop, whose sense orients the surface.
-#include "runtime/transform.h"
-#include "runtime/vector_types.h"
+#include "runtime/values/transform.h"
+#include "runtime/values/vector_types.h"
 
 class Face;
 class HalfEdge;

@@ -13,15 +13,15 @@
 #include "geometry/surfaces/plane_def.h"
 #include "geometry/surfaces/sphere_def.h"
 #include "geometry/surfaces/torus_def.h"
-#include "runtime/error.h"
-#include "runtime/message_codes.h"
-#include "runtime/rational_poly_curve.h"
-#include "runtime/tolerance.h"
+#include "runtime/messages/error.h"
+#include "runtime/messages/message_codes.h"
+#include "runtime/polynomials/rational_poly_curve.h"
+#include "runtime/settings/tolerance.h"
 #include "spline/curves/spline_curve_data.h"
-#include "splinelib/spl_span_work.h"
-#include "surfint/ssi_second_intersector.h"
-#include "surfint/csi_algebraic.h"
-#include "surfint/csi_hits.h"
+#include "splinelib/core/spl_span_work.h"
+#include "surfint/general/ssi_second_intersector.h"
+#include "surfint/pair_curve_hits/csi_algebraic.h"
+#include "surfint/pair_curve_hits/csi_hits.h"
 
 namespace {
 

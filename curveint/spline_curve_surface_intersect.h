@@ -6,9 +6,9 @@
 // tangent ranges, and belong to the caller. A curve that lies in the surface altogether answers
 // one record {CS_ON, CS_ON} at its start.
 
-#include "runtime/box3.h"
-#include "runtime/intersection_point.h"
-#include "runtime/interval.h"
+#include "runtime/values/box3.h"
+#include "runtime/values/intersection_point.h"
+#include "runtime/values/interval.h"
 
 class ConeDef;
 class PlaneDef;

@@ -9,7 +9,7 @@
 #include "faceter/facet_output_builder.h"
 #include "faceter/facet_pool.h"
 #include "faceter/facet_vector.h"
-#include "runtime/tolerance.h"
+#include "runtime/settings/tolerance.h"
 
 const double k_fct_range_low = 0.0;
 const double k_fct_range_high = 1.0;

@@ -13,7 +13,7 @@
 #include "faceter/facet_loop.h"
 #include "faceter/facet_mesh.h"
 #include "faceter/facet_param_box.h"
-#include "runtime/tolerance.h"
+#include "runtime/settings/tolerance.h"
 
 struct FacetPool;
 struct FctCell;

@@ -13,9 +13,9 @@
 #include "faceter/facet_tessellate.h"
 #include "faceter/facet_vector.h"
 #include "faceter/facet_view.h"
-#include "runtime/error.h"
-#include "runtime/message_codes.h"
-#include "runtime/tolerance.h"
+#include "runtime/messages/error.h"
+#include "runtime/messages/message_codes.h"
+#include "runtime/settings/tolerance.h"
 
 const double k_fct_default_limit = 0.0;
 const double k_fct_param_rel_tol = 1e-12;

@@ -7,7 +7,7 @@
 #include "faceter/facet_matrix.h"
 #include "faceter/facet_vector.h"
 #include "faceter/facet_view.h"
-#include "runtime/tolerance.h"
+#include "runtime/settings/tolerance.h"
 
 FctFaceState g_fct_face{};
 

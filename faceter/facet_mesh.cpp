@@ -5,7 +5,7 @@
 
 #include "faceter/facet_pool.h"
 #include "faceter/facet_vector.h"
-#include "runtime/tolerance.h"
+#include "runtime/settings/tolerance.h"
 
 FacetPool *g_fct_polygon_pool = nullptr;
 FacetPool *g_fct_mesh_pool = nullptr;

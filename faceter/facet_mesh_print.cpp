@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "runtime/debug_print.h"
+#include "runtime/messages/debug_print.h"
 
 int g_fct_print_options = 0;
 int g_fct_print_counter = 0;

@@ -10,7 +10,7 @@
 #include "faceter/facet_pool.h"
 #include "faceter/facet_refine.h"
 #include "faceter/facet_vector.h"
-#include "runtime/tolerance.h"
+#include "runtime/settings/tolerance.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "faceter/facet_matrix.h"
 #include "faceter/facet_pool.h"
 #include "faceter/facet_vector.h"
-#include "runtime/transform.h"
+#include "runtime/values/transform.h"
 
 FacetPool *g_fxform_pool = nullptr;
 FacetTransform g_fxform_identity;

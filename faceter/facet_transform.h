@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "runtime/vector_types.h"
+#include "runtime/values/vector_types.h"
 
 struct FacetPool;
 struct Transform;

@@ -3,7 +3,7 @@
 // These carry them to and from the kernel's vector values, so that the arithmetic on them is the
 // kernel's own.
 
-#include "runtime/vector_types.h"
+#include "runtime/values/vector_types.h"
 
 inline Vector3 fct_vec3(const double v[3]) { return Vector3(v[0], v[1], v[2]); }
 inline Point3 fct_point3(const double p[3]) { return Point3(p[0], p[1], p[2]); }

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "runtime/vector_types.h"
+#include "runtime/values/vector_types.h"
 
 struct FacetClipPoint {
   double x, y, z, w;

@@ -3,7 +3,7 @@
 // axis only touches it: a curved edge split at the touching point, or a short chord in place of a
 // circle's touching stretch.
 
-#include "runtime/vector_types.h"
+#include "runtime/values/vector_types.h"
 
 class HalfEdge;
 

@@ -16,11 +16,11 @@
 #include "model/topology/surface_entity.h"
 #include "model/topology/topology_walk.h"
 #include "model/topology/vertex.h"
-#include "operations/edge_from_geometry.h"
-#include "runtime/error.h"
-#include "runtime/interval.h"
-#include "runtime/message_codes.h"
-#include "runtime/tolerance.h"
+#include "operations/building/edge_from_geometry.h"
+#include "runtime/messages/error.h"
+#include "runtime/values/interval.h"
+#include "runtime/messages/message_codes.h"
+#include "runtime/settings/tolerance.h"
 #include "sweep/sweep_queries.h"
 
 namespace {

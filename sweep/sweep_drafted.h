@@ -3,7 +3,7 @@
 // profile offset in its plane by the path length times the tangent of the draft angle, so the side
 // faces lean inward or outward. One sweep runs at a time.
 
-#include "runtime/vector_types.h"
+#include "runtime/values/vector_types.h"
 
 class Face;
 class HalfEdge;

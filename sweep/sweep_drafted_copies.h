@@ -3,7 +3,7 @@
 // crosses an oblique far surface, and the profile ring copied to the far end of the path, linked
 // back to the profile for the drafted half-edges to find their sources.
 
-#include "runtime/vector_types.h"
+#include "runtime/values/vector_types.h"
 
 class Body;
 class CurveDef;

@@ -4,8 +4,8 @@
 // faces over the pieces the offset added at a corner, and their far curves on the far surface.
 // Every builder hands back new definitions that the caller destroys.
 
-#include "runtime/box3.h"
-#include "runtime/vector_types.h"
+#include "runtime/values/box3.h"
+#include "runtime/values/vector_types.h"
 
 class CurveDef;
 class HalfEdge;

@@ -2,7 +2,7 @@
 // The driver behind every sweep: it prepares the profile, checks the arguments against each
 // other, sweeps every loop of the profile along every segment of the path and tidies the result.
 
-#include "runtime/vector_types.h"
+#include "runtime/values/vector_types.h"
 
 class Body;
 class Face;

@@ -12,7 +12,7 @@
 #include "model/topology/half_edge.h"
 #include "model/topology/point_entity.h"
 #include "model/topology/vertex.h"
-#include "runtime/transform.h"
+#include "runtime/values/transform.h"
 #include "spline/curves/spline_curve_data.h"
 
 namespace {

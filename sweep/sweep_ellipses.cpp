@@ -4,8 +4,8 @@
 
 #include "geometry/curves/ellipse_def.h"
 #include "geometry/surfaces/plane_def.h"
-#include "runtime/tolerance.h"
-#include "runtime/vector_types.h"
+#include "runtime/settings/tolerance.h"
+#include "runtime/values/vector_types.h"
 
 EllipseDef *sweep_circle_through_point(EllipseDef *out, const EllipseDef *path, const Point3 *p) {
   const UnitVector3 &x = path->normal;

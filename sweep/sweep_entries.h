@@ -3,7 +3,7 @@
 // revolved about an axis along an arc or a polygon about it. Each runs in one change step, so a
 // raised error rolls everything back; sweep_last_error then gives its code.
 
-#include "runtime/vector_types.h"
+#include "runtime/values/vector_types.h"
 
 class Body;
 class HalfEdge;

@@ -19,7 +19,7 @@
 #include "model/topology/shell.h"
 #include "model/topology/surface_entity.h"
 #include "model/topology/vertex.h"
-#include "operations/stitch_join.h"
+#include "operations/stitching/stitch_join.h"
 #include "sweep/sweep_close_ring.h"
 #include "sweep/sweep_queries.h"
 

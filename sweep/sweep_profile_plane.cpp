@@ -7,7 +7,7 @@
 #include "geometry/entities/plane_surface.h"
 #include "geometry/spline/spline_curve_def.h"
 #include "model/topology/half_edge.h"
-#include "runtime/tolerance.h"
+#include "runtime/settings/tolerance.h"
 #include "sweep/sweep_queries.h"
 #include "sweep/sweep_splines.h"
 

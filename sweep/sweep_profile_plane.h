@@ -1,7 +1,7 @@
 #pragma once
 // The plane of a profile whose face has no surface, from the normals its half-edges give.
 
-#include "runtime/vector_types.h"
+#include "runtime/values/vector_types.h"
 
 class HalfEdge;
 class PlaneSurface;

@@ -8,8 +8,8 @@
 #include "geometry/surfaces/surface_def.h"
 #include "model/topology/half_edge.h"
 #include "model/topology/half_edge_rings.h"
-#include "runtime/error.h"
-#include "runtime/message_codes.h"
+#include "runtime/messages/error.h"
+#include "runtime/messages/message_codes.h"
 #include "spline/curves/spline_curve_data.h"
 #include "sweep/sweep_splines.h"
 

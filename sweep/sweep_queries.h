@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "geometry/curves/curve_def.h"
-#include "runtime/vector_types.h"
+#include "runtime/values/vector_types.h"
 
 class EllipseDef;
 class HalfEdge;

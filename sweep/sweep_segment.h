@@ -1,7 +1,7 @@
 #pragma once
 // The straight sweep of one profile loop along one path segment, and its small routines.
 
-#include "runtime/vector_types.h"
+#include "runtime/values/vector_types.h"
 
 class CurveDef;
 class HalfEdge;

@@ -3,7 +3,7 @@
 // takes, and the image of one profile edge at the end of the segment. Each returns a new curve the
 // caller owns, or null where the caller decides.
 
-#include "runtime/vector_types.h"
+#include "runtime/values/vector_types.h"
 
 class CurveDef;
 class HalfEdge;

@@ -4,7 +4,7 @@
 // surface over the curves themselves), else a spline swept with a moving frame. Each returns a
 // new surface the caller owns, or null when none can be made (no error is raised here).
 
-#include "runtime/vector_types.h"
+#include "runtime/values/vector_types.h"
 
 class ConeDef;
 class HalfEdge;

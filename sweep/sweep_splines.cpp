@@ -11,7 +11,7 @@
 #include "model/topology/curve_entity.h"
 #include "model/topology/edge.h"
 #include "model/topology/half_edge.h"
-#include "runtime/tolerance.h"
+#include "runtime/settings/tolerance.h"
 #include "spline/curves/spl_host.h"
 #include "spline/curves/spline_curve_data.h"
 #include "spline/surfaces/spline_surface_data.h"

@@ -3,8 +3,8 @@
 // direction of use, and the path spline and orientation curve that a path copy's frame attribute
 // caches for every side face of one segment.
 
-#include "runtime/interval.h"
-#include "runtime/vector_types.h"
+#include "runtime/values/interval.h"
+#include "runtime/values/vector_types.h"
 
 #include <memory>
 

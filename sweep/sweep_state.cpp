@@ -1,7 +1,7 @@
 #include "sweep/sweep_state.h"
 
 #include "model/objects/object_list.h"
-#include "runtime/trace_option.h"
+#include "runtime/settings/trace_option.h"
 
 TraceOption trace_sweep("trace_sweep");
 

@@ -2,7 +2,7 @@
 // The state one sweep keeps from the first segment of its profile face's outer loop to the last
 // segment of its last loop. One sweep runs at a time.
 
-#include "runtime/vector_types.h"
+#include "runtime/values/vector_types.h"
 
 class Body;
 class Face;

@@ -17,7 +17,7 @@ int write_message_file(FILE *out) {
 #define KERNEL_MESSAGE(code, name, text) std::fprintf(out, "%d %s\n", ++position, text);
 #define KERNEL_HEADING(number, text) std::fprintf(out, "%d %s\n", number, text);
   std::fputs("\n# Messages\n", out);
-#include "runtime/messages.def"
+#include "runtime/messages/messages.def"
   return position;
 }
 

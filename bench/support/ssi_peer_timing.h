@@ -12,7 +12,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "runtime/tolerance.h"
+#include "runtime/settings/tolerance.h"
 #include "tests/support/ssi_peer_agreement.h"
 
 // The largest distance of x from a and b, by the peer's own projection, so that both answers are

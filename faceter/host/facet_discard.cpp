@@ -8,7 +8,7 @@
 #include "model/topology/loop.h"
 #include "model/topology/topology_refs.h"
 #include "model/topology/topology_walk.h"
-#include "runtime/message_codes.h"
+#include "runtime/messages/message_codes.h"
 
 namespace {
 

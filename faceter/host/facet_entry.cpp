@@ -16,8 +16,8 @@
 #include "model/topology/topology_walk.h"
 #include "model/topology/transform_entity.h"
 #include "platform/structured_exception.h"
-#include "runtime/message_codes.h"
-#include "runtime/named_option.h"
+#include "runtime/messages/message_codes.h"
+#include "runtime/settings/named_option.h"
 
 const int k_facet_builtin_layout_ids[2] = {0, 1};
 

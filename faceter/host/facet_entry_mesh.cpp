@@ -10,7 +10,7 @@
 #include "model/topology/shell.h"
 #include "model/topology/topology_walk.h"
 #include "platform/structured_exception.h"
-#include "runtime/message_codes.h"
+#include "runtime/messages/message_codes.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #pragma once
 // The entry layer's view settings: forwarded to the faceter's view state, exported with C linkage.
 
-#include "runtime/box3.h"
-#include "runtime/vector_types.h"
+#include "runtime/values/box3.h"
+#include "runtime/values/vector_types.h"
 
 extern "C" {
 void facet_set_view(Point3 eye, Point3 target, Vector3 up, int kind, double size);

@@ -5,7 +5,7 @@
 
 #include "model/files/model_stream_facade.h"
 #include "model/objects/debug_field_print.h"
-#include "runtime/tolerance.h"
+#include "runtime/settings/tolerance.h"
 
 int g_type_code_facet_settings = TYPE_CODE_UNREGISTERED;
 

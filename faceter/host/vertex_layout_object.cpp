@@ -5,8 +5,8 @@
 #include "faceter/facet_mesh_print.h"
 #include "model/files/model_stream_facade.h"
 #include "model/objects/debug_field_print.h"
-#include "runtime/error.h"
-#include "runtime/message_codes.h"
+#include "runtime/messages/error.h"
+#include "runtime/messages/message_codes.h"
 
 int g_type_code_vertex_layout_object = TYPE_CODE_UNREGISTERED;
 

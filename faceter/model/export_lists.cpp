@@ -5,7 +5,7 @@
 
 #include "faceter/facet_pool.h"
 #include "faceter/host/vertex_layout_object.h"
-#include "runtime/vector_types.h"
+#include "runtime/values/vector_types.h"
 
 VertexLayoutObject *g_export_layout_object = nullptr;
 

@@ -8,7 +8,7 @@
 #include "faceter/facet_context.h"
 #include "faceter/facet_pool.h"
 #include "faceter/model/mesh_handle.h"
-#include "runtime/tolerance.h"
+#include "runtime/settings/tolerance.h"
 
 double g_fct_merge_tol = 0.0;
 

@@ -24,8 +24,8 @@
 #include "model/topology/loop.h"
 #include "model/topology/surface_entity.h"
 #include "model/topology/vertex.h"
-#include "operations/vertex_edges.h"
-#include "runtime/tolerance.h"
+#include "operations/edges/vertex_edges.h"
+#include "runtime/settings/tolerance.h"
 
 namespace {
 

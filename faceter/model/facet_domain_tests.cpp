@@ -4,7 +4,7 @@
 
 #include "faceter/model/facet_face_records.h"
 #include "geometry/surfaces/surface_def.h"
-#include "runtime/interval.h"
+#include "runtime/values/interval.h"
 
 const double k_facet_domain_tol = 1.0e-9;
 const double k_facet_domain_abs = 1.0;

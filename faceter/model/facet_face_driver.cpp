@@ -23,9 +23,9 @@
 #include "geometry/surfaces/torus_def.h"
 #include "model/topology/face.h"
 #include "model/topology/topology_box.h"
-#include "runtime/box3.h"
-#include "runtime/named_option.h"
-#include "runtime/transform.h"
+#include "runtime/values/box3.h"
+#include "runtime/settings/named_option.h"
+#include "runtime/values/transform.h"
 
 const double k_facet_sphere_u_low = -std::numbers::pi / 2.0;
 const double k_facet_sphere_u_high = std::numbers::pi / 2.0;

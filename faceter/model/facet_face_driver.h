@@ -5,7 +5,7 @@
 // edge positions (one vertex per model vertex), runs the core's face tessellation over the
 // surface's callbacks and wraps the mesh with the words that say how it is read.
 
-#include "runtime/box3.h"
+#include "runtime/values/box3.h"
 
 class Face;
 class FacetSettings;

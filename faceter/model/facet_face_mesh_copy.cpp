@@ -20,8 +20,8 @@
 #include "model/topology/loop.h"
 #include "model/topology/surface_entity.h"
 #include "model/topology/topology_box.h"
-#include "runtime/box3.h"
-#include "runtime/param_box.h"
+#include "runtime/values/box3.h"
+#include "runtime/values/param_box.h"
 
 namespace {
 

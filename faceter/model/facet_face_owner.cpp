@@ -17,7 +17,7 @@
 #include "model/topology/half_edge.h"
 #include "model/topology/loop.h"
 #include "model/topology/surface_entity.h"
-#include "runtime/tolerance.h"
+#include "runtime/settings/tolerance.h"
 
 const double k_facet_band_min = -1.0e-9;
 const double k_facet_band_max = 1.0e-9;

@@ -7,8 +7,8 @@
 #include <cstdio>
 
 #include "faceter/model/ptr_ring.h"
-#include "runtime/interval.h"
-#include "runtime/vector_types.h"
+#include "runtime/values/interval.h"
+#include "runtime/values/vector_types.h"
 
 class Loop;
 class Vertex;

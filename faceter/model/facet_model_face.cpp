@@ -24,7 +24,7 @@
 #include "model/topology/loop.h"
 #include "model/topology/surface_entity.h"
 #include "model/topology/topology_box.h"
-#include "runtime/box3.h"
+#include "runtime/values/box3.h"
 
 const double k_facet_periodic_offset_min = 1.0e-12;
 const double k_facet_torus_v_full = 2.0 * std::numbers::pi;

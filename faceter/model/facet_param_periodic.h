@@ -3,7 +3,7 @@
 // seam: which end of the range a parameter sits at, which end a segment's seam point belongs to,
 // and bringing a parameter back into the range by whole periods.
 
-#include "runtime/interval.h"
+#include "runtime/values/interval.h"
 
 // The seam record: the seam value the last segment chose, read by fct_param_wrap.
 extern int g_fct_seam_end_set;

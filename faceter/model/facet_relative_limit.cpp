@@ -4,7 +4,7 @@
 
 #include "faceter/facet_face_state.h"
 #include "faceter/host/facet_settings.h"
-#include "runtime/box3.h"
+#include "runtime/values/box3.h"
 
 const double k_facet_relative_deviation = 0.01;
 

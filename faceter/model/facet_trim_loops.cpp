@@ -14,7 +14,7 @@
 #include "faceter/model/facet_surface_class.h"
 #include "geometry/surfaces/surface_def.h"
 #include "geometry/surfaces/torus_def.h"
-#include "runtime/tolerance.h"
+#include "runtime/settings/tolerance.h"
 
 const double k_facet_seam_fraction = 0.5;
 const double k_facet_point_tol = 1.0e-9;

@@ -13,7 +13,7 @@
 #include "faceter/host/vertex_layout_object.h"
 #include "faceter/model/export_lists.h"
 #include "faceter/model/mesh_registry.h"
-#include "runtime/vector_types.h"
+#include "runtime/values/vector_types.h"
 
 // The sizes the header gives.
 static_assert(sizeof(MeshHandle) == 48 && sizeof(PolygonRef) == 8 && sizeof(VertexRef) == 8);

@@ -1,8 +1,8 @@
 #include "geometry/curves/curve_bounds.h"
 
 #include "geometry/curves/curve_def.h"
-#include "runtime/debug_print.h"
-#include "runtime/interval.h"
+#include "runtime/messages/debug_print.h"
+#include "runtime/values/interval.h"
 
 CsiIntersectFn g_csi_intersect = nullptr;
 CsiEllipsePlaneFn g_csi_ellipse_plane = nullptr;

@@ -5,9 +5,9 @@
 
 #include <cstdio>
 
-#include "runtime/box3.h"
-#include "runtime/intersection_point.h"
-#include "runtime/vector_types.h"
+#include "runtime/values/box3.h"
+#include "runtime/values/intersection_point.h"
+#include "runtime/values/vector_types.h"
 
 class CurveDef;
 class EllipseDef;

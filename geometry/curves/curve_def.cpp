@@ -7,10 +7,10 @@
 #include "model/files/model_stream_facade.h"
 #include "model/files/text_reader.h"
 #include "model/files/text_writer.h"
-#include "runtime/error.h"
-#include "runtime/message_codes.h"
-#include "runtime/messages.h"
-#include "runtime/trace_option.h"
+#include "runtime/messages/error.h"
+#include "runtime/messages/message_codes.h"
+#include "runtime/messages/messages.h"
+#include "runtime/settings/trace_option.h"
 
 TraceOption trace_curve_defs("curve_definitions");
 

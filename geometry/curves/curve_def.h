@@ -19,10 +19,10 @@
 
 #include <cstdio>
 
-#include "runtime/box3.h"
-#include "runtime/interval.h"
-#include "runtime/transform.h"
-#include "runtime/vector_types.h"
+#include "runtime/values/box3.h"
+#include "runtime/values/interval.h"
+#include "runtime/values/transform.h"
+#include "runtime/values/vector_types.h"
 
 class ParamCurveDef;
 class TextReader;

@@ -2,7 +2,7 @@
 // CurveEvaluator: a curve as one user sees it, under a transform and possibly reversed, made by
 // CurveEntity::make_evaluator. It owns its transformed definition.
 
-#include "runtime/vector_types.h"
+#include "runtime/values/vector_types.h"
 
 class CurveDef;
 

@@ -3,7 +3,7 @@
 #include "geometry/curves/curve_def.h"
 #include "model/files/text_writer.h"
 #include "model/objects/value_journal.h"
-#include "runtime/debug_print.h"
+#include "runtime/messages/debug_print.h"
 
 TextWriter *definition_journal_name(TextWriter *writer, const char *name) {
   return text_write_string(text_write_string(writer, name), CURVE_DEF_JOURNAL_SEPARATOR);

@@ -10,10 +10,10 @@
 #include "model/files/model_stream_facade.h"
 #include "model/files/model_stream_values.h"
 #include "model/objects/value_journal.h"
-#include "runtime/debug_print.h"
-#include "runtime/error.h"
-#include "runtime/message_codes.h"
-#include "runtime/trace_option.h"
+#include "runtime/messages/debug_print.h"
+#include "runtime/messages/error.h"
+#include "runtime/messages/message_codes.h"
+#include "runtime/settings/trace_option.h"
 
 const char *const ELLIPSE_DEF_KIND_NAME = "ellipse";
 

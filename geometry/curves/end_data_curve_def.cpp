@@ -8,8 +8,8 @@
 #include "model/files/model_stream_facade.h"
 #include "model/files/model_stream_values.h"
 #include "model/objects/value_journal.h"
-#include "runtime/error.h"
-#include "runtime/message_codes.h"
+#include "runtime/messages/error.h"
+#include "runtime/messages/message_codes.h"
 
 const char *const END_DATA_CURVE_DEF_KIND_NAME = "end_data_curve";
 

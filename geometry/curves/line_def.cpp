@@ -7,8 +7,8 @@
 #include "geometry/curves/definition_fields.h"
 #include "model/files/model_stream_facade.h"
 #include "model/objects/value_journal.h"
-#include "runtime/error.h"
-#include "runtime/message_codes.h"
+#include "runtime/messages/error.h"
+#include "runtime/messages/message_codes.h"
 
 const char *const LINE_DEF_KIND_NAME = "line";
 

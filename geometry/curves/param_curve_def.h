@@ -9,8 +9,8 @@
 
 #include <cstdio>
 
-#include "runtime/param2.h"
-#include "runtime/param_box.h"
+#include "runtime/values/param2.h"
+#include "runtime/values/param_box.h"
 
 struct Interval;
 struct ParamCurveData;

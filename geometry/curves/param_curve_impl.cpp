@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "geometry/surfaces/surface_def.h"
-#include "runtime/interval.h"
-#include "runtime/tolerance.h"
-#include "runtime/vector_types.h"
+#include "runtime/values/interval.h"
+#include "runtime/settings/tolerance.h"
+#include "runtime/values/vector_types.h"
 #include "spline/curves/param_curve_data.h"
 
 void ParamCurveImpl::debug_print(const char *label, int brief, FILE *stream) const {

@@ -7,8 +7,8 @@
 #include <cstdio>
 
 #include "geometry/spline/shared_impl.h"
-#include "runtime/param2.h"
-#include "runtime/param_box.h"
+#include "runtime/values/param2.h"
+#include "runtime/values/param_box.h"
 
 struct Interval;
 struct ParamCurveData;

@@ -9,7 +9,7 @@
 #include "model/topology/half_edge.h"
 #include "model/topology/point_entity.h"
 #include "model/topology/vertex.h"
-#include "runtime/trace_option.h"
+#include "runtime/settings/trace_option.h"
 
 TraceOption trace_edge_geometry("trace_edge_geometry");
 

@@ -5,8 +5,8 @@
 // sense 1 runs the edge backwards, so its parameter t is the edge's -t. Every query takes an
 // optional transform (null: identity); tangents under a shearing transform raise the transform's
 // error. The queries read both vertices' points and the curve where they need them.
-#include "runtime/transform.h"
-#include "runtime/vector_types.h"
+#include "runtime/values/transform.h"
+#include "runtime/values/vector_types.h"
 
 class Edge;
 class HalfEdge;

@@ -15,7 +15,7 @@
 #include <new>
 #include <utility>
 
-#include "runtime/transform.h"
+#include "runtime/values/transform.h"
 
 template <class Definition>
 struct EmbeddedDefinition {

@@ -12,7 +12,7 @@
 
 #include "geometry/entities/embedded_definition.h"
 #include "model/objects/model_class.h"
-#include "runtime/transform.h"
+#include "runtime/values/transform.h"
 
 template <class T, class Parent, class Fields, class Definition,
           EmbeddedDefinition<Definition> Fields::*embedded>

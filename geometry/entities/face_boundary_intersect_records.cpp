@@ -5,11 +5,11 @@
 #include <memory>
 
 #include "geometry/curves/curve_def.h"
-#include "geometry/surfaces/curve_surface_intersector.h"
+#include "geometry/surfaces/edge_wall_surface.h"
 #include "geometry/surfaces/surface_def.h"
 #include "geometry/surfaces/surface_intersection_record.h"
 #include "model/topology/topology_box.h"
-#include "runtime/box3.h"
+#include "runtime/values/box3.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 // operations above this layer, which install it; until then every point counts as inside, which
 // can only make a box larger, never wrong.
 
-#include "runtime/vector_types.h"
+#include "runtime/values/vector_types.h"
 
 class Loop;
 class SurfaceDef;

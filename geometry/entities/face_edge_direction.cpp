@@ -15,7 +15,7 @@
 #include "model/topology/half_edge.h"
 #include "model/topology/point_entity.h"
 #include "model/topology/vertex.h"
-#include "runtime/tolerance.h"
+#include "runtime/settings/tolerance.h"
 
 int vectors_perpendicular(const Vector3 *a, const Vector3 *b) {
   const double dot = vec3_dot(*a, *b);

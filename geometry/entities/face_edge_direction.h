@@ -2,7 +2,7 @@
 // Small direction queries the modelling operations ask of faces, half-edges and bodies: outward
 // normals, straight half-edge directions, a direction tilted off an axis, vector tests and face
 // counts. None changes the model.
-#include "runtime/vector_types.h"
+#include "runtime/values/vector_types.h"
 
 class Body;
 class Face;

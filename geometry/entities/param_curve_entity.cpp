@@ -10,7 +10,7 @@
 #include "model/files/recount_uses.h"
 #include "model/topology/curve_entity.h"
 #include "model/topology/topology_refs.h"
-#include "runtime/debug_print.h"
+#include "runtime/messages/debug_print.h"
 
 int g_type_param_curve_entity = TYPE_CODE_UNREGISTERED;
 

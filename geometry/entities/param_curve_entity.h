@@ -9,7 +9,7 @@
 #include "geometry/curves/param_curve_impl.h"
 #include "geometry/entities/embedded_definition.h"
 #include "model/objects/model_class.h"
-#include "runtime/param2.h"
+#include "runtime/values/param2.h"
 
 class CurveEntity;
 

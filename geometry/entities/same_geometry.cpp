@@ -12,7 +12,7 @@
 #include "geometry/surfaces/torus_def.h"
 #include "model/topology/curve_entity.h"
 #include "model/topology/surface_entity.h"
-#include "runtime/tolerance.h"
+#include "runtime/settings/tolerance.h"
 
 namespace {
 

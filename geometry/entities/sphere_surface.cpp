@@ -5,7 +5,7 @@
 #include "geometry/curves/definition_fields.h"
 #include "geometry/entities/face_classifier_hook.h"
 #include "model/files/model_stream_facade.h"
-#include "runtime/named_option.h"
+#include "runtime/settings/named_option.h"
 
 int g_type_sphere_surface = TYPE_CODE_UNREGISTERED;
 

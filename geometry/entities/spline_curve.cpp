@@ -1,7 +1,7 @@
 #include "geometry/entities/spline_curve.h"
 
 #include "model/files/model_stream_facade.h"
-#include "runtime/debug_print.h"
+#include "runtime/messages/debug_print.h"
 
 int g_type_spline_curve = TYPE_CODE_UNREGISTERED;
 

@@ -2,7 +2,7 @@
 
 #include "model/files/model_file_version.h"
 #include "model/files/model_stream_facade.h"
-#include "runtime/debug_print.h"
+#include "runtime/messages/debug_print.h"
 
 int g_type_spline_surface = TYPE_CODE_UNREGISTERED;
 

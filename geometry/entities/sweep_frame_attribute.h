@@ -4,7 +4,7 @@
 // of them, so no owned object is shared. The sweep fills an empty curve through the setters and
 // takes the surface by reading it and clearing the field. A model file keeps none of the fields.
 #include "model/attributes/work_attribute.h"
-#include "runtime/vector_types.h"
+#include "runtime/values/vector_types.h"
 
 struct SplineCurveData;
 class SurfaceDef;

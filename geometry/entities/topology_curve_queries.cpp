@@ -4,7 +4,7 @@
 #include "geometry/entities/ellipse_curve.h"
 #include "model/topology/curve_entity.h"
 #include "model/topology/topology_geometry.h"
-#include "runtime/interval.h"
+#include "runtime/values/interval.h"
 
 namespace {
 

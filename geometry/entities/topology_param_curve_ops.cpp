@@ -3,7 +3,7 @@
 #include "geometry/entities/param_curve_entity.h"
 #include "model/topology/topology_geometry.h"
 #include "model/topology/topology_refs.h"
-#include "runtime/interval.h"
+#include "runtime/values/interval.h"
 
 namespace {
 

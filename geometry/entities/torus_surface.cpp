@@ -6,11 +6,11 @@
 #include "geometry/curves/ellipse_def.h"
 #include "geometry/entities/face_classifier_hook.h"
 #include "model/files/model_stream_facade.h"
-#include "runtime/debug_print.h"
-#include "runtime/error.h"
-#include "runtime/message_codes.h"
-#include "runtime/named_option.h"
-#include "runtime/trace_option.h"
+#include "runtime/messages/debug_print.h"
+#include "runtime/messages/error.h"
+#include "runtime/messages/message_codes.h"
+#include "runtime/settings/named_option.h"
+#include "runtime/settings/trace_option.h"
 
 int g_type_torus_surface = TYPE_CODE_UNREGISTERED;
 

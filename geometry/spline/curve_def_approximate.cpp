@@ -6,7 +6,7 @@
 #include "geometry/curves/ellipse_def.h"
 #include "geometry/curves/line_def.h"
 #include "geometry/spline/spline_curve_def.h"
-#include "runtime/tolerance.h"
+#include "runtime/settings/tolerance.h"
 #include "spline/curves/spl_host.h"
 #include "spline/curves/spline_curve_data.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 // Any curve definition as a 3-D spline curve over a parameter interval.
 
-#include "runtime/interval.h"
+#include "runtime/values/interval.h"
 
 class CurveDef;
 struct SplineCurveData;

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "geometry/surfaces/surface_def.h"
-#include "runtime/tolerance.h"
+#include "runtime/settings/tolerance.h"
 #include "spline/curves/param_curve_data.h"
 #include "spline/curves/spl_host.h"
 #include "spline/curves/spline_curve_data.h"

@@ -12,10 +12,10 @@
 
 #include <vector>
 
-#include "runtime/box3.h"
-#include "runtime/interval.h"
-#include "runtime/param2.h"
-#include "runtime/vector_types.h"
+#include "runtime/values/box3.h"
+#include "runtime/values/interval.h"
+#include "runtime/values/param2.h"
+#include "runtime/values/vector_types.h"
 
 class SurfaceDef;
 class SplineCurveImpl;

@@ -6,8 +6,8 @@
 
 #include "geometry/curves/param_curve_def.h"
 #include "geometry/surfaces/surface_def.h"
-#include "runtime/error.h"
-#include "runtime/message_codes.h"
+#include "runtime/messages/error.h"
+#include "runtime/messages/message_codes.h"
 #include "spline/curves/param_curve_data.h"
 #include "spline/curves/spline_curve_data.h"
 

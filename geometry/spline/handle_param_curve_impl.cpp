@@ -8,8 +8,8 @@
 #include "model/files/model_stream_facade.h"
 #include "model/files/text_reader.h"
 #include "model/files/text_writer.h"
-#include "runtime/error.h"
-#include "runtime/message_codes.h"
+#include "runtime/messages/error.h"
+#include "runtime/messages/message_codes.h"
 #include "spline/curves/param_curve_data.h"
 
 const char *const HANDLE_PARAM_CURVE_CLASS_NAME = "DefHandleParamCurve";

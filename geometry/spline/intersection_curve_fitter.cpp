@@ -5,7 +5,7 @@
 
 #include "geometry/spline/intersection_curve_impl.h"
 #include "geometry/surfaces/surface_def.h"
-#include "runtime/tolerance.h"
+#include "runtime/settings/tolerance.h"
 
 IntersectionCurveFitter::IntersectionCurveFitter(const SurfaceDef *surface1,
                                                  const SurfaceDef *surface2, int n,

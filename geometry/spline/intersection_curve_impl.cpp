@@ -9,9 +9,9 @@
 #include "geometry/surfaces/surface_def.h"
 #include "model/files/model_file_version.h"
 #include "model/files/text_writer.h"
-#include "runtime/error.h"
-#include "runtime/message_codes.h"
-#include "runtime/tolerance.h"
+#include "runtime/messages/error.h"
+#include "runtime/messages/message_codes.h"
+#include "runtime/settings/tolerance.h"
 #include "spline/curves/param_curve_data.h"
 #include "spline/curves/spline_curve_data.h"
 

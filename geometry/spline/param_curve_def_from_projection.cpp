@@ -5,9 +5,9 @@
 #include "geometry/curves/spline_param_curve_impl.h"
 #include "geometry/spline/projected_curve_fitter.h"
 #include "geometry/surfaces/surface_def.h"
-#include "runtime/error.h"
-#include "runtime/interval.h"
-#include "runtime/message_codes.h"
+#include "runtime/messages/error.h"
+#include "runtime/values/interval.h"
+#include "runtime/messages/message_codes.h"
 
 namespace {
 

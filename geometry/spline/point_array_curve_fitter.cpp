@@ -8,8 +8,8 @@
 #include "geometry/curves/param_curve_def.h"
 #include "geometry/spline/iso_param_curve_impl.h"
 #include "geometry/surfaces/surface_def.h"
-#include "runtime/debug_print.h"
-#include "runtime/trace_option.h"
+#include "runtime/messages/debug_print.h"
+#include "runtime/settings/trace_option.h"
 #include "spline/curves/param_curve_data.h"
 #include "splinelib/spline_library.h"
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "geometry/spline/curve_fitter.h"
-#include "runtime/interval.h"
+#include "runtime/values/interval.h"
 
 class ParamCurveDef;
 

@@ -6,7 +6,7 @@
 #include "geometry/curves/curve_def.h"
 #include "geometry/spline/projected_curve_impl.h"
 #include "geometry/surfaces/surface_def.h"
-#include "runtime/tolerance.h"
+#include "runtime/settings/tolerance.h"
 
 ProjectedCurveFitter::ProjectedCurveFitter(const CurveDef *driving_curve,
                                            const Interval *driving_range,

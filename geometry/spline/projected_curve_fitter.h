@@ -4,7 +4,7 @@
 // goes to its foot on the driving curve and from there to its foot on the surface.
 
 #include "geometry/spline/curve_fitter.h"
-#include "runtime/interval.h"
+#include "runtime/values/interval.h"
 
 class CurveDef;
 

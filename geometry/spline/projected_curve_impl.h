@@ -8,7 +8,7 @@
 // other slot may hold a second surface the curve also lies on.
 
 #include "geometry/spline/spline_curve_impl.h"
-#include "runtime/interval.h"
+#include "runtime/values/interval.h"
 
 extern const char *const PROJECTED_CURVE_CLASS_NAME;
 

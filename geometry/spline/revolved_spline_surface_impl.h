@@ -6,7 +6,7 @@
 // the profile itself.
 
 #include "geometry/spline/spline_surface_impl.h"
-#include "runtime/interval.h"
+#include "runtime/values/interval.h"
 
 extern const char *const REVOLVED_SPLINE_SURFACE_CLASS_NAME;
 

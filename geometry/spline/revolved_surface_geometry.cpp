@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "runtime/tolerance.h"
+#include "runtime/settings/tolerance.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 // unit axis D and r is its radius vector from the axis. Kept apart from the implementation so that
 // the formulas can be checked against the derivatives directly.
 
-#include "runtime/vector_types.h"
+#include "runtime/values/vector_types.h"
 
 // The radius vector of p from the axis; the zero vector when it is shorter than g_resolution.
 Vector3 &revolved_radius_vector(Vector3 &out, const Point3 &axis_point,

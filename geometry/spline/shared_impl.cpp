@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "model/files/text_reader.h"
-#include "runtime/error.h"
-#include "runtime/message_codes.h"
+#include "runtime/messages/error.h"
+#include "runtime/messages/message_codes.h"
 
 SharedImpl::~SharedImpl() { clear_cache(); }
 

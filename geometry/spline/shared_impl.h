@@ -14,7 +14,7 @@
 #include "geometry/curves/curve_def.h"
 #include "model/files/shared_def.h"
 #include "model/files/text_writer.h"
-#include "runtime/transform.h"
+#include "runtime/values/transform.h"
 
 class SharedImpl;
 

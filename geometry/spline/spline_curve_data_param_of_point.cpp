@@ -4,9 +4,9 @@
 #include <cmath>
 
 #include "geometry/spline/spline_curve_def.h"
-#include "runtime/error.h"
-#include "runtime/message_codes.h"
-#include "runtime/tolerance.h"
+#include "runtime/messages/error.h"
+#include "runtime/messages/message_codes.h"
+#include "runtime/settings/tolerance.h"
 #include "spline/curves/spline_curve_data.h"
 #include "splinelib/spline_library.h"
 

@@ -12,7 +12,7 @@
 
 #include "geometry/curves/curve_def.h"
 #include "geometry/spline/shared_impl.h"
-#include "runtime/param2.h"
+#include "runtime/values/param2.h"
 
 struct SplineCurveData;
 struct ParamCurveData;

@@ -12,10 +12,10 @@
 #include "model/files/shared_def_io.h"
 #include "model/files/text_reader.h"
 #include "model/files/text_writer.h"
-#include "runtime/error.h"
-#include "runtime/message_codes.h"
-#include "runtime/named_option.h"
-#include "runtime/tolerance.h"
+#include "runtime/messages/error.h"
+#include "runtime/messages/message_codes.h"
+#include "runtime/settings/named_option.h"
+#include "runtime/settings/tolerance.h"
 #include "spline/surfaces/spline_surface_data.h"
 
 const char *const SPLINE_SURFACE_DEF_KIND_NAME = "spline";

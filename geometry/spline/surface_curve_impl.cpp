@@ -6,8 +6,8 @@
 #include "geometry/surfaces/surface_kind_node.h"
 #include "model/files/model_file_version.h"
 #include "model/files/model_stream_facade.h"
-#include "runtime/error.h"
-#include "runtime/message_codes.h"
+#include "runtime/messages/error.h"
+#include "runtime/messages/message_codes.h"
 #include "spline/curves/param_curve_data.h"
 #include "spline/curves/spline_curve_data.h"
 

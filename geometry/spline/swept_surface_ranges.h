@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "geometry/spline/spline_surface_impl.h"
-#include "runtime/interval.h"
+#include "runtime/values/interval.h"
 
 inline void swept_range_shift(Interval &range, double delta) {
   range.low += delta;

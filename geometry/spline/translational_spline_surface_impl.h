@@ -5,7 +5,7 @@
 // anchor (the path's point at the start of its range) the curve v = start is the profile itself.
 
 #include "geometry/spline/spline_surface_impl.h"
-#include "runtime/interval.h"
+#include "runtime/values/interval.h"
 
 struct SplineCurveData;
 

@@ -3,9 +3,9 @@
 #include <cfloat>
 #include <cmath>
 
-#include "runtime/error.h"
-#include "runtime/message_codes.h"
-#include "runtime/tolerance.h"
+#include "runtime/messages/error.h"
+#include "runtime/messages/message_codes.h"
+#include "runtime/settings/tolerance.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // from the unit tangents and curvature vectors of its two curves. Kept apart from the
 // implementation so that the formulas can be checked against the derivatives directly.
 
-#include "runtime/vector_types.h"
+#include "runtime/values/vector_types.h"
 
 // A negative discriminant of the principal-direction quadratic no larger than this multiple of
 // machine epsilon times b^2 + 4 |a e| is round-off of a symmetric problem, whose true

@@ -12,8 +12,8 @@
 #include "model/files/model_stream_values.h"
 #include "model/files/text_reader.h"
 #include "model/objects/value_journal.h"
-#include "runtime/error.h"
-#include "runtime/message_codes.h"
+#include "runtime/messages/error.h"
+#include "runtime/messages/message_codes.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "geometry/surfaces/surface_axis_frame.h"
 
 #include "geometry/curves/ellipse_def.h"
-#include "runtime/tolerance.h"
+#include "runtime/settings/tolerance.h"
 
 Vector3 &surface_axis_second_direction(Vector3 &out, const UnitVector3 &axis,
                                        const UnitVector3 &ref_direction, int mirrored) {

@@ -3,7 +3,7 @@
 // reference direction R perpendicular to it, with the second direction S = A x R, negated when
 // the surface is mirrored. Longitude v turns about the axis from R towards S.
 
-#include "runtime/vector_types.h"
+#include "runtime/values/vector_types.h"
 
 class EllipseDef;
 

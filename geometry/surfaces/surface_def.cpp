@@ -2,10 +2,10 @@
 
 #include <cmath>
 
-#include "runtime/error.h"
-#include "runtime/message_codes.h"
-#include "runtime/messages.h"
-#include "runtime/trace_option.h"
+#include "runtime/messages/error.h"
+#include "runtime/messages/message_codes.h"
+#include "runtime/messages/messages.h"
+#include "runtime/settings/trace_option.h"
 
 int g_surface_eval_count = 0;
 // Counted evaluations between two checkpoint calls, the curves' cadence: often enough that the host

@@ -21,13 +21,13 @@
 
 #include <cstdio>
 
-#include "runtime/box3.h"
-#include "runtime/interval.h"
-#include "runtime/param2.h"
-#include "runtime/param_box.h"
-#include "runtime/tolerance.h"
-#include "runtime/transform.h"
-#include "runtime/vector_types.h"
+#include "runtime/values/box3.h"
+#include "runtime/values/interval.h"
+#include "runtime/values/param2.h"
+#include "runtime/values/param_box.h"
+#include "runtime/settings/tolerance.h"
+#include "runtime/values/transform.h"
+#include "runtime/values/vector_types.h"
 
 class CurveDef;
 class TextWriter;

@@ -7,10 +7,10 @@
 #include "geometry/curves/param_curve_def.h"
 #include "geometry/surfaces/surface_def.h"
 #include "model/attributes/surface_intersection.h"
-#include "runtime/debug_print.h"
-#include "runtime/error.h"
-#include "runtime/message_codes.h"
-#include "runtime/trace_option.h"
+#include "runtime/messages/debug_print.h"
+#include "runtime/messages/error.h"
+#include "runtime/messages/message_codes.h"
+#include "runtime/settings/trace_option.h"
 
 TraceOption trace_surface_intersection("surface_intersection");
 

@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <cstdio>
 
-#include "runtime/vector_types.h"
+#include "runtime/values/vector_types.h"
 
 class CurveDef;
 class ParamCurveDef;

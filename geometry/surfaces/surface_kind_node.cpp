@@ -9,8 +9,8 @@
 #include "model/files/model_stream_facade.h"
 #include "model/files/text_reader.h"
 #include "model/files/text_writer.h"
-#include "runtime/error.h"
-#include "runtime/message_codes.h"
+#include "runtime/messages/error.h"
+#include "runtime/messages/message_codes.h"
 
 SurfaceKindNode *g_surface_kind_list = nullptr;
 const char *const SURFACE_KIND_NULL_NAME = "no_surface";

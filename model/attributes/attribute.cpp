@@ -8,8 +8,8 @@
 #include "model/objects/object_list.h"
 #include "model/topology/topology_refs.h"
 #include "model/topology/topology_walk.h"
-#include "runtime/debug_print.h"
-#include "runtime/trace_option.h"
+#include "runtime/messages/debug_print.h"
+#include "runtime/settings/trace_option.h"
 
 int g_type_attribute = TYPE_CODE_UNREGISTERED;
 TraceOption trace_attribute("attribute");

@@ -5,9 +5,9 @@
 #include "model/objects/debug_field_print.h"
 #include "model/objects/debug_list.h"
 #include "model/topology/vertex.h"
-#include "runtime/block_pool.h"
-#include "runtime/debug_print.h"
-#include "runtime/intersection_point.h"
+#include "runtime/memory/block_pool.h"
+#include "runtime/messages/debug_print.h"
+#include "runtime/values/intersection_point.h"
 
 namespace {
 

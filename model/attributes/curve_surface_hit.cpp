@@ -2,9 +2,9 @@
 
 #include "model/attributes/curve_curve_hit.h"
 #include "model/topology/topology_walk.h"
-#include "runtime/debug_print.h"
-#include "runtime/intersection_point.h"
-#include "runtime/message_codes.h"
+#include "runtime/messages/debug_print.h"
+#include "runtime/values/intersection_point.h"
+#include "runtime/messages/message_codes.h"
 
 constinit BlockPool CurveSurfaceHit::s_pool("CurveSurfaceHit", sizeof(CurveSurfaceHit));
 

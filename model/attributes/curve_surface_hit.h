@@ -7,8 +7,8 @@
 #include <cstddef>
 #include <cstdio>
 
-#include "runtime/block_pool.h"
-#include "runtime/vector_types.h"
+#include "runtime/memory/block_pool.h"
+#include "runtime/values/vector_types.h"
 
 class CurveCurveHit;
 class ModelObject;

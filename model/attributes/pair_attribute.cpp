@@ -4,7 +4,7 @@
 #include "model/files/model_stream_facade.h"
 #include "model/topology/shell_relation.h"
 #include "model/topology/topology_refs.h"
-#include "runtime/debug_print.h"
+#include "runtime/messages/debug_print.h"
 
 int g_type_pair_attribute = TYPE_CODE_UNREGISTERED;
 

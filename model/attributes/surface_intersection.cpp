@@ -1,6 +1,6 @@
 #include "model/attributes/surface_intersection.h"
 
-#include "runtime/debug_print.h"
+#include "runtime/messages/debug_print.h"
 
 SurfaceIntersectionOps g_surface_intersection_ops = {};
 

@@ -1,7 +1,7 @@
 #include "model/attributes/sweep_link_attribute.h"
 
 #include "model/files/model_stream_facade.h"
-#include "runtime/debug_print.h"
+#include "runtime/messages/debug_print.h"
 
 int g_type_sweep_link_attribute = TYPE_CODE_UNREGISTERED;
 

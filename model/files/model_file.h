@@ -18,8 +18,8 @@
 #include <cstdio>
 
 #include "model/objects/model_object.h"
-#include "runtime/error.h"
-#include "runtime/message_codes.h"
+#include "runtime/messages/error.h"
+#include "runtime/messages/message_codes.h"
 
 class ClassInfo;
 class ModelStream;

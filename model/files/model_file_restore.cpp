@@ -18,8 +18,8 @@
 #include "model/objects/class_name_chain.h"
 #include "model/objects/foreign_class_data.h"
 #include "model/objects/object_list.h"
-#include "runtime/debug_print.h"
-#include "runtime/trace_option.h"
+#include "runtime/messages/debug_print.h"
+#include "runtime/settings/trace_option.h"
 
 RestoreFixupHook g_restore_old_version_hook = nullptr;
 RestoreFixupHook g_restore_check_hook = nullptr;

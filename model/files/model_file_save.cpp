@@ -11,9 +11,9 @@
 #include "model/files/tagged_model_stream.h"
 #include "model/files/text_model_stream.h"
 #include "model/objects/object_list.h"
-#include "runtime/debug_print.h"
-#include "runtime/named_option.h"
-#include "runtime/trace_option.h"
+#include "runtime/messages/debug_print.h"
+#include "runtime/settings/named_option.h"
+#include "runtime/settings/trace_option.h"
 
 namespace {
 

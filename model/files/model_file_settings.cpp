@@ -1,8 +1,8 @@
 // The process-wide settings of model files: versions, options and the trace.
 #include "model/files/model_file.h"
 #include "model/files/model_file_version.h"
-#include "runtime/named_option.h"
-#include "runtime/trace_option.h"
+#include "runtime/settings/named_option.h"
+#include "runtime/settings/trace_option.h"
 
 TraceOption trace_model_files("model_files");
 NamedOption opt_save_indices("save_ind#ices", 0);

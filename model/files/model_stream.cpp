@@ -4,9 +4,9 @@
 
 #include "model/files/model_stream_facade.h"
 #include "model/files/stream_token.h"
-#include "runtime/error.h"
-#include "runtime/message_codes.h"
-#include "runtime/vector_types.h"
+#include "runtime/messages/error.h"
+#include "runtime/messages/message_codes.h"
+#include "runtime/values/vector_types.h"
 
 const char *const MS_KEPT_FALSE_WORD = "0";
 const char *const MS_KEPT_TRUE_WORD = "1";

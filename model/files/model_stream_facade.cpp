@@ -1,7 +1,7 @@
 #include "model/files/model_stream_facade.h"
 
 #include "model/files/model_stream.h"
-#include "runtime/vector_types.h"
+#include "runtime/values/vector_types.h"
 
 ModelStream *g_model_stream = nullptr;
 

@@ -1,10 +1,10 @@
 #include "model/files/model_stream_values.h"
 
 #include "model/files/model_stream_facade.h"
-#include "runtime/interval.h"
-#include "runtime/matrix3.h"
-#include "runtime/transform.h"
-#include "runtime/vector_types.h"
+#include "runtime/values/interval.h"
+#include "runtime/values/matrix3.h"
+#include "runtime/values/transform.h"
+#include "runtime/values/vector_types.h"
 
 void ms_write_interval(const Interval *interval) {
   ms_write_double(interval->low);

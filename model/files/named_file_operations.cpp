@@ -6,8 +6,8 @@
 
 #include "model/objects/object_list.h"
 #include "model/objects/outside_operations.h"
-#include "runtime/error.h"
-#include "runtime/message_codes.h"
+#include "runtime/messages/error.h"
+#include "runtime/messages/message_codes.h"
 
 // What a named-file helper gives for a file it cannot open.
 constexpr int NAMED_FILE_NOT_OPENED = 1;

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "runtime/error.h"
-#include "runtime/message_codes.h"
+#include "runtime/messages/error.h"
+#include "runtime/messages/message_codes.h"
 
 DefClassNode *g_def_class_list = nullptr;
 

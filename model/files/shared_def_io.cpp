@@ -7,9 +7,9 @@
 #include "model/files/model_stream_facade.h"
 #include "model/files/shared_def.h"
 #include "model/files/shared_def_table.h"
-#include "runtime/error.h"
-#include "runtime/message_codes.h"
-#include "runtime/named_option.h"
+#include "runtime/messages/error.h"
+#include "runtime/messages/message_codes.h"
+#include "runtime/settings/named_option.h"
 
 NamedOption opt_share_equal_definitions("share_equal_def#initions", 1);
 

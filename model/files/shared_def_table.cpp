@@ -3,8 +3,8 @@
 #include <cstdlib>
 
 #include "model/files/shared_def.h"
-#include "runtime/error.h"
-#include "runtime/message_codes.h"
+#include "runtime/messages/error.h"
+#include "runtime/messages/message_codes.h"
 
 namespace {
 

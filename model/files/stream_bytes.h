@@ -9,8 +9,8 @@
 #include <cstring>
 
 #include "model/files/stream_token.h"
-#include "runtime/error.h"
-#include "runtime/message_codes.h"
+#include "runtime/messages/error.h"
+#include "runtime/messages/message_codes.h"
 
 inline void le_put16(unsigned char *out, std::uint16_t v) {
   out[0] = static_cast<unsigned char>(v);

@@ -6,9 +6,9 @@
 #include <system_error>
 
 #include "model/files/stream_token.h"
-#include "runtime/error.h"
-#include "runtime/message_codes.h"
-#include "runtime/vector_types.h"
+#include "runtime/messages/error.h"
+#include "runtime/messages/message_codes.h"
+#include "runtime/values/vector_types.h"
 
 namespace {
 

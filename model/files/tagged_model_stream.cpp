@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "model/files/stream_token.h"
-#include "runtime/vector_types.h"
+#include "runtime/values/vector_types.h"
 
 // Opens with a byte above 127 and a CR LF, so that a file mangled by a text-mode copy is not taken
 // for a tagged one.

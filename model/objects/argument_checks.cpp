@@ -6,10 +6,10 @@
 #include "model/objects/class_type_codes.h"
 #include "model/objects/model_object.h"
 #include "model/topology/body.h"
-#include "runtime/error.h"
-#include "runtime/message_codes.h"
-#include "runtime/named_option.h"
-#include "runtime/tolerance.h"
+#include "runtime/messages/error.h"
+#include "runtime/messages/message_codes.h"
+#include "runtime/settings/named_option.h"
+#include "runtime/settings/tolerance.h"
 
 NamedOption opt_check_extra("check_ext#ra", 0);
 

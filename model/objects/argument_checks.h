@@ -6,7 +6,7 @@
 
 #include <cstdio>
 
-#include "runtime/vector_types.h"
+#include "runtime/values/vector_types.h"
 
 class ModelObject;
 class NamedOption;

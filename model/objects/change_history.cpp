@@ -2,10 +2,10 @@
 
 #include "model/objects/change_log.h"
 #include "model/objects/change_record.h"
-#include "runtime/block_pool.h"
-#include "runtime/debug_print.h"
-#include "runtime/error.h"
-#include "runtime/message_codes.h"
+#include "runtime/memory/block_pool.h"
+#include "runtime/messages/debug_print.h"
+#include "runtime/messages/error.h"
+#include "runtime/messages/message_codes.h"
 
 static constinit BlockPool g_change_history_pool("change history", sizeof(ChangeHistory));
 

@@ -4,11 +4,11 @@
 #include "model/objects/change_record.h"
 #include "model/objects/change_step.h"
 #include "model/objects/model_object.h"
-#include "runtime/block_pool.h"
-#include "runtime/debug_print.h"
-#include "runtime/error.h"
-#include "runtime/message_codes.h"
-#include "runtime/trace_option.h"
+#include "runtime/memory/block_pool.h"
+#include "runtime/messages/debug_print.h"
+#include "runtime/messages/error.h"
+#include "runtime/messages/message_codes.h"
+#include "runtime/settings/trace_option.h"
 
 static constinit BlockPool g_change_log_pool("change log", sizeof(ChangeLog));
 

@@ -3,9 +3,9 @@
 #include "model/objects/change_log.h"
 #include "model/objects/change_step.h"
 #include "model/objects/model_object.h"
-#include "runtime/block_pool.h"
-#include "runtime/debug_print.h"
-#include "runtime/trace_option.h"
+#include "runtime/memory/block_pool.h"
+#include "runtime/messages/debug_print.h"
+#include "runtime/settings/trace_option.h"
 
 static constinit BlockPool g_change_record_pool(POOL_NAME_CHANGE_RECORD, sizeof(ChangeRecord));
 

@@ -7,11 +7,11 @@
 #include "model/objects/change_log.h"
 #include "model/objects/change_record.h"
 #include "model/objects/model_object.h"
-#include "runtime/debug_print.h"
-#include "runtime/error.h"
-#include "runtime/message_codes.h"
-#include "runtime/named_option.h"
-#include "runtime/trace_option.h"
+#include "runtime/messages/debug_print.h"
+#include "runtime/messages/error.h"
+#include "runtime/messages/message_codes.h"
+#include "runtime/settings/named_option.h"
+#include "runtime/settings/trace_option.h"
 
 ChangeHistory *g_change_history = nullptr;
 int g_change_step_depth = 0;

@@ -4,10 +4,10 @@
 
 #include "model/objects/debug_list.h"
 #include "model/objects/model_object.h"
-#include "runtime/box3.h"
-#include "runtime/debug_print.h"
-#include "runtime/named_option.h"
-#include "runtime/transform.h"
+#include "runtime/values/box3.h"
+#include "runtime/messages/debug_print.h"
+#include "runtime/settings/named_option.h"
+#include "runtime/values/transform.h"
 
 static const char *const DEBUG_NULL_TEXT = "(null)";
 static const char *const DEBUG_DEFAULT_LABEL = "value";

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "model/objects/model_object.h"
-#include "runtime/named_option.h"
+#include "runtime/settings/named_option.h"
 
 DebugList *g_debug_lists = nullptr;
 int g_debug_follow = 0;

@@ -12,8 +12,8 @@
 #include "model/files/stream_token_list.h"
 #include "model/objects/model_object.h"
 #include "model/objects/object_list.h"
-#include "runtime/debug_print.h"
-#include "runtime/trace_option.h"
+#include "runtime/messages/debug_print.h"
+#include "runtime/settings/trace_option.h"
 
 namespace {
 

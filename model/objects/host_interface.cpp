@@ -7,7 +7,7 @@
 #include "model/objects/model_object.h"
 #include "model/objects/object_list.h"
 #include "platform/structured_exception.h"
-#include "runtime/named_option.h"
+#include "runtime/settings/named_option.h"
 
 extern "C" {
 

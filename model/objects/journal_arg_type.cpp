@@ -6,13 +6,13 @@
 #include "model/objects/journal_object_map.h"
 #include "model/objects/model_object.h"
 #include "model/objects/value_journal.h"
-#include "runtime/debug_print.h"
-#include "runtime/error.h"
-#include "runtime/matrix3.h"
-#include "runtime/message_codes.h"
-#include "runtime/trace_option.h"
-#include "runtime/transform.h"
-#include "runtime/vector_types.h"
+#include "runtime/messages/debug_print.h"
+#include "runtime/messages/error.h"
+#include "runtime/values/matrix3.h"
+#include "runtime/messages/message_codes.h"
+#include "runtime/settings/trace_option.h"
+#include "runtime/values/transform.h"
+#include "runtime/values/vector_types.h"
 
 TraceOption trace_journal_replay("journal_replay");
 

@@ -8,9 +8,9 @@
 #include "model/objects/journal_object_map.h"
 #include "model/objects/op_result.h"
 #include "platform/structured_exception.h"
-#include "runtime/debug_print.h"
-#include "runtime/message_codes.h"
-#include "runtime/trace_option.h"
+#include "runtime/messages/debug_print.h"
+#include "runtime/messages/message_codes.h"
+#include "runtime/settings/trace_option.h"
 
 TextReader g_journal_reader;
 

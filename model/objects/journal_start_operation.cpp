@@ -9,8 +9,8 @@
 #include "model/objects/operation_frame.h"
 #include "model/objects/outside_operations.h"
 #include "platform/structured_exception.h"
-#include "runtime/message_codes.h"
-#include "runtime/version_report.h"
+#include "runtime/messages/message_codes.h"
+#include "runtime/startup/version_report.h"
 
 int g_journal_start_ready = 0;
 

@@ -45,9 +45,9 @@
 
 #include "model/objects/class_info.h"
 #include "model/objects/model_object.h"
-#include "runtime/block_pool.h"
-#include "runtime/error.h"
-#include "runtime/message_codes.h"
+#include "runtime/memory/block_pool.h"
+#include "runtime/messages/error.h"
+#include "runtime/messages/message_codes.h"
 
 // Inside the class body: the name, the type-code cell, the pool and the registration record.
 #define MODEL_CLASS_STATICS(Class, registered_name, type_code_cell) \

@@ -9,11 +9,11 @@
 #include "model/objects/change_step.h"
 #include "model/objects/foreign_class_data.h"
 #include "model/objects/object_list.h"
-#include "runtime/block_pool.h"
-#include "runtime/debug_print.h"
-#include "runtime/error.h"
-#include "runtime/message_codes.h"
-#include "runtime/trace_option.h"
+#include "runtime/memory/block_pool.h"
+#include "runtime/messages/debug_print.h"
+#include "runtime/messages/error.h"
+#include "runtime/messages/message_codes.h"
+#include "runtime/settings/trace_option.h"
 
 TraceOption trace_model_object("model_object");
 

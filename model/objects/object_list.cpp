@@ -3,9 +3,9 @@
 #include <cstdint>
 
 #include "model/objects/model_object.h"
-#include "runtime/block_pool.h"
-#include "runtime/debug_print.h"
-#include "runtime/trace_option.h"
+#include "runtime/memory/block_pool.h"
+#include "runtime/messages/debug_print.h"
+#include "runtime/settings/trace_option.h"
 
 TraceOption trace_object_list("object_list");
 

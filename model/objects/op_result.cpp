@@ -7,7 +7,7 @@
 
 #include "model/files/text_reader.h"
 #include "model/files/text_writer.h"
-#include "runtime/message_codes.h"
+#include "runtime/messages/message_codes.h"
 
 // Longer journal words are cut; marks, names and numbers are far shorter.
 constexpr int JOURNAL_WORD_SIZE = 80;

@@ -5,7 +5,7 @@
 
 #include <cstdio>
 
-#include "runtime/message_codes.h"
+#include "runtime/messages/message_codes.h"
 
 class ChangeLog;
 class TextReader;

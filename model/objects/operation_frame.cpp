@@ -7,10 +7,10 @@
 #include "model/objects/journal.h"
 #include "model/objects/journal_command.h"
 #include "platform/structured_exception.h"
-#include "runtime/error.h"
-#include "runtime/message_codes.h"
-#include "runtime/messages.h"
-#include "runtime/named_option.h"
+#include "runtime/messages/error.h"
+#include "runtime/messages/message_codes.h"
+#include "runtime/messages/messages.h"
+#include "runtime/settings/named_option.h"
 
 int g_api_call_depth = 0;
 int g_api_frame_depth = 0;

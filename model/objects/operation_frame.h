@@ -6,7 +6,7 @@
 // and writes the outcome. No exception leaves the frame.
 
 #include "model/objects/op_result.h"
-#include "runtime/message_codes.h"
+#include "runtime/messages/message_codes.h"
 
 class JournalCommand;
 class NamedOption;

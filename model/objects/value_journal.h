@@ -6,9 +6,9 @@
 
 #include "model/files/text_reader.h"
 #include "model/files/text_writer.h"
-#include "runtime/matrix3.h"
-#include "runtime/transform.h"
-#include "runtime/vector_types.h"
+#include "runtime/values/matrix3.h"
+#include "runtime/values/transform.h"
+#include "runtime/values/vector_types.h"
 
 // x, y, z, each followed by a separator the double reader passes over.
 TextWriter *text_write_vec3(TextWriter *writer, const Vector3 &v);

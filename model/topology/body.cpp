@@ -11,7 +11,7 @@
 #include "model/topology/topology_refs.h"
 #include "model/topology/topology_walk.h"
 #include "model/topology/wire.h"
-#include "runtime/box3.h"
+#include "runtime/values/box3.h"
 
 MODEL_CLASS_DEFINE(Body);
 

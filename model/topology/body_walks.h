@@ -8,7 +8,7 @@
 #include "model/topology/region.h"
 #include "model/topology/shell.h"
 #include "model/topology/topology_walk.h"
-#include "runtime/message_codes.h"
+#include "runtime/messages/message_codes.h"
 
 template <class ShellType, class Visit>
 void for_each_shell_face(ShellType *shell, Visit visit) {

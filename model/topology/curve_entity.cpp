@@ -3,7 +3,7 @@
 #include "model/files/model_stream_facade.h"
 #include "model/files/recount_uses.h"
 #include "model/objects/object_backup_checked.h"
-#include "runtime/debug_print.h"
+#include "runtime/messages/debug_print.h"
 
 int g_type_curve_entity = TYPE_CODE_UNREGISTERED;
 

@@ -16,9 +16,9 @@
 #include <cstdio>
 
 #include "model/objects/model_class.h"
-#include "runtime/box3.h"
-#include "runtime/transform.h"
-#include "runtime/vector_types.h"
+#include "runtime/values/box3.h"
+#include "runtime/values/transform.h"
+#include "runtime/values/vector_types.h"
 
 class CurveDef;
 class CurveEvaluator;

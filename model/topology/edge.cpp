@@ -12,9 +12,9 @@
 #include "model/topology/topology_refs.h"
 #include "model/topology/topology_walk.h"
 #include "model/topology/vertex.h"
-#include "runtime/box3.h"
-#include "runtime/interval.h"
-#include "runtime/tolerance.h"
+#include "runtime/values/box3.h"
+#include "runtime/values/interval.h"
+#include "runtime/settings/tolerance.h"
 
 MODEL_CLASS_DEFINE(Edge);
 

@@ -7,7 +7,7 @@
 #include "model/topology/face.h"
 #include "model/topology/topology_refs.h"
 #include "model/topology/topology_walk.h"
-#include "runtime/box3.h"
+#include "runtime/values/box3.h"
 
 MODEL_CLASS_DEFINE(FaceGroup);
 

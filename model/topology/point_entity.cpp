@@ -4,7 +4,7 @@
 #include "model/files/model_file_version.h"
 #include "model/files/model_stream_facade.h"
 #include "model/topology/topology_geometry.h"
-#include "runtime/transform.h"
+#include "runtime/values/transform.h"
 
 MODEL_CLASS_DEFINE(PointEntity);
 

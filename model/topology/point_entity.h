@@ -4,7 +4,7 @@
 
 #include "model/objects/class_type_codes.h"
 #include "model/objects/model_class.h"
-#include "runtime/vector_types.h"
+#include "runtime/values/vector_types.h"
 
 struct Transform;
 

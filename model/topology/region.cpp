@@ -8,7 +8,7 @@
 #include "model/topology/shell.h"
 #include "model/topology/topology_refs.h"
 #include "model/topology/topology_walk.h"
-#include "runtime/box3.h"
+#include "runtime/values/box3.h"
 
 MODEL_CLASS_DEFINE(Region);
 

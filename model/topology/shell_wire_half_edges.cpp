@@ -11,7 +11,7 @@
 #include "model/topology/shell.h"
 #include "model/topology/topology_walk.h"
 #include "model/topology/vertex.h"
-#include "runtime/message_codes.h"
+#include "runtime/messages/message_codes.h"
 
 namespace {
 

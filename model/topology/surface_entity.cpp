@@ -2,7 +2,7 @@
 
 #include "model/files/model_stream_facade.h"
 #include "model/files/recount_uses.h"
-#include "runtime/debug_print.h"
+#include "runtime/messages/debug_print.h"
 
 int g_type_surface_entity = TYPE_CODE_UNREGISTERED;
 

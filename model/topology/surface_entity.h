@@ -16,8 +16,8 @@
 #include <cstdio>
 
 #include "model/objects/model_class.h"
-#include "runtime/box3.h"
-#include "runtime/transform.h"
+#include "runtime/values/box3.h"
+#include "runtime/values/transform.h"
 
 class Loop;
 class SurfaceDef;

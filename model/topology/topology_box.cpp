@@ -17,7 +17,7 @@
 #include "model/topology/topology_walk.h"
 #include "model/topology/vertex.h"
 #include "model/topology/wire.h"
-#include "runtime/message_codes.h"
+#include "runtime/messages/message_codes.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 // logged first); a query with a transform transforms the cached box. Loops and edges asked with a
 // transform compute afresh and cache nothing. The editing operations drop stale caches through
 // the classes' set_box (null); the queries never check staleness. A null transform is identity.
-#include "runtime/box3.h"
+#include "runtime/values/box3.h"
 
 class Body;
 class Edge;

@@ -4,9 +4,9 @@
 #include "model/topology/surface_entity.h"
 #include "model/topology/topology_refs.h"
 #include "model/topology/transform_entity.h"
-#include "runtime/error.h"
-#include "runtime/interval.h"
-#include "runtime/message_codes.h"
+#include "runtime/messages/error.h"
+#include "runtime/values/interval.h"
+#include "runtime/messages/message_codes.h"
 
 TopologyCurveQueries g_topology_curve_queries = {};
 TopologyParamCurveOps g_topology_param_curve_ops = {};

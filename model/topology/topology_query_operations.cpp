@@ -16,8 +16,8 @@
 #include "model/topology/body.h"
 #include "model/topology/face.h"
 #include "model/topology/vertex.h"
-#include "runtime/transform.h"
-#include "runtime/vector_types.h"
+#include "runtime/values/transform.h"
+#include "runtime/values/vector_types.h"
 
 // The calls hold their topology arguments as model objects, so that nothing is taken as a face,
 // vertex or body before the argument checks have said it is one; the worker gets the class it

@@ -8,8 +8,8 @@
 
 #include "model/objects/model_object.h"
 #include "model/objects/object_list.h"
-#include "runtime/error.h"
-#include "runtime/message_codes.h"
+#include "runtime/messages/error.h"
+#include "runtime/messages/message_codes.h"
 
 // The index of source's referenced object in the list, stored in a field of type T*.
 template <class T>

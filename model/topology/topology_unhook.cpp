@@ -7,8 +7,8 @@
 #include "model/topology/region.h"
 #include "model/topology/shell.h"
 #include "model/topology/topology_walk.h"
-#include "runtime/error.h"
-#include "runtime/message_codes.h"
+#include "runtime/messages/error.h"
+#include "runtime/messages/message_codes.h"
 
 // Takes object out of the list that starts at head (links through next): the predecessor's next,
 // or the head through set_head, becomes object's next. An object not in the list changes nothing

@@ -1,7 +1,7 @@
 #include "model/topology/topology_walk.h"
 
-#include "runtime/block_pool.h"
-#include "runtime/error.h"
+#include "runtime/memory/block_pool.h"
+#include "runtime/messages/error.h"
 
 long topology_pool_live_count(BlockPool &pool) {
   const BlockPoolState *state = pool.state;

@@ -2,7 +2,7 @@
 
 #include "model/files/model_stream_facade.h"
 #include "model/files/model_stream_values.h"
-#include "runtime/debug_print.h"
+#include "runtime/messages/debug_print.h"
 
 
 MODEL_CLASS_DEFINE(TransformEntity);

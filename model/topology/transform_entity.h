@@ -7,7 +7,7 @@
 
 #include "model/objects/class_type_codes.h"
 #include "model/objects/model_class.h"
-#include "runtime/transform.h"
+#include "runtime/values/transform.h"
 
 struct TransformEntityFields {
   Transform placement;

@@ -7,7 +7,7 @@
 #include "model/topology/body.h"
 #include "model/topology/half_edge.h"
 #include "model/topology/topology_refs.h"
-#include "runtime/box3.h"
+#include "runtime/values/box3.h"
 
 MODEL_CLASS_DEFINE(Wire);
 

@@ -27,9 +27,9 @@
 #include "model/topology/wire.h"
 #include "operations/loft/loft_trace.h"
 #include "operations/loft/spline_surface_ref.h"
-#include "runtime/homogeneous_array.h"
-#include "runtime/tolerance.h"
-#include "runtime/transform.h"
+#include "runtime/containers/homogeneous_array.h"
+#include "runtime/settings/tolerance.h"
+#include "runtime/values/transform.h"
 
 namespace {
 

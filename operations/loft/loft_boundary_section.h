@@ -6,7 +6,7 @@
 // from the surface normals otherwise.
 
 #include "operations/loft/loft_section.h"
-#include "runtime/vector_types.h"
+#include "runtime/values/vector_types.h"
 
 class Edge;
 class HalfEdge;

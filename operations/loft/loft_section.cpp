@@ -5,9 +5,9 @@
 #include <limits>
 #include <new>
 
-#include "runtime/homogeneous_array.h"
-#include "runtime/numeric.h"
-#include "runtime/tolerance.h"
+#include "runtime/containers/homogeneous_array.h"
+#include "runtime/settings/numeric.h"
+#include "runtime/settings/tolerance.h"
 
 namespace {
 

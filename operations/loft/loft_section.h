@@ -10,11 +10,11 @@
 #include <istream>
 #include <ostream>
 
-#include "runtime/generic_array.h"
-#include "runtime/homogeneous_point.h"
-#include "runtime/knot_array.h"
-#include "runtime/transform.h"
-#include "runtime/vector_types.h"
+#include "runtime/containers/generic_array.h"
+#include "runtime/containers/homogeneous_point.h"
+#include "runtime/containers/knot_array.h"
+#include "runtime/values/transform.h"
+#include "runtime/values/vector_types.h"
 
 class CurveDef;
 struct ParamCurveData;

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "operations/loft/loft_section.h"
-#include "runtime/homogeneous_array.h"
-#include "runtime/numeric.h"
-#include "runtime/tolerance.h"
+#include "runtime/containers/homogeneous_array.h"
+#include "runtime/settings/numeric.h"
+#include "runtime/settings/tolerance.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 // in range, knots, degree and rational form.
 
 #include "operations/loft/loft_section.h"
-#include "runtime/homogeneous_array.h"
-#include "runtime/numeric.h"
-#include "runtime/tolerance.h"
+#include "runtime/containers/homogeneous_array.h"
+#include "runtime/settings/numeric.h"
+#include "runtime/settings/tolerance.h"
 
 namespace {
 

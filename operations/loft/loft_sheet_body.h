@@ -4,8 +4,8 @@
 // curves, neighbouring faces stitched along their common sides. Every object is made through
 // the logged constructors and setters, so a step rolled back removes the body.
 
-#include "runtime/generic_array.h"
-#include "runtime/knot_array.h"
+#include "runtime/containers/generic_array.h"
+#include "runtime/containers/knot_array.h"
 
 class Body;
 class Edge;

@@ -7,11 +7,11 @@
 #include "operations/loft/loft_trace.h"
 #include "operations/loft/loft_tridiagonal.h"
 #include "operations/loft/surface_kink_report.h"
-#include "runtime/error.h"
-#include "runtime/homogeneous_array.h"
-#include "runtime/messages.h"
-#include "runtime/tolerance.h"
-#include "runtime/vector_types.h"
+#include "runtime/messages/error.h"
+#include "runtime/containers/homogeneous_array.h"
+#include "runtime/messages/messages.h"
+#include "runtime/settings/tolerance.h"
+#include "runtime/values/vector_types.h"
 
 namespace {
 

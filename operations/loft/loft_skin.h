@@ -5,8 +5,8 @@
 
 #include "operations/loft/loft_section.h"
 #include "operations/loft/spline_surface_ref.h"
-#include "runtime/generic_array.h"
-#include "runtime/knot_array.h"
+#include "runtime/containers/generic_array.h"
+#include "runtime/containers/knot_array.h"
 
 // out (released first) receives the surface through the sections, an array of at least two
 // LoftSections of one degree; the sections are refined, made rational and given their end rows

@@ -12,11 +12,11 @@
 #include "operations/loft/loft_skin.h"
 #include "operations/loft/loft_trace.h"
 #include "operations/loft/spline_surface_ref.h"
-#include "runtime/error.h"
-#include "runtime/homogeneous_array.h"
-#include "runtime/messages.h"
-#include "runtime/numeric.h"
-#include "runtime/tolerance.h"
+#include "runtime/messages/error.h"
+#include "runtime/containers/homogeneous_array.h"
+#include "runtime/messages/messages.h"
+#include "runtime/settings/numeric.h"
+#include "runtime/settings/tolerance.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 // definition or as a sheet body with one strip of faces per edge of the chains.
 
 #include "operations/loft/loft_section.h"
-#include "runtime/generic_array.h"
-#include "runtime/knot_array.h"
+#include "runtime/containers/generic_array.h"
+#include "runtime/containers/knot_array.h"
 
 class Body;
 class Face;

@@ -3,7 +3,7 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "runtime/debug_print.h"
+#include "runtime/messages/debug_print.h"
 
 TraceOption trace_spline_definitions("spline_definitions");
 

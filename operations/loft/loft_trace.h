@@ -1,7 +1,7 @@
 #pragma once
 // The lofting module's trace option and its one way of writing a trace line.
 
-#include "runtime/trace_option.h"
+#include "runtime/settings/trace_option.h"
 
 extern TraceOption trace_spline_definitions;
 

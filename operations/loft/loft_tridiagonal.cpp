@@ -3,11 +3,11 @@
 #include <cmath>
 #include <vector>
 
-#include "runtime/homogeneous_array.h"
-#include "runtime/homogeneous_point.h"
-#include "runtime/numeric.h"
-#include "runtime/tolerance.h"
-#include "splinelib/spl_interpolate_internal.h"
+#include "runtime/containers/homogeneous_array.h"
+#include "runtime/containers/homogeneous_point.h"
+#include "runtime/settings/numeric.h"
+#include "runtime/settings/tolerance.h"
+#include "splinelib/fitting/spl_interpolate_internal.h"
 
 namespace {
 

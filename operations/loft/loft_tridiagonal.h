@@ -3,8 +3,8 @@
 // a knot vector, solved for rows of HomogeneousPoint right-hand sides (every stored coordinate,
 // the weight included, as one scalar system).
 
-#include "runtime/generic_array.h"
-#include "runtime/knot_array.h"
+#include "runtime/containers/generic_array.h"
+#include "runtime/containers/knot_array.h"
 
 // Row i reads sub[i] x[i-1] + diagonal[i] x[i] + super[i] x[i+1]. In a cyclic system sub[0]
 // couples row 0 with the last unknown and super[n-1] the last row with x[0].

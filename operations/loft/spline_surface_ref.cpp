@@ -5,10 +5,10 @@
 #include <new>
 #include <vector>
 
-#include "runtime/debug_print.h"
-#include "runtime/homogeneous_array.h"
-#include "runtime/param2.h"
-#include "runtime/tolerance.h"
+#include "runtime/messages/debug_print.h"
+#include "runtime/containers/homogeneous_array.h"
+#include "runtime/values/param2.h"
+#include "runtime/settings/tolerance.h"
 #include "spline/surfaces/spline_surface_data.h"
 
 namespace {

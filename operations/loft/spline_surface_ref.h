@@ -2,9 +2,9 @@
 
 #include <ostream>
 
-#include "runtime/generic_array.h"
-#include "runtime/homogeneous_point.h"
-#include "runtime/knot_array.h"
+#include "runtime/containers/generic_array.h"
+#include "runtime/containers/homogeneous_point.h"
+#include "runtime/containers/knot_array.h"
 
 struct SplineSurfaceData;
 class LoftSection;

@@ -3,8 +3,8 @@
 
 #include "operations/loft/loft_section.h"
 #include "operations/loft/spline_surface_ref.h"
-#include "runtime/homogeneous_array.h"
-#include "runtime/interval.h"
+#include "runtime/containers/homogeneous_array.h"
+#include "runtime/values/interval.h"
 #include "spline/surfaces/spline_surface_data.h"
 
 namespace {

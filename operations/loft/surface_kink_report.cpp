@@ -3,9 +3,9 @@
 #include <cmath>
 
 #include "operations/loft/spline_surface_ref.h"
-#include "runtime/homogeneous_point.h"
-#include "runtime/knot_array.h"
-#include "runtime/tolerance.h"
+#include "runtime/containers/homogeneous_point.h"
+#include "runtime/containers/knot_array.h"
+#include "runtime/settings/tolerance.h"
 #include "splinelib/spline_library.h"
 
 namespace {

@@ -5,8 +5,8 @@
 
 #include <vector>
 
-#include "runtime/param2.h"
-#include "runtime/vector_types.h"
+#include "runtime/values/param2.h"
+#include "runtime/values/vector_types.h"
 
 struct SplineSurfaceData;
 

@@ -15,7 +15,7 @@
 
 #include "geometry/spline/spline_surface_impl.h"
 #include "pointeval/patch/patch_side.h"
-#include "pointeval/spline_surface_adaptor.h"
+#include "pointeval/evaluation/spline_surface_adaptor.h"
 
 class ParamCurveDef;
 struct Interval;

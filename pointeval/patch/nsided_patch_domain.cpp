@@ -8,9 +8,9 @@
 #include "pointeval/patch/nsided_patch.h"
 #include "pointeval/patch/nsided_patch_queries.h"
 #include "pointeval/patch/patch_split_node.h"
-#include "pointeval/unset_value.h"
-#include "runtime/interval.h"
-#include "runtime/param_box.h"
+#include "pointeval/evaluation/unset_value.h"
+#include "runtime/values/interval.h"
+#include "runtime/values/param_box.h"
 #include "spline/surfaces/spline_surface_data.h"
 
 namespace {

@@ -11,10 +11,10 @@
 #include <cmath>
 
 #include "pointeval/patch/nsided_patch.h"
-#include "pointeval/vector_values.h"
-#include "runtime/error.h"
-#include "runtime/message_codes.h"
-#include "runtime/tolerance.h"
+#include "pointeval/evaluation/vector_values.h"
+#include "runtime/messages/error.h"
+#include "runtime/messages/message_codes.h"
+#include "runtime/settings/tolerance.h"
 #include "spline/surfaces/spline_surface_data.h"
 
 using namespace vector_values;

@@ -13,8 +13,8 @@
 #include "model/objects/value_journal.h"
 #include "pointeval/patch/nsided_patch.h"
 #include "pointeval/patch/patch_side_kinds.h"
-#include "runtime/error.h"
-#include "runtime/message_codes.h"
+#include "runtime/messages/error.h"
+#include "runtime/messages/message_codes.h"
 #include "spline/curves/param_curve_data.h"
 
 // The journal text writes a label word before every value it reads back and a blank after it.

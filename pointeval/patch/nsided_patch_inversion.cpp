@@ -8,8 +8,8 @@
 
 #include "pointeval/patch/nsided_patch.h"
 #include "pointeval/patch/nsided_patch_queries.h"
-#include "pointeval/unset_value.h"
-#include "pointeval/vector_values.h"
+#include "pointeval/evaluation/unset_value.h"
+#include "pointeval/evaluation/vector_values.h"
 #include "spline/surfaces/spline_surface_data.h"
 
 using vector_values::cross;

@@ -4,8 +4,8 @@
 
 #include <cmath>
 
-#include "runtime/param2.h"
-#include "runtime/vector_types.h"
+#include "runtime/values/param2.h"
+#include "runtime/values/vector_types.h"
 
 // Both coordinates finite: only such a parameter has a sector, a side and a nearest point.
 inline bool patch_param_is_finite(const Param2 &p) { return std::isfinite(p.u) && std::isfinite(p.v); }

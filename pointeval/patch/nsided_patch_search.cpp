@@ -3,9 +3,9 @@
 #include <vector>
 
 #include "pointeval/patch/nsided_patch.h"
-#include "runtime/box3.h"
-#include "runtime/error.h"
-#include "runtime/message_codes.h"
+#include "runtime/values/box3.h"
+#include "runtime/messages/error.h"
+#include "runtime/messages/message_codes.h"
 #include "spline/surfaces/spline_surface_data.h"
 
 NSidedPatchSearch::NSidedPatchSearch(const NSidedPatch *searched, const ParamBox *square)

@@ -4,9 +4,9 @@
 // S . d about the requested parameters, so the conic searches' singular point is a stationary
 // point of the height.
 
-#include "pointeval/found_point_set.h"
-#include "runtime/param_box.h"
-#include "runtime/vector_types.h"
+#include "pointeval/local_models/found_point_set.h"
+#include "runtime/values/param_box.h"
+#include "runtime/values/vector_types.h"
 
 class NSidedPatch;
 

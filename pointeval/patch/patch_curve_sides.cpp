@@ -7,9 +7,9 @@
 #include "geometry/curves/curve_def.h"
 #include "geometry/curves/ellipse_def.h"
 #include "pointeval/patch/patch_side_kinds.h"
-#include "pointeval/vector_values.h"
-#include "runtime/tolerance.h"
-#include "runtime/transform.h"
+#include "pointeval/evaluation/vector_values.h"
+#include "runtime/settings/tolerance.h"
+#include "runtime/values/transform.h"
 
 using namespace vector_values;
 

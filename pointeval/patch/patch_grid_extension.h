@@ -3,8 +3,8 @@
 // approximation: the extension cubic of one row or column, and the blend of the row and column
 // passes outside the domain.
 
-#include "runtime/interval.h"
-#include "runtime/vector_types.h"
+#include "runtime/values/interval.h"
+#include "runtime/values/vector_types.h"
 
 // The ratio of the distance from the boundary to the moved grid line over the cell width below
 // which a blended fit takes the moved line back onto the row curve instead of extending.

@@ -7,7 +7,7 @@
 // (strictly increasing), each end repeated twice more. An end derivative counts as missing when
 // it is null or no longer than g_resolution; a missing one asks for zero second derivative there.
 
-#include "runtime/vector_types.h"
+#include "runtime/values/vector_types.h"
 
 struct SplCurve;
 struct SplineCurveData;

@@ -5,9 +5,9 @@
 
 #include <cmath>
 
-#include "pointeval/unset_value.h"
-#include "pointeval/vector_values.h"
-#include "runtime/tolerance.h"
+#include "pointeval/evaluation/unset_value.h"
+#include "pointeval/evaluation/vector_values.h"
+#include "runtime/settings/tolerance.h"
 
 using namespace vector_values;
 

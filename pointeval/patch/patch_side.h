@@ -6,9 +6,9 @@
 // interpolants need. It also keeps its domain data and the current point's results, so that the
 // patch keeps no per-side arrays of its own. All derivatives are taken with respect to t.
 
-#include "runtime/box3.h"
-#include "runtime/param2.h"
-#include "runtime/vector_types.h"
+#include "runtime/values/box3.h"
+#include "runtime/values/param2.h"
+#include "runtime/values/vector_types.h"
 
 class CurveDef;
 struct Transform;

@@ -9,9 +9,9 @@
 // Kinds 1 and 2 map the side parameter t to the curve parameter low + t (high - low).
 
 #include "geometry/curves/param_curve_def.h"
-#include "pointeval/curve_point.h"
+#include "pointeval/evaluation/curve_point.h"
 #include "pointeval/patch/patch_side.h"
-#include "pointeval/surface_point.h"
+#include "pointeval/evaluation/surface_point.h"
 
 class SurfaceAdaptor;
 

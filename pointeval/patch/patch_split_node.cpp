@@ -6,12 +6,12 @@
 #include <cmath>
 #include <new>
 
-#include "pointeval/param_polygon.h"
+#include "pointeval/evaluation/param_polygon.h"
 #include "pointeval/patch/nsided_patch.h"
-#include "pointeval/spline_surface_adaptor.h"
-#include "pointeval/surface_point.h"
-#include "pointeval/unset_value.h"
-#include "pointeval/vector_values.h"
+#include "pointeval/evaluation/spline_surface_adaptor.h"
+#include "pointeval/evaluation/surface_point.h"
+#include "pointeval/evaluation/unset_value.h"
+#include "pointeval/evaluation/vector_values.h"
 #include "spline/surfaces/spline_surface_data.h"
 
 using vector_values::difference;

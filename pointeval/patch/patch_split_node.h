@@ -4,7 +4,7 @@
 // node whose polygon is a quadrilateral stands for the patch over it by one bicubic piece fitted
 // to the patch's corner data there.
 
-#include "pointeval/surface_split_node.h"
+#include "pointeval/evaluation/surface_split_node.h"
 
 class NSidedPatch;
 class ParamPolygon;

@@ -6,14 +6,14 @@
 #include <cmath>
 #include <new>
 
-#include "runtime/debug_print.h"
-#include "runtime/error.h"
-#include "runtime/interval.h"
-#include "runtime/message_codes.h"
-#include "runtime/param2.h"
-#include "runtime/param_box.h"
-#include "runtime/tolerance.h"
-#include "runtime/trace_option.h"
+#include "runtime/messages/debug_print.h"
+#include "runtime/messages/error.h"
+#include "runtime/values/interval.h"
+#include "runtime/messages/message_codes.h"
+#include "runtime/values/param2.h"
+#include "runtime/values/param_box.h"
+#include "runtime/settings/tolerance.h"
+#include "runtime/settings/trace_option.h"
 #include "spline/curves/spl_curve_holder_ops.h"
 #include "splinelib/spline_library.h"
 

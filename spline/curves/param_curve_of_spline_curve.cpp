@@ -5,12 +5,12 @@
 #include <cmath>
 #include <memory>
 
-#include "runtime/debug_print.h"
-#include "runtime/interval.h"
-#include "runtime/param2.h"
-#include "runtime/tolerance.h"
-#include "runtime/trace_option.h"
-#include "runtime/vector_types.h"
+#include "runtime/messages/debug_print.h"
+#include "runtime/values/interval.h"
+#include "runtime/values/param2.h"
+#include "runtime/settings/tolerance.h"
+#include "runtime/settings/trace_option.h"
+#include "runtime/values/vector_types.h"
 #include "spline/curves/param_curve_data.h"
 #include "spline/curves/param_samples.h"
 #include "spline/curves/spline_curve_data.h"

@@ -5,11 +5,11 @@
 #include <cmath>
 #include <cstdio>
 
-#include "runtime/debug_print.h"
-#include "runtime/error.h"
-#include "runtime/message_codes.h"
-#include "runtime/tolerance.h"
-#include "runtime/trace_option.h"
+#include "runtime/messages/debug_print.h"
+#include "runtime/messages/error.h"
+#include "runtime/messages/message_codes.h"
+#include "runtime/settings/tolerance.h"
+#include "runtime/settings/trace_option.h"
 #include "spline/curves/param_curve_data.h"
 #include "splinelib/spline_library.h"
 

@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <limits>
 
-#include "runtime/tolerance.h"
-#include "runtime/vector_types.h"
+#include "runtime/settings/tolerance.h"
+#include "runtime/values/vector_types.h"
 #include "spline/curves/spline_closure.h"
 #include "splinelib/spline_library.h"
 

@@ -4,8 +4,8 @@
 
 #include <new>
 
-#include "runtime/interval.h"
-#include "runtime/tolerance.h"
+#include "runtime/values/interval.h"
+#include "runtime/settings/tolerance.h"
 #include "splinelib/spline_library.h"
 
 struct Point3;

@@ -6,11 +6,11 @@
 #include <cstdlib>
 
 #include "platform/runtime_support.h"
-#include "runtime/block_pool.h"
-#include "runtime/entry_steps.h"
-#include "runtime/error.h"
-#include "runtime/tolerance.h"
-#include "runtime/trace_option.h"
+#include "runtime/memory/block_pool.h"
+#include "runtime/startup/entry_steps.h"
+#include "runtime/messages/error.h"
+#include "runtime/settings/tolerance.h"
+#include "runtime/settings/trace_option.h"
 #include "splinelib/spline_library.h"
 
 int g_spl_started = 0;

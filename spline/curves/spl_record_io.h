@@ -5,8 +5,8 @@
 #include "model/files/model_stream_facade.h"
 #include "model/files/text_reader.h"
 #include "model/files/text_writer.h"
-#include "runtime/error.h"
-#include "runtime/message_codes.h"
+#include "runtime/messages/error.h"
+#include "runtime/messages/message_codes.h"
 
 // Where a record goes: the model stream or a journal writer.
 struct SplRecordSink {

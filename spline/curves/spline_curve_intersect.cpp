@@ -8,11 +8,11 @@
 #include <utility>
 #include <vector>
 
-#include "runtime/debug_print.h"
-#include "runtime/interval.h"
-#include "runtime/tolerance.h"
-#include "runtime/trace_option.h"
-#include "runtime/vector_types.h"
+#include "runtime/messages/debug_print.h"
+#include "runtime/values/interval.h"
+#include "runtime/settings/tolerance.h"
+#include "runtime/settings/trace_option.h"
+#include "runtime/values/vector_types.h"
 #include "spline/curves/spl_param_tolerance_scope.h"
 #include "spline/curves/spline_curve_data.h"
 #include "splinelib/spline_library.h"

@@ -2,7 +2,7 @@
 // Where two spline curves meet, and where one meets itself, as lists of CurvePairPoint records:
 // isolated points (relations 0) and coincident pieces (a start and an end record, relations 3).
 
-#include "runtime/curve_pair_point.h"
+#include "runtime/values/curve_pair_point.h"
 
 struct SplineCurveData;
 

@@ -1,7 +1,7 @@
 // Curves of a spline surface as curve holders: straight iso-parameter lines in its parameter
 // plane and its iso-parameter curves in space.
 
-#include "runtime/interval.h"
+#include "runtime/values/interval.h"
 #include "spline/curves/param_curve_data.h"
 #include "spline/curves/spline_curve_data.h"
 #include "spline/surfaces/spline_surface_data.h"

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "runtime/vector_types.h"
+#include "runtime/values/vector_types.h"
 #include "spline/curves/spline_curve_data.h"
 #include "splinelib/spline_library.h"
 

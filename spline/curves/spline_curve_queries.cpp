@@ -3,14 +3,14 @@
 
 #include <cmath>
 
-#include "runtime/box3.h"
-#include "runtime/debug_print.h"
-#include "runtime/error.h"
-#include "runtime/interval.h"
-#include "runtime/message_codes.h"
-#include "runtime/tolerance.h"
-#include "runtime/trace_option.h"
-#include "runtime/vector_types.h"
+#include "runtime/values/box3.h"
+#include "runtime/messages/debug_print.h"
+#include "runtime/messages/error.h"
+#include "runtime/values/interval.h"
+#include "runtime/messages/message_codes.h"
+#include "runtime/settings/tolerance.h"
+#include "runtime/settings/trace_option.h"
+#include "runtime/values/vector_types.h"
 #include "spline/curves/spl_curve_holder_ops.h"
 #include "spline/curves/spl_host.h"
 #include "spline/curves/spline_curve_data.h"

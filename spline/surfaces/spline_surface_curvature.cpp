@@ -1,8 +1,8 @@
 // Principal curvatures and the curvature across a direction of a spline surface holder, measured
 // against the normal Su x Sv: positive where the surface bends away from it.
 
-#include "runtime/param2.h"
-#include "runtime/vector_types.h"
+#include "runtime/values/param2.h"
+#include "runtime/values/vector_types.h"
 #include "spline/surfaces/spline_surface_data.h"
 #include "splinelib/spline_library.h"
 

@@ -1,7 +1,7 @@
 // Spline surface holders interpolating grids and rows of points, over the library's bicubic
 // net interpolation.
 
-#include "runtime/vector_types.h"
+#include "runtime/values/vector_types.h"
 #include "spline/surfaces/spline_surface_data.h"
 #include "splinelib/spline_library.h"
 

@@ -1,6 +1,6 @@
 // The point lists and parameter-value lists that the surface constructors hand to the library.
 
-#include "runtime/vector_types.h"
+#include "runtime/values/vector_types.h"
 #include "spline/surfaces/spline_surface_data.h"
 #include "splinelib/spline_library.h"
 

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "runtime/interval.h"
-#include "runtime/vector_types.h"
+#include "runtime/values/interval.h"
+#include "runtime/values/vector_types.h"
 #include "spline/curves/spline_curve_data.h"
 #include "spline/surfaces/spline_surface_data.h"
 #include "splinelib/spline_library.h"

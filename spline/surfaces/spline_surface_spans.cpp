@@ -1,6 +1,6 @@
 #include "spline/surfaces/spline_surface_spans.h"
 
-#include "runtime/interval.h"
+#include "runtime/values/interval.h"
 #include "spline/surfaces/spline_surface_data.h"
 #include "splinelib/spline_library.h"
 

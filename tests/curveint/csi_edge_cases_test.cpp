@@ -20,9 +20,9 @@
 #include "geometry/surfaces/plane_def.h"
 #include "geometry/surfaces/sphere_def.h"
 #include "geometry/surfaces/torus_def.h"
-#include "runtime/debug_print.h"
-#include "runtime/message_codes.h"
-#include "runtime/tolerance.h"
+#include "runtime/messages/debug_print.h"
+#include "runtime/messages/message_codes.h"
+#include "runtime/settings/tolerance.h"
 #include "tests/support/raised_code.h"
 
 namespace {

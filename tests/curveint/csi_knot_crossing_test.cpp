@@ -12,7 +12,7 @@
 #include "geometry/spline/spline_curve_def.h"
 #include "geometry/spline/spline_surface_def.h"
 #include "geometry/surfaces/plane_def.h"
-#include "runtime/tolerance.h"
+#include "runtime/settings/tolerance.h"
 #include "spline/curves/spline_curve_data.h"
 #include "tests/spline/surfaces/spline_surface_test_fixtures.h"
 

@@ -7,8 +7,8 @@
 #include "geometry/curves/curve_bounds.h"
 #include "geometry/curves/line_def.h"
 #include "geometry/spline/spline_surface_def.h"
-#include "runtime/intersection_point.h"
-#include "tests/pointeval/curve_surface_fixtures.h"
+#include "runtime/values/intersection_point.h"
+#include "tests/pointeval/evaluation/curve_surface_fixtures.h"
 #include "tests/support/point_distance.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "geometry/surfaces/plane_def.h"
 #include "geometry/surfaces/sphere_def.h"
 #include "geometry/surfaces/torus_def.h"
-#include "runtime/tolerance.h"
+#include "runtime/settings/tolerance.h"
 
 #if defined(KERNEL_TEST_OCCT_CSI) && __has_include(<IntAna_IntConicQuad.hxx>)
 #include <GeomAPI_IntCS.hxx>

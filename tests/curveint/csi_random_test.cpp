@@ -16,7 +16,7 @@
 #include "geometry/surfaces/plane_def.h"
 #include "geometry/surfaces/sphere_def.h"
 #include "geometry/surfaces/torus_def.h"
-#include "runtime/tolerance.h"
+#include "runtime/settings/tolerance.h"
 
 namespace {
 

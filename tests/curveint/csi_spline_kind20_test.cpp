@@ -13,7 +13,7 @@
 #include "geometry/spline/spline_curve_def.h"
 #include "geometry/surfaces/normal_ruled_surface_def.h"
 #include "geometry/surfaces/plane_def.h"
-#include "runtime/tolerance.h"
+#include "runtime/settings/tolerance.h"
 #include "spline/curves/spline_curve_data.h"
 #include "tests/support/sanitized_build.h"
 

@@ -15,9 +15,9 @@
 #include "geometry/spline/spline_curve_def.h"
 #include "geometry/spline/spline_surface_def.h"
 #include "geometry/spline/spline_surface_impl.h"
-#include "runtime/intersection_point.h"
-#include "runtime/tolerance.h"
-#include "tests/pointeval/curve_surface_fixtures.h"
+#include "runtime/values/intersection_point.h"
+#include "runtime/settings/tolerance.h"
+#include "tests/pointeval/evaluation/curve_surface_fixtures.h"
 #include "tests/support/curve_surface_pairs.h"
 #include "tests/support/sanitized_build.h"
 

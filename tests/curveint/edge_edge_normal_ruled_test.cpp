@@ -14,7 +14,7 @@
 #include "geometry/spline/curve_def_approximate.h"
 #include "geometry/surfaces/normal_ruled_surface_def.h"
 #include "geometry/surfaces/plane_def.h"
-#include "runtime/tolerance.h"
+#include "runtime/settings/tolerance.h"
 #include "tests/curveint/edge_pair_fixtures.h"
 #include "tests/model/objects/model_step_fixture.h"
 

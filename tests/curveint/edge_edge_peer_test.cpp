@@ -10,7 +10,7 @@
 #include "curveint/edge_intersect_edge.h"
 #include "geometry/curves/ellipse_def.h"
 #include "geometry/curves/line_def.h"
-#include "runtime/tolerance.h"
+#include "runtime/settings/tolerance.h"
 #include "tests/curveint/edge_pair_fixtures.h"
 #include "tests/model/objects/model_step_fixture.h"
 #include "tests/support/sanitized_build.h"

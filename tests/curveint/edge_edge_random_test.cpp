@@ -8,7 +8,7 @@
 
 #include "curveint/curve_pair_lists.h"
 #include "curveint/edge_intersect_edge.h"
-#include "runtime/tolerance.h"
+#include "runtime/settings/tolerance.h"
 #include "tests/curveint/edge_pair_fixtures.h"
 #include "tests/model/objects/model_step_fixture.h"
 #include "tests/support/sanitized_build.h"

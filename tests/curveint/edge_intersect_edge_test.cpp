@@ -13,7 +13,7 @@
 #include "geometry/surfaces/sphere_def.h"
 #include "geometry/surfaces/torus_def.h"
 #include "model/objects/object_list.h"
-#include "runtime/tolerance.h"
+#include "runtime/settings/tolerance.h"
 #include "tests/curveint/edge_pair_fixtures.h"
 #include "tests/model/objects/model_step_fixture.h"
 

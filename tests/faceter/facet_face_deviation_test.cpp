@@ -18,8 +18,8 @@
 #include "faceter/facet_face.h"
 #include "faceter/facet_refine.h"
 #include "faceter_fixture.h"
-#include "runtime/error.h"
-#include "runtime/message_codes.h"
+#include "runtime/messages/error.h"
+#include "runtime/messages/message_codes.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "faceter/facet_matrix.h"
 #include "faceter_fixture.h"
-#include "runtime/transform.h"
+#include "runtime/values/transform.h"
 
 namespace {
 

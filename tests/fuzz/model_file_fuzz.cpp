@@ -15,7 +15,7 @@
 #include "model/objects/object_list.h"
 #include "platform/library_entry.h"
 #include "platform/structured_exception.h"
-#include "runtime/error.h"
+#include "runtime/messages/error.h"
 #include "tests/model/files/allocation_failure.h"
 #include "tests/model/files/model_file_test_classes.h"
 

@@ -12,7 +12,7 @@
 #include "model/topology/half_edge.h"
 #include "model/topology/loop.h"
 #include "model/topology/vertex.h"
-#include "tests/operations/topology_construction_support.h"
+#include "tests/operations/edges/topology_construction_support.h"
 
 namespace closed_body_checks {
 

@@ -22,7 +22,7 @@
 #include "model/topology/point_entity.h"
 #include "model/topology/surface_entity.h"
 #include "model/topology/vertex.h"
-#include "runtime/interval.h"
+#include "runtime/values/interval.h"
 
 namespace curved_face_fixture {
 

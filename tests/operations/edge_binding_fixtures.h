@@ -14,7 +14,7 @@
 #include "model/topology/face.h"
 #include "model/topology/half_edge.h"
 #include "model/topology/loop.h"
-#include "runtime/interval.h"
+#include "runtime/values/interval.h"
 #include "tests/geometry/curves/param_curve_fixtures.h"
 
 namespace edge_binding_fixture {

@@ -16,7 +16,7 @@
 #include "model/topology/vertex.h"
 #include "tests/geometry/curves/param_curve_fixtures.h"
 #include "tests/geometry/spline/spline_surface_fixtures.h"
-#include "tests/operations/topology_construction_support.h"
+#include "tests/operations/edges/topology_construction_support.h"
 
 namespace face_fit_fixture {
 

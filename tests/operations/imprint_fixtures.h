@@ -17,7 +17,7 @@
 #include "model/topology/point_entity.h"
 #include "model/topology/vertex.h"
 #include "model/topology/wire.h"
-#include "tests/operations/topology_construction_support.h"
+#include "tests/operations/edges/topology_construction_support.h"
 
 namespace imprint_fixture {
 

@@ -3,8 +3,8 @@
 
 #include <cmath>
 
-#include "runtime/tolerance.h"
-#include "runtime/vector_types.h"
+#include "runtime/settings/tolerance.h"
+#include "runtime/values/vector_types.h"
 #include "spline/curves/spl_host.h"
 #include "spline/curves/spline_curve_data.h"
 #include "spline/surfaces/spline_surface_data.h"

@@ -9,8 +9,8 @@
 #include "geometry/surfaces/cone_def.h"
 #include "geometry/surfaces/plane_def.h"
 #include "geometry/surfaces/surface_intersection_record.h"
-#include "runtime/tolerance.h"
-#include "surfint/ssi_pair_routines.h"
+#include "runtime/settings/tolerance.h"
+#include "surfint/records/ssi_pair_routines.h"
 
 // The silhouette records of cone seen from eye's apex (or from infinity along its axis), in the
 // plane-cone intersector's order; null when the eye looks from inside.

@@ -10,9 +10,9 @@
 #include <random>
 #include <vector>
 
-#include "runtime/param2.h"
-#include "runtime/tolerance.h"
-#include "runtime/vector_types.h"
+#include "runtime/values/param2.h"
+#include "runtime/settings/tolerance.h"
+#include "runtime/values/vector_types.h"
 #include "spline/curves/spline_curve_data.h"
 #include "spline/surfaces/spline_surface_data.h"
 

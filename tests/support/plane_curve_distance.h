@@ -9,7 +9,7 @@
 #include <functional>
 #include <vector>
 
-#include "runtime/param2.h"
+#include "runtime/values/param2.h"
 
 namespace plane_curve {
 

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "runtime/vector_types.h"
+#include "runtime/values/vector_types.h"
 
 inline double distance(const Point3 &a, const Point3 &b) {
   return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) +

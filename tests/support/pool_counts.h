@@ -5,7 +5,7 @@
 #include <map>
 #include <string>
 
-#include "runtime/block_pool.h"
+#include "runtime/memory/block_pool.h"
 
 // Elements in use per pool name, for the pools that have any.
 inline std::map<std::string, long> pool_live_elements() {

@@ -3,7 +3,7 @@
 // a parametrised curve of the other surface.
 #include <vector>
 
-#include "runtime/vector_types.h"
+#include "runtime/values/vector_types.h"
 
 namespace test_support {
 

@@ -12,7 +12,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "runtime/vector_types.h"
+#include "runtime/values/vector_types.h"
 #include "spline/surfaces/spline_surface_data.h"
 
 namespace occt_spline {

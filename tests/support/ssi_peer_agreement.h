@@ -18,7 +18,7 @@
 
 #include "geometry/curves/curve_def.h"
 #include "geometry/surfaces/surface_intersection_record.h"
-#include "runtime/interval.h"
+#include "runtime/values/interval.h"
 
 namespace ssi_peer {
 

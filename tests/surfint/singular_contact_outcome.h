@@ -2,7 +2,7 @@
 // What the tests of contacts accept in place of an answer.
 #include <gtest/gtest.h>
 
-#include "runtime/message_codes.h"
+#include "runtime/messages/message_codes.h"
 
 namespace ssi_test {
 

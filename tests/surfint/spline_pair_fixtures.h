@@ -10,10 +10,10 @@
 #include "geometry/curves/curve_def.h"
 #include "geometry/surfaces/surface_def.h"
 #include "geometry/surfaces/surface_intersection_record.h"
-#include "runtime/interval.h"
-#include "runtime/tolerance.h"
+#include "runtime/values/interval.h"
+#include "runtime/settings/tolerance.h"
 #include "spline/surfaces/spline_surface_data.h"
-#include "tests/pointeval/curve_surface_fixtures.h"
+#include "tests/pointeval/evaluation/curve_surface_fixtures.h"
 
 namespace spline_pair_fixture {
 

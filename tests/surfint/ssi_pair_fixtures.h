@@ -10,7 +10,7 @@
 #include "geometry/surfaces/surface_def.h"
 #include "geometry/surfaces/surface_intersection_record.h"
 #include "geometry/surfaces/torus_def.h"
-#include "runtime/interval.h"
+#include "runtime/values/interval.h"
 #include "tests/support/point_distance.h"
 
 namespace ssi_test {

@@ -8,7 +8,7 @@
 
 #include "geometry/surfaces/surface_def.h"
 #include "geometry/surfaces/surface_intersection_record.h"
-#include "runtime/vector_types.h"
+#include "runtime/values/vector_types.h"
 
 namespace ssi_test {
 

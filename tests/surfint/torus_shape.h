@@ -7,9 +7,9 @@
 
 #include "geometry/surfaces/surface_def.h"
 #include "geometry/surfaces/torus_def.h"
-#include "runtime/interval.h"
-#include "runtime/param2.h"
-#include "runtime/vector_types.h"
+#include "runtime/values/interval.h"
+#include "runtime/values/param2.h"
+#include "runtime/values/vector_types.h"
 #include "tests/support/sign_change_points.h"
 
 namespace ssi_test {

@@ -9,10 +9,10 @@
 #include "model/topology/region.h"
 #include "model/topology/shell.h"
 #include "model/topology/wire.h"
-#include "runtime/message_codes.h"
+#include "runtime/messages/message_codes.h"
 #include "tests/model/objects/model_step_fixture.h"
 #include "tests/model/topology/cube_fixture.h"
-#include "tests/operations/topology_construction_support.h"
+#include "tests/operations/edges/topology_construction_support.h"
 #include "tests/support/raised_code.h"
 #include "tests/sweep/sweep_fixtures.h"
 

@@ -4,7 +4,7 @@
 
 #include "geometry/entities/plane_surface.h"
 #include "geometry/spline/spline_curve_def.h"
-#include "runtime/transform.h"
+#include "runtime/values/transform.h"
 #include "sweep/sweep_profile_plane.h"
 #include "tests/model/objects/model_step_fixture.h"
 #include "tests/sweep/sweep_fixtures.h"

@@ -7,7 +7,7 @@
 
 #include "geometry/curves/ellipse_def.h"
 #include "geometry/surfaces/plane_def.h"
-#include "runtime/vector_types.h"
+#include "runtime/values/vector_types.h"
 
 namespace {
 

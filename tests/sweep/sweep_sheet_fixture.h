@@ -15,11 +15,11 @@
 #include "model/topology/half_edge.h"
 #include "model/topology/loop.h"
 #include "model/topology/point_entity.h"
-#include "operations/loops_from_edges.h"
-#include "operations/wire_building.h"
-#include "runtime/vector_types.h"
+#include "operations/building/loops_from_edges.h"
+#include "operations/edges/wire_building.h"
+#include "runtime/values/vector_types.h"
 #include "tests/model/objects/model_step_fixture.h"
-#include "tests/operations/topology_construction_support.h"
+#include "tests/operations/edges/topology_construction_support.h"
 
 class SweepSheetTest : public ModelTest {
  protected:

@@ -11,7 +11,7 @@
 #include "geometry/entities/ellipse_curve.h"
 #include "geometry/entities/sweep_frame_attribute.h"
 #include "geometry/surfaces/plane_def.h"
-#include "runtime/message_codes.h"
+#include "runtime/messages/message_codes.h"
 #include "sweep/sweep_side_surface.h"
 #include "tests/model/objects/model_step_fixture.h"
 #include "tests/support/raised_code.h"

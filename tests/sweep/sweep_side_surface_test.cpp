@@ -10,7 +10,7 @@
 #include "geometry/surfaces/cone_def.h"
 #include "geometry/surfaces/plane_def.h"
 #include "geometry/surfaces/surface_def.h"
-#include "runtime/tolerance.h"
+#include "runtime/settings/tolerance.h"
 #include "tests/model/objects/model_step_fixture.h"
 #include "tests/sweep/sweep_fixtures.h"
 

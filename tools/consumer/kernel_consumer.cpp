@@ -23,7 +23,7 @@
 #include "model/topology/vertex.h"
 #include "platform/library_entry.h"
 #include "platform/structured_exception.h"
-#include "runtime/messages.h"
+#include "runtime/messages/messages.h"
 
 namespace {
 

@@ -32,13 +32,13 @@
 #include "model/objects/change_step.h"
 #include "model/objects/op_result.h"
 #include "model/topology/body.h"
-#include "operations/area_properties.h"
-#include "operations/boolean_operation.h"
+#include "curveint/area/area_properties.h"
+#include "operations/boolean/boolean_operation.h"
 #include "tests/faceter/host/body_mesh_measures.h"
 #include "tests/faceter/host/boolean_solids_fixture.h"
 #include "tests/faceter/host/boolean_test_bodies.h"
 #include "tests/model/objects/model_step_fixture.h"
-#include "tests/operations/topology_construction_support.h"
+#include "tests/operations/edges/topology_construction_support.h"
 
 namespace {
 

@@ -19,13 +19,13 @@
 #include "model/objects/change_step.h"
 #include "model/objects/op_result.h"
 #include "model/topology/body.h"
-#include "operations/boolean_operation.h"
+#include "operations/boolean/boolean_operation.h"
 #include "tests/faceter/host/body_mesh_measures.h"
 #include "tests/faceter/host/boolean_solids_fixture.h"
 #include "tests/faceter/host/boolean_test_bodies.h"
 #include "tests/model/objects/model_step_fixture.h"
-#include "tests/operations/area_in_step.h"
-#include "tests/operations/topology_construction_support.h"
+#include "tests/curveint/area/area_in_step.h"
+#include "tests/operations/edges/topology_construction_support.h"
 
 namespace {
 

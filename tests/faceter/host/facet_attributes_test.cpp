@@ -22,7 +22,7 @@
 #include "model/topology/face.h"
 #include "model/topology/half_edge.h"
 #include "model/topology/loop.h"
-#include "runtime/transform.h"
+#include "runtime/values/transform.h"
 #include "tests/geometry/entities/entity_save_test_support.h"
 #include "tests/model/objects/model_step_fixture.h"
 #include "tests/support/raised_code.h"

@@ -17,8 +17,8 @@
 #include "model/topology/face.h"
 #include "model/topology/region.h"
 #include "model/topology/shell.h"
-#include "runtime/named_option.h"
-#include "runtime/transform.h"
+#include "runtime/settings/named_option.h"
+#include "runtime/values/transform.h"
 #include "tests/model/objects/model_step_fixture.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "model/objects/change_step.h"
-#include "runtime/tolerance.h"
+#include "runtime/settings/tolerance.h"
 #include "tests/geometry/entities/entity_save_test_support.h"
 #include "tests/model/objects/change_log_record_count.h"
 #include "tests/model/objects/model_step_fixture.h"

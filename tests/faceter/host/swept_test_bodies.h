@@ -13,11 +13,11 @@
 #include "model/topology/loop.h"
 #include "model/topology/point_entity.h"
 #include "model/topology/wire.h"
-#include "operations/loops_from_edges.h"
-#include "operations/wire_building.h"
+#include "operations/building/loops_from_edges.h"
+#include "operations/edges/wire_building.h"
 #include "sweep/sweep_entries.h"
 #include "tests/faceter/model/facet_test_bodies.h"
-#include "tests/operations/topology_construction_support.h"
+#include "tests/operations/edges/topology_construction_support.h"
 
 namespace swept_test_bodies {
 

@@ -10,7 +10,7 @@
 #include "faceter/facet_layout.h"
 #include "faceter/facet_mesh.h"
 #include "faceter/facet_pool.h"
-#include "runtime/message_codes.h"
+#include "runtime/messages/message_codes.h"
 #include "tests/geometry/entities/entity_save_test_support.h"
 #include "tests/model/objects/model_step_fixture.h"
 #include "tests/support/raised_code.h"

@@ -7,7 +7,7 @@
 
 #include "faceter/host/vertex_layout_object.h"
 #include "faceter/model/mesh_handle.h"
-#include "runtime/vector_types.h"
+#include "runtime/values/vector_types.h"
 #include "tests/faceter/model/mesh_model_fixture.h"
 
 namespace {

@@ -11,7 +11,7 @@
 
 #include "faceter/facet_context.h"
 #include "faceter/model/mesh_handle.h"
-#include "runtime/tolerance.h"
+#include "runtime/settings/tolerance.h"
 #include "tests/faceter/faceter_fixture.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "faceter/model/export_lists.h"
 #include "faceter/model/faceter_record_release.h"
 #include "faceter/model/mesh_registry.h"
-#include "runtime/vector_types.h"
+#include "runtime/values/vector_types.h"
 #include "tests/faceter/model/mesh_model_fixture.h"
 
 namespace {

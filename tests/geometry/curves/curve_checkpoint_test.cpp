@@ -1,5 +1,5 @@
 #include "geometry/curves/line_def.h"
-#include "runtime/messages.h"
+#include "runtime/messages/messages.h"
 #include "tests/geometry/curves/curve_test_support.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "geometry/curves/end_data_curve_def.h"
 #include "geometry/curves/line_def.h"
 #include "model/objects/value_journal.h"
-#include "runtime/message_codes.h"
+#include "runtime/messages/message_codes.h"
 #include "tests/geometry/curves/curve_test_support.h"
 #include "tests/geometry/journal_file.h"
 

@@ -11,7 +11,7 @@
 #include "geometry/entities/line_curve.h"
 #include "model/objects/object_list.h"
 #include "model/topology/transform_entity.h"
-#include "runtime/message_codes.h"
+#include "runtime/messages/message_codes.h"
 #include "tests/geometry/curves/curve_test_support.h"
 #include "tests/geometry/entities/entity_save_test_support.h"
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "runtime/message_codes.h"
-#include "runtime/transform.h"
+#include "runtime/messages/message_codes.h"
+#include "runtime/values/transform.h"
 #include "tests/geometry/curves/curve_test_support.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include "geometry/curves/end_data_curve_def.h"
 
-#include "runtime/message_codes.h"
-#include "runtime/transform.h"
+#include "runtime/messages/message_codes.h"
+#include "runtime/values/transform.h"
 #include "tests/geometry/curves/curve_test_support.h"
 
 namespace {

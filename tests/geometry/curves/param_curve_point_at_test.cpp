@@ -8,9 +8,9 @@
 #include <functional>
 
 #include "geometry/curves/param_curve_def.h"
-#include "runtime/interval.h"
-#include "runtime/param2.h"
-#include "runtime/tolerance.h"
+#include "runtime/values/interval.h"
+#include "runtime/values/param2.h"
+#include "runtime/settings/tolerance.h"
 #include "tests/geometry/curves/param_curve_fixtures.h"
 
 namespace {

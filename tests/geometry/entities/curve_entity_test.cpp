@@ -11,7 +11,7 @@
 #include "model/objects/change_step.h"
 #include "model/topology/surface_entity.h"
 #include "model/topology/transform_entity.h"
-#include "runtime/message_codes.h"
+#include "runtime/messages/message_codes.h"
 #include "tests/geometry/curves/curve_test_support.h"
 #include "tests/geometry/entities/entity_step_test_support.h"
 

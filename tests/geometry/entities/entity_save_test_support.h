@@ -13,7 +13,7 @@
 #include "model/files/model_stream_facade.h"
 #include "model/files/recount_uses.h"
 #include "model/objects/change_step.h"
-#include "runtime/named_option.h"
+#include "runtime/settings/named_option.h"
 #include "tests/runtime/output_capture.h"
 
 namespace entity_save_test {

@@ -21,7 +21,7 @@
 #include "model/topology/surface_entity.h"
 #include "model/topology/topology_box.h"
 #include "model/topology/vertex.h"
-#include "runtime/box3.h"
+#include "runtime/values/box3.h"
 #include "tests/geometry/entities/entity_step_test_support.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "model/topology/half_edge.h"
 #include "model/topology/point_entity.h"
 #include "model/topology/vertex.h"
-#include "runtime/tolerance.h"
+#include "runtime/settings/tolerance.h"
 #include "tests/model/objects/model_step_fixture.h"
 #include "tests/model/objects/test_widget.h"
 #include "tests/model/topology/cube_fixture.h"

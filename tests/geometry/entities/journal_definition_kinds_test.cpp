@@ -16,7 +16,7 @@
 #include "model/objects/journal_command.h"
 #include "model/objects/journal_replay.h"
 #include "model/objects/op_result.h"
-#include "runtime/message_codes.h"
+#include "runtime/messages/message_codes.h"
 #include "tests/support/test_temp_path.h"
 
 namespace {

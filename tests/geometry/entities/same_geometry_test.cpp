@@ -20,7 +20,7 @@
 #include "geometry/surfaces/sphere_def.h"
 #include "geometry/surfaces/torus_def.h"
 #include "model/topology/surface_entity.h"
-#include "runtime/tolerance.h"
+#include "runtime/settings/tolerance.h"
 #include "tests/geometry/spline/spline_surface_fixtures.h"
 #include "tests/model/objects/model_step_fixture.h"
 

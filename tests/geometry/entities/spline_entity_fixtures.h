@@ -9,7 +9,7 @@
 #include "geometry/spline/curve_def_approximate.h"
 #include "geometry/spline/spline_curve_def.h"
 #include "geometry/surfaces/plane_def.h"
-#include "runtime/interval.h"
+#include "runtime/values/interval.h"
 #include "tests/geometry/curves/param_curve_fixtures.h"
 
 namespace spline_entity_fixture {

@@ -9,7 +9,7 @@
 
 #include "geometry/spline/intersection_curve_fitter.h"
 #include "geometry/spline/intersection_curve_impl.h"
-#include "runtime/tolerance.h"
+#include "runtime/settings/tolerance.h"
 #include "spline/curves/param_curve_data.h"
 #include "tests/geometry/curves/curve_test_support.h"
 #include "tests/geometry/spline/spline_curve_fixtures.h"

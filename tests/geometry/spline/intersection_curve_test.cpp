@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "geometry/spline/intersection_curve_impl.h"
-#include "runtime/tolerance.h"
+#include "runtime/settings/tolerance.h"
 #include "tests/geometry/curves/curve_test_support.h"
 #include "tests/geometry/spline/spline_curve_fixtures.h"
 

@@ -13,8 +13,8 @@
 #include "geometry/surfaces/cone_def.h"
 #include "geometry/surfaces/plane_def.h"
 #include "geometry/surfaces/sphere_def.h"
-#include "runtime/interval.h"
-#include "runtime/tolerance.h"
+#include "runtime/values/interval.h"
+#include "runtime/settings/tolerance.h"
 #include "spline/curves/spline_curve_data.h"
 #include "tests/geometry/spline/spline_curve_fixtures.h"
 

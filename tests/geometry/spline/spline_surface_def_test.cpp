@@ -12,9 +12,9 @@
 
 #include "geometry/spline/exact_spline_surface_impl.h"
 #include "geometry/spline/spline_surface_def.h"
-#include "runtime/debug_print.h"
-#include "runtime/trace_option.h"
-#include "runtime/transform.h"
+#include "runtime/messages/debug_print.h"
+#include "runtime/settings/trace_option.h"
+#include "runtime/values/transform.h"
 #include "tests/geometry/spline/spline_surface_fixtures.h"
 
 namespace {

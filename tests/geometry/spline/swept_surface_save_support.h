@@ -13,7 +13,7 @@
 #include "geometry/spline/spline_curve_impl.h"
 #include "geometry/spline/spline_surface_def.h"
 #include "geometry/surfaces/surface_kind_node.h"
-#include "runtime/error.h"
+#include "runtime/messages/error.h"
 #include "spline/surfaces/spline_surface_data.h"
 #include "tests/geometry/entities/entity_save_test_support.h"
 #include "tests/geometry/journal_file.h"

@@ -10,7 +10,7 @@
 #include <numbers>
 
 #include "geometry/surfaces/sphere_def.h"
-#include "runtime/messages.h"
+#include "runtime/messages/messages.h"
 #include "surface_test_support.h"
 #include "tests/geometry/surfaces/bare_surface_def.h"
 

@@ -11,7 +11,7 @@
 #include "geometry/curves/ellipse_def.h"
 #include "geometry/curves/line_def.h"
 #include "model/attributes/surface_intersection.h"
-#include "runtime/message_codes.h"
+#include "runtime/messages/message_codes.h"
 #include "tests/support/raised_code.h"
 
 namespace {

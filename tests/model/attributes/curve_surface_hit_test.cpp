@@ -11,9 +11,9 @@
 #include "model/topology/face.h"
 #include "model/topology/topology_walk.h"
 #include "model/topology/vertex.h"
-#include "runtime/debug_print.h"
-#include "runtime/intersection_point.h"
-#include "runtime/named_option.h"
+#include "runtime/messages/debug_print.h"
+#include "runtime/values/intersection_point.h"
+#include "runtime/settings/named_option.h"
 #include "tests/model/objects/test_widget.h"
 #include "tests/runtime/output_capture.h"
 

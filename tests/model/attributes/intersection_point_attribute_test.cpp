@@ -10,7 +10,7 @@
 #include "model/topology/edge.h"
 #include "model/topology/face.h"
 #include "model/topology/topology_walk.h"
-#include "runtime/intersection_point.h"
+#include "runtime/values/intersection_point.h"
 #include "tests/model/objects/test_widget.h"
 #include "tests/runtime/output_capture.h"
 

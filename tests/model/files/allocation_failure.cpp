@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstring>
 
-#include "runtime/block_pool.h"
+#include "runtime/memory/block_pool.h"
 #include "tests/support/sanitized_build.h"
 
 

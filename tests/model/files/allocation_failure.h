@@ -13,7 +13,7 @@
 
 #include "model/objects/object_list.h"
 
-#include "runtime/message_codes.h"
+#include "runtime/messages/message_codes.h"
 #include "tests/support/pool_counts.h"
 #include "tests/support/raised_code.h"
 

@@ -7,7 +7,7 @@
 
 #include "model/files/binary_model_stream.h"
 #include "model/files/model_stream_facade.h"
-#include "runtime/message_codes.h"
+#include "runtime/messages/message_codes.h"
 #include "tests/model/files/model_file_test_fixture.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "model/files/model_file_version.h"
 #include "model/files/tagged_model_stream.h"
 #include "model/objects/object_list.h"
-#include "runtime/named_option.h"
+#include "runtime/settings/named_option.h"
 #include "tests/model/files/model_file_test_fixture.h"
 
 namespace {

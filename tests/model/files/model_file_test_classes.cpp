@@ -15,8 +15,8 @@
 #include "model/objects/foreign_class_data.h"
 #include "model/objects/object_list.h"
 #include "platform/structured_exception.h"
-#include "runtime/error.h"
-#include "runtime/named_option.h"
+#include "runtime/messages/error.h"
+#include "runtime/settings/named_option.h"
 #include "tests/runtime/output_capture.h"
 
 int g_type_code_file_node = TYPE_CODE_UNREGISTERED;

@@ -12,7 +12,7 @@
 
 #include "model/files/shared_def.h"
 #include "model/objects/model_class.h"
-#include "runtime/vector_types.h"
+#include "runtime/values/vector_types.h"
 #include "tests/support/raised_code.h"
 
 extern int g_type_code_file_node;

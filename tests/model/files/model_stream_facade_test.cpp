@@ -7,9 +7,9 @@
 #include "model/files/model_stream_values.h"
 #include "model/files/stream_token.h"
 #include "model/files/text_model_stream.h"
-#include "runtime/interval.h"
-#include "runtime/transform.h"
-#include "runtime/vector_types.h"
+#include "runtime/values/interval.h"
+#include "runtime/values/transform.h"
+#include "runtime/values/vector_types.h"
 #include "tests/model/files/model_file_test_fixture.h"
 
 namespace {

@@ -12,8 +12,8 @@
 #include "model/files/tagged_model_stream.h"
 #include "model/files/text_model_stream.h"
 #include "model/objects/object_list.h"
-#include "runtime/message_codes.h"
-#include "runtime/named_option.h"
+#include "runtime/messages/message_codes.h"
+#include "runtime/settings/named_option.h"
 #include "tests/model/files/model_file_test_fixture.h"
 
 namespace {

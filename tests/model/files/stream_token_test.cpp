@@ -9,7 +9,7 @@
 #include "model/files/stream_token_list.h"
 #include "model/files/tagged_model_stream.h"
 #include "model/objects/object_list.h"
-#include "runtime/vector_types.h"
+#include "runtime/values/vector_types.h"
 #include "tests/model/files/model_file_test_fixture.h"
 
 namespace {

@@ -8,8 +8,8 @@
 
 #include "model/files/stream_token.h"
 #include "model/files/tagged_model_stream.h"
-#include "runtime/message_codes.h"
-#include "runtime/vector_types.h"
+#include "runtime/messages/message_codes.h"
+#include "runtime/values/vector_types.h"
 #include "tests/model/files/model_file_test_fixture.h"
 
 namespace {

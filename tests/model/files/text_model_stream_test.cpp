@@ -13,7 +13,7 @@
 #include "model/files/stream_token.h"
 #include "model/files/text_model_stream.h"
 #include "model/objects/object_list.h"
-#include "runtime/message_codes.h"
+#include "runtime/messages/message_codes.h"
 #include "tests/model/files/model_file_test_fixture.h"
 
 namespace {

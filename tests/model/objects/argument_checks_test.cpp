@@ -9,7 +9,7 @@
 #include "model/objects/change_step.h"
 #include "model/objects/class_type_codes.h"
 #include "platform/structured_exception.h"
-#include "runtime/tolerance.h"
+#include "runtime/settings/tolerance.h"
 #include "tests/model/objects/test_widget.h"
 #include "tests/support/raised_code.h"
 

@@ -10,8 +10,8 @@
 #include "model/objects/change_step.h"
 #include "model/objects/journal_command.h"
 #include "model/objects/operation_frame.h"
-#include "runtime/error.h"
-#include "runtime/message_codes.h"
+#include "runtime/messages/error.h"
+#include "runtime/messages/message_codes.h"
 #include "tests/model/objects/test_widget.h"
 
 namespace {

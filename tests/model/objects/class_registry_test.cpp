@@ -5,7 +5,7 @@
 #include "model/objects/class_info.h"
 #include "model/objects/foreign_class_data.h"
 #include "model/objects/object_list.h"
-#include "runtime/message_codes.h"
+#include "runtime/messages/message_codes.h"
 #include "tests/model/objects/test_widget.h"
 #include "tests/support/raised_code.h"
 

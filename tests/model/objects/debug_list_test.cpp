@@ -8,7 +8,7 @@
 #include "model/objects/debug_list.h"
 #include "model/objects/model_class.h"
 #include "model/objects/object_list.h"
-#include "runtime/named_option.h"
+#include "runtime/settings/named_option.h"
 #include "tests/runtime/output_capture.h"
 
 namespace {

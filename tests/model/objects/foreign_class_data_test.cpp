@@ -11,9 +11,9 @@
 #include "model/files/stream_token_list.h"
 #include "model/objects/foreign_class_data.h"
 #include "model/objects/object_list.h"
-#include "runtime/error.h"
-#include "runtime/message_codes.h"
-#include "runtime/named_option.h"
+#include "runtime/messages/error.h"
+#include "runtime/messages/message_codes.h"
+#include "runtime/settings/named_option.h"
 #include "tests/model/files/model_file_test_fixture.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "model/objects/journal_arg_type.h"
 #include "model/objects/journal_command.h"
 #include "model/objects/op_result.h"
-#include "runtime/message_codes.h"
+#include "runtime/messages/message_codes.h"
 #include "tests/support/test_temp_path.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include "model/objects/change_history.h"
 #include "model/objects/change_step.h"
 #include "model/objects/object_list.h"
-#include "runtime/error.h"
+#include "runtime/messages/error.h"
 
 int g_type_code_test_widget = TYPE_CODE_UNREGISTERED;
 int g_type_code_test_gadget = TYPE_CODE_UNREGISTERED;

@@ -16,7 +16,7 @@
 #include "model/objects/outside_operations.h"
 #include "model/topology/body.h"
 #include "model/topology/face.h"
-#include "runtime/message_codes.h"
+#include "runtime/messages/message_codes.h"
 #include "tests/model/files/frame_files.h"
 #include "tests/model/objects/model_step_fixture.h"
 #include "tests/model/objects/test_widget.h"

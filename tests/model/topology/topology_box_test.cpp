@@ -14,7 +14,7 @@
 #include "model/topology/shell.h"
 #include "model/topology/vertex.h"
 #include "model/topology/wire.h"
-#include "runtime/transform.h"
+#include "runtime/values/transform.h"
 #include "tests/model/objects/model_step_fixture.h"
 #include "tests/model/objects/test_widget.h"
 #include "tests/model/topology/cube_fixture.h"

@@ -11,8 +11,8 @@
 #include "model/topology/half_edge.h"
 #include "model/topology/point_entity.h"
 #include "model/topology/vertex.h"
-#include "runtime/interval.h"
-#include "runtime/transform.h"
+#include "runtime/values/interval.h"
+#include "runtime/values/transform.h"
 #include "tests/model/objects/model_step_fixture.h"
 #include "tests/model/objects/test_widget.h"
 

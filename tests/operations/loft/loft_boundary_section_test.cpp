@@ -21,12 +21,12 @@
 #include "operations/loft/loft_sheet_body.h"
 #include "operations/loft/loft_skin.h"
 #include "operations/loft/spline_surface_ref.h"
-#include "runtime/tolerance.h"
+#include "runtime/settings/tolerance.h"
 #include "tests/model/objects/test_widget.h"
 #include "tests/operations/curved_face_fixtures.h"
 #include "tests/operations/loft/loft_section_checks.h"
 #include "tests/operations/loft/loft_skin_fixtures.h"
-#include "tests/operations/topology_construction_support.h"
+#include "tests/operations/edges/topology_construction_support.h"
 #include "tests/support/sanitized_build.h"
 
 namespace {

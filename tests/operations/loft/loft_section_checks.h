@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "operations/loft/loft_section.h"
-#include "runtime/homogeneous_array.h"
+#include "runtime/containers/homogeneous_array.h"
 #include "tests/support/sanitized_build.h"
 
 namespace loft_checks {

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "operations/loft/loft_section.h"
-#include "runtime/homogeneous_array.h"
+#include "runtime/containers/homogeneous_array.h"
 #include "tests/operations/loft/loft_section_checks.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include "operations/loft/loft_section.h"
 #include "tests/operations/loft/loft_section_checks.h"
-#include "runtime/homogeneous_array.h"
+#include "runtime/containers/homogeneous_array.h"
 #include "tests/support/point_distance.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "operations/loft/loft_section.h"
-#include "runtime/homogeneous_array.h"
+#include "runtime/containers/homogeneous_array.h"
 
 namespace {
 

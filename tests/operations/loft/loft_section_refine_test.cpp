@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "operations/loft/loft_section.h"
-#include "runtime/homogeneous_array.h"
+#include "runtime/containers/homogeneous_array.h"
 #include "tests/operations/loft/loft_section_checks.h"
 #include "tests/support/sanitized_build.h"
 

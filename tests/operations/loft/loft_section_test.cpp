@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/homogeneous_array.h"
+#include "runtime/containers/homogeneous_array.h"
 #include "tests/operations/loft/loft_section_checks.h"
 #include "tests/support/point_distance.h"
 

@@ -24,13 +24,13 @@
 #include "model/topology/surface_entity.h"
 #include "operations/loft/loft_skin.h"
 #include "operations/loft/spline_surface_ref.h"
-#include "runtime/interval.h"
-#include "runtime/tolerance.h"
+#include "runtime/values/interval.h"
+#include "runtime/settings/tolerance.h"
 #include "spline/surfaces/spline_surface_data.h"
 #include "tests/model/objects/test_widget.h"
 #include "tests/operations/loft/loft_skin_fixtures.h"
 #include "tests/operations/saved_model_text.h"
-#include "tests/operations/topology_construction_support.h"
+#include "tests/operations/edges/topology_construction_support.h"
 #include "tests/support/pool_counts.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <random>
 #include <vector>
 
-#include "runtime/homogeneous_array.h"
-#include "runtime/homogeneous_point.h"
+#include "runtime/containers/homogeneous_array.h"
+#include "runtime/containers/homogeneous_point.h"
 #include "tests/support/point_distance.h"
 
 namespace {

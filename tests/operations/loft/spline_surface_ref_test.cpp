@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "operations/loft/spline_surface_ref.h"
-#include "runtime/homogeneous_array.h"
-#include "runtime/knot_array.h"
-#include "runtime/param2.h"
+#include "runtime/containers/homogeneous_array.h"
+#include "runtime/containers/knot_array.h"
+#include "runtime/values/param2.h"
 #include "operations/loft/loft_section.h"
 #include "spline/surfaces/spline_surface_data.h"
 #include "tests/operations/loft/loft_section_checks.h"

@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "runtime/interval.h"
+#include "runtime/values/interval.h"
 #include "spline/curves/param_curve_data.h"
 #include "splinelib/spline_library.h"
 #include "tests/support/raised_code.h"

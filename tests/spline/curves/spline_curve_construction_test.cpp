@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "runtime/interval.h"
-#include "runtime/message_codes.h"
-#include "runtime/param2.h"
-#include "runtime/tolerance.h"
+#include "runtime/values/interval.h"
+#include "runtime/messages/message_codes.h"
+#include "runtime/values/param2.h"
+#include "runtime/settings/tolerance.h"
 #include "spline/curves/spl_curve_holder_ops.h"
 #include "tests/spline/curves/spline_test_fixtures.h"
 

@@ -2,10 +2,10 @@
 
 #include <cmath>
 
-#include "runtime/interval.h"
-#include "runtime/message_codes.h"
-#include "runtime/param2.h"
-#include "runtime/tolerance.h"
+#include "runtime/values/interval.h"
+#include "runtime/messages/message_codes.h"
+#include "runtime/values/param2.h"
+#include "runtime/settings/tolerance.h"
 #include "tests/spline/curves/spline_test_fixtures.h"
 
 using namespace splgeom;

@@ -3,11 +3,11 @@
 #include <cmath>
 #include <vector>
 
-#include "runtime/interval.h"
-#include "runtime/message_codes.h"
-#include "runtime/named_option.h"
-#include "runtime/sweep_map_point.h"
-#include "runtime/tolerance.h"
+#include "runtime/values/interval.h"
+#include "runtime/messages/message_codes.h"
+#include "runtime/settings/named_option.h"
+#include "runtime/values/sweep_map_point.h"
+#include "runtime/settings/tolerance.h"
 #include "tests/spline/curves/spline_test_fixtures.h"
 
 using namespace splgeom;

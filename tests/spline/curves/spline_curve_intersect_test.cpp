@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "runtime/tolerance.h"
+#include "runtime/settings/tolerance.h"
 #include "tests/spline/curves/spline_test_fixtures.h"
 
 using namespace splgeom;

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "runtime/interval.h"
-#include "runtime/tolerance.h"
+#include "runtime/values/interval.h"
+#include "runtime/settings/tolerance.h"
 #include "tests/spline/curves/spline_test_fixtures.h"
 
 using namespace splgeom;

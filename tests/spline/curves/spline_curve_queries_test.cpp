@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "runtime/interval.h"
-#include "runtime/message_codes.h"
-#include "runtime/tolerance.h"
+#include "runtime/values/interval.h"
+#include "runtime/messages/message_codes.h"
+#include "runtime/settings/tolerance.h"
 #include "spline/curves/spline_curve_continuity.h"
 #include "tests/spline/curves/spline_test_fixtures.h"
 

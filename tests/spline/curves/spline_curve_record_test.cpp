@@ -7,8 +7,8 @@
 
 #include "model/files/text_reader.h"
 #include "model/files/text_writer.h"
-#include "runtime/interval.h"
-#include "runtime/message_codes.h"
+#include "runtime/values/interval.h"
+#include "runtime/messages/message_codes.h"
 #include "spline/curves/spl_curve_record.h"
 #include "tests/spline/curves/spline_test_fixtures.h"
 

@@ -8,9 +8,9 @@
 #include <cmath>
 #include <vector>
 
-#include "runtime/interval.h"
-#include "runtime/param2.h"
-#include "runtime/tolerance.h"
+#include "runtime/values/interval.h"
+#include "runtime/values/param2.h"
+#include "runtime/settings/tolerance.h"
 #include "spline/curves/param_curve_data.h"
 #include "spline/curves/spl_host.h"
 #include "spline/curves/spline_curve_data.h"

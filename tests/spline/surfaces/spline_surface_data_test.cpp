@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "runtime/interval.h"
-#include "runtime/message_codes.h"
-#include "runtime/tolerance.h"
+#include "runtime/values/interval.h"
+#include "runtime/messages/message_codes.h"
+#include "runtime/settings/tolerance.h"
 #include "tests/spline/curves/spline_test_fixtures.h"
 #include "tests/spline/surfaces/spline_surface_test_fixtures.h"
 

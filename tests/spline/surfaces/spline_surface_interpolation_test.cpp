@@ -5,8 +5,8 @@
 #include <cmath>
 #include <vector>
 
-#include "runtime/param2.h"
-#include "runtime/vector_types.h"
+#include "runtime/values/param2.h"
+#include "runtime/values/vector_types.h"
 #include "spline/surfaces/spline_surface_data.h"
 #include "tests/spline/curves/spline_test_fixtures.h"
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "runtime/vector_types.h"
+#include "runtime/values/vector_types.h"
 #include "spline/surfaces/spline_surface_data.h"
 #include "splinelib/spline_library.h"
 

@@ -8,10 +8,10 @@
 #include <numbers>
 #include <vector>
 
-#include "runtime/interval.h"
-#include "runtime/param2.h"
-#include "runtime/tolerance.h"
-#include "runtime/vector_types.h"
+#include "runtime/values/interval.h"
+#include "runtime/values/param2.h"
+#include "runtime/settings/tolerance.h"
+#include "runtime/values/vector_types.h"
 #include "spline/surfaces/spline_surface_data.h"
 #include "tests/spline/surfaces/spline_surface_test_fixtures.h"
 #include "splinelib/spline_library.h"

@@ -5,11 +5,11 @@
 #include <cmath>
 #include <vector>
 
-#include "runtime/interval.h"
-#include "runtime/message_codes.h"
-#include "runtime/param2.h"
-#include "runtime/tolerance.h"
-#include "runtime/transform.h"
+#include "runtime/values/interval.h"
+#include "runtime/messages/message_codes.h"
+#include "runtime/values/param2.h"
+#include "runtime/settings/tolerance.h"
+#include "runtime/values/transform.h"
 #include "tests/spline/curves/spline_test_fixtures.h"
 #include "tests/spline/surfaces/spline_surface_test_fixtures.h"
 

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <vector>
 
-#include "runtime/interval.h"
-#include "runtime/param2.h"
-#include "runtime/vector_types.h"
+#include "runtime/values/interval.h"
+#include "runtime/values/param2.h"
+#include "runtime/values/vector_types.h"
 #include "spline/surfaces/spline_surface_data.h"
 #include "splinelib/spline_library.h"
 
