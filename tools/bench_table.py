@@ -11,7 +11,7 @@ solver returned a farther answer (its misses). Each run reports its own accuracy
 older names below are read where a program has not been changed to it.
 
 Usage: tools/bench_table.py [--build DIR] [--core N] [--repetitions N] [--min-time S]
-                            [--only NAME ...] [--markdown]
+                            [--only NAME ...] [--peers-only] [--markdown] [--keep DIR | --from DIR]
 """
 
 import argparse
@@ -28,8 +28,13 @@ import tempfile
 KERNEL_LIBRARY = "spl"
 PEER_PREFIXES = ("occt", "sisl")
 # The arm's own accuracy, in order of preference.
-ACCURACY_COUNTERS = ("error", "deviation", "gap", "area_error", "boundary_deviation", "ours_off", "peer_off")
+ACCURACY_COUNTERS = ("error", "worst_deviation", "deviation", "gap", "area_error", "boundary_deviation", "ours_off", "peer_off")
 TIME_UNIT_NS = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
+
+
+# Programs that name their arms by function, "BM_<Kernel><Case>" beside "BM_Occt<Case>".
+OCCT_FUNCTION = re.compile(r"^BM_Occt([A-Z]\w*)(/.*)?$")
+KERNEL_FUNCTION = re.compile(r"^BM_[A-Z][a-z]+([A-Z]\w*)(/.*)?$")
 
 
 def split_name(run_name):
@@ -37,7 +42,22 @@ def split_name(run_name):
     head, _, rest = run_name.partition("/")
     if rest and (head == KERNEL_LIBRARY or head.startswith(PEER_PREFIXES)):
         return head, rest
+    match = OCCT_FUNCTION.match(run_name)
+    if match:
+        return "occt", match.group(1) + (match.group(2) or "")
     return KERNEL_LIBRARY, run_name
+
+
+def pair_functions(cases, order):
+    """Joins a "BM_<Kernel><Case>" run to the "BM_Occt<Case>" peer run of the same case."""
+    for case in list(order):
+        match = KERNEL_FUNCTION.match(case)
+        if not match or set(cases[case]) != {KERNEL_LIBRARY}:
+            continue
+        peer_case = match.group(1) + (match.group(2) or "")
+        if peer_case in cases and KERNEL_LIBRARY not in cases[peer_case]:
+            cases[peer_case][KERNEL_LIBRARY] = cases.pop(case)[KERNEL_LIBRARY]
+            order.remove(case)
 
 
 def ns_per_item(run):
@@ -57,7 +77,7 @@ def accuracy(run, library):
     return None
 
 
-def run_program(path, core, repetitions, min_time):
+def run_program(path, core, repetitions, min_time, keep=None):
     with tempfile.NamedTemporaryFile(suffix=".json", delete=False) as out:
         out_path = out.name
     command = ["taskset", "-c", str(core), path, f"--benchmark_repetitions={repetitions}",
@@ -68,7 +88,12 @@ def run_program(path, core, repetitions, min_time):
         if done.returncode != 0:
             sys.stderr.write(f"{os.path.basename(path)} failed ({done.returncode}): {done.stderr[-400:]}\n")
         with open(out_path) as f:
-            return json.load(f)
+            results = json.load(f)
+        if keep:
+            os.makedirs(keep, exist_ok=True)
+            with open(os.path.join(keep, os.path.basename(path) + ".json"), "w") as f:
+                json.dump(results, f)
+        return results
     except (OSError, json.JSONDecodeError) as e:
         sys.stderr.write(f"{os.path.basename(path)}: no results ({e})\n")
         return None
@@ -98,6 +123,7 @@ def collect(program, results):
         arm["accuracy"] = accuracy(run, library)
         if "kernel_gap" in run:
             arm["kernel_accuracy"] = run["kernel_gap"]
+    pair_functions(cases, order)
     rows = []
     # Interleaved repetitions come in random order: rows follow the case names, numbers by value.
     natural = lambda case: [int(part) if part.isdigit() else part for part in re.split(r"(\d+)", case)]
@@ -177,20 +203,27 @@ def main():
     parser.add_argument("--only", nargs="*", help="program names (bench_poly_roots or poly_roots)")
     parser.add_argument("--peers-only", action="store_true", help="only the rows timed against a peer")
     parser.add_argument("--markdown", action="store_true")
+    parser.add_argument("--keep", metavar="DIR", help="also write each program's results there as JSON")
+    parser.add_argument("--from", dest="source", metavar="DIR", help="print the results kept there instead of running")
     args = parser.parse_args()
 
-    programs = sorted(glob.glob(os.path.join(args.build, "bin", "bench_*")))
+    programs = sorted(glob.glob(os.path.join(args.source, "bench_*.json") if args.source else
+                                os.path.join(args.build, "bin", "bench_*")))
     if args.only:
         wanted = {name if name.startswith("bench_") else "bench_" + name for name in args.only}
-        programs = [p for p in programs if os.path.basename(p) in wanted]
+        programs = [p for p in programs if os.path.basename(p).removesuffix(".json") in wanted]
     if not programs:
         sys.exit(f"no benchmark programs under {args.build}/bin")
 
     rows = []
     for path in programs:
-        program = os.path.basename(path)[len("bench_"):]
-        sys.stderr.write(f"running {program}\n")
-        results = run_program(path, args.core, args.repetitions, args.min_time)
+        program = os.path.basename(path).removesuffix(".json")[len("bench_"):]
+        if args.source:
+            with open(path) as f:
+                results = json.load(f)
+        else:
+            sys.stderr.write(f"running {program}\n")
+            results = run_program(path, args.core, args.repetitions, args.min_time, args.keep)
         if results:
             rows.extend(collect(program, results))
     if args.peers_only:

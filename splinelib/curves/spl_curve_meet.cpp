@@ -29,6 +29,9 @@ constexpr int END_BISECTIONS = 60;
 constexpr double STRETCH_START_SHARE = 0.1;
 // Damping of the Newton step where the two tangents are parallel, relative to the squared speeds.
 constexpr double DAMPING = 1.0e-12;
+// Near a crossing at angle theta the curves part at |ds| |A'| sin(theta) and more: a settled
+// point farther from it than this many resolutions so measured is another meeting.
+constexpr double CROSSING_REACH = 4.0;
 
 // The curve as a table of its non-empty Bezier spans in homogeneous form, padded to DIM
 // coordinates.
@@ -325,6 +328,7 @@ class Meeting {
   bool coincident_start(const Piece &pa, const Piece &pb, double *s, double *t) const;
   void follow(double s, double t, double step);
   bool inside_stretch(double s0, double s1, double t0, double t1, double margin) const;
+  bool beyond_crossing(double hit_s, double hit_t, double s, double t) const;
   void add_hit(double s, double t, double gap);
   void add_stretch(Stretch st);
 
@@ -686,6 +690,19 @@ void Meeting::add_stretch(Stretch st) {
   stretches.add(st);
 }
 
+// Whether (s, t) lies beyond the reach of the meeting at (hit_s, hit_t) where that is a crossing:
+// the curves at s and t cannot both be within the resolution of it. False at a touch, whose
+// parallel tangents give no reach.
+bool Meeting::beyond_crossing(double hit_s, double hit_t, double s, double t) const {
+  double p[DIM], q[DIM], da[DIM], db[DIM], normal[3];
+  if (!a_.eval(hit_s, p, da, nullptr) || !b_.eval(hit_t, q, db, nullptr)) return false;
+  const double speed_a = spl_vec_length(da, DIM), speed_b = spl_vec_length(db, DIM);
+  if (!(speed_a > 0.0 && speed_b > 0.0)) return false;
+  spl_vec_cross3(da, db, normal);
+  const double sine = spl_vec_length(normal, 3) / (speed_a * speed_b);
+  return (std::fabs(s - hit_s) * speed_a + std::fabs(t - hit_t) * speed_b) * sine > CROSSING_REACH * res_;
+}
+
 void Meeting::add_hit(double s, double t, double gap) {
   if (self_) {
     // A crossing of a curve with itself has two distinct places on it; the smaller comes first.
@@ -703,6 +720,9 @@ void Meeting::add_hit(double s, double t, double gap) {
   for (int i = 0; i < hits.count; ++i) {
     Hit &h = hits[i];
     bool same = std::fabs(h.s - s) <= g_spl_tol_param && std::fabs(h.t - t) <= g_spl_tol_param;
+    // Crossings at equal steps along both curves put crossings at the points tried between two
+    // of them, so those points alone do not make them one place.
+    if (!same && beyond_crossing(h.s, h.t, s, t)) continue;
     if (!same) {
       // Seeds from neighbouring pairs settle a touch at slightly different parameters: the same
       // place when the curves stay within the resolution of each other between the two. Three

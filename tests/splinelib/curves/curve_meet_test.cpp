@@ -452,6 +452,51 @@ TEST_F(CurveMeeting, AStraightPieceAcrossAWaveIsHalvedWithIt) {
   EXPECT_EQ(blocks_left(), 0u);
 }
 
+// A wave through control points (i, +-1) over equal knots, against the x axis as a segment with
+// x its parameter: away from the clamped ends the crossings fall at equal steps of both
+// parameters, so the points a quarter, a half and three quarters of the way between two
+// crossings four steps apart are crossings as well. Every crossing is still its own meeting, up
+// to 50 of them, at several resolutions: as many as the wave's sign changes under dense sampling,
+// each on both curves.
+TEST_F(CurveMeeting, CrossingsAtEqualStepsAreEachKept) {
+  constexpr int SAMPLES_PER_SPAN = 1000;
+  for (int spans : {8, 20, 48}) {
+    for (double resolution : {1.0e-6, 1.0e-8, 1.0e-10}) {
+      SCOPED_TRACE(testing::Message() << spans << " spans, resolution " << resolution);
+      std::vector<double> wave, knots;
+      for (int i = 0; i < spans + 3; ++i) wave.insert(wave.end(), {double(i), i % 2 == 0 ? 1.0 : -1.0});
+      for (int i = 0; i <= spans; ++i) knots.push_back(i);
+      SplCurve *curve = make_curve(2, 3, wave, knots);
+      int sign_changes = 0;
+      double previous = spltest::eval(curve, 0.0)[1];
+      for (int k = 1; k <= spans * SAMPLES_PER_SPAN; ++k) {
+        const double y = spltest::eval(curve, double(k) / SAMPLES_PER_SPAN)[1];
+        sign_changes += (y < 0.0) != (previous < 0.0);
+        previous = y;
+      }
+      SplComposite *a = spl_ccurve_from_curve(curve);
+      SplComposite *b = spl_ccurve_from_curve(make_curve(2, 1, {-1.0, 0.0, spans + 3.0, 0.0}, {-1.0, spans + 3.0}));
+      int status = 0;
+      const std::vector<Meet> got = intersect(a, b, resolution, &status);
+      EXPECT_EQ(status, 0);
+      EXPECT_GE(sign_changes, spans);
+      EXPECT_EQ(static_cast<int>(got.size()), sign_changes);
+      for (size_t k = 0; k < got.size(); ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(got[k].point, 1);
+        EXPECT_LE(std::fabs(got[k].pa[1]), resolution);
+        EXPECT_LE(std::hypot(got[k].pa[0] - got[k].pb[0], got[k].pa[1] - got[k].pb[1]), resolution);
+        if (k > 0) {
+          EXPECT_GT(got[k].s - got[k - 1].s, 0.5);
+        }
+      }
+      spl_ccurve_destroy(&a);
+      spl_ccurve_destroy(&b);
+      EXPECT_EQ(blocks_left(), 0u);
+    }
+  }
+}
+
 // A cubic and its mirror image meet at both ends and touch half-way between, at the middle knot:
 // three places, though the curves meet again half-way between the two ends.
 TEST_F(CurveMeeting, MeetingsWithATouchHalfWayBetweenAreKeptApart) {
