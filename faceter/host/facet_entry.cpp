@@ -10,6 +10,7 @@
 #include "faceter/host/facet_settings_attribute.h"
 #include "faceter/host/vertex_layout_object.h"
 #include "faceter/model/facet_model_face.h"
+#include "model/objects/argument_checks.h"
 #include "model/topology/body.h"
 #include "model/topology/face.h"
 #include "model/topology/region.h"
@@ -347,8 +348,12 @@ int facet_settings_create(FacetSettings **out) {
 int facet_settings_set(FacetSettings *s, double view_deviation, double aspect_limit, double model_deviation,
                        double normal_angle, double silhouette_deviation, double min_edge, int min_level,
                        int max_level, int output_mode) {
-  if (s == nullptr) return 0;
   return guarded([=] {
+    // Every value is checked before the edit bracket opens, so that a refused call stores none of
+    // them: a NaN limit would pass every comparison the faceter makes and switch nothing off.
+    check_object_arg(s);
+    for (const double limit : {view_deviation, aspect_limit, model_deviation, normal_angle, silhouette_deviation, min_edge})
+      check_not_negative(limit, CHECK_NAME_DISTANCE);
     s->set_editing(1);
     s->set_view_deviation(static_cast<float>(view_deviation));
     s->set_aspect_limit(static_cast<float>(aspect_limit));
@@ -365,16 +370,28 @@ int facet_settings_set(FacetSettings *s, double view_deviation, double aspect_li
 }
 
 int facet_set_body_settings(Body *body, FacetSettings *s, int recurse) {
-  return guarded([=] { return set_body_settings(body, s, recurse); });
+  return guarded([=] {
+    check_body_arg(body);
+    return set_body_settings(body, s, recurse);
+  });
 }
 int facet_set_region_settings(Region *region, FacetSettings *s, int recurse) {
-  return guarded([=] { return set_region_settings(region, s, recurse); });
+  return guarded([=] {
+    check_region_arg(region);
+    return set_region_settings(region, s, recurse);
+  });
 }
 int facet_set_shell_settings(Shell *shell, FacetSettings *s, int recurse) {
-  return guarded([=] { return set_shell_settings(shell, s, recurse); });
+  return guarded([=] {
+    check_shell_arg(shell);
+    return set_shell_settings(shell, s, recurse);
+  });
 }
 int facet_set_face_settings(Face *face, FacetSettings *s) {
-  return guarded([=] { return set_face_settings(face, s); });
+  return guarded([=] {
+    check_face_arg(face);
+    return set_face_settings(face, s);
+  });
 }
 int facet_get_body_settings(Body *body, FacetSettings **out) { return get_own_settings(body, out); }
 int facet_get_region_settings(Region *region, FacetSettings **out) { return get_own_settings(region, out); }
@@ -438,19 +455,34 @@ int facet_get_default_layout(VertexLayoutObject **out) {
 }
 
 int facet_body(Body *body) {
-  return guarded([=] { return body_entry(body); });
+  return guarded([=] {
+    check_body_arg(body);
+    return body_entry(body);
+  });
 }
 int facet_region(Region *region, int inherited, FacetSettings *s, VertexLayoutObject *layout,
                  const Transform *transform) {
-  return guarded([=] { return region_entry(region, inherited, s, layout, transform); });
+  return guarded([=] {
+    check_region_arg(region);
+    if (inherited != 0) check_finite_transform(transform);
+    return region_entry(region, inherited, s, layout, transform);
+  });
 }
 int facet_shell(Shell *shell, int inherited, FacetSettings *s, VertexLayoutObject *layout,
                 const Transform *transform) {
-  return guarded([=] { return shell_entry(shell, inherited, s, layout, transform); });
+  return guarded([=] {
+    check_shell_arg(shell);
+    if (inherited != 0) check_finite_transform(transform);
+    return shell_entry(shell, inherited, s, layout, transform);
+  });
 }
 int facet_face_entry(Face *face, int inherited, FacetSettings *s, VertexLayoutObject *layout,
                      const Transform *transform) {
-  return guarded([=] { return face_entry(face, inherited, s, layout, transform); });
+  return guarded([=] {
+    check_face_arg(face);
+    if (inherited != 0) check_finite_transform(transform);
+    return face_entry(face, inherited, s, layout, transform);
+  });
 }
 
 int facet_face_has_mesh(Face *face, int *flag) {

@@ -39,14 +39,15 @@ int facet_term();
 // A new settings object with the defaults (one reference, the caller's) in *out, and 1.
 int facet_settings_create(FacetSettings **out);
 // Sets every field in one edit bracket (lengths in model units, the angle in degrees; a maximum
-// level of 0 or less: no maximum). 0 for a null object.
+// level of 0 or less: no maximum). 0, nothing stored, for a null object (facet_last_error 2029) or
+// a limit that is negative (2009), not a number or beyond k_check_largest_value (2039).
 int facet_settings_set(FacetSettings *s, double view_deviation, double aspect_limit, double model_deviation,
                        double normal_angle, double silhouette_deviation, double min_edge, int min_level,
                        int max_level, int output_mode);
 
 // The entity's own settings become s (null: it inherits again); with recurse, first every child
 // with recurse (regions, shells, faces in shell order). 1 only when every attachment succeeded;
-// 0 for a null entity.
+// 0 for a null entity or one of another class, facet_last_error giving its argument-check code.
 int facet_set_body_settings(Body *body, FacetSettings *s, int recurse);
 int facet_set_region_settings(Region *region, FacetSettings *s, int recurse);
 int facet_set_shell_settings(Shell *shell, FacetSettings *s, int recurse);
@@ -85,7 +86,8 @@ int facet_get_default_layout(VertexLayoutObject **out);
 // MSG_FACET_LAYOUT_NO_POSITION): facet_last_error then says which.
 int facet_body(Body *body);
 // inherited 0: the entity finds its transform and inherited values itself; 1: the caller passes
-// them (the levels above do).
+// them (the levels above do). A null entity, one of another class, a body placed at a non-number
+// or a passed transform that is not finite: 0, with its argument-check code in facet_last_error.
 int facet_region(Region *region, int inherited, FacetSettings *s, VertexLayoutObject *layout,
                  const Transform *transform);
 int facet_shell(Shell *shell, int inherited, FacetSettings *s, VertexLayoutObject *layout,
