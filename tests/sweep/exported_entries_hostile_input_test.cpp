@@ -63,6 +63,16 @@ int sweep_code(const std::function<int()> &sweep) {
   return made != 0 ? 0 : sweep_last_error();
 }
 
+// The code of an entry that opens no change step of its own, run inside one that is then rolled
+// back: a change it made before refusing is undone and shows in the comparison only if the roll-back
+// misses it, and a change is never refused for want of a step, which would hide the entry's own code.
+int in_step(const std::function<int()> &entry) {
+  change_step_begin(0);
+  const int code = entry();
+  change_step_end(0, 1);
+  return code;
+}
+
 // The code a stitch leaves in stitch_last_error when it answers 0.
 int stitch_code(const std::function<int()> &stitch) {
   const int made = stitch();
@@ -237,55 +247,57 @@ TEST_F(HostileInputTest, EveryRowGivesACodeWithAMessageAndChangesNothing) {
       {"offset, zero direction", [&] { return raised_code([&] { sweep_segment_side_edges(wire_body, 0.5, zero, OFFSET_CORNER_ARC, 0); }); }},
       {"offset, NaN distance", [&] { return raised_code([&] { sweep_segment_side_edges(wire_body, NaN, z, OFFSET_CORNER_ARC, 0); }); }},
       // Lofts, below the frame: they raise before any section is made.
-      {"loft, negative count", [&] { return raised_code([&] { loft_surface(-2, lofted(0.0)); }); }},
-      {"loft, no boundaries", [&] { return raised_code([&] { loft_surface(2, nullptr); }); }},
-      {"loft, NaN tangent scale", [&] { return raised_code([&] { loft_surface(2, lofted(NaN)); }); }},
-      {"loft, infinite tangent scale", [&] { return raised_code([&] { loft_surface(2, lofted(-INF)); }); }},
-      {"loft, huge tangent scale", [&] { return raised_code([&] { loft_surface(2, lofted(HUGE_VALUE)); }); }},
-      {"loft, negative half-edge count", [&] { LoftBoundary *b = lofted(0.0); b[1].half_edge_count = -1; return raised_code([&] { loft_surface(2, b); }); }},
-      {"loft, no half-edges", [&] { LoftBoundary *b = lofted(0.0); b[0].half_edges = nullptr; return raised_code([&] { loft_surface(2, b); }); }},
-      {"loft, an edge for a half-edge", [&] { LoftBoundary *b = lofted(0.0); b[1].half_edges[0] = reinterpret_cast<HalfEdge *>(edge_object); return raised_code([&] { loft_surface(2, b); }); }},
-      {"loft sheet, NaN tangent scale", [&] { return raised_code([&] { loft_sheet_body(2, lofted(NaN)); }); }},
-      {"loft sheet, no boundaries", [&] { return raised_code([&] { loft_sheet_body(3, nullptr); }); }},
-      {"loft sheet, a face for a half-edge", [&] { LoftBoundary *b = lofted(1.0); b[0].half_edges[1] = reinterpret_cast<HalfEdge *>(face); return raised_code([&] { loft_sheet_body(2, b); }); }},
+      {"loft, negative count", [&] { return in_step([&] { return raised_code([&] { loft_surface(-2, lofted(0.0)); }); }); }},
+      {"loft, no boundaries", [&] { return in_step([&] { return raised_code([&] { loft_surface(2, nullptr); }); }); }},
+      {"loft, NaN tangent scale", [&] { return in_step([&] { return raised_code([&] { loft_surface(2, lofted(NaN)); }); }); }},
+      {"loft, infinite tangent scale", [&] { return in_step([&] { return raised_code([&] { loft_surface(2, lofted(-INF)); }); }); }},
+      {"loft, huge tangent scale", [&] { return in_step([&] { return raised_code([&] { loft_surface(2, lofted(HUGE_VALUE)); }); }); }},
+      {"loft, negative half-edge count", [&] { return in_step([&] { LoftBoundary *b = lofted(0.0); b[1].half_edge_count = -1; return raised_code([&] { loft_surface(2, b); }); }); }},
+      {"loft, no half-edges", [&] { return in_step([&] { LoftBoundary *b = lofted(0.0); b[0].half_edges = nullptr; return raised_code([&] { loft_surface(2, b); }); }); }},
+      {"loft, an edge for a half-edge", [&] { return in_step([&] { LoftBoundary *b = lofted(0.0); b[1].half_edges[0] = reinterpret_cast<HalfEdge *>(edge_object); return raised_code([&] { loft_surface(2, b); }); }); }},
+      {"loft, a chain whose half-edges do not meet", [&] { return in_step([&] { LoftBoundary *b = lofted(0.0); b[0].half_edges[1] = high_chain[0]; return raised_code([&] { loft_surface(2, b); }); }); }},
+      {"loft sheet, NaN tangent scale", [&] { return in_step([&] { return raised_code([&] { loft_sheet_body(2, lofted(NaN)); }); }); }},
+      {"loft sheet, no boundaries", [&] { return in_step([&] { return raised_code([&] { loft_sheet_body(3, nullptr); }); }); }},
+      {"loft sheet, a face for a half-edge", [&] { return in_step([&] { LoftBoundary *b = lofted(1.0); b[0].half_edges[1] = reinterpret_cast<HalfEdge *>(face); return raised_code([&] { loft_sheet_body(2, b); }); }); }},
       // Faceting settings: nothing is stored from a refused call.
-      {"facet settings, none", [&] { return facet_code([&] { return facet_settings_set(nullptr, 0, 0, 0.1, 15, 0, 0, 0, 0, 0); }); }},
-      {"facet settings, NaN view deviation", [&] { return facet_code([&] { return facet_settings_set(settings, NaN, 0, 0.1, 15, 0, 0, 0, 0, 0); }); }},
-      {"facet settings, negative model deviation", [&] { return facet_code([&] { return facet_settings_set(settings, 0, 0, -0.1, 15, 0, 0, 0, 0, 0); }); }},
-      {"facet settings, infinite aspect", [&] { return facet_code([&] { return facet_settings_set(settings, 0, INF, 0.1, 15, 0, 0, 0, 0, 0); }); }},
-      {"facet settings, NaN angle", [&] { return facet_code([&] { return facet_settings_set(settings, 0, 0, 0.1, NaN, 0, 0, 0, 0, 0); }); }},
-      {"facet settings, negative angle", [&] { return facet_code([&] { return facet_settings_set(settings, 0, 0, 0.1, -15, 0, 0, 0, 0, 0); }); }},
-      {"facet settings, huge silhouette deviation", [&] { return facet_code([&] { return facet_settings_set(settings, 0, 0, 0.1, 15, HUGE_VALUE, 0, 0, 0, 0); }); }},
-      {"facet settings, negative minimum edge", [&] { return facet_code([&] { return facet_settings_set(settings, 0, 0, 0.1, 15, 0, -1, 0, 0, 0); }); }},
+      {"facet settings, none", [&] { return in_step([&] { return facet_code([&] { return facet_settings_set(nullptr, 0, 0, 0.1, 15, 0, 0, 0, 0, 0); }); }); }},
+      {"facet settings, NaN view deviation", [&] { return in_step([&] { return facet_code([&] { return facet_settings_set(settings, NaN, 0, 0.1, 15, 0, 0, 0, 0, 0); }); }); }},
+      {"facet settings, negative model deviation", [&] { return in_step([&] { return facet_code([&] { return facet_settings_set(settings, 0, 0, -0.1, 15, 0, 0, 0, 0, 0); }); }); }},
+      {"facet settings, infinite aspect", [&] { return in_step([&] { return facet_code([&] { return facet_settings_set(settings, 0, INF, 0.1, 15, 0, 0, 0, 0, 0); }); }); }},
+      {"facet settings, NaN angle", [&] { return in_step([&] { return facet_code([&] { return facet_settings_set(settings, 0, 0, 0.1, NaN, 0, 0, 0, 0, 0); }); }); }},
+      {"facet settings, negative angle", [&] { return in_step([&] { return facet_code([&] { return facet_settings_set(settings, 0, 0, 0.1, -15, 0, 0, 0, 0, 0); }); }); }},
+      {"facet settings, huge silhouette deviation", [&] { return in_step([&] { return facet_code([&] { return facet_settings_set(settings, 0, 0, 0.1, 15, HUGE_VALUE, 0, 0, 0, 0); }); }); }},
+      {"facet settings, negative minimum edge", [&] { return in_step([&] { return facet_code([&] { return facet_settings_set(settings, 0, 0, 0.1, 15, 0, -1, 0, 0, 0); }); }); }},
       // Faceting entries.
-      {"facet body, none", [&] { return facet_code([&] { return facet_body(nullptr); }); }},
-      {"facet body, a face for a body", [&] { return facet_code([&] { return facet_body(reinterpret_cast<Body *>(face)); }); }},
-      {"facet body, placed at NaN", [&] { return facet_code([&] { return facet_body(nan_placed); }); }},
-      {"facet region, none", [&] { return facet_code([&] { return facet_region(nullptr, 0, nullptr, nullptr, nullptr); }); }},
-      {"facet region, NaN transform", [&] { return facet_code([&] { return facet_region(blank->first_region, 1, settings, nullptr, &nan_transform); }); }},
-      {"facet shell, a body for a shell", [&] { return facet_code([&] { return facet_shell(reinterpret_cast<Shell *>(blank), 0, nullptr, nullptr, nullptr); }); }},
-      {"facet shell, NaN transform", [&] { return facet_code([&] { return facet_shell(blank->first_region->first_shell, 1, settings, nullptr, &nan_transform); }); }},
-      {"facet face, none", [&] { return facet_code([&] { return facet_face_entry(nullptr, 0, nullptr, nullptr, nullptr); }); }},
-      {"facet face, an edge for a face", [&] { return facet_code([&] { return facet_face_entry(reinterpret_cast<Face *>(edge_object), 0, nullptr, nullptr, nullptr); }); }},
-      {"facet face, NaN transform", [&] { return facet_code([&] { return facet_face_entry(face, 1, settings, nullptr, &nan_transform); }); }},
-      {"facet settings on a body, none", [&] { return facet_code([&] { return facet_set_body_settings(nullptr, settings, 1); }); }},
-      {"facet settings on a face, an edge for a face", [&] { return facet_code([&] { return facet_set_face_settings(reinterpret_cast<Face *>(edge_object), settings); }); }},
+      {"facet body, none", [&] { return in_step([&] { return facet_code([&] { return facet_body(nullptr); }); }); }},
+      {"facet body, a face for a body", [&] { return in_step([&] { return facet_code([&] { return facet_body(reinterpret_cast<Body *>(face)); }); }); }},
+      {"facet body, placed at NaN", [&] { return in_step([&] { return facet_code([&] { return facet_body(nan_placed); }); }); }},
+      {"facet region, none", [&] { return in_step([&] { return facet_code([&] { return facet_region(nullptr, 0, nullptr, nullptr, nullptr); }); }); }},
+      {"facet region, NaN transform", [&] { return in_step([&] { return facet_code([&] { return facet_region(blank->first_region, 1, settings, nullptr, &nan_transform); }); }); }},
+      {"facet shell, a body for a shell", [&] { return in_step([&] { return facet_code([&] { return facet_shell(reinterpret_cast<Shell *>(blank), 0, nullptr, nullptr, nullptr); }); }); }},
+      {"facet shell, NaN transform", [&] { return in_step([&] { return facet_code([&] { return facet_shell(blank->first_region->first_shell, 1, settings, nullptr, &nan_transform); }); }); }},
+      {"facet face, none", [&] { return in_step([&] { return facet_code([&] { return facet_face_entry(nullptr, 0, nullptr, nullptr, nullptr); }); }); }},
+      {"facet face, an edge for a face", [&] { return in_step([&] { return facet_code([&] { return facet_face_entry(reinterpret_cast<Face *>(edge_object), 0, nullptr, nullptr, nullptr); }); }); }},
+      {"facet face, NaN transform", [&] { return in_step([&] { return facet_code([&] { return facet_face_entry(face, 1, settings, nullptr, &nan_transform); }); }); }},
+      {"facet settings on a body, none", [&] { return in_step([&] { return facet_code([&] { return facet_set_body_settings(nullptr, settings, 1); }); }); }},
+      {"facet settings on a face, an edge for a face", [&] { return in_step([&] { return facet_code([&] { return facet_set_face_settings(reinterpret_cast<Face *>(edge_object), settings); }); }); }},
       // Stitching.
-      {"stitch, no first body", [&] { return stitch_code([&] { return stitch_bodies(nullptr, tool, 0); }); }},
-      {"stitch, no second body", [&] { return stitch_code([&] { return stitch_bodies(blank, nullptr, 1); }); }},
-      {"stitch, a face for a body", [&] { return stitch_code([&] { return stitch_bodies(blank, reinterpret_cast<Body *>(face), 0); }); }},
-      {"stitch, a body placed at NaN", [&] { return stitch_code([&] { return stitch_bodies(nan_placed, tool, 0); }); }},
-      {"stitch at edges, no first body", [&] { return stitch_code([&] { return stitch_bodies_at_edges(nullptr, tool, &edges_a, &edges_b); }); }},
-      {"stitch at edges, a body placed at NaN", [&] { return stitch_code([&] { return stitch_bodies_at_edges(blank, nan_placed, &edges_a, &edges_b); }); }},
-      {"stitch at edges, no first list", [&] { return stitch_code([&] { return stitch_bodies_at_edges(blank, tool, nullptr, &edges_b); }); }},
-      {"stitch at edges, no second list", [&] { return stitch_code([&] { return stitch_bodies_at_edges(blank, tool, &edges_a, nullptr); }); }},
-      {"stitch at edges, lists of different lengths", [&] { return stitch_code([&] { return stitch_bodies_at_edges(blank, tool, &edges_a, &no_edges); }); }},
-      {"stitch at edges, a face listed for an edge", [&] { return stitch_code([&] { return stitch_bodies_at_edges(blank, tool, &edges_a, &face_listed); }); }},
+      {"stitch, no first body", [&] { return in_step([&] { return stitch_code([&] { return stitch_bodies(nullptr, tool, 0); }); }); }},
+      {"stitch, no second body", [&] { return in_step([&] { return stitch_code([&] { return stitch_bodies(blank, nullptr, 1); }); }); }},
+      {"stitch, a face for a body", [&] { return in_step([&] { return stitch_code([&] { return stitch_bodies(blank, reinterpret_cast<Body *>(face), 0); }); }); }},
+      {"stitch, a body placed at NaN", [&] { return in_step([&] { return stitch_code([&] { return stitch_bodies(nan_placed, tool, 0); }); }); }},
+      {"stitch at edges, no first body", [&] { return in_step([&] { return stitch_code([&] { return stitch_bodies_at_edges(nullptr, tool, &edges_a, &edges_b); }); }); }},
+      {"stitch at edges, a body placed at NaN", [&] { return in_step([&] { return stitch_code([&] { return stitch_bodies_at_edges(blank, nan_placed, &edges_a, &edges_b); }); }); }},
+      {"stitch at edges, no first list", [&] { return in_step([&] { return stitch_code([&] { return stitch_bodies_at_edges(blank, tool, nullptr, &edges_b); }); }); }},
+      {"stitch at edges, no second list", [&] { return in_step([&] { return stitch_code([&] { return stitch_bodies_at_edges(blank, tool, &edges_a, nullptr); }); }); }},
+      {"stitch at edges, lists of different lengths", [&] { return in_step([&] { return stitch_code([&] { return stitch_bodies_at_edges(blank, tool, &edges_a, &no_edges); }); }); }},
+      {"stitch at edges, a face listed for an edge", [&] { return in_step([&] { return stitch_code([&] { return stitch_bodies_at_edges(blank, tool, &edges_a, &face_listed); }); }); }},
       // Imprint, below the frame: it raises.
-      {"imprint, no body", [&] { return raised_code([&] { delete imprint_intersection_wires(nullptr); }); }},
-      {"imprint, a face for a body", [&] { return raised_code([&] { delete imprint_intersection_wires(reinterpret_cast<Body *>(face)); }); }},
-      {"imprint, a body placed at NaN", [&] { return raised_code([&] { delete imprint_intersection_wires(nan_placed); }); }},
-      {"imprint, a solid for the wires", [&] { return raised_code([&] { delete imprint_intersection_wires(blank); }); }},
+      {"imprint, no body", [&] { return in_step([&] { return raised_code([&] { delete imprint_intersection_wires(nullptr); }); }); }},
+      {"imprint, a face for a body", [&] { return in_step([&] { return raised_code([&] { delete imprint_intersection_wires(reinterpret_cast<Body *>(face)); }); }); }},
+      {"imprint, a body placed at NaN", [&] { return in_step([&] { return raised_code([&] { delete imprint_intersection_wires(nan_placed); }); }); }},
+      {"imprint, a solid for the wires", [&] { return in_step([&] { return raised_code([&] { delete imprint_intersection_wires(blank); }); }); }},
+      {"imprint, wires that no intersection made", [&] { return in_step([&] { return raised_code([&] { delete imprint_intersection_wires(wire_body); }); }); }},
   };
   const std::vector<std::string> text_before = model_text();
   const std::map<std::string, long> pools_before = pool_live_elements();
@@ -293,6 +305,7 @@ TEST_F(HostileInputTest, EveryRowGivesACodeWithAMessageAndChangesNothing) {
     SCOPED_TRACE(row.name);
     const int code = row.call();
     EXPECT_NE(code, 0) << "no code";
+    EXPECT_NE(code, MSG_LOG_CHANGE_OUTSIDE_STEP) << "a change was refused, not the argument";
     const MessageEntry *message = msg_find(code);
     ASSERT_NE(message, nullptr) << "code " << code << " has no message";
     EXPECT_STRNE(msg_entry_text(message), "");
