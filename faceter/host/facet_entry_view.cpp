@@ -1,6 +1,8 @@
 #include "faceter/host/facet_entry_view.h"
 
 #include "faceter/facet_view.h"
+#include "faceter/host/facet_entry_guard.h"
+#include "model/objects/argument_checks.h"
 
 extern "C" {
 
@@ -24,10 +26,15 @@ int facet_fit_depth_range(Box3 box) {
   Point3 low, high;
   box.low_corner(low);
   box.high_corner(high);
-  if (low.x > high.x || low.y > high.y || low.z > high.z) return 0;
-  const double corners[6] = {low.x, low.y, low.z, high.x, high.y, high.z};
-  facet_view_fit_depth(corners);
-  return 1;
+  return facet_entry_guarded([&] {
+    if (low.x > high.x || low.y > high.y || low.z > high.z) return 0;
+    // A NaN corner passes the order test and would leave a NaN depth range for every later view.
+    check_finite_point(low);
+    check_finite_point(high);
+    const double corners[6] = {low.x, low.y, low.z, high.x, high.y, high.z};
+    facet_view_fit_depth(corners);
+    return 1;
+  });
 }
 
 void facet_set_viewport(int width, int height, double pixel_aspect, double extra) {

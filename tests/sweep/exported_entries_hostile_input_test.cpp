@@ -11,6 +11,10 @@
 #include <vector>
 
 #include "faceter/host/facet_entry.h"
+#include "faceter/host/facet_entry_discard.h"
+#include "faceter/host/facet_entry_guard.h"
+#include "faceter/host/facet_entry_mesh.h"
+#include "faceter/host/facet_entry_view.h"
 #include "faceter/host/facet_settings.h"
 #include "model/objects/change_step.h"
 #include "model/objects/object_list.h"
@@ -81,6 +85,8 @@ int stitch_code(const std::function<int()> &stitch) {
 
 // The code facet_last_error keeps when a faceter entry answers 0.
 int facet_code(const std::function<int()> &entry) {
+  // Cleared first: an entry that answered 0 without a word would otherwise show the last row's code.
+  facet_entry_error_set(0);
   const int made = entry();
   return made != 0 ? 0 : facet_last_error();
 }
@@ -160,6 +166,7 @@ TEST_F(HostileInputTest, EveryRowGivesACodeWithAMessageAndChangesNothing) {
   Body *out = nullptr;
   Point3 closest;
   ObjectList edges;
+  MeshHandle *mesh = nullptr;
   // Two boundaries on opposite faces of the blank, with the tangent scale asked for; each row
   // spoils one field of a fresh copy.
   std::vector<HalfEdge *> low, high;
@@ -281,6 +288,17 @@ TEST_F(HostileInputTest, EveryRowGivesACodeWithAMessageAndChangesNothing) {
       {"facet face, NaN transform", [&] { return in_step([&] { return facet_code([&] { return facet_face_entry(face, 1, settings, nullptr, &nan_transform); }); }); }},
       {"facet settings on a body, none", [&] { return in_step([&] { return facet_code([&] { return facet_set_body_settings(nullptr, settings, 1); }); }); }},
       {"facet settings on a face, an edge for a face", [&] { return in_step([&] { return facet_code([&] { return facet_set_face_settings(reinterpret_cast<Face *>(edge_object), settings); }); }); }},
+      {"discard facets, no body", [&] { return in_step([&] { return facet_code([&] { return facet_discard_body(nullptr); }); }); }},
+      {"discard facets, a face for a region", [&] { return in_step([&] { return facet_code([&] { return facet_discard_region(reinterpret_cast<Region *>(face)); }); }); }},
+      {"discard facets, no shell", [&] { return in_step([&] { return facet_code([&] { return facet_discard_shell(nullptr); }); }); }},
+      {"discard facets, no face", [&] { return in_step([&] { return facet_code([&] { return facet_discard_face_entry(nullptr); }); }); }},
+      {"gather meshes, no body", [&] { return in_step([&] { return facet_code([&] { return facet_body_mesh(nullptr, &mesh, 1); }); }); }},
+      {"gather meshes, an edge for a region", [&] { return in_step([&] { return facet_code([&] { return facet_region_mesh(reinterpret_cast<Region *>(edge_object), &mesh, 0); }); }); }},
+      {"gather meshes, no shell", [&] { return in_step([&] { return facet_code([&] { return facet_shell_mesh(nullptr, &mesh, 1); }); }); }},
+      {"face mesh, a body for a face", [&] { return in_step([&] { return facet_code([&] { return facet_face_mesh_entry(reinterpret_cast<Face *>(blank), &mesh, 0); }); }); }},
+      {"fit depth, NaN corner", [&] { return facet_code([&] { return facet_fit_depth_range(Box3(nan_point, one)); }); }},
+      {"fit depth, infinite corner", [&] { return facet_code([&] { return facet_fit_depth_range(Box3(origin, Point3(1, INF, 1))); }); }},
+      {"fit depth, huge corner", [&] { return facet_code([&] { return facet_fit_depth_range(Box3(negative_huge, one)); }); }},
       // Stitching.
       {"stitch, no first body", [&] { return in_step([&] { return stitch_code([&] { return stitch_bodies(nullptr, tool, 0); }); }); }},
       {"stitch, no second body", [&] { return in_step([&] { return stitch_code([&] { return stitch_bodies(blank, nullptr, 1); }); }); }},
