@@ -167,6 +167,9 @@ TEST_F(HostileInputTest, EveryRowGivesACodeWithAMessageAndChangesNothing) {
   Point3 closest;
   ObjectList edges;
   MeshHandle *mesh = nullptr;
+  VertexLayoutObject *layout = nullptr;
+  FacetSettings *got_settings = nullptr;
+  const int layout_ids[2] = {0, 1}, normal_only[1] = {1};
   // Two boundaries on opposite faces of the blank, with the tangent scale asked for; each row
   // spoils one field of a fresh copy.
   std::vector<HalfEdge *> low, high;
@@ -288,6 +291,19 @@ TEST_F(HostileInputTest, EveryRowGivesACodeWithAMessageAndChangesNothing) {
       {"facet face, NaN transform", [&] { return in_step([&] { return facet_code([&] { return facet_face_entry(face, 1, settings, nullptr, &nan_transform); }); }); }},
       {"facet settings on a body, none", [&] { return in_step([&] { return facet_code([&] { return facet_set_body_settings(nullptr, settings, 1); }); }); }},
       {"facet settings on a face, an edge for a face", [&] { return in_step([&] { return facet_code([&] { return facet_set_face_settings(reinterpret_cast<Face *>(edge_object), settings); }); }); }},
+      {"facet settings create, no out", [&] { return in_step([&] { return facet_code([&] { return facet_settings_create(nullptr); }); }); }},
+      {"facet layout create, no out", [&] { return in_step([&] { return facet_code([&] { return facet_layout_create(2, layout_ids, nullptr); }); }); }},
+      {"facet layout create, count 0", [&] { return in_step([&] { return facet_code([&] { return facet_layout_create(0, layout_ids, &layout); }); }); }},
+      {"facet layout create, negative count", [&] { return in_step([&] { return facet_code([&] { return facet_layout_create(-2, layout_ids, &layout); }); }); }},
+      {"facet layout create, no ids", [&] { return in_step([&] { return facet_code([&] { return facet_layout_create(2, nullptr, &layout); }); }); }},
+      {"facet layout create, ids without the position", [&] { return in_step([&] { return facet_code([&] { return facet_layout_create(1, normal_only, &layout); }); }); }},
+      {"facet layout set, no object", [&] { return in_step([&] { return facet_code([&] { return facet_layout_set(2, layout_ids, nullptr); }); }); }},
+      {"facet layout on a shell, none", [&] { return in_step([&] { return facet_code([&] { return facet_set_shell_layout(nullptr, nullptr, 1); }); }); }},
+      {"facet layout on a region, a face for a region", [&] { return in_step([&] { return facet_code([&] { return facet_set_region_layout(reinterpret_cast<Region *>(face), nullptr, 0); }); }); }},
+      {"facet own settings, no out", [&] { return in_step([&] { return facet_code([&] { return facet_get_body_settings(blank, nullptr); }); }); }},
+      {"facet own settings, no face", [&] { return in_step([&] { return facet_code([&] { return facet_get_face_settings(nullptr, &got_settings); }); }); }},
+      {"facet own layout, an edge for a shell", [&] { return in_step([&] { return facet_code([&] { return facet_get_shell_layout(reinterpret_cast<Shell *>(edge_object), &layout); }); }); }},
+      {"facet has mesh, no face", [&] { return in_step([&] { return facet_code([&] { int flag = 0; return facet_face_has_mesh(nullptr, &flag); }); }); }},
       {"discard facets, no body", [&] { return in_step([&] { return facet_code([&] { return facet_discard_body(nullptr); }); }); }},
       {"discard facets, a face for a region", [&] { return in_step([&] { return facet_code([&] { return facet_discard_region(reinterpret_cast<Region *>(face)); }); }); }},
       {"discard facets, no shell", [&] { return in_step([&] { return facet_code([&] { return facet_discard_shell(nullptr); }); }); }},
