@@ -6,8 +6,17 @@
 
 extern "C" {
 
+// The setters answer nothing: a refused value is kept out of the view state and its code left in
+// facet_last_error, since a NaN in the camera or range would reach every later face's tolerance.
 void facet_set_view(Point3 eye, Point3 target, Vector3 up, int kind, double size) {
-  facet_view_set_camera(eye, target, up, kind, size);
+  facet_entry_guarded([&] {
+    check_finite_point(eye);
+    check_finite_point(target);
+    check_finite_vector(up);
+    check_finite(size);
+    facet_view_set_camera(eye, target, up, kind, size);
+    return 1;
+  });
 }
 
 void facet_get_view(Point3 *eye, Point3 *target, Vector3 *up, int *kind, double *size) {
@@ -15,7 +24,12 @@ void facet_get_view(Point3 *eye, Point3 *target, Vector3 *up, int *kind, double 
 }
 
 void facet_set_depth_range(double near_distance, double far_distance) {
-  facet_view_set_depth(near_distance, far_distance);
+  facet_entry_guarded([&] {
+    check_finite(near_distance);
+    check_finite(far_distance);
+    facet_view_set_depth(near_distance, far_distance);
+    return 1;
+  });
 }
 
 void facet_get_depth_range(double *near_distance, double *far_distance) {
@@ -38,7 +52,12 @@ int facet_fit_depth_range(Box3 box) {
 }
 
 void facet_set_viewport(int width, int height, double pixel_aspect, double extra) {
-  facet_view_set_viewport(width, height, pixel_aspect, extra);
+  facet_entry_guarded([&] {
+    check_finite(pixel_aspect);
+    check_finite(extra);
+    facet_view_set_viewport(width, height, pixel_aspect, extra);
+    return 1;
+  });
 }
 
 void facet_get_viewport(int *width, int *height, double *pixel_aspect, double *extra) {

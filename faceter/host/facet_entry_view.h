@@ -5,6 +5,8 @@
 #include "runtime/values/vector_types.h"
 
 extern "C" {
+// The setters store nothing given a coordinate, size, distance or aspect that is not a number,
+// infinite or beyond k_check_largest_value; facet_last_error then says 2039, else 0.
 void facet_set_view(Point3 eye, Point3 target, Vector3 up, int kind, double size);
 void facet_get_view(Point3 *eye, Point3 *target, Vector3 *up, int *kind, double *size);
 void facet_set_depth_range(double near_distance, double far_distance);

@@ -315,6 +315,12 @@ TEST_F(HostileInputTest, EveryRowGivesACodeWithAMessageAndChangesNothing) {
       {"fit depth, NaN corner", [&] { return facet_code([&] { return facet_fit_depth_range(Box3(nan_point, one)); }); }},
       {"fit depth, infinite corner", [&] { return facet_code([&] { return facet_fit_depth_range(Box3(origin, Point3(1, INF, 1))); }); }},
       {"fit depth, huge corner", [&] { return facet_code([&] { return facet_fit_depth_range(Box3(negative_huge, one)); }); }},
+      {"view, NaN eye", [&] { return facet_code([&] { facet_set_view(nan_point, origin, z, 1, 4.0); return 0; }); }},
+      {"view, infinite up", [&] { return facet_code([&] { facet_set_view(huge_point, origin, inf_vector, 1, 4.0); return 0; }); }},
+      {"view, huge size", [&] { return facet_code([&] { facet_set_view(one, origin, z, 1, HUGE_VALUE); return 0; }); }},
+      {"depth range, NaN near", [&] { return facet_code([&] { facet_set_depth_range(NaN, 10.0); return 0; }); }},
+      {"depth range, infinite far", [&] { return facet_code([&] { facet_set_depth_range(1.0, INF); return 0; }); }},
+      {"viewport, NaN aspect", [&] { return facet_code([&] { facet_set_viewport(640, 480, NaN, 0.0); return 0; }); }},
       // Stitching.
       {"stitch, no first body", [&] { return in_step([&] { return stitch_code([&] { return stitch_bodies(nullptr, tool, 0); }); }); }},
       {"stitch, no second body", [&] { return in_step([&] { return stitch_code([&] { return stitch_bodies(blank, nullptr, 1); }); }); }},
