@@ -1,5 +1,6 @@
 #include "faceter/host/facet_entry.h"
 
+#include <climits>
 #include <new>
 
 #include "faceter/facet_face.h"
@@ -10,6 +11,7 @@
 #include "faceter/host/facet_settings_attribute.h"
 #include "faceter/host/vertex_layout_object.h"
 #include "faceter/model/facet_model_face.h"
+#include "model/objects/argument_checks.h"
 #include "model/topology/body.h"
 #include "model/topology/face.h"
 #include "model/topology/region.h"
@@ -97,6 +99,14 @@ bool names_position(int count, const int *ids) {
   return false;
 }
 
+// The ids of a layout, refused with the argument's code: a count below 1 (2039), no ids (2024), or
+// ids without the position (2047), which no vertex could be written with.
+void check_layout_ids(int count, const int *ids) {
+  check_int_range(1, INT_MAX, count);
+  check_value_given(ids);
+  check_condition_2047(names_position(count, ids) ? 1 : 0);
+}
+
 // A layout object that holds no layout is attached nowhere.
 bool attachable(const VertexLayoutObject *layout) { return layout == nullptr || layout->layout != nullptr; }
 
@@ -141,19 +151,23 @@ int set_body_layout(Body *body, VertexLayoutObject *layout, int recurse) {
   return facet_attach_layout(body, layout) & children;
 }
 
-int get_own_settings(const ModelObject *entity, FacetSettings **out) {
-  if (out == nullptr) return 0;
-  *out = nullptr;
-  if (entity == nullptr) return 0;
-  if (FacetSettingsAttribute *attribute = facet_settings_attribute(entity)) *out = attribute->settings;
-  return 1;
+int get_own_settings(const ModelObject *entity, void (*check)(const ModelObject *), FacetSettings **out) {
+  if (out != nullptr) *out = nullptr;
+  return guarded([=] {
+    check_value_given(out);
+    check(entity);
+    if (FacetSettingsAttribute *attribute = facet_settings_attribute(entity)) *out = attribute->settings;
+    return 1;
+  });
 }
-int get_own_layout(const ModelObject *entity, VertexLayoutObject **out) {
-  if (out == nullptr) return 0;
-  *out = nullptr;
-  if (entity == nullptr) return 0;
-  if (FacetSettingsAttribute *attribute = facet_settings_attribute(entity)) *out = attribute->layout;
-  return 1;
+int get_own_layout(const ModelObject *entity, void (*check)(const ModelObject *), VertexLayoutObject **out) {
+  if (out != nullptr) *out = nullptr;
+  return guarded([=] {
+    check_value_given(out);
+    check(entity);
+    if (FacetSettingsAttribute *attribute = facet_settings_attribute(entity)) *out = attribute->layout;
+    return 1;
+  });
 }
 
 // Replaces a current default; the built-in holds no extra reference for the role.
@@ -336,9 +350,9 @@ int facet_term() {
 }
 
 int facet_settings_create(FacetSettings **out) {
-  if (out == nullptr) return 0;
-  *out = nullptr;
+  if (out != nullptr) *out = nullptr;
   return guarded([out] {
+    check_value_given(out);
     *out = new FacetSettings;
     return 1;
   });
@@ -347,8 +361,12 @@ int facet_settings_create(FacetSettings **out) {
 int facet_settings_set(FacetSettings *s, double view_deviation, double aspect_limit, double model_deviation,
                        double normal_angle, double silhouette_deviation, double min_edge, int min_level,
                        int max_level, int output_mode) {
-  if (s == nullptr) return 0;
   return guarded([=] {
+    // Every value is checked before the edit bracket opens, so that a refused call stores none of
+    // them: a NaN limit would pass every comparison the faceter makes and switch nothing off.
+    check_object_arg(s);
+    for (const double limit : {view_deviation, aspect_limit, model_deviation, normal_angle, silhouette_deviation, min_edge})
+      check_not_negative(limit, CHECK_NAME_DISTANCE);
     s->set_editing(1);
     s->set_view_deviation(static_cast<float>(view_deviation));
     s->set_aspect_limit(static_cast<float>(aspect_limit));
@@ -365,56 +383,85 @@ int facet_settings_set(FacetSettings *s, double view_deviation, double aspect_li
 }
 
 int facet_set_body_settings(Body *body, FacetSettings *s, int recurse) {
-  return guarded([=] { return set_body_settings(body, s, recurse); });
+  return guarded([=] {
+    check_body_arg(body);
+    return set_body_settings(body, s, recurse);
+  });
 }
 int facet_set_region_settings(Region *region, FacetSettings *s, int recurse) {
-  return guarded([=] { return set_region_settings(region, s, recurse); });
+  return guarded([=] {
+    check_region_arg(region);
+    return set_region_settings(region, s, recurse);
+  });
 }
 int facet_set_shell_settings(Shell *shell, FacetSettings *s, int recurse) {
-  return guarded([=] { return set_shell_settings(shell, s, recurse); });
+  return guarded([=] {
+    check_shell_arg(shell);
+    return set_shell_settings(shell, s, recurse);
+  });
 }
 int facet_set_face_settings(Face *face, FacetSettings *s) {
-  return guarded([=] { return set_face_settings(face, s); });
+  return guarded([=] {
+    check_face_arg(face);
+    return set_face_settings(face, s);
+  });
 }
-int facet_get_body_settings(Body *body, FacetSettings **out) { return get_own_settings(body, out); }
-int facet_get_region_settings(Region *region, FacetSettings **out) { return get_own_settings(region, out); }
-int facet_get_shell_settings(Shell *shell, FacetSettings **out) { return get_own_settings(shell, out); }
-int facet_get_face_settings(Face *face, FacetSettings **out) { return get_own_settings(face, out); }
+int facet_get_body_settings(Body *body, FacetSettings **out) { return get_own_settings(body, check_body_arg, out); }
+int facet_get_region_settings(Region *region, FacetSettings **out) { return get_own_settings(region, check_region_arg, out); }
+int facet_get_shell_settings(Shell *shell, FacetSettings **out) { return get_own_settings(shell, check_shell_arg, out); }
+int facet_get_face_settings(Face *face, FacetSettings **out) { return get_own_settings(face, check_face_arg, out); }
 
 int facet_layout_create(int count, const int *ids, VertexLayoutObject **out) {
-  if (out == nullptr) return 0;
-  *out = nullptr;
-  if (!names_position(count, ids)) return 0;
+  if (out != nullptr) *out = nullptr;
   return guarded([=] {
+    check_value_given(out);
+    check_layout_ids(count, ids);
     *out = new VertexLayoutObject(count, ids);
     return 1;
   });
 }
 
 int facet_layout_set(int count, const int *ids, VertexLayoutObject *layout) {
-  if (layout == nullptr || !names_position(count, ids)) return 0;
   return guarded([=] {
+    check_object_arg(layout);
+    check_layout_ids(count, ids);
     layout->set_fields(count, ids);
     return 1;
   });
 }
 
 int facet_set_body_layout(Body *body, VertexLayoutObject *layout, int recurse) {
-  return guarded([=] { return set_body_layout(body, layout, recurse); });
+  return guarded([=] {
+    check_body_arg(body);
+    check_condition_2047(attachable(layout) ? 1 : 0);
+    return set_body_layout(body, layout, recurse);
+  });
 }
 int facet_set_region_layout(Region *region, VertexLayoutObject *layout, int recurse) {
-  return guarded([=] { return set_region_layout(region, layout, recurse); });
+  return guarded([=] {
+    check_region_arg(region);
+    check_condition_2047(attachable(layout) ? 1 : 0);
+    return set_region_layout(region, layout, recurse);
+  });
 }
 int facet_set_shell_layout(Shell *shell, VertexLayoutObject *layout, int recurse) {
-  return guarded([=] { return set_shell_layout(shell, layout, recurse); });
+  return guarded([=] {
+    check_shell_arg(shell);
+    check_condition_2047(attachable(layout) ? 1 : 0);
+    return set_shell_layout(shell, layout, recurse);
+  });
 }
 int facet_set_face_layout(Face *face, VertexLayoutObject *layout) {
-  return guarded([=] { return set_face_layout(face, layout); });
+  return guarded([=] {
+    check_face_arg(face);
+    check_condition_2047(attachable(layout) ? 1 : 0);
+    return set_face_layout(face, layout);
+  });
 }
-int facet_get_body_layout(Body *body, VertexLayoutObject **out) { return get_own_layout(body, out); }
-int facet_get_region_layout(Region *region, VertexLayoutObject **out) { return get_own_layout(region, out); }
-int facet_get_shell_layout(Shell *shell, VertexLayoutObject **out) { return get_own_layout(shell, out); }
-int facet_get_face_layout(Face *face, VertexLayoutObject **out) { return get_own_layout(face, out); }
+int facet_get_body_layout(Body *body, VertexLayoutObject **out) { return get_own_layout(body, check_body_arg, out); }
+int facet_get_region_layout(Region *region, VertexLayoutObject **out) { return get_own_layout(region, check_region_arg, out); }
+int facet_get_shell_layout(Shell *shell, VertexLayoutObject **out) { return get_own_layout(shell, check_shell_arg, out); }
+int facet_get_face_layout(Face *face, VertexLayoutObject **out) { return get_own_layout(face, check_face_arg, out); }
 
 int facet_set_default_settings(FacetSettings *s) {
   return guarded([=] {
@@ -438,28 +485,45 @@ int facet_get_default_layout(VertexLayoutObject **out) {
 }
 
 int facet_body(Body *body) {
-  return guarded([=] { return body_entry(body); });
+  return guarded([=] {
+    check_body_arg(body);
+    return body_entry(body);
+  });
 }
 int facet_region(Region *region, int inherited, FacetSettings *s, VertexLayoutObject *layout,
                  const Transform *transform) {
-  return guarded([=] { return region_entry(region, inherited, s, layout, transform); });
+  return guarded([=] {
+    check_region_arg(region);
+    if (inherited != 0) check_finite_transform(transform);
+    return region_entry(region, inherited, s, layout, transform);
+  });
 }
 int facet_shell(Shell *shell, int inherited, FacetSettings *s, VertexLayoutObject *layout,
                 const Transform *transform) {
-  return guarded([=] { return shell_entry(shell, inherited, s, layout, transform); });
+  return guarded([=] {
+    check_shell_arg(shell);
+    if (inherited != 0) check_finite_transform(transform);
+    return shell_entry(shell, inherited, s, layout, transform);
+  });
 }
 int facet_face_entry(Face *face, int inherited, FacetSettings *s, VertexLayoutObject *layout,
                      const Transform *transform) {
-  return guarded([=] { return face_entry(face, inherited, s, layout, transform); });
+  return guarded([=] {
+    check_face_arg(face);
+    if (inherited != 0) check_finite_transform(transform);
+    return face_entry(face, inherited, s, layout, transform);
+  });
 }
 
 int facet_face_has_mesh(Face *face, int *flag) {
   if (flag != nullptr) *flag = 0;
-  if (face == nullptr) return 0;
-  MeshHandle *handle = nullptr;
-  facet_face_mesh(face, &handle);
-  if (flag != nullptr) *flag = handle != nullptr ? 1 : 0;
-  return 1;
+  return guarded([=] {
+    check_face_arg(face);
+    MeshHandle *handle = nullptr;
+    facet_face_mesh(face, &handle);
+    if (flag != nullptr) *flag = handle != nullptr ? 1 : 0;
+    return 1;
+  });
 }
 
 }  // extern "C"

@@ -4,6 +4,7 @@
 
 #include "faceter/host/facet_discard.h"
 #include "faceter/host/facet_entry_guard.h"
+#include "model/objects/argument_checks.h"
 #include "model/topology/body.h"
 #include "model/topology/face.h"
 #include "model/topology/region.h"
@@ -31,9 +32,9 @@ void discard_region(Region *region) {
 }
 
 template <class Entity>
-int guarded(Entity *entity, void (*discard)(Entity *)) {
-  if (entity == nullptr) return 0;
+int guarded(Entity *entity, void (*check)(const ModelObject *), void (*discard)(Entity *)) {
   return facet_entry_guarded([&] {
+    check(entity);
     discard(entity);
     return 1;
   });
@@ -52,9 +53,9 @@ void facet_discard_body_faces(Body *body) {
 
 extern "C" {
 
-int facet_discard_body(Body *body) { return guarded(body, facet_discard_body_faces); }
-int facet_discard_region(Region *region) { return guarded(region, discard_region); }
-int facet_discard_shell(Shell *shell) { return guarded(shell, discard_shell); }
-int facet_discard_face_entry(Face *face) { return guarded(face, facet_discard_face); }
+int facet_discard_body(Body *body) { return guarded(body, check_body_arg, facet_discard_body_faces); }
+int facet_discard_region(Region *region) { return guarded(region, check_region_arg, discard_region); }
+int facet_discard_shell(Shell *shell) { return guarded(shell, check_shell_arg, discard_shell); }
+int facet_discard_face_entry(Face *face) { return guarded(face, check_face_arg, facet_discard_face); }
 
 }  // extern "C"

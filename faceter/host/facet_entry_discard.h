@@ -14,8 +14,9 @@ class Shell;
 // on to the caller's frame.
 void facet_discard_body_faces(Body *body);
 
-// The host's forms, exported: 0 for null or a kernel error raised below; otherwise the next level
-// on every child (regions, shells, faces in shell order) and 1.
+// The host's forms, exported: 0 for a kernel error raised below, or for an entity null or of another
+// class (its argument-check code), facet_last_error keeping the code; otherwise the next level on
+// every child (regions, shells, faces in shell order) and 1.
 extern "C" {
 int facet_discard_body(Body *body);
 int facet_discard_region(Region *region);

@@ -6,6 +6,7 @@
 #include "faceter/model/facet_face_mesh_copy.h"
 #include "faceter/model/facet_face_owner.h"
 #include "faceter/model/mesh_handle.h"
+#include "model/objects/argument_checks.h"
 #include "model/topology/body.h"
 #include "model/topology/face.h"
 #include "model/topology/region.h"
@@ -93,19 +94,31 @@ extern "C" {
 
 int facet_body_mesh(Body *body, MeshHandle **out, int with_boundary) {
   FacetPointNodeCache cache;
-  return guarded(out, [&](MeshHandle **made) { return body_mesh(body, made, with_boundary, &cache); });
+  return guarded(out, [&](MeshHandle **made) {
+    check_body_arg(body);
+    return body_mesh(body, made, with_boundary, &cache);
+  });
 }
 int facet_region_mesh(Region *region, MeshHandle **out, int with_boundary) {
   FacetPointNodeCache cache;
-  return guarded(out, [&](MeshHandle **made) { return region_mesh(region, made, with_boundary, &cache); });
+  return guarded(out, [&](MeshHandle **made) {
+    check_region_arg(region);
+    return region_mesh(region, made, with_boundary, &cache);
+  });
 }
 int facet_shell_mesh(Shell *shell, MeshHandle **out, int with_boundary) {
   FacetPointNodeCache cache;
-  return guarded(out, [&](MeshHandle **made) { return shell_mesh(shell, made, with_boundary, &cache); });
+  return guarded(out, [&](MeshHandle **made) {
+    check_shell_arg(shell);
+    return shell_mesh(shell, made, with_boundary, &cache);
+  });
 }
 int facet_face_mesh_entry(Face *face, MeshHandle **out, int with_boundary) {
   if (out != nullptr) *out = nullptr;
-  return guarded(out, [=](MeshHandle **made) { return face_mesh(face, made, with_boundary); });
+  return guarded(out, [=](MeshHandle **made) {
+    check_face_arg(face);
+    return face_mesh(face, made, with_boundary);
+  });
 }
 
 }  // extern "C"

@@ -20,7 +20,8 @@ class Shell;
 
 extern "C" {
 // *out := a new handle (null when none could be made) holding the copies of every face below the
-// entity, and 1; 0 with *out untouched for a null entity or one with nothing below it. A handle
+// entity, and 1; 0 with *out untouched for one with nothing below it, or for an entity null or of
+// another class (facet_last_error: its argument-check code). A handle
 // without a mesh when no face below has been faceted. 0 on a kernel error raised below.
 int facet_body_mesh(Body *body, MeshHandle **out, int with_boundary);
 int facet_region_mesh(Region *region, MeshHandle **out, int with_boundary);

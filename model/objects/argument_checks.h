@@ -6,6 +6,7 @@
 
 #include <cstdio>
 
+#include "platform/structured_exception.h"
 #include "runtime/values/vector_types.h"
 
 class ModelObject;
@@ -87,3 +88,16 @@ void check_at_least_three(int n);    // 2035 when n < 3
 // (the absolute dot product of their unit vectors); a zero vector has no direction and passes.
 // 2039 first when either vector is not finite.
 void check_perpendicular(Vector3 a, Vector3 b);
+
+// For the entries that answer with a plain result instead of raising: runs the entry's checks and
+// gives the code the first failing one raised, else 0, so that every such entry refuses with the
+// same codes an operation's frame would report.
+template <class Checks>
+int check_arguments_code(Checks checks) {
+  try {
+    checks();
+  } catch (const PlatformException &error) {
+    return error.code();
+  }
+  return 0;
+}

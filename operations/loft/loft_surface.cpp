@@ -1,8 +1,10 @@
 #include "operations/loft/loft_surface.h"
 
+#include <climits>
 #include <vector>
 
 #include "geometry/spline/spline_surface_def.h"
+#include "model/objects/argument_checks.h"
 #include "model/topology/edge.h"
 #include "model/topology/face.h"
 #include "model/topology/half_edge.h"
@@ -56,11 +58,29 @@ void scale_row(GenericArray &row, double s) {
   for (int i = 0; i < row.count(); ++i) homogeneous_array_point(row, i)->scale_in_place(s);
 }
 
+// The caller's boundaries refused before any section is made, so that a refusal changes nothing:
+// a NaN tangent scale would pass the zero test and spread NaN through every control point.
+void check_boundaries(int count, const LoftBoundary *boundaries) {
+  check_int_range(0, INT_MAX, count);
+  if (count < 2) return;
+  check_value_given(boundaries);
+  for (int i = 0; i < count; ++i) {
+    const LoftBoundary &b = boundaries[i];
+    check_int_range(0, INT_MAX, b.half_edge_count);
+    check_finite(b.tangent_scale);
+    if (b.half_edge_count == 0) continue;
+    check_value_given(b.half_edges);
+    for (int k = 0; k < b.half_edge_count; ++k)
+      if (b.half_edges[k] != nullptr) check_half_edge_arg(b.half_edges[k]);
+  }
+}
+
 // The shared steps of the two drivers: every boundary's section (derivative rows scaled, the
 // first one's turned into the surface), made to agree and skinned; breaks receives the merged
 // chain breaks.
 bool loft_through_boundaries(SplineSurfaceRef &out, KnotArray &breaks, int count, LoftBoundary *boundaries) {
   loft_trace(LOFT_TRACE_STEPS, "loft: %d boundaries", count);
+  check_boundaries(count, boundaries);
   if (count < 2) return false;
   GenericArray sections(count, &g_loft_section_type, 0);
   for (int i = 0; i < count; ++i) {

@@ -31,8 +31,11 @@ struct LoftChainResult {
 
 // A new surface through the boundaries (count of them, in order); null for fewer than two, or
 // for a boundary without half-edges or edge. 302001 when a chain's half-edges do not meet.
+// Bad arguments raise before anything is made: 2039 a negative count or half-edge count or a
+// tangent scale not finite, 2024 a null array, 2049 an array entry that is not a half-edge.
 SplineSurfaceDef *loft_surface(int count, LoftBoundary *boundaries);
-// The sheet body of that surface, cut at the joints of the chains; null for fewer than two.
+// The sheet body of that surface, cut at the joints of the chains; null for fewer than two. It
+// refuses and raises as loft_surface.
 Body *loft_sheet_body(int count, LoftBoundary *boundaries);
 
 // The chain's section in the direction of its first half-edge (turned when reversed is set);

@@ -6,6 +6,7 @@
 
 #include "geometry/curves/curve_def.h"
 #include "model/attributes/attribute.h"
+#include "model/objects/argument_checks.h"
 #include "model/objects/object_list.h"
 #include "model/topology/body.h"
 #include "model/topology/body_walks.h"
@@ -318,7 +319,18 @@ int stitch_edges_match(Edge *f, Edge *g, StitchVertexPairs *pairs) {
   return whole;
 }
 
+namespace {
+int g_stitch_last_error = 0;
+}  // namespace
+
+extern "C" int stitch_last_error() { return g_stitch_last_error; }
+
 extern "C" int stitch_bodies(Body *a, Body *b, int partial) {
+  g_stitch_last_error = check_arguments_code([=] {
+    check_body_arg(a);
+    check_body_arg(b);
+  });
+  if (g_stitch_last_error != 0) return 0;
   if (trace_stitch.at(STITCH_TRACE_CALLS) && g_debug_file != nullptr)
     std::fprintf(g_debug_file, "stitch_bodies: %p %p\n", static_cast<void *>(a), static_cast<void *>(b));
   StitchWorkLists lists;
@@ -348,6 +360,18 @@ extern "C" int stitch_bodies(Body *a, Body *b, int partial) {
 }
 
 extern "C" int stitch_bodies_at_edges(Body *a, Body *b, ObjectList *edges_a, ObjectList *edges_b) {
+  g_stitch_last_error = check_arguments_code([=] {
+    check_body_arg(a);
+    check_body_arg(b);
+    check_value_given(edges_a);
+    check_value_given(edges_b);
+    // The pairs go by index: lists of different lengths would pair edges the caller never named.
+    check_condition_2027(edges_a->count() == edges_b->count() ? 1 : 0);
+    for (ObjectList *list : {edges_a, edges_b})
+      for (int i = 0; i < list->count(); ++i)
+        if (ModelObject *entry = list->get(i); entry != OBJECT_LIST_REMOVED) check_edge_arg(entry);
+  });
+  if (g_stitch_last_error != 0) return 0;
   StitchWorkLists lists;
   for (Body *body : {a, b})
     if (body->transform != nullptr) body_set_transform_entity(body, nullptr, 0);

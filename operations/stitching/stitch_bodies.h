@@ -38,11 +38,16 @@ int stitch_edges_match(Edge *f, Edge *g, StitchVertexPairs *pairs);
 
 extern "C" {
 // 1 when at least one edge pair was joined or one vertex pair merged, else 0 with b standing
-// where it stood. partial: edges that coincide over part of their lengths are cut so that the
+// where it stood. A body null, of another class or placed at a non-number: 0 with nothing changed
+// and its argument-check code in stitch_last_error (0 after every call that passed the checks). partial: edges that coincide over part of their lengths are cut so that the
 // coinciding pieces become whole edges, which are joined; the new vertices are merged at the end.
 int stitch_bodies(Body *a, Body *b, int partial);
 // Joins the named pairs (index i of one list with index i of the other); both bodies lose their
 // placements with their geometry moved by them. When nothing stitched, b's regions move into a
-// and b is lost. 1.
+// and b is lost. 1. Refused with 0 and the code in stitch_last_error, nothing changed, as
+// stitch_bodies, and for a null list (2024), lists of different lengths (2027) or a listed object
+// that is not an edge (2028 null, 2019).
 int stitch_bodies_at_edges(Body *a, Body *b, ObjectList *edges_a, ObjectList *edges_b);
+// The argument-check code of the last stitch_bodies or stitch_bodies_at_edges call; 0 when it passed.
+int stitch_last_error();
 }

@@ -10,6 +10,7 @@
 #include "model/attributes/item_list_attribute.h"
 #include "model/attributes/pair_attribute.h"
 #include "model/attributes/ring_attribute.h"
+#include "model/objects/argument_checks.h"
 #include "model/objects/class_type_codes.h"
 #include "model/objects/object_list.h"
 #include "model/topology/body.h"
@@ -216,7 +217,11 @@ void fix_links_at(Vertex *vertex) {
 }  // namespace
 
 ObjectList *imprint_intersection_wires(Body *wires) {
-  if (wires == nullptr || wires->first_wire == nullptr) return nullptr;
+  check_body_arg(wires);
+  // A solid or sheet is no intersection result: imprinting nothing from it would hide the mix-up.
+  if (wires->first_wire == nullptr && wires->first_region != nullptr) raise_error(MSG_ARG_NOT_WIRE_BODY);
+  // An intersection that found nothing imprints nothing.
+  if (wires->first_wire == nullptr) return nullptr;
   trace(TRACE_START, "start", wires);
   if (FILE *out = trace_at(TRACE_WIRE_BODY)) wires->debug_print(out);
   // The caller's once the work is done; freed when an error unwinds.

@@ -25,9 +25,10 @@ extern TraceOption trace_imprint_wires;
 // The parameter kept in a vertex link whose first side names a body vertex: never read.
 constexpr double k_imprint_vertex_link_param = 0.0;
 
-// Imprints the wires of the body on both sides and loses them. Null for a missing body or one
-// without wires; else a new list, the caller's, of the wire edges that run inside faces of the
-// first side and of the body edges that wire edges ran along.
+// Imprints the wires of the body on both sides and loses them. Null for an empty body (nothing
+// intersected); else a new list, the caller's, of the wire edges that run inside faces of the
+// first side and of the body edges that wire edges ran along. Refusals raise: 2025 null, 2018 not
+// a body, 2039 placed at a non-number, 2023 a body with faces and no wires; then the codes below.
 ObjectList *imprint_intersection_wires(Body *wires);
 
 // The second side's twin of the wire, its vertices listed on the side they lie on and the edges

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <vector>
 
 #include "faceter/facet_pool.h"
@@ -77,6 +78,50 @@ TEST_F(FacetEntryTest, SettingsSetTakesTheSixDoublesInItsOwnOrder) {
   EXPECT_EQ(s->output_mode, 9);
   EXPECT_EQ(s->editing, 0);
   EXPECT_EQ(facet_settings_set(nullptr, 1, 2, 3, 4, 5, 6, 7, 8, 9), 0);
+}
+
+// A refused setting leaves every field as it was: a NaN limit once stored would pass every test
+// the faceter makes of it, a negative deviation would ask for the impossible.
+TEST_F(FacetEntryTest, ANaNOrNegativeLimitIsRefusedAndNothingIsStored) {
+  FacetSettings *s = nullptr;
+  ASSERT_EQ(facet_settings_create(&s), 1);
+  ASSERT_EQ(facet_settings_set(s, 1.0, 2.0, 3.0, 4.0, 5.0, 6.0, 7, 8, 9), 1);
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  EXPECT_EQ(facet_settings_set(s, nan, 20, 30, 40, 50, 60, 70, 80, 90), 0);
+  EXPECT_EQ(facet_last_error(), MSG_ARG_OUT_OF_RANGE);
+  EXPECT_EQ(facet_settings_set(s, 10, 20, -30, 40, 50, 60, 70, 80, 90), 0);
+  EXPECT_EQ(facet_last_error(), MSG_ARG_NEGATIVE_DISTANCE);
+  EXPECT_EQ(facet_settings_set(s, 10, 20, 30, 40, 50, -60, 70, 80, 90), 0);
+  EXPECT_EQ(facet_last_error(), MSG_ARG_NEGATIVE_DISTANCE);
+  EXPECT_EQ(s->view_deviation, 1.0f);
+  EXPECT_EQ(s->aspect_limit, 2.0f);
+  EXPECT_EQ(s->model_deviation, 3.0f);
+  EXPECT_EQ(s->normal_angle, 4.0f);
+  EXPECT_EQ(s->silhouette_deviation, 5.0f);
+  EXPECT_EQ(s->min_edge, 6.0f);
+  EXPECT_EQ(s->min_level, 7);
+  EXPECT_EQ(s->max_level, 8);
+  EXPECT_EQ(s->output_mode, 9);
+  EXPECT_EQ(s->editing, 0);
+  EXPECT_EQ(facet_settings_set(nullptr, 1, 2, 3, 4, 5, 6, 7, 8, 9), 0);
+  EXPECT_EQ(facet_last_error(), MSG_ARG_NULL_OBJECT);
+  // A zero limit is off, not refused.
+  EXPECT_EQ(facet_settings_set(s, 0, 0, 0, 0, 0, 0, 0, 0, 0), 1);
+  EXPECT_EQ(facet_last_error(), 0);
+}
+
+// A null entity was answered 0 with no code at all; the host now learns which argument it was.
+TEST_F(FacetEntryTest, ANullEntityIsRefusedWithItsArgumentCode) {
+  EXPECT_EQ(facet_body(nullptr), 0);
+  EXPECT_EQ(facet_last_error(), MSG_ARG_NULL_BODY);
+  EXPECT_EQ(facet_region(nullptr, 0, nullptr, nullptr, nullptr), 0);
+  EXPECT_EQ(facet_last_error(), MSG_ARG_NULL_REGION);
+  EXPECT_EQ(facet_shell(nullptr, 0, nullptr, nullptr, nullptr), 0);
+  EXPECT_EQ(facet_last_error(), MSG_ARG_NULL_SHELL);
+  EXPECT_EQ(facet_face_entry(nullptr, 0, nullptr, nullptr, nullptr), 0);
+  EXPECT_EQ(facet_last_error(), MSG_ARG_NULL_FACE);
+  EXPECT_EQ(facet_set_body_settings(nullptr, nullptr, 1), 0);
+  EXPECT_EQ(facet_last_error(), MSG_ARG_NULL_BODY);
 }
 
 TEST_F(FacetEntryTest, DefaultsSetGotAndResetWithUnchangedCounts) {

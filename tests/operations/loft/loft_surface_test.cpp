@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -265,6 +266,27 @@ TEST_F(LoftSurfaceTest, BoundariesOfFacesRunRoundTheirFirstLoop) {
       EXPECT_NEAR(p.z, 2.0 * i / 8.0, 1e-12);
     }
   for (LoftBoundary &b : boundaries) delete[] b.half_edges;
+  change_step_end(1, 0);
+}
+
+// A NaN tangent scale passed the zero test and spread through every control point of a surface
+// given back as made; a null array was read. Both are refused before a section is made.
+TEST_F(LoftSurfaceTest, BadBoundariesAreRefusedWithTheirArgumentCodes) {
+  change_step_begin(0);
+  std::vector<HalfEdge *> a = line_chain({{0, 0, 0}, {2, 0, 0}}), b = line_chain({{0, 0, 2}, {2, 0, 2}});
+  LoftBoundary boundaries[] = {{1, a.data(), 0, std::numeric_limits<double>::quiet_NaN()}, {1, b.data(), 0, 0.0}};
+  EXPECT_EQ(raised_code([&] { loft_surface(2, boundaries); }), MSG_ARG_OUT_OF_RANGE);
+  EXPECT_EQ(raised_code([&] { loft_sheet_body(2, boundaries); }), MSG_ARG_OUT_OF_RANGE);
+  boundaries[0].tangent_scale = 0.0;
+  EXPECT_EQ(raised_code([&] { loft_surface(-1, boundaries); }), MSG_ARG_OUT_OF_RANGE);
+  EXPECT_EQ(raised_code([&] { loft_surface(2, nullptr); }), MSG_ARG_CHECK_FAILED);
+  boundaries[1].half_edges = nullptr;
+  EXPECT_EQ(raised_code([&] { loft_surface(2, boundaries); }), MSG_ARG_CHECK_FAILED);
+  // The same boundaries, mended, loft.
+  boundaries[1].half_edges = b.data();
+  std::unique_ptr<SplineSurfaceDef> surface;
+  EXPECT_EQ(raised_code([&] { surface.reset(loft_surface(2, boundaries)); }), 0);
+  EXPECT_NE(surface, nullptr);
   change_step_end(1, 0);
 }
 

@@ -28,6 +28,7 @@
 #include "curveint/containment/point_containment.h"
 #include "operations/stitching/stitch_join.h"
 #include "operations/tidying/topology_containers.h"
+#include "runtime/messages/message_codes.h"
 #include "runtime/settings/tolerance.h"
 #include "runtime/values/transform.h"
 #include "tests/model/objects/test_widget.h"
@@ -156,6 +157,41 @@ TEST_F(StitchBodiesTest, BodiesSharingNothingGiveZeroAndStandWhereTheyStood) {
   ASSERT_EQ(b_after.size(), b_before.size());
   for (size_t i = 0; i < a_after.size(); ++i) EXPECT_TRUE(holds_point(a_before, a_after[i]));
   for (size_t i = 0; i < b_after.size(); ++i) EXPECT_TRUE(holds_point(b_before, b_after[i]));
+  change_step_end(1, 0);
+}
+
+// A null body was read at once, and a body placed at NaN moved the other by it; both are refused
+// with their codes, told apart from "nothing to stitch" (0 with no code), and nothing changes.
+TEST_F(StitchBodiesTest, BadBodiesAndListsAreRefusedWithTheirCodesAndNothingMoves) {
+  change_step_begin(0);
+  Body *a = polygon_sheet({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}});
+  Body *b = polygon_sheet({{1, 0, 0}, {2, 0, 0}, {2, 1, 0}, {1, 1, 0}});
+  const std::vector<Point3> b_before = world_positions(b);
+  EXPECT_EQ(stitch_bodies(nullptr, b, 0), 0);
+  EXPECT_EQ(stitch_last_error(), MSG_ARG_NULL_BODY);
+  Transform nan_placement;
+  nan_placement.translation.x = std::nan("");
+  a->set_transform(new TransformEntity(&nan_placement));
+  EXPECT_EQ(stitch_bodies(a, b, 0), 0);
+  EXPECT_EQ(stitch_last_error(), MSG_ARG_OUT_OF_RANGE);
+  EXPECT_EQ(b->transform, nullptr);
+  const std::vector<Point3> b_after = world_positions(b);
+  ASSERT_EQ(b_after.size(), b_before.size());
+  for (const Point3 &p : b_after) EXPECT_TRUE(holds_point(b_before, p));
+  TransformEntity *spoiled = a->transform;
+  a->set_transform(nullptr);
+  spoiled->lose();
+  ObjectList one, none;
+  one.add(a->first_region->first_shell->first_face()->first_loop->first_half_edge->edge);
+  EXPECT_EQ(stitch_bodies_at_edges(a, b, &one, &none), 0);
+  EXPECT_EQ(stitch_last_error(), MSG_ARG_INCONSISTENT);
+  EXPECT_EQ(stitch_bodies_at_edges(a, b, &one, nullptr), 0);
+  EXPECT_EQ(stitch_last_error(), MSG_ARG_CHECK_FAILED);
+  EXPECT_EQ(count_body(a).faces, 1);
+  EXPECT_EQ(count_body(b).faces, 1);
+  // The mended call stitches, and says no code.
+  EXPECT_EQ(stitch_bodies(a, b, 0), 1);
+  EXPECT_EQ(stitch_last_error(), 0);
   change_step_end(1, 0);
 }
 

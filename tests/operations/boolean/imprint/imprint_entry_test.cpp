@@ -412,6 +412,20 @@ TEST_F(ImprintEntryTest, AClosedIntersectionEdgeInsideAFaceOfEachBodyIsImprinted
 
 class ImprintEntryRollBackTest : public ModelTest {};
 
+// A null body was answered with an empty imprint, as if nothing had intersected, and a solid given
+// for the wires likewise: both are refused with their codes. An empty body still imprints nothing.
+TEST_F(ImprintEntryRollBackTest, ANullOrSolidBodyIsRefusedAndAnEmptyOneImprintsNothing) {
+  change_step_begin(0);
+  merge_redundant_fixture::Model p = block();
+  EXPECT_EQ(raised_code([&] { delete imprint_intersection_wires(nullptr); }), MSG_ARG_NULL_BODY);
+  EXPECT_EQ(raised_code([&] { delete imprint_intersection_wires(p.body); }), MSG_ARG_NOT_WIRE_BODY);
+  Body *empty = new Body();
+  ObjectList *listed = reinterpret_cast<ObjectList *>(&empty);
+  EXPECT_EQ(raised_code([&] { listed = imprint_intersection_wires(empty); }), 0);
+  EXPECT_EQ(listed, nullptr);
+  change_step_end(1, 0);
+}
+
 TEST_F(ImprintEntryRollBackTest, AFailedImprintRolledBackLeavesBothBodiesAsSaved) {
   change_step_begin(0);
   merge_redundant_fixture::Model p = block();
