@@ -1,9 +1,9 @@
 // Ray firing, all hits, into the block 10 x 10 x 10 less the torus (R 3, r 1) about (5, 5, 5),
 // axis z, held as one region of two shells: 10,000 rays from (-1, 0.001 i, z) along +x, at
 // z = 3.3 (past the torus) and at z = 5 (through it), with a RayFireCache made once for the body
-// (and, as "_afresh", without one). Where OpenCASCADE is installed (KERNEL_BENCH_OCCT_RAYS), the
-// same solid made by BRepAlgoAPI_Cut is loaded once into IntCurvesFace_ShapeIntersector and the
-// same rays are fired at it; before timing, the counter "agree" reports the share of rays with the
+// (and, as "_afresh", without one of the caller's: ray_fire_body then keeps its own). Where
+// OpenCASCADE is installed (KERNEL_BENCH_OCCT_RAYS), the same solid made by BRepAlgoAPI_Cut is
+// loaded once into IntCurvesFace_ShapeIntersector and the same rays are fired at it; before timing, the counter "agree" reports the share of rays with the
 // same hits as the kernel's with its cache, in number and parameter (the ray in the face y = 0
 // left out, where the two count a face met along its plane differently).
 

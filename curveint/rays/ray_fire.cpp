@@ -4,9 +4,12 @@
 #include "curveint/rays/ray_fire.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <memory>
 
 #include "model/objects/debug_field_print.h"
+#include "model/objects/model_change_count.h"
 #include "model/objects/object_list.h"
 #include "model/topology/body.h"
 #include "model/topology/edge.h"
@@ -268,9 +271,71 @@ RayHit *ray_fire(RayQuery *query, int count, ModelObject *objects[]) {
   return hits;
 }
 
+namespace {
+
+// What ray_fire_body keeps for callers that bring no cache: the last body asked, the model's
+// change count then, and the cache made for it. A cache costs more than one ray, so it is made
+// only when the same body is asked again with nothing changed in between (a query after every
+// edit never pays for one); it is served only while the count stands still, so a changed,
+// deleted or replaced body is never read through it.
+struct BodyRayCache {
+  int on = 1;
+  const Body *body = nullptr;
+  std::uint64_t count = 0;
+  std::unique_ptr<RayFireCache> cache;
+};
+
+// Never destroyed: the cache's copies must not outlive the pools they came from at exit.
+BodyRayCache &body_ray_cache() {
+  static BodyRayCache *const held = new BodyRayCache();
+  return *held;
+}
+
+// The cache to fire at the body with, or null.
+const RayFireCache *body_ray_cache_for(Body *body) {
+  BodyRayCache &held = body_ray_cache();
+  if (held.on == 0 || held.body != body || held.count != model_change_count()) {
+    held.cache.reset();
+    return nullptr;
+  }
+  if (held.cache == nullptr) {
+    // Made apart and moved in: the making runs face tests, which must not find a half-made cache
+    // nor leave the slot naming another body.
+    std::unique_ptr<RayFireCache> made(new RayFireCache(body));
+    held.cache = std::move(made);
+    held.body = body;
+    // Making it may cache boxes, which counts as a change but leaves what the cache holds true.
+    held.count = model_change_count();
+  }
+  return held.cache.get();
+}
+
+// After a ray at the body: a ray that changed the model (boxes cached on the way) leaves no cache
+// standing, so that nothing is served that the count has not vouched for.
+void body_ray_cache_note(Body *body) {
+  BodyRayCache &held = body_ray_cache();
+  const std::uint64_t now = model_change_count();
+  if (held.body != body || held.count != now) held.cache.reset();
+  held.body = body;
+  held.count = now;
+}
+
+}  // namespace
+
+int ray_fire_set_body_cache(int on) {
+  BodyRayCache &held = body_ray_cache();
+  const int before = held.on;
+  held.on = on != 0 ? 1 : 0;
+  held.cache.reset();
+  held.body = nullptr;
+  return before;
+}
+
 RayHit *ray_fire_body(RayQuery *query, Body *body) {
   if (body == nullptr) return nullptr;
   RayQuery local = *query;
+  const bool own_cache = query->cache == nullptr;
+  if (own_cache) local.cache = body_ray_cache_for(body);
   double scale = 1.0;
   if (body->transform != nullptr) {
     Transform inverse;
@@ -289,6 +354,7 @@ RayHit *ray_fire_body(RayQuery *query, Body *body) {
     regions.step();
     hits = ray_merge_hits(hits, ray_fire_region(&local, region), &local);
   }
+  if (own_cache) body_ray_cache_note(body);
   if (scale != 1.0) ray_hits_scale(hits, scale);
   if (tracing(TRACE_BODIES)) trace_list("body", hits);
   return hits;

@@ -71,8 +71,14 @@ struct RayHit {
 // The objects' hits merged; null objects and classes other than body, wire, region, shell, face,
 // edge and vertex give nothing.
 RayHit *ray_fire(RayQuery *query, int count, ModelObject *objects[]);
-// A body's hits in the caller's ray parameter, whatever the scale of the body's placement.
+// A body's hits in the caller's ray parameter, whatever the scale of the body's placement. A query
+// without a cache is fired with one the call keeps for the last body asked, made when that body is
+// asked twice running and dropped whenever the model changes (model_change_count).
 RayHit *ray_fire_body(RayQuery *query, Body *body);
+// 0 stops ray_fire_body keeping a cache of its own (and drops the one kept), so that its uncached
+// walk can be compared with a cached one; 1, the start, lets it keep one again. Returns the
+// setting before.
+int ray_fire_set_body_cache(int on);
 RayHit *ray_fire_wire(RayQuery *query, Wire *wire);
 RayHit *ray_fire_region(RayQuery *query, Region *region);
 RayHit *ray_fire_shell(RayQuery *query, Shell *shell);

@@ -8,6 +8,7 @@
 #include "model/objects/change_record.h"
 #include "model/objects/change_step.h"
 #include "model/objects/foreign_class_data.h"
+#include "model/objects/model_change_count.h"
 #include "model/objects/object_list.h"
 #include "runtime/memory/block_pool.h"
 #include "runtime/messages/debug_print.h"
@@ -17,17 +18,24 @@
 
 TraceOption trace_model_object("model_object");
 
+// What model_change_count answers.
+static constinit std::uint64_t g_model_change_count = 0;
+
 // Objects of no registered class: records whose whole class chain the registry lacked.
 static constinit BlockPool g_model_object_pool(POOL_NAME_MODEL_OBJECT, sizeof(ModelObject));
 
 void *ModelObject::operator new(std::size_t) { return g_model_object_pool.alloc(); }
 void ModelObject::operator delete(void *memory) { g_model_object_pool.free(memory); }
 
+std::uint64_t model_change_count() { return g_model_change_count; }
+
 ModelObject::ModelObject(ModelObjectKey) {
+  ++g_model_change_count;
   if (g_change_logging_on != 0) new ChangeRecord(nullptr, this);
 }
 
 ModelObject::~ModelObject() {
+  ++g_model_change_count;
   // Still named by its creation record only when a derived constructor raised (every other way of
   // destroying an object made in a step unlinks it first): the record goes with it, or a roll-back
   // would swap freed memory.
@@ -141,6 +149,8 @@ int ModelObject::debug_index(int add) {
 }
 
 ModelObject *ModelObject::backup() {
+  // Counted whether or not the change is logged: the count stands for the writes, not the log.
+  ++g_model_change_count;
   if (g_change_logging_on == 0) return nullptr;
   change_require_open_step();
   if (change_record != nullptr) return nullptr;
@@ -209,6 +219,7 @@ void foreign_data_set(ForeignClassData **destination, ForeignClassData *value) {
 }
 
 void model_object_swap_contents(ModelObject *a, ModelObject *b) {
+  ++g_model_change_count;
   // Through a small stack buffer in pieces: roll-back of many records allocates nothing.
   constexpr std::size_t SWAP_PIECE = 256;
   unsigned char piece[SWAP_PIECE];

@@ -14,7 +14,9 @@
 #include "model/topology/edge.h"
 #include "model/topology/face.h"
 #include "model/topology/half_edge.h"
+#include "model/topology/loop.h"
 #include "model/topology/point_entity.h"
+#include "model/topology/region.h"
 #include "model/topology/shell.h"
 #include "model/topology/transform_entity.h"
 #include "model/topology/vertex.h"
@@ -109,6 +111,11 @@ TEST_F(RayFireCacheTest, SeededRaysHitTheSameWithTheCacheAsWithout) {
     SCOPED_TRACE(b.what);
     Body *body = b.build();
     const RayFireCache cache(body);
+    // The hits to compare with come from the walk without any cache, not ray_fire_body's own.
+    struct UncachedWalk {
+      const int before = ray_fire_set_body_cache(0);
+      ~UncachedWalk() { ray_fire_set_body_cache(before); }
+    } uncached;
     std::mt19937 random(7);
     std::uniform_real_distribution<double> unit(-1.0, 1.0);
     const int count = sanitized_sample_count(200);
@@ -158,6 +165,57 @@ TEST_F(RayFireCacheTest, HitsOfKnownPlacesThroughTheCache) {
     ASSERT_EQ(hits.size(), c.want.size());
     for (size_t i = 0; i < hits.size(); ++i) EXPECT_NEAR(hits[i].parameter, c.want[i], 1e-9);
   }
+}
+
+// ray_fire_body keeps a cache for the body when a caller brings none: once the body changes, the
+// same ray must give the changed body's hits, never the ones the cache was made from.
+TEST_F(RayFireCacheTest, TheSameRayAfterTheBodyChangesGivesTheChangedBodysHits) {
+  PrismModel block = prism_build({{0, 0}, {10, 0}, {10, 10}, {0, 10}}, 10.0);
+  const Point3 start(-1, 5, 5);
+  const Vector3 along(1, 0, 0);
+  auto parameters = [&] {
+    std::vector<double> out;
+    for (const Hit &h : fire(block.body, nullptr, start, along, 0)) out.push_back(h.parameter);
+    return out;
+  };
+  auto expect_parameters = [&](const std::vector<double> &want) {
+    // Fired several times: the first makes no cache, the second makes one, the rest read it.
+    for (int i = 0; i < 4; ++i) {
+      SCOPED_TRACE(i);
+      const std::vector<double> got = parameters();
+      ASSERT_EQ(got.size(), want.size());
+      for (size_t k = 0; k < want.size(); ++k) EXPECT_NEAR(got[k], want[k], 1e-9);
+    }
+  };
+  expect_parameters({1, 11});
+  // Moved 3 along x in place: the same faces, vertices and edges on moved geometry, their boxes
+  // dropped as an edit drops them.
+  Transform shift;
+  const Vector3 by(3, 0, 0);
+  transform_make_translation(shift, by);
+  for (Vertex *vertex : block.vertices) vertex->point->transform(&shift);
+  for (Edge *edge : block.edges) {
+    edge->curve->transform(&shift);
+    edge->set_box(nullptr);
+  }
+  for (Face *face = block.shell->first_face(); face != nullptr; face = face->next_in_shell()) {
+    face->surface->transform(&shift);
+    for (Loop *loop = face->first_loop; loop != nullptr; loop = loop->next) loop->set_box(nullptr);
+    face->set_box(nullptr);
+  }
+  block.shell->set_box(nullptr);
+  block.region->set_box(nullptr);
+  block.body->set_box(nullptr);
+  expect_parameters({4, 14});
+  // Cut: the torus (R 3, r 1) about the moved block's centre becomes a cavity.
+  const Point3 centre(8, 5, 5);
+  const Vector3 axis(0, 0, 1);
+  block.shell->set_next(
+      new Shell(new Face(nullptr, nullptr, new TorusSurface(&centre, &axis, 3.0, 1.0), 1), nullptr, nullptr));
+  expect_parameters({4, 5, 7, 11, 13, 14});
+  // The cavity dropped again: its faces are no longer the body's.
+  block.shell->set_next(nullptr);
+  expect_parameters({4, 14});
 }
 
 }  // namespace
