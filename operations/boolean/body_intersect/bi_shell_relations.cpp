@@ -14,12 +14,15 @@
 #include "model/topology/face.h"
 #include "model/topology/half_edge.h"
 #include "model/topology/loop.h"
+#include "model/topology/point_entity.h"
 #include "model/topology/region.h"
 #include "model/topology/shell.h"
 #include "model/topology/shell_relation.h"
+#include "model/topology/vertex.h"
 #include "model/topology/topology_walk.h"
 #include "model/topology/wire.h"
 #include "operations/boolean/body_intersect/bi_constants.h"
+#include "operations/boolean/body_intersect/bi_module.h"
 #include "operations/boolean/body_intersect/bi_run.h"
 #include "operations/edges/half_edge_surface_eval.h"
 #include "curveint/containment/point_containment.h"
@@ -172,24 +175,74 @@ bool coincident_shell(Shell *shell, const FacePairNode *pairs, Shell **other, in
   return *other != nullptr;
 }
 
+// The first closed region of the other body holding p strictly, or null; *on set when p lies on the
+// boundary of a closed region tested.
+Region *region_holding(const Point3 &p, Body *other, bool *on) {
+  *on = false;
+  TopologyWalk regions(Region::s_pool, MSG_TOPOLOGY_LIST_TOO_LONG);
+  for (Region *region = other->first_region; region != nullptr; region = region->next) {
+    regions.step();
+    if (region_has_open_shell(region) != 0) continue;
+    const int where = point_in_region(&p, region);
+    if (where == CONTAINMENT_INSIDE) return region;
+    if (where == CONTAINMENT_ON) *on = true;
+  }
+  return nullptr;
+}
+
+// A shell that no intersection edge touches lies wholly on one side of the other body, so every
+// vertex of it off the other's boundary must lie where its test point lies. A vertex elsewhere
+// means the face intersections missed a crossing: answering by the one point would keep or drop
+// the whole shell and give a wrong result, so the run stops instead. Not while only marked faces
+// are intersected: a shell may then cross the other body with no edge made.
+void check_vertices_agree(Shell *shell, const Transform *to_other, Body *other, const Region *expected) {
+  if (bi_marked_faces_only()) return;
+  TopologyWalk faces(Face::s_pool, MSG_TOPOLOGY_LIST_TOO_LONG);
+  for (Face *face = shell->first_face(); face != nullptr; face = face->next_in_shell()) {
+    faces.step();
+    TopologyWalk loops(Loop::s_pool, MSG_TOPOLOGY_LIST_TOO_LONG);
+    for (Loop *loop = face->first_loop; loop != nullptr; loop = loop->next) {
+      loops.step();
+      TopologyWalk ring(HalfEdge::s_pool, MSG_TOPOLOGY_LIST_TOO_LONG);
+      HalfEdge *h = loop->first_half_edge;
+      while (h != nullptr) {
+        ring.step();
+        const Vertex *vertex = h->start_vertex();
+        if (vertex != nullptr && vertex->point != nullptr) {
+          Point3 q = vertex->point->position;
+          point3_transform_in_place(q, to_other);
+          bool on = false;
+          const Region *holding = region_holding(q, other, &on);
+          if (!on && holding != expected) raise_error(MSG_BOOL_HIT_STATE_CONFLICT);
+        }
+        h = h->next;
+        if (h == loop->first_half_edge) break;
+      }
+    }
+  }
+}
+
 // The relation of a shell by its test point (moved into the other body's frame by to_other)
 // against the other body's regions.
 void classify_by_test_point(Shell *shell, int flag, const Transform *to_other, Body *other, int test_points,
                             RelationList *relations) {
+  if (test_points == 0) {
+    if (other->first_region != nullptr) {
+      relations->add_from_region(shell, flag, other->first_region, SHELL_RELATION_CROSSING_FIRST);
+      return;
+    }
+    relations->add(shell, flag, nullptr, SHELL_RELATION_SECOND_SIDE);
+    return;
+  }
   Point3 p;
   shell_test_point(&p, shell, nullptr);
   point3_transform_in_place(p, to_other);
-  TopologyWalk regions(Region::s_pool, MSG_TOPOLOGY_LIST_TOO_LONG);
-  for (Region *region = other->first_region; region != nullptr; region = region->next) {
-    regions.step();
-    if (test_points == 0) {
-      relations->add_from_region(shell, flag, region, SHELL_RELATION_CROSSING_FIRST);
-      return;
-    }
-    if (region_has_open_shell(region) == 0 && point_in_region(&p, region) == 1) {
-      relations->add_from_region(shell, flag, region, SHELL_RELATION_FIRST_SIDE);
-      return;
-    }
+  bool on = false;
+  Region *region = region_holding(p, other, &on);
+  check_vertices_agree(shell, to_other, other, region);
+  if (region != nullptr) {
+    relations->add_from_region(shell, flag, region, SHELL_RELATION_FIRST_SIDE);
+    return;
   }
   relations->add(shell, flag, nullptr, SHELL_RELATION_SECOND_SIDE);
 }
