@@ -12,7 +12,6 @@
 KERNEL_EXPORT_BEGIN
 
 class Body;
-class Shell;
 class JournalCommand;
 struct BooleanRuleRow;
 struct OpResult;
