@@ -32,7 +32,7 @@ constexpr double SEAM_JUMP_UPPER = 0.5;
 constexpr double SEAM_JUMP_LOWER = -0.5;
 constexpr int FIRST_SAMPLE_COUNT = 10;
 // Ten samples doubled in density seven times: 1153 samples, enough for curves of a hundred
-// spans; a curve that still strays then keeps the densest fit.
+// spans.
 constexpr int SAMPLE_COUNT_CAP = 1153;
 constexpr int POSITION_FIRST = 0;
 constexpr int POSITION_LAST = 1;
@@ -94,29 +94,60 @@ double into_range(double x, const Interval &range, bool closed) {
   return x - period * std::floor((x - range.low) / period);
 }
 
-// The largest distance of the image's surface point at the midpoints between the samples from
-// the curve's point at the same parameter: the image of an edge's curve is read at the edge's
-// parameters, so running ahead or behind along the curve counts as straying.
-double midpoint_stray(const ParamCurveData *image, SplineCurveData *curve, double a, double b,
-                      int count, SplineSurfaceData *surface) {
+// The image's surface point at t, its parameters brought into the surface's closed ranges.
+Point3 image_surface_point(const ParamCurveData *image, double t, SplineSurfaceData *surface) {
   Interval u_range, v_range;
   SplineSurfaceData::u_range(u_range, surface);
   SplineSurfaceData::v_range(v_range, surface);
   const bool closed_u = surface->surface->closure_u >= 1;
   const bool closed_v = surface->surface->closure_v >= 1;
+  Param2 uv;
+  ParamCurveData::point_at(uv, t, image);
+  const Param2 wrapped(into_range(uv.u, u_range, closed_u), into_range(uv.v, v_range, closed_v));
+  Point3 on_surface;
+  return SplineSurfaceData::point_at(on_surface, wrapped, surface);
+}
+
+// The largest distance of the image's surface point at the midpoints between the samples from
+// the curve's point at the same parameter: the image of an edge's curve is read at the edge's
+// parameters, so running ahead or behind along the curve counts as straying.
+double midpoint_stray(const ParamCurveData *image, SplineCurveData *curve, double a, double b,
+                      int count, SplineSurfaceData *surface) {
   double stray = 0.0;
   for (int i = 0; i + 1 < count; ++i) {
     const double t = a + (i + 0.5) * (b - a) / (count - 1);
-    Param2 uv;
-    ParamCurveData::point_at(uv, t, image);
-    const Param2 wrapped(into_range(uv.u, u_range, closed_u), into_range(uv.v, v_range, closed_v));
-    Point3 on_surface, on_curve;
-    SplineSurfaceData::point_at(on_surface, wrapped, surface);
+    const Point3 on_surface = image_surface_point(image, t, surface);
+    Point3 on_curve;
     SplineCurveData::point_at(on_curve, t, curve);
     Vector3 gap;
     const double distance = vec3_length(point3_diff(gap, on_surface, on_curve));
     if (!(distance <= stray)) stray = distance;
   }
+  return stray;
+}
+
+// Where inside each piece between neighbouring samples the distance as curves is read: a
+// quadratic piece through two samples on the curve may stray most off its middle.
+constexpr double PIECE_CHECKS[] = {0.25, 0.5, 0.75};
+
+// The largest distance from the curve of the image's surface points inside the pieces between
+// the samples, each to its nearest curve point (searched from the same parameter): how far the
+// image lies from the curve as a curve, whatever its pace along it.
+double stray_as_curve(const ParamCurveData *image, SplineCurveData *curve, double a, double b,
+                      int count, SplineSurfaceData *surface) {
+  const double spacing = (b - a) / (count - 1);
+  double stray = 0.0;
+  for (int i = 0; i + 1 < count; ++i)
+    for (double fraction : PIECE_CHECKS) {
+      const double t = a + (i + fraction) * spacing;
+      const Point3 on_surface = image_surface_point(image, t, surface);
+      Point3 foot;
+      double foot_t = t;
+      SplineCurveData::closest_point(&on_surface, curve, &foot, nullptr, &t, &foot_t);
+      Vector3 gap;
+      const double distance = vec3_length(point3_diff(gap, on_surface, foot));
+      if (!(distance <= stray)) stray = distance;
+    }
   return stray;
 }
 
@@ -189,8 +220,18 @@ ParamCurveData *param_curve_by_samples(SplineCurveData *curve, double a, double 
   // spacing even so that the sample index stays linear in t, until the image keeps to the curve.
   int count = FIRST_SAMPLE_COUNT;
   ParamCurveData *image = fit_samples(curve, a, b, surface, count);
-  while (count < SAMPLE_COUNT_CAP &&
-         midpoint_stray(image, curve, a, b, count, surface) > g_fit_tolerance) {
+  while (midpoint_stray(image, curve, a, b, count, surface) > g_fit_tolerance) {
+    if (count >= SAMPLE_COUNT_CAP) {
+      // At the densest sampling what is left may be the pieces' uneven pace along the curve,
+      // not their shape: the image is kept when it lies within the tolerance as a curve. One
+      // that strays even so is no image of the curve, and none is returned.
+      if (stray_as_curve(image, curve, a, b, count, surface) <= g_fit_tolerance) return image;
+      ParamCurveData::destroy(&image);
+      if (traced())
+        std::fprintf(g_debug_file, "param_curve_by_samples: %d samples stray beyond %g\n", count,
+                     g_fit_tolerance);
+      return nullptr;
+    }
     ParamCurveData::destroy(&image);
     count = 2 * count - 1;
     image = fit_samples(curve, a, b, surface, count);

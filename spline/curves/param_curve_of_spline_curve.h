@@ -2,7 +2,7 @@
 // The image of a spline curve lying on a spline surface in the surface's parameter plane, over
 // the curve's parameters [a, b]: an exact straight line for a straight curve on a surface of the
 // straight-line forms, else a curve through samples taken with care at the seams of closed
-// surfaces. The trailing ints of the four makers are passed on and not used.
+// surfaces, or null when no sampling keeps the image within g_fit_tolerance of the curve. The trailing ints of the four makers are passed on and not used.
 
 #include <cstdio>
 
@@ -20,8 +20,9 @@ ParamCurveData *param_line_on_form1_surface(SplineCurveData *curve, double a, do
 // Surface forms 2 and 3: as form 1, but a line starting on the seam keeps that seam parameter.
 ParamCurveData *param_line_on_form23_surface(SplineCurveData *curve, double a, double b,
                                              SplineSurfaceData *surface, int, int);
-// Through evenly spaced samples (ten, then denser until the image at the midpoints between
-// samples lies within g_fit_tolerance of the curve, up to a cap).
+// Through evenly spaced samples: ten, then denser until the image at the midpoints between
+// samples lies within g_fit_tolerance of the curve at the same parameter, up to a cap; there the
+// image is kept when it lies within g_fit_tolerance of the curve as a curve, else null.
 ParamCurveData *param_curve_by_samples(SplineCurveData *curve, double a, double b,
                                        SplineSurfaceData *surface, int, int);
 // Fills sample index at C(t): point, unit tangent, the seam-resolved parameters unwrapped against

@@ -287,5 +287,26 @@ TEST(ParamCurveOfSplineCurve, ManySpanImageKeepsToTheTrueImageBothWays) {
                                    }};
     const double distance = plane_curve::two_way_distance(image, truth, 10000);
     EXPECT_LT(distance, tolerance);
+    EXPECT_LT(largest_stray(o, 0.0, 1.0), tolerance);
+  }
+}
+
+// A tolerance that even the densest sampling cannot meet gives no image, never one that misses
+// it: the half-edge is then left without a parameter curve rather than with a wrong one.
+TEST(ParamCurveOfSplineCurve, UnreachableToleranceGivesNoImage) {
+  struct FitToleranceRestorer {
+    double saved = g_fit_tolerance;
+    ~FitToleranceRestorer() { g_fit_tolerance = saved; }
+  } restorer;
+  // The densest sampling's image lies some 4e-7 from the curve.
+  for (double tolerance : {1e-7, 1e-10}) {
+    SCOPED_TRACE(tolerance);
+    g_fit_tolerance = tolerance;
+    Owned o;
+    o.surface = SplineSurfaceData::from_param_lists(Interval(0, 1), Interval(0, 1), HEIGHT);
+    ASSERT_NE(o.surface, nullptr);
+    o.curve = many_span_curve();
+    o.image = param_curve_of_spline_curve(o.curve, 0.0, 1.0, o.surface, 0, 0);
+    EXPECT_EQ(o.image, nullptr) << "an image straying " << largest_stray(o, 0.0, 1.0);
   }
 }
