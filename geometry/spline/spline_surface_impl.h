@@ -104,6 +104,10 @@ class SplineSurfaceImpl : public SharedImpl {
                                    UnitVector3 *dir2, double *k2) const;
   virtual double curvature_across_at_param(const Param2 *uv, const UnitVector3 *d) const;
   virtual int is_left_handed() const { return 0; }
+  // Whether the surface is an n-sided patch, bounded by its sides rather than by its box: a
+  // cheap test that evaluation asks at every point, where a cross-cast would cost more than the
+  // evaluation's arithmetic.
+  virtual bool is_sided_patch() const { return false; }
   // The spline curve the surface is built along, for the kinds that keep one; null otherwise.
   virtual const CurveDef *defining_curve() const { return nullptr; }
   // The first number of such a kind's own data; its callers read only its sign. 0 otherwise.

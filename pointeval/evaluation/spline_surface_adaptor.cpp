@@ -378,7 +378,11 @@ int PatchSurfaceAdaptor::is_outside(SurfacePoint *point, double tol) {
 // --- choosing the adaptor ---------------------------------------------------------------------
 
 PatchDomain *surface_patch(const SurfaceDef *surface) {
-  return dynamic_cast<PatchDomain *>(surface_implementation(surface));
+  // The n-sided patch is the one implementation that is a domain; the others are told apart
+  // without the cross-cast.
+  SplineSurfaceImpl *implementation = surface_implementation(surface);
+  if (implementation == nullptr || !implementation->is_sided_patch()) return nullptr;
+  return dynamic_cast<PatchDomain *>(implementation);
 }
 
 int surface_is_patch(const SurfaceDef *surface) {

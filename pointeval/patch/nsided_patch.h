@@ -123,6 +123,7 @@ class NSidedPatch final : public SplineSurfaceImpl, public PatchDomain {
   Param2 *point_on_side(Param2 *out, double t, int a) const;
 
   // --- the adaptor's view (nsided_patch_domain.cpp) ---------------------------------------------
+  bool is_sided_patch() const override { return true; }
   int side_count() const override { return n_sides; }
   CurveDef *side_curve(int i, Interval *range) override;
   // A point that is not finite lies on no side.
