@@ -113,13 +113,16 @@ SurfCache *cache_build(SplSurface *s) {
 int find_interval(const double *k, int n, double x) {
   if (x < k[1]) return 0;
   if (x >= k[n - 1]) return n - 1;
-  int lo = 1, hi = n - 1;  // k[lo] <= x < k[hi]
-  while (hi - lo > 1) {
-    int mid = (lo + hi) >> 1;
-    if (k[mid] <= x) lo = mid;
-    else hi = mid;
+  // The last of k[1] .. k[n - 2] not above x, halving the candidates with a select rather than a
+  // branch: the points asked for fall anywhere, so a branch here would mispredict half the time.
+  const double *base = k + 1;
+  int candidates = n - 2;
+  while (candidates > 1) {
+    const int half = candidates >> 1;
+    base = base[half] <= x ? base + half : base;
+    candidates -= half;
   }
-  return lo;
+  return static_cast<int>(base - k);
 }
 
 // The point and first derivatives of a non-rational span of fixed degrees and width, with the
