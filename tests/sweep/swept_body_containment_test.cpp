@@ -891,6 +891,10 @@ TEST_F(SweptBodyContainmentTest, RaysThroughVerticesEdgesAndApexesAndTangentToCu
   Body *sphere = swept_test_bodies::revolved(swept_test_bodies::half_circle_wire(), 2 * M_PI).body;
   double apex_height = 0.0;
   Body *cone = body_of_faces(cone_build(1, &apex_height)).body;
+  // The same faces turned inside out: the solid round a conical pit.
+  const std::vector<Face *> pit_faces = cone_build(1, &apex_height);
+  for (Face *face : pit_faces) face->set_sense(1 - face->sense());
+  Body *pit = body_of_faces(pit_faces).body;
   const double r3 = 1 / std::sqrt(3.0), r29 = std::sqrt(29.0), r2 = std::sqrt(0.5);
   const struct {
     const char *name;
@@ -972,6 +976,11 @@ TEST_F(SweptBodyContainmentTest, RaysThroughVerticesEdgesAndApexesAndTangentToCu
        {0, -1, -2},
        {0, r2, r2},
        {{HIT_VERTEX, CS_OUTSIDE, std::sqrt(2.0)}, {HIT_EDGE, CS_INSIDE, 2 * std::sqrt(2.0)}}},
+      {"pit, along the ruling through the rim vertex",
+       pit,
+       {-1, 0, -2},
+       {r2, 0, r2},
+       {{HIT_VERTEX, CS_INSIDE, std::sqrt(2.0)}, {HIT_VERTEX, CS_OUTSIDE, 2 * std::sqrt(2.0)}}},
       {"cone, down a ruling from the rim to the apex",
        cone,
        {-2, 0, 1},
