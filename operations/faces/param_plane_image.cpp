@@ -261,7 +261,8 @@ struct HeldImage {
   int all_loops = 0;
   bool placed = false;
   Transform placement;
-  std::unique_ptr<ParamPlaneImage> image;
+  // Shared with the call reading it, which a nested call dropping the slot must not pull from under.
+  std::shared_ptr<const ParamPlaneImage> image;
 };
 
 struct HeldImages {
@@ -304,7 +305,8 @@ int point_in_face_spline_held(const Param2 *uv, Loop *first_loop, const Transfor
     found->placed = t != nullptr;
     found->placement = Transform::copy_of(t);
   }
-  const int code = found->image->classify(uv, surface, all_loops);
+  const std::shared_ptr<const ParamPlaneImage> image = found->image;
+  const int code = image->classify(uv, surface, all_loops);
   // Making and reading images moves the count with their own objects only: the model stands.
   held.count = model_change_count();
   return code;
