@@ -429,8 +429,8 @@ IntersectionPoint *csi_ellipse_cone(const EllipseDef *ellipse, const ConeDef *co
   IntersectionPoint *along_axis = nullptr;
   if (cylinder_along_axis_hits(ellipse, cone, &along_axis)) {
     list.head = along_axis;
-  } else if (ellipse->ratio == 1.0 && cone->base.ratio == 1.0 && vec3_length(vec3_cross(across, ellipse->normal, axis)) <
-                                                               g_direction_tolerance) {
+  } else if (ellipse->ratio == 1.0 && cone->base.ratio == 1.0 &&
+             vec3_length(vec3_cross(across, ellipse->normal, axis)) < g_direction_tolerance) {
     const bool reversed = cone->cos_half_angle < 0.0;
     const double s1 = reversed ? -cone->sin_half_angle : cone->sin_half_angle;
     const double s2 = reversed ? -cone->cos_half_angle : cone->cos_half_angle;

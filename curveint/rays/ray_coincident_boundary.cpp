@@ -15,7 +15,6 @@
 #include "model/topology/face.h"
 #include "model/topology/half_edge.h"
 #include "model/topology/loop.h"
-#include "model/topology/point_entity.h"
 #include "model/topology/topology_walk.h"
 #include "model/topology/vertex.h"
 #include "curveint/rays/ray_fire.h"
@@ -36,7 +35,8 @@ Point3 along_ray(const RayQuery *query, double t) {
 
 // An edge that no other face shares: its only half-edge has no partner.
 bool owned_by_one_face(const Edge *edge) {
-  return edge->half_edge != nullptr && (edge->half_edge->partner == nullptr || edge->half_edge->partner == edge->half_edge);
+  const HalfEdge *only = edge->half_edge;
+  return only != nullptr && (only->partner == nullptr || only->partner == only);
 }
 
 // Where the ray meets the edge: at either vertex, and across its curve. A straight edge the ray
@@ -55,7 +55,9 @@ RayHit *ray_fire_owned_edge(RayQuery *query, Edge *edge) {
       if (vec3_length(across) >= g_direction_tolerance) crossings = ray_fire_line_edge(query, line, edge);
       break;
     }
-    case CURVE_ELLIPSE: crossings = ray_fire_ellipse_edge(query, static_cast<const EllipseDef *>(curve.get()), edge); break;
+    case CURVE_ELLIPSE:
+      crossings = ray_fire_ellipse_edge(query, static_cast<const EllipseDef *>(curve.get()), edge);
+      break;
     case CURVE_SPLINE: crossings = ray_fire_spline_edge(query, curve.get(), edge); break;
     default: break;
   }

@@ -184,7 +184,8 @@ std::unique_ptr<ParamPlaneImage> ParamPlaneImage::build(Loop *first_loop, const 
         }
         Param2 start, end;
         const ParamCurveDef piece =
-            cut_param_curve(half_edge, t, surface, t0, t1, first_new == nullptr ? nullptr : &previous_end, &start, &end);
+            cut_param_curve(half_edge, t, surface, t0, t1, first_new == nullptr ? nullptr : &previous_end, &start,
+                            &end);
         const std::unique_ptr<CurveDef> curve(
             edge->curve->transformed_definition(nullptr, half_edge->sense != edge->sense ? 1 : 0));
         const SplineCurveDef on_surface(new CurveOnSurfaceImpl(curve.get(), &piece));

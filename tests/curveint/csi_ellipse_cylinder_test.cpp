@@ -169,7 +169,8 @@ TEST(CsiEllipseCylinder, TangentEllipsesTouchFromTheSideTheyStayOn) {
     for (const double h : c.touch_heights) {
       SCOPED_TRACE(h);
       const Point3 at(cyl.root.x + c.offset + c.touch_c * side.x + h * cyl.axis.x,
-                      cyl.root.y + c.touch_c * side.y + h * cyl.axis.y, cyl.root.z + c.touch_c * side.z + h * cyl.axis.z);
+                      cyl.root.y + c.touch_c * side.y + h * cyl.axis.y,
+                      cyl.root.z + c.touch_c * side.z + h * cyl.axis.z);
       int touches = 0;
       for (const IntersectionPoint *r = list; r != nullptr; r = r->next) {
         Vector3 off;
