@@ -294,6 +294,58 @@ EllipsePlaneMeeting csi_ellipse_plane_meeting(const EllipseDef *ellipse, const P
   return out;
 }
 
+namespace {
+
+// The records of the ellipse's meeting with a plane, its states those of the plane's sides.
+IntersectionPoint *plane_meeting_records(const EllipseDef *ellipse, const EllipsePlaneMeeting &meeting,
+                                         IntersectionPoint *list) {
+  switch (meeting.kind) {
+    case ELLIPSE_PLANE_CROSS:
+      list = csi_insert_sorted(list, hit(nullptr, ellipse, meeting.points[0], CS_INSIDE, CS_OUTSIDE));
+      return csi_insert_sorted(list, hit(nullptr, ellipse, meeting.points[1], CS_OUTSIDE, CS_INSIDE));
+    case ELLIPSE_PLANE_TOUCH: {
+      IntersectionPoint *r = hit(nullptr, ellipse, meeting.points[0], meeting.touch_state, meeting.touch_state);
+      spread(r, ellipse, meeting.half_width);
+      return csi_insert_sorted(list, r);
+    }
+    default: return list;
+  }
+}
+
+// An ellipse in a plane along a circular cylinder's axis (a torus meridian against the cylinder of
+// a parallel circle): the plane cuts the cylinder in two lines, and across each the ellipse passes
+// between the cylinder's sides exactly as between those of the plane through the line square to
+// the ellipse's plane, facing away from the axis where the cylinder's normal does. False when the
+// ellipse's plane is not along the axis or is within the resolution of touching the cylinder: the
+// algebraic route takes those.
+bool cylinder_along_axis_hits(const EllipseDef *ellipse, const ConeDef *cone, IntersectionPoint **list) {
+  const UnitVector3 &axis = cone->base.normal;
+  const UnitVector3 &ne = ellipse->normal;
+  if (cone->is_cylinder() == 0 || cone->base.ratio != 1.0 || std::fabs(vec3_dot(ne, axis)) >= g_direction_tolerance)
+    return false;
+  const double r = vec3_length(cone->base.major_axis);
+  Vector3 rel;
+  const double offset = vec3_dot(point3_diff(rel, ellipse->centre, cone->base.centre), ne);
+  *list = nullptr;
+  if (std::fabs(offset) >= r + g_resolution) return true;
+  if (std::fabs(offset) > r - g_resolution) return false;
+  const double half_gap = std::sqrt(r * r - offset * offset);
+  const Point3 foot = csi_offset_point(cone->base.centre, offset, ne);
+  Vector3 across;
+  const UnitVector3 side(vec3_cross(across, ne, axis));
+  for (const double sign : {-1.0, 1.0}) {
+    const Point3 root = csi_offset_point(foot, sign * half_gap, side);
+    UnitVector3 normal;
+    cone->normal_at_point(&normal, &root, nullptr);
+    const double facing = vec3_dot(normal, side) > 0.0 ? 1.0 : -1.0;
+    const UnitVector3 plane_normal(Vector3(facing * side.x, facing * side.y, facing * side.z));
+    *list = plane_meeting_records(ellipse, csi_ellipse_plane_meeting(ellipse, root, plane_normal), *list);
+  }
+  return true;
+}
+
+}  // namespace
+
 IntersectionPoint *csi_ellipse_plane(const EllipseDef *ellipse, const PlaneDef *plane, CurveBounds *bounds,
                                      const Box3 *box) {
   if (csi_tracing(CSI_TRACE_STAGES)) plane->debug_print("csi_ellipse_plane: plane", g_debug_file);
@@ -308,13 +360,7 @@ IntersectionPoint *csi_ellipse_plane(const EllipseDef *ellipse, const PlaneDef *
         return csi_coincident_piece(ellipse, box, bounds);
       return nullptr;
     case ELLIPSE_PLANE_CROSS:
-      list.head = csi_insert_sorted(list.head, hit(nullptr, ellipse, meeting.points[0], CS_INSIDE, CS_OUTSIDE));
-      list.head = csi_insert_sorted(list.head, hit(nullptr, ellipse, meeting.points[1], CS_OUTSIDE, CS_INSIDE));
-      break;
-    case ELLIPSE_PLANE_TOUCH:
-      list.head = hit(nullptr, ellipse, meeting.points[0], meeting.touch_state, meeting.touch_state);
-      spread(list.head, ellipse, meeting.half_width);
-      break;
+    case ELLIPSE_PLANE_TOUCH: list.head = plane_meeting_records(ellipse, meeting, nullptr); break;
   }
   return clip(list.release(), ellipse, bounds, box);
 }
@@ -380,8 +426,11 @@ IntersectionPoint *csi_ellipse_cone(const EllipseDef *ellipse, const ConeDef *co
   const UnitVector3 &axis = cone->base.normal;
   Vector3 across;
   HitList list;
-  if (ellipse->ratio == 1.0 && cone->base.ratio == 1.0 && vec3_length(vec3_cross(across, ellipse->normal, axis)) <
-                                                               g_direction_tolerance) {
+  IntersectionPoint *along_axis = nullptr;
+  if (cylinder_along_axis_hits(ellipse, cone, &along_axis)) {
+    list.head = along_axis;
+  } else if (ellipse->ratio == 1.0 && cone->base.ratio == 1.0 &&
+             vec3_length(vec3_cross(across, ellipse->normal, axis)) < g_direction_tolerance) {
     const bool reversed = cone->cos_half_angle < 0.0;
     const double s1 = reversed ? -cone->sin_half_angle : cone->sin_half_angle;
     const double s2 = reversed ? -cone->cos_half_angle : cone->cos_half_angle;

@@ -25,6 +25,7 @@
 #include "model/topology/topology_walk.h"
 #include "model/topology/vertex.h"
 #include "curveint/face_query_hooks.h"
+#include "curveint/rays/ray_coincident_boundary.h"
 #include "curveint/rays/ray_fire.h"
 #include "curveint/rays/ray_fire_cache.h"
 #include "curveint/rays/ray_fire_single.h"
@@ -160,23 +161,22 @@ RayHit *ray_fire_face(RayQuery *query, Face *face) {
                  grown.y.low, grown.z.low, grown.x.high, grown.y.high, grown.z.high, span.low, span.high);
   const LineDef line(&query->start, &query->direction, RAY_K_LINE);
   const RayFireFace *held = query->cache != nullptr ? query->cache->face(face) : nullptr;
-  int surface_kind = 0;
+  const SurfaceDef *surface = held != nullptr ? held->definition.get() : nullptr;
+  std::unique_ptr<SurfaceDef> own;
+  if (surface == nullptr) {
+    own.reset(ray_face_definition(face));
+    surface = own.get();
+  }
+  const int surface_kind = surface->kind();
   IntersectionPoint *crossings = nullptr;
   {
-    const SurfaceDef *surface = held != nullptr ? held->definition.get() : nullptr;
-    std::unique_ptr<SurfaceDef> own;
-    if (surface == nullptr) {
-      own.reset(ray_face_definition(face));
-      surface = own.get();
-    }
-    surface_kind = surface->kind();
     const Point3 p0 = along_ray(query, span.low), p1 = along_ray(query, span.high);
     CurveBounds bounds(0, &p0, span.low, 0, &p1, span.high);
     crossings = csi_intersect(&line, surface, &bounds, &grown);
   }
   const double tol = query->tolerance;
   const bool single = face->first_loop != nullptr && face->first_loop->next == nullptr;
-  RayHit *hits = nullptr;
+  RayHit *hits = ray_fire_coincident_boundary(query, face, surface, crossings, span);
   for (IntersectionPoint *x = crossings; x != nullptr;) {
     IntersectionPoint *next = x->next;
     const double t = x->parameter;

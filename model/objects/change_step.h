@@ -19,7 +19,8 @@ extern ChangeHistory *g_change_history;
 extern int g_change_step_depth;
 extern int g_change_state_id;
 extern int g_change_last_state_id;
-// 1 at load; off only while a backup copy is made.
+// 1 at load; off only while a backup copy is made, and while a spline face's parameter-plane
+// image (objects no step may name) is made, read or lost.
 extern int g_change_logging_on;
 extern int g_change_guard_depth;
 // Set by a signal handler while a change guard is entered; dispatched when the guard is left.

@@ -496,6 +496,8 @@ TEST_F(SweptBodyContainmentTest, PointsNamedInTheReports) {
   change_step_begin(0);
   Body *cylinder = bodies::cylinder(1, 2, 2, -1, 4);
   Body *block = bodies::block({1, -2, 0.5}, {5, 1, 2.5});
+  double apex_height = 0.0;
+  Body *cone = body_of_faces(cone_build(1, &apex_height)).body;
   const struct {
     Body *body;
     Point3 p;
@@ -510,6 +512,11 @@ TEST_F(SweptBodyContainmentTest, PointsNamedInTheReports) {
       // 1e-10 outside the block's face x = 1.
       {block, Point3(0.9999999999, 0.5, 1), CONTAINMENT_ON},
       {block, Point3(1, -2, 0.5), CONTAINMENT_ON},
+      // On the line through the cone's apex and the middle of its rim, where the rays towards the
+      // shell's test point run along a ruling: outside beyond the apex, on the side before it.
+      {cone, Point3(0.5, 0, -1.5), CONTAINMENT_OUTSIDE},
+      {cone, Point3(2, 0, -3), CONTAINMENT_OUTSIDE},
+      {cone, Point3(-0.5, 0, -0.5), CONTAINMENT_ON},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(testing::Message() << "(" << c.p.x << ", " << c.p.y << ", " << c.p.z << ")");
@@ -884,6 +891,10 @@ TEST_F(SweptBodyContainmentTest, RaysThroughVerticesEdgesAndApexesAndTangentToCu
   Body *sphere = swept_test_bodies::revolved(swept_test_bodies::half_circle_wire(), 2 * M_PI).body;
   double apex_height = 0.0;
   Body *cone = body_of_faces(cone_build(1, &apex_height)).body;
+  // The same faces turned inside out: the solid round a conical pit.
+  const std::vector<Face *> pit_faces = cone_build(1, &apex_height);
+  for (Face *face : pit_faces) face->set_sense(1 - face->sense());
+  Body *pit = body_of_faces(pit_faces).body;
   const double r3 = 1 / std::sqrt(3.0), r29 = std::sqrt(29.0), r2 = std::sqrt(0.5);
   const struct {
     const char *name;
@@ -951,6 +962,42 @@ TEST_F(SweptBodyContainmentTest, RaysThroughVerticesEdgesAndApexesAndTangentToCu
        {0, 0, -3},
        {0, 0, 1},
        {{HIT_VERTEX, CS_OUTSIDE, 2}, {HIT_FACE, CS_INSIDE, 3}}},
+      // Along rulings: the ray runs in the side from the apex to the rim, so it meets the apex,
+      // coming from outside, and then the rim (its vertex on the ruling at angle 0, its edge
+      // elsewhere), where it leaves the lid's inside; and backwards, the rim from outside and
+      // the apex from within the side.
+      {"cone, along the ruling through the rim vertex",
+       cone,
+       {-1, 0, -2},
+       {r2, 0, r2},
+       {{HIT_VERTEX, CS_OUTSIDE, std::sqrt(2.0)}, {HIT_VERTEX, CS_INSIDE, 2 * std::sqrt(2.0)}}},
+      {"cone, along a ruling through the rim edge",
+       cone,
+       {0, -1, -2},
+       {0, r2, r2},
+       {{HIT_VERTEX, CS_OUTSIDE, std::sqrt(2.0)}, {HIT_EDGE, CS_INSIDE, 2 * std::sqrt(2.0)}}},
+      {"pit, along the ruling through the rim vertex",
+       pit,
+       {-1, 0, -2},
+       {r2, 0, r2},
+       {{HIT_VERTEX, CS_INSIDE, std::sqrt(2.0)}, {HIT_VERTEX, CS_OUTSIDE, 2 * std::sqrt(2.0)}}},
+      {"cone, down a ruling from the rim to the apex",
+       cone,
+       {-2, 0, 1},
+       {r2, 0, -r2},
+       {{HIT_EDGE, CS_OUTSIDE, std::sqrt(2.0)}, {HIT_VERTEX, CS_ON, 2 * std::sqrt(2.0)}}},
+      // Through the apex across the rulings, into the solid, out through the floor.
+      {"cone, through the apex at a slant",
+       cone,
+       {-0.6, 0, -3},
+       {0.3 / std::sqrt(1.09), 0, 1 / std::sqrt(1.09)},
+       {{HIT_VERTEX, CS_OUTSIDE, 2 * std::sqrt(1.09)}, {HIT_FACE, CS_INSIDE, 3 * std::sqrt(1.09)}}},
+      // Grazing the apex from outside, along no ruling: it touches only the apex.
+      {"cone, grazing the apex",
+       cone,
+       {-2, 0, -1},
+       {1, 0, 0},
+       {{HIT_VERTEX, CS_OUTSIDE, 2}}},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);

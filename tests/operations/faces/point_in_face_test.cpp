@@ -482,3 +482,39 @@ TEST_F(PointInFaceTest, SplineHalfEdgeWithoutParameterCurveRaises37001) {
 }
 
 }  // namespace
+
+namespace {
+
+// A spline face's image is kept from one query to the next; a change to its boundary under the
+// same loop must be seen by the next query, and a roll-back that frees the face must leave the
+// kept image harmless.
+TEST_F(PointInFaceTest, SplineFaceAnswersFollowItsBoundaryAcrossQueriesAndRollBacks) {
+  const SplineSurfaceDef def = spline_surface_fixture::saddle();
+  Face *face = iso_box_face(def, ParamBox(Interval(0.25, 0.75), Interval(0.5, 1.5)));
+  Face *shorter = iso_box_face(def, ParamBox(Interval(0.25, 0.75), Interval(0.5, 1.0)));
+  const Param2 upper(0.5, 1.25), lower(0.5, 0.75);
+  const Point3 p_upper = face_fit_fixture::point_at(def, upper), p_lower = face_fit_fixture::point_at(def, lower);
+  for (int repeat = 0; repeat < 2; ++repeat) {
+    EXPECT_EQ(point_in_face(&p_upper, face, nullptr, &upper), PIF_INSIDE);
+    EXPECT_EQ(point_in_face(&p_lower, face, nullptr, &lower), PIF_INSIDE);
+  }
+  // The same loop, now round the shorter box.
+  face->first_loop->set_first_half_edge(shorter->first_loop->first_half_edge);
+  EXPECT_EQ(point_in_face(&p_upper, face, nullptr, &upper), PIF_OUTSIDE);
+  EXPECT_EQ(point_in_face(&p_lower, face, nullptr, &lower), PIF_INSIDE);
+  // Placed elsewhere, the same loop is another image.
+  Transform lift;
+  transform_make_translation(lift, Vector3(0, 0, 5));
+  const Point3 lifted(p_lower.x, p_lower.y, p_lower.z + 5);
+  EXPECT_EQ(point_in_face(&lifted, face, &lift, &lower), PIF_INSIDE);
+  EXPECT_EQ(point_in_face(&p_lower, face, &lift, &lower), PIF_OUTSIDE);
+
+  // The fixture's step rolled back frees both faces while their images are kept.
+  change_step_end(0, 1);
+  change_step_begin(0);
+  Face *again = iso_box_face(def, ParamBox(Interval(0.25, 0.75), Interval(0.5, 1.0)));
+  EXPECT_EQ(point_in_face(&p_upper, again, nullptr, &upper), PIF_OUTSIDE);
+  EXPECT_EQ(point_in_face(&p_lower, again, nullptr, &lower), PIF_INSIDE);
+}
+
+}  // namespace
