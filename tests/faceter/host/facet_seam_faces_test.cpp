@@ -192,3 +192,59 @@ TEST_F(FacetSeamFacesTest, FacesBoundedAlongTheirSeamAreMeshedAsTheirSurface) {
 }
 
 }  // namespace
+
+namespace {
+
+long long triangles_within(Body *body, double deviation, double (*distance)(const double *), double *worst) {
+  change_step_begin(0);
+  FacetSettings *settings = mesh_volume_check::triangles(deviation);
+  EXPECT_EQ(facet_set_body_settings(body, settings, 0), 1);
+  EXPECT_EQ(facet_discard_body(body), 1);
+  EXPECT_EQ(facet_body(body), 1);
+  MeshHandle *mesh = nullptr;
+  EXPECT_EQ(facet_body_mesh(body, &mesh, 0), 1);
+  long long count = 0;
+  *worst = 0.0;
+  constexpr int n = 6;
+  for_each_polygon(mesh, [&](const std::vector<FacetVertex *> &ring) {
+    for (size_t i = 1; i + 1 < ring.size(); ++i, ++count)
+      for (int j = 0; j <= n; ++j)
+        for (int k = 0; j + k <= n; ++k) {
+          const double wb = double(j) / n, wc = double(k) / n, wa = 1.0 - wb - wc;
+          double p[3];
+          for (int m = 0; m < 3; ++m)
+            p[m] = wa * ring[0]->position[m] + wb * ring[i]->position[m] + wc * ring[i + 1]->position[m];
+          *worst = std::max(*worst, distance(p));
+        }
+  });
+  MeshHandle::discard(mesh);
+  facet_discard_body(body);
+  settings->lose();
+  change_step_end(1, 0);
+  return count;
+}
+
+double torus_5_2_distance(const double *p) { return std::fabs(std::hypot(std::hypot(p[0], p[1]) - 5.0, p[2]) - 2.0); }
+
+// The torus revolved from its circle is one face bounded by its two seam edges: it is the whole
+// surface, and meshes like the same torus as a face without loops, within the deviation and with
+// no more than a tenth more triangles (the cells of a trimmed face were halved where the loop-free
+// face's follow the surface's bending, one and a half times as many).
+TEST_F(FacetSeamFacesTest, ATorusBoundedByItsSeamsMeshesLikeTheLoopFreeTorus) {
+  change_step_begin(0);
+  Body *whole = body_of_faces(torus_build(5.0, 2.0)).body;
+  Body *revolved = boolean_test_bodies::torus({0, 0, 0}, 5.0, 2.0);
+  change_step_end(1, 0);
+  for (double deviation : {0.1, 0.01, 0.001}) {
+    SCOPED_TRACE(deviation);
+    double whole_worst = 0.0, revolved_worst = 0.0;
+    const long long loop_free = triangles_within(whole, deviation, torus_5_2_distance, &whole_worst);
+    const long long bounded = triangles_within(revolved, deviation, torus_5_2_distance, &revolved_worst);
+    EXPECT_LE(whole_worst, deviation);
+    EXPECT_LE(revolved_worst, deviation);
+    EXPECT_GT(bounded, 0);
+    EXPECT_LE(bounded, loop_free * 11 / 10);
+  }
+}
+
+}  // namespace
