@@ -1,11 +1,12 @@
-// Faceting whole bodies through the entry layer: a torus (major radius 5, minor radius 2), a
-// sphere (radius 2) and a block 4 x 3 x 2 with a cylindrical through hole of radius 1, each to
-// chord deviations 0.01 and 0.001, reporting the triangles made and the largest deviation of any
-// triangle from the body's surfaces, sampled densely. Where OpenCASCADE's mesher is installed and
-// enabled for this program (KERNEL_BENCH_OCCT_MESH), BRepMesh_IncrementalMesh runs on the same
-// bodies (made with BRepPrimAPI_* and BRepAlgoAPI_Cut) at the same deflection in the same program,
-// after ours, and reports the time ratio (its time over ours) and the triangle ratio (ours over
-// its).
+// Faceting whole bodies through the entry layer: a torus (major radius 5, minor radius 2) as one
+// face without loops, a sphere (radius 2), a block 4 x 3 x 2 with a cylindrical through hole of
+// radius 1, and the same torus revolved from its circle by the sweep (one face bounded by its two
+// seam edges), each to chord deviations 0.1, 0.01 and 0.001, reporting the triangles made and the
+// largest deviation of any triangle from the body's surfaces, sampled densely. Where
+// OpenCASCADE's mesher is installed and enabled for this program (KERNEL_BENCH_OCCT_MESH),
+// BRepMesh_IncrementalMesh runs on the same bodies (made with BRepPrimAPI_* and BRepAlgoAPI_Cut)
+// at the same deflection in the same program, after ours, and reports the time ratio (ours over
+// its) and the triangle ratio (ours over its).
 
 #include <benchmark/benchmark.h>
 
@@ -23,6 +24,7 @@
 #include "geometry/entities/sphere_surface.h"
 #include "model/objects/change_step.h"
 #include "model/topology/face.h"
+#include "tests/faceter/host/boolean_test_bodies.h"
 #include "tests/faceter/model/facet_test_bodies.h"
 
 #if defined(KERNEL_BENCH_OCCT_MESH) && __has_include(<BRepMesh_IncrementalMesh.hxx>)
@@ -47,7 +49,8 @@ namespace {
 
 constexpr double k_major = 5.0, k_minor = 2.0, k_radius = 2.0;
 constexpr double k_a = 4.0, k_b = 3.0, k_c = 2.0, k_hole = 1.0;
-const double k_deviations[2] = {0.01, 0.001};
+constexpr int k_levels = 3;
+const double k_deviations[k_levels] = {0.1, 0.01, 0.001};
 
 // The distance of a point from the body's curved surface (planes are met exactly).
 double torus_distance(const double *p) { return std::fabs(std::hypot(std::hypot(p[0], p[1]) - k_major, p[2]) - k_minor); }
@@ -63,7 +66,8 @@ struct BodyKind {
   bool planes_too;
 };
 
-const BodyKind k_bodies[3] = {
+constexpr int k_body_count = 4;
+const BodyKind k_bodies[k_body_count] = {
     {"torus",
      [] { return body_of_faces(torus_build(k_major, k_minor)); },
      torus_distance, false},
@@ -74,6 +78,12 @@ const BodyKind k_bodies[3] = {
      },
      sphere_distance, false},
     {"holed_block", [] { return body_of_faces(holed_block_build(k_a, k_b, k_c, k_hole)); }, hole_distance, true},
+    {"revolved_torus",
+     [] {
+       Body *body = boolean_test_bodies::torus({0, 0, 0}, k_major, k_minor);
+       return BuiltBody{body, {}};
+     },
+     torus_distance, false},
 };
 
 // The largest distance from the surface of points spread over the triangle.
@@ -98,8 +108,8 @@ double milliseconds_per_iteration(std::chrono::steady_clock::time_point start, c
 }
 
 // Ours for each body and deviation, for the peer's ratios.
-double g_ours_ms[3][2] = {};
-int64_t g_ours_triangles[3][2] = {};
+double g_ours_ms[k_body_count][k_levels] = {};
+int64_t g_ours_triangles[k_body_count][k_levels] = {};
 
 void BM_FacetBody(benchmark::State &state) {
   const int which = static_cast<int>(state.range(0)), level = static_cast<int>(state.range(1));
@@ -142,11 +152,11 @@ void BM_FacetBody(benchmark::State &state) {
   state.counters["deviation"] = k_deviations[level];
   state.counters["worst_deviation"] = worst;
 }
-BENCHMARK(BM_FacetBody)->ArgsProduct({{0, 1, 2}, {0, 1}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FacetBody)->ArgsProduct({{0, 1, 2, 3}, {0, 1, 2}})->Unit(benchmark::kMillisecond);
 
 #ifdef BENCH_WITH_OCCT_MESH
 TopoDS_Shape occt_body(int which) {
-  if (which == 0) return BRepPrimAPI_MakeTorus(k_major, k_minor).Shape();
+  if (which == 0 || which == 3) return BRepPrimAPI_MakeTorus(k_major, k_minor).Shape();
   if (which == 1) return BRepPrimAPI_MakeSphere(k_radius).Shape();
   const TopoDS_Shape block = BRepPrimAPI_MakeBox(k_a, k_b, k_c).Shape();
   const TopoDS_Shape drill =
@@ -192,11 +202,11 @@ void BM_OcctBody(benchmark::State &state) {
   state.counters["deviation"] = deviation;
   state.counters["worst_deviation"] = worst;
   if (g_ours_ms[which][level] > 0.0 && triangles > 0) {
-    state.counters["time_ratio"] = ms / g_ours_ms[which][level];
+    state.counters["time_ratio"] = g_ours_ms[which][level] / ms;
     state.counters["triangle_ratio"] = static_cast<double>(g_ours_triangles[which][level]) / triangles;
   }
 }
-BENCHMARK(BM_OcctBody)->ArgsProduct({{0, 1, 2}, {0, 1}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OcctBody)->ArgsProduct({{0, 1, 2, 3}, {0, 1, 2}})->Unit(benchmark::kMillisecond);
 #endif
 
 }  // namespace

@@ -3,7 +3,7 @@
 // the largest deviation of any triangle from the torus, sampled densely. Where OpenCASCADE's
 // mesher is installed and enabled for this program (KERNEL_BENCH_OCCT_MESH),
 // BRepMesh_IncrementalMesh runs on the same torus at the same deviation in the same program, after
-// ours, and reports the time ratio (its time over ours) and the triangle ratio (ours over its).
+// ours, and reports the time ratio (ours over its) and the triangle ratio (ours over its).
 
 #include <benchmark/benchmark.h>
 
@@ -162,7 +162,7 @@ void BM_OcctTorus(benchmark::State &state) {
   state.counters["deviation"] = deviation;
   state.counters["worst_deviation"] = worst;
   if (g_ours_ms[state.range(0)] > 0.0 && triangles > 0) {
-    state.counters["time_ratio"] = ms / g_ours_ms[state.range(0)];
+    state.counters["time_ratio"] = g_ours_ms[state.range(0)] / ms;
     state.counters["triangle_ratio"] = static_cast<double>(g_ours_triangles[state.range(0)]) / triangles;
   }
 }

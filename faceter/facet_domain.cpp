@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "faceter/facet_cell_emit.h"
+#include "faceter/facet_lattice.h"
 #include "faceter/facet_loop_geometry.h"
 #include "faceter/facet_memory.h"
 #include "faceter/facet_pool.h"
@@ -534,9 +535,16 @@ void fct_domain_destroy(FctCell *root, void (*sample_release)(void *sample)) {
 void *fct_domain_split_point(void *a, void *b) {
   auto *na = static_cast<FacetLoopNode *>(a);
   auto *nb = static_cast<FacetLoopNode *>(b);
+  // A cell side runs along u or along v: it is split on the face's lattice where one is planned,
+  // as a plain face's cells are, else in the middle.
+  double t = k_fct_domain_half;
+  if (na->v == nb->v && na->u != nb->u)
+    t = (fct_lattice_split(0, na->u, nb->u) - na->u) / (nb->u - na->u);
+  else if (na->u == nb->u && na->v != nb->v)
+    t = (fct_lattice_split(1, na->v, nb->v) - na->v) / (nb->v - na->v);
   FacetLoopNode mid{};
-  fct_param_lerp_t(k_fct_domain_half, na, nb, &mid);
-  void *data = g_maker != nullptr ? g_maker(na, nb, k_fct_domain_half, 0) : nullptr;
+  fct_param_lerp_t(t, na, nb, &mid);
+  void *data = g_maker != nullptr ? g_maker(na, nb, t, 0) : nullptr;
   return fct_loop_node_new(mid.u, mid.v, data, nullptr);
 }
 

@@ -45,6 +45,11 @@ double bulge(const double a[3], const double b[3], const double m[3]) {
 
 void fct_lattice_clear() { g_fct_lattice = FctLattice{{0.0, 0.0}, {0.0, 0.0}, {0.0, 0.0}, {0, 0}}; }
 
+void fct_lattice_drop(int axis) {
+  g_fct_lattice.steps[axis] = 0;
+  g_fct_lattice.step[axis] = g_fct_lattice.per_step[axis] = 0.0;
+}
+
 void fct_lattice_plan() {
   fct_lattice_clear();
   const double range[2] = {face.box_u1 - face.box_u0, face.box_v1 - face.box_v0};

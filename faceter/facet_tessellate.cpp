@@ -505,6 +505,15 @@ void fct_tessellate_domain(FacetContext *ctx) {
     if (F.merge_seams)
       fct_seam_twins(ctx->box, F.u_closed, F.v_closed, ctx->loops, seam_twin_word, &ctx->loops);
     void *items[4] = {corners[0], corners[1], corners[2], corners[3]};
+    if (F.model_on) {
+      fct_lattice_plan();
+      // Splits along v put cell corners on the borders u = u0 and u = u1. Unless u is closed
+      // (the borders are its seam) a loop may run along them, a cylinder's circles, whose edge
+      // samples the corners must meet: halving does, the lattice does not. So the lattice is
+      // kept only across a closed direction.
+      if (!F.u_closed) fct_lattice_drop(1);
+      if (!F.v_closed) fct_lattice_drop(0);
+    }
     root = fct_domain_build(ctx->box, items, &ctx->loops, 0, split_point_trimmed_word);
     if (root != nullptr) {
       fct_cell_set_closure(root, closure);
@@ -513,6 +522,7 @@ void fct_tessellate_domain(FacetContext *ctx) {
       merge_seams_and_borders(root, fct_share_vertex, fct_share_vertex_if_close);
       if (F.merge_seams || F.merge_borders) fct_merge_loop_points(root, ctx->loops);
     }
+    fct_lattice_clear();
     // Without a domain the corner samples were never handed on: they are the context's too.
     fct_context_adopt_samples(ctx, root);
   } else if (all) {

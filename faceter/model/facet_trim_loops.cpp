@@ -157,8 +157,11 @@ void pole_cut(FacetFaceDomain *domain, FacetLoopRecord *record) {
         pieces.push_back(std::move(current));
         current = {new_param_point(point->u, chain[i + 1]->v)};
       }
-    } else if (i > 0 && rel_equal(std::fabs(point->v - chain[i - 1]->v), k_facet_half_turn)) {
+    } else if (i > 0 && !rel_equal(std::fabs(chain[i - 1]->u), k_facet_pole_u) &&
+               rel_equal(std::fabs(point->v - chain[i - 1]->v), k_facet_half_turn)) {
       // A meridian over the pole: the pole enters the chain as two points along the collapsed border.
+      // A step from a pole point is no such meridian: the chain was already cut there, and the
+      // meridian half a turn from the one that reached the pole leaves it (a hemisphere's edges).
       const double pole_u = point->u < 0.0 ? -k_facet_pole_u : k_facet_pole_u;
       current.push_back(new_param_point(pole_u, chain[i - 1]->v));
       pieces.push_back(std::move(current));
@@ -459,6 +462,16 @@ std::vector<Piece> SeamCutter::cut(const Chain &chain) {
     Chain &last = pieces_.back().points;
     last.insert(last.end(), pieces_.front().points.begin(), pieces_.front().points.end());
     pieces_.erase(pieces_.begin());
+    // A walk that began inside a seam run leaves the joined piece starting at the bare parameter
+    // point made where the run ended, which is the run's last point: the loop closes there, so it
+    // must start at that point's model vertex or it is taken for an open chain.
+    Chain &joined = pieces_.back().points;
+    FacetBoundaryPoint *head = joined.front();
+    if (head->edge_point == nullptr && joined.back()->edge_point != nullptr && points_equal(head, joined.back())) {
+      FacetBoundaryPoint *closing = copy_point(joined.back());
+      closing->twin = nullptr;
+      joined.front() = closing;
+    }
   }
   return std::move(pieces_);
 }

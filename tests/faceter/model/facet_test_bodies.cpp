@@ -88,6 +88,30 @@ std::vector<Face *> cylinder_build(double r, double h, bool inward) {
   return {side, floor, roof};
 }
 
+std::vector<Face *> half_cylinder_build(double r, double h, double turn) {
+  const double c = std::cos(turn), s = std::sin(turn);
+  const Point3 origin(0, 0, 0), lid(0, 0, h), start_low(r * c, r * s, 0), end_low(-r * c, -r * s, 0);
+  const UnitVector3 up(0, 0, 1), down(0, 0, -1), start_to_end(-c, -s, 0), end_to_start(c, s, 0), back(s, -c, 0);
+  const Vector3 start_radius(r * c, r * s, 0), reference(r, 0, 0);
+  Vertex *start_bottom = new Vertex(new PointEntity(start_low)), *end_bottom = new Vertex(new PointEntity(end_low));
+  Vertex *start_top = new Vertex(new PointEntity(r * c, r * s, h)), *end_top = new Vertex(new PointEntity(-r * c, -r * s, h));
+  // The arcs run counter-clockwise about z from the angle turn to turn + pi.
+  Edge *low = join(start_bottom, end_bottom, new EllipseCurve(&origin, &up, &start_radius, 1.0));
+  Edge *high = join(start_top, end_top, new EllipseCurve(&lid, &up, &start_radius, 1.0));
+  Edge *start_line = join(start_bottom, start_top, new LineCurve(&start_low, &up));
+  Edge *end_line = join(end_bottom, end_top, new LineCurve(&end_low, &up));
+  Edge *floor_line = join(start_bottom, end_bottom, new LineCurve(&start_low, &start_to_end));
+  Edge *roof_line = join(end_top, start_top, new LineCurve(&lid, &end_to_start));
+  auto *side_surface = new ConeSurface(&origin, &up, &reference, 1.0, 0.0, 1.0);
+  Face *side = new Face(ring({{low, 0}, {end_line, 0}, {high, 1}, {start_line, 1}}), nullptr, side_surface,
+                        cylinder_sense(side_surface, true));
+  Face *floor = new Face(ring({{low, 1}, {floor_line, 0}}), nullptr, new PlaneSurface(&origin, &down), 0);
+  Face *roof = new Face(ring({{high, 0}, {roof_line, 0}}), nullptr, new PlaneSurface(&lid, &up), 0);
+  Face *flat = new Face(ring({{floor_line, 1}, {start_line, 0}, {roof_line, 1}, {end_line, 1}}), nullptr,
+                        new PlaneSurface(&origin, &back), 0);
+  return {side, floor, roof, flat};
+}
+
 std::vector<Face *> cone_build(double r, double *height) {
   const Point3 origin(0, 0, 0);
   const UnitVector3 up(0, 0, 1), down(0, 0, -1);

@@ -21,6 +21,11 @@ BuiltBody body_of_faces(const std::vector<Face *> &faces);
 // so that the face uses it reversed.
 std::vector<Face *> cylinder_build(double r, double h, bool inward = false);
 
+// The half of that cylinder over the angles [turn, turn + pi] about z, its side face on the
+// cylinder measured from +x (parameter seam at angle pi), so that turn 0 or pi puts one of its
+// lines on the seam; side, floor, roof and the flat face through the axis.
+std::vector<Face *> half_cylinder_build(double r, double h, double turn);
+
 // A cone over the circle of radius r in z = 0 narrowing to an apex vertex, which is a loop of its
 // own (an edge without a curve), and its floor; side, floor. The apex's height (signed) is
 // returned.
