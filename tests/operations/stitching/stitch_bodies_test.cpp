@@ -661,22 +661,24 @@ TEST_F(StitchBodiesTest, CoincidentEllipsesOfACylinderAndItsCapsCloseIntoASolid)
   }
 }
 
-// Two plane sheets facing apart bounded by one ellipse (semi-axes 2 and 1) as exact closed splines: the second the
-// first's spline used backwards, the ellipse's spline the other way round, or that spline with its
-// seam half a turn on (partial mode cuts both at the other's vertex). The shell closes.
+// Two plane sheets facing apart, the first bounded by one ellipse (semi-axes 2 and 1) as an exact
+// closed spline, the second by that spline used backwards, the ellipse's spline the other way
+// round, that spline with its seam half a turn on (partial mode cuts both at the other's vertex),
+// or the ellipse itself. The shell closes.
 TEST_F(StitchBodiesTest, CoincidentClosedSplinesOfTwoSheetsCloseTheirShell) {
   struct Case {
     const char *name;
-    bool reuse_first_backwards;
+    enum { FIRST_BACKWARDS, SPLINE, ELLIPSE } b_edge;
     double b_from;
     int partial;
     size_t vertices;
   };
   const Case cases[] = {
-      {"the first spline backwards, whole edges", true, 0.0, 0, 1},
-      {"the other way round, whole edges", false, 0.0, 0, 1},
-      {"the other way round, partial mode", false, 0.0, 1, 1},
-      {"seam half a turn on, partial mode", false, curved_face_fixture::PI, 1, 2},
+      {"the first spline backwards, whole edges", Case::FIRST_BACKWARDS, 0.0, 0, 1},
+      {"the other way round, whole edges", Case::SPLINE, 0.0, 0, 1},
+      {"the other way round, partial mode", Case::SPLINE, 0.0, 1, 1},
+      {"seam half a turn on, partial mode", Case::SPLINE, curved_face_fixture::PI, 1, 2},
+      {"the ellipse itself the other way round, whole edges", Case::ELLIPSE, 0.0, 0, 1},
   };
   const UnitVector3 down(0, 0, -1);
   const Point3 centre(0, 0, 0);
@@ -686,12 +688,15 @@ TEST_F(StitchBodiesTest, CoincidentClosedSplinesOfTwoSheetsCloseTheirShell) {
     change_step_begin(0);
     Edge *boundary = spline_ellipse_edge(centre, g_z_axis, major, 0.5, 0.0);
     Body *a = plane_sheet(boundary, 0, centre, g_z_axis);
-    Body *b = c.reuse_first_backwards
-                  ? plane_sheet(closed_edge(new SplineCurve(static_cast<const SplineCurveDef *>(
-                                                boundary->curve->definition())),
-                                            *boundary->start_position()),
-                                1, centre, down)
-                  : plane_sheet(spline_ellipse_edge(centre, down, major, 0.5, c.b_from), 0, centre, down);
+    Body *b = nullptr;
+    if (c.b_edge == Case::FIRST_BACKWARDS)
+      b = plane_sheet(closed_edge(new SplineCurve(static_cast<const SplineCurveDef *>(boundary->curve->definition())),
+                                  *boundary->start_position()),
+                      1, centre, down);
+    else if (c.b_edge == Case::SPLINE)
+      b = plane_sheet(spline_ellipse_edge(centre, down, major, 0.5, c.b_from), 0, centre, down);
+    else
+      b = plane_sheet(ellipse_edge(centre, down, major, 0.5), 0, centre, down);
     EXPECT_EQ(stitch_bodies(a, b, c.partial), 1);
     expect_work_lists_gone();
     expect_closed_shell(a, 2);
