@@ -427,29 +427,75 @@ CurvePairPoint *line_ellipse_intersect(Edge *line_edge, Edge *ellipse_edge, doub
 
 namespace {
 
-// Arcs of one circle (same centre, plane and radius, either way round): their overlap in closed
-// form, since the spline copies of two coincident curves cannot settle where they coincide. Sets
-// *same and answers the pieces (and points where arcs only touch end to end); *same false and
-// null for any other pair.
-CurvePairPoint *same_circle(const CurveDef *ca, const Interval &ra, const CurveDef *cb, const Interval &rb,
-                            double tol_d, double tol_p, bool *same) {
+// A point in the frame of the ellipse's own axes: the ellipse is x^2 + y^2 = 1 there.
+struct EllipseFrame {
+  const EllipseDef *ellipse;
+  Vector3 minor;
+  double major_sq, minor_sq;
+  explicit EllipseFrame(const EllipseDef *e)
+      : ellipse(e), minor(e->minor_axis()), major_sq(vec3_dot(e->major_axis, e->major_axis)),
+        minor_sq(vec3_dot(minor, minor)) {}
+  void coordinates(const Vector3 &from_centre, double *x, double *y) const {
+    *x = vec3_dot(from_centre, ellipse->major_axis) / major_sq;
+    *y = vec3_dot(from_centre, minor) / minor_sq;
+  }
+  // An upper bound on the distance from p to the ellipse: to the ellipse's point on the same ray
+  // of the frame, plus the distance off its plane.
+  double distance_bound(const Point3 &p) const {
+    Vector3 q;
+    point3_diff(q, p, ellipse->centre);
+    double x = 0.0, y = 0.0;
+    coordinates(q, &x, &y);
+    const double rho = std::hypot(x, y);
+    if (rho == 0.0) return std::sqrt(major_sq);
+    const Vector3 in_plane(ellipse->major_axis.x * x + minor.x * y, ellipse->major_axis.y * x + minor.y * y,
+                           ellipse->major_axis.z * x + minor.z * y);
+    return std::fabs(1.0 - 1.0 / rho) * vec3_length(in_plane) + std::fabs(vec3_dot(q, ellipse->normal));
+  }
+};
+
+// Points of each ellipse tried on the other: two centred conics of one plane that share this
+// many points in general position are one conic.
+constexpr int SAME_ELLIPSE_SAMPLES = 8;
+// Keeps the samples off the ends of the axes, where ellipses with swapped axes of equal length
+// would still agree.
+constexpr double SAME_ELLIPSE_SAMPLE_OFFSET = 0.1;
+
+bool ellipse_lies_on(const EllipseDef *e, const EllipseFrame &other, double tol_d) {
+  for (int i = 0; i < SAME_ELLIPSE_SAMPLES; ++i) {
+    Point3 p;
+    e->point_at(&p, (e->period() * i) / SAME_ELLIPSE_SAMPLES + SAME_ELLIPSE_SAMPLE_OFFSET, 0, 0);
+    if (other.distance_bound(p) > tol_d) return false;
+  }
+  return true;
+}
+
+// Arcs of one ellipse (the same point set, whichever axis each describes it from and whichever
+// way round): their overlap in closed form, since the spline copies of two coincident curves
+// cannot settle where they coincide. Two parameterisations c + M cos t + m sin t of one ellipse
+// differ by an orthogonal map of the unit circle, so b's parameter t stands at a's parameter
+// phi + sign t. Sets *same and answers the pieces (and points where arcs only touch end to end);
+// *same false and null for any other pair.
+CurvePairPoint *same_ellipse(const CurveDef *ca, const Interval &ra, const CurveDef *cb, const Interval &rb,
+                             double tol_d, double tol_p, bool *same) {
   *same = false;
   if (ca->kind() != CURVE_ELLIPSE || cb->kind() != CURVE_ELLIPSE) return nullptr;
   const auto *ea = static_cast<const EllipseDef *>(ca);
   const auto *eb = static_cast<const EllipseDef *>(cb);
-  const double radius = vec3_length(ea->major_axis);
-  if (std::fabs(ea->ratio - 1.0) > tol_p || std::fabs(eb->ratio - 1.0) > tol_p || radius <= tol_d ||
-      std::fabs(vec3_length(eb->major_axis) - radius) > tol_d || distance(ea->centre, eb->centre) > tol_d)
+  const EllipseFrame frame_a(ea), frame_b(eb);
+  const double radius = std::sqrt(std::fmax(frame_a.major_sq, frame_a.minor_sq));
+  if (std::sqrt(std::fmin(frame_a.major_sq, frame_a.minor_sq)) <= tol_d || distance(ea->centre, eb->centre) > tol_d)
     return nullptr;
   Vector3 across;
   vec3_cross(across, ea->normal, eb->normal);
   if (vec3_length(across) > tol_p) return nullptr;
+  if (!ellipse_lies_on(eb, frame_a, tol_d) || !ellipse_lies_on(ea, frame_b, tol_d)) return nullptr;
+  double x0 = 0.0, y0 = 0.0, x1 = 0.0, y1 = 0.0;
+  frame_a.coordinates(eb->major_axis, &x0, &y0);
+  frame_a.coordinates(frame_b.minor, &x1, &y1);
   *same = true;
-  // b's parameter t stands at a's parameter phi + sign t.
-  const double sign = vec3_dot(ea->normal, eb->normal) > 0.0 ? 1.0 : -1.0;
-  Point3 b_start;
-  point3_add_vec(b_start, eb->centre, eb->major_axis);
-  const double phi = ca->param_of_point(&b_start, nullptr);
+  const double sign = x0 * y1 - y0 * x1 > 0.0 ? 1.0 : -1.0;
+  const double phi = std::atan2(y0, x0);
   const Interval b_on_a = sign > 0.0 ? Interval(phi + rb.low, phi + rb.high) : Interval(phi - rb.high, phi - rb.low);
   const double period = ca->period();
   const double param_tol = tol_d / radius;
@@ -480,6 +526,71 @@ CurvePairPoint *same_circle(const CurveDef *ca, const Interval &ra, const CurveD
     ca->point_at(&at, t, 0, 0);
     result.head = push(result.head, at, t, cb->param_of_point(&at, nullptr), PAIR_TOUCHING);
   }
+  return result.release();
+}
+
+// Points of each closed curve tried on the other, spread evenly over its edge's range.
+constexpr int SAME_CLOSED_CURVE_SAMPLES = 64;
+
+// Every sample of c over range lies within tol_d of other; mid_foot receives, for the sample at
+// the middle of range, its foot's parameter on other.
+bool closed_curve_lies_on(const CurveDef *c, const Interval &range, const CurveDef *other, double tol_d,
+                          double *mid_foot) {
+  for (int i = 0; i <= SAME_CLOSED_CURVE_SAMPLES; ++i) {
+    Point3 p, foot;
+    c->point_at(&p, range.low + (range.high - range.low) * i / SAME_CLOSED_CURVE_SAMPLES, 0, 0);
+    const double t = other->param_of_point(&p, nullptr);
+    other->point_at(&foot, t, 0, 0);
+    if (distance(p, foot) > tol_d) return false;
+    if (2 * i == SAME_CLOSED_CURVE_SAMPLES) *mid_foot = t;
+  }
+  return true;
+}
+
+// Two closed edges whose curves are one closed curve (not two ellipses, which same_ellipse
+// settles): each edge goes once round it, so they coincide all the way, cut only where the
+// other edge has its seam. The spline copies of two coincident closed curves find no end to
+// their meeting, so the pieces are made here: one piece from seam to seam when the seams meet,
+// else two pieces meeting at b's seam. Sets *same and answers the pieces; *same false and null
+// for any other pair.
+CurvePairPoint *same_closed_curve(Edge *a, const CurveDef *ca, const Interval &ra, Edge *b, const CurveDef *cb,
+                                  const Interval &rb, double tol_d, double tol_p, bool *same) {
+  *same = false;
+  if (!edge_is_closed(a, tol_d) || !edge_is_closed(b, tol_d)) return nullptr;
+  if (ca->kind() == CURVE_LINE || cb->kind() == CURVE_LINE) return nullptr;
+  if (ra.high - ra.low <= tol_p || rb.high - rb.low <= tol_p) return nullptr;
+  double b_at_a_mid = 0.0, a_at_b_mid = 0.0;
+  if (!closed_curve_lies_on(ca, ra, cb, tol_d, &b_at_a_mid) || !closed_curve_lies_on(cb, rb, ca, tol_d, &a_at_b_mid))
+    return nullptr;
+  *same = true;
+  Vector3 da, db;
+  ca->derivative_at(&da, 0.5 * (ra.low + ra.high), 0, 0);
+  cb->derivative_at(&db, b_at_a_mid, 0, 0);
+  const bool same_way = vec3_dot(da, db) > 0.0;
+  Point3 a_seam, b_seam;
+  ca->point_at(&a_seam, ra.low, 0, 0);
+  cb->point_at(&b_seam, rb.low, 0, 0);
+  // b's parameters at the ends of a piece that runs into or out of b's seam.
+  const double b_entering = same_way ? rb.high : rb.low;
+  const double b_leaving = same_way ? rb.low : rb.high;
+  PairList result;
+  if (distance(a_seam, b_seam) <= tol_d) {
+    Point3 a_end;
+    ca->point_at(&a_end, ra.high, 0, 0);
+    result.head = push(result.head, a_end, ra.high, b_entering, PAIR_COINCIDENT);
+    result.head = push(result.head, a_seam, ra.low, b_leaving, PAIR_COINCIDENT);
+    return result.release();
+  }
+  double cut = ca->param_of_point(&b_seam, &a_at_b_mid);
+  const double period = ca->is_periodic() != 0 ? ca->period() : 0.0;
+  if (period > 0.0) cut -= period * std::floor((cut - ra.low) / period);
+  const double b_at_a_seam = cb->param_of_point(&a_seam, nullptr);
+  Point3 a_end;
+  ca->point_at(&a_end, ra.high, 0, 0);
+  result.head = push(result.head, a_end, ra.high, b_at_a_seam, PAIR_COINCIDENT);
+  result.head = push(result.head, b_seam, cut, b_leaving, PAIR_COINCIDENT);
+  result.head = push(result.head, b_seam, cut, b_entering, PAIR_COINCIDENT);
+  result.head = push(result.head, a_seam, ra.low, b_at_a_seam, PAIR_COINCIDENT);
   return result.release();
 }
 
@@ -529,10 +640,12 @@ CurvePairPoint *curve_pair_intersect(Edge *a, Edge *b, double tol_d, double tol_
         surface_of_b = true;
       }
     }
-    bool one_circle = false;
-    CurvePairPoint *arcs = same_circle(ca.get(), ra, cb.get(), rb, tol_d, tol_p, &one_circle);
-    if (one_circle) {
-      route = "one circle";
+    bool one_ellipse = false;
+    CurvePairPoint *arcs = same_ellipse(ca.get(), ra, cb.get(), rb, tol_d, tol_p, &one_ellipse);
+    bool one_closed_curve = false;
+    if (!one_ellipse) arcs = same_closed_curve(a, ca.get(), ra, b, cb.get(), rb, tol_d, tol_p, &one_closed_curve);
+    if (one_ellipse || one_closed_curve) {
+      route = one_ellipse ? "one ellipse" : "one closed curve";
       result.head = arcs;
     } else if (surface != nullptr) {
       route = "support surface";

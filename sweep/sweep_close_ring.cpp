@@ -165,14 +165,19 @@ void sweep_detach_cap_loop(Loop *loop, ObjectList *partners, ObjectList *other) 
   sweep_detach_loop_half_edges(loop, partners, other, g_sweep_lone_half_edges);
 }
 
-int sweep_half_edges_joinable(const HalfEdge *a, const HalfEdge *b) {
-  if (a->edge == nullptr || b->edge == nullptr) return 0;
-  const Point3 *a_start = a->start_vertex()->point != nullptr ? &a->start_vertex()->point->position : nullptr;
-  const Point3 *a_end = a->end_vertex()->point != nullptr ? &a->end_vertex()->point->position : nullptr;
-  const Point3 *b_start = b->start_vertex()->point != nullptr ? &b->start_vertex()->point->position : nullptr;
-  const Point3 *b_end = b->end_vertex()->point != nullptr ? &b->end_vertex()->point->position : nullptr;
+int half_edges_coincide_reversed(const HalfEdge *a, const HalfEdge *b) {
+  const auto position = [](const Vertex *v) { return v != nullptr && v->point != nullptr ? &v->point->position : nullptr; };
+  const Point3 *a_start = position(a->start_vertex());
+  const Point3 *a_end = position(a->end_vertex());
+  const Point3 *b_start = position(b->start_vertex());
+  const Point3 *b_end = position(b->end_vertex());
   if (a_start == nullptr || a_end == nullptr || b_start == nullptr || b_end == nullptr) return 0;
   return point_distance(*a_start, *b_end) < g_resolution && point_distance(*b_start, *a_end) < g_resolution ? 1 : 0;
+}
+
+int sweep_half_edges_joinable(const HalfEdge *a, const HalfEdge *b) {
+  if (a->edge == nullptr || b->edge == nullptr) return 0;
+  return half_edges_coincide_reversed(a, b);
 }
 
 void sweep_close_ring(ObjectList *edges, ObjectList *vertices) {

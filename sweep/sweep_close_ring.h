@@ -23,7 +23,10 @@ void sweep_detach_loop_half_edges(Loop *loop, ObjectList *partners, ObjectList *
 // lone ones to the sweep's lone list.
 void sweep_detach_cap_loop(Loop *loop, ObjectList *partners, ObjectList *other);
 
-// 1 when both half-edges have edges and each starts where the other ends.
+// 1 when each half-edge starts within the resolution of where the other ends (0 when a vertex
+// has no point).
+int half_edges_coincide_reversed(const HalfEdge *a, const HalfEdge *b);
+// 1 when both half-edges have edges and coincide reversed.
 int sweep_half_edges_joinable(const HalfEdge *a, const HalfEdge *b);
 
 // Joins every far side half-edge to a near one it meets and offers the joined edges and vertices

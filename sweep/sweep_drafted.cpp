@@ -34,6 +34,7 @@
 #include "operations/building/edge_from_geometry.h"
 #include "operations/offsets/offset_profile.h"
 #include "runtime/values/box3.h"
+#include "runtime/values/interval.h"
 #include "runtime/messages/debug_print.h"
 #include "runtime/messages/error.h"
 #include "runtime/messages/message_codes.h"
@@ -282,6 +283,25 @@ struct SideTarget {
   Point3 point{0.0, 0.0, 0.0};  // where w's end vertex goes
 };
 
+// A spline side surface whose far curve wraps round meets itself along the lateral at its seam:
+// that lateral takes the surface's own iso-parameter curve at the start of its closed direction,
+// run from the lateral's start to its end, so that both of the face's uses of it lie on the seam.
+void lateral_onto_seam(Edge *lateral, const SurfaceDef *surface) {
+  Interval range;
+  std::unique_ptr<CurveDef> seam;
+  if (surface->is_closed_u() != 0) {
+    surface->u_range(&range, nullptr);
+    seam.reset(surface->iso_curve_at_u(range.low));
+  } else if (surface->is_closed_v() != 0) {
+    surface->v_range(&range, nullptr);
+    seam.reset(surface->iso_curve_at_v(range.low));
+  }
+  if (seam == nullptr || lateral->start_position() == nullptr || lateral->end_position() == nullptr) return;
+  if (seam->param_of_point(lateral->start_position(), nullptr) > seam->param_of_point(lateral->end_position(), nullptr))
+    seam->reverse();
+  lateral->set_curve(curve_def_make_entity(seam.get()));
+}
+
 // The side face of w between the laterals at its two ends; the far half-edge's partner.
 HalfEdge *make_side_face(DraftedSegment &s, HalfEdge *w, const SideTarget &target, ObjectList *param_curve_half_edges) {
   std::unique_ptr<SurfaceDef> surface(sweep_drafted_side_surface(s.piece, w, target.drafted, target.point));
@@ -315,7 +335,10 @@ HalfEdge *make_side_face(DraftedSegment &s, HalfEdge *w, const SideTarget &targe
   HalfEdge *made = sweep_build_faces(after, before, far != nullptr ? curve_def_make_entity(far.get()) : nullptr,
                                      surface_def_make_entity(surface.get()), nullptr, nullptr);
   made->set_param_curve(nullptr);
-  if (spline) list_face_half_edges(made, param_curve_half_edges);
+  if (spline) {
+    if (far != nullptr && far->is_closed() != 0) lateral_onto_seam(after->edge, surface.get());
+    list_face_half_edges(made, param_curve_half_edges);
+  }
   return made->partner != nullptr ? made->partner : after->partner;
 }
 

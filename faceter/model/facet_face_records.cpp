@@ -3,6 +3,7 @@
 #include "model/files/model_stream_facade.h"
 
 int g_facet_domain_release_nodes_only = 0;
+int g_facet_release_nodes_flag = 0;
 
 namespace {
 
@@ -103,8 +104,13 @@ void facet_loop_record_print(std::FILE *out, const FacetLoopRecord *record) {
 void facet_loop_record_delete(FacetLoopRecord *record) {
   if (record == nullptr) return;
   if (PtrRing *points = record->points) {
+    // Deleting a domain's records with nodes only holds the nodes-only flag up for each
+    // record; a caller may also hold it up by itself.
+    const int flag_before = g_facet_release_nodes_flag;
+    if (g_facet_domain_release_nodes_only) g_facet_release_nodes_flag = 1;
     // With the nodes gone first, destroying the ring as a point ring frees no point.
-    if (g_facet_domain_release_nodes_only) points->reset();
+    if (g_facet_release_nodes_flag) points->reset();
+    g_facet_release_nodes_flag = flag_before;
     points->ops = &k_ptr_ring_boundary_points;
     points->delete_all();
     delete points;

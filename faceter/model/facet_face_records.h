@@ -58,8 +58,8 @@ constexpr int FACET_LOOP_RECORD_SINGLE_POINT = 1;
 constexpr int FACET_LOOP_RECORD_SEAM_RUN = -20;
 
 // One boundary chain of the face's domain. Deleting a record deletes its points ring: only the
-// ring's nodes while g_facet_domain_release_nodes_only is set (the points then belong to the
-// half-edges' attributes), the points too otherwise.
+// ring's nodes while g_facet_domain_release_nodes_only or g_facet_release_nodes_flag is set (the
+// points then belong to the half-edges' attributes or to the caller), the points too otherwise.
 struct FacetLoopRecord {
   Loop *loop = nullptr;
   int kind = FACET_LOOP_RECORD_EMPTY;
@@ -88,6 +88,9 @@ struct FacetFaceDomain : PtrRing {
 
 // Set while a face domain is deleted whose points stay with the half-edges.
 extern int g_facet_domain_release_nodes_only;
+// Set while a record's chain is deleted with nodes only: for the duration of each such deletion
+// of a domain, or by a caller around deletions of its own.
+extern int g_facet_release_nodes_flag;
 
 // Print forms (diagnostic text) and write forms (the current model stream).
 void facet_edge_point_print(std::FILE *out, const FacetEdgePoint *point);

@@ -20,6 +20,7 @@
 class Edge;
 class Face;
 class HalfEdge;
+class ParamCurveDef;
 
 // The surface normal (the zero vector where the surface is singular).
 Vector3 *he_surface_normal_at_start(Vector3 *out, const HalfEdge *half_edge, const Transform *placement,
@@ -31,14 +32,17 @@ Vector3 *he_surface_normal_at_end(Vector3 *out, const HalfEdge *half_edge, const
 Vector3 *he_surface_normal_at(Vector3 *out, const HalfEdge *half_edge, double t, const Transform *placement,
                               const Face *face, const Transform *surface_placement);
 Vector3 *edge_surface_normal_at_start(Vector3 *out, Edge *edge, const Transform *placement, const Face *face,
-                                      const Transform *surface_placement);
+                                      const Transform *surface_placement,
+    const ParamCurveDef *hint_source = nullptr);
 Vector3 *edge_surface_normal_at_mid(Vector3 *out, Edge *edge, const Transform *placement, const Face *face,
-                                    const Transform *surface_placement);
+                                    const Transform *surface_placement,
+    const ParamCurveDef *hint_source = nullptr);
 Vector3 *edge_surface_normal_at_end(Vector3 *out, Edge *edge, const Transform *placement, const Face *face,
-                                    const Transform *surface_placement);
+                                    const Transform *surface_placement,
+    const ParamCurveDef *hint_source = nullptr);
 // The normal family's worker at edge parameter t.
 Vector3 *he_surface_normal_eval(Vector3 *out, Edge *edge, double t, const Transform *placement, const Face *face,
-                                const Transform *surface_placement);
+                                const Transform *surface_placement, const ParamCurveDef *hint_source = nullptr);
 
 // The surface's safe normal: a unit vector even where the plain normal is the zero vector.
 Vector3 *he_surface_safe_normal_at_start(Vector3 *out, const HalfEdge *half_edge, const Transform *placement,
@@ -50,14 +54,18 @@ Vector3 *he_surface_safe_normal_at_end(Vector3 *out, const HalfEdge *half_edge, 
 Vector3 *he_surface_safe_normal_at(Vector3 *out, const HalfEdge *half_edge, double t, const Transform *placement,
                                    const Face *face, const Transform *surface_placement);
 Vector3 *edge_surface_safe_normal_at_start(Vector3 *out, Edge *edge, const Transform *placement, const Face *face,
-                                           const Transform *surface_placement);
+                                           const Transform *surface_placement,
+    const ParamCurveDef *hint_source = nullptr);
 Vector3 *edge_surface_safe_normal_at_mid(Vector3 *out, Edge *edge, const Transform *placement, const Face *face,
-                                         const Transform *surface_placement);
+                                         const Transform *surface_placement,
+    const ParamCurveDef *hint_source = nullptr);
 Vector3 *edge_surface_safe_normal_at_end(Vector3 *out, Edge *edge, const Transform *placement, const Face *face,
-                                         const Transform *surface_placement);
+                                         const Transform *surface_placement,
+    const ParamCurveDef *hint_source = nullptr);
 // The safe normal family's worker at edge parameter t.
 Vector3 *edge_surface_safe_normal_at(Vector3 *out, Edge *edge, double t, const Transform *placement,
-                                     const Face *face, const Transform *surface_placement);
+                                     const Face *face, const Transform *surface_placement,
+                                     const ParamCurveDef *hint_source = nullptr);
 
 // The surface's normal curvature along the edge's tangent (positive where the surface bends away
 // from the face's normal). The edge members' reversed flag says the direction of travel runs
@@ -71,11 +79,15 @@ double he_normal_curvature_at_end(const HalfEdge *half_edge, const Transform *pl
 double he_normal_curvature_at(const HalfEdge *half_edge, double t, const Transform *placement, const Face *face,
                               const Transform *surface_placement);
 double edge_normal_curvature_at_start(Edge *edge, const Transform *placement, const Face *face,
-                                      const Transform *surface_placement, int reversed);
+                                      const Transform *surface_placement, int reversed,
+    const ParamCurveDef *hint_source = nullptr);
 double edge_normal_curvature_at_mid(Edge *edge, const Transform *placement, const Face *face,
-                                    const Transform *surface_placement, int reversed);
+                                    const Transform *surface_placement, int reversed,
+    const ParamCurveDef *hint_source = nullptr);
 double edge_normal_curvature_at_end(Edge *edge, const Transform *placement, const Face *face,
-                                    const Transform *surface_placement, int reversed);
+                                    const Transform *surface_placement, int reversed,
+    const ParamCurveDef *hint_source = nullptr);
 // The curvature family's worker at edge parameter t.
 double edge_normal_curvature_at(Edge *edge, double t, const Transform *placement, const Face *face,
-                                const Transform *surface_placement, int reversed);
+                                const Transform *surface_placement, int reversed,
+                                const ParamCurveDef *hint_source = nullptr);

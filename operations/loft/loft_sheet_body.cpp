@@ -15,6 +15,7 @@
 #include "model/topology/region.h"
 #include "model/topology/shell.h"
 #include "model/topology/vertex.h"
+#include "operations/loft/loft_section.h"
 #include "operations/loft/loft_trace.h"
 #include "operations/loft/spline_surface_ref.h"
 #include "operations/stitching/stitch_join.h"
@@ -146,14 +147,22 @@ HalfEdge *loft_patch_half_edges(SplineSurfaceRef &strip, GenericArray &corners) 
   return half_edges[0];
 }
 
-void loft_patch_attach_param_curves(HalfEdge *first, GenericArray &corners, SplineSurfaceDef &surface) {
-  const SplineSurfaceData *data = surface.spline();
+void loft_patch_param_sides(LoftSection out[4], GenericArray &corners) {
+  for (int k = 0; k < SIDE_COUNT; ++k) {
+    out[k].make_line(*homogeneous_array_point(corners, k), *homogeneous_array_point(corners, (k + 1) % SIDE_COUNT),
+                     0);
+    // Sides 2 and 3 run against increasing surface parameter: turned, and back onto [0, 1].
+    if (k == SIDE_V_END || k == SIDE_U_START) {
+      out[k].reverse();
+      out[k].knots().map_range(out[k].degree(), SIDE_PARAM_ZERO, SIDE_PARAM_ONE);
+    }
+  }
+}
+
+void loft_patch_attach_param_curves(HalfEdge *first, LoftSection sides[4], SplineSurfaceDef &surface) {
   HalfEdge *h = first;
   for (int k = 0; k < SIDE_COUNT && h != nullptr; ++k, h = h->next) {
-    const double level = side_level(corners, k);
-    ParamCurveData *line = side_runs_along_u(k) ? ParamCurveData::iso_line_at_v(data, level)
-                                                : ParamCurveData::iso_line_at_u(data, level);
-    ParamCurveData::map_range(SIDE_PARAM_ZERO, SIDE_PARAM_ONE, line);
+    ParamCurveData *line = sides[k].to_param_curve_data();
     Edge *edge = h->edge;
     if (edge->curve != nullptr && edge->start_vertex != nullptr && edge->end_vertex != nullptr) {
       Vector3 gap;
@@ -177,8 +186,10 @@ Face *loft_patch_face(SplineSurfaceRef &strip) {
   GenericArray corners;
   strip.corner_params(corners);
   HalfEdge *first = loft_patch_half_edges(strip, corners);
+  LoftSection sides[SIDE_COUNT];
+  loft_patch_param_sides(sides, corners);
   SplineSurfaceDef definition(strip.take_data());
-  loft_patch_attach_param_curves(first, corners, definition);
+  loft_patch_attach_param_curves(first, sides, definition);
   Loop *loop = new Loop(first, nullptr);
   return new Face(loop, nullptr, new SplineSurface(&definition), 0);
 }

@@ -11,6 +11,7 @@ class Body;
 class Edge;
 class Face;
 class HalfEdge;
+class LoftSection;
 class SplineSurfaceDef;
 class SplineSurfaceRef;
 class Vertex;
@@ -32,9 +33,12 @@ void loft_patch_vertices(Vertex *out[4], SplineSurfaceRef &strip, GenericArray &
 // The edge of side k on the side's iso-parameter curve (parameters on [0, 1]).
 Edge *loft_patch_side_edge(SplineSurfaceData *surface, GenericArray &corners, int side, Vertex *start, Vertex *end,
                            int sense);
-// Every half-edge of the ring from first gets its side's straight parameter curve on the face's
-// surface (parameters on [0, 1] in increasing surface parameter, reversed for sides 2 and 3).
-void loft_patch_attach_param_curves(HalfEdge *first, GenericArray &corners, SplineSurfaceDef &surface);
+// The four sides as straight two-dimensional sections from corner k to corner k + 1 of the
+// parameter rectangle, each turned to run in increasing surface parameter over [0, 1].
+void loft_patch_param_sides(LoftSection out[4], GenericArray &corners);
+// Every half-edge of the ring from first gets its side's parameter curve on the face's surface
+// (reversed for sides 2 and 3, which run against their sides).
+void loft_patch_attach_param_curves(HalfEdge *first, LoftSection sides[4], SplineSurfaceDef &surface);
 // The k-th half-edge of the face's first loop.
 HalfEdge *loft_face_half_edge(Face *face, int k);
 // a and b, both on edges without curve, become partners on b's edge; a's edge and vertex go.

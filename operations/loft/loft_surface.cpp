@@ -1,6 +1,7 @@
 #include "operations/loft/loft_surface.h"
 
 #include <climits>
+#include <cstdint>
 #include <vector>
 
 #include "geometry/spline/spline_surface_def.h"
@@ -184,6 +185,10 @@ GenericArray &loft_half_edge_ring_from(GenericArray &out, HalfEdge *half_edge) {
     h = h->next;
   }
   return out;
+}
+
+GenericArray &loft_half_edge_ring_from_int(GenericArray &out, std::intptr_t half_edge) {
+  return loft_half_edge_ring_from(out, reinterpret_cast<HalfEdge *>(half_edge));
 }
 
 GenericArray &loft_half_edge_chain_of_face(GenericArray &out, Face *face) {

@@ -3,6 +3,8 @@
 // them (meeting the faces beside them with a common tangent plane where asked), as a surface
 // definition or as a sheet body with one strip of faces per edge of the chains.
 
+#include <cstdint>
+
 #include "operations/loft/loft_section.h"
 #include "runtime/containers/generic_array.h"
 #include "runtime/containers/knot_array.h"
@@ -55,3 +57,5 @@ GenericArray &loft_half_edge_chain_of_face(GenericArray &out, Face *face);
 // From the half-edge along next until a half-edge has none, is its own next, or the ring comes
 // back to the first.
 GenericArray &loft_half_edge_ring_from(GenericArray &out, HalfEdge *half_edge);
+// The same for a half-edge handed over as an integer (a host's handle).
+GenericArray &loft_half_edge_ring_from_int(GenericArray &out, std::intptr_t half_edge);

@@ -25,6 +25,7 @@ namespace {
 
 constexpr int TRACE_FAILURES = 10;
 constexpr int TRACE_DETAIL = 20;
+constexpr int TRACE_POINTS = 30;
 // Consecutive members of a chain closer than this on average (mean distance of corresponding
 // control points) cannot be told apart across the skin.
 constexpr double SKIN_LEAST_MEMBER_GAP = 1.0e-12;
@@ -309,4 +310,13 @@ SplineCurveData *SplineSurfaceData::projected_boundary_curve(const SplineSurface
   std::free(boundary);
   std::free(boundary_weights);
   return curve;
+}
+
+int sweep_debug_print_points(int count, const Point3 *points, const Vector3 *vectors, const double *values) {
+  if (!tracing(TRACE_POINTS)) return 0;
+  std::fprintf(g_debug_file, "sweep points: %d\n", count);
+  for (int i = 0; i < count; ++i)
+    std::fprintf(g_debug_file, "%d %.17g (%.17g %.17g %.17g) (%.17g %.17g %.17g)\n", i, values[i], points[i].x,
+                 points[i].y, points[i].z, vectors[i].x, vectors[i].y, vectors[i].z);
+  return 0;
 }

@@ -8,6 +8,7 @@
 #include "geometry/entities/definition_entity_factory.h"
 #include "geometry/entities/edge_geometry.h"
 #include "geometry/entities/line_curve.h"
+#include "runtime/values/interval.h"
 #include "geometry/spline/spline_curve_def.h"
 #include "geometry/surfaces/plane_def.h"
 #include "model/topology/body.h"
@@ -250,9 +251,18 @@ TEST_F(SweepDraftedDriverTest, ACircleDraftedToAnObliqueEndPlaneGetsARuledSideFa
     ++ruled;
     for (double a = 0.0; a < 6.0; a += 0.5) EXPECT_LT(distance_to(*surface, Point3(std::cos(a), std::sin(a), 0)), 1e-6);
     for (HalfEdge *h : ring_of(face->first_loop->first_half_edge)) {
-      EXPECT_NE(h->param_curve, nullptr);
+      ASSERT_NE(h->param_curve, nullptr);
+      // Every side of the face, the seam lateral used both ways included, lies on the surface.
+      Interval range;
+      h->edge->param_range(&range);
+      for (int i = 0; i <= 8; ++i) {
+        Point3 on_edge;
+        edge_point_at(&on_edge, h->edge, range.low + i * (range.high - range.low) / 8.0, nullptr);
+        EXPECT_LT(distance_to(*surface, on_edge), 1e-6);
+      }
       const Point3 s = half_edge_start(h);
-      if (s.z < g_resolution) continue;
+      const Point3 e = half_edge_end(h);
+      if (s.z < g_resolution || e.z < g_resolution) continue;
       EXPECT_LT(distance_to(end, s), 1e-9) << "the far edge lies on the end plane";
       for (int i = 1; i < 8 && half_edge_curve_kind(h) == CURVE_SPLINE; ++i)
         EXPECT_LT(distance_to(end, edge_point(h->edge, i / 8.0)), 1e-6);

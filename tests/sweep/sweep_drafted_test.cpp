@@ -157,3 +157,28 @@ TEST_F(SweepDraftedTest, ADraftedCircleHasAConeSideAndAnArcOffsetPastItsCentreIs
 }
 
 }  // namespace
+
+namespace {
+
+// The offset of an ellipse that is not a circle is no ellipse, and no side surface is made
+// between the two: the sweep is refused with its code and the sheet is left as it was.
+TEST_F(SweepDraftedTest, ADraftedEllipseThatIsNoCircleIsRefusedForWantOfASideSurface) {
+  const Vector3 up(0, 0, 2);
+  const Point3 centre(0, 0, 0), on(2, 0, 0);
+  const Vector3 major(2, 0, 0);
+  for (double angle : {-0.2, 0.3}) {
+    SCOPED_TRACE(angle);
+    Body *body = nullptr;
+    HalfEdge *profile = committed([&] {
+      PointEntity *points[] = {new PointEntity(on)};
+      CurveEntity *curves[] = {new EllipseCurve(&centre, &g_z_axis, &major, 0.5)};
+      body = make_wire_body(nullptr, 1, 1, points, curves);
+      return two_sided_sheet(body);
+    });
+    EXPECT_EQ(sweep_along_vector(profile, 0, &up, &angle, 0, 0), 0);
+    EXPECT_EQ(sweep_last_error(), MSG_SWEEP_NO_SIDE_SURFACE);
+    EXPECT_EQ(count_body(body).faces, 2) << "nothing changed";
+  }
+}
+
+}  // namespace

@@ -151,19 +151,25 @@ TEST(FacetFaceDomain, UVBoxIsTheUnionOfTheLoopRecords) {
   delete fixture.domain;
 }
 
+// Either flag leaves the points to the ring that owns them: the domain's for a whole domain, the
+// per-record one held up by a caller; the per-record flag is back as it was afterwards.
 TEST(FacetFaceDomain, DeletingWithNodesOnlyLeavesThePointsToTheirOwner) {
-  DomainFixture fixture;
-  g_facet_domain_release_nodes_only = 1;
-  fixture.domain->delete_all();
-  g_facet_domain_release_nodes_only = 0;
-  delete fixture.domain;
-  // The keeper still reads and then frees every point: a point freed by the domain would be
-  // read after its release here.
-  double sum = 0;
-  PtrRingNode *node = fixture.keeper.first();
-  for (int i = 0; i <= fixture.keeper.count; ++i, node = node->next)
-    sum += static_cast<FacetBoundaryPoint *>(node->element)->u;
-  EXPECT_EQ(sum, 0.0 + 1.0 - 1.0 + 0.5);
+  for (int *flag : {&g_facet_domain_release_nodes_only, &g_facet_release_nodes_flag}) {
+    SCOPED_TRACE(flag == &g_facet_release_nodes_flag ? "per record" : "whole domain");
+    DomainFixture fixture;
+    *flag = 1;
+    fixture.domain->delete_all();
+    EXPECT_EQ(g_facet_release_nodes_flag, flag == &g_facet_release_nodes_flag ? 1 : 0);
+    *flag = 0;
+    delete fixture.domain;
+    // The keeper still reads and then frees every point: a point freed by the domain would be
+    // read after its release here.
+    double sum = 0;
+    PtrRingNode *node = fixture.keeper.first();
+    for (int i = 0; i <= fixture.keeper.count; ++i, node = node->next)
+      sum += static_cast<FacetBoundaryPoint *>(node->element)->u;
+    EXPECT_EQ(sum, 0.0 + 1.0 - 1.0 + 0.5);
+  }
 }
 
 TEST(FacetFaceDomain, DeletingOwnedRecordsFreesTheirPoints) {

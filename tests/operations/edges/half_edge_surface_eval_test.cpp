@@ -4,11 +4,16 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "curveint/half_edge_surface.h"
 #include "geometry/entities/cone_surface.h"
 #include "geometry/entities/ellipse_curve.h"
 #include "geometry/entities/line_curve.h"
+#include "geometry/entities/param_curve_entity.h"
+#include "geometry/entities/spline_surface.h"
+#include "geometry/curves/param_curve_def.h"
+#include "geometry/spline/spline_surface_def.h"
 #include "geometry/entities/sphere_surface.h"
 #include "model/topology/edge.h"
 #include "model/topology/face.h"
@@ -19,6 +24,9 @@
 #include "model/topology/wire.h"
 #include "runtime/messages/message_codes.h"
 #include "runtime/values/transform.h"
+#include "splinelib/spline_library.h"
+#include "spline/surfaces/spline_surface_data.h"
+#include "tests/geometry/curves/param_curve_fixtures.h"
 #include "tests/model/objects/model_step_fixture.h"
 #include "tests/support/raised_code.h"
 
@@ -159,7 +167,7 @@ TEST_F(HalfEdgeSurfaceEvalTest, EdgeMembersEvaluateTheGivenFaceAtTheEdgeEnds) {
   const Face *face = half_edge->loop()->face;
   struct {
     const char *name;
-    Vector3 *(*member)(Vector3 *, Edge *, const Transform *, const Face *, const Transform *);
+    Vector3 *(*member)(Vector3 *, Edge *, const Transform *, const Face *, const Transform *, const ParamCurveDef *);
     double edge_t;
   } const cases[] = {
       {"start", edge_surface_normal_at_start, 0.0},
@@ -175,7 +183,7 @@ TEST_F(HalfEdgeSurfaceEvalTest, EdgeMembersEvaluateTheGivenFaceAtTheEdgeEnds) {
     constexpr double R = SphereQuarter::RADIUS;
     const Vector3 want((quarter.centre.x - p.x) / R, (quarter.centre.y - p.y) / R, (quarter.centre.z - p.z) / R);
     Vector3 got;
-    c.member(&got, quarter.edge, nullptr, face, nullptr);
+    c.member(&got, quarter.edge, nullptr, face, nullptr, nullptr);
     expect_near_vector(got, want, EXACT);
   }
 }
@@ -317,6 +325,66 @@ TEST_F(HalfEdgeSurfaceEvalTest, AnEdgeWithoutACurveRaisesWhereItsCurveIsNeeded) 
 TEST_F(HalfEdgeSurfaceEvalTest, PointContainmentHooksHoldTheseQueries) {
   EXPECT_EQ(g_he_surface_normal_at, &he_surface_normal_at);
   EXPECT_EQ(g_he_normal_curvature_at, &he_normal_curvature_at);
+}
+
+}  // namespace
+
+namespace {
+
+// The folded sheet S(u, v) = (u^2 - 1, v, u^3 - u) for -1.5 <= u <= 1.5, 0 <= v <= 1: one cubic
+// span in u, linear in v. It passes the line x = z = 0 twice, at u = -1 and at u = 1, with
+// normals (-(3u^2 - 1), 0, 2u) normalised, (-1, 0, -1) / sqrt 2 and (-1, 0, 1) / sqrt 2.
+SplineSurfaceDef folded_sheet() {
+  constexpr double a = -1.5, b = 1.5;
+  // The cubic's Bezier points are its blossoms at (a, a, a), (a, a, b), (a, b, b), (b, b, b).
+  const auto x_blossom = [](double u1, double u2, double u3) { return (u1 * u2 + u1 * u3 + u2 * u3) / 3.0 - 1.0; };
+  const auto z_blossom = [](double u1, double u2, double u3) { return u1 * u2 * u3 - (u1 + u2 + u3) / 3.0; };
+  const double args[4][3] = {{a, a, a}, {a, a, b}, {a, b, b}, {b, b, b}};
+  std::vector<double> points;
+  for (const auto &w : args)
+    for (double v : {0.0, 1.0}) {  // v fastest
+      points.push_back(x_blossom(w[0], w[1], w[2]));
+      points.push_back(v);
+      points.push_back(z_blossom(w[0], w[1], w[2]));
+    }
+  const double u_knots[2] = {a, b};
+  const double v_knots[2] = {0.0, 1.0};
+  SplSurface *s = spl_surf_from_arrays(3, 0, 3, 1, 1, 1, 1, 1, 0, 0, points.data(), u_knots, v_knots);
+  return SplineSurfaceDef(SplineSurfaceData::make(s, CLOSURE_OPEN, CLOSURE_OPEN));
+}
+
+// Along the fold line the surface alone cannot tell its two sheets apart; the parameter curve of
+// the half-edge names the sheet, so each half-edge, used either way along the line, gets its own
+// sheet's normal at its start, middle and end.
+TEST_F(HalfEdgeSurfaceEvalTest, TheParameterCurveNamesTheSheetWhereTheSurfacePassesTwice) {
+  const SplineSurfaceDef fold = folded_sheet();
+  const double root_half = std::sqrt(0.5);
+  const Point3 low(0, 0, 0), high(0, 1, 0);
+  for (double sheet_u : {-1.0, 1.0}) {
+    for (int sense : {0, 1}) {
+      SCOPED_TRACE(std::to_string(sheet_u) + " sense " + std::to_string(sense));
+      Edge *line = edge_between(vertex_at(low), vertex_at(high), new LineCurve(&low, &g_y_axis));
+      HalfEdge *half_edge = face_half_edge(line, sense, new SplineSurface(&fold), 0);
+      // Along the half-edge: v from 0 to 1 over [0, 1], or from 1 to 0 over [-1, 0].
+      ParamCurveData *image = sense == 0 ? param_curve_fixture::segment(sheet_u, 0, sheet_u, 1, 0, 1)
+                                         : param_curve_fixture::segment(sheet_u, 1, sheet_u, 0, -1, 0);
+      const ParamCurveDef image_def(image, 0.0, &fold);
+      half_edge->set_param_curve(new ParamCurveEntity(&image_def));
+      const Vector3 want(-root_half, 0, sheet_u * root_half);
+      Vector3 start, mid, end, safe;
+      he_surface_normal_at_start(&start, half_edge, nullptr, nullptr, nullptr);
+      he_surface_normal_at_mid(&mid, half_edge, nullptr, nullptr, nullptr);
+      he_surface_normal_at_end(&end, half_edge, nullptr, nullptr, nullptr);
+      he_surface_safe_normal_at(&safe, half_edge, sense == 0 ? 0.3 : -0.3, nullptr, nullptr, nullptr);
+      for (const Vector3 &got : {start, mid, end, safe}) expect_near_vector(got, want, 1e-9);
+      // The edge worker given the same curve run along the edge answers alike.
+      ParamCurveDef along_edge(image_def);
+      if (sense == 1) along_edge.reverse();
+      Vector3 by_worker;
+      he_surface_normal_eval(&by_worker, line, 0.7, nullptr, half_edge->loop()->face, nullptr, &along_edge);
+      expect_near_vector(by_worker, want, 1e-9);
+    }
+  }
 }
 
 }  // namespace

@@ -22,10 +22,13 @@
 #include "model/topology/region.h"
 #include "model/topology/shell.h"
 #include "model/topology/surface_entity.h"
+#include "operations/loft/loft_section.h"
 #include "operations/loft/loft_skin.h"
 #include "operations/loft/spline_surface_ref.h"
+#include "runtime/containers/homogeneous_array.h"
 #include "runtime/values/interval.h"
 #include "runtime/settings/tolerance.h"
+#include "spline/curves/param_curve_data.h"
 #include "spline/surfaces/spline_surface_data.h"
 #include "tests/model/objects/test_widget.h"
 #include "tests/operations/loft/loft_skin_fixtures.h"
@@ -171,6 +174,32 @@ TEST_F(LoftSheetBodyTest, InnerSidesAndTheSeamAreSharedEdges) {
     int shared = 0;
     for (Edge *edge : count_body(body).edges) shared += partner_count(edge) == 2 ? 1 : 0;
     EXPECT_EQ(shared, c.shared_edges);
+  }
+}
+
+// Each side of the parameter rectangle [0.2, 0.7] x [1, 3] runs from its lower corner to its upper
+// one over [0, 1], proportionally: sides 2 and 3, which the ring walks backwards, are turned.
+TEST_F(LoftSheetBodyTest, ParameterSidesRunCornerToCornerInIncreasingParameter) {
+  const double u0 = 0.2, u1 = 0.7, v0 = 1.0, v1 = 3.0;
+  GenericArray corners;
+  homogeneous_point_array(corners, 4, 4);
+  const double at[4][2] = {{u0, v0}, {u1, v0}, {u1, v1}, {u0, v1}};
+  for (int k = 0; k < 4; ++k) *homogeneous_array_point(corners, k) = HomogeneousPoint(2, {at[k][0], at[k][1]});
+  LoftSection sides[4];
+  loft_patch_param_sides(sides, corners);
+  const Param2 from[4] = {{u0, v0}, {u1, v0}, {u0, v1}, {u0, v0}};
+  const Param2 to[4] = {{u1, v0}, {u1, v1}, {u1, v1}, {u0, v1}};
+  for (int k = 0; k < 4; ++k) {
+    SCOPED_TRACE(k);
+    ParamCurveData *line = sides[k].to_param_curve_data();
+    ASSERT_NE(line, nullptr);
+    for (double t : {0.0, 0.25, 1.0}) {
+      Param2 uv;
+      ParamCurveData::point_at(uv, t, line);
+      EXPECT_NEAR(uv.u, from[k].u + t * (to[k].u - from[k].u), 1e-15);
+      EXPECT_NEAR(uv.v, from[k].v + t * (to[k].v - from[k].v), 1e-15);
+    }
+    ParamCurveData::destroy(&line);
   }
 }
 

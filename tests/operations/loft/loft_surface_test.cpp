@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -254,6 +255,18 @@ TEST_F(LoftSurfaceTest, BoundariesOfFacesRunRoundTheirFirstLoop) {
     EXPECT_EQ(boundaries[k].tangent_scale, 0.0);
     HalfEdge *h = faces[k]->first_loop->first_half_edge;
     for (int i = 0; i < 4; ++i, h = h->next) EXPECT_EQ(boundaries[k].half_edges[i], h);
+    // From any half-edge the ring goes once round, whether the half-edge is passed as a pointer
+    // or as an integer handle.
+    HalfEdge *second = faces[k]->first_loop->first_half_edge->next;
+    GenericArray by_pointer, by_handle;
+    loft_half_edge_ring_from(by_pointer, second);
+    loft_half_edge_ring_from_int(by_handle, reinterpret_cast<std::intptr_t>(second));
+    ASSERT_EQ(by_pointer.count(), 4);
+    ASSERT_EQ(by_handle.count(), 4);
+    for (int i = 0; i < 4; ++i) {
+      EXPECT_EQ(*static_cast<HalfEdge **>(by_pointer.get(i)), boundaries[k].half_edges[(i + 1) % 4]);
+      EXPECT_EQ(*static_cast<HalfEdge **>(by_handle.get(i)), boundaries[k].half_edges[(i + 1) % 4]);
+    }
   }
   std::unique_ptr<SplineSurfaceDef> surface(loft_surface(2, boundaries));
   ASSERT_NE(surface, nullptr);

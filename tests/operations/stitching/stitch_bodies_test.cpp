@@ -12,7 +12,13 @@
 #include <utility>
 #include <vector>
 
+#include "geometry/curves/ellipse_def.h"
+#include "geometry/entities/cone_surface.h"
+#include "geometry/entities/ellipse_curve.h"
 #include "geometry/entities/plane_surface.h"
+#include "geometry/entities/spline_curve.h"
+#include "geometry/spline/curve_def_approximate.h"
+#include "geometry/spline/spline_curve_def.h"
 #include "model/objects/change_step.h"
 #include "model/objects/object_list.h"
 #include "model/topology/body.h"
@@ -520,20 +526,66 @@ TEST_F(StitchBodiesTest, CoincidentCirclesOfTwoDiscsJoinIntoAClosedShell) {
   }
 }
 
+// An edge closed at its one vertex at the curve's start, used by one half-edge of the given sense.
+Edge *closed_edge(CurveEntity *curve, const Point3 &start) {
+  Vertex *v = curved_face_fixture::vertex_at(start);
+  Edge *edge = new Edge(v, v, curve, 0);
+  v->add_edge(edge);
+  return edge;
+}
+
+Edge *ellipse_edge(const Point3 &centre, const UnitVector3 &normal, const Vector3 &major, double ratio) {
+  const EllipseDef ellipse(&centre, &normal, &major, ratio);
+  Point3 start;
+  ellipse.point_at(&start, 0.0, 0, 0);
+  return closed_edge(new EllipseCurve(&centre, &normal, &major, ratio), start);
+}
+
+// The ellipse as an exact closed spline (rational quadratic spans) from the angle from once round.
+Edge *spline_ellipse_edge(const Point3 &centre, const UnitVector3 &normal, const Vector3 &major, double ratio,
+                          double from) {
+  const EllipseDef ellipse(&centre, &normal, &major, ratio);
+  const SplineCurveDef def(curve_def_approximate(&ellipse, Interval(from, from + 2.0 * curved_face_fixture::PI), 0.0,
+                                                 nullptr),
+                           0.0, nullptr, nullptr, nullptr, nullptr);
+  Point3 start;
+  ellipse.point_at(&start, from, 0, 0);
+  return closed_edge(new SplineCurve(&def), start);
+}
+
+Body *plane_sheet(Edge *boundary, int sense, const Point3 &root, const UnitVector3 &normal) {
+  return one_shell_body(
+      new Face(curved_face_fixture::ring_loop({boundary}, {sense}, nullptr), nullptr, new PlaneSurface(&root, &normal), 0));
+}
+
+void expect_closed_shell(Body *body, int faces) {
+  const topology_construction::BodyCounts counts = count_body(body);
+  EXPECT_EQ(counts.shells, 1);
+  EXPECT_EQ(counts.faces, faces);
+  for (Edge *e : counts.edges) EXPECT_EQ(partner_count(e), 2);
+  expect_sound(body, 0);
+}
+
+enum Shape { SQUARES, CIRCLES, ELLIPSES };
+
 // Edges are matched within the resolution: a gap of a tenth of it is closed, one a hundred times
-// it is not (nothing stitched), whether the edges are lines matched by their ends or circles
-// matched through edge containment.
+// it is not (nothing stitched), whether the edges are lines matched by their ends or circles and
+// ellipses matched through edge containment.
 TEST_F(StitchBodiesTest, GapsWithinTheResolutionAreStitchedAndWiderOnesAreNot) {
   struct Case {
     const char *name;
-    bool circles;
+    Shape shape;
     double gap;  // in units of the resolution
     int stitched;
   };
   const Case cases[] = {
-      {"squares a tenth apart", false, 0.1, 1},        {"squares a hundred apart", false, 100.0, 0},
-      {"squares a hundred thousand apart", false, 1e5, 0}, {"discs a tenth apart", true, 0.1, 1},
-      {"discs a hundred apart", true, 100.0, 0},
+      {"squares a tenth apart", SQUARES, 0.1, 1},
+      {"squares a hundred apart", SQUARES, 100.0, 0},
+      {"squares a hundred thousand apart", SQUARES, 1e5, 0},
+      {"discs a tenth apart", CIRCLES, 0.1, 1},
+      {"discs a hundred apart", CIRCLES, 100.0, 0},
+      {"elliptic sheets a tenth apart", ELLIPSES, 0.1, 1},
+      {"elliptic sheets a hundred apart", ELLIPSES, 100.0, 0},
   };
   const UnitVector3 down(Vector3(0, 0, -1));
   for (const Case &c : cases) {
@@ -541,9 +593,15 @@ TEST_F(StitchBodiesTest, GapsWithinTheResolutionAreStitchedAndWiderOnesAreNot) {
     const double gap = c.gap * g_resolution;
     change_step_begin(0);
     Body *a = nullptr, *b = nullptr;
-    if (c.circles) {
+    if (c.shape == CIRCLES) {
       a = disc_sheet(g_z_axis, Vector3(1, 0, 0));
       b = disc_sheet(down, Vector3(1 + gap, 0, 0));
+    } else if (c.shape == ELLIPSES) {
+      // b's first semi-axis longer by the gap, its second by half of it.
+      const Point3 centre(0, 0, 0);
+      a = plane_sheet(ellipse_edge(centre, g_z_axis, Vector3(2, 0, 0), 0.5), 0, centre, g_z_axis);
+      b = plane_sheet(ellipse_edge(centre, down, Vector3(2 + gap, 0, 0), (1 + 0.5 * gap) / (2 + gap)), 0, centre,
+                      down);
     } else {
       a = polygon_sheet({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}});
       b = polygon_sheet({{1 + gap, 0, 0}, {2, 0, 0}, {2, 1, 0}, {1 + gap, 1, 0}});
@@ -554,6 +612,100 @@ TEST_F(StitchBodiesTest, GapsWithinTheResolutionAreStitchedAndWiderOnesAreNot) {
     for (Edge *e : count_body(a).edges) shared += partner_count(e) == 2 ? 1 : 0;
     EXPECT_EQ(shared, c.stitched);
     EXPECT_EQ(count_body(a).faces, c.stitched != 0 ? 2 : 1);
+    change_step_end(1, 0);
+  }
+}
+
+// An elliptic cylinder band (semi-axes 2 and 1, 0 <= z <= 1) capped by two plane sheets whose
+// boundary ellipses coincide with the band's, described from the same axis or from the other one
+// (a ratio above one, starting a quarter turn on): the stitched body is one closed solid holding
+// exactly the points inside the ellipse x^2/4 + y^2 < 1 between the caps.
+TEST_F(StitchBodiesTest, CoincidentEllipsesOfACylinderAndItsCapsCloseIntoASolid) {
+  struct Case {
+    const char *name;
+    Vector3 cap_major;
+    double cap_ratio;
+    int partial;
+    size_t vertices;
+  };
+  const Case cases[] = {
+      {"caps from the major axis, whole edges", {2, 0, 0}, 0.5, 0, 2},
+      {"caps from the major axis, partial mode", {2, 0, 0}, 0.5, 1, 2},
+      {"caps from the opposite major axis, partial mode", {-2, 0, 0}, 0.5, 1, 4},
+      {"caps from the minor axis, partial mode", {0, 1, 0}, 2.0, 1, 4},
+  };
+  const UnitVector3 down(0, 0, -1);
+  const Point3 bottom(0, 0, 0), top(0, 0, 1);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    change_step_begin(0);
+    const Vector3 major(2, 0, 0);
+    Loop *band_loops = curved_face_fixture::ring_loop(
+        {ellipse_edge(bottom, g_z_axis, major, 0.5)}, {0},
+        curved_face_fixture::ring_loop({ellipse_edge(top, down, major, 0.5)}, {0}, nullptr));
+    Body *band = one_shell_body(new Face(band_loops, nullptr, new ConeSurface(&bottom, &g_z_axis, &major, 0.5, 0.0, 1.0), 0));
+    Body *floor = plane_sheet(ellipse_edge(bottom, down, c.cap_major, c.cap_ratio), 0, bottom, down);
+    Body *roof = plane_sheet(ellipse_edge(top, g_z_axis, c.cap_major, c.cap_ratio), 0, top, g_z_axis);
+    EXPECT_EQ(stitch_bodies(band, floor, c.partial), 1);
+    EXPECT_EQ(stitch_bodies(band, roof, c.partial), 1);
+    expect_work_lists_gone();
+    expect_closed_shell(band, 3);
+    EXPECT_EQ(count_body(band).vertices.size(), c.vertices);
+    const Point3 probes[] = {{0, 0, 0.5},    {1.5, 0.6, 0.5},  {1.9, 0.3, 0.2},  {0, 0.95, 0.9}, {-1.97, 0, 0.5},
+                             {1.9, 0.33, 0.5}, {0, -1.05, 0.5}, {2.05, 0, 0.5}, {0, 0, 1.1},    {0, 0, -0.1}};
+    for (const Point3 &p : probes) {
+      const bool inside = p.x * p.x / 4.0 + p.y * p.y < 1.0 && p.z > 0.0 && p.z < 1.0;
+      EXPECT_EQ(point_in_body(&p, band) == CONTAINMENT_INSIDE, inside) << p.x << " " << p.y << " " << p.z;
+    }
+    change_step_end(1, 0);
+  }
+}
+
+// Two plane sheets facing apart, the first bounded by one ellipse (semi-axes 2 and 1) as an exact
+// closed spline, the second by that spline used backwards, the ellipse's spline the other way
+// round, that spline with its seam half a turn on (partial mode cuts both at the other's vertex),
+// or the ellipse itself. The shell closes.
+TEST_F(StitchBodiesTest, CoincidentClosedSplinesOfTwoSheetsCloseTheirShell) {
+  struct Case {
+    const char *name;
+    enum { FIRST_BACKWARDS, SPLINE, ELLIPSE } b_edge;
+    double b_from;
+    int partial;
+    size_t vertices;
+  };
+  const Case cases[] = {
+      {"the first spline backwards, whole edges", Case::FIRST_BACKWARDS, 0.0, 0, 1},
+      {"the other way round, whole edges", Case::SPLINE, 0.0, 0, 1},
+      {"the other way round, partial mode", Case::SPLINE, 0.0, 1, 1},
+      {"seam half a turn on, partial mode", Case::SPLINE, curved_face_fixture::PI, 1, 2},
+      {"the ellipse itself the other way round, whole edges", Case::ELLIPSE, 0.0, 0, 1},
+  };
+  const UnitVector3 down(0, 0, -1);
+  const Point3 centre(0, 0, 0);
+  const Vector3 major(2, 0, 0);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    change_step_begin(0);
+    Edge *boundary = spline_ellipse_edge(centre, g_z_axis, major, 0.5, 0.0);
+    Body *a = plane_sheet(boundary, 0, centre, g_z_axis);
+    Body *b = nullptr;
+    if (c.b_edge == Case::FIRST_BACKWARDS)
+      b = plane_sheet(closed_edge(new SplineCurve(static_cast<const SplineCurveDef *>(boundary->curve->definition())),
+                                  *boundary->start_position()),
+                      1, centre, down);
+    else if (c.b_edge == Case::SPLINE)
+      b = plane_sheet(spline_ellipse_edge(centre, down, major, 0.5, c.b_from), 0, centre, down);
+    else
+      b = plane_sheet(ellipse_edge(centre, down, major, 0.5), 0, centre, down);
+    EXPECT_EQ(stitch_bodies(a, b, c.partial), 1);
+    expect_work_lists_gone();
+    expect_closed_shell(a, 2);
+    const topology_construction::BodyCounts counts = count_body(a);
+    EXPECT_EQ(counts.vertices.size(), c.vertices);
+    for (Vertex *v : counts.vertices) {
+      const Point3 &p = v->point->position;
+      EXPECT_NEAR(p.x * p.x / 4.0 + p.y * p.y, 1.0, 1e-9);
+    }
     change_step_end(1, 0);
   }
 }

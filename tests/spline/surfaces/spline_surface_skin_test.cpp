@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <string>
 #include <vector>
 
+#include "runtime/messages/debug_print.h"
+#include "runtime/settings/trace_option.h"
 #include "runtime/values/interval.h"
 #include "runtime/messages/message_codes.h"
 #include "runtime/values/param2.h"
@@ -14,6 +18,8 @@
 #include "tests/spline/surfaces/spline_surface_test_fixtures.h"
 
 using namespace splgeom;
+
+extern TraceOption trace_spline_surface_data;
 
 namespace {
 
@@ -289,6 +295,38 @@ TEST(SplineSurfaceSkin, ProjectingTheBoundaryAlongTheNormalLandsOnThePlane) {
       }
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The sampled frame of a sweep is printed at trace level 30 and below it nothing is written.
+TEST(SplineSurfaceSkin, SweepPointsArePrintedAtTheirTraceLevelOnly) {
+  const Point3 points[2] = {{1, 2, 3}, {-4, 0.5, 0}};
+  const Vector3 vectors[2] = {{0, 0, 1}, {0.25, -1, 2}};
+  const double values[2] = {0.0, 0.75};
+  FILE *trace = std::tmpfile();
+  ASSERT_NE(trace, nullptr);
+  FILE *old_debug = g_debug_file;
+  const int old_level = trace_spline_surface_data.level;
+  g_debug_file = trace;
+  trace_spline_surface_data.level = 20;
+  EXPECT_EQ(sweep_debug_print_points(2, points, vectors, values), 0);
+  EXPECT_EQ(std::ftell(trace), 0L);
+  trace_spline_surface_data.level = 30;
+  EXPECT_EQ(sweep_debug_print_points(2, points, vectors, values), 0);
+  trace_spline_surface_data.level = old_level;
+  g_debug_file = old_debug;
+  std::rewind(trace);
+  char line[256];
+  std::vector<std::string> lines;
+  while (std::fgets(line, sizeof line, trace) != nullptr) lines.emplace_back(line);
+  std::fclose(trace);
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0], "sweep points: 2\n");
+  EXPECT_EQ(lines[1], "0 0 (1 2 3) (0 0 1)\n");
+  EXPECT_EQ(lines[2], "1 0.75 (-4 0.5 0) (0.25 -1 2)\n");
 }
 
 }  // namespace
