@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "faceter/facet_pool.h"
@@ -23,6 +25,7 @@
 #include "curveint/containment/point_containment.h"
 #include "operations/boolean/boolean_operation.h"
 #include "runtime/messages/message_codes.h"
+#include "runtime/settings/tolerance.h"
 #include "tests/faceter/host/body_mesh_measures.h"
 #include "tests/faceter/host/mesh_volume_check.h"
 #include "tests/faceter/host/boolean_solids_fixture.h"
@@ -73,6 +76,13 @@ Body *drafted_cone() {
 
 // The rectangle [1, 2] x [0, 3] of the xz-plane revolved about the z axis.
 Body *ring() { return swept_test_bodies::revolved(swept_test_bodies::rectangle_wire(), 2.0 * PI).body; }
+
+// A name made at run time, kept for the whole run as the table's names are.
+const char *strdup_for_cases(const char *name) {
+  static std::vector<std::string> names;
+  names.reserve(64);
+  return names.emplace_back(name).c_str();
+}
 
 std::vector<Case> cases() {
   const double torus_volume = 6.0 * PI * PI, torus_area = 12.0 * PI * PI;
@@ -211,10 +221,77 @@ std::vector<Case> cases() {
   return all;
 }
 
+// Point contacts: the faces touch at one point, at a block's corners or inside two spheres' faces,
+// exactly, within the resolution and beyond it, where the thin pieces are answered exactly.
+std::vector<Case> point_contact_cases() {
+  std::vector<Case> contacts = {
+      // Spheres touching at a point, from outside and from inside: the contact leaves no trace, so
+      // the touching pair unites into two solids and the cavity touches the outer shell.
+      {"spheres touching from outside", [] { return bodies::sphere({0, 0, 0}, 1); },
+       [] { return bodies::sphere({2, 0, 0}, 1); }, 4 * PI / 3, 4 * PI / 3, 1,
+       {solid(8 * PI / 3, 8 * PI, 2, 2, 2), EMPTY, solid(4 * PI / 3, 4 * PI, 1)}},
+      {"a sphere touching a sphere from inside", [] { return bodies::sphere({0, 0, 0}, 1); },
+       [] { return bodies::sphere({0.5, 0, 0}, 0.5); }, 4 * PI / 3, PI / 6, 1,
+       {solid(4 * PI / 3, 4 * PI, 1), solid(PI / 6, PI, 1), solid(4 * PI / 3 - PI / 6, 5 * PI, 2, 2)}},
+  };
+  // A unit sphere about an axis tilted in the yz-plane through the block's corners (+-1, 0, 0),
+  // where it touches the faces x = +-1: the block from x = -1 - d to 1 + d, the contact exact,
+  // within the resolution (1e-9) and beyond it (the block wider, or narrower so that the faces
+  // cut caps of height -d off the sphere). The sphere takes the quarter ball y, z >= 0 out of the
+  // block, less the two caps.
+  for (const double d : {0.0, 1e-9, -1e-9, 1e-7, -1e-7, 1e-5, -1e-5}) {
+    const double h = std::fmax(0.0, -d);
+    const double segment = std::acos(1 - h) - (1 - h) * std::sqrt(2 * h - h * h);  // of the unit disc
+    const double cap_volume = PI * h * h * (3 - h) / 3;
+    const double width = 2 + 2 * d, block_volume = 4 * width, block_area = 8 * width + 8;
+    const double common_volume = PI / 3 - cap_volume / 2;
+    // The sphere's area within the block, and the block's within the sphere: two half discs less
+    // their segments and the caps' two quarter discs.
+    const double sphere_in = PI - PI * h, block_in = PI - 2 * segment + PI * (2 * h - h * h) / 2;
+    // Within the resolution the faces touch: the caps' quarter discs are faces only beyond it.
+    const int common_faces = h > g_resolution ? 5 : 3;
+    char name[80];
+    std::snprintf(name, sizeof name, "a sphere touching a block's faces at two corners, %g off", d);
+    const double s = std::sqrt(0.5);
+    contacts.push_back({strdup_for_cases(name), [d] { return bodies::block({-1 - d, 0, 0}, {1 + d, 2, 2}); },
+                   [s] { return bodies::sphere({0, 0, 0}, 1, Vector3(0, s, s), Vector3(0, s, -s)); }, block_volume,
+                   4 * PI / 3, 1,
+                   {solid(block_volume + 4 * PI / 3 - common_volume, 4 * PI - sphere_in + block_area - block_in, 7),
+                    solid(common_volume, sphere_in + block_in, common_faces),
+                    solid(block_volume - common_volume, block_area - block_in + sphere_in, 7)},
+                   false});
+  }
+  return contacts;
+}
+
 using area_in_step::area_of;
 
+// The volume of the faces' meshes, not merged, at a deviation of fraction x size: within area x
+// deviation of exact. For results whose merged mesh the faceter does not close yet (a sphere's
+// faces cut across its parameter lines).
+MeshVolume unmerged_mesh_volume(Body *body, double size, double exact, double area) {
+  const double deviation = 0.005 * size;
+  change_step_begin(0);
+  FacetSettings *settings = triangles(deviation);
+  EXPECT_EQ(facet_set_body_settings(body, settings, 0), 1);
+  EXPECT_EQ(facet_body(body), 1);
+  MeshHandle *mesh = nullptr;
+  EXPECT_EQ(facet_body_mesh(body, &mesh, 0), 1);
+  const MeshVolume measured{volume_of(mesh), area * deviation};
+  EXPECT_NEAR(measured.volume, exact, measured.bound);
+  MeshHandle::discard(mesh);
+  facet_discard_body(body);
+  settings->lose();
+  change_step_end(1, 0);
+  return measured;
+}
+
+// How a result's mesh is checked: in full, merged mesh included, or by its faces' meshes alone.
+enum class MeshCheck { FULL, FACES_ONLY };
+
 // The result against its expectation; the measured volume, or 0 for an empty result.
-MeshVolume check_result(Body *result, const Expected &expected, double size, bool closed_by_position) {
+MeshVolume check_result(Body *result, const Expected &expected, double size, bool closed_by_position,
+                        MeshCheck mesh_check = MeshCheck::FULL) {
   if (result == nullptr) {
     ADD_FAILURE() << "no result body";
     return {};
@@ -233,8 +310,11 @@ MeshVolume check_result(Body *result, const Expected &expected, double size, boo
                           c.faces - (static_cast<long long>(c.loop_list.size()) - c.faces);
   EXPECT_EQ(euler, 2 * (c.shells - expected.genus));
   EXPECT_NEAR(area_of(result), expected.area, 1e-8 * expected.area);
-  const MeshVolume measured = mesh_volume(result, size, expected.volume, expected.area,
-                                          2 * (c.shells - expected.genus), closed_by_position);
+  const MeshVolume measured =
+      mesh_check == MeshCheck::FULL
+          ? mesh_volume(result, size, expected.volume, expected.area, 2 * (c.shells - expected.genus),
+                        closed_by_position)
+          : unmerged_mesh_volume(result, size, expected.volume, expected.area);
   // The result is a body every later boolean takes: intersected with a block round it, it stays.
   change_step_begin(0);
   Box3 extent;
@@ -270,6 +350,32 @@ TEST_F(BooleanSolidsTest, EachCaseMeetsItsClosedFormsAndInclusionExclusion) {
       volumes[i] = check_result(result, c.results[i], c.size, c.closed_by_position);
     }
     // The bounds of the meshes measured, and those of the inputs' closed forms (none).
+    const double slack = volumes[0].bound + volumes[1].bound + volumes[2].bound;
+    EXPECT_NEAR(volumes[0].volume, c.blank_volume + c.tool_volume - volumes[1].volume, slack);
+    EXPECT_NEAR(volumes[2].volume, c.blank_volume - volumes[1].volume, slack);
+  }
+}
+
+// Point contacts are answered as contacts, and beyond the resolution the thin pieces exactly: each
+// result a solid with its closed-form area and counts and its faces' meshes' volume, fed to a
+// further boolean, and the three results of a pair obeying inclusion-exclusion. (The merged meshes
+// of these sphere pieces do not close yet.)
+TEST_F(BooleanSolidsTest, PointContactsMeetTheirClosedFormsAndInclusionExclusion) {
+  const int operations[3] = {BOOLEAN_UNION, BOOLEAN_INTERSECTION, BOOLEAN_SUBTRACTION};
+  for (const Case &c : point_contact_cases()) {
+    SCOPED_TRACE(c.name);
+    MeshVolume volumes[3];
+    for (int i = 0; i < 3; ++i) {
+      SCOPED_TRACE(operations[i]);
+      change_step_begin(0);
+      Body *blank = c.blank();
+      Body *tool = c.tool();
+      change_step_end(1, 0);
+      OpResult op;
+      Body *result = nullptr;
+      ASSERT_EQ(op_boolean(&op, blank, tool, operations[i], &result)->code, 0);
+      volumes[i] = check_result(result, c.results[i], c.size, c.closed_by_position, MeshCheck::FACES_ONLY);
+    }
     const double slack = volumes[0].bound + volumes[1].bound + volumes[2].bound;
     EXPECT_NEAR(volumes[0].volume, c.blank_volume + c.tool_volume - volumes[1].volume, slack);
     EXPECT_NEAR(volumes[2].volume, c.blank_volume - volumes[1].volume, slack);
