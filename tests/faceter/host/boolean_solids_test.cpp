@@ -388,8 +388,9 @@ TEST_F(BooleanSolidsTest, PointContactsMeetTheirClosedFormsAndInclusionExclusion
 }
 
 // Solids touching along an edge or a line unite into one shell in one region whose edge there has
-// two faces each way: a solid that the next boolean takes. Its further results are checked in full.
-TEST_F(BooleanSolidsTest, SolidsTouchingAlongAnEdgeUniteIntoASolidTheNextBooleanTakes) {
+// two faces each way, and solids touching at a corner into one whose vertex there joins two fans
+// of faces: a solid that the next boolean takes. Its further results are checked in full.
+TEST_F(BooleanSolidsTest, SolidsTouchingAlongAnEdgeOrAtACornerUniteIntoASolidTheNextBooleanTakes) {
   struct TouchCase {
     const char *name;
     std::function<Body *()> blank, tool, further_tool;
@@ -402,6 +403,10 @@ TEST_F(BooleanSolidsTest, SolidsTouchingAlongAnEdgeUniteIntoASolidTheNextBoolean
       {"two blocks sharing one edge", [] { return bodies::block({0, 0, 0}, {1, 1, 1}); },
        [] { return bodies::block({1, 1, 0}, {2, 2, 1}); }, [] { return bodies::block({0.5, 0.5, 0}, {1.5, 1.5, 1}); },
        12, BOOLEAN_UNION, solid(2.5, 13, 24)},
+      // Corner to corner the blocks share their vertex there; the cube over it bridges them.
+      {"two blocks touching at a corner", [] { return bodies::block({0, 0, 0}, {1, 1, 1}); },
+       [] { return bodies::block({1, 1, 1}, {2, 2, 2}); },
+       [] { return bodies::block({0.5, 0.5, 0.5}, {1.5, 1.5, 1.5}); }, 12, BOOLEAN_UNION, solid(2.75, 15, 18)},
       // The block beyond the face the cylinder lies against takes the cylinder whole.
       {"a cylinder lying against a block face", [] { return bodies::block({0, 0, 0}, {2, 2, 2}); },
        [] { return bodies::cylinder(3, 1, 1, 0.5, 1.5); }, [] { return bodies::block({2, -1, 0}, {5, 3, 2}); },
