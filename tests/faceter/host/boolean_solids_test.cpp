@@ -179,6 +179,30 @@ std::vector<Case> cases() {
        [] { return bodies::block({1e9 + 1, 1, 1}, {1e9 + 3, 3, 3}); }, 8, 8, 1,
        {solid(15, 42, 12), solid(1, 6, 6), solid(7, 24, 9)}},
   };
+  // A cylinder beside the block's face x = 4, inside, where it would touch the face along its own
+  // seam: its axis at x = 3 - d, moved in, or out by h = -d so that the face cuts a sliver of
+  // height h off it, whose closed forms follow. (Touching, exactly or within the resolution, the
+  // subtraction's hole meets the face along a line: the peer test holds those cases.)
+  for (const double d : {1e-7, -1e-7, 1e-5, -1e-5}) {
+    const double h = std::fmax(0.0, -d);
+    const double half_angle = std::acos(1 - h), chord = 2 * std::sqrt(2 * h - h * h);
+    const double segment = half_angle - (1 - h) * std::sqrt(2 * h - h * h);  // of the unit disc
+    // The cylinder's area inside the block and the block's inside the cylinder.
+    const double cylinder_in = 4 * PI - 4 * half_angle, block_in = 2 * (PI - segment) + 2 * chord;
+    const double common_volume = 2 * (PI - segment), cylinder_volume = 4 * PI, cylinder_area = 10 * PI;
+    const bool crossing = h > g_resolution;
+    char name[80];
+    std::snprintf(name, sizeof name, "a cylinder by a block face from inside, along its seam, %g off", d);
+    all.push_back({strdup_for_cases(name), [] { return bodies::block({0, 0, 0}, {4, 4, 2}); },
+                   [d] { return bodies::cylinder(3 - d, 2, 1, -1, 3); }, 32, cylinder_volume, 1,
+                   {solid(32 + cylinder_volume - common_volume, cylinder_area - cylinder_in + 64 - block_in,
+                          10),
+                    solid(common_volume, cylinder_in + block_in, crossing ? 4 : 3),
+                    solid(32 - common_volume, 64 - block_in + cylinder_in, crossing ? 8 : 7, 1, 1,
+                          crossing ? 0 : 1)},
+                   // The sliver's faces are meshed apart across their narrow width.
+                   !crossing});
+  }
   // Crossing, coincident and touching cases again at a small and a large scale k: lengths times k,
   // areas times k^2, volumes times k^3.
   for (const double k : {1e-4, 1e4}) {
