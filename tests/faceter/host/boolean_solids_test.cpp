@@ -251,44 +251,55 @@ std::vector<Case> cases() {
 }
 
 // Point contacts: the faces touch at one point, at a block's corners or inside two spheres' faces,
-// exactly, within the resolution and beyond it, where the thin pieces are answered exactly.
+// exactly, within the resolution and beyond it, where the thin pieces are answered exactly; the
+// exact contacts again at scales 1e-4 and 1e4 (lengths times k).
 std::vector<Case> point_contact_cases() {
-  std::vector<Case> contacts = {
-      // Spheres touching at a point, from outside and from inside: the contact leaves no trace, so
-      // the touching pair unites into two solids and the cavity touches the outer shell.
-      {"spheres touching from outside", [] { return bodies::sphere({0, 0, 0}, 1); },
-       [] { return bodies::sphere({2, 0, 0}, 1); }, 4 * PI / 3, 4 * PI / 3, 1,
-       {solid(8 * PI / 3, 8 * PI, 2, 2, 2), EMPTY, solid(4 * PI / 3, 4 * PI, 1)}},
-      {"a sphere touching a sphere from inside", [] { return bodies::sphere({0, 0, 0}, 1); },
-       [] { return bodies::sphere({0.5, 0, 0}, 0.5); }, 4 * PI / 3, PI / 6, 1,
-       {solid(4 * PI / 3, 4 * PI, 1), solid(PI / 6, PI, 1), solid(4 * PI / 3 - PI / 6, 5 * PI, 2, 2)}},
-  };
-  // A unit sphere about an axis tilted in the yz-plane through the block's corners (+-1, 0, 0),
-  // where it touches the faces x = +-1: the block from x = -1 - d to 1 + d, the contact exact,
-  // within the resolution (1e-9) and beyond it (the block wider, or narrower so that the faces
-  // cut caps of height -d off the sphere). The sphere takes the quarter ball y, z >= 0 out of the
-  // block, less the two caps.
-  for (const double d : {0.0, 1e-9, -1e-9, 1e-7, -1e-7, 1e-5, -1e-5}) {
-    const double h = std::fmax(0.0, -d);
-    const double segment = std::acos(1 - h) - (1 - h) * std::sqrt(2 * h - h * h);  // of the unit disc
-    const double cap_volume = PI * h * h * (3 - h) / 3;
-    const double width = 2 + 2 * d, block_volume = 4 * width, block_area = 8 * width + 8;
-    const double common_volume = PI / 3 - cap_volume / 2;
-    // The sphere's area within the block, and the block's within the sphere: two half discs less
-    // their segments and the caps' two quarter discs.
-    const double sphere_in = PI - PI * h, block_in = PI - 2 * segment + PI * (2 * h - h * h) / 2;
-    // Within the resolution the faces touch: the caps' quarter discs are faces only beyond it.
-    const int common_faces = h > g_resolution ? 5 : 3;
-    char name[80];
-    std::snprintf(name, sizeof name, "a sphere touching a block's faces at two corners, %g off", d);
-    const double s = std::sqrt(0.5);
-    contacts.push_back({strdup_for_cases(name), [d] { return bodies::block({-1 - d, 0, 0}, {1 + d, 2, 2}); },
-                   [s] { return bodies::sphere({0, 0, 0}, 1, Vector3(0, s, s), Vector3(0, s, -s)); }, block_volume,
-                   4 * PI / 3, 1,
-                   {solid(block_volume + 4 * PI / 3 - common_volume, 4 * PI - sphere_in + block_area - block_in, 7),
-                    solid(common_volume, sphere_in + block_in, common_faces),
-                    solid(block_volume - common_volume, block_area - block_in + sphere_in, 7)},
-                   false});
+  std::vector<Case> contacts;
+  for (const double k : {1.0, 1e-4, 1e4}) {
+    const double k2 = k * k, k3 = k2 * k;
+    // The small meshes are made no finer than 2e-6, as in the solid table.
+    const double size = k < 1.0 ? 4 * k : k;
+    char name[96];
+    // Spheres touching at a point, from outside and from inside: the contact leaves no trace, so
+    // the touching pair unites into two solids and the cavity touches the outer shell.
+    std::snprintf(name, sizeof name, "spheres touching from outside at scale %g", k);
+    contacts.push_back({strdup_for_cases(name), [k] { return bodies::sphere({0, 0, 0}, k); },
+                        [k] { return bodies::sphere({2 * k, 0, 0}, k); }, 4 * PI / 3 * k3, 4 * PI / 3 * k3, size,
+                        {solid(8 * PI / 3 * k3, 8 * PI * k2, 2, 2, 2), EMPTY, solid(4 * PI / 3 * k3, 4 * PI * k2, 1)}});
+    std::snprintf(name, sizeof name, "a sphere touching a sphere from inside at scale %g", k);
+    contacts.push_back({strdup_for_cases(name), [k] { return bodies::sphere({0, 0, 0}, k); },
+                        [k] { return bodies::sphere({0.5 * k, 0, 0}, 0.5 * k); }, 4 * PI / 3 * k3, PI / 6 * k3, size,
+                        {solid(4 * PI / 3 * k3, 4 * PI * k2, 1), solid(PI / 6 * k3, PI * k2, 1),
+                         solid((4 * PI / 3 - PI / 6) * k3, 5 * PI * k2, 2, 2)}});
+    // A unit sphere about an axis tilted in the yz-plane through the block's corners (+-1, 0, 0),
+    // where it touches the faces x = +-1: the block from x = -1 - d to 1 + d, the contact exact,
+    // within the resolution (1e-9) and beyond it (the block wider, or narrower so that the faces
+    // cut caps of height -d off the sphere). The sphere takes the quarter ball y, z >= 0 out of
+    // the block, less the two caps.
+    const std::vector<double> offsets = k == 1.0 ? std::vector<double>{0.0, 1e-9, -1e-9, 1e-7, -1e-7, 1e-5, -1e-5}
+                                                 : std::vector<double>{0.0};
+    for (const double d : offsets) {
+      const double h = std::fmax(0.0, -d);
+      const double segment = std::acos(1 - h) - (1 - h) * std::sqrt(2 * h - h * h);  // of the unit disc
+      const double cap_volume = PI * h * h * (3 - h) / 3;
+      const double width = 2 + 2 * d, block_volume = 4 * width, block_area = 8 * width + 8;
+      const double common_volume = PI / 3 - cap_volume / 2;
+      // The sphere's area within the block, and the block's within the sphere: two half discs less
+      // their segments and the caps' two quarter discs.
+      const double sphere_in = PI - PI * h, block_in = PI - 2 * segment + PI * (2 * h - h * h) / 2;
+      // Within the resolution the faces touch: the caps' quarter discs are faces only beyond it.
+      const int common_faces = h > g_resolution ? 5 : 3;
+      std::snprintf(name, sizeof name, "a sphere touching a block's faces at two corners, %g off, at scale %g", d, k);
+      const double s = std::sqrt(0.5);
+      contacts.push_back(
+          {strdup_for_cases(name), [d, k] { return bodies::block({(-1 - d) * k, 0, 0}, {(1 + d) * k, 2 * k, 2 * k}); },
+           [s, k] { return bodies::sphere({0, 0, 0}, k, Vector3(0, s, s), Vector3(0, s, -s)); }, block_volume * k3,
+           4 * PI / 3 * k3, size,
+           {solid((block_volume + 4 * PI / 3 - common_volume) * k3, (4 * PI - sphere_in + block_area - block_in) * k2, 7),
+            solid(common_volume * k3, (sphere_in + block_in) * k2, common_faces),
+            solid((block_volume - common_volume) * k3, (block_area - block_in + sphere_in) * k2, 7)},
+           false});
+    }
   }
   return contacts;
 }
