@@ -271,10 +271,12 @@ IntersectionPoint *line_torus_general(const LineDef *line, const TorusDef *torus
   lo -= g_resolution * CSI_ALGEBRAIC_WIDENING;
   hi += g_resolution * CSI_ALGEBRAIC_WIDENING;
   if (lo > hi) return nullptr;
-  // The quartic's parameter runs in units of the torus's size (a power of two, so that the steps
-  // along d stay exact): its values and their derivatives are then of the torus's own scale, which
-  // the root search's fixed thresholds can tell from zero also on a torus 1e-4 across.
-  const double unit = std::exp2(std::round(std::log2(std::max(e, std::numeric_limits<double>::min()))));
+  // On a torus smaller than the unit length the quartic's parameter runs in units of its size (a
+  // power of two, so that the steps along d stay exact): its values and their derivatives are then
+  // of order one, which the root search's fixed thresholds can tell from zero also on a torus 1e-4
+  // across. Larger tori keep the length parameter, for which the search is tuned.
+  const double unit =
+      e < 1.0 ? std::exp2(std::round(std::log2(std::max(e, std::numeric_limits<double>::min())))) : 1.0;
   const RationalPolyCurve curve(PolyVector3(Polynomial(h.x, unit * d.x, 0.0), Polynomial(h.y, unit * d.y, 0.0),
                                             Polynomial(h.z, unit * d.z, 0.0)),
                                 Polynomial(1.0));
