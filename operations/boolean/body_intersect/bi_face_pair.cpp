@@ -203,17 +203,18 @@ SurfaceIntersection *pair_curves(Face *a, Transform *ta, SurfaceDef *sa, Face *b
 // The hit record of the end point's pair of hits for the side, the pair made on first need.
 CurveCurveHit *end_point_hit(IntersectionEndPoint *point, int side) { return point_hit_pair_of(point)->hits[side]; }
 
-// The crossing of the face's boundary with the partner's surface at the point, or null. A contact
-// at a single point has no curve for the boundary's crossings to be found on, so where it lies on
-// the boundary (a surface touching a face at its corner) it takes the crossing's record: the
-// contact's wire vertex is then the one the curves through that corner end at.
+// The crossing of the face's boundary with the partner's surface at a vertex of the face at the
+// point, or null. A contact at a single point has no curve for the boundary's crossings to be found
+// on, so where it lies at a vertex (a surface touching a face at its corner) it takes the crossing's
+// record there: the contact's wire vertex is then the one the curves through that corner end at.
 CurveCurveHit *boundary_crossing_at(Face *face, Face *partner, const Point3 &point) {
   CurveCurveHit *found = nullptr;
   for_each_face_half_edge(face, [&](HalfEdge *h) {
     TopologyCycleGuard guard(MSG_TOPOLOGY_LIST_TOO_LONG);
     for (CurveCurveHit *x = edge_hit_list(h->edge, partner); x != nullptr && found == nullptr; x = x->next) {
       guard.step(x);
-      if (x->point != nullptr && x->vertex != nullptr && point3_distance(x->point->position, point) <= g_resolution) found = x;
+      if (x->point != nullptr && x->vertex != nullptr && point3_distance(x->point->position, point) <= g_resolution)
+        found = x;
     }
   });
   return found;

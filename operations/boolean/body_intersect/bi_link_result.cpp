@@ -197,7 +197,8 @@ bool piece_is_lone_contact_point(Piece &piece) {
   if (edge == nullptr || edge->curve != nullptr || edge->start_vertex != edge->end_vertex) return false;
   const IntersectionVertexAttribute *sides = bi_vertex_attribute(edge->start_vertex);
   if (sides == nullptr) return false;
-  return dynamic_cast<Vertex *>(sides->side_a.entity) == nullptr && dynamic_cast<Vertex *>(sides->side_b.entity) == nullptr;
+  return dynamic_cast<Vertex *>(sides->side_a.entity) == nullptr &&
+         dynamic_cast<Vertex *>(sides->side_b.entity) == nullptr;
 }
 
 bool piece_off_face(Piece &piece, Transform *t) {
