@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "curveint/csi_constants.h"
 #include "curveint/csi_hit_lists.h"
@@ -270,16 +271,22 @@ IntersectionPoint *line_torus_general(const LineDef *line, const TorusDef *torus
   lo -= g_resolution * CSI_ALGEBRAIC_WIDENING;
   hi += g_resolution * CSI_ALGEBRAIC_WIDENING;
   if (lo > hi) return nullptr;
-  const RationalPolyCurve curve(PolyVector3(Polynomial(h.x, d.x, 0.0), Polynomial(h.y, d.y, 0.0),
-                                            Polynomial(h.z, d.z, 0.0)),
+  // On a torus smaller than the unit length the quartic's parameter runs in units of its size (a
+  // power of two, so that the steps along d stay exact): its values and their derivatives are then
+  // of order one, which the root search's fixed thresholds can tell from zero also on a torus 1e-4
+  // across. Larger tori keep the length parameter, for which the search is tuned.
+  const double unit =
+      e < 1.0 ? std::exp2(std::round(std::log2(std::max(e, std::numeric_limits<double>::min())))) : 1.0;
+  const RationalPolyCurve curve(PolyVector3(Polynomial(h.x, unit * d.x, 0.0), Polynomial(h.y, unit * d.y, 0.0),
+                                            Polynomial(h.z, unit * d.z, 0.0)),
                                 Polynomial(1.0));
-  HitList list(csi_algebraic_torus(curve, lo, hi, torus, g_resolution));
+  HitList list(csi_algebraic_torus(curve, lo / unit, hi / unit, torus, g_resolution));
   csi_trace_list(CSI_TRACE_STAGES, "line-torus algebraic hits", list.head);
   const double t_h = param_on_line(line, h);
   for (IntersectionPoint *r = list.head; r != nullptr; r = r->next) {
     r->parameter = param_on_line(line, r->position);
-    r->range_low = t_h + r->range_low / line->scale;
-    r->range_high = t_h + r->range_high / line->scale;
+    r->range_low = t_h + unit * r->range_low / line->scale;
+    r->range_high = t_h + unit * r->range_high / line->scale;
   }
   return list.release();
 }

@@ -29,6 +29,7 @@
 #include "operations/tidying/shell_orientation.h"
 #include "operations/tidying/delete_by_type.h"
 #include "operations/boolean/imprint/imprint_entry.h"
+#include "operations/boolean/join_touching_vertices.h"
 #include "operations/stitching/stitch_by_attributes.h"
 #include "runtime/messages/error.h"
 #include "runtime/messages/message_codes.h"
@@ -187,6 +188,7 @@ Body *boolean_bodies(Body *blank, Body *tool, int operation) {
   // Each intersection edge still has its twin in the other body's faces: joining the two makes
   // the kept faces of both one closed shell.
   stitch_by_attributes(edges.get(), result);
+  boolean_join_touching_vertices(result);
   delete_body(blank);
   delete_body(tool);
   if (wires != nullptr) delete_body(wires);

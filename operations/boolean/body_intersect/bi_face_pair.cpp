@@ -203,14 +203,36 @@ SurfaceIntersection *pair_curves(Face *a, Transform *ta, SurfaceDef *sa, Face *b
 // The hit record of the end point's pair of hits for the side, the pair made on first need.
 CurveCurveHit *end_point_hit(IntersectionEndPoint *point, int side) { return point_hit_pair_of(point)->hits[side]; }
 
-void bound_curve_ends(SurfaceIntersection *record, CurveSurfaceHitHolder *slot, int side, Box3 *box) {
+// The crossing of the face's boundary with the partner's surface at a vertex of the face at the
+// point, or null. A contact at a single point has no curve for the boundary's crossings to be found
+// on, so where it lies at a vertex (a surface touching a face at its corner) it takes the crossing's
+// record there: the contact's wire vertex is then the one the curves through that corner end at.
+CurveCurveHit *boundary_crossing_at(Face *face, Face *partner, const Point3 &point) {
+  CurveCurveHit *found = nullptr;
+  for_each_face_half_edge(face, [&](HalfEdge *h) {
+    TopologyCycleGuard guard(MSG_TOPOLOGY_LIST_TOO_LONG);
+    for (CurveCurveHit *x = edge_hit_list(h->edge, partner); x != nullptr && found == nullptr; x = x->next) {
+      guard.step(x);
+      if (x->point != nullptr && x->vertex != nullptr && point3_distance(x->point->position, point) <= g_resolution)
+        found = x;
+    }
+  });
+  return found;
+}
+
+void bound_curve_ends(SurfaceIntersection *record, CurveSurfaceHitHolder *slot, int side, Box3 *box,
+                      Face *face, Face *partner) {
   CurveSurfaceHit *start_hit = nullptr;
   CurveSurfaceHit *end_hit = nullptr;
   if (record->start != nullptr && Box3::contains_point(box, record->start->position) != 0) {
     const double e = curve_param_tolerance(record->curve, record->start_param);
     if (slot->first == nullptr || !(slot->first->param < record->start_param + e)) {
-      start_hit = new CurveSurfaceHit(record->start_param, end_point_hit(record->start, side), nullptr,
-                                      BS_UNDECIDED, HIT_KIND_NEITHER);
+      CurveCurveHit *on_boundary = record->curve == nullptr && record->end == record->start
+                                       ? boundary_crossing_at(face, partner, record->start->position)
+                                       : nullptr;
+      start_hit = new CurveSurfaceHit(record->start_param,
+                                      on_boundary != nullptr ? on_boundary : end_point_hit(record->start, side),
+                                      nullptr, BS_UNDECIDED, HIT_KIND_NEITHER);
       start_hit->next = slot->first;
       slot->first = start_hit;
     } else {
@@ -318,7 +340,7 @@ void bi_bound_pair_curves(Face *face, Transform *t, Face *partner, SurfaceInters
   CurveSurfaceHitHolder *slot = slots;
   for (SurfaceIntersection *record = curves; record != nullptr && slot != nullptr;
        record = record->next, slot = slot->next)
-    bound_curve_ends(record, slot, side, box);
+    bound_curve_ends(record, slot, side, box, face, partner);
   if (FILE *stream = bi_trace(BI_TRACE_POINTS))
     for (slot = slots; slot != nullptr; slot = slot->next) curve_surface_hits_print(slot->first, stream);
 }

@@ -184,6 +184,23 @@ void collect_piece(Piece &piece, HalfEdge *first, Wire *wire) {
   }
 }
 
+// A piece of one point edge whose vertex lies on no vertex of either body: two faces touching at
+// a point inside them or on an edge. The faces go on unchanged through it, so it would only leave
+// a loop of one vertex on each that no closed shell can hold.
+bool piece_is_lone_contact_point(Piece &piece) {
+  const Edge *edge = nullptr;
+  for (int i = 0; i < piece.half_edges.count(); ++i) {
+    const Edge *own = static_cast<HalfEdge *>(piece.half_edges.get(i))->edge;
+    if (own == nullptr || (edge != nullptr && own != edge)) return false;
+    edge = own;
+  }
+  if (edge == nullptr || edge->curve != nullptr || edge->start_vertex != edge->end_vertex) return false;
+  const IntersectionVertexAttribute *sides = bi_vertex_attribute(edge->start_vertex);
+  if (sides == nullptr) return false;
+  return dynamic_cast<Vertex *>(sides->side_a.entity) == nullptr &&
+         dynamic_cast<Vertex *>(sides->side_b.entity) == nullptr;
+}
+
 bool piece_off_face(Piece &piece, Transform *t) {
   auto *first = static_cast<HalfEdge *>(piece.half_edges.get(0));
   if (piece.a_free && bi_half_edge_start_in_face(first_a_ring_half_edge(first->edge), t) == 0) return true;
@@ -218,7 +235,7 @@ void bi_link_result_edges(Body *wire_body, Transform *t) {
     if (wire->first_half_edge != nullptr) {
       Piece piece;
       collect_piece(piece, wire->first_half_edge, wire);
-      if (piece_off_face(piece, t)) {
+      if (piece_is_lone_contact_point(piece) || piece_off_face(piece, t)) {
         delete_piece(piece);
         wire->set_first_half_edge(nullptr);
       }

@@ -195,8 +195,10 @@ Region *region_holding(const Point3 &p, Body *other, bool *on) {
 // means the face intersections missed a crossing: answering by the one point would keep or drop
 // the whole shell and give a wrong result, so the run stops instead. Not while only marked faces
 // are intersected: a shell may then cross the other body with no edge made.
-void check_vertices_agree(Shell *shell, const Transform *to_other, Body *other, const Region *expected) {
-  if (bi_marked_faces_only()) return;
+// Each vertex of the shell's loops (moved into the other body's frame by to_other) with the
+// region of the other body holding it and whether it lies on the other's boundary.
+template <class Visit>
+void for_each_shell_vertex_place(Shell *shell, const Transform *to_other, Body *other, Visit visit) {
   TopologyWalk faces(Face::s_pool, MSG_TOPOLOGY_LIST_TOO_LONG);
   for (Face *face = shell->first_face(); face != nullptr; face = face->next_in_shell()) {
     faces.step();
@@ -212,14 +214,34 @@ void check_vertices_agree(Shell *shell, const Transform *to_other, Body *other, 
           Point3 q = vertex->point->position;
           point3_transform_in_place(q, to_other);
           bool on = false;
-          const Region *holding = region_holding(q, other, &on);
-          if (!on && holding != expected) raise_error(MSG_BOOL_HIT_STATE_CONFLICT);
+          visit(region_holding(q, other, &on), on);
         }
         h = h->next;
         if (h == loop->first_half_edge) break;
       }
     }
   }
+}
+
+void check_vertices_agree(Shell *shell, const Transform *to_other, Body *other, const Region *expected) {
+  if (bi_marked_faces_only()) return;
+  for_each_shell_vertex_place(shell, to_other, other, [&](Region *holding, bool on) {
+    if (!on && holding != expected) raise_error(MSG_BOOL_HIT_STATE_CONFLICT);
+  });
+}
+
+// Where the test point lies on the other body's boundary (a sphere touching the other from
+// inside, its test point at the contact) it decides nothing: the first vertex off the boundary
+// stands for the shell instead. Null and *found clear when every vertex lies on it too.
+Region *region_of_first_vertex_off_boundary(Shell *shell, const Transform *to_other, Body *other, bool *found) {
+  *found = false;
+  Region *region = nullptr;
+  for_each_shell_vertex_place(shell, to_other, other, [&](Region *holding, bool on) {
+    if (*found || on) return;
+    *found = true;
+    region = holding;
+  });
+  return region;
 }
 
 // The relation of a shell by its test point (moved into the other body's frame by to_other)
@@ -239,6 +261,11 @@ void classify_by_test_point(Shell *shell, int flag, const Transform *to_other, B
   point3_transform_in_place(p, to_other);
   bool on = false;
   Region *region = region_holding(p, other, &on);
+  if (on && region == nullptr) {
+    bool found = false;
+    Region *by_vertex = region_of_first_vertex_off_boundary(shell, to_other, other, &found);
+    if (found) region = by_vertex;
+  }
   check_vertices_agree(shell, to_other, other, region);
   if (region != nullptr) {
     relations->add_from_region(shell, flag, region, SHELL_RELATION_FIRST_SIDE);

@@ -193,6 +193,10 @@ void fix_links_at(Vertex *vertex) {
   HalfEdge *start = ring_half_edge_at(first_edge, vertex, true);
   if (start == nullptr) return;
   Edge *edge = start->edge;
+  // The walk from edge to edge round the vertex can close on a cycle short of its start (a contact
+  // line along a seam edge brings its two wire edges back to each other): each edge is visited
+  // once, and the walk ends where it would repeat one.
+  std::vector<Edge *> visited;
   TopologyWalk walk(Edge::s_pool, MSG_TOPOLOGY_RING_BROKEN);
   do {
     walk.step();
@@ -210,8 +214,9 @@ void fix_links_at(Vertex *vertex) {
     }
     HalfEdge *arriving = ring_half_edge_at(edge, vertex, false);
     if (arriving == nullptr) break;
+    visited.push_back(edge);
     edge = arriving->next->edge;
-  } while (edge != start->edge);
+  } while (edge != start->edge && std::find(visited.begin(), visited.end(), edge) == visited.end());
 }
 
 }  // namespace

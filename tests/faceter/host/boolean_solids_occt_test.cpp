@@ -161,9 +161,23 @@ TEST_F(BooleanSolidsPeerTest, VolumesAreasAndCountsAgreeWithOpenCascade) {
       {"two blocks sharing one edge", [] { return bodies::block({0, 0, 0}, {1, 1, 1}); },
        [] { return bodies::block({1, 1, 0}, {2, 2, 1}); }, [] { return peer_box({0, 0, 0}, {1, 1, 1}); },
        [] { return peer_box({1, 1, 0}, {2, 2, 1}); }},
+      {"two blocks touching at a corner", [] { return bodies::block({0, 0, 0}, {1, 1, 1}); },
+       [] { return bodies::block({1, 1, 1}, {2, 2, 2}); }, [] { return peer_box({0, 0, 0}, {1, 1, 1}); },
+       [] { return peer_box({1, 1, 1}, {2, 2, 2}); }},
       {"a cylinder touching a block face from inside", [] { return bodies::block({0, 0, 0}, {4, 4, 2}); },
        [] { return bodies::cylinder(1, 2, 1, -1, 3); }, [] { return peer_box({0, 0, 0}, {4, 4, 2}); },
        [] { return peer_cylinder(1, 2, 1, -1, 3); }},
+      // Both cylinders' seams lie at their largest x: along the contact, exactly and within the
+      // resolution either way.
+      {"a cylinder touching a block face from inside along its seam", [] { return bodies::block({0, 0, 0}, {4, 4, 2}); },
+       [] { return bodies::cylinder(3, 2, 1, -1, 3); }, [] { return peer_box({0, 0, 0}, {4, 4, 2}); },
+       [] { return peer_cylinder(3, 2, 1, -1, 3); }},
+      {"a cylinder 1e-9 inside a block face along its seam", [] { return bodies::block({0, 0, 0}, {4, 4, 2}); },
+       [] { return bodies::cylinder(3 - 1e-9, 2, 1, -1, 3); }, [] { return peer_box({0, 0, 0}, {4, 4, 2}); },
+       [] { return peer_cylinder(3, 2, 1, -1, 3); }},
+      {"a cylinder 1e-9 across a block face along its seam", [] { return bodies::block({0, 0, 0}, {4, 4, 2}); },
+       [] { return bodies::cylinder(3 + 1e-9, 2, 1, -1, 3); }, [] { return peer_box({0, 0, 0}, {4, 4, 2}); },
+       [] { return peer_cylinder(3, 2, 1, -1, 3); }},
       // The cylinder runs along the tube and leaves it across the torus's outer seam, 1e-5 from the
       // line where it would cross the seam at the cylinder's own seam.
       {"a cylinder along a torus's tube, 1e-5 off its seam", [] { return bodies::torus({0, 0, 0}, 3, 1); },

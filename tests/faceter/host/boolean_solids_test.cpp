@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "faceter/facet_pool.h"
@@ -23,6 +25,7 @@
 #include "curveint/containment/point_containment.h"
 #include "operations/boolean/boolean_operation.h"
 #include "runtime/messages/message_codes.h"
+#include "runtime/settings/tolerance.h"
 #include "tests/faceter/host/body_mesh_measures.h"
 #include "tests/faceter/host/mesh_volume_check.h"
 #include "tests/faceter/host/boolean_solids_fixture.h"
@@ -73,6 +76,13 @@ Body *drafted_cone() {
 
 // The rectangle [1, 2] x [0, 3] of the xz-plane revolved about the z axis.
 Body *ring() { return swept_test_bodies::revolved(swept_test_bodies::rectangle_wire(), 2.0 * PI).body; }
+
+// A name made at run time, kept for the whole run as the table's names are.
+const char *strdup_for_cases(const char *name) {
+  static std::vector<std::string> names;
+  names.reserve(64);
+  return names.emplace_back(name).c_str();
+}
 
 std::vector<Case> cases() {
   const double torus_volume = 6.0 * PI * PI, torus_area = 12.0 * PI * PI;
@@ -169,6 +179,30 @@ std::vector<Case> cases() {
        [] { return bodies::block({1e9 + 1, 1, 1}, {1e9 + 3, 3, 3}); }, 8, 8, 1,
        {solid(15, 42, 12), solid(1, 6, 6), solid(7, 24, 9)}},
   };
+  // A cylinder beside the block's face x = 4, inside, where it would touch the face along its own
+  // seam: its axis at x = 3 - d, moved in, or out by h = -d so that the face cuts a sliver of
+  // height h off it, whose closed forms follow. (Touching, exactly or within the resolution, the
+  // subtraction's hole meets the face along a line: the peer test holds those cases.)
+  for (const double d : {1e-7, -1e-7, 1e-5, -1e-5}) {
+    const double h = std::fmax(0.0, -d);
+    const double half_angle = std::acos(1 - h), chord = 2 * std::sqrt(2 * h - h * h);
+    const double segment = half_angle - (1 - h) * std::sqrt(2 * h - h * h);  // of the unit disc
+    // The cylinder's area inside the block and the block's inside the cylinder.
+    const double cylinder_in = 4 * PI - 4 * half_angle, block_in = 2 * (PI - segment) + 2 * chord;
+    const double common_volume = 2 * (PI - segment), cylinder_volume = 4 * PI, cylinder_area = 10 * PI;
+    const bool crossing = h > g_resolution;
+    char name[80];
+    std::snprintf(name, sizeof name, "a cylinder by a block face from inside, along its seam, %g off", d);
+    all.push_back({strdup_for_cases(name), [] { return bodies::block({0, 0, 0}, {4, 4, 2}); },
+                   [d] { return bodies::cylinder(3 - d, 2, 1, -1, 3); }, 32, cylinder_volume, 1,
+                   {solid(32 + cylinder_volume - common_volume, cylinder_area - cylinder_in + 64 - block_in,
+                          10),
+                    solid(common_volume, cylinder_in + block_in, crossing ? 4 : 3),
+                    solid(32 - common_volume, 64 - block_in + cylinder_in, crossing ? 8 : 7, 1, 1,
+                          crossing ? 0 : 1)},
+                   // The sliver's faces are meshed apart across their narrow width.
+                   !crossing});
+  }
   // Crossing, coincident and touching cases again at a small and a large scale k: lengths times k,
   // areas times k^2, volumes times k^3.
   for (const double k : {1e-4, 1e4}) {
@@ -194,6 +228,11 @@ std::vector<Case> cases() {
           solid(2 * lens * k3, (2 * lens + 8 * half_angle) * k2, 5),
           solid(2 * (PI - lens) * k3, (2 * (PI - lens) + 4 * PI) * k2, 4)},
          false},
+        {small ? "torus inside a block at scale 1e-4" : "torus inside a block at scale 1e4",
+         [=] { return bodies::block({0, 0, 0}, {10 * k, 10 * k, 10 * k}); },
+         [=] { return bodies::torus({5 * k, 5 * k, 5 * k}, 3 * k, k); }, 1000 * k3, torus_volume * k3, size,
+         {solid(1000 * k3, 600 * k2, 6), solid(torus_volume * k3, torus_area * k2, 1, 1, 1, 1),
+          solid((1000 - torus_volume) * k3, (600 + torus_area) * k2, 7, 2, 1, 1)}},
         {small ? "a boss on a plate at scale 1e-4" : "a boss on a plate at scale 1e4",
          [=] { return bodies::block({-2 * k, -2 * k, -k}, {2 * k, 2 * k, 0}); },
          [=] { return bodies::cylinder(0, 0, k, 0, 2 * k); }, 16 * k3, 2 * PI * k3, size,
@@ -211,10 +250,88 @@ std::vector<Case> cases() {
   return all;
 }
 
+// Point contacts: the faces touch at one point, at a block's corners or inside two spheres' faces,
+// exactly, within the resolution and beyond it, where the thin pieces are answered exactly; the
+// exact contacts again at scales 1e-4 and 1e4 (lengths times k).
+std::vector<Case> point_contact_cases() {
+  std::vector<Case> contacts;
+  for (const double k : {1.0, 1e-4, 1e4}) {
+    const double k2 = k * k, k3 = k2 * k;
+    // The small meshes are made no finer than 2e-6, as in the solid table.
+    const double size = k < 1.0 ? 4 * k : k;
+    char name[96];
+    // Spheres touching at a point, from outside and from inside: the contact leaves no trace, so
+    // the touching pair unites into two solids and the cavity touches the outer shell.
+    std::snprintf(name, sizeof name, "spheres touching from outside at scale %g", k);
+    contacts.push_back({strdup_for_cases(name), [k] { return bodies::sphere({0, 0, 0}, k); },
+                        [k] { return bodies::sphere({2 * k, 0, 0}, k); }, 4 * PI / 3 * k3, 4 * PI / 3 * k3, size,
+                        {solid(8 * PI / 3 * k3, 8 * PI * k2, 2, 2, 2), EMPTY, solid(4 * PI / 3 * k3, 4 * PI * k2, 1)}});
+    std::snprintf(name, sizeof name, "a sphere touching a sphere from inside at scale %g", k);
+    contacts.push_back({strdup_for_cases(name), [k] { return bodies::sphere({0, 0, 0}, k); },
+                        [k] { return bodies::sphere({0.5 * k, 0, 0}, 0.5 * k); }, 4 * PI / 3 * k3, PI / 6 * k3, size,
+                        {solid(4 * PI / 3 * k3, 4 * PI * k2, 1), solid(PI / 6 * k3, PI * k2, 1),
+                         solid((4 * PI / 3 - PI / 6) * k3, 5 * PI * k2, 2, 2)}});
+    // A unit sphere about an axis tilted in the yz-plane through the block's corners (+-1, 0, 0),
+    // where it touches the faces x = +-1: the block from x = -1 - d to 1 + d, the contact exact,
+    // within the resolution (1e-9) and beyond it (the block wider, or narrower so that the faces
+    // cut caps of height -d off the sphere). The sphere takes the quarter ball y, z >= 0 out of
+    // the block, less the two caps.
+    const std::vector<double> offsets = k == 1.0 ? std::vector<double>{0.0, 1e-9, -1e-9, 1e-7, -1e-7, 1e-5, -1e-5}
+                                                 : std::vector<double>{0.0};
+    for (const double d : offsets) {
+      const double h = std::fmax(0.0, -d);
+      const double segment = std::acos(1 - h) - (1 - h) * std::sqrt(2 * h - h * h);  // of the unit disc
+      const double cap_volume = PI * h * h * (3 - h) / 3;
+      const double width = 2 + 2 * d, block_volume = 4 * width, block_area = 8 * width + 8;
+      const double common_volume = PI / 3 - cap_volume / 2;
+      // The sphere's area within the block, and the block's within the sphere: two half discs less
+      // their segments and the caps' two quarter discs.
+      const double sphere_in = PI - PI * h, block_in = PI - 2 * segment + PI * (2 * h - h * h) / 2;
+      // Within the resolution the faces touch: the caps' quarter discs are faces only beyond it.
+      const int common_faces = h > g_resolution ? 5 : 3;
+      std::snprintf(name, sizeof name, "a sphere touching a block's faces at two corners, %g off, at scale %g", d, k);
+      const double s = std::sqrt(0.5);
+      contacts.push_back(
+          {strdup_for_cases(name), [d, k] { return bodies::block({(-1 - d) * k, 0, 0}, {(1 + d) * k, 2 * k, 2 * k}); },
+           [s, k] { return bodies::sphere({0, 0, 0}, k, Vector3(0, s, s), Vector3(0, s, -s)); }, block_volume * k3,
+           4 * PI / 3 * k3, size,
+           {solid((block_volume + 4 * PI / 3 - common_volume) * k3, (4 * PI - sphere_in + block_area - block_in) * k2, 7),
+            solid(common_volume * k3, (sphere_in + block_in) * k2, common_faces),
+            solid((block_volume - common_volume) * k3, (block_area - block_in + sphere_in) * k2, 7)},
+           false});
+    }
+  }
+  return contacts;
+}
+
 using area_in_step::area_of;
 
+// The volume of the faces' meshes, not merged, at a deviation of fraction x size: within area x
+// deviation of exact. For results whose merged mesh the faceter does not close yet (a sphere's
+// faces cut across its parameter lines).
+MeshVolume unmerged_mesh_volume(Body *body, double size, double exact, double area) {
+  const double deviation = 0.005 * size;
+  change_step_begin(0);
+  FacetSettings *settings = triangles(deviation);
+  EXPECT_EQ(facet_set_body_settings(body, settings, 0), 1);
+  EXPECT_EQ(facet_body(body), 1);
+  MeshHandle *mesh = nullptr;
+  EXPECT_EQ(facet_body_mesh(body, &mesh, 0), 1);
+  const MeshVolume measured{volume_of(mesh), area * deviation};
+  EXPECT_NEAR(measured.volume, exact, measured.bound);
+  MeshHandle::discard(mesh);
+  facet_discard_body(body);
+  settings->lose();
+  change_step_end(1, 0);
+  return measured;
+}
+
+// How a result's mesh is checked: in full, merged mesh included, or by its faces' meshes alone.
+enum class MeshCheck { FULL, FACES_ONLY };
+
 // The result against its expectation; the measured volume, or 0 for an empty result.
-MeshVolume check_result(Body *result, const Expected &expected, double size, bool closed_by_position) {
+MeshVolume check_result(Body *result, const Expected &expected, double size, bool closed_by_position,
+                        MeshCheck mesh_check = MeshCheck::FULL) {
   if (result == nullptr) {
     ADD_FAILURE() << "no result body";
     return {};
@@ -233,8 +350,11 @@ MeshVolume check_result(Body *result, const Expected &expected, double size, boo
                           c.faces - (static_cast<long long>(c.loop_list.size()) - c.faces);
   EXPECT_EQ(euler, 2 * (c.shells - expected.genus));
   EXPECT_NEAR(area_of(result), expected.area, 1e-8 * expected.area);
-  const MeshVolume measured = mesh_volume(result, size, expected.volume, expected.area,
-                                          2 * (c.shells - expected.genus), closed_by_position);
+  const MeshVolume measured =
+      mesh_check == MeshCheck::FULL
+          ? mesh_volume(result, size, expected.volume, expected.area, 2 * (c.shells - expected.genus),
+                        closed_by_position)
+          : unmerged_mesh_volume(result, size, expected.volume, expected.area);
   // The result is a body every later boolean takes: intersected with a block round it, it stays.
   change_step_begin(0);
   Box3 extent;
@@ -276,9 +396,36 @@ TEST_F(BooleanSolidsTest, EachCaseMeetsItsClosedFormsAndInclusionExclusion) {
   }
 }
 
+// Point contacts are answered as contacts, and beyond the resolution the thin pieces exactly: each
+// result a solid with its closed-form area and counts and its faces' meshes' volume, fed to a
+// further boolean, and the three results of a pair obeying inclusion-exclusion. (The merged meshes
+// of these sphere pieces do not close yet.)
+TEST_F(BooleanSolidsTest, PointContactsMeetTheirClosedFormsAndInclusionExclusion) {
+  const int operations[3] = {BOOLEAN_UNION, BOOLEAN_INTERSECTION, BOOLEAN_SUBTRACTION};
+  for (const Case &c : point_contact_cases()) {
+    SCOPED_TRACE(c.name);
+    MeshVolume volumes[3];
+    for (int i = 0; i < 3; ++i) {
+      SCOPED_TRACE(operations[i]);
+      change_step_begin(0);
+      Body *blank = c.blank();
+      Body *tool = c.tool();
+      change_step_end(1, 0);
+      OpResult op;
+      Body *result = nullptr;
+      ASSERT_EQ(op_boolean(&op, blank, tool, operations[i], &result)->code, 0);
+      volumes[i] = check_result(result, c.results[i], c.size, c.closed_by_position, MeshCheck::FACES_ONLY);
+    }
+    const double slack = volumes[0].bound + volumes[1].bound + volumes[2].bound;
+    EXPECT_NEAR(volumes[0].volume, c.blank_volume + c.tool_volume - volumes[1].volume, slack);
+    EXPECT_NEAR(volumes[2].volume, c.blank_volume - volumes[1].volume, slack);
+  }
+}
+
 // Solids touching along an edge or a line unite into one shell in one region whose edge there has
-// two faces each way: a solid that the next boolean takes. Its further results are checked in full.
-TEST_F(BooleanSolidsTest, SolidsTouchingAlongAnEdgeUniteIntoASolidTheNextBooleanTakes) {
+// two faces each way, and solids touching at a corner into one whose vertex there joins two fans
+// of faces: a solid that the next boolean takes. Its further results are checked in full.
+TEST_F(BooleanSolidsTest, SolidsTouchingAlongAnEdgeOrAtACornerUniteIntoASolidTheNextBooleanTakes) {
   struct TouchCase {
     const char *name;
     std::function<Body *()> blank, tool, further_tool;
@@ -291,6 +438,10 @@ TEST_F(BooleanSolidsTest, SolidsTouchingAlongAnEdgeUniteIntoASolidTheNextBoolean
       {"two blocks sharing one edge", [] { return bodies::block({0, 0, 0}, {1, 1, 1}); },
        [] { return bodies::block({1, 1, 0}, {2, 2, 1}); }, [] { return bodies::block({0.5, 0.5, 0}, {1.5, 1.5, 1}); },
        12, BOOLEAN_UNION, solid(2.5, 13, 24)},
+      // Corner to corner the blocks share their vertex there; the cube over it bridges them.
+      {"two blocks touching at a corner", [] { return bodies::block({0, 0, 0}, {1, 1, 1}); },
+       [] { return bodies::block({1, 1, 1}, {2, 2, 2}); },
+       [] { return bodies::block({0.5, 0.5, 0.5}, {1.5, 1.5, 1.5}); }, 12, BOOLEAN_UNION, solid(2.75, 15, 18)},
       // The block beyond the face the cylinder lies against takes the cylinder whole.
       {"a cylinder lying against a block face", [] { return bodies::block({0, 0, 0}, {2, 2, 2}); },
        [] { return bodies::cylinder(3, 1, 1, 0.5, 1.5); }, [] { return bodies::block({2, -1, 0}, {5, 3, 2}); },

@@ -1,7 +1,7 @@
 #pragma once
 // Solids made by the sweeps for the boolean tests, placed anywhere: blocks extruded from rectangles,
-// cylinders extruded from circles (vertical or along x) and tori revolved from circles. Each is built inside the open
-// step of the test.
+// cylinders extruded from circles (vertical or along x), spheres revolved from half circles and
+// tori revolved from circles. Each is built inside the open step of the test.
 #include "geometry/entities/ellipse_curve.h"
 #include "model/objects/object_list.h"
 #include "model/topology/body.h"
@@ -64,6 +64,26 @@ inline Body *cylinder_along_x(double y, double z, double r, double x0, double x1
   const Vector3 path(x1 - x0, 0, 0);
   sweep_along_vector_in_step(static_cast<Face *>(faces.get(0))->first_loop->first_half_edge, 0, &path, nullptr, 0, 0);
   return circle;
+}
+
+// The sphere of radius r about centre, revolved about the axis through it (a unit vector) from the
+// half circle through centre + r seam: its poles lie on the axis and its seam meridian through
+// that point (seam a unit vector normal to the axis).
+inline Body *sphere(const Point3 &centre, double r, const Vector3 &axis = Vector3(0, 0, 1),
+                    const Vector3 &seam = Vector3(1, 0, 0)) {
+  const Point3 bottom(centre.x - r * axis.x, centre.y - r * axis.y, centre.z - r * axis.z);
+  const Vector3 down(-r * axis.x, -r * axis.y, -r * axis.z);
+  // The half circle starts at the bottom pole and turns towards the seam point: seam x axis.
+  const UnitVector3 normal(seam.y * axis.z - seam.z * axis.y, seam.z * axis.x - seam.x * axis.z,
+                           seam.x * axis.y - seam.y * axis.x);
+  const Point3 top(centre.x + r * axis.x, centre.y + r * axis.y, centre.z + r * axis.z);
+  PointEntity *points[] = {new PointEntity(bottom), new PointEntity(top)};
+  CurveEntity *curves[] = {new EllipseCurve(&centre, &normal, &down, 1.0)};
+  Body *half_circle = make_wire_body(nullptr, 0, 2, points, curves);
+  const double turn = 2.0 * M_PI;
+  const int exact = 0;
+  sweep_about_axis_in_step(half_circle->first_wire->first_half_edge, &centre, &axis, &turn, &exact, nullptr, 0, 0);
+  return half_circle;
 }
 
 // The torus about the vertical axis through centre, with major radius R and minor radius r.
