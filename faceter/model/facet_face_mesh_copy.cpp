@@ -68,6 +68,7 @@ void facet_face_mesh_copy(Face *face, MeshHandle **out, int with_boundary, Facet
   FacetPointNodeCache own;
   if (cache == nullptr) cache = &own;
   const std::unordered_set<const FacetLoopNode *> &point_nodes = cache->of(face);
+  fct_merge_tol_set();
   int loops = 0;
   for (Loop *loop = face->first_loop; loop != nullptr && loops < k_walk_bound; loop = loop->next, ++loops) {
     HalfEdge *half_edge = loop->first_half_edge;

@@ -281,7 +281,10 @@ TEST_F(FacetBoundaryMergeTest, BoundaryStepsFollowTheContinuationOnceAndStopAtTh
   EXPECT_EQ(fct_boundary_next_vertex(a, same), same);
 }
 
-TEST(FacetBoundaryMergePoints, PointsBetweenTwoEndsAreJudgedAlongTheirFirstDifferingCoordinate) {
+// A point is between the ends when it projects between them onto their line and stands within a
+// chord's sagitta of it: a point of the arc the edge is a chord of, not one beyond a seam that
+// only one coordinate puts between them.
+TEST(FacetBoundaryMergePoints, PointsBetweenTwoEndsProjectBetweenThemAndStandNearTheirLine) {
   fct_merge_tol_set();
   const double a[3] = {1, 2, 3}, b[3] = {1, 4, 7};
   struct Case {
@@ -296,7 +299,11 @@ TEST(FacetBoundaryMergePoints, PointsBetweenTwoEndsAreJudgedAlongTheirFirstDiffe
       {"at b", {1, 4, 7}, 0, 0},
       {"before a", {1, 1, 1}, 0, 0},
       {"beyond b", {1, 5, 9}, 0, 0},
-      {"off in a skipped coordinate", {1.5, 3, 5}, 0, 0},
+      // The chord runs 2 sqrt(5) = 4.47 long: a quarter turn's arc bulges 0.93 off its middle.
+      {"on a quarter turn's arc through a and b", {1.0 + 2.0 * std::sqrt(5.0) * (1.0 - M_SQRT1_2) / (2.0 * M_SQRT1_2), 3, 5}, 1, 0},
+      {"off the line by half the chord", {1.0 + std::sqrt(5.0), 3, 5}, 0, 0},
+      // Between a and b along y alone, but far beyond the chord along z.
+      {"between in the first differing coordinate only", {1, 3, 12}, 0, 0},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
