@@ -2,9 +2,10 @@
 
 #include <new>
 
-#include "faceter/facet_mesh_closure.h"
+#include "faceter/facet_mesh_border.h"
 #include "faceter/host/facet_attributes.h"
 #include "faceter/host/facet_entry_guard.h"
+#include "faceter/model/facet_boundary_merge.h"
 #include "faceter/model/facet_face_mesh_copy.h"
 #include "faceter/model/facet_face_owner.h"
 #include "faceter/model/mesh_handle.h"
@@ -63,10 +64,14 @@ bool holds_mesh(const Face *face) {
 // an open one is refused rather than handed out as the solid's mesh (some face's facets could
 // not be joined to its neighbours').
 // Faces faceted with vertex merging switched off keep their seams' sides apart by request.
-void check_closed(Shell *shell, const MeshHandle *merged, bool every_face_meshed) {
+void close_or_refuse(Shell *shell, const MeshHandle *merged, bool every_face_meshed) {
   const NamedOption *no_merge = option_find("opt_facet_no_merge");
   if (no_merge != nullptr && no_merge->is_on()) return;
   if (merged == nullptr || !every_face_meshed || !shell_is_closed(shell)) return;
+  // Border vertices that stand together but kept a record each (a seam's two sides where the
+  // walk along the edge found the cells' points of one side only) become one.
+  fct_merge_tol_set();
+  fct_mesh_weld_border(merged->mesh, g_fct_merge_tol);
   if (!fct_mesh_closed(merged->mesh)) raise_error(MSG_FACET_TRIANGULATION_FAILED);
 }
 
@@ -82,7 +87,7 @@ int shell_mesh(Shell *shell, MeshHandle **made, int with_boundary, FacetPointNod
     facet_face_mesh_copy(face, &part, with_boundary, cache);
     gather(*made, part);
   }
-  if (with_boundary) check_closed(shell, *made, every_face_meshed);
+  if (with_boundary) close_or_refuse(shell, *made, every_face_meshed);
   return 1;
 }
 

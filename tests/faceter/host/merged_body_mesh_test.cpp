@@ -143,7 +143,7 @@ std::vector<Case> cases() {
       // Pappus: pi times the integral of x^2 - 1 over the height, x = 2 + z (3 - z) / 3.
       {"a revolved spline profile", [] { return in_step([] {
          return swept_test_bodies::revolved(bulged_profile(), 2 * PI).body; }); },
-       15.9 * PI, 0, 1.0, false},
+       15.9 * PI, 0, 1.0, true},
       // The L of area 3 and perimeter 8 grown by z t at height z: its five convex corners round
       // (5 pi / 4 (z t)^2), its reflex corner mitred (- (z t)^2).
       {"a drafted L with round corners", [] { return in_step([] {
@@ -156,7 +156,7 @@ std::vector<Case> cases() {
       {"a block less a unit sphere through its corner",
        [] { return boolean_of([] { return bodies::block({-0.5, -0.5, -0.5}, {2, 2, 2}); }, unit_sphere,
                               BOOLEAN_SUBTRACTION); },
-       std::pow(2.5, 3) - ball_above(-0.5), 2, 1.0, false},
+       std::pow(2.5, 3) - ball_above(-0.5), 2, 1.0, true},
       {"a unit sphere's cap beyond x = 1/2",
        [] { return boolean_of([] { return bodies::block({0.5, -2, -2}, {2, 2, 2}); }, unit_sphere,
                               BOOLEAN_INTERSECTION); },
@@ -167,7 +167,7 @@ std::vector<Case> cases() {
       {"a torus less a cylinder through its tube",
        [] { return boolean_of([] { return bodies::torus({0, 0, 0}, 3, 1); },
                               [] { return bodies::cylinder(3, 0, 0.5, -2, 2); }, BOOLEAN_SUBTRACTION); },
-       6 * PI * PI - torus_in_cylinder(), -2, 2.0, false},
+       6 * PI * PI - torus_in_cylinder(), -2, 2.0, true},
       {"a cylinder less a crossing cylinder",
        [] { return boolean_of([] { return bodies::cylinder(0, 0, 1, -2, 2); },
                               [] { return bodies::cylinder_along_x(0, 0, 0.5, -3, 3); }, BOOLEAN_SUBTRACTION); },
