@@ -2,9 +2,10 @@
 // Gathering the meshes of a body, region or shell into one handle, and handing out a copy of one
 // face's mesh. The faces keep their own meshes: the gathered handle holds copies whose vertices
 // are shared with them. With boundary merging, neighbouring faces' copies meet on the same
-// vertices along their common edges, so a closed shell gives a mesh closed by vertex identity:
-// one that does not close (every face faceted, vertex merging on) is refused rather than handed
-// out. Without it each face keeps its own border vertices, standing at the points its edges share
+// vertices along their common edges (the points the faces across an edge placed on it are put
+// into each border, and border vertices standing together are welded into one), so a closed
+// shell gives a mesh closed by vertex identity: one that still does not close (every face
+// faceted, vertex merging on) is refused rather than handed out. Without it each face keeps its own border vertices, standing at the points its edges share
 // with the faces across them: such a mesh is closed only by position, and only where no face adds
 // border points of its own along an edge (a face on a curved surface may, where its cells meet
 // the edge).

@@ -337,7 +337,10 @@ FacetLoopNode *fct_merge_boundary_points(MeshHandle *handle, FacetLoopNode *cont
   FacetLoopNode *first_point = polyline->first;
   FacetLoopNode *last_point = fct_loop_last_of(polyline);
   if (first_point == last_point) {
-    // A collapsed edge: every border vertex of the run goes into the one point.
+    // A collapsed edge: every border vertex of the run goes into the one point. A run whose ends
+    // stand apart from it is no collapsed edge (the walk across the edge met a seam copy of one
+    // end only), and collapsing it would pull border vertices along the face.
+    if (!nodes_coincide(start, first_point) || !nodes_coincide(end, first_point)) return end;
     fct_vertex_mark_merge(start, first_point);
     FacetLoopNode *node = start;
     for (int32_t guard = 0; guard < k_fct_max_loop_nodes && node != end; ++guard) {
