@@ -62,8 +62,8 @@ bool holds_mesh(const Face *face) {
 
 // The merged copies of a closed shell whose every face is faceted must close by vertex identity:
 // an open one is refused rather than handed out as the solid's mesh (some face's facets could
-// not be joined to its neighbours').
-// Faces faceted with vertex merging switched off keep their seams' sides apart by request.
+// not be joined to its neighbours'). Faces faceted with vertex merging switched off keep their
+// seams' sides apart by request, and are left as they are.
 void close_or_refuse(Shell *shell, const MeshHandle *merged, bool every_face_meshed) {
   const NamedOption *no_merge = option_find("opt_facet_no_merge");
   if (no_merge != nullptr && no_merge->is_on()) return;
