@@ -136,8 +136,19 @@ void drop_repeated_uses(FacetPolygon *polygon, FacetPool *vertex_pool) {
 
 int fct_mesh_closed(const FacetMesh *mesh) {
   if (mesh == nullptr) return 1;
-  for (const auto &[edge, count] : balance_of(mesh))
-    if (count != 0) return 0;
+  // Each directed edge once, and its reverse once: a balance of zero alone would pass an edge that
+  // four polygons share, where a face folds over itself.
+  std::unordered_map<Edge, int64_t, EdgeHash> uses;
+  for_each_polygon(mesh, [&](const FacetPolygon *polygon) {
+    for_each_edge(polygon, [&](const FacetVertex *a, const FacetVertex *b) {
+      if (a != b) ++uses[{a, b}];
+    });
+  });
+  for (const auto &[edge, count] : uses) {
+    if (count != 1) return 0;
+    const auto back = uses.find({edge.second, edge.first});
+    if (back == uses.end() || back->second != 1) return 0;
+  }
   return 1;
 }
 

@@ -1,12 +1,12 @@
 #pragma once
 // The border of a mesh by vertex identity: the edges between two vertex records used more often
-// one way than the other. A closed mesh has none (every edge used once each way where two faces
-// meet, in turn where solids touch along an edge), so it bounds a volume with no crack and no
-// polygon turned over.
+// one way than the other. A closed mesh has none and uses every edge exactly once each way, so it
+// bounds a volume with no crack, no fold and no polygon turned over.
 
 struct FacetMesh;
 
-// 1 when the mesh is closed by vertex identity; 1 for a null mesh or one without polygons.
+// 1 when the mesh is closed by vertex identity (every edge used once each way); 1 for a null mesh
+// or one without polygons.
 int fct_mesh_closed(const FacetMesh *mesh);
 
 // Every group of border vertices standing within tolerance of one another in each coordinate

@@ -43,6 +43,8 @@ void merge_half_edge(MeshHandle *copy, Face *face, const SurfaceDef *surface, Ha
     auto *b = static_cast<FacetBoundaryPoint *>(cell->next->element);
     if (a->node == nullptr || b->node == nullptr || a->node == b->node) continue;
     const FacetPointWalk walk = facet_points_walk(a, b, point_nodes);
+    // Without a run joining the two points no border of this face is known to lie between them.
+    if (!walk.found) continue;
     const int orientation = walk.back;
     const int end_pair = along ? i == 0 : i + 1 == ring->count;
     FacetLoop *polyline = facet_boundary_segment(face, surface, curve, half_edge, a, b, end_pair, orientation, cache);

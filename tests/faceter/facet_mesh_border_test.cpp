@@ -53,7 +53,7 @@ void expect_counts_are_uses(const FacetMesh *mesh) {
 }
 
 // The tetrahedron on (0,0,0), (1,0,0), (0,1,0), (0,0,1), each face outward.
-TEST_F(FacetMeshBorderTest, AMeshIsClosedWhenEveryEdgeIsUsedAsOftenEachWay) {
+TEST_F(FacetMeshBorderTest, AMeshIsClosedWhenEveryEdgeIsUsedOnceEachWay) {
   FacetVertex *a = vertex_at(layout, 0, 0, 0), *b = vertex_at(layout, 1, 0, 0), *c = vertex_at(layout, 0, 1, 0),
               *d = vertex_at(layout, 0, 0, 1), *e = vertex_at(layout, -1, 0, 0), *f = vertex_at(layout, 0, -1, 0);
   struct Case {
@@ -65,10 +65,11 @@ TEST_F(FacetMeshBorderTest, AMeshIsClosedWhenEveryEdgeIsUsedAsOftenEachWay) {
       {"a tetrahedron", {{a, c, b}, {a, b, d}, {a, d, c}, {b, c, d}}, 1},
       {"a tetrahedron less a face", {{a, c, b}, {a, b, d}, {a, d, c}}, 0},
       {"a tetrahedron with a face turned over", {{a, c, b}, {a, b, d}, {a, d, c}, {b, d, c}}, 0},
-      // Touching along the edge a-d: that edge is used twice each way.
+      // Sharing the edge a-d by vertex identity: that edge is used twice each way, a fold.
       {"two tetrahedra sharing an edge",
        {{a, c, b}, {a, b, d}, {a, d, c}, {b, c, d}, {a, f, e}, {a, e, d}, {a, d, f}, {e, f, d}},
-       1},
+       0},
+      {"a tetrahedron with a face given twice", {{a, c, b}, {a, b, d}, {a, d, c}, {b, c, d}, {b, c, d}, {b, d, c}}, 0},
   };
   for (const Case &k : cases) {
     SCOPED_TRACE(k.name);

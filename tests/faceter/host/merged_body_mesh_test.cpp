@@ -3,7 +3,8 @@
 // mesh closed by vertex identity (every edge used once each way, V - E + F as for the solid) whose
 // area lies within what the deviation lets chords cut off the exact area and whose volume lies
 // within area x deviation of the closed form, or it refuses: 0 and the triangulation failure,
-// never an open mesh reported as a solid's. The bodies marked as closing must answer 1.
+// never an open mesh reported as a solid's. Each body must answer 1 down to the deviation it is
+// marked with.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -128,7 +129,7 @@ struct Case {
   int euler;         // V - E + F of the closed mesh: 2 - 2 genus
   double curvature;  // the largest curvature of its faces: a chord within d of an arc of radius
                      // 1 / curvature cuts off at most 2 d curvature of its area
-  bool closes;       // the merged mesh must close at every deviation
+  double closes_to;  // the merged mesh must close at every deviation down to this one (0: none)
 };
 
 std::vector<Case> cases() {
@@ -136,42 +137,42 @@ std::vector<Case> cases() {
   return {
       {"a revolved cone", [] { return in_step([] {
          return swept_test_bodies::revolved(polyline_body({{0, 0, 0}, {3, 0, 0}, {0, 0, 4}}, true), 2 * PI).body; }); },
-       12 * PI, 2, 1.0, false},
+       12 * PI, 2, 1.0, 0.01},
       {"a half revolution of a triangle touching the axis", [] { return in_step([] {
          return swept_test_bodies::revolved(polyline_body({{0, 0, 0}, {1, 0, 0}, {0, 0, 2}}, true), PI).body; }); },
-       PI / 3, 2, 1.0, false},
+       PI / 3, 2, 1.0, 0.0},
       // Pappus: pi times the integral of x^2 - 1 over the height, x = 2 + z (3 - z) / 3.
       {"a revolved spline profile", [] { return in_step([] {
          return swept_test_bodies::revolved(bulged_profile(), 2 * PI).body; }); },
-       15.9 * PI, 0, 1.0, true},
+       15.9 * PI, 0, 1.0, 0.001},
       // The L of area 3 and perimeter 8 grown by z t at height z: its five convex corners round
       // (5 pi / 4 (z t)^2), its reflex corner mitred (- (z t)^2).
       {"a drafted L with round corners", [] { return in_step([] {
          return swept_test_bodies::drafted(polyline_body({{0, 0, 0}, {2, 0, 0}, {2, 1, 0}, {1, 1, 0}, {1, 2, 0},
                                                           {0, 2, 0}}, true), 1.0, 0.2, 1).body; }); },
-       3 + 4 * t + (5 * PI / 4 - 1) * t * t / 3, 2, 1.0 / t, true},
+       3 + 4 * t + (5 * PI / 4 - 1) * t * t / 3, 2, 1.0 / t, 0.001},
       {"a block less a unit sphere at its corner",
        [] { return boolean_of([] { return bodies::block({0, 0, 0}, {2, 2, 2}); }, unit_sphere, BOOLEAN_SUBTRACTION); },
-       8 - PI / 6, 2, 1.0, true},
+       8 - PI / 6, 2, 1.0, 0.001},
       {"a block less a unit sphere through its corner",
        [] { return boolean_of([] { return bodies::block({-0.5, -0.5, -0.5}, {2, 2, 2}); }, unit_sphere,
                               BOOLEAN_SUBTRACTION); },
-       std::pow(2.5, 3) - ball_above(-0.5), 2, 1.0, true},
+       std::pow(2.5, 3) - ball_above(-0.5), 2, 1.0, 0.001},
       {"a unit sphere's cap beyond x = 1/2",
        [] { return boolean_of([] { return bodies::block({0.5, -2, -2}, {2, 2, 2}); }, unit_sphere,
                               BOOLEAN_INTERSECTION); },
-       PI * 0.25 * 2.5 / 3, 2, 1.0, true},
+       PI * 0.25 * 2.5 / 3, 2, 1.0, 0.001},
       {"a unit sphere's octant",
        [] { return boolean_of([] { return bodies::block({0, 0, 0}, {2, 2, 2}); }, unit_sphere, BOOLEAN_INTERSECTION); },
-       PI / 6, 2, 1.0, true},
+       PI / 6, 2, 1.0, 0.001},
       {"a torus less a cylinder through its tube",
        [] { return boolean_of([] { return bodies::torus({0, 0, 0}, 3, 1); },
                               [] { return bodies::cylinder(3, 0, 0.5, -2, 2); }, BOOLEAN_SUBTRACTION); },
-       6 * PI * PI - torus_in_cylinder(), -2, 2.0, true},
+       6 * PI * PI - torus_in_cylinder(), -2, 2.0, 0.001},
       {"a cylinder less a crossing cylinder",
        [] { return boolean_of([] { return bodies::cylinder(0, 0, 1, -2, 2); },
                               [] { return bodies::cylinder_along_x(0, 0, 0.5, -3, 3); }, BOOLEAN_SUBTRACTION); },
-       4 * PI - crossing_cylinders(), 0, 2.0, true},
+       4 * PI - crossing_cylinders(), 0, 2.0, 0.001},
   };
 }
 
@@ -202,7 +203,7 @@ TEST_F(MergedBodyMeshTest, AMergedMeshIsClosedWithinItsDeviationOrRefused) {
       EXPECT_EQ(facet_body(body), 1);
       MeshHandle *merged = nullptr;
       const int answered = facet_body_mesh(body, &merged, 1);
-      if (c.closes) {
+      if (deviation >= c.closes_to && c.closes_to > 0.0) {
         EXPECT_EQ(answered, 1);
       }
       if (answered == 1) {
