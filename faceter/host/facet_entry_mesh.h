@@ -5,10 +5,10 @@
 // vertices along their common edges (the points the faces across an edge placed on it are put
 // into each border, and border vertices standing together are welded into one), so a closed
 // shell gives a mesh closed by vertex identity: one that still does not close (every face
-// faceted, vertex merging on) is refused rather than handed out. Without it each face keeps its own border vertices, standing at the points its edges share
-// with the faces across them: such a mesh is closed only by position, and only where no face adds
-// border points of its own along an edge (a face on a curved surface may, where its cells meet
-// the edge).
+// faceted, vertex merging on) is refused rather than handed out. Without it each face keeps its
+// own border vertices, standing at the points its edges share with the faces across them: such a
+// mesh is closed only by position, and only where no face adds border points of its own along an
+// edge (a face on a curved surface may, where its cells meet the edge).
 
 #include "platform/kernel_export.h"
 
