@@ -21,6 +21,10 @@ constexpr double k_fct_merge_tol_max = 1.0e-5;
 // Replacement chains strictly increase by address (a replaced vertex may itself be replaced); a
 // longer one is a corrupt mark.
 constexpr int k_fct_max_merge_chain = 1 << 16;
+// A boundary point belongs on a border edge when it stands off the edge's line by no more than
+// this fraction of the edge's length: the sagitta of an arc of about 106 degrees, more than any
+// chord of a faceted curve spans (curves are sampled at least four times a turn).
+constexpr double k_fct_between_off_line = 0.25;
 
 FacetVertex *vertex_of(const FacetLoopNode *node) {
   return node != nullptr && node->data != nullptr ? static_cast<const FacetSample *>(node->data)->vertex : nullptr;
@@ -260,16 +264,23 @@ int fct_point_between3(const double *p, const double *a, const double *b, int *a
     *at_a = 1;
     return 1;
   }
+  // The point's place along the whole edge, and its distance from the edge's line: a point of the
+  // curve the edge is a chord of stands within a sagitta of it, one of another stretch of the
+  // boundary (across a seam, beside a pole) does not, whatever one coordinate says.
+  double along = 0.0, length2 = 0.0;
   for (int k = 0; k < 3; ++k) {
-    const double span = b[k] - a[k];
-    if (std::fabs(span) < g_resolution) {
-      if (std::fabs(p[k] - a[k]) >= g_resolution) return 0;
-      continue;
-    }
-    const double s = (p[k] - a[k]) / span;
-    return s > 0.0 && s < 1.0 ? 1 : 0;
+    along += (p[k] - a[k]) * (b[k] - a[k]);
+    length2 += (b[k] - a[k]) * (b[k] - a[k]);
   }
-  return 0;
+  if (length2 < g_resolution * g_resolution) return 0;
+  const double s = along / length2;
+  if (!(s > 0.0 && s < 1.0)) return 0;
+  double off2 = 0.0;
+  for (int k = 0; k < 3; ++k) {
+    const double d = p[k] - (a[k] + s * (b[k] - a[k]));
+    off2 += d * d;
+  }
+  return off2 <= k_fct_between_off_line * k_fct_between_off_line * length2 ? 1 : 0;
 }
 
 int fct_mesh_insert_on_edge(FacetMesh *mesh, FacetPolygon *polygon, FacetVertexUse *use, FacetLoopNode *boundary,
@@ -326,7 +337,10 @@ FacetLoopNode *fct_merge_boundary_points(MeshHandle *handle, FacetLoopNode *cont
   FacetLoopNode *first_point = polyline->first;
   FacetLoopNode *last_point = fct_loop_last_of(polyline);
   if (first_point == last_point) {
-    // A collapsed edge: every border vertex of the run goes into the one point.
+    // A collapsed edge: every border vertex of the run goes into the one point. A run whose ends
+    // stand apart from it is no collapsed edge (the walk across the edge met a seam copy of one
+    // end only), and collapsing it would pull border vertices along the face.
+    if (!nodes_coincide(start, first_point) || !nodes_coincide(end, first_point)) return end;
     fct_vertex_mark_merge(start, first_point);
     FacetLoopNode *node = start;
     for (int32_t guard = 0; guard < k_fct_max_loop_nodes && node != end; ++guard) {
@@ -338,8 +352,10 @@ FacetLoopNode *fct_merge_boundary_points(MeshHandle *handle, FacetLoopNode *cont
     }
     return node;
   }
-  fct_vertex_mark_merge(start, first_point);
-  fct_vertex_mark_merge(end, last_point);
+  // The ends meet the polyline's ends only where they stand at one point: a boundary walk that
+  // met a seam copy from the wrong side must not pull a vertex across the face.
+  if (nodes_coincide(start, first_point)) fct_vertex_mark_merge(start, first_point);
+  if (nodes_coincide(end, last_point)) fct_vertex_mark_merge(end, last_point);
   if (start == end) return end;
   if (first_point->next == last_point && start->next == end) return end;
   FacetLoopNode *current = first_point->next;

@@ -37,9 +37,9 @@ int fct_mesh_find_edge(FacetMesh *mesh, FacetLoopNode *a, FacetLoopNode *b, Face
 // or no polygon has the edge.
 void fct_mesh_collapse_edge(FacetMesh *mesh, FacetLoopNode *a, FacetLoopNode *b, int reversed);
 
-// 0 when p coincides with b; 1 with *at_a set when it coincides with a; else 1 when p lies
-// strictly between a and b, judged by the parameter along the first coordinate in which a and b
-// differ by g_resolution or more (p agreeing with a in the coordinates before it); else 0.
+// 0 when p coincides with b; 1 with *at_a set when it coincides with a; else 1 when p projects
+// strictly between a and b onto their line and stands off it by at most half their distance (a
+// point of the curve that the edge a-b is a chord of); else 0.
 int fct_point_between3(const double *p, const double *a, const double *b, int *at_a);
 
 // Inserts the polyline nodes from *walk onwards that lie on the polygon's edge starting at use,

@@ -43,6 +43,8 @@ void merge_half_edge(MeshHandle *copy, Face *face, const SurfaceDef *surface, Ha
     auto *b = static_cast<FacetBoundaryPoint *>(cell->next->element);
     if (a->node == nullptr || b->node == nullptr || a->node == b->node) continue;
     const FacetPointWalk walk = facet_points_walk(a, b, point_nodes);
+    // Without a run joining the two points no border of this face is known to lie between them.
+    if (!walk.found) continue;
     const int orientation = walk.back;
     const int end_pair = along ? i == 0 : i + 1 == ring->count;
     FacetLoop *polyline = facet_boundary_segment(face, surface, curve, half_edge, a, b, end_pair, orientation, cache);
@@ -68,6 +70,7 @@ void facet_face_mesh_copy(Face *face, MeshHandle **out, int with_boundary, Facet
   FacetPointNodeCache own;
   if (cache == nullptr) cache = &own;
   const std::unordered_set<const FacetLoopNode *> &point_nodes = cache->of(face);
+  fct_merge_tol_set();
   int loops = 0;
   for (Loop *loop = face->first_loop; loop != nullptr && loops < k_walk_bound; loop = loop->next, ++loops) {
     HalfEdge *half_edge = loop->first_half_edge;

@@ -139,7 +139,7 @@ FacetPointWalk facet_points_walk(const FacetBoundaryPoint *a, const FacetBoundar
     if (FacetLoopNode *end = walk_forward_to(start, b, point_nodes)) return {0, start, end};
   if (FacetLoopNode *start = copy_before(b, a, point_nodes))
     if (FacetLoopNode *end = walk_forward_to(start, a, point_nodes)) return {1, start, end};
-  return {1, b->node, a->node};
+  return {1, b->node, a->node, 0};
 }
 
 void facet_face_owner_fields(Face *face, FacetLayout *layout) {

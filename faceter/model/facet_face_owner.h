@@ -49,11 +49,12 @@ class FacetPointNodeCache {
 // from the nodes); start and end, the nodes where it leaves the one point and arrives at the other,
 // with no other boundary point's node between. Each is the point's own node or, where the point lies
 // on the surface's seam, the seam's other copy of its model point on the run's side. Without such a
-// run, b's node to a's.
+// run, b's node to a's, with found 0.
 struct FacetPointWalk {
   int back = 0;
   FacetLoopNode *start = nullptr;
   FacetLoopNode *end = nullptr;
+  int found = 1;
 };
 FacetPointWalk facet_points_walk(const FacetBoundaryPoint *a, const FacetBoundaryPoint *b,
                                  const std::unordered_set<const FacetLoopNode *> &point_nodes);

@@ -231,36 +231,49 @@ TEST_F(FacetBoundaryMergeTest, MarksFollowTheGreaterVertexAndChainsEndOnTheGreat
   fct_mesh_destroy(mesh);
 }
 
-TEST_F(FacetBoundaryMergeTest, AOnePointPolylineCollapsesItsRun) {
+// A run of border vertices standing at one point (within the merge tolerance), as a face's
+// nodes at an apex do, collapses into the one point of the polyline across it; a run whose ends
+// stand apart from that point is no collapsed edge and is left as it is.
+TEST_F(FacetBoundaryMergeTest, AOnePointPolylineCollapsesOnlyARunStandingAtItsPoint) {
   // Border v0 - v1 - v2; the quadrilateral owns v0-v1, the triangle v1-v2.
   const Xyz e{1, 1, 0}, f{0, 1, 0};
-  for (int reversed = 0; reversed < 2; ++reversed) {
-    SCOPED_TRACE(reversed ? "against the border" : "along the border");
-    FacetLoopNode *b0 = node_at({0, 0, 0});
-    FacetLoopNode *b1 = node_at({1, 0, 0});
-    FacetLoopNode *b2 = node_at({2, 0, 0});
-    chain({b0, b1, b2});
-    FacetVertex *ve = vertex_at(layout, e[0], e[1], e[2], 1);
-    FacetVertex *vf = vertex_at(layout, f[0], f[1], f[2], 1);
-    FacetMesh *mesh = reversed ? build_mesh(layout, {{vertex(b1), vertex(b0), vf, ve}, {vertex(b2), vertex(b1), ve}})
-                               : build_mesh(layout, {{vertex(b0), vertex(b1), ve, vf}, {vertex(b1), vertex(b2), ve}});
-    FacetLoopNode *point = node_at({1, 0, 0});
-    FacetLoop polyline{0, point, point, nullptr};
-    MeshHandle handle = handle_of(mesh, 0, reversed);
-    EXPECT_EQ(fct_merge_boundary_points(&handle, nullptr, b0, b2, &polyline), b2);
-    ASSERT_EQ(mesh->polygons.count, 1);
-    fct_mesh_apply_merges(&handle);
-    FacetVertex *merged = std::max({vertex(b0), vertex(b1), vertex(b2), vertex(point)});
-    auto *quad = static_cast<FacetPolygon *>(mesh->polygons.head);
-    ASSERT_EQ(quad->uses.count, 3);
-    int merged_uses = 0;
-    for (auto *u = static_cast<FacetVertexUse *>(quad->uses.head); u != nullptr; u = u->next)
-      merged_uses += u->vertex == merged;
-    EXPECT_EQ(merged_uses, 1);
-    expect_counts_and_no_marks(mesh);
-    fct_mesh_destroy(mesh);
-    samples.clear();
-  }
+  fct_merge_tol_set();
+  const double hair = 0.3 * g_fct_merge_tol;
+  for (bool apart : {false, true})
+    for (int reversed = 0; reversed < 2; ++reversed) {
+      SCOPED_TRACE(testing::Message() << (apart ? "a run along the edge" : "a run at the point")
+                                      << (reversed ? ", against the border" : ", along the border"));
+      const double step = apart ? 1.0 : hair;
+      FacetLoopNode *b0 = node_at({1 - step, 0, 0});
+      FacetLoopNode *b1 = node_at({1, 0, 0});
+      FacetLoopNode *b2 = node_at({1 + step, 0, 0});
+      chain({b0, b1, b2});
+      FacetVertex *ve = vertex_at(layout, e[0], e[1], e[2], 1);
+      FacetVertex *vf = vertex_at(layout, f[0], f[1], f[2], 1);
+      FacetMesh *mesh = reversed ? build_mesh(layout, {{vertex(b1), vertex(b0), vf, ve}, {vertex(b2), vertex(b1), ve}})
+                                 : build_mesh(layout, {{vertex(b0), vertex(b1), ve, vf}, {vertex(b1), vertex(b2), ve}});
+      const std::vector<Outline> before = outlines(mesh);
+      FacetLoopNode *point = node_at({1, 0, 0});
+      FacetLoop polyline{0, point, point, nullptr};
+      MeshHandle handle = handle_of(mesh, 0, reversed);
+      EXPECT_EQ(fct_merge_boundary_points(&handle, nullptr, b0, b2, &polyline), b2);
+      fct_mesh_apply_merges(&handle);
+      if (apart) {
+        EXPECT_EQ(outlines(mesh), before);
+      } else {
+        ASSERT_EQ(mesh->polygons.count, 1);
+        FacetVertex *merged = std::max({vertex(b0), vertex(b1), vertex(b2), vertex(point)});
+        auto *quad = static_cast<FacetPolygon *>(mesh->polygons.head);
+        ASSERT_EQ(quad->uses.count, 3);
+        int merged_uses = 0;
+        for (auto *u = static_cast<FacetVertexUse *>(quad->uses.head); u != nullptr; u = u->next)
+          merged_uses += u->vertex == merged;
+        EXPECT_EQ(merged_uses, 1);
+      }
+      expect_counts_and_no_marks(mesh);
+      fct_mesh_destroy(mesh);
+      samples.clear();
+    }
 }
 
 TEST_F(FacetBoundaryMergeTest, BoundaryStepsFollowTheContinuationOnceAndStopAtTheFirstNode) {
@@ -281,7 +294,10 @@ TEST_F(FacetBoundaryMergeTest, BoundaryStepsFollowTheContinuationOnceAndStopAtTh
   EXPECT_EQ(fct_boundary_next_vertex(a, same), same);
 }
 
-TEST(FacetBoundaryMergePoints, PointsBetweenTwoEndsAreJudgedAlongTheirFirstDifferingCoordinate) {
+// A point is between the ends when it projects between them onto their line and stands within a
+// chord's sagitta of it: a point of the arc the edge is a chord of, not one beyond a seam that
+// only one coordinate puts between them.
+TEST(FacetBoundaryMergePoints, PointsBetweenTwoEndsProjectBetweenThemAndStandNearTheirLine) {
   fct_merge_tol_set();
   const double a[3] = {1, 2, 3}, b[3] = {1, 4, 7};
   struct Case {
@@ -296,7 +312,11 @@ TEST(FacetBoundaryMergePoints, PointsBetweenTwoEndsAreJudgedAlongTheirFirstDiffe
       {"at b", {1, 4, 7}, 0, 0},
       {"before a", {1, 1, 1}, 0, 0},
       {"beyond b", {1, 5, 9}, 0, 0},
-      {"off in a skipped coordinate", {1.5, 3, 5}, 0, 0},
+      // The chord runs 2 sqrt(5) = 4.47 long: a quarter turn's arc bulges 0.93 off its middle.
+      {"on a quarter turn's arc through a and b", {1.0 + 2.0 * std::sqrt(5.0) * (1.0 - M_SQRT1_2) / (2.0 * M_SQRT1_2), 3, 5}, 1, 0},
+      {"off the line by half the chord", {1.0 + std::sqrt(5.0), 3, 5}, 0, 0},
+      // Between a and b along y alone, but far beyond the chord along z.
+      {"between in the first differing coordinate only", {1, 3, 12}, 0, 0},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
