@@ -324,23 +324,35 @@ TEST_F(BooleanSolidsTest, SolidsTouchingAlongAnEdgeUniteIntoASolidTheNextBoolean
 
 // Where no closed form gives the results, their volumes still obey inclusion-exclusion with the
 // inputs' closed forms: a cylinder running along a torus's tube leaves it across the torus's outer
-// seam, at heights where the cylinder's own seam crosses it 0.2 and 1e-5 away.
+// seam, at heights where the cylinder's own seam crosses it 0.2 and 1e-5 away; a cylinder as wide
+// as the tube, 0.2 above its spine's tangent or beside the tube, taken as the blank (its imprint
+// once lost a loop it was still reading, and the boolean crashed).
 TEST_F(BooleanSolidsTest, ACylinderAlongATorusTubeObeysInclusionExclusion) {
-  const double torus_volume = 6.0 * PI * PI, cylinder_volume = 2.5 * PI;
+  const double torus_volume = 6.0 * PI * PI;
   const double deviation = 0.005;
-  for (const double height : {0.2, 1e-5}) {
-    SCOPED_TRACE(height);
+  struct TubeCase {
+    double y, height, radius;
+    bool cylinder_first;
+  };
+  const TubeCase tube_cases[] = {
+      {3, 0.2, 0.5, false}, {3, 1e-5, 0.5, false}, {3, 0.2, 1, true}, {1.5, 0.2, 1, true}};
+  for (const TubeCase &c : tube_cases) {
+    SCOPED_TRACE(testing::Message() << "y " << c.y << " height " << c.height << " radius " << c.radius);
+    const double cylinder_volume = 10 * PI * c.radius * c.radius;
     double volumes[3] = {0, 0, 0}, bounds[3] = {0, 0, 0};
     const int operations[3] = {BOOLEAN_UNION, BOOLEAN_INTERSECTION, BOOLEAN_SUBTRACTION};
     for (int i = 0; i < 3; ++i) {
       SCOPED_TRACE(operations[i]);
       change_step_begin(0);
-      Body *blank = bodies::torus({0, 0, 0}, 3, 1);
-      Body *tool = bodies::cylinder_along_x(3, height, 0.5, -5, 5);
+      Body *torus = bodies::torus({0, 0, 0}, 3, 1);
+      Body *cylinder = bodies::cylinder_along_x(c.y, c.height, c.radius, -5, 5);
       change_step_end(1, 0);
       OpResult op;
       Body *result = nullptr;
-      ASSERT_EQ(op_boolean(&op, blank, tool, operations[i], &result)->code, 0);
+      ASSERT_EQ((c.cylinder_first ? op_boolean(&op, cylinder, torus, operations[i], &result)
+                                  : op_boolean(&op, torus, cylinder, operations[i], &result))
+                    ->code,
+                0);
       ASSERT_NE(result, nullptr);
       EXPECT_EQ(body_is_solid(result), 1);
       const double area = area_of(result);
@@ -359,10 +371,11 @@ TEST_F(BooleanSolidsTest, ACylinderAlongATorusTubeObeysInclusionExclusion) {
       settings->lose();
       change_step_end(1, 0);
     }
+    const double blank_volume = c.cylinder_first ? cylinder_volume : torus_volume;
     const double slack = bounds[0] + bounds[1] + bounds[2];
     EXPECT_GT(volumes[1], slack) << "the cylinder leaves the tube: they share a volume";
     EXPECT_NEAR(volumes[0] + volumes[1], torus_volume + cylinder_volume, slack);
-    EXPECT_NEAR(volumes[2] + volumes[1], torus_volume, slack);
+    EXPECT_NEAR(volumes[2] + volumes[1], blank_volume, slack);
   }
 }
 
