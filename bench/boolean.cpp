@@ -3,7 +3,10 @@
 // through (5, 5) from z = -1 to 11 (volume 1000 - 90 pi), and the block less the torus of radii 3
 // and 1 about (5, 5, 5) (volume 1000 - 6 pi^2); faces on one surface: the cylinder of radius 3
 // about that line from z = 0 to 10 united with its copy, the plate [0,10]^2 x [0,2] with a boss of
-// radius 3 standing on it to z = 8, and the plate less a blind hole of that radius 1 deep. Building the bodies and deleting the result are not
+// radius 3 standing on it to z = 8, and the plate less a blind hole of that radius 1 deep; a cone
+// about the line y = 0, z = 0.7 (radius 2 at x = -3, apex at x = 3) united with the frustum drafted
+// from the unit circle by -0.3 over a height of 2, which cross along two loops through the
+// frustum's side and floor (no closed form: the peer's area must be the kernel's). Building the bodies and deleting the result are not
 // timed; items are booleans. A case the kernel cannot combine is skipped with its code. Where
 // OpenCASCADE is installed (KERNEL_BENCH_OCCT_BOOLEAN), BRepAlgoAPI_Fuse and BRepAlgoAPI_Cut combine
 // the same solids made by BRepPrimAPI; before timing the peer's volume must be the closed form and
@@ -30,6 +33,7 @@
 #include <BRepAlgoAPI_Fuse.hxx>
 #include <BRepGProp.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>
+#include <BRepPrimAPI_MakeCone.hxx>
 #include <BRepPrimAPI_MakeCylinder.hxx>
 #include <BRepPrimAPI_MakeTorus.hxx>
 #include <GProp_GProps.hxx>
@@ -48,8 +52,11 @@ struct BooleanCase {
   const char *name;
   std::function<Body *()> blank, tool;
   int operation;
-  double volume, area;  // closed forms
+  double volume, area;  // closed forms, or not a number where there is none
 };
+
+// The height of the crossing cone's axis above the frustum's floor.
+constexpr double k_cone_axis_height = 0.7;
 
 const BooleanCase k_cases[] = {
     {"union_blocks", [] { return bodies::block({0, 0, 0}, {10, 10, 10}); },
@@ -66,6 +73,12 @@ const BooleanCase k_cases[] = {
      [] { return bodies::cylinder(5, 5, 3, 2, 8); }, BOOLEAN_UNION, 200.0 + 54.0 * PI, 280.0 + 36.0 * PI},
     {"plate_less_blind_hole", [] { return bodies::block({0, 0, 0}, {10, 10, 2}); },
      [] { return bodies::cylinder(5, 5, 3, 1, 2); }, BOOLEAN_SUBTRACTION, 200.0 - 9.0 * PI, 280.0 + 6.0 * PI},
+    {"union_crossing_cones", [] { return bodies::drafted_frustum(); },
+     [] {
+       const double h = k_cone_axis_height;
+       return bodies::revolved_polygon({{-3, 0, h}, {3, 0, h}, {-3, 0, h + 2}}, {0, 0, h}, Vector3(1, 0, 0));
+     },
+     BOOLEAN_UNION, std::nan(""), std::nan("")},
 };
 
 void make_pair(const BooleanCase &c, Body **blank, Body **tool) {
@@ -132,6 +145,7 @@ BENCHMARK(BM_Kernel_Boolean<2>)->Name("spl/block_less_torus")->Unit(benchmark::k
 BENCHMARK(BM_Kernel_Boolean<3>)->Name("spl/union_cylinder_copy")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Kernel_Boolean<4>)->Name("spl/plate_with_boss")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Kernel_Boolean<5>)->Name("spl/plate_less_blind_hole")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Kernel_Boolean<6>)->Name("spl/union_crossing_cones")->Unit(benchmark::kMicrosecond);
 
 #ifdef BENCH_WITH_OCCT
 // The cylinder of radius 3 about the vertical line through (5, 5), from z0 to z1.
@@ -146,6 +160,9 @@ TopoDS_Shape occt_blank(int index) {
     case 4:
     case 5:
       return BRepPrimAPI_MakeBox(gp_Pnt(0, 0, 0), gp_Pnt(10, 10, 2)).Shape();
+    case 6:
+      return BRepPrimAPI_MakeCone(gp_Ax2(gp_Pnt(0, 0, 0), gp_Dir(0, 0, 1)), 1.0, 1.0 - 2.0 * std::tan(0.3), 2.0)
+          .Shape();
     default:
       return BRepPrimAPI_MakeBox(gp_Pnt(0, 0, 0), gp_Pnt(10, 10, 10)).Shape();
   }
@@ -163,6 +180,8 @@ TopoDS_Shape occt_tool(int index) {
       return occt_cylinder(0, 10);
     case 4:
       return occt_cylinder(2, 8);
+    case 6:
+      return BRepPrimAPI_MakeCone(gp_Ax2(gp_Pnt(-3, 0, k_cone_axis_height), gp_Dir(1, 0, 0)), 2.0, 0.0, 6.0).Shape();
     default:
       return occt_cylinder(1, 2);
   }
@@ -184,7 +203,7 @@ void BM_Occt_Boolean(benchmark::State &state) {
   BRepGProp::SurfaceProperties(shape, surface_props);
   const double kernel = kernel_area(c);
   const double area = kernel > 0.0 ? kernel : c.area;
-  const bool agree = std::fabs(volume_props.Mass() - c.volume) < 1e-6 * c.volume &&
+  const bool agree = (std::isnan(c.volume) || std::fabs(volume_props.Mass() - c.volume) < 1e-6 * c.volume) &&
                      std::fabs(surface_props.Mass() - area) < 1e-6 * area;
   for (auto _ : state) benchmark::DoNotOptimize(occt_combine(blank, tool, c.operation));
   state.SetItemsProcessed(state.iterations());
@@ -198,6 +217,7 @@ BENCHMARK(BM_Occt_Boolean<2>)->Name("occt/block_less_torus")->Unit(benchmark::kM
 BENCHMARK(BM_Occt_Boolean<3>)->Name("occt/union_cylinder_copy")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Occt_Boolean<4>)->Name("occt/plate_with_boss")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Occt_Boolean<5>)->Name("occt/plate_less_blind_hole")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Occt_Boolean<6>)->Name("occt/union_crossing_cones")->Unit(benchmark::kMicrosecond);
 #endif
 
 }  // namespace

@@ -16,6 +16,8 @@ namespace {
 constexpr double CURVE_FITTER_REFINE_FRACTION = 0.01;
 // Halvings of a span that locate where the curve crosses the box.
 constexpr int CURVE_FITTER_BOX_HALVINGS = 60;
+// How many resolutions the pieces reach past the box beyond the fit's distance from the curve.
+constexpr double CURVE_FITTER_BOX_REACH = 2.0;
 // Halvings toward a break that bring the runs beside it close to where the curve is unusable.
 constexpr int CURVE_FITTER_BREAK_HALVINGS = 12;
 // A sample refined near a break belongs to the run when it moved by less than this fraction of
@@ -428,7 +430,7 @@ void CurveFitter::fit(const Box3 *box) {
   const bool periodic = closed_ && std::none_of(nodes_.begin(), nodes_.end(),
                                                 [](const Node &node) { return node.break_after; });
   build_splines(periodic);
-  make_pieces(box);
+  make_pieces(box, periodic);
 }
 
 void CurveFitter::build_splines(bool periodic) {
@@ -476,7 +478,47 @@ void CurveFitter::build_splines(bool periodic) {
   }
 }
 
-void CurveFitter::make_pieces(const Box3 *box) {
+double CurveFitter::box_crossing(int span, double lo, double hi, bool leaving, const Box3 &box) const {
+  Param2 uv[CURVE_FITTER_MAX_SURFACES];
+  // lo keeps the side of the box that the span's first node lies on.
+  const bool first_inside = leaving;
+  for (int k = 0; k < CURVE_FITTER_BOX_HALVINGS; ++k) {
+    const double t = 0.5 * (lo + hi);
+    Point3 p;
+    hermite(span, t, &p, nullptr, uv);
+    if ((box.contains_point(p) != 0) == first_inside)
+      lo = t;
+    else
+      hi = t;
+  }
+  return leaving ? lo : hi;
+}
+
+double CurveFitter::curve_box_crossing(int span, double fit_crossing, bool leaving, const Box3 &box) {
+  Node sample{};
+  sample.t = fit_crossing;
+  Vector3 travel;
+  hermite(span, fit_crossing, &sample.point.position, &travel, sample.uv);
+  const Point3 fitted = sample.point.position;
+  vec3_normalise(sample.point.direction, travel);
+  if (!refine(&sample, travel)) return fit_crossing;
+  // Where the fit leaves the wider box the curve lies beyond the box's tolerance band by about
+  // twice the resolution, more than the two ways of placing the curve's point at a parameter
+  // (across the curve's tangent or the fit's) part.
+  const double margin = distance(fitted, sample.point.position) + CURVE_FITTER_BOX_REACH * g_resolution;
+  const auto widened = [margin](const Interval &side) {
+    return side.is_empty() ? side : Interval(side.low - margin, side.high + margin);
+  };
+  const Box3 reach(widened(box.x), widened(box.y), widened(box.z));
+  // The span's node beyond the crossing is a point of the curve outside the box: the piece may
+  // end there when the fit does not leave the wider box before it.
+  const Node &beyond = nodes_[leaving ? span + 1 : span];
+  if (reach.contains_point(beyond.point.position) != 0) return beyond.t;
+  return leaving ? box_crossing(span, fit_crossing, beyond.t, true, reach)
+                 : box_crossing(span, beyond.t, fit_crossing, false, reach);
+}
+
+void CurveFitter::make_pieces(const Box3 *box, bool periodic) {
   const int m = static_cast<int>(nodes_.size());
   int start = 0;
   for (int i = 0; i < m; ++i) {
@@ -491,22 +533,12 @@ void CurveFitter::make_pieces(const Box3 *box) {
         for (int j = start; j < i; ++j) {
           const bool next_inside = box->contains_point(nodes_[j + 1].point.position) != 0;
           if (next_inside == inside) continue;
-          // The crossing of the box, by halving the span.
-          double lo = nodes_[j].t, hi = nodes_[j + 1].t;
-          Param2 uv[CURVE_FITTER_MAX_SURFACES];
-          for (int k = 0; k < CURVE_FITTER_BOX_HALVINGS; ++k) {
-            const double t = 0.5 * (lo + hi);
-            Point3 p;
-            hermite(j, t, &p, nullptr, uv);
-            if ((box->contains_point(p) != 0) == inside)
-              lo = t;
-            else
-              hi = t;
-          }
+          const double fit_crossing = box_crossing(j, nodes_[j].t, nodes_[j + 1].t, inside, *box);
+          const double crossing = curve_box_crossing(j, fit_crossing, inside, *box);
           if (inside) {
-            if (lo > entered) pieces_.emplace_back(entered, lo);
+            if (crossing > entered) pieces_.emplace_back(entered, crossing);
           } else {
-            entered = hi;
+            entered = crossing;
           }
           inside = next_inside;
         }
@@ -514,5 +546,15 @@ void CurveFitter::make_pieces(const Box3 *box) {
       }
     }
     start = i + 1;
+  }
+  // A ring's start is no end of the curve: the piece that runs through it is one piece, from
+  // where it enters before the end to where it leaves one period on, last so that the pieces
+  // split off a periodic curve in ascending order.
+  if (periodic && pieces_.size() >= 2 && pieces_.front().low == nodes_.front().t &&
+      pieces_.back().high == nodes_.back().t) {
+    const double period = nodes_.back().t - nodes_.front().t;
+    const Interval through_start(pieces_.back().low, pieces_.front().high + period);
+    pieces_.erase(pieces_.begin());
+    pieces_.back() = through_start;
   }
 }

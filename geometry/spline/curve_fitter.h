@@ -65,15 +65,17 @@ class CurveFitter {
   // before; a null params array leaves the parameters to chord length.
   void set_samples(const double *params, const Point3 *points, const Vector3 *directions);
 
-  // Fits the curve; the pieces are clipped to the box when one is given. Fewer than two samples,
-  // or fewer than two that settle, fit nothing.
+  // Fits the curve; the pieces are clipped to the box when one is given, reaching just past it so
+  // that the curve's own crossings of the box lie on them. Fewer than two samples, or fewer than
+  // two that settle, fit nothing.
   void fit(const Box3 *box);
   bool has_fit() const { return spline_ != nullptr; }
   // The fitted 3-D spline and the parameter-space spline on surface i, each handed over once
   // (null after that, without a fit, or for a surface slot that is empty).
   SplineCurveData *fitted_spline();
   ParamCurveData *fitted_param_curve(int i);
-  // The i-th usable parameter interval of the fitted curve; null after the last.
+  // The i-th usable parameter interval of the fitted curve, ascending; null after the last. On a
+  // periodic fit the last may run past the end of the range, through the ring's start.
   const Interval *piece_interval(int i) const;
   // The larger of the tolerance asked for and the largest deviation the fit met.
   double tolerance() const { return tolerance_; }
@@ -120,7 +122,15 @@ class CurveFitter {
   void unwrap(int surface, Param2 *uv, const Param2 &near) const;
   void set_derivatives();
   void hermite(int span, double t, Point3 *point, Vector3 *d1, Param2 *uv) const;
-  void make_pieces(const Box3 *box);
+  // Where the fit crosses the box's side between lo and hi on the span, by halving: its last
+  // parameter inside when leaving the box, else its first.
+  double box_crossing(int span, double lo, double hi, bool leaving, const Box3 &box) const;
+  // The fit's crossing of the box on the span, carried past the box by the fit's distance from
+  // the curve there: the box's faces are often the faces' edges, whose crossings with the curve
+  // must lie on the pieces, and the fit crosses a face where the curve may not yet have.
+  double curve_box_crossing(int span, double fit_crossing, bool leaving, const Box3 &box);
+  // The usable runs, clipped to the box; on a periodic fit a run may pass the ring's start.
+  void make_pieces(const Box3 *box, bool periodic);
   void build_splines(bool periodic);
   void release_fit();
 

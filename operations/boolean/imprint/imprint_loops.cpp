@@ -363,21 +363,18 @@ void imprint_close_loops(HalfEdge *outgoing, HalfEdge *incoming, Loop *body_loop
     list_face(face);
   } else {
     imprint_set_loop_backward(outgoing->previous, loop_a);
+    // The body loop is lost only after the half-edges it still owns have been handed on: their
+    // owner is read on the way, and a lost loop is freed.
+    const bool next_in_a = owned_by(incoming->next, loop_a);
     if (loop_x == nullptr) {
-      Loop *keeper = loop;
-      if (owned_by(incoming->next, loop_a)) {
-        loop_remove_from_face(loop);
-        keeper = loop_a;
-      } else {
-        loop->set_first_half_edge(incoming);
-      }
-      imprint_claim_chain_backward(incoming, keeper, vertices);
+      if (!next_in_a) loop->set_first_half_edge(incoming);
+      imprint_claim_chain_backward(incoming, next_in_a ? loop_a : loop, vertices);
+      if (next_in_a) loop_remove_from_face(loop);
     } else if (loop_x == loop) {
       loop->set_first_half_edge(incoming);
       list_face(face);
     } else {
-      loop_remove_from_face(loop);
-      if (!owned_by(incoming->next, loop_a)) {
+      if (!next_in_a) {
         imprint_set_loop_forward(incoming->next, loop_x);
       } else if (loop_x == loop_a) {
         list_face(face);
@@ -385,6 +382,7 @@ void imprint_close_loops(HalfEdge *outgoing, HalfEdge *incoming, Loop *body_loop
         imprint_set_loop_backward(incoming, loop_a);
         loop_remove_from_face(loop_x);
       }
+      loop_remove_from_face(loop);
     }
   }
 }

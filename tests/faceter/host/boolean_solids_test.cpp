@@ -70,9 +70,7 @@ Expected solid(double volume, double area, int faces, int shells = 1, int region
   return {false, volume, area, faces, shells, regions, genus};
 }
 
-Body *drafted_cone() {
-  return swept_test_bodies::drafted(swept_test_bodies::unit_circle_wire(), 2.0, -0.3, 0).body;
-}
+Body *drafted_cone() { return bodies::drafted_frustum(); }
 
 // The rectangle [1, 2] x [0, 3] of the xz-plane revolved about the z axis.
 Body *ring() { return swept_test_bodies::revolved(swept_test_bodies::rectangle_wire(), 2.0 * PI).body; }
@@ -477,23 +475,35 @@ TEST_F(BooleanSolidsTest, SolidsTouchingAlongAnEdgeOrAtACornerUniteIntoASolidThe
 
 // Where no closed form gives the results, their volumes still obey inclusion-exclusion with the
 // inputs' closed forms: a cylinder running along a torus's tube leaves it across the torus's outer
-// seam, at heights where the cylinder's own seam crosses it 0.2 and 1e-5 away.
+// seam, at heights where the cylinder's own seam crosses it 0.2 and 1e-5 away; a cylinder as wide
+// as the tube, 0.2 above its spine's tangent or beside the tube, taken as the blank (its imprint
+// once lost a loop it was still reading, and the boolean crashed).
 TEST_F(BooleanSolidsTest, ACylinderAlongATorusTubeObeysInclusionExclusion) {
-  const double torus_volume = 6.0 * PI * PI, cylinder_volume = 2.5 * PI;
+  const double torus_volume = 6.0 * PI * PI;
   const double deviation = 0.005;
-  for (const double height : {0.2, 1e-5}) {
-    SCOPED_TRACE(height);
+  struct TubeCase {
+    double y, height, radius;
+    bool cylinder_first;
+  };
+  const TubeCase tube_cases[] = {
+      {3, 0.2, 0.5, false}, {3, 1e-5, 0.5, false}, {3, 0.2, 1, true}, {1.5, 0.2, 1, true}};
+  for (const TubeCase &c : tube_cases) {
+    SCOPED_TRACE(testing::Message() << "y " << c.y << " height " << c.height << " radius " << c.radius);
+    const double cylinder_volume = 10 * PI * c.radius * c.radius;
     double volumes[3] = {0, 0, 0}, bounds[3] = {0, 0, 0};
     const int operations[3] = {BOOLEAN_UNION, BOOLEAN_INTERSECTION, BOOLEAN_SUBTRACTION};
     for (int i = 0; i < 3; ++i) {
       SCOPED_TRACE(operations[i]);
       change_step_begin(0);
-      Body *blank = bodies::torus({0, 0, 0}, 3, 1);
-      Body *tool = bodies::cylinder_along_x(3, height, 0.5, -5, 5);
+      Body *torus = bodies::torus({0, 0, 0}, 3, 1);
+      Body *cylinder = bodies::cylinder_along_x(c.y, c.height, c.radius, -5, 5);
       change_step_end(1, 0);
       OpResult op;
       Body *result = nullptr;
-      ASSERT_EQ(op_boolean(&op, blank, tool, operations[i], &result)->code, 0);
+      ASSERT_EQ((c.cylinder_first ? op_boolean(&op, cylinder, torus, operations[i], &result)
+                                  : op_boolean(&op, torus, cylinder, operations[i], &result))
+                    ->code,
+                0);
       ASSERT_NE(result, nullptr);
       EXPECT_EQ(body_is_solid(result), 1);
       const double area = area_of(result);
@@ -512,10 +522,11 @@ TEST_F(BooleanSolidsTest, ACylinderAlongATorusTubeObeysInclusionExclusion) {
       settings->lose();
       change_step_end(1, 0);
     }
+    const double blank_volume = c.cylinder_first ? cylinder_volume : torus_volume;
     const double slack = bounds[0] + bounds[1] + bounds[2];
     EXPECT_GT(volumes[1], slack) << "the cylinder leaves the tube: they share a volume";
     EXPECT_NEAR(volumes[0] + volumes[1], torus_volume + cylinder_volume, slack);
-    EXPECT_NEAR(volumes[2] + volumes[1], torus_volume, slack);
+    EXPECT_NEAR(volumes[2] + volumes[1], blank_volume, slack);
   }
 }
 
@@ -616,54 +627,6 @@ TEST_F(BooleanSolidsTest, FarFromTheOriginACylinderThroughABlockMeetsItsClosedFo
         EXPECT_EQ(count_body(further).faces, expected.faces + 3);
         EXPECT_NEAR(area_of(further), expected.area, 1e-8 * expected.area);
       }
-    }
-  }
-}
-
-// The polygon given, closed, revolved a full turn about the axis through origin.
-Body *revolved_about(const std::vector<Point3> &profile, const Point3 &origin, const Vector3 &axis) {
-  Body *wire = topology_construction::polyline_body(profile, true);
-  const double turn = 2.0 * PI;
-  const int exact = 0;
-  sweep_about_axis_in_step(wire->first_wire->first_half_edge, &origin, &axis, &turn, &exact, nullptr, 0, 0);
-  return wire;
-}
-
-// The truncated cone drafted from the unit circle and a cone about the x axis at height h (radius
-// (3 - x) / 3, apex at x = 3) cross: the point (0.9, 0, 0.01) lies within the frustum (of radius
-// nearly 1 there) and, more than 1.1 from the cone's axis where the cone's radius is 0.7, outside
-// the cone. At these heights the face intersections once missed the crossing and the union came
-// back as the cone alone, the intersection as the whole frustum, both with code 0. A refusal (4018) is allowed; an answer must hold that point in the union, not in
-// the intersection, and meet inclusion-exclusion of the areas.
-TEST_F(BooleanSolidsTest, ACrossingConeAndTruncatedConeNeverLoseTheFrustumSilently) {
-  const Point3 frustum_only(0.9, 0, 0.01);
-  for (const double h : {1.17, 1.2, 1.23, 1.25, 1.28, 1.3, 1.33}) {
-    SCOPED_TRACE(h);
-    double areas[2] = {0, 0}, inputs = 0;
-    bool answered = true;
-    for (int i = 0; i < 2; ++i) {
-      change_step_begin(0);
-      Body *blank = drafted_cone();
-      Body *tool = revolved_about({{-3, 0, h}, {3, 0, h}, {-3, 0, h + 2}}, {0, 0, h}, Vector3(1, 0, 0));
-      inputs = area_of(blank) + area_of(tool);
-      change_step_end(1, 0);
-      OpResult op;
-      Body *result = nullptr;
-      const int code = op_boolean(&op, blank, tool, i == 0 ? BOOLEAN_UNION : BOOLEAN_INTERSECTION, &result)->code;
-      if (code != 0) {
-        EXPECT_EQ(code, MSG_BOOL_HIT_STATE_CONFLICT);
-        answered = false;
-        continue;
-      }
-      ASSERT_NE(result, nullptr);
-      EXPECT_EQ(body_is_solid(result), 1);
-      areas[i] = area_of(result);
-      change_step_begin(0);
-      EXPECT_EQ(point_in_body(&frustum_only, result), i == 0 ? CONTAINMENT_INSIDE : CONTAINMENT_OUTSIDE);
-      change_step_end(1, 0);
-    }
-    if (answered) {
-      EXPECT_NEAR(areas[0] + areas[1], inputs, 1e-8 * inputs);
     }
   }
 }

@@ -1,7 +1,10 @@
 #pragma once
 // Solids made by the sweeps for the boolean tests, placed anywhere: blocks extruded from rectangles,
-// cylinders extruded from circles (vertical or along x), spheres revolved from half circles and
-// tori revolved from circles. Each is built inside the open step of the test.
+// cylinders extruded from circles (vertical or along x), spheres revolved from half circles, tori
+// revolved from circles, polygons revolved about any axis and the drafted frustum. Each is built
+// inside the open step of the test.
+#include <vector>
+
 #include "geometry/entities/ellipse_curve.h"
 #include "model/objects/object_list.h"
 #include "model/topology/body.h"
@@ -12,6 +15,7 @@
 #include "operations/building/loops_from_edges.h"
 #include "operations/edges/wire_building.h"
 #include "sweep/sweep_entries.h"
+#include "tests/faceter/host/swept_test_bodies.h"
 #include "tests/operations/edges/topology_construction_support.h"
 
 namespace boolean_test_bodies {
@@ -94,6 +98,20 @@ inline Body *torus(const Point3 &centre, double R, double r) {
   const int exact = 0;
   sweep_about_axis_in_step(circle->first_wire->first_half_edge, &centre, &z, &turn, &exact, nullptr, 0, 0);
   return circle;
+}
+
+// The polygon given, closed, revolved a full turn about the axis through origin.
+inline Body *revolved_polygon(const std::vector<Point3> &profile, const Point3 &origin, const Vector3 &axis) {
+  Body *wire = topology_construction::polyline_body(profile, true);
+  const double turn = 2.0 * M_PI;
+  const int exact = 0;
+  sweep_about_axis_in_step(wire->first_wire->first_half_edge, &origin, &axis, &turn, &exact, nullptr, 0, 0);
+  return wire;
+}
+
+// The unit circle on z = 0 drafted by -0.3 over a height of 2: a truncated cone.
+inline Body *drafted_frustum() {
+  return swept_test_bodies::drafted(swept_test_bodies::unit_circle_wire(), 2.0, -0.3, 0).body;
 }
 
 }  // namespace boolean_test_bodies

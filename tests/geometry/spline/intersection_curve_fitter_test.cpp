@@ -4,6 +4,7 @@
 // that cross at two singular points, and lists that fit nothing.
 
 #include <cmath>
+#include <memory>
 #include <numbers>
 #include <vector>
 
@@ -148,33 +149,58 @@ TEST(IntersectionCurveFitter, SurfacesThatNoLongerMeetRaise18008) {
             MSG_PROC_CURVE_NOT_CONVERGED);
 }
 
-TEST(IntersectionCurveFitter, PiecesAreClippedToTheBox) {
+// The unit circle clipped to the half x >= 0 is one half circle, whether it is sampled as a ring
+// starting inside the box (its piece then runs through the ring's start), as a ring starting
+// outside it, or as an open arc: the piece ends just past where the circle itself leaves the box,
+// so that its crossings of x = 0 lie on it, and split off the curve as the callers do, it is the
+// half circle.
+TEST(IntersectionCurveFitter, PiecesAreClippedToTheBoxAndHoldTheCurvesCrossingsOfIt) {
   const PlaneDef plane = spline_fixture::plane_z0();
   const ConeDef cylinder =
       spline_fixture::cylinder(Point3(0, 0, 0), UnitVector3(0, 0, 1), Vector3(1, 0, 0));
-  Samples s = circle_samples(16, 0.0, 2 * k_pi);
-  IntersectionCurveFitter fitter(&plane, &cylinder, -16, s.points.data(), s.directions.data(),
-                                 1e-4, nullptr, nullptr);
-  // The half x >= 0: the ring starting at angle 0 leaves it at pi/2 and comes back at 3 pi/2.
+  struct ClipCase {
+    const char *name;
+    double a0, a1;
+    bool ring;
+  };
+  const ClipCase cases[] = {{"ring starting inside the box", 0.0, 2 * k_pi, true},
+                            {"ring starting outside the box", k_pi, 3 * k_pi, true},
+                            {"open arc", -2.5, 2.5, false}};
   Box3 box;
   box.x = Interval(0.0, 2.0);
   box.y = Interval(-2.0, 2.0);
   box.z = Interval(-1.0, 1.0);
-  SplineCurveDef def = SplineCurveDef::from_source(&fitter, &box);
-  ASSERT_NE(def.implementation(), nullptr);
-  Interval r;
-  def.param_range(&r, nullptr);
-  const Interval *first = fitter.piece_interval(0);
-  const Interval *second = fitter.piece_interval(1);
-  ASSERT_NE(first, nullptr);
-  ASSERT_NE(second, nullptr);
-  EXPECT_EQ(fitter.piece_interval(2), nullptr);
-  EXPECT_EQ(first->low, r.low);
-  EXPECT_EQ(second->high, r.high);
-  for (double t : {first->high, second->low}) {
-    Point3 p;
-    def.point_at(&p, t, 0, 1);
-    EXPECT_NEAR(p.x, 0.0, 2 * g_resolution);  // the box holds what lies within g_resolution
+  for (const ClipCase &c : cases) {
+    for (const double tolerance : {1e-4, 1e-6}) {
+      SCOPED_TRACE(testing::Message() << c.name << " at " << tolerance);
+      const int count = 16;
+      Samples s = circle_samples(count, c.a0, c.a1);
+      IntersectionCurveFitter fitter(&plane, &cylinder, c.ring ? -count : count, s.points.data(),
+                                     s.directions.data(), tolerance, nullptr, nullptr);
+      SplineCurveDef def = SplineCurveDef::from_source(&fitter, &box);
+      ASSERT_NE(def.implementation(), nullptr);
+      const Interval *piece = fitter.piece_interval(0);
+      ASSERT_NE(piece, nullptr);
+      EXPECT_EQ(fitter.piece_interval(1), nullptr);
+      // The ends are points of the circle just outside the box: within a few times the fit's
+      // deviation of it.
+      for (double t : {piece->low, piece->high}) {
+        Point3 p;
+        def.point_at(&p, t, 0, 0);
+        EXPECT_LT(p.x, 0.0);
+        EXPECT_GT(p.x, -2 * tolerance - 4 * g_resolution);
+      }
+      delete def.split_at(piece->low, nullptr);
+      std::unique_ptr<CurveDef> half(def.split_at(piece->high, nullptr));
+      ASSERT_NE(half, nullptr);
+      Interval r;
+      half->param_range(&r, nullptr);
+      Point3 middle;
+      half->point_at(&middle, 0.5 * (r.low + r.high), 0, 1);
+      EXPECT_NEAR(middle.x, 1.0, 2 * tolerance);
+      EXPECT_NEAR(middle.y, 0.0, 0.01);
+      EXPECT_NEAR(half->length_between(r.low, r.high), k_pi, 8 * tolerance);
+    }
   }
 }
 

@@ -1,0 +1,197 @@
+// A drafted frustum and a cone about the x axis crossing it at every height from 0 to 2, by
+// hundredths: every boolean of the pair, either way round, is a solid whose points classify as
+// the exact solids' do, whose areas share out the inputs' exactly, whose mesh volumes meet the
+// frustum's closed form and the common volume found by quadrature of the exact solids, and which a
+// further boolean takes.
+// The cone's lower nappe leaves the frustum's floor and side along a closed curve whose pieces
+// within the faces' box once went missing, and its crossings of the box's faces (the faces' edges)
+// once fell off the curve: the results came back without error but wrong.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "curveint/containment/point_containment.h"
+#include "faceter/host/facet_entry.h"
+#include "faceter/host/facet_entry_discard.h"
+#include "faceter/host/facet_entry_mesh.h"
+#include "faceter/host/facet_settings.h"
+#include "model/objects/change_step.h"
+#include "model/objects/op_result.h"
+#include "model/topology/body.h"
+#include "model/topology/topology_box.h"
+#include "operations/boolean/boolean_operation.h"
+#include "tests/curveint/area/area_in_step.h"
+#include "tests/faceter/host/body_mesh_measures.h"
+#include "tests/faceter/host/boolean_solids_fixture.h"
+#include "tests/faceter/host/boolean_test_bodies.h"
+#include "tests/faceter/host/mesh_volume_check.h"
+
+namespace {
+
+using area_in_step::area_of;
+namespace bodies = boolean_test_bodies;
+
+constexpr double PI = M_PI;
+constexpr double DRAFT = 0.3;  // the frustum's side leans in by this angle
+
+// The exact solids as signed measures: negative inside, positive outside, their magnitude within a
+// factor of two of the distance to the surface near it.
+double frustum_measure(const Point3 &p) {
+  return std::max({std::hypot(p.x, p.y) - (1.0 - p.z * std::tan(DRAFT)), -p.z, p.z - 2.0});
+}
+// The cone about the line y = 0, z = h from its base of radius 2 at x = -3 to its apex at x = 3.
+double cone_measure(const Point3 &p, double h) {
+  return std::max({std::hypot(p.y, p.z - h) - (3.0 - p.x) / 3.0, -3.0 - p.x, p.x - 3.0});
+}
+
+const double k_frustum_volume = [] {
+  const double top = 1.0 - 2.0 * std::tan(DRAFT);
+  return PI * 2.0 / 3.0 * (1.0 + top + top * top);
+}();
+constexpr double k_cone_volume = 8.0 * PI;
+
+// The common volume by the midpoint rule over the frustum's floor: above each point the two
+// solids' vertical spans overlap by a length known in closed form.
+double common_volume(double h) {
+  const int n = 600;
+  const double cell = 2.0 / n;
+  double volume = 0.0;
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j) {
+      const double x = -1.0 + (i + 0.5) * cell, y = -1.0 + (j + 0.5) * cell;
+      const double rho = std::hypot(x, y);
+      if (rho >= 1.0) continue;
+      const double frustum_top = std::min(2.0, (1.0 - rho) / std::tan(DRAFT));
+      const double r = (3.0 - x) / 3.0;
+      if (std::fabs(y) >= r) continue;
+      const double half = std::sqrt(r * r - y * y);
+      volume += std::max(0.0, std::min(frustum_top, h + half) - std::max(0.0, h - half));
+    }
+  return volume * cell * cell;
+}
+
+enum Operation { UNITED, COMMON, FRUSTUM_LESS_CONE, CONE_LESS_FRUSTUM, OPERATION_COUNT };
+
+bool inside_result(Operation operation, bool in_frustum, bool in_cone) {
+  switch (operation) {
+    case UNITED: return in_frustum || in_cone;
+    case COMMON: return in_frustum && in_cone;
+    case FRUSTUM_LESS_CONE: return in_frustum && !in_cone;
+    default: return in_cone && !in_frustum;
+  }
+}
+
+Body *cone_at(double h) {
+  return bodies::revolved_polygon({{-3, 0, h}, {3, 0, h}, {-3, 0, h + 2}}, {0, 0, h}, Vector3(1, 0, 0));
+}
+
+// Points of a grid over both solids, away from either surface, against the exact solids; a few
+// points at the frustum's floor, where a lost piece of the floor once went to the wrong result.
+int misclassified_points(Body *result, Operation operation, double h) {
+  std::vector<Point3> probes;
+  const double z_low = std::min(0.0, h - 1.4), z_high = std::max(2.0, h + 1.4);
+  for (int i = 0; i <= 8; ++i)
+    for (int j = 0; j <= 6; ++j)
+      for (int k = 0; k <= 8; ++k)
+        probes.emplace_back(-1.6 + 3.2 * i / 8 + 0.0123, -1.4 + 2.8 * j / 6 + 0.0071,
+                            z_low + (z_high - z_low) * k / 8 + 0.0037);
+  for (const double x : {-0.9, -0.5, 0.0, 0.5, 0.9, 0.97}) probes.emplace_back(x, 0.0, 0.01);
+  int wrong = 0;
+  change_step_begin(0);
+  for (const Point3 &p : probes) {
+    const double f = frustum_measure(p), c = cone_measure(p, h);
+    if (std::fabs(f) < 2e-3 || std::fabs(c) < 2e-3) continue;
+    const bool expected = inside_result(operation, f < 0.0, c < 0.0);
+    const int found = point_in_body(&p, result);
+    if (found != (expected ? CONTAINMENT_INSIDE : CONTAINMENT_OUTSIDE)) {
+      ADD_FAILURE() << "point " << p.x << " " << p.y << " " << p.z << " classified " << found;
+      ++wrong;
+    }
+  }
+  change_step_end(1, 0);
+  return wrong;
+}
+
+// The volume the body's faces' meshes enclose at the deviation. Not merged: along the cone's
+// floor circle, off its surface's parameter seam, the faceter's merged mesh does not close yet.
+double mesh_volume(Body *body, double deviation) {
+  change_step_begin(0);
+  FacetSettings *settings = mesh_volume_check::triangles(deviation);
+  EXPECT_EQ(facet_set_body_settings(body, settings, 0), 1);
+  EXPECT_EQ(facet_body(body), 1);
+  MeshHandle *mesh = nullptr;
+  EXPECT_EQ(facet_body_mesh(body, &mesh, 0), 1);
+  const double volume = body_mesh_measures::volume_of(mesh);
+  MeshHandle::discard(mesh);
+  facet_discard_body(body);
+  settings->lose();
+  change_step_end(1, 0);
+  return volume;
+}
+
+// The result, intersected with a block round both solids, comes back with its area.
+void expect_further_boolean_keeps(Body *result, double area) {
+  change_step_begin(0);
+  Body *round = bodies::block({-4, -3, -3}, {4, 3, 5});
+  change_step_end(1, 0);
+  OpResult op;
+  Body *further = nullptr;
+  ASSERT_EQ(op_boolean(&op, result, round, BOOLEAN_INTERSECTION, &further)->code, 0) << "a further boolean";
+  ASSERT_NE(further, nullptr);
+  EXPECT_EQ(body_is_solid(further), 1) << "a further boolean";
+  EXPECT_NEAR(area_of(further), area, 1e-8 * area) << "a further boolean";
+}
+
+class CrossingConesTest : public BooleanSolidsFixture, public testing::WithParamInterface<int> {};
+
+// Each instance takes a fifth of the heights, so that the scan runs in parallel.
+TEST_P(CrossingConesTest, EveryHeightAnswersAsTheExactSolids) {
+  const double deviation = 0.004;
+  for (int step = GetParam(); step <= 200; step += 5) {
+    const double h = 0.01 * step;
+    SCOPED_TRACE(testing::Message() << "h = " << h);
+    double volumes[OPERATION_COUNT] = {}, bounds[OPERATION_COUNT] = {}, areas[OPERATION_COUNT] = {};
+    double input_areas = 0.0;
+    for (int operation = UNITED; operation < OPERATION_COUNT; ++operation) {
+      SCOPED_TRACE(testing::Message() << "operation " << operation);
+      change_step_begin(0);
+      Body *frustum = bodies::drafted_frustum();
+      Body *cone = cone_at(h);
+      change_step_end(1, 0);
+      input_areas = area_of(frustum) + area_of(cone);
+      const int kind = operation == UNITED ? BOOLEAN_UNION : operation == COMMON ? BOOLEAN_INTERSECTION
+                                                                                 : BOOLEAN_SUBTRACTION;
+      OpResult op;
+      Body *result = nullptr;
+      const int code = (operation == CONE_LESS_FRUSTUM ? op_boolean(&op, cone, frustum, kind, &result)
+                                                       : op_boolean(&op, frustum, cone, kind, &result))
+                           ->code;
+      ASSERT_EQ(code, 0);
+      ASSERT_NE(result, nullptr);
+      ASSERT_EQ(body_is_solid(result), 1);
+      EXPECT_EQ(misclassified_points(result, static_cast<Operation>(operation), h), 0);
+      areas[operation] = area_of(result);
+      // The faceter's mesh of the cone's side trimmed to its outer part overlaps itself (its area
+      // exceeds the face's), so the volumes are measured on the results without that face.
+      if (operation == COMMON || operation == FRUSTUM_LESS_CONE) {
+        volumes[operation] = mesh_volume(result, deviation);
+        bounds[operation] = areas[operation] * deviation;
+      }
+      expect_further_boolean_keeps(result, areas[operation]);
+    }
+    // The union and the common part share out the inputs' faces, as do the two differences.
+    EXPECT_NEAR(areas[UNITED] + areas[COMMON], input_areas, 1e-8 * input_areas);
+    EXPECT_NEAR(areas[FRUSTUM_LESS_CONE] + areas[CONE_LESS_FRUSTUM], input_areas, 1e-8 * input_areas);
+    const double common = common_volume(h);
+    // The quadrature's own error is far below the meshes'.
+    EXPECT_NEAR(volumes[COMMON], common, bounds[COMMON] + 1e-3);
+    EXPECT_NEAR(volumes[FRUSTUM_LESS_CONE] + volumes[COMMON], k_frustum_volume,
+                bounds[FRUSTUM_LESS_CONE] + bounds[COMMON]);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Heights, CrossingConesTest, testing::Range(0, 5));
+
+}  // namespace
