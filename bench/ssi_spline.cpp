@@ -21,6 +21,7 @@
 #include "geometry/curves/curve_def.h"
 #include "geometry/spline/spline_curve_def.h"
 #include "geometry/spline/spline_surface_def.h"
+#include "geometry/surfaces/plane_def.h"
 #include "geometry/surfaces/surface_intersection_record.h"
 #include "pointeval/evaluation/spline_surface_adaptor.h"
 #include "pointeval/evaluation/surface_adaptor.h"
@@ -35,6 +36,7 @@
 
 #if defined(KERNEL_BENCH_OCCT_INTSS) && __has_include(<GeomAPI_IntSS.hxx>)
 #include <Geom_BSplineSurface.hxx>
+#include <Geom_Plane.hxx>
 #include <TColStd_Array1OfInteger.hxx>
 #include <TColStd_Array1OfReal.hxx>
 #include <TColgp_Array2OfPnt.hxx>
@@ -209,6 +211,68 @@ BENCHMARK(BM_KernelSplinePairDispatched)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KernelSplinePairDispatched)->Name("spl/bicubic_pair_ssi_march")->Args({0, 6})->Unit(benchmark::kMillisecond);
 
+// The trough against the plane z = PLANE_HEIGHT through ssi_intersect, at the kernel's fit
+// tolerance: two branches across the field.
+constexpr double PLANE_HEIGHT = 0.05;
+
+struct PlanePair {
+  SplineSurfaceDef field{::field(trough)};
+  PlaneDef plane;
+  PlanePair() {
+    const Point3 root(0.0, 0.0, PLANE_HEIGHT);
+    const Vector3 up(0, 0, 1);
+    plane = PlaneDef(&root, &up);
+  }
+  SurfaceIntersection *dispatch() { return ssi_intersect(&field, nullptr, nullptr, &plane, nullptr, nullptr, nullptr); }
+  // The larger distance of the point from the field (along z) and from the plane.
+  double off(const Point3 &x) {
+    Point3 pa;
+    SplineSurfaceData::point_at(pa, Param2(x.x, x.y), field.spline());
+    return std::fmax(std::fabs(pa.z - x.z), std::fabs(x.z - PLANE_HEIGHT));
+  }
+};
+
+PlanePair &the_plane_pair() {
+  static PlanePair pair;
+  return pair;
+}
+
+// The largest distance of the list's stored splines from the field and the plane.
+double plane_spline_off(PlanePair &pair, const SurfaceIntersection *list) {
+  double worst = 0.0;
+  for (const SurfaceIntersection *r = list; r != nullptr; r = r->next) {
+    if (r->curve == nullptr) continue;
+    Interval range;
+    r->curve->param_range(&range, nullptr);
+    const SplineCurveData *spline = static_cast<const SplineCurveDef *>(r->curve)->spline();
+    for (int k = 0; k <= SAMPLES; ++k) {
+      Point3 x;
+      SplineCurveData::point_at(x, range.low + (range.high - range.low) * k / SAMPLES, spline);
+      worst = std::fmax(worst, pair.off(x));
+    }
+  }
+  return worst;
+}
+
+void BM_KernelSplinePlane(benchmark::State &state) {
+  PlanePair &pair = the_plane_pair();
+  SurfaceIntersection *first = pair.dispatch();
+  const int branches = curve_count(first);
+  const double worst = plane_spline_off(pair, first);
+  lib_free_surface_intersections(&first);
+  if (branches != 2) {
+    state.SkipWithError("not two branches");
+    return;
+  }
+  for (auto _ : state) {
+    SurfaceIntersection *list = pair.dispatch();
+    lib_free_surface_intersections(&list);
+  }
+  state.SetItemsProcessed(state.iterations());
+  state.counters["ours_off"] = worst;
+}
+BENCHMARK(BM_KernelSplinePlane)->Name("spl/bicubic_plane")->Unit(benchmark::kMillisecond);
+
 #ifdef BENCH_WITH_OCCT
 
 Handle(Geom_BSplineSurface) peer_field(double (*height)(double, double)) {
@@ -264,6 +328,39 @@ BENCHMARK(BM_OcctSplinePair)->Name("occt/bicubic_pair")->Arg(5)->Arg(8)->Unit(be
 void BM_OcctSplinePairAtFitTolerance(benchmark::State &state) {
   run_peer(state, g_fit_tolerance, the_pair().dispatch());
 }
+// The peer on the trough and the plane at the kernel's fit tolerance, once its curves lie within
+// ten tolerances of ours.
+void BM_OcctSplinePlane(benchmark::State &state) {
+  PlanePair &pair = the_plane_pair();
+  const Handle(Geom_BSplineSurface) a = peer_field(trough);
+  const Handle(Geom_Plane) b = new Geom_Plane(gp_Pnt(0, 0, PLANE_HEIGHT), gp_Dir(0, 0, 1));
+  GeomAPI_IntSS check(a, b, g_fit_tolerance);
+  SurfaceIntersection *ours = pair.dispatch();
+  const bool agree = check.IsDone() && curve_count(ours) == 2 &&
+                     ssi_peer::hausdorff_distance(ours, check, SAMPLES) < 10 * TOLERANCE;
+  lib_free_surface_intersections(&ours);
+  if (!agree) {
+    state.SkipWithError("the peer's curves differ from ours");
+    return;
+  }
+  double worst = 0.0;
+  for (int c = 1; c <= check.NbLines(); ++c) {
+    const Handle(Geom_Curve) curve = check.Line(c);
+    for (int k = 0; k <= SAMPLES; ++k) {
+      const gp_Pnt p = curve->Value(curve->FirstParameter() + (curve->LastParameter() - curve->FirstParameter()) * k / SAMPLES);
+      worst = std::fmax(worst, pair.off(Point3(p.X(), p.Y(), p.Z())));
+    }
+  }
+  for (auto _ : state) {
+    GeomAPI_IntSS peer(a, b, g_fit_tolerance);
+    benchmark::DoNotOptimize(peer.NbLines());
+  }
+  state.SetItemsProcessed(state.iterations());
+  state.counters["agree"] = 1.0;
+  state.counters["peer_off"] = worst;
+}
+BENCHMARK(BM_OcctSplinePlane)->Name("occt/bicubic_plane")->Unit(benchmark::kMillisecond);
+
 BENCHMARK(BM_OcctSplinePairAtFitTolerance)
     ->Name("occt/bicubic_pair_ssi")
     ->Args({1, 6})
