@@ -21,7 +21,9 @@
 #include "geometry/curves/curve_def.h"
 #include "geometry/spline/spline_curve_def.h"
 #include "geometry/spline/spline_surface_def.h"
+#include "geometry/surfaces/cone_def.h"
 #include "geometry/surfaces/plane_def.h"
+#include "geometry/surfaces/sphere_def.h"
 #include "geometry/surfaces/surface_intersection_record.h"
 #include "pointeval/evaluation/spline_surface_adaptor.h"
 #include "pointeval/evaluation/surface_adaptor.h"
@@ -36,7 +38,10 @@
 
 #if defined(KERNEL_BENCH_OCCT_INTSS) && __has_include(<GeomAPI_IntSS.hxx>)
 #include <Geom_BSplineSurface.hxx>
+#include <Geom_CylindricalSurface.hxx>
 #include <Geom_Plane.hxx>
+#include <Geom_SphericalSurface.hxx>
+#include <gp_Ax3.hxx>
 #include <TColStd_Array1OfInteger.hxx>
 #include <TColStd_Array1OfReal.hxx>
 #include <TColgp_Array2OfPnt.hxx>
@@ -211,34 +216,56 @@ BENCHMARK(BM_KernelSplinePairDispatched)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KernelSplinePairDispatched)->Name("spl/bicubic_pair_ssi_march")->Args({0, 6})->Unit(benchmark::kMillisecond);
 
-// The trough against the plane z = PLANE_HEIGHT through ssi_intersect, at the kernel's fit
-// tolerance: two branches across the field.
+// The trough against analytic surfaces through ssi_intersect, at the kernel's fit tolerance: the
+// plane z = 0.05 (two branches across the field), a sphere of radius 1 whose top rises through
+// the field (one closed loop) and a cylinder of radius 1 along y whose top does (two branches).
+enum AnalyticKind { ANALYTIC_PLANE, ANALYTIC_SPHERE, ANALYTIC_CYLINDER };
 constexpr double PLANE_HEIGHT = 0.05;
+constexpr double ANALYTIC_RADIUS = 1.0;
+// The sphere's centre, and the point of the cylinder's axis, below the middle of the field.
+const Point3 ANALYTIC_CENTRE(0.5, 0.5, -0.93);
 
-struct PlanePair {
+struct AnalyticPair {
   SplineSurfaceDef field{::field(trough)};
   PlaneDef plane;
-  PlanePair() {
+  SphereDef sphere;
+  ConeDef cylinder;
+  AnalyticKind kind;
+  int branches;
+  explicit AnalyticPair(AnalyticKind k) : kind(k), branches(k == ANALYTIC_SPHERE ? 1 : 2) {
     const Point3 root(0.0, 0.0, PLANE_HEIGHT);
     const Vector3 up(0, 0, 1);
     plane = PlaneDef(&root, &up);
+    sphere = SphereDef(&ANALYTIC_CENTRE, ANALYTIC_RADIUS);
+    const UnitVector3 along_y(0, 1, 0);
+    const Vector3 major(0, 0, ANALYTIC_RADIUS);
+    cylinder = ConeDef(&ANALYTIC_CENTRE, &along_y, &major, 1.0, 1.0, 0.0, 1.0);
   }
-  SurfaceIntersection *dispatch() { return ssi_intersect(&field, nullptr, nullptr, &plane, nullptr, nullptr, nullptr); }
-  // The larger distance of the point from the field (along z) and from the plane.
+  SurfaceDef *other() {
+    return kind == ANALYTIC_PLANE ? static_cast<SurfaceDef *>(&plane)
+                                  : (kind == ANALYTIC_SPHERE ? static_cast<SurfaceDef *>(&sphere) : &cylinder);
+  }
+  SurfaceIntersection *dispatch() { return ssi_intersect(&field, nullptr, nullptr, other(), nullptr, nullptr, nullptr); }
+  // The larger distance of the point from the field (along z) and from the analytic surface.
   double off(const Point3 &x) {
     Point3 pa;
     SplineSurfaceData::point_at(pa, Param2(x.x, x.y), field.spline());
-    return std::fmax(std::fabs(pa.z - x.z), std::fabs(x.z - PLANE_HEIGHT));
+    const double dx = x.x - ANALYTIC_CENTRE.x, dy = x.y - ANALYTIC_CENTRE.y, dz = x.z - ANALYTIC_CENTRE.z;
+    const double other = kind == ANALYTIC_PLANE    ? std::fabs(x.z - PLANE_HEIGHT)
+                         : kind == ANALYTIC_SPHERE ? std::fabs(std::sqrt(dx * dx + dy * dy + dz * dz) - ANALYTIC_RADIUS)
+                                                   : std::fabs(std::hypot(dx, dz) - ANALYTIC_RADIUS);
+    return std::fmax(std::fabs(pa.z - x.z), other);
   }
 };
 
-PlanePair &the_plane_pair() {
-  static PlanePair pair;
-  return pair;
+AnalyticPair &the_analytic_pair(AnalyticKind kind) {
+  static AnalyticPair pairs[3] = {AnalyticPair(ANALYTIC_PLANE), AnalyticPair(ANALYTIC_SPHERE),
+                                  AnalyticPair(ANALYTIC_CYLINDER)};
+  return pairs[kind];
 }
 
-// The largest distance of the list's stored splines from the field and the plane.
-double plane_spline_off(PlanePair &pair, const SurfaceIntersection *list) {
+// The largest distance of the list's stored splines from the field and the analytic surface.
+double analytic_spline_off(AnalyticPair &pair, const SurfaceIntersection *list) {
   double worst = 0.0;
   for (const SurfaceIntersection *r = list; r != nullptr; r = r->next) {
     if (r->curve == nullptr) continue;
@@ -254,14 +281,15 @@ double plane_spline_off(PlanePair &pair, const SurfaceIntersection *list) {
   return worst;
 }
 
-void BM_KernelSplinePlane(benchmark::State &state) {
-  PlanePair &pair = the_plane_pair();
+// The argument is the analytic kind.
+void BM_KernelSplineAnalytic(benchmark::State &state) {
+  AnalyticPair &pair = the_analytic_pair(static_cast<AnalyticKind>(state.range(0)));
   SurfaceIntersection *first = pair.dispatch();
   const int branches = curve_count(first);
-  const double worst = plane_spline_off(pair, first);
+  const double worst = analytic_spline_off(pair, first);
   lib_free_surface_intersections(&first);
-  if (branches != 2) {
-    state.SkipWithError("not two branches");
+  if (branches != pair.branches) {
+    state.SkipWithError("not the branches expected");
     return;
   }
   for (auto _ : state) {
@@ -271,7 +299,9 @@ void BM_KernelSplinePlane(benchmark::State &state) {
   state.SetItemsProcessed(state.iterations());
   state.counters["ours_off"] = worst;
 }
-BENCHMARK(BM_KernelSplinePlane)->Name("spl/bicubic_plane")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KernelSplineAnalytic)->Name("spl/bicubic_plane")->Arg(ANALYTIC_PLANE)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KernelSplineAnalytic)->Name("spl/bicubic_sphere")->Arg(ANALYTIC_SPHERE)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KernelSplineAnalytic)->Name("spl/bicubic_cylinder")->Arg(ANALYTIC_CYLINDER)->Unit(benchmark::kMillisecond);
 
 #ifdef BENCH_WITH_OCCT
 
@@ -328,15 +358,20 @@ BENCHMARK(BM_OcctSplinePair)->Name("occt/bicubic_pair")->Arg(5)->Arg(8)->Unit(be
 void BM_OcctSplinePairAtFitTolerance(benchmark::State &state) {
   run_peer(state, g_fit_tolerance, the_pair().dispatch());
 }
-// The peer on the trough and the plane at the kernel's fit tolerance, once its curves lie within
-// ten tolerances of ours.
-void BM_OcctSplinePlane(benchmark::State &state) {
-  PlanePair &pair = the_plane_pair();
+// The peer on the trough and the analytic surface at the kernel's fit tolerance, once its curves
+// lie within ten tolerances of ours.
+void BM_OcctSplineAnalytic(benchmark::State &state) {
+  const auto kind = static_cast<AnalyticKind>(state.range(0));
+  AnalyticPair &pair = the_analytic_pair(kind);
   const Handle(Geom_BSplineSurface) a = peer_field(trough);
-  const Handle(Geom_Plane) b = new Geom_Plane(gp_Pnt(0, 0, PLANE_HEIGHT), gp_Dir(0, 0, 1));
+  const gp_Pnt centre(ANALYTIC_CENTRE.x, ANALYTIC_CENTRE.y, ANALYTIC_CENTRE.z);
+  Handle(Geom_Surface) b;
+  if (kind == ANALYTIC_PLANE) b = new Geom_Plane(gp_Pnt(0, 0, PLANE_HEIGHT), gp_Dir(0, 0, 1));
+  else if (kind == ANALYTIC_SPHERE) b = new Geom_SphericalSurface(gp_Ax3(centre, gp_Dir(0, 0, 1)), ANALYTIC_RADIUS);
+  else b = new Geom_CylindricalSurface(gp_Ax3(centre, gp_Dir(0, 1, 0)), ANALYTIC_RADIUS);
   GeomAPI_IntSS check(a, b, g_fit_tolerance);
   SurfaceIntersection *ours = pair.dispatch();
-  const bool agree = check.IsDone() && curve_count(ours) == 2 &&
+  const bool agree = check.IsDone() && curve_count(ours) == pair.branches &&
                      ssi_peer::hausdorff_distance(ours, check, SAMPLES) < 10 * TOLERANCE;
   lib_free_surface_intersections(&ours);
   if (!agree) {
@@ -359,7 +394,9 @@ void BM_OcctSplinePlane(benchmark::State &state) {
   state.counters["agree"] = 1.0;
   state.counters["peer_off"] = worst;
 }
-BENCHMARK(BM_OcctSplinePlane)->Name("occt/bicubic_plane")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OcctSplineAnalytic)->Name("occt/bicubic_plane")->Arg(ANALYTIC_PLANE)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OcctSplineAnalytic)->Name("occt/bicubic_sphere")->Arg(ANALYTIC_SPHERE)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OcctSplineAnalytic)->Name("occt/bicubic_cylinder")->Arg(ANALYTIC_CYLINDER)->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_OcctSplinePairAtFitTolerance)
     ->Name("occt/bicubic_pair_ssi")
