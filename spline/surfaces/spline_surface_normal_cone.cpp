@@ -1,7 +1,8 @@
 // The normal cone of a spline surface from its spans' Bezier nets. For a polynomial span,
 // Su and Sv are Bernstein combinations of the net's u and v differences with non-negative
-// weights, so Su x Sv is a non-negative combination of the pairwise cross products of those
-// differences: a cone holding the cross products holds every normal of the span. For a
+// weights, so Su x Sv is a polynomial whose Bernstein coefficients (of degrees 2d - 1 and
+// 2e - 1) are non-negative combinations of the pairwise cross products of those differences: a
+// cone holding those coefficients holds every normal of the span. For a
 // rational span S = X / w with w > 0, Su x Sv runs along the polynomial
 //   N = w (Xu x Xv) + wv (X x Xu) + wu (Xv x X),
 // whose Bernstein coefficients (of degrees 3d - 1 and 3e - 1) play the same part.
@@ -176,15 +177,16 @@ bool net_generators(const BezierNet &net, std::vector<UnitVector3> *out) {
   auto du = [&net](int a, int b) { Vector3 r; return vec3_sub(r, net.at(a + 1, b), net.at(a, b)); };
   auto dv = [&net](int a, int b) { Vector3 r; return vec3_sub(r, net.at(a, b + 1), net.at(a, b)); };
   if (net.weights.empty()) {
-    for (int a = 0; a < d; ++a)
-      for (int b = 0; b <= e; ++b) {
-        const Vector3 along_u = du(a, b);
-        for (int c = 0; c <= d; ++c)
-          for (int g = 0; g < e; ++g) {
-            Vector3 n;
-            add(vec3_cross(n, along_u, dv(c, g)));
-          }
-      }
+    // The Bernstein coefficients of Su x Sv (degrees 2d - 1 and 2e - 1): each is a non-negative
+    // mean of the pairwise cross products of the differences, so their cone is no wider than
+    // the pairs', and a quarter as many directions to gather and measure.
+    const int M = 2 * d - 1, Nv = 2 * e - 1;
+    std::vector<Vector3> coef(static_cast<size_t>((M + 1) * (Nv + 1)), Vector3(0.0, 0.0, 0.0));
+    const Factor one{0, 0, nullptr, [](int, int) { return 1.0; }};
+    const Factor xu{d - 1, e, du, nullptr};
+    const Factor xv{d, e - 1, dv, nullptr};
+    add_product(one, xu, xv, M, Nv, &coef);
+    for (const Vector3 &c : coef) add(c);
   } else {
     for (double w : net.weights)
       if (!(w > 0.0)) return false;
@@ -233,8 +235,7 @@ GridGenerators grid_generators(const NetGrid &grid) {
   GridGenerators out;
   size_t bound = 0;
   for (const BezierNet &net : grid.nets)
-    bound += net.weights.empty() ? static_cast<size_t>(net.d * (net.e + 1) * (net.d + 1) * net.e)
-                                 : static_cast<size_t>(9 * net.d * net.e);
+    bound += static_cast<size_t>((net.weights.empty() ? 4 : 9) * net.d * net.e);
   out.directions.reserve(bound);
   out.first.reserve(grid.nets.size() + 1);
   out.pointed.reserve(grid.nets.size());
