@@ -281,9 +281,11 @@ double analytic_spline_off(AnalyticPair &pair, const SurfaceIntersection *list) 
   return worst;
 }
 
-// The argument is the analytic kind.
+// The arguments are the analytic kind and the fit tolerance's negative decimal exponent: 6 the
+// kernel's, 8 where our stored curves come as close to both surfaces as the peer's.
 void BM_KernelSplineAnalytic(benchmark::State &state) {
   AnalyticPair &pair = the_analytic_pair(static_cast<AnalyticKind>(state.range(0)));
+  const RoadSettings road(1, std::pow(10.0, -static_cast<double>(state.range(1))));
   SurfaceIntersection *first = pair.dispatch();
   const int branches = curve_count(first);
   const double worst = analytic_spline_off(pair, first);
@@ -299,9 +301,9 @@ void BM_KernelSplineAnalytic(benchmark::State &state) {
   state.SetItemsProcessed(state.iterations());
   state.counters["ours_off"] = worst;
 }
-BENCHMARK(BM_KernelSplineAnalytic)->Name("spl/bicubic_plane")->Arg(ANALYTIC_PLANE)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_KernelSplineAnalytic)->Name("spl/bicubic_sphere")->Arg(ANALYTIC_SPHERE)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_KernelSplineAnalytic)->Name("spl/bicubic_cylinder")->Arg(ANALYTIC_CYLINDER)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KernelSplineAnalytic)->Name("spl/bicubic_plane")->Args({ANALYTIC_PLANE, 6})->Args({ANALYTIC_PLANE, 8})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KernelSplineAnalytic)->Name("spl/bicubic_sphere")->Args({ANALYTIC_SPHERE, 6})->Args({ANALYTIC_SPHERE, 8})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KernelSplineAnalytic)->Name("spl/bicubic_cylinder")->Args({ANALYTIC_CYLINDER, 6})->Args({ANALYTIC_CYLINDER, 8})->Unit(benchmark::kMillisecond);
 
 #ifdef BENCH_WITH_OCCT
 
@@ -358,8 +360,8 @@ BENCHMARK(BM_OcctSplinePair)->Name("occt/bicubic_pair")->Arg(5)->Arg(8)->Unit(be
 void BM_OcctSplinePairAtFitTolerance(benchmark::State &state) {
   run_peer(state, g_fit_tolerance, the_pair().dispatch());
 }
-// The peer on the trough and the analytic surface at the kernel's fit tolerance, once its curves
-// lie within ten tolerances of ours.
+// The peer on the trough and the analytic surface at the kernel's fit tolerance under both
+// arguments, once its curves lie within ten tolerances of ours.
 void BM_OcctSplineAnalytic(benchmark::State &state) {
   const auto kind = static_cast<AnalyticKind>(state.range(0));
   AnalyticPair &pair = the_analytic_pair(kind);
@@ -394,9 +396,9 @@ void BM_OcctSplineAnalytic(benchmark::State &state) {
   state.counters["agree"] = 1.0;
   state.counters["peer_off"] = worst;
 }
-BENCHMARK(BM_OcctSplineAnalytic)->Name("occt/bicubic_plane")->Arg(ANALYTIC_PLANE)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OcctSplineAnalytic)->Name("occt/bicubic_sphere")->Arg(ANALYTIC_SPHERE)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OcctSplineAnalytic)->Name("occt/bicubic_cylinder")->Arg(ANALYTIC_CYLINDER)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OcctSplineAnalytic)->Name("occt/bicubic_plane")->Args({ANALYTIC_PLANE, 6})->Args({ANALYTIC_PLANE, 8})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OcctSplineAnalytic)->Name("occt/bicubic_sphere")->Args({ANALYTIC_SPHERE, 6})->Args({ANALYTIC_SPHERE, 8})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OcctSplineAnalytic)->Name("occt/bicubic_cylinder")->Args({ANALYTIC_CYLINDER, 6})->Args({ANALYTIC_CYLINDER, 8})->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_OcctSplinePairAtFitTolerance)
     ->Name("occt/bicubic_pair_ssi")
