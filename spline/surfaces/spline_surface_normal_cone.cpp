@@ -122,12 +122,13 @@ struct Factor {
 // the cross products run once per pair of gathered and second coefficients.
 void add_product(const Factor &s, const Factor &f1, const Factor &f2, int M, int Nv,
                  std::vector<Vector3> *coef) {
-  const auto binomials = [](int n) {
+  // The reciprocals of the product's binomials: the inner loop multiplies.
+  const auto inverse_binomials = [](int n) {
     std::vector<double> row(static_cast<size_t>(n + 1));
-    for (int k = 0; k <= n; ++k) row[static_cast<size_t>(k)] = binomial(n, k);
+    for (int k = 0; k <= n; ++k) row[static_cast<size_t>(k)] = 1.0 / binomial(n, k);
     return row;
   };
-  const std::vector<double> cm = binomials(M), cn = binomials(Nv);
+  const std::vector<double> cm = inverse_binomials(M), cn = inverse_binomials(Nv);
   const int pu = s.du + f1.du;
   const int pv = s.dv + f1.dv;
   std::vector<Vector3> gathered(static_cast<size_t>((pu + 1) * (pv + 1)), Vector3(0.0, 0.0, 0.0));
@@ -156,7 +157,7 @@ void add_product(const Factor &s, const Factor &f1, const Factor &f2, int M, int
           const int I = p + a3, J = q + b3;
           Vector3 n, scaled;
           vec3_cross(n, gathered[static_cast<size_t>(p * (pv + 1) + q)], y);
-          vec3_scale(scaled, w3 / (cm[static_cast<size_t>(I)] * cn[static_cast<size_t>(J)]), n);
+          vec3_scale(scaled, w3 * cm[static_cast<size_t>(I)] * cn[static_cast<size_t>(J)], n);
           vec3_add_in_place((*coef)[static_cast<size_t>(I * (Nv + 1) + J)], scaled);
         }
     }
