@@ -21,6 +21,9 @@
 #include "geometry/curves/curve_def.h"
 #include "geometry/spline/spline_curve_def.h"
 #include "geometry/spline/spline_surface_def.h"
+#include "geometry/surfaces/cone_def.h"
+#include "geometry/surfaces/plane_def.h"
+#include "geometry/surfaces/sphere_def.h"
 #include "geometry/surfaces/surface_intersection_record.h"
 #include "pointeval/evaluation/spline_surface_adaptor.h"
 #include "pointeval/evaluation/surface_adaptor.h"
@@ -35,6 +38,10 @@
 
 #if defined(KERNEL_BENCH_OCCT_INTSS) && __has_include(<GeomAPI_IntSS.hxx>)
 #include <Geom_BSplineSurface.hxx>
+#include <Geom_CylindricalSurface.hxx>
+#include <Geom_Plane.hxx>
+#include <Geom_SphericalSurface.hxx>
+#include <gp_Ax3.hxx>
 #include <TColStd_Array1OfInteger.hxx>
 #include <TColStd_Array1OfReal.hxx>
 #include <TColgp_Array2OfPnt.hxx>
@@ -209,6 +216,95 @@ BENCHMARK(BM_KernelSplinePairDispatched)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KernelSplinePairDispatched)->Name("spl/bicubic_pair_ssi_march")->Args({0, 6})->Unit(benchmark::kMillisecond);
 
+// The trough against analytic surfaces through ssi_intersect, at the kernel's fit tolerance: the
+// plane z = 0.05 (two branches across the field), a sphere of radius 1 whose top rises through
+// the field (one closed loop) and a cylinder of radius 1 along y whose top does (two branches).
+enum AnalyticKind { ANALYTIC_PLANE, ANALYTIC_SPHERE, ANALYTIC_CYLINDER };
+constexpr double PLANE_HEIGHT = 0.05;
+constexpr double ANALYTIC_RADIUS = 1.0;
+// The sphere's centre, and the point of the cylinder's axis, below the middle of the field.
+const Point3 ANALYTIC_CENTRE(0.5, 0.5, -0.93);
+
+struct AnalyticPair {
+  SplineSurfaceDef field{::field(trough)};
+  PlaneDef plane;
+  SphereDef sphere;
+  ConeDef cylinder;
+  AnalyticKind kind;
+  int branches;
+  explicit AnalyticPair(AnalyticKind k) : kind(k), branches(k == ANALYTIC_SPHERE ? 1 : 2) {
+    const Point3 root(0.0, 0.0, PLANE_HEIGHT);
+    const Vector3 up(0, 0, 1);
+    plane = PlaneDef(&root, &up);
+    sphere = SphereDef(&ANALYTIC_CENTRE, ANALYTIC_RADIUS);
+    const UnitVector3 along_y(0, 1, 0);
+    const Vector3 major(0, 0, ANALYTIC_RADIUS);
+    cylinder = ConeDef(&ANALYTIC_CENTRE, &along_y, &major, 1.0, 1.0, 0.0, 1.0);
+  }
+  SurfaceDef *other() {
+    return kind == ANALYTIC_PLANE ? static_cast<SurfaceDef *>(&plane)
+                                  : (kind == ANALYTIC_SPHERE ? static_cast<SurfaceDef *>(&sphere) : &cylinder);
+  }
+  SurfaceIntersection *dispatch() { return ssi_intersect(&field, nullptr, nullptr, other(), nullptr, nullptr, nullptr); }
+  // The larger distance of the point from the field (along z) and from the analytic surface.
+  double off(const Point3 &x) {
+    Point3 pa;
+    SplineSurfaceData::point_at(pa, Param2(x.x, x.y), field.spline());
+    const double dx = x.x - ANALYTIC_CENTRE.x, dy = x.y - ANALYTIC_CENTRE.y, dz = x.z - ANALYTIC_CENTRE.z;
+    const double other = kind == ANALYTIC_PLANE    ? std::fabs(x.z - PLANE_HEIGHT)
+                         : kind == ANALYTIC_SPHERE ? std::fabs(std::sqrt(dx * dx + dy * dy + dz * dz) - ANALYTIC_RADIUS)
+                                                   : std::fabs(std::hypot(dx, dz) - ANALYTIC_RADIUS);
+    return std::fmax(std::fabs(pa.z - x.z), other);
+  }
+};
+
+AnalyticPair &the_analytic_pair(AnalyticKind kind) {
+  static AnalyticPair pairs[3] = {AnalyticPair(ANALYTIC_PLANE), AnalyticPair(ANALYTIC_SPHERE),
+                                  AnalyticPair(ANALYTIC_CYLINDER)};
+  return pairs[kind];
+}
+
+// The largest distance of the list's stored splines from the field and the analytic surface.
+double analytic_spline_off(AnalyticPair &pair, const SurfaceIntersection *list) {
+  double worst = 0.0;
+  for (const SurfaceIntersection *r = list; r != nullptr; r = r->next) {
+    if (r->curve == nullptr) continue;
+    Interval range;
+    r->curve->param_range(&range, nullptr);
+    const SplineCurveData *spline = static_cast<const SplineCurveDef *>(r->curve)->spline();
+    for (int k = 0; k <= SAMPLES; ++k) {
+      Point3 x;
+      SplineCurveData::point_at(x, range.low + (range.high - range.low) * k / SAMPLES, spline);
+      worst = std::fmax(worst, pair.off(x));
+    }
+  }
+  return worst;
+}
+
+// The arguments are the analytic kind and the fit tolerance's negative decimal exponent: 6 the
+// kernel's, 8 where our stored curves come as close to both surfaces as the peer's.
+void BM_KernelSplineAnalytic(benchmark::State &state) {
+  AnalyticPair &pair = the_analytic_pair(static_cast<AnalyticKind>(state.range(0)));
+  const RoadSettings road(1, std::pow(10.0, -static_cast<double>(state.range(1))));
+  SurfaceIntersection *first = pair.dispatch();
+  const int branches = curve_count(first);
+  const double worst = analytic_spline_off(pair, first);
+  lib_free_surface_intersections(&first);
+  if (branches != pair.branches) {
+    state.SkipWithError("not the branches expected");
+    return;
+  }
+  for (auto _ : state) {
+    SurfaceIntersection *list = pair.dispatch();
+    lib_free_surface_intersections(&list);
+  }
+  state.SetItemsProcessed(state.iterations());
+  state.counters["ours_off"] = worst;
+}
+BENCHMARK(BM_KernelSplineAnalytic)->Name("spl/bicubic_plane")->Args({ANALYTIC_PLANE, 6})->Args({ANALYTIC_PLANE, 8})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KernelSplineAnalytic)->Name("spl/bicubic_sphere")->Args({ANALYTIC_SPHERE, 6})->Args({ANALYTIC_SPHERE, 8})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KernelSplineAnalytic)->Name("spl/bicubic_cylinder")->Args({ANALYTIC_CYLINDER, 6})->Args({ANALYTIC_CYLINDER, 8})->Unit(benchmark::kMillisecond);
+
 #ifdef BENCH_WITH_OCCT
 
 Handle(Geom_BSplineSurface) peer_field(double (*height)(double, double)) {
@@ -264,6 +360,46 @@ BENCHMARK(BM_OcctSplinePair)->Name("occt/bicubic_pair")->Arg(5)->Arg(8)->Unit(be
 void BM_OcctSplinePairAtFitTolerance(benchmark::State &state) {
   run_peer(state, g_fit_tolerance, the_pair().dispatch());
 }
+// The peer on the trough and the analytic surface at the kernel's fit tolerance under both
+// arguments, once its curves lie within ten tolerances of ours.
+void BM_OcctSplineAnalytic(benchmark::State &state) {
+  const auto kind = static_cast<AnalyticKind>(state.range(0));
+  AnalyticPair &pair = the_analytic_pair(kind);
+  const Handle(Geom_BSplineSurface) a = peer_field(trough);
+  const gp_Pnt centre(ANALYTIC_CENTRE.x, ANALYTIC_CENTRE.y, ANALYTIC_CENTRE.z);
+  Handle(Geom_Surface) b;
+  if (kind == ANALYTIC_PLANE) b = new Geom_Plane(gp_Pnt(0, 0, PLANE_HEIGHT), gp_Dir(0, 0, 1));
+  else if (kind == ANALYTIC_SPHERE) b = new Geom_SphericalSurface(gp_Ax3(centre, gp_Dir(0, 0, 1)), ANALYTIC_RADIUS);
+  else b = new Geom_CylindricalSurface(gp_Ax3(centre, gp_Dir(0, 1, 0)), ANALYTIC_RADIUS);
+  GeomAPI_IntSS check(a, b, g_fit_tolerance);
+  SurfaceIntersection *ours = pair.dispatch();
+  const bool agree = check.IsDone() && curve_count(ours) == pair.branches &&
+                     ssi_peer::hausdorff_distance(ours, check, SAMPLES) < 10 * TOLERANCE;
+  lib_free_surface_intersections(&ours);
+  if (!agree) {
+    state.SkipWithError("the peer's curves differ from ours");
+    return;
+  }
+  double worst = 0.0;
+  for (int c = 1; c <= check.NbLines(); ++c) {
+    const Handle(Geom_Curve) curve = check.Line(c);
+    for (int k = 0; k <= SAMPLES; ++k) {
+      const gp_Pnt p = curve->Value(curve->FirstParameter() + (curve->LastParameter() - curve->FirstParameter()) * k / SAMPLES);
+      worst = std::fmax(worst, pair.off(Point3(p.X(), p.Y(), p.Z())));
+    }
+  }
+  for (auto _ : state) {
+    GeomAPI_IntSS peer(a, b, g_fit_tolerance);
+    benchmark::DoNotOptimize(peer.NbLines());
+  }
+  state.SetItemsProcessed(state.iterations());
+  state.counters["agree"] = 1.0;
+  state.counters["peer_off"] = worst;
+}
+BENCHMARK(BM_OcctSplineAnalytic)->Name("occt/bicubic_plane")->Args({ANALYTIC_PLANE, 6})->Args({ANALYTIC_PLANE, 8})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OcctSplineAnalytic)->Name("occt/bicubic_sphere")->Args({ANALYTIC_SPHERE, 6})->Args({ANALYTIC_SPHERE, 8})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OcctSplineAnalytic)->Name("occt/bicubic_cylinder")->Args({ANALYTIC_CYLINDER, 6})->Args({ANALYTIC_CYLINDER, 8})->Unit(benchmark::kMillisecond);
+
 BENCHMARK(BM_OcctSplinePairAtFitTolerance)
     ->Name("occt/bicubic_pair_ssi")
     ->Args({1, 6})

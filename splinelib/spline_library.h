@@ -1501,13 +1501,20 @@ int spl_surf_fit_curve(SplSurface *surface, SplPointList *points, SplComposite *
 // the global nearest point.
 // Callback of the search: the surface with its cursor on the span to search; uv receives the
 // surface parameters; *dist holds the best squared distance so far (negative: none) and
-// receives the one found. Non-zero when a point nearer than that bound was found.
+// receives the one found. Non-zero when a point nearer than that bound was found; the value
+// SPL_SEARCH_UNPROVED says that the span may hold a nearer point than the one given (or than
+// the bound, *dist then unchanged), which the search could not rule out.
 using SplSurfSpanSearchFn = int (*)(SplSurface *surface, int passed, const double *point,
                                     double *uv, double *dist);
+constexpr int SPL_SEARCH_UNPROVED = 2;
+// Reported as a warning (category 904, severity 1) by the projections when the point they
+// answer with is the best found but not proved the nearest.
+constexpr int SPL_ERR_NEAREST_UNPROVED = 5118;
 // The nearest point of the span at the cursor: its Bezier net is halved until every piece is
 // farther than the best point, holds no minimum, or holds one that Newton's method finds (proved
-// by interval bounds on the distance's gradient and Hessian); degrees up to 5 and up to four
-// coordinates. Other spans start Newton's method from the nearest of a sample grid.
+// by interval bounds on the distance's gradient and Hessian). Pieces whose weights are not all
+// positive are bounded by their homogeneous nets and halved until they are. Spans beyond the
+// pool's degrees start Newton's method from a sample grid, unproved.
 int spl_surf_patch_search(SplSurface *surface, int passed, const double *point, double *uv,
                           double *dist);
 // The nearest of the points found by projecting the point onto the iso-parameter curves at

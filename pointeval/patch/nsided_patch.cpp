@@ -185,6 +185,8 @@ PatchSide *NSidedPatch::set_side_kind2(int index, const CurveDef *arc, double lo
 void NSidedPatch::reset_cache() {
   cache->prepared = 0;
   cache->centre_known = 0;
+  cache->start_params.clear();
+  cache->start_points.clear();
   if (sides != nullptr)
     for (int i = 0; i < n_sides; ++i)
       if (sides[i] != nullptr) sides[i]->reset();

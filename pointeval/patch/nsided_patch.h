@@ -12,6 +12,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 #include "geometry/spline/spline_surface_impl.h"
 #include "pointeval/patch/patch_side.h"
@@ -43,6 +44,11 @@ struct PatchEvalCache {
   int degenerate_side = -1;  // a side whose parameter denominator vanished
   int outside_a = -1, outside_b = -1;
   double band_weight[6] = {0, 0, 0, 0, 0, 0};  // w, w_u, w_v, w_uu, w_uv, w_vv
+  // Samples of the patch over its domain for the inversion's further starts, filled on first
+  // use: the parameters, their points and the largest distance in space between neighbours.
+  std::vector<Param2> start_params;
+  std::vector<Point3> start_points;
+  double start_spacing = 0.0;
 };
 
 class NSidedPatch final : public SplineSurfaceImpl, public PatchDomain {
@@ -145,6 +151,10 @@ class NSidedPatch final : public SplineSurfaceImpl, public PatchDomain {
   int foot_point_newton(const Point3 &target, Param2 *uv, double *squared_distance) const;
   // 1 when a corner lies nearer than squared_distance; uv and the distance become its.
   int nearest_corner(const Point3 &target, Param2 *uv, double *squared_distance) const;
+  // Newton's iteration from the samples of the domain that are nearest among their neighbours
+  // and could lie over a point nearer than squared_distance: uv and the distance become the
+  // nearest point reached when it is nearer.
+  void nearer_from_samples(const Point3 &target, Param2 *uv, double *squared_distance) const;
   // Walks from side's parameter t to the side whose located parameter lies in [0, 1]: 1 when
   // it settles within n steps.
   int walk_boundary(const Point3 &target, double *t, int *side) const;

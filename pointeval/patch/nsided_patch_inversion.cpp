@@ -4,6 +4,7 @@
 // Newton iteration in the patch's tangent frame, compared with the corners, and repaired by a
 // walk along the boundary when the iteration failed or a corner is nearer.
 
+#include <algorithm>
 #include <cmath>
 
 #include "pointeval/patch/nsided_patch.h"
@@ -201,6 +202,105 @@ int NSidedPatch::nearest_corner(const Point3 &target, Param2 *uv, double *square
   return replaced;
 }
 
+namespace {
+
+// Sample (a, b) of a sector triangle's grid, a + b at most the divisions, in the cache's arrays.
+constexpr int START_ROW = PATCH_START_DIVISIONS + 1;
+int start_index(int side, int a, int b) { return (side * START_ROW + a) * START_ROW + b; }
+
+}  // namespace
+
+void NSidedPatch::nearer_from_samples(const Point3 &target, Param2 *uv, double *squared_distance) const {
+  constexpr int m = PATCH_START_DIVISIONS;
+  std::vector<Param2> &params = cache->start_params;
+  std::vector<Point3> &points = cache->start_points;
+  if (params.empty()) {
+    // Sample a * c_i / m + b * c_(i+1) / m of each sector triangle; entries with a + b > m stay
+    // unused so that neighbours are found by their indices.
+    params.assign(static_cast<std::size_t>(n_sides) * START_ROW * START_ROW, Param2(0.0, 0.0));
+    points.assign(params.size(), Point3(0.0, 0.0, 0.0));
+    for (int i = 0; i < n_sides; ++i) {
+      const Param2 &c0 = sides[i]->corner;
+      const Param2 c1 = side_end_point(i);
+      for (int a = 0; a <= m; ++a)
+        for (int b = 0; a + b <= m; ++b) {
+          const int k = start_index(i, a, b);
+          params[k] = Param2((a * c0.u + b * c1.u) / m, (a * c0.v + b * c1.v) / m);
+          point_at_param(&points[k], &params[k]);
+        }
+    }
+    double spacing = 0.0;
+    for (int i = 0; i < n_sides; ++i)
+      for (int a = 0; a <= m; ++a)
+        for (int b = 0; a + b <= m; ++b) {
+          const Point3 &x = points[start_index(i, a, b)];
+          if (a + b < m) {
+            spacing = std::max(spacing, vec3_length(displacement(x, points[start_index(i, a + 1, b)])));
+            spacing = std::max(spacing, vec3_length(displacement(x, points[start_index(i, a, b + 1)])));
+          }
+          if (a > 0) spacing = std::max(spacing, vec3_length(displacement(x, points[start_index(i, a - 1, b + 1)])));
+        }
+    cache->start_spacing = spacing;
+  }
+  // A point of the patch nearer than the best lies in some cell of the grid, whose samples then
+  // lie within the best distance plus the cell's size; the cell's nearest sample is taken as a
+  // start when it is nearest among its neighbours in the triangle's grid.
+  const double reach = std::sqrt(*squared_distance) + 2.0 * cache->start_spacing;
+  struct Start {
+    double d2;
+    int index;
+  };
+  Start starts[PATCH_START_LIMIT];
+  int count = 0;
+  const auto d2_at = [&](int i, int a, int b) {
+    return squared_length(displacement(target, points[start_index(i, a, b)]));
+  };
+  for (int i = 0; i < n_sides; ++i)
+    for (int a = 0; a <= m; ++a)
+      for (int b = 0; a + b <= m; ++b) {
+        // The spoke a = 0 is the previous triangle's spoke b = 0, the centre the first's.
+        if (a == 0 && (b > 0 || i > 0)) continue;
+        const double d2 = d2_at(i, a, b);
+        if (!(d2 < reach * reach)) continue;
+        // Samples on the side are left out of the comparison of the row inside it: a nearest
+        // point just inside the side shows as a minimum of that row, though the side beyond it
+        // may come nearer still.
+        const bool nearest = (a + b >= m - 1 || (d2 <= d2_at(i, a + 1, b) && d2 <= d2_at(i, a, b + 1))) &&
+                             (a == 0 || (d2 <= d2_at(i, a - 1, b) && (b == m - a || d2 <= d2_at(i, a - 1, b + 1)))) &&
+                             (b == 0 || (d2 <= d2_at(i, a, b - 1) && (a == m - b || d2 <= d2_at(i, a + 1, b - 1))));
+        if (!nearest) continue;
+        // Keep the nearest few, sorted.
+        int at = count < PATCH_START_LIMIT ? count++ : PATCH_START_LIMIT;
+        if (at == PATCH_START_LIMIT) {
+          if (!(d2 < starts[PATCH_START_LIMIT - 1].d2)) continue;
+          at = PATCH_START_LIMIT - 1;
+        }
+        for (; at > 0 && starts[at - 1].d2 > d2; --at) starts[at] = starts[at - 1];
+        starts[at] = Start{d2, start_index(i, a, b)};
+      }
+  const auto keep = [&](const Param2 &trial, double d2) {
+    if (d2 < *squared_distance) {
+      *squared_distance = d2;
+      *uv = trial;
+    }
+  };
+  for (int k = 0; k < count; ++k) {
+    Param2 trial = params[starts[k].index];
+    double d2 = starts[k].d2;
+    const int converged = foot_point_newton(target, &trial, &d2);
+    keep(trial, d2);
+    // Held on the boundary without settling: the nearest point of the side it reached, as for
+    // the fan's start.
+    int side = converged == 0 ? sector_of(trial) : -1;
+    if (side < 0) continue;
+    double t = side_coordinate(trial, side);
+    walk_boundary(target, &t, &side);
+    point_on_side(&trial, t, side);
+    foot_point_newton(target, &trial, &d2);
+    keep(trial, d2);
+  }
+}
+
 int NSidedPatch::walk_boundary(const Point3 &target, double *t, int *side) const {
   const int n = n_sides;
   int arrived = 0;  // +1 just came forward from the previous side, -1 backward from the next
@@ -265,6 +365,13 @@ Param2 *NSidedPatch::param_of_point(Param2 *out, const Point3 *p, const Param2 *
       point_on_side(&uv, t, side);
       foot_point_newton(*p, &uv, &d2);
     }
+  }
+  // Without a start of the caller's, the nearest point is sought over the whole patch.
+  if (guess == nullptr) {
+    Point3 foot;
+    point_at_param(&foot, &uv);
+    d2 = squared_length(displacement(*p, foot));
+    nearer_from_samples(*p, &uv, &d2);
   }
   *out = uv;
   return out;

@@ -18,6 +18,12 @@ constexpr double PATCH_BOUNDARY_NEIGHBOUR_SPLIT = 0.5;
 // before they give up.
 constexpr int PATCH_INVERSION_ITERATION_LIMIT = 40;
 constexpr int PATCH_INVERSION_REDUCTION_LIMIT = 8;
+// Divisions of each sector triangle (0, corner i, corner i + 1) of the domain sampled for the
+// inversion's further starts, and the most of those starts a point takes: the one start of the
+// triangle fan reaches a local nearest point, which on patches of many sides is often not the
+// nearest.
+constexpr int PATCH_START_DIVISIONS = 16;
+constexpr int PATCH_START_LIMIT = 4;
 // The projection stops when the target lies within this multiple of g_resolution of the normal
 // line at its iterate.
 constexpr double PATCH_PROJECTION_CONVERGENCE_FACTOR = 0.1;

@@ -292,6 +292,27 @@ void SplineSurfaceData::evaluate(const Param2 &uv, SplineSurfaceData *h, Point3 
     h->patch = patch;
     h->stamp = h->surface->cursor;
   }
+  if (h->surface->dimension == DIMENSION && order <= 2) {
+    // The surface's own evaluator, located at the span already, runs the common degrees on fixed
+    // shapes; the span patch stays in the holder for those who read it.
+    double rows[6][DIMENSION];
+    double *list[6] = {rows[0], rows[1], rows[2], rows[3], rows[4], rows[5]};
+    if (spl_surf_eval_derivs(w.u, w.v, order, order, h->surface, list) == 0)
+      raise_error(MSG_SPLINE_SURFACE_EVALUATION_FAILED);
+    // The list order: D00, D10, (D20,) D01, (D11, D02).
+    const auto vec = [&rows](int k) { return Vector3(rows[k][0], rows[k][1], rows[k][2]); };
+    if (point != nullptr) *point = Point3(rows[0][0], rows[0][1], rows[0][2]);
+    if (d1 != nullptr) {
+      d1[0] = vec(1);
+      d1[1] = vec(order == 2 ? 3 : 2);
+    }
+    if (d2 != nullptr) {
+      d2[0] = vec(2);
+      d2[1] = vec(4);
+      d2[2] = vec(5);
+    }
+    return;
+  }
   if (spl_surf_derivatives(w.u, w.v, order, order, h->patch, g_surface_eval_grid) == 0)
     raise_error(MSG_SPLINE_SURFACE_EVALUATION_FAILED);
   const SplGridNode *c = g_surface_eval_grid;

@@ -1,7 +1,8 @@
 // The normal cone of a spline surface from its spans' Bezier nets. For a polynomial span,
 // Su and Sv are Bernstein combinations of the net's u and v differences with non-negative
-// weights, so Su x Sv is a non-negative combination of the pairwise cross products of those
-// differences: a cone holding the cross products holds every normal of the span. For a
+// weights, so Su x Sv is a polynomial whose Bernstein coefficients (of degrees 2d - 1 and
+// 2e - 1) are non-negative combinations of the pairwise cross products of those differences: a
+// cone holding those coefficients holds every normal of the span. For a
 // rational span S = X / w with w > 0, Su x Sv runs along the polynomial
 //   N = w (Xu x Xv) + wv (X x Xu) + wu (Xv x X),
 // whose Bernstein coefficients (of degrees 3d - 1 and 3e - 1) play the same part.
@@ -121,12 +122,13 @@ struct Factor {
 // the cross products run once per pair of gathered and second coefficients.
 void add_product(const Factor &s, const Factor &f1, const Factor &f2, int M, int Nv,
                  std::vector<Vector3> *coef) {
-  const auto binomials = [](int n) {
+  // The reciprocals of the product's binomials: the inner loop multiplies.
+  const auto inverse_binomials = [](int n) {
     std::vector<double> row(static_cast<size_t>(n + 1));
-    for (int k = 0; k <= n; ++k) row[static_cast<size_t>(k)] = binomial(n, k);
+    for (int k = 0; k <= n; ++k) row[static_cast<size_t>(k)] = 1.0 / binomial(n, k);
     return row;
   };
-  const std::vector<double> cm = binomials(M), cn = binomials(Nv);
+  const std::vector<double> cm = inverse_binomials(M), cn = inverse_binomials(Nv);
   const int pu = s.du + f1.du;
   const int pv = s.dv + f1.dv;
   std::vector<Vector3> gathered(static_cast<size_t>((pu + 1) * (pv + 1)), Vector3(0.0, 0.0, 0.0));
@@ -155,7 +157,7 @@ void add_product(const Factor &s, const Factor &f1, const Factor &f2, int M, int
           const int I = p + a3, J = q + b3;
           Vector3 n, scaled;
           vec3_cross(n, gathered[static_cast<size_t>(p * (pv + 1) + q)], y);
-          vec3_scale(scaled, w3 / (cm[static_cast<size_t>(I)] * cn[static_cast<size_t>(J)]), n);
+          vec3_scale(scaled, w3 * cm[static_cast<size_t>(I)] * cn[static_cast<size_t>(J)], n);
           vec3_add_in_place((*coef)[static_cast<size_t>(I * (Nv + 1) + J)], scaled);
         }
     }
@@ -176,15 +178,16 @@ bool net_generators(const BezierNet &net, std::vector<UnitVector3> *out) {
   auto du = [&net](int a, int b) { Vector3 r; return vec3_sub(r, net.at(a + 1, b), net.at(a, b)); };
   auto dv = [&net](int a, int b) { Vector3 r; return vec3_sub(r, net.at(a, b + 1), net.at(a, b)); };
   if (net.weights.empty()) {
-    for (int a = 0; a < d; ++a)
-      for (int b = 0; b <= e; ++b) {
-        const Vector3 along_u = du(a, b);
-        for (int c = 0; c <= d; ++c)
-          for (int g = 0; g < e; ++g) {
-            Vector3 n;
-            add(vec3_cross(n, along_u, dv(c, g)));
-          }
-      }
+    // The Bernstein coefficients of Su x Sv (degrees 2d - 1 and 2e - 1): each is a non-negative
+    // mean of the pairwise cross products of the differences, so their cone is no wider than
+    // the pairs', and a quarter as many directions to gather and measure.
+    const int M = 2 * d - 1, Nv = 2 * e - 1;
+    std::vector<Vector3> coef(static_cast<size_t>((M + 1) * (Nv + 1)), Vector3(0.0, 0.0, 0.0));
+    const Factor one{0, 0, nullptr, [](int, int) { return 1.0; }};
+    const Factor xu{d - 1, e, du, nullptr};
+    const Factor xv{d, e - 1, dv, nullptr};
+    add_product(one, xu, xv, M, Nv, &coef);
+    for (const Vector3 &c : coef) add(c);
   } else {
     for (double w : net.weights)
       if (!(w > 0.0)) return false;
@@ -233,8 +236,7 @@ GridGenerators grid_generators(const NetGrid &grid) {
   GridGenerators out;
   size_t bound = 0;
   for (const BezierNet &net : grid.nets)
-    bound += net.weights.empty() ? static_cast<size_t>(net.d * (net.e + 1) * (net.d + 1) * net.e)
-                                 : static_cast<size_t>(9 * net.d * net.e);
+    bound += static_cast<size_t>((net.weights.empty() ? 4 : 9) * net.d * net.e);
   out.directions.reserve(bound);
   out.first.reserve(grid.nets.size() + 1);
   out.pointed.reserve(grid.nets.size());

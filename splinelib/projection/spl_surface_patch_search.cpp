@@ -2,7 +2,8 @@
 // halved until each piece either lies farther than the best point found (its control box is the
 // bound), or is shown to hold no minimum of the span, or to hold at most one, which Newton's
 // method then finds. The proofs bound the gradient and the Hessian of half the squared distance
-// over the piece by interval arithmetic on the hodographs of its net.
+// over the piece by interval arithmetic on the hodographs of its net. A piece whose weights are
+// not all of one sign is bounded through its homogeneous net instead and halved until they are.
 
 #include <algorithm>
 #include <cmath>
@@ -16,8 +17,7 @@ namespace {
 
 // The certified search holds the nets of its levels on the stack for degrees up to 5 and up to
 // four coordinates besides the weight, the common surfaces; larger shapes, up to every degree
-// and dimension the library takes, hold them in one work area per span. A piece with a weight
-// that is not positive takes Newton's method without a proof (its net then bounds nothing).
+// and dimension the library takes, hold them in one work area per span.
 constexpr int STACK_MAX_DEGREE = 5;
 constexpr int STACK_MAX_WIDTH = 5;
 constexpr int MAX_NET = (STACK_MAX_DEGREE + 1) * (STACK_MAX_DEGREE + 1) * STACK_MAX_WIDTH;
@@ -26,7 +26,8 @@ constexpr int SEARCH_MAX_WIDTH = PROJECT_MAX_DIM + 1;
 // Nets a level of the search holds: its two halves and four quarters.
 constexpr int NETS_PER_LEVEL = 6;
 // Halvings of a span before a piece is handed to Newton's method without a proof: at a
-// degenerate point (a pole, a query exactly at a centre of curvature) the bounds never close.
+// degenerate point (a pole, a query exactly at a centre of curvature, a zero of both the weight
+// and the homogeneous distance) the bounds never close.
 constexpr int MAX_DEPTH = 14;
 // Samples per direction of the sampled start.
 constexpr int SAMPLES_MIN = 3;
@@ -123,7 +124,8 @@ class SpanSearch {
   }
 
   // The bounds of a piece: the squared distance to its hull box, the box, the weights and the
-  // nearest control point.
+  // nearest control point; without a hull (weights not all positive) only the distance, from
+  // the homogeneous net.
   struct Bounds {
     double lower = 0.0;
     Iv box[SEARCH_MAX_WIDTH];
@@ -133,10 +135,14 @@ class SpanSearch {
   };
   void visit(const double *net, const Bounds &b, double u0, double u1, double v0, double v1,
              int depth);
+  void halve(const double *net, double u0, double u1, double v0, double v1, int depth);
   // Bounds of a net; not valid when a weight is not positive (the box then bounds nothing).
-  Bounds bounds(const double *net) const {
+  // A net whose weights are all negative is negated first: the same points, a hull again.
+  Bounds bounds(double *net) const {
     Bounds b;
+    if (rational_) orient(net);
     b.valid = bound(net, &b.lower, b.box, &b.weight, &b.nearest);
+    if (!b.valid) b.lower = homogeneous_lower(net);
     return b;
   }
   // The sampled start and Newton's method over the span, without a proof.
@@ -146,6 +152,9 @@ class SpanSearch {
   void iso_start();
 
   bool found() const { return found_; }
+  // False when a piece reached the depth limit still able to hold a point nearer than the one
+  // found: the answer is then the best one found, not one proved nearest.
+  bool proved() const { return proved_; }
   double best() const { return best_; }
   const double *uv() const { return uv_; }
 
@@ -176,6 +185,14 @@ class SpanSearch {
   // Squared distance from the point to the box of the dehomogenised points; false when a
   // weight is not positive (the box then bounds nothing).
   bool bound(const double *net, double *lower, Iv *box, Iv *weight, int *nearest) const;
+  void orient(double *net) const;
+  double homogeneous_lower(const double *net) const;
+  // A leaf of the search, handed to Newton's method within it; unproved when its lower bound
+  // still lies below the best distance by more than the point tolerance.
+  void leaf(double lower, double su, double sv, const double *lo, const double *hi) {
+    newton(su, sv, lo, hi);
+    if (std::sqrt(std::max(lower, 0.0)) < std::sqrt(best_) - g_spl_tol_point) proved_ = false;
+  }
   void split_u(const double *net, double *left, double *right);
   void split_v(const double *net, double *left, double *right);
 
@@ -197,6 +214,7 @@ class SpanSearch {
   bool found_;
   std::vector<double> work_;
   bool iso_started_ = false;
+  bool proved_ = true;
   // The best point is a converged point of Newton's method over the whole span: stationary
   // there, with the gradient pointing out where it lies on the span's boundary.
   bool stationary_ = false;
@@ -244,6 +262,43 @@ bool SpanSearch<DU, DV, DIM>::bound(const double *net, double *lower, Iv *box, I
   }
   *lower = d;
   return true;
+}
+
+template <int DU, int DV, int DIM>
+void SpanSearch<DU, DV, DIM>::orient(double *net) const {
+  const int count = (du() + 1) * (dv() + 1);
+  for (int i = 0; i < count; ++i)
+    if (!(net[i * W() + dim()] < 0.0)) return;
+  for (int i = 0; i < count * W(); ++i) net[i] = -net[i];
+}
+
+// With X the homogeneous points and w the weights, the surface is X / w and its squared
+// distance from p is |X - w p|^2 / w^2 wherever w is not zero: the box of the net of X - w p
+// bounds the numerator from below, the largest squared weight the denominator from above,
+// whatever the signs. Near a zero of w alone the bound grows without limit, so halving prunes
+// there.
+template <int DU, int DV, int DIM>
+double SpanSearch<DU, DV, DIM>::homogeneous_lower(const double *net) const {
+  const int count = (du() + 1) * (dv() + 1);
+  double lo[SEARCH_MAX_WIDTH], hi[SEARCH_MAX_WIDTH], w2 = 0.0;
+  for (int c = 0; c < dim(); ++c) lo[c] = HUGE_VAL, hi[c] = -HUGE_VAL;
+  for (int i = 0; i < count; ++i) {
+    const double *q = net + i * W();
+    const double w = q[dim()];
+    w2 = std::max(w2, w * w);
+    for (int c = 0; c < dim(); ++c) {
+      const double x = q[c] - w * p_[c];
+      lo[c] = std::min(lo[c], x);
+      hi[c] = std::max(hi[c], x);
+    }
+  }
+  if (!(w2 > 0.0)) return 0.0;
+  double d = 0.0;
+  for (int c = 0; c < dim(); ++c) {
+    const double g = std::max(std::max(lo[c], -hi[c]), 0.0);
+    d += g * g;
+  }
+  return d / w2;
 }
 
 // Halves at 1/2 by de Casteljau's steps along u (left: the lower half). Each point is carried
@@ -307,23 +362,27 @@ void SpanSearch<DU, DV, DIM>::visit(const double *net, const Bounds &bd, double 
   const Iv *box = bd.box;
   const Iv weight = bd.weight;
   const int nearest = bd.nearest;
+  if (has_bound() && lower >= best_) return;
+  double lo[2] = {u0, v0}, hi[2] = {u1, v1};
   if (!bd.valid) {
-    // A weight that is not positive: no hull to bound the piece. Once per span the projections
-    // onto its iso-curves, each global along its curve, give a start that no sample grid could
-    // miss between its lines.
+    // Weights not all of one sign: no hull, so no proof; the piece is halved until its pieces
+    // have one (or lie beyond the best distance). Once per span the projections onto its
+    // iso-curves, each global along its curve, give a first bound.
     if (!iso_started_) {
       iso_started_ = true;
       iso_start();
+      if (has_bound() && lower >= best_) return;
     }
-    double lo[2] = {u0, v0}, hi[2] = {u1, v1};
-    newton(0.5 * (u0 + u1), 0.5 * (v0 + v1), lo, hi);
+    if (depth >= MAX_DEPTH) {
+      leaf(lower, 0.5 * (u0 + u1), 0.5 * (v0 + v1), lo, hi);
+      return;
+    }
+    halve(net, u0, u1, v0, v1, depth);
     return;
   }
-  if (has_bound() && lower >= best_) return;
   const int n = dv() + 1;
   const double su = u0 + (u1 - u0) * (nearest / n) / du();
   const double sv = v0 + (v1 - v0) * (nearest % n) / dv();
-  double lo[2] = {u0, v0}, hi[2] = {u1, v1};
 
   // Hodograph bounds over the piece in its own parameters [0, 1]^2 (the proofs below do not
   // depend on the scale of the parameters).
@@ -421,7 +480,7 @@ void SpanSearch<DU, DV, DIM>::visit(const double *net, const Bounds &bd, double 
     return;
   }
   if (depth >= MAX_DEPTH) {
-    newton(su, sv, lo, hi);
+    leaf(lower, su, sv, lo, hi);
     return;
   }
   // Before the first span is halved, a first point from its nearest control point sets a bound
@@ -430,7 +489,13 @@ void SpanSearch<DU, DV, DIM>::visit(const double *net, const Bounds &bd, double 
     newton(su, sv, lo, hi);
     if (lower >= best_) return;
   }
-  // Halve in both directions and visit the quarters nearest first.
+  halve(net, u0, u1, v0, v1, depth);
+}
+
+// Halves the piece in both directions and visits the quarters nearest first.
+template <int DU, int DV, int DIM>
+void SpanSearch<DU, DV, DIM>::halve(const double *net, double u0, double u1, double v0, double v1,
+                                    int depth) {
   const int size = net_size();
   double nets_on_stack[NETS_PER_LEVEL * MAX_NET];
   double *const halves = on_stack() ? nets_on_stack : level_nets(depth);
@@ -444,7 +509,6 @@ void SpanSearch<DU, DV, DIM>::visit(const double *net, const Bounds &bd, double 
   int order[4] = {0, 1, 2, 3};
   for (int q = 0; q < 4; ++q) {
     qb[q] = bounds(quarters + q * size);
-    if (!qb[q].valid) qb[q].lower = 0.0;
   }
   std::sort(order, order + 4, [&](int a, int b) { return qb[a].lower < qb[b].lower; });
   for (int q : order) {
@@ -474,26 +538,32 @@ void SpanSearch<DU, DV, DIM>::sampled() {
     }
   consider(bu, bv, near, false);
   newton(bu, bv, lo_, hi_);
+  proved_ = false;
 }
 
 template <int DU, int DV, int DIM>
 void SpanSearch<DU, DV, DIM>::iso_start() {
-  // The iso-curves are taken and evaluated across the surface: the span's cursor comes back.
-  struct KeepCursor {
-    SplSurface *s;
-    SplNetNode *cursor;
-    ~KeepCursor() { s->cursor = cursor; }
-  } keep{s_, s_->cursor};
+  // The iso-curves run across the whole surface, so their points are kept only inside the span
+  // (the answer and the cursor left at its span must agree), and the span's cursor comes back
+  // before Newton's method evaluates through it.
+  const auto inside = [this](const double *uv) {
+    return uv[0] >= lo_[0] && uv[0] <= hi_[0] && uv[1] >= lo_[1] && uv[1] <= hi_[1];
+  };
+  SplNetNode *const cursor = s_->cursor;
   double uv[2], d = 0.0;
-  if (spl_surf_iso_sample_search(s_, p_, du() + 1, dv() + 1, uv, &d) == 0) return;
-  consider(uv[0], uv[1], d, false);
+  const int started = spl_surf_iso_sample_search(s_, p_, du() + 1, dv() + 1, uv, &d);
+  s_->cursor = cursor;
+  if (started == 0) return;
+  if (inside(uv)) consider(uv[0], uv[1], d, false);
   double u = std::clamp(uv[0], lo_[0], hi_[0]), v = std::clamp(uv[1], lo_[1], hi_[1]);
   double nd = 0.0;
   if (surf_newton_box(s_, p_, &u, &v, lo_, hi_, true, nullptr, &nd)) {
     consider(u, v, nd, false);
     return;
   }
-  if (spl_surf_alternating_project(s_, p_, g_spl_tol_point, ALTERNATING_STEPS, uv, &d) != 0) consider(uv[0], uv[1], d, false);
+  const int settled = spl_surf_alternating_project(s_, p_, g_spl_tol_point, ALTERNATING_STEPS, uv, &d);
+  s_->cursor = cursor;
+  if (settled != 0 && inside(uv)) consider(uv[0], uv[1], d, false);
 }
 
 }  // namespace
@@ -513,11 +583,11 @@ int patch_search(SplSurface *s, const double *p, double *uv, double *dist) {
   } else {
     search.sampled();
   }
-  if (!search.found()) return 0;
+  if (!search.found()) return search.proved() ? 0 : SPL_SEARCH_UNPROVED;
   uv[0] = search.uv()[0];
   uv[1] = search.uv()[1];
   *dist = search.best();
-  return 1;
+  return search.proved() ? 1 : SPL_SEARCH_UNPROVED;
 }
 
 }  // namespace

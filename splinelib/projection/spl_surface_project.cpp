@@ -34,18 +34,22 @@ struct Heap {
   }
 };
 
-// Box distance of the span at node from p (plain coordinates).
+// Box distance of the span at node from p (plain coordinates); 0 where the span's weights are
+// not all of one sign, since its points then need not lie in the box of its control points.
 double span_box_distance(const SplSurface *s, SplNetNode *k, const double *p) {
   const int dim = s->dimension;
   const bool h = surf_homogeneous(s);
   double lo[PROJECT_MAX_DIM], hi[PROJECT_MAX_DIM];
-  bool first = true;
+  bool first = true, positive = true, negative = true;
   SplNetNode *col = k;
   for (int a = 0; a <= s->degree_u && col != nullptr; ++a, col = col->next_u) {
     SplNetNode *n = col;
     for (int b = 0; b <= s->degree_v && n != nullptr; ++b, n = n->next_v) {
       const double *q = n->point;
-      double inv = h && q[dim] != 0.0 ? 1.0 / q[dim] : 1.0;
+      positive = positive && (!h || q[dim] > 0.0);
+      negative = negative && h && q[dim] < 0.0;
+      if (!positive && !negative) return 0.0;
+      double inv = h ? 1.0 / q[dim] : 1.0;
       for (int c = 0; c < dim; ++c) {
         double x = q[c] * inv;
         if (first || x < lo[c]) lo[c] = x;
@@ -90,7 +94,6 @@ bool surf_kind_foot(SplSurface *s, const SplSurfKind &kind, const double *p, dou
 
 int spl_surf_project_driver(SplSurface *s, SplSurfSpanSearchFn callback, int passed,
                             const double *p, double uv[2], double *best, int *status) {
-  (void)status;
   if (s == nullptr || p == nullptr || uv == nullptr || best == nullptr || s->dimension < 1 ||
       s->dimension > PROJECT_MAX_DIM)
     return 0;
@@ -105,12 +108,14 @@ int spl_surf_project_driver(SplSurface *s, SplSurfSpanSearchFn callback, int pas
     heap.data = static_cast<SpanRef *>(spl_alloc(static_cast<int>(sizeof(SpanRef)) * count));
     spans = heap.data;
   }
-  bool found = false;
+  bool found = false, unproved = false;
   SplNetNode *best_node = nullptr;
   auto visit = [&](SplNetNode *node) {
     s->cursor = node;
     double cand[2], d = *best;
-    if (callback(s, passed, p, cand, &d) != 0 && (*best < 0.0 || d < *best)) {
+    const int result = callback(s, passed, p, cand, &d);
+    unproved = unproved || result == SPL_SEARCH_UNPROVED;
+    if (result != 0 && d >= 0.0 && (*best < 0.0 || d < *best)) {
       *best = d;
       uv[0] = cand[0];
       uv[1] = cand[1];
@@ -177,6 +182,8 @@ int spl_surf_project_driver(SplSurface *s, SplSurfSpanSearchFn callback, int pas
     }
   }
   if (found) s->cursor = best_node;
+  // The best point found stands, but the caller learns that it may not be the nearest.
+  if (found && unproved) spl_report_error(SPL_ERR_NEAREST_UNPROVED, 1, SPL_CAT_DEGENERATE, 1, status);
   return found ? 1 : 0;
 }
 

@@ -282,27 +282,47 @@ int spl_surf_derivatives(double u, double v, int order_u, int order_v, SplSurfac
                       : (order_v > e ? order_v : e) + 1;
   Scratch<1024> coef((d + 1) * (e + 1) * w), homog(cap * cap * w), res(cap * cap * w);
   patch_read(p, coef.get(), w);
-  // Taylor data: H(i, j) = i! j! sum_{a >= i, b >= j} C(a, i) C(b, j) c(a, b) sig^(a-i) tau^(b-j).
-  double spow[PATCH_MAX_DEGREE + 1], tpow[PATCH_MAX_DEGREE + 1];
-  spow[0] = tpow[0] = 1.0;
-  for (int a = 1; a <= d; ++a) spow[a] = spow[a - 1] * sig;
-  for (int b = 1; b <= e; ++b) tpow[b] = tpow[b - 1] * tau;
-  double fi = 1.0;
-  for (int i = 0; i <= order_u; ++i, fi *= f) {
-    double gj = 1.0;
-    for (int j = 0; j <= order_v && i + j <= m; ++j, gj *= g) {
+  // Taylor data H(i, j) = d^(i+j) / dsig^i dtau^j of sum c(a, b) sig^a tau^b, by Horner's scheme
+  // with one accumulator per derivative order: first down each column in tau (the tau
+  // derivatives of column a into cols), then down the columns in sig for each tau order. Orders
+  // above a degree come out zero.
+  Scratch<1024> cols((d + 1) * cap * w);
+  auto col = [&](int a, int j) { return cols.get() + (a * cap + j) * w; };
+  for (int a = 0; a <= d; ++a) {
+    for (int j = 0; j <= order_v; ++j) spl_vec_zero(col(a, j), w);
+    for (int b = e; b >= 0; --b) {
+      const double *c = coef.get() + (a * (e + 1) + b) * w;
+      for (int j = order_v; j >= 1; --j) {
+        double *r = col(a, j);
+        const double *lower = col(a, j - 1);
+        for (int k = 0; k < w; ++k) r[k] = r[k] * tau + lower[k];
+      }
+      double *r0 = col(a, 0);
+      for (int k = 0; k < w; ++k) r0[k] = r0[k] * tau + c[k];
+    }
+  }
+  for (int j = 0; j <= order_v; ++j) {
+    const int top = m - j < order_u ? m - j : order_u;
+    for (int i = 0; i <= top; ++i) spl_vec_zero(homog.get() + (i * cap + j) * w, w);
+    for (int a = d; a >= 0; --a) {
+      for (int i = top; i >= 1; --i) {
+        double *r = homog.get() + (i * cap + j) * w;
+        const double *lower = homog.get() + ((i - 1) * cap + j) * w;
+        for (int k = 0; k < w; ++k) r[k] = r[k] * sig + lower[k];
+      }
+      double *r0 = homog.get() + j * w;
+      const double *c = col(a, j);
+      for (int k = 0; k < w; ++k) r0[k] = r0[k] * sig + c[k];
+    }
+  }
+  // The accumulators hold the derivatives over their factorials; the chain rule brings in the
+  // scale of each parameter.
+  double fi = 1.0, fact_i = 1.0;
+  for (int i = 0; i <= order_u; ++i, fi *= f, fact_i *= i) {
+    double gj = 1.0, fact_j = 1.0;
+    for (int j = 0; j <= order_v && i + j <= m; ++j, gj *= g, fact_j *= j) {
       double *dst = homog.get() + (i * cap + j) * w;
-      spl_vec_zero(dst, w);
-      if (i > d || j > e) continue;
-      for (int a = i; a <= d; ++a)
-        for (int b = j; b <= e; ++b) {
-          double x = spl_binomial(a, i) * spl_binomial(b, j) * spow[a - i] * tpow[b - j];
-          spl_vec_scale_add_into(x, coef.get() + (a * (e + 1) + b) * w, dst, w);
-        }
-      double fact = 1.0;
-      for (int k = 2; k <= i; ++k) fact *= k;
-      for (int k = 2; k <= j; ++k) fact *= k;
-      spl_vec_scale(fact * fi * gj, dst, dst, w);
+      spl_vec_scale(fact_i * fact_j * fi * gj, dst, dst, w);
     }
   }
   const double *src = homog.get();

@@ -259,15 +259,21 @@ const double *surf_cache_hulls(SplSurface *s, SurfCache *c) {
     span_bezier_table(s, c->nodes[k], bezier);
     std::memcpy(coef, bezier, sizeof(double) * c->coef_stride);
     double *lo = c->hulls + 2L * dim * k, *hi = lo + dim;
+    int positive = 0, negative = 0;
     for (int q = 0; q < count; ++q) {
       const double *b = coef + q * w;
       const double inv = w > dim ? 1.0 / b[dim] : 1.0;
+      positive += w == dim || b[dim] > 0.0 ? 1 : 0;
+      negative += w > dim && b[dim] < 0.0 ? 1 : 0;
       for (int x = 0; x < dim; ++x) {
         const double y = b[x] * inv;
         if (q == 0 || y < lo[x]) lo[x] = y;
         if (q == 0 || y > hi[x]) hi[x] = y;
       }
     }
+    // Weights not all of one sign: the span need not lie in the box of its points.
+    if (positive != count && negative != count)
+      for (int x = 0; x < dim; ++x) lo[x] = -HUGE_VAL, hi[x] = HUGE_VAL;
     table_bezier_to_power(coef, c->degree_u, c->degree_v, w);
   }
   for (int k = 0; k < spans; ++k) {

@@ -225,7 +225,7 @@ struct SurfCache {
 SurfCache *surf_cache(SplSurface *s);
 // Span indices of (u, v) in the cache (nearest span outside the ranges).
 void surf_cache_find(const SurfCache *c, double u, double v, int *i, int *j);
-// The boxes of the spans' Bezier nets (the spans lie in them where the weights are positive),
+// The boxes of the spans' Bezier nets (unbounded for a span whose weights are not all of one sign),
 // computed with every span's Bezier points and coefficients when missing.
 const double *surf_cache_hulls(SplSurface *s, SurfCache *c);
 // The span's coefficients, computed when missing.

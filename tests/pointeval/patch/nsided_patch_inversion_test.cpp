@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -331,3 +332,82 @@ TEST(NSidedPatchInversionTest, FootPointAndContainment) {
 }
 
 }  // namespace
+
+namespace {
+
+// The nearest distance from p to a patch with n sides: a dense grid over the domain, then a
+// shrinking pattern search from each of the eight best samples lying apart from each other, so
+// that every local nearest point the grid comes near is polished and the best kept.
+double polished_reference(const NSidedPatch &patch, int n, const Point3 &p) {
+  constexpr int GRID = 90;
+  constexpr int SEEDS = 8;
+  const double reach = 1.0 / std::cos(PI / n);
+  const double h = 2.0 * reach / GRID;
+  struct Sample {
+    double d;
+    int i, j;
+  };
+  std::vector<Sample> samples;
+  for (int i = 0; i <= GRID; ++i)
+    for (int j = 0; j <= GRID; ++j) {
+      const Param2 uv(-reach + h * i, -reach + h * j);
+      if (gon_depth(n, uv) >= 0.0) samples.push_back({separation(point_of(patch, uv), p), i, j});
+    }
+  std::sort(samples.begin(), samples.end(), [](const Sample &a, const Sample &b) { return a.d < b.d; });
+  std::vector<Sample> seeds;
+  for (const Sample &s : samples) {
+    bool apart = true;
+    for (const Sample &t : seeds) apart = apart && (std::abs(s.i - t.i) > 3 || std::abs(s.j - t.j) > 3);
+    if (apart) seeds.push_back(s);
+    if (seeds.size() == SEEDS) break;
+  }
+  double best = samples.front().d;
+  for (const Sample &seed : seeds) {
+    Param2 uv(-reach + h * seed.i, -reach + h * seed.j);
+    double d = seed.d;
+    for (double step = h; step > 1e-11; step *= 0.5) {
+      bool improved = true;
+      for (int rounds = 0; improved && rounds < 100; ++rounds) {
+        improved = false;
+        for (int du = -1; du <= 1; ++du)
+          for (int dv = -1; dv <= 1; ++dv) {
+            const Param2 trial(uv.u + du * step, uv.v + dv * step);
+            if ((du == 0 && dv == 0) || gon_depth(n, trial) < 0.0) continue;
+            const double e = separation(point_of(patch, trial), p);
+            if (e < d) d = e, uv = trial, improved = true;
+          }
+      }
+    }
+    best = std::min(best, d);
+  }
+  return best;
+}
+
+}  // namespace
+
+// Points far off patches of many sides, where the point below them is often only a local nearest
+// point (a nearer one lies over a bend or on a side): the inversion without a start finds the
+// nearest.
+TEST(NSidedPatchInversionTest, FarPointsOverManySidesMatchAPolishedReference) {
+  const int count = sanitized_sample_count(40);
+  for (const int n : {9, 11, 12}) {
+    std::unique_ptr<NSidedPatch> patch = skew_line_patch(skew_polygon(n));
+    const double reach = 1.0 / std::cos(PI / n);
+    for (const double offset : {0.6, 1.0, 2.0}) {
+      SCOPED_TRACE(testing::Message() << n << " sides, offset " << offset);
+      int checked = 0;
+      for (int k = 0; checked < count; ++k) {
+        const Param2 uv(-reach + 2 * reach * std::fmod(0.5 + k * 0.6180339887, 1.0),
+                        -reach + 2 * reach * std::fmod(0.5 + k * 0.7548776662, 1.0));
+        if (gon_depth(n, uv) < 0.05) continue;
+        ++checked;
+        const double side = k % 2 == 0 ? -offset : offset;
+        const Point3 p = moved(point_of(*patch, uv), side, normal_of(*patch, uv));
+        Param2 found;
+        patch->param_of_point(&found, &p, nullptr);
+        EXPECT_GE(gon_depth(n, found), -1e-12) << "point " << k;
+        EXPECT_LE(separation(point_of(*patch, found), p), polished_reference(*patch, n, p) + 1e-7) << "point " << k;
+      }
+    }
+  }
+}

@@ -199,3 +199,56 @@ TEST(SurfaceNearest, NewtonConvergesOnAnEdgeForFarPoints) {
   }
   spl_surf_destroy(&s);
 }
+
+// Nets with weights that are not positive: a zero weight inside, a negative weight where the
+// weight function stays positive, and a net whose weights are all negative (the same surface as
+// with them all positive). Control boxes bound nothing there, so the search must still be global.
+// A zero weight at a corner makes the corner a zero of both the weight and the homogeneous point,
+// where no bound closes: the answer is then the best found, reported as not proved the nearest.
+TEST(SurfaceNearest, GlobalWhereWeightsAreNotPositive) {
+  struct Case {
+    const char *name;
+    std::vector<std::pair<int, double>> weights;  // control point index and its weight
+    bool negate_all;
+    int status;
+  };
+  const Case cases[] = {
+      {"a zero weight inside", {{2 * 5 + 2, 0.0}}, false, 0},
+      {"two zero weights", {{1 * 5 + 1, 0.0}, {3 * 5 + 3, 0.0}}, false, 0},
+      {"a negative weight", {{2 * 5 + 2, -0.25}}, false, 0},
+      {"every weight negative", {}, true, 0},
+      {"a zero weight at a corner", {{0, 0.0}}, false, SPL_ERR_NEAREST_UNPROVED},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    SurfaceShape shape = wavy_shape(3, 2, 0.7, 1);
+    const int rows = shape.rows();
+    ASSERT_EQ(rows, 5);
+    for (auto [index, w] : c.weights) shape.points[index * 4 + 3] = w;
+    if (c.negate_all)
+      for (std::size_t i = 3; i < shape.points.size(); i += 4) shape.points[i] = -shape.points[i];
+    RandomSurface r;
+    r.s = make_surface(shape);
+    ASSERT_NE(r.s, nullptr);
+    r.u_cuts = shape.uk;
+    r.v_cuts = shape.vk;
+    Lcg rng;
+    for (double scale : {0.05, 0.3, 1.0, 3.0})
+      for (int k = 0; k < 10; ++k) {
+        // Near the zero-weight corner for that case, anywhere for the others.
+        const double reach = c.status != 0 ? 0.3 : 1.0;
+        const double u0 = reach * r.u_cuts.back() * rng.next(), v0 = reach * r.v_cuts.back() * rng.next();
+        std::vector<double> base = point(r.s, u0, v0);
+        double dir[3] = {rng.next() - 0.5, rng.next() - 0.5, rng.next() - 0.5};
+        const double len = std::sqrt(dir[0] * dir[0] + dir[1] * dir[1] + dir[2] * dir[2]);
+        double p[3];
+        for (int q = 0; q < 3; ++q) p[q] = base[q] + scale * 2.5 * dir[q] / len;
+        SCOPED_TRACE(testing::Message() << "point " << p[0] << " " << p[1] << " " << p[2]);
+        double u = 0, v = 0;
+        int status = 0;
+        spl_surf_project_point(r.s, p, &u, &v, g_spl_tol_point, &status);
+        EXPECT_EQ(status, c.status);
+        EXPECT_LE(distance_at(r.s, u, v, p), brute_force(r, p) + 1e-9);
+      }
+  }
+}
