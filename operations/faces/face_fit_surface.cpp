@@ -62,8 +62,6 @@ Param2 param_near(const SurfaceDef *surface, const Point3 &point, const Param2 &
   return uv;
 }
 
-double param_distance(const Param2 &a, const Param2 &b) { return std::hypot(a.u - b.u, a.v - b.v); }
-
 std::vector<HalfEdge *> loop_ring(Loop *loop) {
   return half_edge_next_ring(loop->first_half_edge, MSG_TOPOLOGY_RING_BROKEN);
 }
@@ -103,18 +101,25 @@ bool fit_loop(Loop *loop, const SurfaceDef *surface, ParamBox *box) {
     if (start_point == nullptr || end_point == nullptr) return false;
     Param2 guess;
     Param2 start = param_near(surface, *start_point, *curve.uv_at(&guess, t0));
-    if (!first && param_distance(start, previous_end) > g_direction_tolerance) {
+    // Only a periodic direction repeats beyond its range: across the seam of a surface that is
+    // closed but not periodic the loop jumps between the two ends, and moving the curve there
+    // would take it off the surface.
+    ParamVec2 shift;
+    param2_diff(shift, start, previous_end);
+    if (surface->is_periodic_u() == 0) shift.du = 0.0;
+    if (surface->is_periodic_v() == 0) shift.dv = 0.0;
+    if (!first && std::hypot(shift.du, shift.dv) > g_direction_tolerance) {
       Vector3 normal;
       he_surface_normal_at_start(&normal, h, nullptr, nullptr, nullptr);
       if (vec3_length(normal) != POLE_NORMAL_LENGTH) {
-        ParamVec2 shift;
-        param2_diff(shift, start, previous_end);
+        Param2 moved_start;
+        param2_add_vec(moved_start, start, ParamVec2(-shift.du, -shift.dv));
         ParamCurveDef moved;
         curve.shifted_back(&moved, &shift);
         if (param_curve_used_only_in_loop(h->param_curve, loop) == 0) h->unshare_param_curve();
         h->param_curve->set_definition(&moved);
         curve = moved;
-        start = previous_end;
+        start = moved_start;
       }
     }
     const Param2 end = param_near(surface, *end_point, *curve.uv_at(&guess, t1));

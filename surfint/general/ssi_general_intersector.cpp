@@ -43,7 +43,11 @@ SurfaceIntersection *march_road(const SurfaceDef *a, const SurfaceDef *b, int wh
     delete hint;
     if (item != nullptr && item->branches != nullptr) marcher->push_point(item->branches);
   }
-  return marcher_run(problem.get(), box);
+  // The marched curves keep their images in their own slots; the records carry them as the
+  // second road's do, for the callers that read them there.
+  SurfaceIntersection *list = marcher_run(problem.get(), box);
+  ssi_hand_on_param_curves(list, a, b, g_fit_tolerance);
+  return list;
 }
 
 IntersectionEndPoint *held_end_point(const CurveDef *curve, double t) {

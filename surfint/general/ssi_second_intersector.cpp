@@ -72,30 +72,6 @@ bool region_without_box(Box3 &region, const SurfaceDef *a, const SurfaceDef *b, 
   return true;
 }
 
-// A spline curve holds its parameter curves itself; the record hands them on as its own, each
-// to the surface it lies on, so that callers find them where they look. The intersector makes
-// them on spline surfaces only: on any other surface the curve's image is fitted here.
-void hand_on_param_curves(SurfaceIntersection *list, const SurfaceDef *a, const SurfaceDef *b, double tolerance) {
-  for (SurfaceIntersection *record = list; record != nullptr; record = record->next) {
-    if (record->curve == nullptr || record->curve->kind() != CURVE_SPLINE) continue;
-    const auto *spline = static_cast<const SplineCurveDef *>(record->curve);
-    const SurfaceDef *named[2] = {spline->surface1(), spline->surface2()};
-    for (int i = 0; i < 2; ++i) {
-      if (named[i] == nullptr || spline->has_param_curve(i + 1) == 0) continue;
-      if (record->param_curve_a == nullptr && named[i]->equals(a) != 0)
-        record->param_curve_a = spline->param_curve(i + 1);
-      else if (record->param_curve_b == nullptr && named[i]->equals(b) != 0)
-        record->param_curve_b = spline->param_curve(i + 1);
-    }
-    for (const auto &[slot, surface] : {std::pair{&record->param_curve_a, a}, std::pair{&record->param_curve_b, b}}) {
-      if (*slot != nullptr) continue;
-      auto image = std::make_unique<ParamCurveDef>();
-      image->from_projection(record->curve, surface, tolerance);
-      *slot = image.release();
-    }
-  }
-}
-
 }  // namespace
 
 SurfaceIntersection *ssi_second_intersector(const SurfaceDef *a, const SurfaceDef *b, const Box3 *box,
@@ -116,8 +92,32 @@ SurfaceIntersection *ssi_second_intersector(const SurfaceDef *a, const SurfaceDe
   SurfaceIntersection *list = intersect_surface_pair(&problem);
   // The list is the caller's: the problem must not destroy it.
   problem.results = nullptr;
-  hand_on_param_curves(list, a, b, tolerance);
+  ssi_hand_on_param_curves(list, a, b, tolerance);
   return list;
+}
+
+// A spline curve holds its parameter curves itself; the record hands them on as its own, each
+// to the surface it lies on, so that callers find them where they look. The intersector makes
+// them on spline surfaces only: on any other surface the curve's image is fitted here.
+void ssi_hand_on_param_curves(SurfaceIntersection *list, const SurfaceDef *a, const SurfaceDef *b, double tolerance) {
+  for (SurfaceIntersection *record = list; record != nullptr; record = record->next) {
+    if (record->curve == nullptr || record->curve->kind() != CURVE_SPLINE) continue;
+    const auto *spline = static_cast<const SplineCurveDef *>(record->curve);
+    const SurfaceDef *named[2] = {spline->surface1(), spline->surface2()};
+    for (int i = 0; i < 2; ++i) {
+      if (named[i] == nullptr || spline->has_param_curve(i + 1) == 0) continue;
+      if (record->param_curve_a == nullptr && named[i]->equals(a) != 0)
+        record->param_curve_a = spline->param_curve(i + 1);
+      else if (record->param_curve_b == nullptr && named[i]->equals(b) != 0)
+        record->param_curve_b = spline->param_curve(i + 1);
+    }
+    for (const auto &[slot, surface] : {std::pair{&record->param_curve_a, a}, std::pair{&record->param_curve_b, b}}) {
+      if (*slot != nullptr) continue;
+      auto image = std::make_unique<ParamCurveDef>();
+      image->from_projection(record->curve, surface, tolerance);
+      *slot = image.release();
+    }
+  }
 }
 
 int ssi_second_solution_state(CurveSurfaceIntersector *relation, const IntersectorSolution *, const PointRecord *record,

@@ -54,6 +54,11 @@ int ssi_second_solution_state(CurveSurfaceIntersector *relation, const Intersect
 IntersectionPoint *ssi_second_solution_record(const IntersectorSolution *solution, PointRecord *record,
                                               int before, int after);
 
+// Gives every spline curve record of the list its parameter curves on a and b where it has none:
+// the curve's own where it keeps one for that surface, else a projection fitted to the tolerance.
+void ssi_hand_on_param_curves(SurfaceIntersection *list, const SurfaceDef *a, const SurfaceDef *b,
+                              double tolerance);
+
 // The start point of a surface pair from the second intersector's search: none yet, always 0 with
 // the outputs untouched; the surface-pair marching problem falls back to its own search.
 int ssi_second_start_point(const SurfaceDef *a, const SurfaceDef *b, Point3 *point, Param2 *param_a,

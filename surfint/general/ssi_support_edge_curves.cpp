@@ -1,5 +1,7 @@
 #include "surfint/general/ssi_support_edge_curves.h"
 
+#include <cmath>
+#include <cstdlib>
 #include <memory>
 
 #include "geometry/curves/curve_def.h"
@@ -58,6 +60,36 @@ int support_match(const SurfaceDef *support, SurfaceEntity *other) {
   return same_geometry(entity.get(), 0, other, 1) != 0 ? 0 : -1;
 }
 
+// A copy of the image's spline data with the handle's offset moved into its control points, so
+// that the record's curve, which keeps data only, answers where the half-edge's image does.
+ParamCurveData *data_with_offset(const ParamCurveDef &image) {
+  ParamCurveData *copy = ParamCurveData::copy(image.spline());
+  const ParamVec2 &offset = image.offset();
+  if (copy == nullptr || (offset.du == PARAM_CURVE_DEFAULT_OFFSET && offset.dv == PARAM_CURVE_DEFAULT_OFFSET))
+    return copy;
+  int dimension = 0, degree = 0, rational = 0, point_count = 0, knot_count = 0;
+  Point3 *points = nullptr;
+  double *weights = nullptr;
+  double *knots = nullptr;
+  ParamCurveData::to_arrays(copy, &dimension, &degree, &rational, &point_count, &points, &weights, &knot_count,
+                            &knots);
+  for (int i = 0; i < point_count; ++i) {
+    points[i].x += offset.du;
+    points[i].y += offset.dv;
+  }
+  Interval range;
+  ParamCurveData::param_range(range, copy);
+  const double tolerance = g_numeric_tolerance * std::fmax(1.0, std::fabs(range.high) + std::fabs(range.low));
+  ParamCurveData *moved = ParamCurveData::from_arrays(degree, rational, ParamCurveData::is_closed(copy),
+                                                      ParamCurveData::is_periodic(copy), point_count, points,
+                                                      weights, 0.0, knot_count, knots, tolerance);
+  std::free(points);
+  std::free(weights);
+  std::free(knots);
+  ParamCurveData::destroy(&copy);
+  return moved;
+}
+
 // What every record of one call shares.
 struct ContactSetting {
   const SurfaceDef *a;
@@ -91,7 +123,7 @@ SurfaceIntersection *contact_record(const HalfEdge *h, const ContactSetting &set
   if (other_side != nullptr && curve_reversed) ParamCurveData::reverse(other_side);
   // The half-edge's image follows h through its handle; its data follows h once the handle's own
   // sense is taken out, and the spline once h's sense against the curve's is.
-  ParamCurveData *own_side = own_image.spline() != nullptr ? ParamCurveData::copy(own_image.spline()) : nullptr;
+  ParamCurveData *own_side = own_image.spline() != nullptr ? data_with_offset(own_image) : nullptr;
   const bool along = h->sense == edge->sense;
   if (own_side != nullptr && ((along == curve_reversed) != own_image.is_reversed())) ParamCurveData::reverse(own_side);
   SplineCurveData *spline = SplineCurveData::copy(curve.spline());

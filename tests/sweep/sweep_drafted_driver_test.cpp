@@ -8,6 +8,8 @@
 #include "geometry/entities/definition_entity_factory.h"
 #include "geometry/entities/edge_geometry.h"
 #include "geometry/entities/line_curve.h"
+#include "geometry/curves/param_curve_def.h"
+#include "geometry/entities/param_curve_entity.h"
 #include "runtime/values/interval.h"
 #include "geometry/spline/spline_curve_def.h"
 #include "geometry/surfaces/plane_def.h"
@@ -298,6 +300,84 @@ TEST_F(SweepDraftedDriverTest, ADraftedRevolveAlongAPolygonGrowsSegmentBySegment
   }
   EXPECT_LT(low, -0.1);
   EXPECT_GT(high, 1.1);
+}
+
+}  // namespace
+
+namespace {
+
+// The distance from p to the edge: the nearest of dense samples, refined by ternary search
+// between its neighbours.
+double distance_to_edge(Edge *edge, const Point3 &p) {
+  Interval range;
+  edge->param_range(&range);
+  const int n = 2048;
+  const double step = (range.high - range.low) / n;
+  const auto at = [&](double t) {
+    Point3 q;
+    edge_point_at(&q, edge, std::fmin(std::fmax(t, range.low), range.high), nullptr);
+    return point_distance(p, q);
+  };
+  int best = 0;
+  for (int i = 1; i <= n; ++i)
+    if (at(range.low + i * step) < at(range.low + best * step)) best = i;
+  double a = range.low + (best - 1) * step, b = range.low + (best + 1) * step;
+  for (int k = 0; k < 60; ++k) {
+    const double m1 = a + (b - a) / 3.0, m2 = b - (b - a) / 3.0;
+    if (at(m1) < at(m2))
+      b = m2;
+    else
+      a = m1;
+  }
+  return at((a + b) / 2.0);
+}
+
+// Every half-edge of a drafted ruled side face carries a parameter curve that, read at the edge
+// parameter (negated for a half-edge of sense 1), stays inside the surface's parameter range and
+// gives points of the edge near the edge's own point there; the circle's runs round the closed,
+// not periodic, direction of the ruled surface and must not be moved a period off it.
+TEST_F(SweepDraftedDriverTest, TheRuledSideFaceHalfEdgesParameterCurvesFollowTheirEdges) {
+  Body *body = nullptr;
+  HalfEdge *profile = circle_profile(1.0, &body);
+  const Point3 root(0, 0, 2);
+  const Vector3 tilted = UnitVector3(0.3, 0, 1);
+  const PlaneDef end(&root, &tilted);
+  const double angle = -0.2;
+  ASSERT_EQ(sweep_profile(profile, 0, line_path({0, 0, 0}, {0, 0, 2}), &end, &angle, 0, 0, 0.0), 1);
+  int checked = 0;
+  for (Face *face : count_body(body).face_list) {
+    const SurfaceDef *surface = face->surface->definition();
+    if (surface->kind() != SURF_SPLINE) continue;
+    Interval u_range, v_range;
+    surface->u_range(&u_range, nullptr);
+    surface->v_range(&v_range, nullptr);
+    for (HalfEdge *h : ring_of(face->first_loop->first_half_edge)) {
+      ASSERT_NE(h->param_curve, nullptr);
+      ParamCurveDef image;
+      ASSERT_NE(h->param_curve->definition(&image), nullptr);
+      Interval range;
+      h->edge->param_range(&range);
+      for (int i = 0; i <= 64; ++i) {
+        const double t = range.low + i * (range.high - range.low) / 64.0;
+        Param2 uv;
+        image.uv_at(&uv, h->sense == 1 ? -t : t);
+        EXPECT_GT(uv.u, u_range.low - 1e-6);
+        EXPECT_LT(uv.u, u_range.high + 1e-6);
+        EXPECT_GT(uv.v, v_range.low - 1e-6);
+        EXPECT_LT(uv.v, v_range.high + 1e-6);
+        Point3 on_surface, on_edge;
+        surface->evaluate(&uv, &on_surface, nullptr, nullptr);
+        edge_point_at(&on_edge, h->edge, t, nullptr);
+        // The far edge's image is a fit through samples, to within its fitting accuracy.
+        EXPECT_LT(distance_to_edge(h->edge, on_surface), 1e-3);
+        // The images are straight lines or fits over the edge's parameter, not its arc length:
+        // the points agree up to that reparametrisation.
+        EXPECT_LT(point_distance(on_surface, on_edge), 0.05);
+      }
+      ++checked;
+    }
+  }
+  EXPECT_EQ(checked, 4);
 }
 
 }  // namespace

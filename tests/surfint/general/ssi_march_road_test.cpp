@@ -7,11 +7,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <tuple>
 #include <numbers>
 #include <optional>
 #include <vector>
 
 #include "geometry/curves/curve_def.h"
+#include "geometry/curves/param_curve_def.h"
 #include "geometry/spline/spline_surface_def.h"
 #include "geometry/surfaces/sphere_def.h"
 #include "runtime/messages/debug_print.h"
@@ -22,6 +24,7 @@
 #include "surfint/records/ssi_intersect.h"
 #include "geometry/surfaces/plane_def.h"
 #include "tests/geometry/spline/spline_surface_fixtures.h"
+#include "tests/support/point_distance.h"
 #include "tests/support/sanitized_build.h"
 #include "tests/surfint/spline_pair_fixtures.h"
 
@@ -234,6 +237,61 @@ TEST(SsiMarchRoad, PairsThatMissGiveNothing) {
   MarchingRoad road(1e-6);
   EXPECT_EQ(ssi_intersect(&sphere, nullptr, nullptr, &patch, nullptr, nullptr, nullptr), nullptr);
   EXPECT_EQ(ssi_intersect(&patch, nullptr, nullptr, &above, nullptr, nullptr, nullptr), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The marched records carry parameter curves on both surfaces, as the second road's do: each,
+// read at the curve's parameters, gives a point of its surface at the curve's point there, and
+// that point lies on the other surface too.
+TEST(SsiMarchRoad, MarchedRecordsCarryTheirParameterCurvesOnBothSurfaces) {
+  const Point3 origin(0, 0, 0);
+  SphereDef sphere(&origin, 1.0);
+  SplineSurfaceDef patch(square_patch(1.5, 1, [](int, int) { return 0.5; }));
+  // The crossing bicubic fields of the test above.
+  SplineSurfaceDef tilted(square_patch(1.0, 1, [](int i, int) { return 0.1 + 0.3 * (-1.0 + 2.0 * i / 3.0); }));
+  constexpr double kSquare[4] = {1.0, -1.0 / 3.0, -1.0 / 3.0, 1.0};
+  SplineSurfaceDef trough(square_patch(1.0, 1, [&](int, int j) { return 0.5 * kSquare[j]; }));
+  struct Case {
+    const char *name;
+    SurfaceDef *a;
+    SurfaceDef *b;
+  } cases[] = {{"sphere and patch", &sphere, &patch}, {"patch and sphere", &patch, &sphere},
+               {"two patches", &tilted, &trough}};
+  const double tolerance = 1e-5;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    MarchingRoad road(tolerance);
+    SurfaceIntersection *list = ssi_intersect(c.a, nullptr, nullptr, c.b, nullptr, nullptr, nullptr);
+    ASSERT_NE(list, nullptr);
+    int curves = 0;
+    for (const SurfaceIntersection *r = list; r != nullptr; r = r->next) {
+      if (r->curve == nullptr) continue;  // a point record
+      ++curves;
+      ASSERT_NE(r->param_curve_a, nullptr);
+      ASSERT_NE(r->param_curve_b, nullptr);
+      Interval range;
+      r->curve->param_range(&range, nullptr);
+      for (int k = 0; k <= 64; ++k) {
+        const double t = range.low + (range.high - range.low) * k / 64;
+        Point3 on_curve;
+        r->curve->point_at(&on_curve, t, 0, 0);
+        for (const auto &[image, own, across] :
+             {std::tuple{r->param_curve_a, c.a, c.b}, std::tuple{r->param_curve_b, c.b, c.a}}) {
+          Param2 uv;
+          image->uv_at(&uv, t);
+          Point3 on_surface;
+          own->point_at_param(&on_surface, &uv);
+          EXPECT_LT(distance(on_surface, on_curve), 10 * tolerance) << "t = " << t;
+          EXPECT_LT(std::fabs(signed_distance(*across, on_surface)), 10 * tolerance) << "t = " << t;
+        }
+      }
+    }
+    EXPECT_GT(curves, 0);
+    lib_free_surface_intersections(&list);
+  }
 }
 
 }  // namespace

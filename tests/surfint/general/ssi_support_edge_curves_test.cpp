@@ -100,7 +100,9 @@ class SupportEdgeCurvesTest : public EntityStepTest {
     return new Face(new Loop(q, nullptr), nullptr, surface_def_make_entity(&surface), sense);
   }
 
-  static Scene scene(const SurfaceDef &supported_def, const SurfaceDef &floor, int floor_sense) {
+  // displaced: e1's image keeps data half a unit down u and a handle offset that moves it back.
+  static Scene scene(const SurfaceDef &supported_def, const SurfaceDef &floor, int floor_sense,
+                     bool displaced = false) {
     change_step_begin(0);
     Vertex *v[4];
     const Point3 corners[4] = {at(0, 0), at(1, 0), at(1, 1), at(0, 1)};
@@ -127,7 +129,16 @@ class SupportEdgeCurvesTest : public EntityStepTest {
     const SplineSurfaceData *patch = static_cast<const SplineSurfaceDef &>(supported_def).spline();
     ParamCurveData *across = ParamCurveData::iso_line_at_v(patch, 0.0);
     ParamCurveData::map_range(-1.0, 0.0, across);
-    const ParamCurveDef along_e1(across, 0.0, &supported_def);
+    ParamCurveDef along_e1(across, 0.0, &supported_def);
+    if (displaced) {
+      const Point3 ends[2] = {Point3(-0.5, 0, 0), Point3(0.5, 0, 0)};
+      const double weights[2] = {1.0, 1.0};
+      const double knots[2] = {-1.0, 0.0};
+      const ParamCurveDef low(ParamCurveData::from_arrays(1, 0, 0, 0, 2, ends, weights, 0.0, 2, knots, 1e-12), 0.0,
+                              &supported_def);
+      const ParamVec2 back(0.5, 0.0);
+      low.shifted(&along_e1, &back);
+    }
     ParamCurveData *down = ParamCurveData::iso_line_at_u(patch, 1.0);
     ParamCurveData::reverse(down);
     ParamCurveData::map_range(0.0, 1.0, down);
@@ -198,16 +209,22 @@ TEST_F(SupportEdgeCurvesTest, EachEdgeOnTheSupportGivesOneContactRecord) {
     bool supported_first;  // the supported face is face_a
     double value;          // the supported surface's defining value
     bool moved;            // both faces placed by a translation
+    bool displaced;        // e1's image held as shifted data and an offset
     int kind;
     int supported_code;
   } cases[] = {
       // Same sense: the supported surface's code is 2 exactly when the value is negative.
-      {"plane floor, supported first", PLANE_FLOOR, 0, true, 1.0, false, SSI_SAME_NORMALS, REL_BEHIND},
-      {"spline floor, supported second, moved", SPLINE_FLOOR, 0, false, 1.0, true, SSI_SAME_NORMALS, REL_BEHIND},
-      {"plane floor, negative value", PLANE_FLOOR, 0, true, -0.5, false, SSI_SAME_NORMALS, REL_IN_FRONT},
+      {"plane floor, supported first", PLANE_FLOOR, 0, true, 1.0, false, false, SSI_SAME_NORMALS, REL_BEHIND},
+      {"spline floor, supported second, moved", SPLINE_FLOOR, 0, false, 1.0, true, false, SSI_SAME_NORMALS,
+       REL_BEHIND},
+      {"plane floor, negative value", PLANE_FLOOR, 0, true, -0.5, false, false, SSI_SAME_NORMALS, REL_IN_FRONT},
+      // The image's offset reaches the record's parameter curve.
+      {"image with an offset", PLANE_FLOOR, 0, true, 1.0, false, true, SSI_SAME_NORMALS, REL_BEHIND},
+      {"image with an offset, reversed spline floor", SPLINE_FLOOR, 1, false, 1.0, true, true,
+       SSI_OPPOSITE_NORMALS, REL_IN_FRONT},
       // Reversed floor: the support matches only after reversal.
-      {"reversed plane floor", PLANE_FLOOR, 1, true, 1.0, true, SSI_OPPOSITE_NORMALS, REL_IN_FRONT},
-      {"reversed spline floor, negative, second", SPLINE_FLOOR, 1, false, -2.0, false, SSI_OPPOSITE_NORMALS,
+      {"reversed plane floor", PLANE_FLOOR, 1, true, 1.0, true, false, SSI_OPPOSITE_NORMALS, REL_IN_FRONT},
+      {"reversed spline floor, negative, second", SPLINE_FLOOR, 1, false, -2.0, false, false, SSI_OPPOSITE_NORMALS,
        REL_BEHIND},
   };
   for (const Case &c : cases) {
@@ -216,7 +233,7 @@ TEST_F(SupportEdgeCurvesTest, EachEdgeOnTheSupportGivesOneContactRecord) {
     const PlaneDef unrelated = far_plane();
     // The floor is the second support, so the first is tried and passed over.
     const SplineSurfaceDef supported_def = supported_surface(unrelated, *floor, c.value);
-    const Scene s = scene(supported_def, *floor, c.floor_sense);
+    const Scene s = scene(supported_def, *floor, c.floor_sense, c.displaced);
     Transform shift;
     transform_make_translation(shift, Vector3(0.25, -0.5, 3.0));
     Transform *t = c.moved ? &shift : nullptr;
