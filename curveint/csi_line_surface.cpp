@@ -48,6 +48,8 @@ void box_extent_along(const Box3 &b, const UnitVector3 &d, double *low, double *
 double param_on_line(const LineDef *line, const Point3 &at) {
   Vector3 offset;
   const double length = vec3_dot(point3_diff(offset, at, line->root), line->direction);
+  // Most lines run at unit speed, and a division costs more than the rest of a plane's answer.
+  if (line->scale == 1.0) return length;
   return line->scale != 0.0 ? length / line->scale : 0.0;
 }
 
