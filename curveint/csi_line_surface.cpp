@@ -145,29 +145,31 @@ IntersectionPoint *line_cone_off_apex(const LineDef *line, const ConeDef *cone, 
   return list.release();
 }
 
-// A right circular cylinder (no apex, round base) met by a line that is not parallel to its axis:
-// the quadratic in the line's arc length of the distance from the axis, solved directly. The
-// meetings are those of the cone's route, whose plane through the line and along the axis lies
-// at the distance e below from the axis; a line that touches the cylinder (e within the
-// resolution of the radius) is left to that route and false is returned.
-bool line_cylinder_crossings(const LineDef *line, const ConeDef *cylinder, const Vector3 &n, IntersectionPoint **list) {
+// A right circular cylinder (no apex, round base of the given radius) met by a line that is not
+// parallel to its axis: the quadratic in the line's arc length of the distance from the axis,
+// solved directly. The meetings are those of the cone's route, whose plane through the line and
+// along the axis (normal n, of length n_length) lies at the distance e below from the axis; a
+// line that touches the cylinder (e within the resolution of the radius) is left to that route
+// and false is returned.
+bool line_cylinder_crossings(const LineDef *line, const ConeDef *cylinder, double radius, const Vector3 &n,
+                             double n_length, IntersectionPoint **list) {
   const UnitVector3 &d = line->direction, &axis = cylinder->base.normal;
-  const double radius = vec3_length(cylinder->base.major_axis);
   Vector3 rel;
   point3_diff(rel, line->root, cylinder->base.centre);
-  const double across = vec3_length(n);
-  const double e = std::fabs(vec3_dot(rel, n)) / across;
+  const double inverse_across = 1.0 / n_length;
+  const double e = std::fabs(vec3_dot(rel, n)) * inverse_across;
   if (e >= radius + g_resolution) {
     *list = nullptr;
     return true;
   }
   if (e > radius - g_resolution) return false;
-  // sin_beta = |d x axis|, and |n| is that times the radius; the foot of the common
-  // perpendicular lies at foot_length along the line, the crossings a half-chord over sin_beta
+  // |n| is |d x axis| = sin(beta) times radius |cos_half_angle|; the foot of the common
+  // perpendicular lies at foot_length along the line, the crossings a half-chord over sin(beta)
   // either side.
-  const double along = vec3_dot(d, axis), sin_beta = across / (radius * std::fabs(cylinder->cos_half_angle));
-  const double foot_length = (along * vec3_dot(rel, axis) - vec3_dot(rel, d)) / (sin_beta * sin_beta);
-  const double half = std::sqrt(radius * radius - e * e) / sin_beta;
+  const double along = vec3_dot(d, axis);
+  const double inverse_sine = radius * std::fabs(cylinder->cos_half_angle) * inverse_across;
+  const double foot_length = (along * vec3_dot(rel, axis) - vec3_dot(rel, d)) * (inverse_sine * inverse_sine);
+  const double half = std::sqrt(radius * radius - e * e) * inverse_sine;
   const Point3 foot = csi_offset_point(line->root, foot_length, d);
   // Into the solid first, out of it second; a reversed cylinder has the two exchanged.
   const bool reversed = cylinder->cos_half_angle < 0.0;
@@ -388,9 +390,11 @@ IntersectionPoint *csi_line_cone(const LineDef *line, const ConeDef *cone, Curve
            vec3_scale(axial, s2 * big, cone->base.normal));
   vec3_cross(n, line->direction, v);
   HitList list;
-  if (vec3_length(n) >= g_direction_tolerance) {
+  const double across = vec3_length(n);
+  if (across >= g_direction_tolerance) {
     const bool cylinder = s1 == 0.0 && cone->base.ratio == 1.0;
-    if (!cylinder || !line_cylinder_crossings(line, cone, n, &list.head)) list.head = line_cone_off_apex(line, cone, n);
+    if (!cylinder || !line_cylinder_crossings(line, cone, big, n, across, &list.head))
+      list.head = line_cone_off_apex(line, cone, n);
   } else {
     list.head = line_cone_through_apex(line, cone, bounds, box);
   }
