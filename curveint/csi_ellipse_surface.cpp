@@ -254,12 +254,14 @@ EllipsePlaneMeeting csi_ellipse_plane_meeting(const EllipseDef *ellipse, const P
   Point3 root;
   point3_add_vec(root, near_both, to_line);
 
-  // An ellipse maps onto the circle of radius a by dividing its minor component by the ratio.
+  // An ellipse maps onto the circle of radius a by dividing its minor component by the ratio; a
+  // circle is its own map, and skipping it changes no bit of the answer.
   const double k = ellipse->ratio;
+  const bool circle = k == 1.0;
   UnitVector3 minor_dir;
-  const Vector3 w = ellipse->minor_axis();
-  vec3_normalise(minor_dir, w);
+  if (!circle) vec3_normalise(minor_dir, ellipse->minor_axis());
   const auto squeeze = [&](const Vector3 &v, double by) {
+    if (circle) return v;
     Vector3 result, part;
     return vec3_add(result, v, vec3_scale(part, (by - 1.0) * vec3_dot(v, minor_dir), minor_dir));
   };

@@ -49,6 +49,8 @@ void box_extent_along(const Box3 &b, const UnitVector3 &d, double *low, double *
 double param_on_line(const LineDef *line, const Point3 &at) {
   Vector3 offset;
   const double length = vec3_dot(point3_diff(offset, at, line->root), line->direction);
+  // Most lines run at unit speed, and a division costs more than the rest of a plane's answer.
+  if (line->scale == 1.0) return length;
   return line->scale != 0.0 ? length / line->scale : 0.0;
 }
 
@@ -142,6 +144,39 @@ IntersectionPoint *line_cone_off_apex(const LineDef *line, const ConeDef *cone, 
     if (touching) csi_tangent_range(list.head, line, cone);
   }
   return list.release();
+}
+
+// A right circular cylinder (no apex, round base of the given radius) met by a line that is not
+// parallel to its axis: the quadratic in the line's arc length of the distance from the axis,
+// solved directly. The meetings are those of the cone's route, whose plane through the line and
+// along the axis (normal n, of length n_length) lies at the distance e below from the axis; a
+// line that touches the cylinder (e within the resolution of the radius) is left to that route
+// and false is returned.
+bool line_cylinder_crossings(const LineDef *line, const ConeDef *cylinder, double radius, const Vector3 &n,
+                             double n_length, IntersectionPoint **list) {
+  const UnitVector3 &d = line->direction, &axis = cylinder->base.normal;
+  Vector3 rel;
+  point3_diff(rel, line->root, cylinder->base.centre);
+  const double inverse_across = 1.0 / n_length;
+  const double e = std::fabs(vec3_dot(rel, n)) * inverse_across;
+  if (e >= radius + g_resolution) {
+    *list = nullptr;
+    return true;
+  }
+  if (e > radius - g_resolution) return false;
+  // |n| is |d x axis| = sin(beta) times radius |cos_half_angle|; the foot of the common
+  // perpendicular lies at foot_length along the line, the crossings a half-chord over sin(beta)
+  // either side.
+  const double along = vec3_dot(d, axis);
+  const double inverse_sine = radius * std::fabs(cylinder->cos_half_angle) * inverse_across;
+  const double foot_length = (along * vec3_dot(rel, axis) - vec3_dot(rel, d)) * (inverse_sine * inverse_sine);
+  const double half = std::sqrt(radius * radius - e * e) * inverse_sine;
+  const Point3 foot = csi_offset_point(line->root, foot_length, d);
+  // Into the solid first, out of it second; a reversed cylinder has the two exchanged.
+  const bool reversed = cylinder->cos_half_angle < 0.0;
+  *list = crossing_pair(nullptr, line, foot, half, csi_sense_state(CS_OUTSIDE, reversed),
+                        csi_sense_state(CS_INSIDE, reversed));
+  return true;
 }
 
 IntersectionPoint *line_cone_through_apex(const LineDef *line, const ConeDef *cone, CurveBounds *bounds,
@@ -362,8 +397,11 @@ IntersectionPoint *csi_line_cone(const LineDef *line, const ConeDef *cone, Curve
            vec3_scale(axial, s2 * big, cone->base.normal));
   vec3_cross(n, line->direction, v);
   HitList list;
-  if (vec3_length(n) >= g_direction_tolerance) {
-    list.head = line_cone_off_apex(line, cone, n);
+  const double across = vec3_length(n);
+  if (across >= g_direction_tolerance) {
+    const bool cylinder = s1 == 0.0 && cone->base.ratio == 1.0;
+    if (!cylinder || !line_cylinder_crossings(line, cone, big, n, across, &list.head))
+      list.head = line_cone_off_apex(line, cone, n);
   } else {
     list.head = line_cone_through_apex(line, cone, bounds, box);
   }

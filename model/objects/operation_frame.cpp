@@ -49,7 +49,6 @@ void opframe_step_done() {
   if (change_step_depth() == 1 && g_step_done_hook != nullptr) g_step_done_hook();
 }
 
-void checkpoint(const char *) { call_checkpoint_callback(); }
 
 int check_arguments_on() { return opt_check_arguments.is_on() ? 1 : 0; }
 void set_check_arguments(int on) { opt_check_arguments.set_int(on); }

@@ -7,6 +7,7 @@
 
 #include "model/objects/op_result.h"
 #include "runtime/messages/message_codes.h"
+#include "runtime/messages/messages.h"
 
 class JournalCommand;
 class NamedOption;
@@ -64,7 +65,7 @@ void opframe_frame_enter();
 void opframe_frame_leave();
 // Calls g_step_done_hook when exactly one step is open.
 void opframe_step_done();
-void checkpoint(const char *operation_name);
+inline void checkpoint(const char *) { call_checkpoint_callback(); }
 
 int check_arguments_on();
 void set_check_arguments(int on);

@@ -64,7 +64,6 @@ constexpr std::size_t k_startup_text_capacity = MSG_PATH_CAPACITY + 128;
 int g_msg_table_loaded = 0;
 MsgOutputCallback g_msg_output_callback = nullptr;
 MsgReportCallback g_msg_report_callback = nullptr;
-CheckpointCallback g_checkpoint_callback = nullptr;
 
 // Owners of the table's texts. They live as long as the library: an unload frees them with it.
 std::string &table_text_storage(int position) {
@@ -239,6 +238,4 @@ extern "C" CheckpointCallback set_checkpoint_callback(CheckpointCallback callbac
   return callback;
 }
 
-void call_checkpoint_callback() {
-  if (g_checkpoint_callback != nullptr) g_checkpoint_callback();
-}
+CheckpointCallback g_checkpoint_callback = nullptr;

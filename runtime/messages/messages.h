@@ -64,7 +64,12 @@ extern "C" void msg_report(int code);
 extern "C" MsgOutputCallback msg_set_output_callback(MsgOutputCallback callback);
 extern "C" MsgReportCallback msg_set_report_callback(MsgReportCallback callback);
 extern "C" CheckpointCallback set_checkpoint_callback(CheckpointCallback callback);
-void call_checkpoint_callback();
+// The host's checkpoint callback, null when none is set. Read inline: long computations and every
+// curve-surface question call it, and the call must cost nothing when no host listens.
+extern CheckpointCallback g_checkpoint_callback;
+inline void call_checkpoint_callback() {
+  if (g_checkpoint_callback != nullptr) g_checkpoint_callback();
+}
 
 // Writes the message file's path for a library at module_path (null when unknown) into buffer:
 // the fixed name replaces everything after the last '/', '\' or ':', or the whole name when there

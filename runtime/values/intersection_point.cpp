@@ -43,29 +43,6 @@ const char *containment_state_name(int state) {
   return debug_code_name(CONTAINMENT_STATE_NAMES, state, CONTAINMENT_STATE_UNKNOWN);
 }
 
-IntersectionPoint::IntersectionPoint(IntersectionPoint *next_point, const Point3 &at, double t, int before,
-                                     int after)
-    : next(next_point),
-      position(at),
-      parameter(t),
-      range_flag(0),
-      range_low(t),
-      range_high(t),
-      relation_before(before) {
-  if (after != CS_UNDECIDED)
-    relation_after = after;
-  else if (before == CS_INSIDE)
-    relation_after = CS_OUTSIDE;
-  else if (before == CS_OUTSIDE)
-    relation_after = CS_INSIDE;
-  else
-    relation_after = before;
-}
-
-void *IntersectionPoint::operator new(std::size_t) { return g_intersection_point_pool.alloc(); }
-
-void IntersectionPoint::operator delete(void *memory) { g_intersection_point_pool.free(memory); }
-
 void IntersectionPoint::debug_print(FILE *stream) const {
   if (stream == nullptr) return;
   std::fputs("point ", stream);

@@ -31,10 +31,23 @@ extern BlockPool g_intersection_point_pool;
 struct IntersectionPoint {
   // A single point at t. An after state of 0 is derived from before: a crossing for CS_INSIDE
   // and CS_OUTSIDE, the same state on both sides otherwise. surface_param is left unset.
-  IntersectionPoint(IntersectionPoint *next_point, const Point3 &at, double t, int before, int after);
+  // Inline, with the pool hooks: every curve-surface and curve-curve answer makes its records
+  // through them, and a closed-form answer costs little more than its records.
+  IntersectionPoint(IntersectionPoint *next_point, const Point3 &at, double t, int before, int after)
+      : next(next_point),
+        position(at),
+        parameter(t),
+        range_flag(0),
+        range_low(t),
+        range_high(t),
+        relation_before(before),
+        relation_after(after != CS_UNDECIDED ? after
+                       : before == CS_INSIDE  ? CS_OUTSIDE
+                       : before == CS_OUTSIDE ? CS_INSIDE
+                                              : before) {}
 
-  static void *operator new(std::size_t size);
-  static void operator delete(void *memory);
+  static void *operator new(std::size_t) { return g_intersection_point_pool.alloc(); }
+  static void operator delete(void *memory) { g_intersection_point_pool.free(memory); }
 
   // One line: the position, the parameter (or the range of a spread contact) and both states.
   void debug_print(FILE *stream) const;
