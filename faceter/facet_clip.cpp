@@ -175,6 +175,20 @@ void buffer_chain(const FacetLoop *chain) {
   }
 }
 
+// Whether some chain other than the point pieces starts or ends at the boundary place.
+bool chain_end_at(FacetLoop *chains, double key, int count, FacetLoopNode *const *corners) {
+  auto same_place = [&](double k) {
+    return k >= 0.0 && (same_key(k, key) || same_key(std::fabs(k - key), static_cast<double>(count)));
+  };
+  for (FacetLoop *c : fct_bounded(chains)) {
+    if (c->first == nullptr || (c->flags & FACET_LOOP_SINGLE) != 0) continue;
+    if (same_place(snap_key(c->first, count, corners)) ||
+        same_place(snap_key(fct_loop_last_of(c), count, corners)))
+      return true;
+  }
+  return false;
+}
+
 FacetLoop *close_chains(FacetLoop *chains, FacetLoop *closed, int count, FacetLoopNode *const *corners) {
   int n = 0;
   for (FacetLoop *c : fct_bounded(chains)) {
@@ -183,6 +197,10 @@ FacetLoop *close_chains(FacetLoop *chains, FacetLoop *closed, int count, FacetLo
     const double end_key = c->first != nullptr ? snap_key(fct_loop_last_of(c), count, corners) : -1.0;
     // A chain that reaches no side cannot be closed along the boundary: it is left out.
     if (key < 0.0 || end_key < 0.0) continue;
+    // A point where a chain enters or leaves is on that chain's loop already (a cone's apex
+    // where the face's loop starts): taken as a chain of its own, it would be closed round the
+    // whole boundary, since no other chain starts beyond it before the walk comes back.
+    if ((c->flags & FACET_LOOP_SINGLE) != 0 && chain_end_at(chains, key, count, corners)) continue;
     g_ends[n++] = {c, key, 0};
   }
   // Sort by place along the boundary (insertion sort: a cell holds few chains).

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 #include "faceter/facet_memory.h"
 
@@ -10,6 +11,11 @@ namespace {
 
 // Below this many nodes the emptiness test walks the whole ring: building the index costs more.
 constexpr int k_ear_index_threshold = 80;
+// A node standing off the line through its neighbours by no more than this many units in the last
+// place of the largest coordinate is straight: its turn is rounding, and an ear cut there would
+// be a sliver of no area in the parameter plane but a real triangle on a curved surface (three
+// points of one boundary curve).
+constexpr double k_ear_straight_ulps = 16.0;
 // The z-order key uses 15 bits of each coordinate.
 constexpr double k_ear_key_range = 32767.0;
 // Bridges add two nodes per hole and every split of a stuck ring two more; a split divides a ring
@@ -107,6 +113,9 @@ class RegionEars {
     const double size = std::max(max_x - min_x, max_y - min_y);
     hashed_ = count > k_ear_index_threshold && size > 0.0 && std::isfinite(size);
     inv_size_ = hashed_ ? k_ear_key_range / size : 0.0;
+    const double magnitude = std::max({std::fabs(min_x), std::fabs(min_y), std::fabs(max_x), std::fabs(max_y)});
+    straight_tol_ = std::isfinite(magnitude) ? k_ear_straight_ulps * std::numeric_limits<double>::epsilon() * magnitude
+                                             : 0.0;
   }
 
   // Joins the hole (its leftmost node) to the ring through outer by a bridge to the nearest
@@ -188,16 +197,22 @@ class RegionEars {
     }
   }
 
-  // A reflex or straight node inside the ear's triangle keeps the ear from being cut; nodes on
-  // the ear's ends (a bridge's twins among them) do not.
-  static bool blocks(const EarNode *p, const EarNode *a, const EarNode *b, const EarNode *c) {
-    return p != a && p != c && !equals(p, a) && !equals(p, c) && in_triangle(a->x, a->y, b->x, b->y, c->x, c->y, p->x, p->y) &&
-           orient(p->prev, p, p->next) <= 0.0;
+  // The turn at b from a to c: orient, or 0 where b stands off the line a c by rounding only.
+  double turn(const EarNode *a, const EarNode *b, const EarNode *c) const {
+    const double o = orient(a, b, c);
+    return std::fabs(o) <= straight_tol_ * (std::fabs(c->x - a->x) + std::fabs(c->y - a->y)) ? 0.0 : o;
   }
 
-  static bool is_ear(const EarNode *ear) {
+  // A reflex or straight node inside the ear's triangle keeps the ear from being cut; nodes on
+  // the ear's ends (a bridge's twins among them) do not.
+  bool blocks(const EarNode *p, const EarNode *a, const EarNode *b, const EarNode *c) const {
+    return p != a && p != c && !equals(p, a) && !equals(p, c) && in_triangle(a->x, a->y, b->x, b->y, c->x, c->y, p->x, p->y) &&
+           turn(p->prev, p, p->next) <= 0.0;
+  }
+
+  bool is_ear(const EarNode *ear) const {
     const EarNode *a = ear->prev, *b = ear, *c = ear->next;
-    if (orient(a, b, c) <= 0.0) return false;
+    if (turn(a, b, c) <= 0.0) return false;
     for (const EarNode *p = c->next; p != a; p = p->next)
       if (blocks(p, a, b, c)) return false;
     return true;
@@ -205,7 +220,7 @@ class RegionEars {
 
   bool is_ear_hashed(const EarNode *ear) const {
     const EarNode *a = ear->prev, *b = ear, *c = ear->next;
-    if (orient(a, b, c) <= 0.0) return false;
+    if (turn(a, b, c) <= 0.0) return false;
     const double x0 = std::min({a->x, b->x, c->x}), x1 = std::max({a->x, b->x, c->x});
     const double y0 = std::min({a->y, b->y, c->y}), y1 = std::max({a->y, b->y, c->y});
     const uint32_t min_z = key(x0, y0), max_z = key(x1, y1);
@@ -234,7 +249,7 @@ class RegionEars {
     bool again = false;
     for (int guard = 0; guard < 2 * capacity_ + 4; ++guard) {
       again = false;
-      if (equals(p, p->next) || orient(p->prev, p, p->next) == 0.0) {
+      if (equals(p, p->next) || turn(p->prev, p, p->next) == 0.0) {
         emit(p->prev, p, p->next);
         unlink(p);
         p = end = p->prev;
@@ -371,7 +386,7 @@ class RegionEars {
   int used_ = 0;
   EarNode **order_;
   FctTriangleCallback triangle_;
-  double min_x_ = 0.0, min_y_ = 0.0, inv_size_ = 0.0;
+  double min_x_ = 0.0, min_y_ = 0.0, inv_size_ = 0.0, straight_tol_ = 0.0;
   bool hashed_ = false;
 };
 

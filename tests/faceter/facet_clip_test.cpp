@@ -137,6 +137,44 @@ TEST_F(FacetClipTest, LoopAlongTheSidesOfACornerCellGivesOnePiece) {
   }
 }
 
+// A cell at a corner of a cone face's domain: the face's chain comes in at the apex corner (1, 1),
+// runs along two sides and leaves at (0, 0); the loop's apex point lies on the cell's boundary
+// as a point piece of its own. Where it is an end of the chain it is on the chain already, and
+// the cell is closed once, into itself; elsewhere the closing passes through it.
+TEST_F(FacetClipTest, PointPiecesAtAChainsEndsCloseNoLoopOfTheirOwn) {
+  struct Case {
+    const char *name;
+    ParamItem point;
+    bool point_first;  // the point piece comes before the chain in the list
+    size_t nodes;      // of the closed loop
+  };
+  const Case cases[] = {
+      {"a point where the chain enters", {1, 1}, true, 5},
+      {"a point where the chain enters, listed after it", {1, 1}, false, 5},
+      {"a point where the chain leaves", {0, 0}, true, 5},
+      {"a point where the chain leaves, listed after it", {0, 0}, false, 5},
+      {"a point inside the closing side", {1, 0.5}, true, 6},
+  };
+  const FacetParamBox box{0, 1, 0, 1};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    FacetLoop *chain = ring({{1, 1}, {0, 1}, {0, 0.5}, {0, 0}}, FACET_LOOP_OPEN);
+    FacetLoop *point = ring({c.point}, FACET_LOOP_SINGLE);
+    FacetLoop *pieces = c.point_first ? point : chain;
+    pieces->next = c.point_first ? chain : point;
+    FacetLoopNode *corners[4];
+    corner_nodes(box, corners);
+    FacetLoop *closed = fct_domain_close_loops(4, box, corners, pieces);
+    EXPECT_EQ(fct_loops_count(closed), 1);
+    EXPECT_EQ(nodes_of(closed).size(), c.nodes);
+    g_area = 0.0;
+    fct_emit_region_loops(closed, 1, sum_area);
+    EXPECT_NEAR(g_area, 1.0, 1e-12);
+    fct_nodes_release_array(4, corners);
+    fct_loop_nodes_release(&pieces, 1, nullptr);
+  }
+}
+
 TEST_F(FacetClipTest, HoleInsideACellGetsTheCellAround) {
   const FacetParamBox box{0, 1, 0, 1};
   FacetLoop *hole = ring({{0.25, 0.25}, {0.25, 0.75}, {0.75, 0.75}, {0.75, 0.25}}, FACET_LOOP_CW_PATTERN);

@@ -169,6 +169,63 @@ TEST_F(FacetTriangulateTest, SquareKeepsTheFirstOfEqualEars) {
   fct_loop_nodes_release(&loop, 1, nullptr);
 }
 
+// A boundary curve lying along a straight line of the parameter plane (a cone's rim, u constant)
+// whose points are off the line by a unit in the last place here and there: those turns are
+// rounding, so no ear is cut with its tip there. Such an ear would have no area in the plane but
+// be a real triangle of three rim points on the surface, lying on the face across the rim. Every
+// triangle spans one step of the run and reaches the far side.
+TEST_F(FacetTriangulateTest, StraightRunsWithRoundingNoiseAreCutIntoFansOnly) {
+  struct Case {
+    const char *name;
+    int run;            // points along the line
+    bool along_u;       // the line is one of constant v (else of constant u)
+    int corners;        // 1: the run and a corner (a fan's apex), 2: a rectangle's far side too
+  };
+  const Case cases[] = {
+      {"33 rim points and the apex, a cell of a cone at 0.001", 33, false, 1},
+      {"90 rim points and the apex, over the indexed emptiness test", 90, false, 1},
+      {"40 points along v constant and the apex", 40, true, 1},
+      {"60 rim points and a rectangle's far side", 60, false, 2},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const double fixed = -5.0 / 3.0, other = 5.0 / 3.0, low = -std::numbers::pi, high = -0.5 * std::numbers::pi;
+    std::vector<ParamItem> points;
+    for (int i = 0; i < c.run; ++i) {
+      // Falling along the line: the region lies on its left, towards the far side.
+      const double t = high - (high - low) * i / (c.run - 1);
+      double off = fixed;
+      if (i % 3 == 1) off = std::nextafter(fixed, 0.0);
+      if (i % 7 == 4) off = std::nextafter(fixed, -1.0);
+      points.push_back({off, t});
+    }
+    if (c.corners == 2) points.push_back({other, low});
+    points.push_back({other, high});
+    if (c.along_u) {
+      // Mirrored across u = v, and walked back to stay counter-clockwise.
+      for (ParamItem &p : points) std::swap(p.u, p.v);
+      std::reverse(points.begin(), points.end());
+    }
+    const double area = signed_area(points);
+    ASSERT_GT(area, 0.0);
+    FacetLoop *loop = polygon_loop(points);
+    loop->flags = FACET_LOOP_CCW_PATTERN;
+    g_triangles.clear();
+    fct_triangulate_region(loop, keep);
+    EXPECT_EQ(g_triangles.size(), points.size() - 2);
+    double sum = 0.0;
+    int slivers = 0;
+    for (const auto &t : g_triangles) {
+      sum += triangle_area(t);
+      // Each fan triangle spans one step of the run to the far side: a fixed share of the area.
+      if (triangle_area(t) < 0.1 * area / c.run) ++slivers;
+    }
+    EXPECT_EQ(slivers, 0);
+    EXPECT_NEAR(sum, area, 1e-12 * area);
+    fct_loop_nodes_release(&loop, 1, nullptr);
+  }
+}
+
 // Regions of several loops, holes bridged in: every triangle turned counter-clockwise (or of no
 // area where a node lies between its neighbours), no directed edge used twice, every node a
 // corner, the triangles summing to the region's area, and n + 2 h - 2 of them for n nodes and h

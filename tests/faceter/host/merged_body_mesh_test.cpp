@@ -137,10 +137,10 @@ std::vector<Case> cases() {
   return {
       {"a revolved cone", [] { return in_step([] {
          return swept_test_bodies::revolved(polyline_body({{0, 0, 0}, {3, 0, 0}, {0, 0, 4}}, true), 2 * PI).body; }); },
-       12 * PI, 2, 1.0, 0.01},
+       12 * PI, 2, 1.0, 0.001},
       {"a half revolution of a triangle touching the axis", [] { return in_step([] {
          return swept_test_bodies::revolved(polyline_body({{0, 0, 0}, {1, 0, 0}, {0, 0, 2}}, true), PI).body; }); },
-       PI / 3, 2, 1.0, 0.0},
+       PI / 3, 2, 1.0, 0.001},
       // Pappus: pi times the integral of x^2 - 1 over the height, x = 2 + z (3 - z) / 3.
       {"a revolved spline profile", [] { return in_step([] {
          return swept_test_bodies::revolved(bulged_profile(), 2 * PI).body; }); },
