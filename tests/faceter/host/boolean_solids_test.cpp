@@ -668,4 +668,86 @@ TEST_F(BooleanSolidsTest, ACrossingConeAndTruncatedConeNeverLoseTheFrustumSilent
   }
 }
 
+// A cylinder along x inside the block [0, 4] x [0, 4] x [0, 3], touching one of its faces along a
+// line from inside, and a vertical cylinder touching two faces of [0, 4] x [0, 4] x [0, 2]: the
+// contact exact, within the resolution (1e-9) and beyond it, moved in or across the faces so that
+// each cuts a sliver of height h off the cylinder. Where the boolean cannot answer it refuses with
+// a code of its own category and leaves both inputs as they were; where it answers, the result is
+// a solid with the closed-form area and volume that a further boolean takes. None is ever
+// answered wrong with code 0.
+TEST_F(BooleanSolidsTest, CylindersTouchingBlockFacesFromInsideAreAnsweredRightOrRefused) {
+  struct TouchingCase {
+    const char *name;
+    Point3 block_high;
+    std::function<Body *(double)> tool;  // moved by d away from its contacts
+    double block_volume, block_area, tool_volume, tool_area;
+    double length;  // of the cylinder inside the block
+    int contacts;   // faces touched
+  };
+  const TouchingCase touching_cases[] = {
+      {"along x, against the top face", {4, 4, 3}, [](double d) { return bodies::cylinder_along_x(2, 2 - d, 1, -1, 5); },
+       48, 80, 6 * PI, 14 * PI, 4, 1},
+      {"along x, against the bottom face", {4, 4, 3},
+       [](double d) { return bodies::cylinder_along_x(2, 1 + d, 1, -1, 5); }, 48, 80, 6 * PI, 14 * PI, 4, 1},
+      {"along x, against the face y = 0", {4, 4, 3},
+       [](double d) { return bodies::cylinder_along_x(1 + d, 1.5, 1, -1, 5); }, 48, 80, 6 * PI, 14 * PI, 4, 1},
+      {"along x, against the face y = 4 along its seam", {4, 4, 3},
+       [](double d) { return bodies::cylinder_along_x(3 - d, 1.5, 1, -1, 5); }, 48, 80, 6 * PI, 14 * PI, 4, 1},
+      {"upright, against the faces x = 0 and y = 0", {4, 4, 2},
+       [](double d) { return bodies::cylinder(1 + d, 1 + d, 1, -1, 3); }, 32, 64, 4 * PI, 10 * PI, 2, 2},
+  };
+  const int operations[3] = {BOOLEAN_UNION, BOOLEAN_INTERSECTION, BOOLEAN_SUBTRACTION};
+  for (const TouchingCase &c : touching_cases)
+    for (const double d : {0.0, 1e-9, -1e-9, 1e-7, -1e-7, 1e-5, -1e-5}) {
+      // Each face touched cuts off a segment of the unit disc, of this half angle and chord.
+      const double h = std::fmax(0.0, -d), n = c.contacts;
+      const double half_angle = std::acos(1 - h), chord = 2 * std::sqrt(2 * h - h * h);
+      const double segment = half_angle - (1 - h) * std::sqrt(2 * h - h * h);
+      const double common_volume = c.length * (PI - n * segment);
+      // The cylinder's area inside the block, and the block's inside the cylinder.
+      const double cylinder_in = c.length * (2 * PI - 2 * n * half_angle);
+      const double block_in = 2 * (PI - n * segment) + n * c.length * chord;
+      const double volumes[3] = {c.block_volume + c.tool_volume - common_volume, common_volume,
+                                 c.block_volume - common_volume};
+      const double areas[3] = {c.block_area - block_in + c.tool_area - cylinder_in, cylinder_in + block_in,
+                               c.block_area - block_in + cylinder_in};
+      for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(testing::Message() << c.name << ", " << d << " off, operation " << operations[i]);
+        change_step_begin(0);
+        Body *blank = bodies::block({0, 0, 0}, c.block_high);
+        Body *tool = c.tool(d);
+        change_step_end(1, 0);
+        OpResult op;
+        Body *result = nullptr;
+        const int code = op_boolean(&op, blank, tool, operations[i], &result)->code;
+        // Beyond the resolution the contact is a crossing or a gap, which every operation answers.
+        if (std::fabs(d) > g_resolution) {
+          EXPECT_EQ(code, 0);
+        }
+        if (code != 0) {
+          EXPECT_TRUE((code > 4000 && code < 5000) || code == MSG_TOPOLOGY_RING_BROKEN) << code;
+          // The failed step is rolled back when the next one begins.
+          change_step_begin(0);
+          EXPECT_EQ(body_is_solid(blank), 1);
+          EXPECT_EQ(body_is_solid(tool), 1);
+          change_step_end(1, 0);
+          EXPECT_NEAR(area_of(blank), c.block_area, 1e-8 * c.block_area);
+          EXPECT_NEAR(area_of(tool), c.tool_area, 1e-8 * c.tool_area);
+          continue;
+        }
+        ASSERT_NE(result, nullptr);
+        ASSERT_EQ(body_is_solid(result), 1);
+        EXPECT_NEAR(area_of(result), areas[i], 1e-8 * areas[i]);
+        unmerged_mesh_volume(result, 1, volumes[i], areas[i]);
+        change_step_begin(0);
+        Body *round = bodies::block({-2, -2, -2}, {6, 6, 6});
+        change_step_end(1, 0);
+        Body *further = nullptr;
+        ASSERT_EQ(op_boolean(&op, result, round, BOOLEAN_INTERSECTION, &further)->code, 0) << "a further boolean";
+        EXPECT_EQ(body_is_solid(further), 1) << "a further boolean";
+        EXPECT_NEAR(area_of(further), areas[i], 1e-8 * areas[i]) << "a further boolean";
+      }
+    }
+}
+
 }  // namespace
