@@ -126,9 +126,13 @@ bool shell_edges_stay_inside(const Shell *shell) {
 }
 
 // A result that is not a solid the next operation takes is refused, never handed back: each of
-// its shells closed on its own faces.
+// its shells closed on its own faces. An empty result has no shell.
 void check_boolean_result(const Body *result) {
-  if (result == nullptr || result->first_region == nullptr) return;
+  bool any_shell = false;
+  for (const Region *region = result != nullptr ? result->first_region : nullptr; region != nullptr;
+       region = region->next)
+    any_shell = any_shell || region->first_shell != nullptr;
+  if (!any_shell) return;
   bool solid = body_is_solid(result) == 1;
   for (const Region *region = result->first_region; solid && region != nullptr; region = region->next)
     for (const Shell *shell = region->first_shell; solid && shell != nullptr; shell = shell->next)
