@@ -683,6 +683,7 @@ TEST_F(BooleanSolidsTest, CylindersTouchingBlockFacesFromInsideAreAnsweredRightO
     double block_volume, block_area, tool_volume, tool_area;
     double length;  // of the cylinder inside the block
     int contacts;   // faces touched
+    int caps_inside = 0;  // the cylinder's end caps inside the block; the others lie beyond its faces
   };
   const TouchingCase touching_cases[] = {
       {"along x, against the top face", {4, 4, 3},
@@ -697,6 +698,16 @@ TEST_F(BooleanSolidsTest, CylindersTouchingBlockFacesFromInsideAreAnsweredRightO
       {"along x, against the face y = 4 along its seam", {4, 4, 3},
        [](double d, double k) { return bodies::cylinder_along_x((3 - d) * k, 1.5 * k, k, -k, 5 * k); }, 48, 80,
        6 * PI, 14 * PI, 4, 1},
+      // One cap inside the block, the other beyond its face x = 4 or x = 0, or both inside.
+      {"along x, against the top face, from x = 1 to 5", {4, 4, 3},
+       [](double d, double k) { return bodies::cylinder_along_x(2 * k, (2 - d) * k, k, k, 5 * k); }, 48, 80,
+       4 * PI, 10 * PI, 3, 1, 1},
+      {"along x, against the bottom face, from x = -1 to 3", {4, 4, 3},
+       [](double d, double k) { return bodies::cylinder_along_x(2 * k, (1 + d) * k, k, -k, 3 * k); }, 48, 80,
+       4 * PI, 10 * PI, 3, 1, 1},
+      {"along x, against the top face, from x = 1 to 3", {4, 4, 3},
+       [](double d, double k) { return bodies::cylinder_along_x(2 * k, (2 - d) * k, k, k, 3 * k); }, 48, 80,
+       2 * PI, 6 * PI, 2, 1, 2},
       {"upright, against the faces x = 0 and y = 0", {4, 4, 2},
        [](double d, double k) { return bodies::cylinder((1 + d) * k, (1 + d) * k, k, -k, 3 * k); }, 32, 64, 4 * PI,
        10 * PI, 2, 2},
@@ -712,14 +723,15 @@ TEST_F(BooleanSolidsTest, CylindersTouchingBlockFacesFromInsideAreAnsweredRightO
   for (const TouchingCase &c : touching_cases)
     for (const auto [d, k] : placements) {
       const double k2 = k * k, k3 = k2 * k;
-      // Each face touched cuts off a segment of the unit disc, of this half angle and chord.
-      const double h = std::fmax(0.0, -d), n = c.contacts;
+      // Each face crossed cuts off a segment of the unit disc, of this half angle and chord; within
+      // the resolution the faces touch.
+      const double h = -d * k > g_resolution ? -d : 0.0, n = c.contacts;
       const double half_angle = std::acos(1 - h), chord = 2 * std::sqrt(2 * h - h * h);
       const double segment = half_angle - (1 - h) * std::sqrt(2 * h - h * h);
       const double common_volume = c.length * (PI - n * segment);
       // The cylinder's area inside the block, and the block's inside the cylinder.
-      const double cylinder_in = c.length * (2 * PI - 2 * n * half_angle);
-      const double block_in = 2 * (PI - n * segment) + n * c.length * chord;
+      const double cylinder_in = c.length * (2 * PI - 2 * n * half_angle) + c.caps_inside * (PI - n * segment);
+      const double block_in = (2 - c.caps_inside) * (PI - n * segment) + n * c.length * chord;
       const double volumes[3] = {(c.block_volume + c.tool_volume - common_volume) * k3, common_volume * k3,
                                  (c.block_volume - common_volume) * k3};
       const double areas[3] = {(c.block_area - block_in + c.tool_area - cylinder_in) * k2,
