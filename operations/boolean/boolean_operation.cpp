@@ -104,6 +104,42 @@ void enter_stage(int stage) {
   if (g_boolean_stage_hook != nullptr) g_boolean_stage_hook(stage);
 }
 
+// Every face round each edge of a shell's faces belongs to that shell: the pieces are split into
+// connected shells, so an edge shared with another shell means the assembly kept a face whose
+// neighbours went (a hole plugged by a face of its own shell, an outer piece lost).
+bool shell_edges_stay_inside(const Shell *shell) {
+  TopologyWalk faces(Face::s_pool, MSG_TOPOLOGY_LIST_TOO_LONG);
+  for (const Face *face = shell->first_face(); face != nullptr; face = face->next_in_shell()) {
+    faces.step();
+    for (const Loop *loop = face->first_loop; loop != nullptr; loop = loop->next) {
+      const HalfEdge *h = loop->first_half_edge;
+      TopologyWalk ring(HalfEdge::s_pool, MSG_TOPOLOGY_RING_BROKEN);
+      do {
+        ring.step();
+        const Loop *across = h->partner != nullptr ? h->partner->loop() : nullptr;
+        if (across == nullptr || across->face == nullptr || across->face->shell != shell) return false;
+        h = h->next;
+      } while (h != nullptr && h != loop->first_half_edge);
+    }
+  }
+  return true;
+}
+
+// A result that is not a solid the next operation takes is refused, never handed back: each of
+// its shells closed on its own faces. An empty result has no shell.
+void check_boolean_result(const Body *result) {
+  bool any_shell = false;
+  for (const Region *region = result != nullptr ? result->first_region : nullptr; region != nullptr;
+       region = region->next)
+    any_shell = any_shell || region->first_shell != nullptr;
+  if (!any_shell) return;
+  bool solid = body_is_solid(result) == 1;
+  for (const Region *region = result->first_region; solid && region != nullptr; region = region->next)
+    for (const Shell *shell = region->first_shell; solid && shell != nullptr; shell = shell->next)
+      solid = shell_edges_stay_inside(shell);
+  if (!solid) raise_error(MSG_BOOL_SHELL_NOT_CLOSED);
+}
+
 const ShellRelation *shell_relations_of(const Body *wires) {
   if (wires == nullptr) return nullptr;
   const auto *data = static_cast<const DataAttribute *>(find_attribute_of_class(wires, g_type_data_attribute));
@@ -189,6 +225,7 @@ Body *boolean_bodies(Body *blank, Body *tool, int operation) {
   // the kept faces of both one closed shell.
   stitch_by_attributes(edges.get(), result);
   boolean_join_touching_vertices(result);
+  check_boolean_result(result);
   delete_body(blank);
   delete_body(tool);
   if (wires != nullptr) delete_body(wires);

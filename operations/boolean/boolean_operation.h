@@ -46,7 +46,8 @@ Body *boolean_bodies(Body *blank, Body *tool, int operation);
 
 // 2025 a null body; 2018 an object that is not a body; 2039 a body whose placement is not finite
 // (check_finite); 4013 the blank as its own tool; 4004 an unknown operation; 2002 a body that is
-// not a solid; otherwise the codes of the stages. *result receives the result body.
+// not a solid; 4023 a result that is not a solid (a shell not closed on its own faces); otherwise
+// the codes of the stages. *result receives the result body.
 // A deleted body must not be passed: with history kept it is still an object and gives 8002, but
 // without history its memory is back in its pool, or given back with the pool's block, and no
 // check can read it safely.

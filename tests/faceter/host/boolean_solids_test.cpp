@@ -631,4 +631,113 @@ TEST_F(BooleanSolidsTest, FarFromTheOriginACylinderThroughABlockMeetsItsClosedFo
   }
 }
 
+// A cylinder along x inside the block [0, 4] x [0, 4] x [0, 3], touching one of its faces along a
+// line from inside, and a vertical cylinder touching two faces of [0, 4] x [0, 4] x [0, 2]: the
+// contact exact, within the resolution (1e-9) and beyond it, moved in or across the faces so that
+// each cuts a sliver of height h off the cylinder. Where the boolean cannot answer it refuses with
+// a code of its own category and leaves both inputs as they were; where it answers, the result is
+// a solid with the closed-form area and volume that a further boolean takes. None is ever
+// answered wrong with code 0.
+TEST_F(BooleanSolidsTest, CylindersTouchingBlockFacesFromInsideAreAnsweredRightOrRefused) {
+  struct TouchingCase {
+    const char *name;
+    Point3 block_high;
+    std::function<Body *(double, double)> tool;  // moved by d away from its contacts, lengths times k
+    double block_volume, block_area, tool_volume, tool_area;
+    double length;  // of the cylinder inside the block
+    int contacts;   // faces touched
+    int caps_inside = 0;  // the cylinder's end caps inside the block; the others lie beyond its faces
+  };
+  const TouchingCase touching_cases[] = {
+      {"along x, against the top face", {4, 4, 3},
+       [](double d, double k) { return bodies::cylinder_along_x(2 * k, (2 - d) * k, k, -k, 5 * k); }, 48, 80,
+       6 * PI, 14 * PI, 4, 1},
+      {"along x, against the bottom face", {4, 4, 3},
+       [](double d, double k) { return bodies::cylinder_along_x(2 * k, (1 + d) * k, k, -k, 5 * k); }, 48, 80,
+       6 * PI, 14 * PI, 4, 1},
+      {"along x, against the face y = 0", {4, 4, 3},
+       [](double d, double k) { return bodies::cylinder_along_x((1 + d) * k, 1.5 * k, k, -k, 5 * k); }, 48, 80,
+       6 * PI, 14 * PI, 4, 1},
+      {"along x, against the face y = 4 along its seam", {4, 4, 3},
+       [](double d, double k) { return bodies::cylinder_along_x((3 - d) * k, 1.5 * k, k, -k, 5 * k); }, 48, 80,
+       6 * PI, 14 * PI, 4, 1},
+      // One cap inside the block, the other beyond its face x = 4 or x = 0, or both inside.
+      {"along x, against the top face, from x = 1 to 5", {4, 4, 3},
+       [](double d, double k) { return bodies::cylinder_along_x(2 * k, (2 - d) * k, k, k, 5 * k); }, 48, 80,
+       4 * PI, 10 * PI, 3, 1, 1},
+      {"along x, against the bottom face, from x = -1 to 3", {4, 4, 3},
+       [](double d, double k) { return bodies::cylinder_along_x(2 * k, (1 + d) * k, k, -k, 3 * k); }, 48, 80,
+       4 * PI, 10 * PI, 3, 1, 1},
+      {"along x, against the top face, from x = 1 to 3", {4, 4, 3},
+       [](double d, double k) { return bodies::cylinder_along_x(2 * k, (2 - d) * k, k, k, 3 * k); }, 48, 80,
+       2 * PI, 6 * PI, 2, 1, 2},
+      {"upright, against the faces x = 0 and y = 0", {4, 4, 2},
+       [](double d, double k) { return bodies::cylinder((1 + d) * k, (1 + d) * k, k, -k, 3 * k); }, 32, 64, 4 * PI,
+       10 * PI, 2, 2},
+  };
+  const int operations[3] = {BOOLEAN_UNION, BOOLEAN_INTERSECTION, BOOLEAN_SUBTRACTION};
+  struct Placement {
+    double d, k;
+  };
+  // The offsets at unit size, the exact contact again at scales 1e-4 and 1e4 (areas times k^2,
+  // volumes times k^3).
+  const Placement placements[] = {{0, 1},     {1e-9, 1},  {-1e-9, 1}, {1e-7, 1}, {-1e-7, 1},
+                                  {1e-5, 1},  {-1e-5, 1}, {0, 1e-4},  {0, 1e4}};
+  for (const TouchingCase &c : touching_cases)
+    for (const auto [d, k] : placements) {
+      const double k2 = k * k, k3 = k2 * k;
+      // Each face crossed cuts off a segment of the unit disc, of this half angle and chord; within
+      // the resolution the faces touch.
+      const double h = -d * k > g_resolution ? -d : 0.0, n = c.contacts;
+      const double half_angle = std::acos(1 - h), chord = 2 * std::sqrt(2 * h - h * h);
+      const double segment = half_angle - (1 - h) * std::sqrt(2 * h - h * h);
+      const double common_volume = c.length * (PI - n * segment);
+      // The cylinder's area inside the block, and the block's inside the cylinder.
+      const double cylinder_in = c.length * (2 * PI - 2 * n * half_angle) + c.caps_inside * (PI - n * segment);
+      const double block_in = (2 - c.caps_inside) * (PI - n * segment) + n * c.length * chord;
+      const double volumes[3] = {(c.block_volume + c.tool_volume - common_volume) * k3, common_volume * k3,
+                                 (c.block_volume - common_volume) * k3};
+      const double areas[3] = {(c.block_area - block_in + c.tool_area - cylinder_in) * k2,
+                               (cylinder_in + block_in) * k2, (c.block_area - block_in + cylinder_in) * k2};
+      for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(testing::Message() << c.name << ", " << d << " off at scale " << k << ", operation "
+                                        << operations[i]);
+        change_step_begin(0);
+        Body *blank = bodies::block({0, 0, 0}, {c.block_high.x * k, c.block_high.y * k, c.block_high.z * k});
+        Body *tool = c.tool(d, k);
+        change_step_end(1, 0);
+        OpResult op;
+        Body *result = nullptr;
+        const int code = op_boolean(&op, blank, tool, operations[i], &result)->code;
+        // Beyond the resolution the contact is a crossing or a gap, which every operation answers.
+        if (std::fabs(d) * k > g_resolution) {
+          EXPECT_EQ(code, 0);
+        }
+        if (code != 0) {
+          EXPECT_TRUE((code > 4000 && code < 5000) || code == MSG_TOPOLOGY_RING_BROKEN) << code;
+          // The failed step is rolled back when the next one begins.
+          change_step_begin(0);
+          EXPECT_EQ(body_is_solid(blank), 1);
+          EXPECT_EQ(body_is_solid(tool), 1);
+          change_step_end(1, 0);
+          EXPECT_NEAR(area_of(blank), c.block_area * k2, 1e-8 * c.block_area * k2);
+          EXPECT_NEAR(area_of(tool), c.tool_area * k2, 1e-8 * c.tool_area * k2);
+          continue;
+        }
+        ASSERT_NE(result, nullptr);
+        ASSERT_EQ(body_is_solid(result), 1);
+        EXPECT_NEAR(area_of(result), areas[i], 1e-8 * areas[i]);
+        // The small meshes are made no finer than 2e-6, as in the solid table.
+        unmerged_mesh_volume(result, k < 1 ? 4 * k : k, volumes[i], areas[i]);
+        change_step_begin(0);
+        Body *round = bodies::block({-2 * k, -2 * k, -2 * k}, {6 * k, 6 * k, 6 * k});
+        change_step_end(1, 0);
+        Body *further = nullptr;
+        ASSERT_EQ(op_boolean(&op, result, round, BOOLEAN_INTERSECTION, &further)->code, 0) << "a further boolean";
+        EXPECT_EQ(body_is_solid(further), 1) << "a further boolean";
+        EXPECT_NEAR(area_of(further), areas[i], 1e-8 * areas[i]) << "a further boolean";
+      }
+    }
+}
+
 }  // namespace
