@@ -199,7 +199,7 @@ INSTANTIATE_TEST_SUITE_P(Heights, CrossingConesTest, testing::Range(0, 5));
 // along its lowest ruling, where the floor meets it: a ray from one of them to a point of that
 // edge grazes the cone obliquely, and was once answered on the boundary.
 TEST_F(BooleanSolidsFixture, PointsJustAboveTheFrustumFloorAreNotOnTheBoundary) {
-  for (const double h : {0.71, 1.01, 1.31}) {
+  for (const double h : {0.71, 0.87, 1.01, 1.15, 1.31}) {
     std::vector<Point3> probes{{0.0, 0.5, 0.01}};
     for (const double z : {0.001, 0.002, 0.005, 0.01, 0.02, 0.05}) {
       for (int i = 0; i <= 16; ++i) probes.emplace_back(-0.8 + 0.1 * i, 0.5, z);
