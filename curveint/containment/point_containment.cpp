@@ -517,7 +517,8 @@ int classify_edge_hit(const RayQuery *ray, const RayHit *hit, Edge *edge) {
     containment_trace_vector("curvature", k_vector);
     debug_newline(g_debug_file);
   }
-  if (vec3_length(across) < limit) {
+  const bool along_edge = vec3_length(across) < limit;
+  if (along_edge) {
     // Along the edge: the curvature decides which side the ray leaves to, if it has one.
     if (k_length < g_direction_tolerance)
       return containment_trace_result("edge hit along a straight edge", CONTAINMENT_ON, CONTAINMENT_TRACE_EDGE);
@@ -550,7 +551,13 @@ int classify_edge_hit(const RayQuery *ray, const RayHit *hit, Edge *edge) {
     if (h_edge->sense == 1) k = -k;
     const double limit_face = std::fmax(g_direction_tolerance, containment_curvature_angle(k));
     if (w < limit_face - CONTAINMENT_HALF_TURN || w > CONTAINMENT_HALF_TURN - limit_face) {
-      // The ray leaves backwards along the face: only its curvature can part them.
+      // The ray leaves backwards along the face: only its curvature can part them. A ray crossing
+      // the edge obliquely runs over the face along its own direction, not straight across the
+      // edge: a cone met along its ruling bends away from the ray round its axis.
+      if (!along_edge) {
+        k = containment_curvature_across(h_edge, h, d);
+        if (h_edge->sense == 1) k = -k;
+      }
       if (k < -g_direction_tolerance)
         w = -CONTAINMENT_HALF_TURN;
       else if (k > g_direction_tolerance)

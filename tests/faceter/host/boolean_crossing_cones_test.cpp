@@ -194,4 +194,43 @@ TEST_P(CrossingConesTest, EveryHeightAnswersAsTheExactSolids) {
 
 INSTANTIATE_TEST_SUITE_P(Heights, CrossingConesTest, testing::Range(0, 5));
 
+// Points just above the frustum's floor on the plane y = 0.5, each farther than the resolution
+// from every face, so none is on the boundary. Among them are points in the cone's tangent plane
+// along its lowest ruling, where the floor meets it: a ray from one of them to a point of that
+// edge grazes the cone obliquely, and was once answered on the boundary.
+TEST_F(BooleanSolidsFixture, PointsJustAboveTheFrustumFloorAreNotOnTheBoundary) {
+  for (const double h : {0.71, 0.87, 1.01, 1.15, 1.31}) {
+    std::vector<Point3> probes{{0.0, 0.5, 0.01}};
+    for (const double z : {0.001, 0.002, 0.005, 0.01, 0.02, 0.05}) {
+      for (int i = 0; i <= 16; ++i) probes.emplace_back(-0.8 + 0.1 * i, 0.5, z);
+      probes.emplace_back(3.0 - 3.0 * h + 3.0 * z, 0.5, z);
+    }
+    for (int operation = UNITED; operation < OPERATION_COUNT; ++operation) {
+      SCOPED_TRACE(testing::Message() << "h = " << h << " operation " << operation);
+      change_step_begin(0);
+      Body *frustum = bodies::drafted_frustum();
+      Body *cone = cone_at(h);
+      change_step_end(1, 0);
+      const int kind = operation == UNITED ? BOOLEAN_UNION : operation == COMMON ? BOOLEAN_INTERSECTION
+                                                                                 : BOOLEAN_SUBTRACTION;
+      OpResult op;
+      Body *result = nullptr;
+      ASSERT_EQ((operation == CONE_LESS_FRUSTUM ? op_boolean(&op, cone, frustum, kind, &result)
+                                                : op_boolean(&op, frustum, cone, kind, &result))
+                    ->code,
+                0);
+      ASSERT_NE(result, nullptr);
+      change_step_begin(0);
+      for (const Point3 &p : probes) {
+        const double f = frustum_measure(p), c = cone_measure(p, h);
+        if (std::fabs(f) < 1e-4 || std::fabs(c) < 1e-4) continue;
+        const bool expected = inside_result(static_cast<Operation>(operation), f < 0.0, c < 0.0);
+        EXPECT_EQ(point_in_body(&p, result), expected ? CONTAINMENT_INSIDE : CONTAINMENT_OUTSIDE)
+            << "point " << p.x << " " << p.y << " " << p.z;
+      }
+      change_step_end(1, 0);
+    }
+  }
+}
+
 }  // namespace
