@@ -5,8 +5,8 @@
 // about that line from z = 0 to 10 united with its copy, the plate [0,10]^2 x [0,2] with a boss of
 // radius 3 standing on it to z = 8, and the plate less a blind hole of that radius 1 deep; spline
 // faces: the prism over a quadratic arc united with and less a cylinder of radius 0.6 through it,
-// and united with and less the ring revolved from a quadratic arc (their volumes by quadrature of
-// the plane sections). Building the bodies and deleting the result are not timed; items are
+// a block and the ring revolved from a quadratic arc, and that ring united with and less a block
+// (their volumes by quadrature of the plane sections). Building the bodies and deleting the result are not timed; items are
 // booleans. A case the kernel cannot combine is skipped with its code. Where OpenCASCADE is
 // installed (KERNEL_BENCH_OCCT_BOOLEAN), BRepAlgoAPI_Fuse and BRepAlgoAPI_Cut combine the same
 // solids made by BRepPrimAPI; before timing the peer's volume must be the closed form and its
@@ -128,6 +128,25 @@ double prism_ring_common() {
       0.0, 1.0, QUADRATURE_TOLERANCE);
 }
 
+// The blocks through the prism and through the ring.
+const Point3 k_prism_block_low(1, -1, 0.25), k_prism_block_high(3, 1, 0.75);
+const Point3 k_ring_block_low(0.5, -0.5, 0.5), k_ring_block_high(2.5, 3, 1.5);
+
+double block_volume(const Point3 &low, const Point3 &high) {
+  return (high.x - low.x) * (high.y - low.y) * (high.z - low.z);
+}
+
+// The common volume of the prism and its block: the profile over x in [1, 2] between the arc and
+// y = 1, 4 / 3, through the block's height.
+constexpr double PRISM_BLOCK_COMMON = 4.0 / 3.0 * 0.5;
+
+// The common volume of the ring and its block. A circle about the axis of radius rho >= 1 keeps
+// the angles from -asin(0.5 / rho) to acos(0.5 / rho) within x >= 0.5 and y >= -0.5 (the block's
+// far sides lie beyond the ring): a quarter turn, so at each height the block holds a quarter of
+// the annulus between the radii 1 and R = 1 + z - z^2 / 2, and over z in [0.5, 1.5] the integral
+// of R^2 - 1 is 361 / 320.
+constexpr double RING_BLOCK_COMMON = PI / 4 * 361.0 / 320.0;
+
 const double k_prism_cylinder_common = prism_cylinder_common();
 const double k_prism_ring_common = prism_ring_common();
 const double k_cylinder_volume =
@@ -160,6 +179,18 @@ const BooleanCase k_cases[] = {
      PRISM_VOLUME + RING_VOLUME - k_prism_ring_common, 0.0},
     {"spline_prism_less_ring", bodies::spline_prism, bodies::revolved_spline_ring, BOOLEAN_SUBTRACTION,
      PRISM_VOLUME - k_prism_ring_common, 0.0},
+    {"spline_prism_union_block", bodies::spline_prism,
+     [] { return bodies::block(k_prism_block_low, k_prism_block_high); }, BOOLEAN_UNION,
+     PRISM_VOLUME + block_volume(k_prism_block_low, k_prism_block_high) - PRISM_BLOCK_COMMON, 0.0},
+    {"spline_prism_less_block", bodies::spline_prism,
+     [] { return bodies::block(k_prism_block_low, k_prism_block_high); }, BOOLEAN_SUBTRACTION,
+     PRISM_VOLUME - PRISM_BLOCK_COMMON, 0.0},
+    {"spline_ring_union_block", bodies::revolved_spline_ring,
+     [] { return bodies::block(k_ring_block_low, k_ring_block_high); }, BOOLEAN_UNION,
+     RING_VOLUME + block_volume(k_ring_block_low, k_ring_block_high) - RING_BLOCK_COMMON, 0.0},
+    {"spline_ring_less_block", bodies::revolved_spline_ring,
+     [] { return bodies::block(k_ring_block_low, k_ring_block_high); }, BOOLEAN_SUBTRACTION,
+     RING_VOLUME - RING_BLOCK_COMMON, 0.0},
 };
 
 void make_pair(const BooleanCase &c, Body **blank, Body **tool) {
@@ -230,11 +261,22 @@ BENCHMARK(BM_Kernel_Boolean<6>)->Name("spl/spline_prism_union_cylinder")->Unit(b
 BENCHMARK(BM_Kernel_Boolean<7>)->Name("spl/spline_prism_less_cylinder")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Kernel_Boolean<8>)->Name("spl/spline_prism_union_ring")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Kernel_Boolean<9>)->Name("spl/spline_prism_less_ring")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Kernel_Boolean<10>)->Name("spl/spline_prism_union_block")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Kernel_Boolean<11>)->Name("spl/spline_prism_less_block")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Kernel_Boolean<12>)->Name("spl/spline_ring_union_block")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Kernel_Boolean<13>)->Name("spl/spline_ring_less_block")->Unit(benchmark::kMicrosecond);
 
 #ifdef BENCH_WITH_OCCT
 // The cylinder of radius 3 about the vertical line through (5, 5), from z0 to z1.
 TopoDS_Shape occt_cylinder(double z0, double z1) {
   return BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(5, 5, z0), gp_Dir(0, 0, 1)), 3.0, z1 - z0).Shape();
+}
+
+// The relative accuracy asked of the peer's volume and area.
+constexpr double PEER_PROPERTY_ACCURACY = 1e-10;
+
+TopoDS_Shape occt_box(const Point3 &low, const Point3 &high) {
+  return BRepPrimAPI_MakeBox(gp_Pnt(low.x, low.y, low.z), gp_Pnt(high.x, high.y, high.z)).Shape();
 }
 
 TopoDS_Edge occt_quadratic_arc(const gp_Pnt &start, const gp_Pnt &control, const gp_Pnt &end) {
@@ -276,7 +318,12 @@ TopoDS_Shape occt_blank(int index) {
     case 7:
     case 8:
     case 9:
+    case 10:
+    case 11:
       return occt_spline_prism();
+    case 12:
+    case 13:
+      return occt_spline_ring();
     case 4:
     case 5:
       return BRepPrimAPI_MakeBox(gp_Pnt(0, 0, 0), gp_Pnt(10, 10, 2)).Shape();
@@ -304,8 +351,14 @@ TopoDS_Shape occt_tool(int index) {
       return BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(PRISM_CYLINDER_X, PRISM_CYLINDER_Y, PRISM_CYLINDER_LOW), gp_Dir(0, 0, 1)),
                                       PRISM_CYLINDER_R, PRISM_CYLINDER_HIGH - PRISM_CYLINDER_LOW)
           .Shape();
-    default:
+    case 8:
+    case 9:
       return occt_spline_ring();
+    case 10:
+    case 11:
+      return occt_box(k_prism_block_low, k_prism_block_high);
+    default:
+      return occt_box(k_ring_block_low, k_ring_block_high);
   }
 }
 
@@ -321,8 +374,9 @@ void BM_Occt_Boolean(benchmark::State &state) {
   const TopoDS_Shape blank = occt_blank(index), tool = occt_tool(index);
   const TopoDS_Shape shape = occt_combine(blank, tool, c.operation);
   GProp_GProps volume_props, surface_props;
-  BRepGProp::VolumeProperties(shape, volume_props);
-  BRepGProp::SurfaceProperties(shape, surface_props);
+  // Adaptive integration: the fixed-order default misses trimmed spline faces by 1e-5.
+  BRepGProp::VolumeProperties(shape, volume_props, PEER_PROPERTY_ACCURACY);
+  BRepGProp::SurfaceProperties(shape, surface_props, PEER_PROPERTY_ACCURACY);
   const double kernel = kernel_area(c);
   const double area = kernel > 0.0 ? kernel : c.area;
   const bool agree = std::fabs(volume_props.Mass() - c.volume) < 1e-6 * c.volume &&
@@ -344,6 +398,10 @@ BENCHMARK(BM_Occt_Boolean<6>)->Name("occt/spline_prism_union_cylinder")->Unit(be
 BENCHMARK(BM_Occt_Boolean<7>)->Name("occt/spline_prism_less_cylinder")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Occt_Boolean<8>)->Name("occt/spline_prism_union_ring")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Occt_Boolean<9>)->Name("occt/spline_prism_less_ring")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Occt_Boolean<10>)->Name("occt/spline_prism_union_block")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Occt_Boolean<11>)->Name("occt/spline_prism_less_block")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Occt_Boolean<12>)->Name("occt/spline_ring_union_block")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Occt_Boolean<13>)->Name("occt/spline_ring_less_block")->Unit(benchmark::kMicrosecond);
 #endif
 
 }  // namespace
