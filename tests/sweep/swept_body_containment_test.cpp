@@ -15,6 +15,8 @@
 #include "model/objects/change_step.h"
 #include "model/objects/op_result.h"
 #include "model/topology/body.h"
+#include "model/topology/face.h"
+#include "model/topology/surface_entity.h"
 #include "model/topology/topology_box.h"
 #include "model/topology/topology_refs.h"
 #include "operations/boolean/boolean_operation.h"
@@ -719,6 +721,42 @@ double torus_at_distance(const Point3 &p, const Point3 &c, double major, double 
 double spline_prism_distance(const Point3 &p) {
   const double arc = -p.x * (2 - p.x) / 2;
   return std::fmax(std::fmax(std::fmax(-p.x, p.x - 2), std::fmax(arc - p.y, p.y - 2)), std::fmax(-p.z, p.z - 1));
+}
+
+// The swept torus's face is cut only along its seams, the meridian where its profile circle
+// started and the outer equator its start point swept: points of the surface are inside it except
+// within the resolution of a seam, along the surface either way from each, at several places.
+TEST_F(SweptBodyContainmentTest, PointsOfAWholeTorusFaceAreInsideItExceptOnItsSeams) {
+  const double R = 3.0, r = 1.0;
+  change_step_begin(0);
+  Body *torus = bodies::torus({0, 0, 0}, R, r);
+  Face *face = nullptr;
+  for (Face *f : topology_construction::count_body(torus).face_list)
+    if (f->surface != nullptr && f->surface->definition()->kind() == SURF_TORUS) face = f;
+  ASSERT_NE(face, nullptr);
+  const auto on_torus_at = [=](double phi, double theta) {
+    return Point3((R + r * std::cos(theta)) * std::cos(phi), (R + r * std::cos(theta)) * std::sin(phi),
+                  r * std::sin(theta));
+  };
+  // Arc lengths from a seam, in resolutions, and the answer each must give.
+  const struct {
+    double resolutions;
+    int expected;
+  } offsets[] = {{0.0, PIF_ON_BOUNDARY}, {0.5, PIF_ON_BOUNDARY}, {-0.5, PIF_ON_BOUNDARY},
+                 {3.0, PIF_INSIDE},      {-3.0, PIF_INSIDE},     {1e6, PIF_INSIDE}};
+  for (double along : {0.4, 1.7, 2.9, 4.4, 5.8}) {
+    for (const auto &offset : offsets) {
+      SCOPED_TRACE(testing::Message() << "at " << along << ", " << offset.resolutions << " resolutions off");
+      const double arc = offset.resolutions * g_resolution;
+      // Off the meridian seam at phi = 0, along the parallel at theta = along.
+      const Point3 near_meridian = on_torus_at(arc / (R + r * std::cos(along)), along);
+      EXPECT_EQ(point_in_face(&near_meridian, face, nullptr, nullptr), offset.expected);
+      // Off the outer equator at theta = 0, along the meridian at phi = along.
+      const Point3 near_equator = on_torus_at(along, arc / r);
+      EXPECT_EQ(point_in_face(&near_equator, face, nullptr, nullptr), offset.expected);
+    }
+  }
+  change_step_end(1, 0);
 }
 
 constexpr int GRID_STEPS = 10;
