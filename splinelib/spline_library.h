@@ -1535,6 +1535,11 @@ int spl_surf_project_point_search(SplSurface *surface, const double *point, doub
 // 1 when the point lies within tolerance of the surface; (u, v) of its foot.
 int spl_surf_project_point(SplSurface *surface, const double *point, double *u, double *v,
                            double tolerance, int *status);
+// 1 when the point lies within tolerance of the surface, (u, v) of its foot then; the search
+// visits only the spans within the tolerance, so a point farther off costs little and leaves (u, v)
+// as they were.
+int spl_surf_point_within(SplSurface *surface, const double *point, double *u, double *v,
+                          double tolerance, int *status);
 // 1 when the point lies within tolerance of the surface: it is then replaced by its foot.
 int spl_surf_project_onto(SplSurface *surface, double *point, double *u, double *v,
                           double tolerance, int *status);

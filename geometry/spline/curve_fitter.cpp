@@ -94,13 +94,27 @@ void CurveFitter::unwrap(int surface, Param2 *uv, const Param2 &near) const {
   if (pv > 0.0) uv->v += pv * std::round((near.v - uv->v) / pv);
 }
 
-bool CurveFitter::refine(Node *node, const Vector3 &travel) {
+bool CurveFitter::refine(Node *node, const Vector3 &travel, RefinedMidpoint *memo) {
   CurveFitSample sample;
   sample.t = node->t;
   sample.point = &node->point;
   sample.param_count = surface_count_;
   for (int s = 0; s < surface_count_; ++s) sample.params[s] = node->uv[s];
-  if (refine_sample(g_resolution * CURVE_FITTER_REFINE_FRACTION, &sample) == 0) return false;
+  bool settled = false;
+  if (memo != nullptr && memo->valid) {
+    node->point = memo->point;
+    std::copy(memo->params, memo->params + surface_count_, sample.params);
+    settled = memo->settled;
+  } else {
+    settled = refine_sample(g_resolution * CURVE_FITTER_REFINE_FRACTION, &sample) != 0;
+    if (memo != nullptr) {
+      memo->valid = true;
+      memo->settled = settled;
+      memo->point = node->point;
+      std::copy(sample.params, sample.params + surface_count_, memo->params);
+    }
+  }
+  if (!settled) return false;
   const UnitVector3 &direction = node->point.direction;
   if (!is_finite(node->point.position) || vec3_length(direction) == 0.0) return false;
   // The refinement gives the line of the curve; the travel keeps the samples' sense.
@@ -389,7 +403,16 @@ void CurveFitter::fit(const Box3 *box) {
       const Point3 fitted = mid.point.position;
       Param2 fitted_uv[CURVE_FITTER_MAX_SURFACES];
       std::copy(mid.uv, mid.uv + CURVE_FITTER_MAX_SURFACES, fitted_uv);
-      if (!refine(&mid, travel) || mid.reversed != left.reversed) {
+      RefinedMidpoint *memo = nullptr;
+      if (refines_by_parameter_alone()) {
+        memo = &left.midpoint;
+        if (!memo->valid || memo->low != left.t || memo->high != nodes_[i + 1].t) {
+          *memo = RefinedMidpoint();
+          memo->low = left.t;
+          memo->high = nodes_[i + 1].t;
+        }
+      }
+      if (!refine(&mid, travel, memo) || mid.reversed != left.reversed) {
         left.break_after = true;
         inserted = true;  // the spans beside a new break take other speeds
         continue;

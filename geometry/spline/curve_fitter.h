@@ -91,11 +91,23 @@ class CurveFitter {
   // How far a refined sample's position may lie from the exact curve through rounding alone; none
   // unless the refinement says otherwise. Spans not far above it are not split.
   virtual double sample_noise(const CurveFitPoint &) const { return 0.0; }
+  // Whether a sample refines to the same point whatever it starts from, given its parameter: the
+  // refined midpoint of a span is then kept for the span's later measurements.
+  virtual bool refines_by_parameter_alone() const { return false; }
 
  protected:
   CurveFitSurface surfaces[CURVE_FITTER_MAX_SURFACES];
 
  private:
+  // The refined midpoint of the span between the parameters low and high, as refine_sample left
+  // it, so that a span measured again after its ends' derivatives change is not refined again.
+  struct RefinedMidpoint {
+    bool valid = false;
+    double low = 0.0, high = 0.0;
+    bool settled = false;
+    CurveFitPoint point;
+    Param2 params[CURVE_FITTER_MAX_SURFACES];
+  };
   struct Node {
     double t;
     CurveFitPoint point;
@@ -109,9 +121,12 @@ class CurveFitter {
     bool reversed;     // the refinement's direction was turned to follow the travel
     bool checked;      // the span to the next node was measured with the present derivatives
     double deviation;  // what that measurement found
+    RefinedMidpoint midpoint;  // of the span to the next node, while that span stands
   };
 
-  bool refine(Node *node, const Vector3 &travel);
+  // Refines the node's sample; with a midpoint record, from it where it was made for that span,
+  // else filling it in.
+  bool refine(Node *node, const Vector3 &travel, RefinedMidpoint *memo = nullptr);
   // Whether p lies within the asked tolerance of every surface of the fit (and there is one).
   bool lies_on_every_surface(const Point3 &p) const;
   // The largest distance of a fitted point from the surfaces, and of each fitted parameter

@@ -29,6 +29,8 @@ class ProjectedCurveFitter final : public CurveFitter {
   // The sample's foot on the driving curve projected onto the side's surface; 0 when that
   // foot does not lie straight above its own foot (it is held at the surface's boundary).
   int refine_sample(double tolerance, CurveFitSample *sample) override;
+  // A sample kept at its driving parameter goes to the foot of the driving point there.
+  bool refines_by_parameter_alone() const override { return keep_parameter_; }
   SplineCurveImpl *make_impl() override;
 
  private:

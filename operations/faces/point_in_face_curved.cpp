@@ -16,10 +16,13 @@
 #include "model/topology/edge.h"
 #include "model/topology/face.h"
 #include "model/topology/half_edge.h"
+#include "model/topology/curve_entity.h"
 #include "model/topology/loop.h"
+#include "model/topology/topology_walk.h"
 #include "operations/faces/point_in_face.h"
 #include "operations/faces/point_in_face_rays.h"
 #include "runtime/messages/debug_print.h"
+#include "runtime/messages/message_codes.h"
 #include "runtime/settings/trace_option.h"
 
 namespace {
@@ -71,6 +74,42 @@ bool nearest_axis_clear_sample(const Point3 &point, Loop *first_loop, const Tran
     } while (half_edge != nullptr && half_edge != first);
   }
   return found;
+}
+
+// Whether every half-edge of the loops from first_loop runs along a seam: a closed circle or
+// ellipse used once each way by the loops' face. Such a face leaves no part of its surface out.
+bool bounded_by_seams_only(Loop *first_loop, int all_loops) {
+  for (Loop *loop = first_loop; loop != nullptr; loop = all_loops != 0 ? loop->next : nullptr) {
+    HalfEdge *const first = loop->first_half_edge;
+    HalfEdge *half_edge = first;
+    if (half_edge == nullptr) return false;
+    TopologyWalk ring(HalfEdge::s_pool, MSG_TOPOLOGY_LIST_TOO_LONG);
+    do {
+      ring.step();
+      const Edge *edge = half_edge->edge;
+      const HalfEdge *partner = half_edge->partner;
+      if (edge == nullptr || edge->curve == nullptr || edge->start_vertex != edge->end_vertex ||
+          edge->curve->definition()->kind() != CURVE_ELLIPSE || partner == nullptr || partner == half_edge ||
+          partner->partner != half_edge || partner->loop() == nullptr || partner->loop()->face != loop->face)
+        return false;
+      half_edge = half_edge->next;
+    } while (half_edge != nullptr && half_edge != first);
+  }
+  return true;
+}
+
+// Whether p lies within g_resolution of one of the loops' edges, each its whole curve.
+bool near_a_closed_edge(const Point3 &p, Loop *first_loop, const Transform *t, int all_loops) {
+  for (Loop *loop = first_loop; loop != nullptr; loop = all_loops != 0 ? loop->next : nullptr) {
+    HalfEdge *const first = loop->first_half_edge;
+    HalfEdge *half_edge = first;
+    do {
+      const std::unique_ptr<CurveDef> curve(half_edge->edge->curve->transformed_definition(t, 0));
+      if (curve->contains_point(&p, g_resolution, nullptr, nullptr) != 0) return true;
+      half_edge = half_edge->next;
+    } while (half_edge != nullptr && half_edge != first);
+  }
+  return false;
 }
 
 Box3 ellipse_full_box_from(const EllipseDef &e, const Point3 &from) {
@@ -279,6 +318,9 @@ int point_in_face_torus(const Point3 *point, Loop *first_loop, const Transform *
     std::fprintf(g_debug_file, "\n");
   }
   if (nearest < g_resolution) return PIF_ON_BOUNDARY;
+  // A whole torus cut only along its seams: no crossings to count, only the seams to be on.
+  if (bounded_by_seams_only(first_loop, all_loops))
+    return near_a_closed_edge(p, first_loop, t, all_loops) ? PIF_ON_BOUNDARY : PIF_INSIDE;
 
   Vector3 d, h;
   point3_diff(d, p, m);

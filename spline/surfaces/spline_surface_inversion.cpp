@@ -293,7 +293,7 @@ int SplineSurfaceData::point_on_surface(const Point3 &P, double tolerance,
   double u = 0.0;
   double v = 0.0;
   int status = 0;
-  if (spl_surf_project_point(holder->surface, q, &u, &v, tolerance, &status) == 0) return 0;
+  if (spl_surf_point_within(holder->surface, q, &u, &v, tolerance, &status) == 0) return 0;
   if (uv != nullptr) *uv = Param2(u, v);
   return 1;
 }

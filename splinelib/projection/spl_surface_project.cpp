@@ -192,10 +192,18 @@ int spl_surf_project_point_search(SplSurface *s, const double *p, double uv[2], 
   return spl_surf_project_driver(s, spl_surf_patch_search, 0, p, uv, &best, status);
 }
 
-int spl_surf_project_point(SplSurface *s, const double *p, double *u, double *v, double tolerance,
-                           int *status) {
+namespace {
+
+// The squared bound a search within the tolerance starts from: a little above its square, so that
+// a foot at the tolerance itself is not pruned by the rounding of the square.
+constexpr double WITHIN_BOUND_WIDENING = 1.0 + 1e-9;
+
+// The foot of the point and whether it lies within the tolerance; a search bounded by a positive
+// tolerance visits only the spans within it and leaves (u, v) alone for a point beyond.
+int project_point(SplSurface *s, const double *p, double *u, double *v, double tolerance, int *status,
+                  bool bounded) {
   if (s == nullptr || p == nullptr) return 0;
-  double uv[2], best = -1.0;
+  double uv[2], best = bounded && tolerance > 0.0 ? tolerance * tolerance * WITHIN_BOUND_WIDENING : -1.0;
   SplSurfKind kind;
   if (spl_surf_kind(s, &kind) != SPL_KIND_GENERAL &&
       surf_kind_foot(s, kind, p, &uv[0], &uv[1], tolerance)) {
@@ -207,6 +215,18 @@ int spl_surf_project_point(SplSurface *s, const double *p, double *u, double *v,
   if (u != nullptr) *u = uv[0];
   if (v != nullptr) *v = uv[1];
   return std::sqrt(best) <= tolerance ? 1 : 0;
+}
+
+}  // namespace
+
+int spl_surf_project_point(SplSurface *s, const double *p, double *u, double *v, double tolerance,
+                           int *status) {
+  return project_point(s, p, u, v, tolerance, status, false);
+}
+
+int spl_surf_point_within(SplSurface *s, const double *p, double *u, double *v, double tolerance,
+                          int *status) {
+  return project_point(s, p, u, v, tolerance, status, true);
 }
 
 int spl_surf_project_onto(SplSurface *s, double *p, double *u, double *v, double tolerance,

@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "geometry/entities/spline_curve.h"
-#include "geometry/spline/spline_curve_def.h"
 #include "model/objects/change_step.h"
 #include "model/objects/op_result.h"
 #include "model/topology/body.h"
+#include "model/topology/face.h"
+#include "model/topology/surface_entity.h"
 #include "model/topology/topology_box.h"
 #include "model/topology/topology_refs.h"
 #include "operations/boolean/boolean_operation.h"
@@ -27,9 +27,6 @@
 #include "runtime/values/box3.h"
 #include "runtime/values/intersection_point.h"
 #include "runtime/settings/tolerance.h"
-#include "spline/curves/spline_closure.h"
-#include "spline/curves/spline_curve_data.h"
-#include "splinelib/spline_library.h"
 #include "tests/faceter/host/boolean_test_bodies.h"
 #include "tests/faceter/host/swept_test_bodies.h"
 #include "tests/faceter/model/facet_test_bodies.h"
@@ -206,20 +203,7 @@ SurfacePoint cross_hole_surface(std::mt19937 &random) {
   return {};
 }
 
-// The ring revolved about z from the profile in the xz-plane bounded by the quadratic arc from
-// (1, 0, 0) to (1, 0, 2) through the control point (2, 0, 1), the radius 1 + z - z^2 / 2, and the
-// line back down.
-Body *revolved_spline_ring() {
-  const double controls[] = {1, 0, 0, 2, 0, 1, 1, 0, 2};
-  const double boundaries[] = {0, 1};
-  SplCurve *arc = spl_curve_from_arrays(3, 0, 2, 1, 1, 0, controls, boundaries);
-  const SplineCurveDef def(SplineCurveData::make(arc, CLOSURE_OPEN), 0.0, nullptr, nullptr, nullptr, nullptr);
-  const Point3 bottom(1, 0, 0), top(1, 0, 2);
-  PointEntity *points[] = {new PointEntity(bottom), new PointEntity(top)};
-  CurveEntity *curves[] = {new SplineCurve(&def), topology_construction::line_between(top, bottom)};
-  return swept_test_bodies::revolved(make_wire_body(nullptr, 1, 2, points, curves), 2 * M_PI).body;
-}
-
+// The distance from the spline ring of boolean_test_bodies::revolved_spline_ring.
 double revolved_spline_ring_distance(const Point3 &p) {
   const double rho = std::hypot(p.x, p.y);
   return std::fmax(std::fmax(1 - rho, rho - (1 + p.z - p.z * p.z / 2)), std::fmax(-p.z, p.z - 2));
@@ -740,25 +724,46 @@ double torus_at_distance(const Point3 &p, const Point3 &c, double major, double 
   return torus_distance(Point3(p.x - c.x, p.y - c.y, p.z - c.z), major, minor);
 }
 
-// The prism over the profile bounded below by the quadratic arc y = -x (2 - x) / 2 (its control
-// points (0, 0), (1, -1), (2, 0)) and by lines through (2, 2) and (0, 2), from z = 0 to 1.
-Body *spline_prism() {
-  const double controls[] = {0, 0, 0, 1, -1, 0, 2, 0, 0};
-  const double boundaries[] = {0, 1};
-  SplCurve *arc = spl_curve_from_arrays(3, 0, 2, 1, 1, 0, controls, boundaries);
-  const SplineCurveDef def(SplineCurveData::make(arc, CLOSURE_OPEN), 0.0, nullptr, nullptr, nullptr, nullptr);
-  const std::vector<Point3> corners = {{0, 0, 0}, {2, 0, 0}, {2, 2, 0}, {0, 2, 0}};
-  PointEntity *points[] = {new PointEntity(corners[0]), new PointEntity(corners[1]), new PointEntity(corners[2]),
-                           new PointEntity(corners[3])};
-  CurveEntity *curves[] = {new SplineCurve(&def), topology_construction::line_between(corners[1], corners[2]),
-                           topology_construction::line_between(corners[2], corners[3]),
-                           topology_construction::line_between(corners[3], corners[0])};
-  return bodies::extruded(make_wire_body(nullptr, 1, 4, points, curves), 0, 1);
-}
-
+// The distance from the prism of boolean_test_bodies::spline_prism.
 double spline_prism_distance(const Point3 &p) {
   const double arc = -p.x * (2 - p.x) / 2;
   return std::fmax(std::fmax(std::fmax(-p.x, p.x - 2), std::fmax(arc - p.y, p.y - 2)), std::fmax(-p.z, p.z - 1));
+}
+
+// The swept torus's face is cut only along its seams, the meridian where its profile circle
+// started and the outer equator its start point swept: points of the surface are inside it except
+// within the resolution of a seam, along the surface either way from each, at several places.
+TEST_F(SweptBodyContainmentTest, PointsOfAWholeTorusFaceAreInsideItExceptOnItsSeams) {
+  const double R = 3.0, r = 1.0;
+  change_step_begin(0);
+  Body *torus = bodies::torus({0, 0, 0}, R, r);
+  Face *face = nullptr;
+  for (Face *f : topology_construction::count_body(torus).face_list)
+    if (f->surface != nullptr && f->surface->definition()->kind() == SURF_TORUS) face = f;
+  ASSERT_NE(face, nullptr);
+  const auto on_torus_at = [=](double phi, double theta) {
+    return Point3((R + r * std::cos(theta)) * std::cos(phi), (R + r * std::cos(theta)) * std::sin(phi),
+                  r * std::sin(theta));
+  };
+  // Arc lengths from a seam, in resolutions, and the answer each must give.
+  const struct {
+    double resolutions;
+    int expected;
+  } offsets[] = {{0.0, PIF_ON_BOUNDARY}, {0.5, PIF_ON_BOUNDARY}, {-0.5, PIF_ON_BOUNDARY},
+                 {3.0, PIF_INSIDE},      {-3.0, PIF_INSIDE},     {1e6, PIF_INSIDE}};
+  for (double along : {0.4, 1.7, 2.9, 4.4, 5.8}) {
+    for (const auto &offset : offsets) {
+      SCOPED_TRACE(testing::Message() << "at " << along << ", " << offset.resolutions << " resolutions off");
+      const double arc = offset.resolutions * g_resolution;
+      // Off the meridian seam at phi = 0, along the parallel at theta = along.
+      const Point3 near_meridian = on_torus_at(arc / (R + r * std::cos(along)), along);
+      EXPECT_EQ(point_in_face(&near_meridian, face, nullptr, nullptr), offset.expected);
+      // Off the outer equator at theta = 0, along the meridian at phi = along.
+      const Point3 near_equator = on_torus_at(along, arc / r);
+      EXPECT_EQ(point_in_face(&near_equator, face, nullptr, nullptr), offset.expected);
+    }
+  }
+  change_step_end(1, 0);
 }
 
 constexpr int GRID_STEPS = 10;
@@ -800,21 +805,21 @@ TEST_F(SweptBodyContainmentTest, BooleanResultsWithCurvedIntersectionEdgesClassi
        [=] { return sphere_at(ball_centre, 1.2); }, [](const Point3 &p) { return torus_distance(p, 3, 1); },
        [=](const Point3 &p) { return std::hypot(p.x - ball_centre.x, p.y - ball_centre.y, p.z - ball_centre.z) - 1.2; },
        Box3(Point3(-4.5, -4.5, -1.5), Point3(4.5, 4.5, 1.8))},
-      {"spline prism and block", spline_prism,
+      {"spline prism and block", bodies::spline_prism,
        [] {
          return bodies::block({1, -1, 0.25}, {3, 1, 0.75});
        },
        spline_prism_distance,
        [](const Point3 &p) { return block_distance(p, Point3(1, -1, 0.25), Point3(3, 1, 0.75)); },
        Box3(Point3(-0.3, -1.3, -0.2), Point3(3.3, 2.3, 1.2))},
-      {"revolved spline ring and block", revolved_spline_ring,
+      {"revolved spline ring and block", bodies::revolved_spline_ring,
        [] {
          return bodies::block({0.5, -0.5, 0.5}, {2.5, 3, 1.5});
        },
        revolved_spline_ring_distance,
        [](const Point3 &p) { return block_distance(p, Point3(0.5, -0.5, 0.5), Point3(2.5, 3, 1.5)); },
        Box3(Point3(-1.8, -1.8, -0.2), Point3(2.8, 3.2, 2.2)), SPLINE_SURFACE_GRID_STEPS},
-      {"spline prism and cylinder", spline_prism, [] { return bodies::cylinder(1, -0.3, 0.6, -1, 2); },
+      {"spline prism and cylinder", bodies::spline_prism, [] { return bodies::cylinder(1, -0.3, 0.6, -1, 2); },
        spline_prism_distance, [](const Point3 &p) { return cylinder_distance(p, 1, -0.3, 0.6, -1, 2); },
        Box3(Point3(-0.3, -1.3, -1.2), Point3(2.3, 2.3, 2.2))},
   };

@@ -1,11 +1,13 @@
 #pragma once
 // Solids made by the sweeps for the boolean tests, placed anywhere: blocks extruded from rectangles,
 // cylinders extruded from circles (vertical or along x), spheres revolved from half circles, tori
-// revolved from circles, polygons revolved about any axis and the drafted frustum. Each is built
-// inside the open step of the test.
+// revolved from circles, polygons revolved about any axis, the drafted frustum, and a prism and a
+// ring with spline faces. Each is built inside the open step of the test.
 #include <vector>
 
 #include "geometry/entities/ellipse_curve.h"
+#include "geometry/entities/spline_curve.h"
+#include "geometry/spline/spline_curve_def.h"
 #include "model/objects/object_list.h"
 #include "model/topology/body.h"
 #include "model/topology/face.h"
@@ -14,6 +16,9 @@
 #include "model/topology/wire.h"
 #include "operations/building/loops_from_edges.h"
 #include "operations/edges/wire_building.h"
+#include "spline/curves/spline_closure.h"
+#include "spline/curves/spline_curve_data.h"
+#include "splinelib/spline_library.h"
 #include "sweep/sweep_entries.h"
 #include "tests/faceter/host/swept_test_bodies.h"
 #include "tests/operations/edges/topology_construction_support.h"
@@ -112,6 +117,45 @@ inline Body *revolved_polygon(const std::vector<Point3> &profile, const Point3 &
 // The unit circle on z = 0 drafted by -0.3 over a height of 2: a truncated cone.
 inline Body *drafted_frustum() {
   return swept_test_bodies::drafted(swept_test_bodies::unit_circle_wire(), 2.0, -0.3, 0).body;
+}
+
+// The quadratic arc through three control points, as a curve of its own.
+inline CurveEntity *quadratic_arc(const Point3 &start, const Point3 &control, const Point3 &end) {
+  const double controls[] = {start.x, start.y, start.z, control.x, control.y, control.z, end.x, end.y, end.z};
+  const double boundaries[] = {0, 1};
+  SplCurve *arc = spl_curve_from_arrays(3, 0, 2, 1, 1, 0, controls, boundaries);
+  const SplineCurveDef def(SplineCurveData::make(arc, CLOSURE_OPEN), 0.0, nullptr, nullptr, nullptr, nullptr);
+  return new SplineCurve(&def);
+}
+
+// The prism over the profile bounded below by the quadratic arc y = -x (2 - x) / 2 (its control
+// points (0, 0), (1, -1), (2, 0)) and by lines through (2, 2) and (0, 2), from z = 0 to 1: its
+// profile's area, and its volume, 14 / 3.
+inline Body *spline_prism() {
+  const Point3 corners[] = {{0, 0, 0}, {2, 0, 0}, {2, 2, 0}, {0, 2, 0}};
+  PointEntity *points[] = {new PointEntity(corners[0]), new PointEntity(corners[1]), new PointEntity(corners[2]),
+                           new PointEntity(corners[3])};
+  CurveEntity *curves[] = {quadratic_arc(corners[0], {1, -1, 0}, corners[1]),
+                           topology_construction::line_between(corners[1], corners[2]),
+                           topology_construction::line_between(corners[2], corners[3]),
+                           topology_construction::line_between(corners[3], corners[0])};
+  return extruded(make_wire_body(nullptr, 1, 4, points, curves), 0, 1);
+}
+
+// The ring revolved about z from the profile in the xz-plane bounded by the quadratic arc from
+// (1, 0, 0) to (1, 0, 2) through the control point (2, 0, 1), the radius 1 + z - z^2 / 2, and the
+// line back down.
+inline Body *revolved_spline_ring() {
+  const Point3 bottom(1, 0, 0), top(1, 0, 2);
+  PointEntity *points[] = {new PointEntity(bottom), new PointEntity(top)};
+  CurveEntity *curves[] = {quadratic_arc(bottom, {2, 0, 1}, top), topology_construction::line_between(top, bottom)};
+  Body *profile = make_wire_body(nullptr, 1, 2, points, curves);
+  const Point3 origin(0, 0, 0);
+  const Vector3 z(0, 0, 1);
+  const double turn = 2.0 * M_PI;
+  const int exact = 0;
+  sweep_about_axis_in_step(profile->first_wire->first_half_edge, &origin, &z, &turn, &exact, nullptr, 0, 0);
+  return profile;
 }
 
 }  // namespace boolean_test_bodies
