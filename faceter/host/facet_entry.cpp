@@ -10,12 +10,15 @@
 #include "faceter/host/facet_settings.h"
 #include "faceter/host/facet_settings_attribute.h"
 #include "faceter/host/vertex_layout_object.h"
+#include "faceter/model/facet_mesh_fold.h"
+#include "geometry/surfaces/surface_def.h"
 #include "faceter/model/facet_model_face.h"
 #include "model/objects/argument_checks.h"
 #include "model/topology/body.h"
 #include "model/topology/face.h"
 #include "model/topology/region.h"
 #include "model/topology/shell.h"
+#include "model/topology/surface_entity.h"
 #include "model/topology/topology_walk.h"
 #include "model/topology/transform_entity.h"
 #include "platform/structured_exception.h"
@@ -216,6 +219,16 @@ int face_entry(Face *face, int inherited, FacetSettings *s, VertexLayoutObject *
   facet_face_mesh(face, &made);
   if (made == nullptr) {
     facet_entry_error_set(face->surface == nullptr ? MSG_FACET_FACE_NO_SURFACE : MSG_FACET_TRIANGULATION_FAILED);
+    return 0;
+  }
+  // A mesh folded over itself covers part of the face twice: refused, never handed out as the
+  // face's. The surface is taken where the mesh was placed.
+  SurfaceDef *placed = face->surface->transformed_definition(transform, 0);
+  const bool folded = facet_mesh_folded(made, placed);
+  delete placed;
+  if (folded) {
+    facet_discard_face(face);
+    facet_entry_error_set(MSG_FACET_TRIANGULATION_FAILED);
     return 0;
   }
   return 1;
