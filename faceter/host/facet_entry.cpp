@@ -1,6 +1,7 @@
 #include "faceter/host/facet_entry.h"
 
 #include <climits>
+#include <memory>
 #include <new>
 
 #include "faceter/facet_face.h"
@@ -11,8 +12,8 @@
 #include "faceter/host/facet_settings_attribute.h"
 #include "faceter/host/vertex_layout_object.h"
 #include "faceter/model/facet_mesh_fold.h"
-#include "geometry/surfaces/surface_def.h"
 #include "faceter/model/facet_model_face.h"
+#include "geometry/surfaces/surface_def.h"
 #include "model/objects/argument_checks.h"
 #include "model/topology/body.h"
 #include "model/topology/face.h"
@@ -223,10 +224,8 @@ int face_entry(Face *face, int inherited, FacetSettings *s, VertexLayoutObject *
   }
   // A mesh folded over itself covers part of the face twice: refused, never handed out as the
   // face's. The surface is taken where the mesh was placed.
-  SurfaceDef *placed = face->surface->transformed_definition(transform, 0);
-  const bool folded = facet_mesh_folded(made, placed);
-  delete placed;
-  if (folded) {
+  const std::unique_ptr<SurfaceDef> placed(face->surface->transformed_definition(transform, 0));
+  if (facet_mesh_folded(made, placed.get())) {
     facet_discard_face(face);
     facet_entry_error_set(MSG_FACET_TRIANGULATION_FAILED);
     return 0;
