@@ -1,6 +1,7 @@
 #include "faceter/host/facet_entry.h"
 
 #include <climits>
+#include <memory>
 #include <new>
 
 #include "faceter/facet_face.h"
@@ -10,12 +11,15 @@
 #include "faceter/host/facet_settings.h"
 #include "faceter/host/facet_settings_attribute.h"
 #include "faceter/host/vertex_layout_object.h"
+#include "faceter/model/facet_mesh_fold.h"
 #include "faceter/model/facet_model_face.h"
+#include "geometry/surfaces/surface_def.h"
 #include "model/objects/argument_checks.h"
 #include "model/topology/body.h"
 #include "model/topology/face.h"
 #include "model/topology/region.h"
 #include "model/topology/shell.h"
+#include "model/topology/surface_entity.h"
 #include "model/topology/topology_walk.h"
 #include "model/topology/transform_entity.h"
 #include "platform/structured_exception.h"
@@ -216,6 +220,14 @@ int face_entry(Face *face, int inherited, FacetSettings *s, VertexLayoutObject *
   facet_face_mesh(face, &made);
   if (made == nullptr) {
     facet_entry_error_set(face->surface == nullptr ? MSG_FACET_FACE_NO_SURFACE : MSG_FACET_TRIANGULATION_FAILED);
+    return 0;
+  }
+  // A mesh folded over itself covers part of the face twice: refused, never handed out as the
+  // face's. The surface is taken where the mesh was placed.
+  const std::unique_ptr<SurfaceDef> placed(face->surface->transformed_definition(transform, 0));
+  if (facet_mesh_folded(made, placed.get())) {
+    facet_discard_face(face);
+    facet_entry_error_set(MSG_FACET_TRIANGULATION_FAILED);
     return 0;
   }
   return 1;

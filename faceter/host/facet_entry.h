@@ -92,7 +92,9 @@ int facet_get_default_layout(VertexLayoutObject **out);
 // Facets every face below the entity with what it inherits; marks the body as faceted, so that
 // transforming it discards its facets. 0 for null or an entity with nothing below it, and 0 when
 // a kernel error ended the work (a face reached without a usable vertex layout raises
-// MSG_FACET_LAYOUT_NO_POSITION): facet_last_error then says which.
+// MSG_FACET_LAYOUT_NO_POSITION): facet_last_error then says which. A face whose mesh came out
+// folded over itself is left without one, and the entry answers 0 with
+// MSG_FACET_TRIANGULATION_FAILED.
 int facet_body(Body *body);
 // inherited 0: the entity finds its transform and inherited values itself; 1: the caller passes
 // them (the levels above do). A null entity, one of another class, a body placed at a non-number

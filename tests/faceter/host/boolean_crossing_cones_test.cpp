@@ -10,9 +10,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <utility>
 #include <vector>
 
+#include "curveint/area/area_properties.h"
 #include "curveint/containment/point_containment.h"
+#include "faceter/host/facet_attributes.h"
 #include "faceter/host/facet_entry.h"
 #include "faceter/host/facet_entry_discard.h"
 #include "faceter/host/facet_entry_mesh.h"
@@ -20,13 +24,17 @@
 #include "model/objects/change_step.h"
 #include "model/objects/op_result.h"
 #include "model/topology/body.h"
+#include "model/topology/face.h"
+#include "model/topology/surface_entity.h"
 #include "model/topology/topology_box.h"
 #include "operations/boolean/boolean_operation.h"
+#include "runtime/messages/message_codes.h"
 #include "tests/curveint/area/area_in_step.h"
 #include "tests/faceter/host/body_mesh_measures.h"
 #include "tests/faceter/host/boolean_solids_fixture.h"
 #include "tests/faceter/host/boolean_test_bodies.h"
 #include "tests/faceter/host/mesh_volume_check.h"
+#include "tests/operations/edges/topology_construction_support.h"
 
 namespace {
 
@@ -114,21 +122,27 @@ int misclassified_points(Body *result, Operation operation, double h) {
   return wrong;
 }
 
-// The volume the body's faces' meshes enclose at the deviation. Not merged: along the cone's
-// floor circle, off its surface's parameter seam, the faceter's merged mesh does not close yet.
-double mesh_volume(Body *body, double deviation) {
+// The volume the body's faces' meshes enclose at the deviation, or false when the faceter refused
+// a face's mesh (as folded over itself: the cone's side trimmed to its outer part at some heights)
+// with its code. Not merged: along the cone's floor circle, off its surface's parameter seam, the
+// faceter's merged mesh does not close yet.
+bool mesh_volume(Body *body, double deviation, double *volume) {
   change_step_begin(0);
   FacetSettings *settings = mesh_volume_check::triangles(deviation);
   EXPECT_EQ(facet_set_body_settings(body, settings, 0), 1);
-  EXPECT_EQ(facet_body(body), 1);
-  MeshHandle *mesh = nullptr;
-  EXPECT_EQ(facet_body_mesh(body, &mesh, 0), 1);
-  const double volume = body_mesh_measures::volume_of(mesh);
-  MeshHandle::discard(mesh);
+  const bool made = facet_body(body) == 1;
+  if (made) {
+    MeshHandle *mesh = nullptr;
+    EXPECT_EQ(facet_body_mesh(body, &mesh, 0), 1);
+    *volume = body_mesh_measures::volume_of(mesh);
+    MeshHandle::discard(mesh);
+  } else {
+    EXPECT_EQ(facet_last_error(), MSG_FACET_TRIANGULATION_FAILED);
+  }
   facet_discard_body(body);
   settings->lose();
   change_step_end(1, 0);
-  return volume;
+  return made;
 }
 
 // The result, intersected with a block round both solids, comes back with its area.
@@ -154,6 +168,7 @@ TEST_P(CrossingConesTest, EveryHeightAnswersAsTheExactSolids) {
     SCOPED_TRACE(testing::Message() << "h = " << h);
     double volumes[OPERATION_COUNT] = {}, bounds[OPERATION_COUNT] = {}, areas[OPERATION_COUNT] = {};
     double input_areas = 0.0;
+    bool made[OPERATION_COUNT] = {};
     for (int operation = UNITED; operation < OPERATION_COUNT; ++operation) {
       SCOPED_TRACE(testing::Message() << "operation " << operation);
       change_step_begin(0);
@@ -173,12 +188,12 @@ TEST_P(CrossingConesTest, EveryHeightAnswersAsTheExactSolids) {
       ASSERT_EQ(body_is_solid(result), 1);
       EXPECT_EQ(misclassified_points(result, static_cast<Operation>(operation), h), 0);
       areas[operation] = area_of(result);
-      // The faceter's mesh of the cone's side trimmed to its outer part overlaps itself (its area
-      // exceeds the face's), so the volumes are measured on the results without that face.
+      // A mesh is either refused or right; the results without the cone's outer side always mesh.
+      made[operation] = mesh_volume(result, deviation, &volumes[operation]);
       if (operation == COMMON || operation == FRUSTUM_LESS_CONE) {
-        volumes[operation] = mesh_volume(result, deviation);
-        bounds[operation] = areas[operation] * deviation;
+        EXPECT_TRUE(made[operation]);
       }
+      bounds[operation] = areas[operation] * deviation;
       expect_further_boolean_keeps(result, areas[operation]);
     }
     // The union and the common part share out the inputs' faces, as do the two differences.
@@ -189,10 +204,98 @@ TEST_P(CrossingConesTest, EveryHeightAnswersAsTheExactSolids) {
     EXPECT_NEAR(volumes[COMMON], common, bounds[COMMON] + 1e-3);
     EXPECT_NEAR(volumes[FRUSTUM_LESS_CONE] + volumes[COMMON], k_frustum_volume,
                 bounds[FRUSTUM_LESS_CONE] + bounds[COMMON]);
+    // At h = 0 the floor's plane holds the cone's axis and apex: there the meshes of the union and
+    // of the cone less the frustum still enclose about pi too little, unrefused.
+    if (made[CONE_LESS_FRUSTUM] && h > 0.0) {
+      EXPECT_NEAR(volumes[CONE_LESS_FRUSTUM] + volumes[COMMON], k_cone_volume,
+                  bounds[CONE_LESS_FRUSTUM] + bounds[COMMON] + 1e-3) << "cone less frustum";
+    }
+    if (made[UNITED] && h > 0.0) {
+      EXPECT_NEAR(volumes[UNITED] + volumes[COMMON], k_frustum_volume + k_cone_volume,
+                  bounds[UNITED] + bounds[COMMON] + 1e-3) << "union";
+    }
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(Heights, CrossingConesTest, testing::Range(0, 5));
+
+struct FaceMeasure {
+  double area = 0.0;      // the sum of the triangles' areas
+  double boundary = 0.0;  // the length of the mesh edges used once
+};
+
+// The face's own mesh, its polygons fanned: a fold shows as area beyond the face's.
+FaceMeasure measure(Face *face) {
+  FaceMeasure m;
+  const FacetFaceAttribute *attribute = facet_face_attribute(face);
+  if (attribute == nullptr) return m;
+  using body_mesh_measures::Position;
+  std::map<std::pair<Position, Position>, int> directed;
+  body_mesh_measures::for_each_polygon(attribute->mesh, [&](const std::vector<FacetVertex *> &ring) {
+    for (size_t i = 0; i < ring.size(); ++i)
+      ++directed[{body_mesh_measures::position_of(ring[i]), body_mesh_measures::position_of(ring[(i + 1) % ring.size()])}];
+    for (size_t i = 1; i + 1 < ring.size(); ++i) {
+      const double *a = ring[0]->position, *b = ring[i]->position, *c = ring[i + 1]->position;
+      const double ab[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]}, ac[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
+      m.area += 0.5 * std::hypot(ab[1] * ac[2] - ab[2] * ac[1], ab[2] * ac[0] - ab[0] * ac[2],
+                                 ab[0] * ac[1] - ab[1] * ac[0]);
+    }
+  });
+  for (const auto &[edge, count] : directed)
+    if (directed.count({edge.second, edge.first}) == 0)
+      m.boundary += std::hypot(edge.first[0] - edge.second[0], edge.first[1] - edge.second[1],
+                               edge.first[2] - edge.second[2]);
+  return m;
+}
+
+class CrossingConesFaceAreaTest : public BooleanSolidsFixture {};
+
+// Every face of every result, at heights across the crossing and at three deviations, is either
+// meshed over its exact area (no more than a curved face's chords can add, no less than its
+// boundary's chords and its bending take off) or refused with the triangulation's code. The
+// cone's side trimmed to its outer part was meshed over itself (40.39 against 38.15 at h = 0.5)
+// and reported as made.
+TEST_F(CrossingConesFaceAreaTest, EveryFaceIsMeshedOverItsExactAreaOrRefused) {
+  // The curved faces' largest curvature away from the cone's apex: the frustum's top rim.
+  const double curvature = 1.0 / (1.0 - 2.0 * std::tan(DRAFT));
+  for (const double h : {0.3, 0.5, 0.8, 1.0, 1.2, 1.5}) {
+    SCOPED_TRACE(testing::Message() << "h = " << h);
+    for (const Operation operation : {UNITED, CONE_LESS_FRUSTUM}) {
+      SCOPED_TRACE(testing::Message() << "operation " << operation);
+      change_step_begin(0);
+      Body *frustum = bodies::drafted_frustum();
+      Body *cone = cone_at(h);
+      change_step_end(1, 0);
+      OpResult op;
+      Body *result = nullptr;
+      ASSERT_EQ((operation == UNITED ? op_boolean(&op, frustum, cone, BOOLEAN_UNION, &result)
+                                     : op_boolean(&op, cone, frustum, BOOLEAN_SUBTRACTION, &result))
+                    ->code,
+                0);
+      for (const double deviation : {0.1, 0.01, 0.001}) {
+        SCOPED_TRACE(testing::Message() << "deviation " << deviation);
+        change_step_begin(0);
+        FacetSettings *settings = mesh_volume_check::triangles(deviation);
+        EXPECT_EQ(facet_set_body_settings(result, settings, 0), 1);
+        if (facet_body(result) != 1) {
+          EXPECT_EQ(facet_last_error(), MSG_FACET_TRIANGULATION_FAILED);
+        }
+        for (Face *face : topology_construction::count_body(result).face_list) {
+          if (facet_face_attribute(face) == nullptr || facet_face_attribute(face)->mesh == nullptr) continue;
+          double error = 0.0;
+          const double exact = std::fabs(signed_area(face, 1e-10, &error));
+          const FaceMeasure m = measure(face);
+          const double bending = face->surface->definition()->kind() == SURF_PLANE ? 0.0 : curvature;
+          EXPECT_LE(m.area, exact * (1.0 + bending * deviation) + 1e-9) << "more than the face's exact area";
+          EXPECT_GE(m.area, exact - (exact * bending + m.boundary) * deviation) << "short of the face's exact area";
+        }
+        facet_discard_body(result);
+        settings->lose();
+        change_step_end(1, 0);
+      }
+    }
+  }
+}
 
 // Points just above the frustum's floor on the plane y = 0.5, each farther than the resolution
 // from every face, so none is on the boundary. Among them are points in the cone's tangent plane
