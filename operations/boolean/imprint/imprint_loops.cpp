@@ -201,10 +201,27 @@ void splice_attached(HalfEdge *outgoing, Vertex *wire_vertex, ObjectList *vertic
 // and is not free, so that it heads its group of ordered wire half-edges (a vertex lists all its
 // edges, so the group's head cannot simply be made its first edge).
 HalfEdge *first_path(const Vertex *vertex) {
+  auto heads = [vertex](const HalfEdge *member) {
+    return member->start_vertex() == vertex && member->previous != nullptr && !imprint_is_free(member);
+  };
   for (int e = 0; e < vertex->edge_count(); ++e) {
     Edge *edge = vertex->edge(e);
     for (HalfEdge *member : partner_ring(edge->half_edge))
-      if (member->start_vertex() == vertex && member->previous != nullptr && !imprint_is_free(member)) return member;
+      if (heads(member)) return member;
+  }
+  // A splice at the curve's other end can leave the vertex listing only edges whose half-edges
+  // here are free (a curve through a pole, both halves leaving the loop at the seam's end): the
+  // head is then found round the fan.
+  for (int e = 0; e < vertex->edge_count(); ++e) {
+    for (HalfEdge *member : partner_ring(vertex->edge(e)->half_edge)) {
+      if (member->start_vertex() != vertex || member->previous == nullptr) continue;
+      TopologyWalk walk(HalfEdge::s_pool, MSG_TOPOLOGY_RING_BROKEN);
+      for (HalfEdge *at = imprint_fan_next(member, vertex); at != nullptr && at != member;
+           at = imprint_fan_next(at, vertex)) {
+        walk.step();
+        if (heads(at)) return at;
+      }
+    }
   }
   return nullptr;
 }

@@ -324,8 +324,9 @@ MeshVolume unmerged_mesh_volume(Body *body, double size, double exact, double ar
   return measured;
 }
 
-// How a result's mesh is checked: in full, merged mesh included, or by its faces' meshes alone.
-enum class MeshCheck { FULL, FACES_ONLY };
+// How a result's mesh is checked: in full, merged mesh included, by its faces' meshes alone, or
+// not at all (where the faceter's mesh of a face falls short of it).
+enum class MeshCheck { FULL, FACES_ONLY, NONE };
 
 // The result against its expectation; the measured volume, or 0 for an empty result.
 MeshVolume check_result(Body *result, const Expected &expected, double size, bool closed_by_position,
@@ -349,7 +350,8 @@ MeshVolume check_result(Body *result, const Expected &expected, double size, boo
   EXPECT_EQ(euler, 2 * (c.shells - expected.genus));
   EXPECT_NEAR(area_of(result), expected.area, 1e-8 * expected.area);
   const MeshVolume measured =
-      mesh_check == MeshCheck::FULL
+      mesh_check == MeshCheck::NONE ? MeshVolume{}
+      : mesh_check == MeshCheck::FULL
           ? mesh_volume(result, size, expected.volume, expected.area, 2 * (c.shells - expected.genus),
                         closed_by_position)
           : unmerged_mesh_volume(result, size, expected.volume, expected.area);
@@ -626,6 +628,73 @@ TEST_F(BooleanSolidsTest, FarFromTheOriginACylinderThroughABlockMeetsItsClosedFo
         EXPECT_EQ(body_is_solid(further), 1);
         EXPECT_EQ(count_body(further).faces, expected.faces + 3);
         EXPECT_NEAR(area_of(further), expected.area, 1e-8 * expected.area);
+      }
+    }
+  }
+}
+
+// A half-space through the axis of a revolved solid, its plane at an angle off the solid's seam
+// plane: the cut curve's two halves meet at the poles, where the face's loop passes the seam.
+// Each of the four operations halves the solid exactly.
+TEST_F(BooleanSolidsTest, AHalfSpaceThroughTheAxisOfARevolvedSolidHalvesIt) {
+  struct Revolved {
+    const char *name;
+    std::function<Body *(double)> make;  // the solid with its seam at the azimuth given
+    double volume, area, section;        // the section: the area of the cut through the axis
+    int half_faces, seam_half_faces;     // faces of the halves off and on the seam, flat cut included
+    MeshCheck mesh_check;
+  };
+  const Revolved solids[] = {
+      {"sphere",
+       [](double a) { return bodies::sphere({0, 0, 0}, 1, Vector3(0, 0, 1), Vector3(std::cos(a), std::sin(a), 0)); },
+       4 * PI / 3, 4 * PI, PI, 2, 3, MeshCheck::FACES_ONLY},
+      {"cone",
+       [](double a) {
+         return bodies::revolved_polygon({{0, 0, 0}, {std::cos(a), std::sin(a), 0}, {0, 0, 2}}, {0, 0, 0},
+                                         Vector3(0, 0, 1));
+       },
+       // The faceter's meshes of these cone side pieces do not hold their volume yet.
+       2 * PI / 3, PI + PI * std::sqrt(5.0), 2, 3, 5, MeshCheck::NONE},
+  };
+  // The block on x >= 0 that holds every solid's half there; the seam's angle off its plane.
+  const double block_volume = 2 * 4 * 6, block_area = 2 * (2 * 4 + 2 * 6 + 4 * 6);
+  const double angles[] = {10, 45, 90, 170};
+  for (const Revolved &r : solids) {
+    for (const double degrees : angles) {
+      char name[120];
+      std::snprintf(name, sizeof name, "%s, seam %g degrees off the cut", r.name, degrees);
+      SCOPED_TRACE(name);
+      // The cut plane is x = 0; the seam at the angle off it, on the block's side.
+      const double a = PI / 2 - degrees * PI / 180;
+      // The half holding the seam keeps it as an edge: each face the cut and the seam cross is two.
+      const Expected on_seam = solid(r.volume / 2, r.area / 2 + r.section, r.seam_half_faces);
+      const Expected off_seam = solid(r.volume / 2, r.area / 2 + r.section, r.half_faces);
+      const Expected remains =
+          solid(block_volume - r.volume / 2, block_area - r.section + r.area / 2, 6 + r.seam_half_faces - 1);
+      const Expected joined =
+          solid(block_volume + r.volume / 2, block_area - r.section + r.area / 2, 6 + r.half_faces - 1);
+      struct Operation {
+        bool solid_first;
+        int operation;
+        Expected expected;
+      };
+      const Operation operations[] = {{true, BOOLEAN_UNION, joined},
+                                      {true, BOOLEAN_INTERSECTION, on_seam},
+                                      {true, BOOLEAN_SUBTRACTION, off_seam},
+                                      {false, BOOLEAN_SUBTRACTION, remains}};
+      for (const Operation &o : operations) {
+        SCOPED_TRACE(o.operation);
+        SCOPED_TRACE(o.solid_first ? "solid first" : "block first");
+        change_step_begin(0);
+        Body *revolved = r.make(a);
+        Body *block = bodies::block({0, -2, -2}, {2, 2, 4});
+        change_step_end(1, 0);
+        OpResult op;
+        Body *result = nullptr;
+        Body *blank = o.solid_first ? revolved : block;
+        Body *tool = o.solid_first ? block : revolved;
+        ASSERT_EQ(op_boolean(&op, blank, tool, o.operation, &result)->code, 0);
+        check_result(result, o.expected, 4, false, r.mesh_check);
       }
     }
   }
