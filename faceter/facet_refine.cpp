@@ -66,6 +66,34 @@ void chord_mean(const FacetSample *a, const FacetSample *b, double out[3]) {
   for (int k = 0; k < 3; ++k) out[k] = 0.5 * (position(a)[k] + position(b)[k]);
 }
 
+// The unit normal at the surface point of the chord's mean parameters: that point's own when it
+// has one, else the mean of the ends' normals. False where the face keeps no normals or they
+// cancel.
+bool chord_normal(const FacetSample *a, const FacetSample *b, const FacetSample *mid, double out[3]) {
+  if (!F.need_normals || F.kind_plane) return false;
+  if (mid != nullptr) {
+    std::copy(mid->normal, mid->normal + 3, out);
+    if (fct_normalise_at_least(out, k_fct_given)) return true;
+  }
+  for (int k = 0; k < 3; ++k) out[k] = a->normal[k] + b->normal[k];
+  return fct_normalise_at_least(out, k_fct_given);
+}
+
+// How far the chord's midpoint lies from the surface, from the surface point p at the chord's
+// mean parameters: their offset along the normal at p. The rest of the offset lies in the
+// tangent plane, where the parametrisation rather than the surface put p; counted, it grows
+// towards a sphere's poles (along the latitude circles and across the cells) while the chords
+// there come nearer the surface, and cells are split that the deviation passes. What the
+// tangent plane leaves out is of fourth order in the chord's length.
+double normal_offset(const double mean[3], const double p[3], const FacetSample *a, const FacetSample *b,
+                     const FacetSample *mid) {
+  Vector3 off;
+  point3_diff(off, fct_point3(p), fct_point3(mean));
+  double normal[3];
+  if (!chord_normal(a, b, mid, normal)) return vec3_length(off);
+  return std::fabs(vec3_dot(off, fct_vec3(normal)));
+}
+
 double screen_deviation(const double chord[4], const double surface[4]) {
   if (chord[3] <= F.near_w || surface[3] <= F.near_w) return k_fct_huge;
   double a[3], b[3];
@@ -81,7 +109,8 @@ double model_measure(const FacetSample *a, const FacetSample *b, int slot) {
   if (mid == nullptr) return fct_model_chord_deviation(a, b);
   double mean[3];
   chord_mean(a, b, mean);
-  return squared_distance(mean, position(mid));
+  const double offset = normal_offset(mean, position(mid), a, b, mid);
+  return offset * offset;
 }
 
 double view_measure(const FacetSample *a, const FacetSample *b, int slot) {
@@ -93,15 +122,32 @@ double view_measure(const FacetSample *a, const FacetSample *b, int slot) {
   return screen_deviation(chord, F.slots[slot]);
 }
 
-// Returns 1 when the test decides (flags set to 0x1F).
+// The split of an untrimmed cell whose sides pass and whose diagonal chords do not, from the
+// measures (squared) of its sides and diagonals. Where the surface is quadratic over the cell a
+// diagonal's deviation is Du + Dv + X or Du + Dv - X, Du and Dv those of the sides along u and
+// along v, X the twist across the cell; halving the sides along v leaves Du + Dv / 4 + |X| / 2 on
+// the children's diagonals. One way is enough when it is predicted to pass, the way that leaves
+// less (the children are decided again, and their pieces checked); else the cell is split in four.
+int diagonal_split(FacetSample *const c[4], const double side[4], double tol, Measure m) {
+  const double along_u = std::sqrt(std::max(side[0], side[2])), along_v = std::sqrt(std::max(side[1], side[3]));
+  const double twist = 0.5 * std::fabs(std::sqrt(m(c[0], c[2], 4)) - std::sqrt(m(c[1], c[3], 4)));
+  const double after_v = along_u + 0.25 * along_v + 0.5 * twist, after_u = 0.25 * along_u + along_v + 0.5 * twist;
+  if (std::min(after_u, after_v) >= std::sqrt(tol)) return FCT_CELL_SPLIT_FOUR;
+  return after_v <= after_u ? FCT_CELL_SPLIT_V : FCT_CELL_SPLIT_U;
+}
+
+// Returns 1 when the test decides (flags set to a split).
 int edge_deviation_test(FacetSample *const c[4], double tol, int silhouette, Measure m, int *flags,
                         int *count) {
+  double side[4] = {0.0, 0.0, 0.0, 0.0};
   if (!F.v_single) {
-    if (m(c[1], c[2], 1) >= tol) {
+    side[1] = m(c[1], c[2], 1);
+    side[3] = m(c[0], c[3], 3);
+    if (side[1] >= tol) {
       *flags |= 0x02;
       ++*count;
     }
-    if (m(c[0], c[3], 3) >= tol) {
+    if (side[3] >= tol) {
       *flags |= 0x08;
       ++*count;
     }
@@ -114,11 +160,13 @@ int edge_deviation_test(FacetSample *const c[4], double tol, int silhouette, Mea
     return 0;
   }
   if (F.u_single) return 0;
-  if (m(c[0], c[1], 0) >= tol) {
+  side[0] = m(c[0], c[1], 0);
+  side[2] = m(c[3], c[2], 2);
+  if (side[0] >= tol) {
     *flags |= 0x01;
     ++*count;
   }
-  if (m(c[3], c[2], 2) >= tol) {
+  if (side[2] >= tol) {
     *flags |= 0x04;
     ++*count;
   }
@@ -130,9 +178,10 @@ int edge_deviation_test(FacetSample *const c[4], double tol, int silhouette, Mea
   }
   // A leaf is emitted as triangles across a diagonal, whose chord the side tests do not see: in
   // model space, where the deviation is a promise about the mesh, a curved cell whose sides all
-  // pass is split when a diagonal does not.
+  // pass is split when a diagonal does not. A trimmed cell is split in four: its pieces are cut
+  // by the loops and not checked again.
   if (!silhouette && *count == 0 && (m(c[0], c[2], 4) >= tol || m(c[1], c[3], 4) >= tol)) {
-    *flags = 0x1F;
+    *flags = g_deciding != nullptr ? diagonal_split(c, side, tol, m) : FCT_CELL_SPLIT_FOUR;
     return 1;
   }
   return 0;
@@ -227,7 +276,7 @@ double chord_deviation(const FacetSample *a, const FacetSample *b, const FacetSa
     std::copy(position(mid), position(mid) + 3, p);
   else
     surface_point(0.5 * (a->u + b->u), 0.5 * (a->v + b->v), p);
-  double deviation = std::sqrt(squared_distance(mean, p));
+  double deviation = normal_offset(mean, p, a, b, mid != nullptr && mid->vertex != nullptr ? mid : nullptr);
   if (!F.need_normals || F.kind_plane) return deviation;
   Vector3 d, off, n;
   point3_diff(d, fct_point3(position(b)), fct_point3(position(a)));
