@@ -5,6 +5,7 @@
 
 #include "faceter/facet_cell_emit.h"
 #include "faceter/facet_face_state.h"
+#include "faceter/facet_domain.h"
 #include "faceter/facet_loop.h"
 #include "faceter/facet_vector.h"
 #include "faceter/facet_view.h"
@@ -66,6 +67,62 @@ void chord_mean(const FacetSample *a, const FacetSample *b, double out[3]) {
   for (int k = 0; k < 3; ++k) out[k] = 0.5 * (position(a)[k] + position(b)[k]);
 }
 
+// The largest curvature of the surface over the cell being decided; negative when unknown, and
+// then chords are measured by their full offset.
+double g_curvature = -1.0;
+
+// The unit normal at the surface point of the chord's mean parameters: that point's own when it
+// has one, else the mean of the ends' normals. False where the face keeps no normals or they
+// cancel.
+bool chord_normal(const FacetSample *a, const FacetSample *b, const FacetSample *mid, double out[3]) {
+  if (!F.need_normals || F.kind_plane) return false;
+  if (mid != nullptr) {
+    std::copy(mid->normal, mid->normal + 3, out);
+    if (fct_normalise_at_least(out, k_fct_given)) return true;
+  }
+  for (int k = 0; k < 3; ++k) out[k] = a->normal[k] + b->normal[k];
+  return fct_normalise_at_least(out, k_fct_given);
+}
+
+// How far the chord's midpoint lies from the surface, from the surface point p at the chord's
+// mean parameters: their offset along the normal at p. The rest of the offset lies in the
+// tangent plane, where the parametrisation rather than the surface put p; counted, it grows
+// towards a sphere's poles (along the latitude circles and across the cells) while the chords
+// there come nearer the surface, and cells are split that the deviation passes. What the
+// tangent plane leaves out is at most half the curvature times the square of the tangential
+// part, and is added: a long chord along a line of no normal curvature (the top of a torus) lies
+// off the surface while its midpoint lies off p only in the tangent plane.
+double normal_offset(const double mean[3], const double p[3], const FacetSample *a, const FacetSample *b,
+                     const FacetSample *mid) {
+  Vector3 off;
+  point3_diff(off, fct_point3(p), fct_point3(mean));
+  double normal[3];
+  if (g_curvature < 0.0 || !chord_normal(a, b, mid, normal)) return vec3_length(off);
+  const double along = std::fabs(vec3_dot(off, fct_vec3(normal)));
+  const double across_sq = std::max(0.0, vec3_dot(off, off) - along * along);
+  return std::min(vec3_length(off), along + 0.5 * g_curvature * across_sq);
+}
+
+// How fast the normal turns between the corners, per unit of distance: on a sphere exactly the
+// curvature, elsewhere the largest the corners see.
+double cell_curvature(FacetSample *const c[4]) {
+  if (!F.need_normals || F.kind_plane) return -1.0;
+  double k = 0.0;
+  for (int i = 0; i < 4; ++i)
+    for (int j = i + 1; j < 4; ++j) {
+      const double gap = std::sqrt(squared_distance(position(c[i]), position(c[j])));
+      if (!(gap > 0.0)) continue;
+      double ni[3], nj[3];
+      std::copy(c[i]->normal, c[i]->normal + 3, ni);
+      std::copy(c[j]->normal, c[j]->normal + 3, nj);
+      if (!fct_normalise_at_least(ni, k_fct_given) || !fct_normalise_at_least(nj, k_fct_given)) return -1.0;
+      Vector3 dn;
+      vec3_sub(dn, fct_vec3(ni), fct_vec3(nj));
+      k = std::max(k, vec3_length(dn) / gap);
+    }
+  return k;
+}
+
 double screen_deviation(const double chord[4], const double surface[4]) {
   if (chord[3] <= F.near_w || surface[3] <= F.near_w) return k_fct_huge;
   double a[3], b[3];
@@ -78,10 +135,14 @@ using Measure = double (*)(const FacetSample *a, const FacetSample *b, int slot)
 
 double model_measure(const FacetSample *a, const FacetSample *b, int slot) {
   const FacetSample *mid = cached_mid(slot);
-  if (mid == nullptr) return fct_model_chord_deviation(a, b);
-  double mean[3];
+  double mean[3], p[3];
   chord_mean(a, b, mean);
-  return squared_distance(mean, position(mid));
+  if (mid != nullptr)
+    std::copy(position(mid), position(mid) + 3, p);
+  else
+    surface_point(0.5 * (a->u + b->u), 0.5 * (a->v + b->v), p);
+  const double offset = normal_offset(mean, p, a, b, mid);
+  return offset * offset;
 }
 
 double view_measure(const FacetSample *a, const FacetSample *b, int slot) {
@@ -93,15 +154,32 @@ double view_measure(const FacetSample *a, const FacetSample *b, int slot) {
   return screen_deviation(chord, F.slots[slot]);
 }
 
-// Returns 1 when the test decides (flags set to 0x1F).
+// The split of an untrimmed cell whose sides pass and whose diagonal chords do not, from the
+// measures (squared) of its sides and diagonals. Where the surface is quadratic over the cell a
+// diagonal's deviation is Du + Dv + X or Du + Dv - X, Du and Dv those of the sides along u and
+// along v, X the twist across the cell; halving the sides along v leaves Du + Dv / 4 + |X| / 2 on
+// the children's diagonals. One way is enough when it is predicted to pass, the way that leaves
+// less (the children are decided again, and their pieces checked); else the cell is split in four.
+int diagonal_split(FacetSample *const c[4], const double side[4], double tol, Measure m) {
+  const double along_u = std::sqrt(std::max(side[0], side[2])), along_v = std::sqrt(std::max(side[1], side[3]));
+  const double twist = 0.5 * std::fabs(std::sqrt(m(c[0], c[2], 4)) - std::sqrt(m(c[1], c[3], 4)));
+  const double after_v = along_u + 0.25 * along_v + 0.5 * twist, after_u = 0.25 * along_u + along_v + 0.5 * twist;
+  if (std::min(after_u, after_v) >= std::sqrt(tol)) return FCT_CELL_SPLIT_FOUR;
+  return after_v <= after_u ? FCT_CELL_SPLIT_V : FCT_CELL_SPLIT_U;
+}
+
+// Returns 1 when the test decides (flags set to a split).
 int edge_deviation_test(FacetSample *const c[4], double tol, int silhouette, Measure m, int *flags,
                         int *count) {
+  double side[4] = {0.0, 0.0, 0.0, 0.0};
   if (!F.v_single) {
-    if (m(c[1], c[2], 1) >= tol) {
+    side[1] = m(c[1], c[2], 1);
+    side[3] = m(c[0], c[3], 3);
+    if (side[1] >= tol) {
       *flags |= 0x02;
       ++*count;
     }
-    if (m(c[0], c[3], 3) >= tol) {
+    if (side[3] >= tol) {
       *flags |= 0x08;
       ++*count;
     }
@@ -114,11 +192,13 @@ int edge_deviation_test(FacetSample *const c[4], double tol, int silhouette, Mea
     return 0;
   }
   if (F.u_single) return 0;
-  if (m(c[0], c[1], 0) >= tol) {
+  side[0] = m(c[0], c[1], 0);
+  side[2] = m(c[3], c[2], 2);
+  if (side[0] >= tol) {
     *flags |= 0x01;
     ++*count;
   }
-  if (m(c[3], c[2], 2) >= tol) {
+  if (side[2] >= tol) {
     *flags |= 0x04;
     ++*count;
   }
@@ -130,9 +210,9 @@ int edge_deviation_test(FacetSample *const c[4], double tol, int silhouette, Mea
   }
   // A leaf is emitted as triangles across a diagonal, whose chord the side tests do not see: in
   // model space, where the deviation is a promise about the mesh, a curved cell whose sides all
-  // pass is split when a diagonal does not.
+  // pass is split when a diagonal does not, in four where its pieces are not checked again.
   if (!silhouette && *count == 0 && (m(c[0], c[2], 4) >= tol || m(c[1], c[3], 4) >= tol)) {
-    *flags = 0x1F;
+    *flags = g_deciding != nullptr || g_curvature >= 0.0 ? diagonal_split(c, side, tol, m) : FCT_CELL_SPLIT_FOUR;
     return 1;
   }
   return 0;
@@ -199,6 +279,7 @@ constexpr int k_fct_check_chords = 24;
 
 struct TemplateCheck {
   FctCell *cell;
+  const FacetSample *corner[4];
   double tol;
   bool fails;
   double bend_u, bend_v;  // how much the failing chords run along u and along v
@@ -227,7 +308,7 @@ double chord_deviation(const FacetSample *a, const FacetSample *b, const FacetSa
     std::copy(position(mid), position(mid) + 3, p);
   else
     surface_point(0.5 * (a->u + b->u), 0.5 * (a->v + b->v), p);
-  double deviation = std::sqrt(squared_distance(mean, p));
+  double deviation = normal_offset(mean, p, a, b, mid != nullptr && mid->vertex != nullptr ? mid : nullptr);
   if (!F.need_normals || F.kind_plane) return deviation;
   Vector3 d, off, n;
   point3_diff(d, fct_point3(position(b)), fct_point3(position(a)));
@@ -291,9 +372,7 @@ void check_triangle(void *x, void *y, void *z) {
   if (bound < g_check->tol) return;
   g_check->fails = true;
   // The failing chords, weighed by their deviation, across the cell's extent in u and in v.
-  void *corner[4];
-  fct_cell_corner_items(g_check->cell, corner);
-  const auto *c0 = static_cast<const FacetSample *>(corner[0]), *c2 = static_cast<const FacetSample *>(corner[2]);
+  const FacetSample *c0 = g_check->corner[0], *c2 = g_check->corner[2];
   const double width = std::fabs(c2->u - c0->u), height = std::fabs(c2->v - c0->v);
   const FacetSample *ends[3][2] = {{a, b}, {b, c}, {c, a}};
   const double dev[3] = {ab, bc, ca};
@@ -307,24 +386,46 @@ void check_triangle(void *x, void *y, void *z) {
   }
 }
 
+// A trimmed cell's pieces are its template's, on loop nodes, whose quadrilaterals the mesh may
+// still cut across either diagonal: both ways are held to the limit. A cell the loops cross has
+// its pieces clipped from these.
+void trimmed_piece(int count, void **items) {
+  const FacetSample *s[4];
+  for (int i = 0; i < count && i < 4; ++i) {
+    s[i] = items[i] != nullptr ? static_cast<const FacetSample *>(static_cast<FacetLoopNode *>(items[i])->data)
+                               : nullptr;
+    if (s[i] == nullptr || s[i]->vertex == nullptr) return;
+  }
+  auto *p = const_cast<FacetSample **>(s);
+  if (count == 3) check_triangle(p[0], p[1], p[2]);
+  if (count != 4) return;
+  for (int i = 0; i < 4; ++i) check_triangle(p[i], p[(i + 1) % 4], p[(i + 2) % 4]);
+}
+
 // The split of a cell whose pieces fail: across the direction its failing chords run along, or
 // in four when they run along both; never across a straight direction; 0x10 when the pieces
 // meet the deviation.
-int template_split(FctCell *cell) {
-  TemplateCheck check{cell, std::sqrt(F.model_dev_sq) * k_fct_template_margin, false, 0.0, 0.0, 0, 0, {}, {}};
-  check.chord_count = fct_cell_side_chords(cell, k_fct_check_chords - 2, check.chords);
-  check.diagonals = check.chord_count;
-  void *corner[4];
-  fct_cell_corner_items(cell, corner);
-  for (int i = 0; i < 2; ++i) {
-    void **diagonal = check.chords[check.chord_count++];
-    diagonal[0] = corner[i];
-    diagonal[1] = corner[i + 2];
-    diagonal[2] = nullptr;
+int template_split(FctCell *cell, FacetSample *const c[4], bool trimmed) {
+  TemplateCheck check{cell, {c[0], c[1], c[2], c[3]}, std::sqrt(F.model_dev_sq) * k_fct_template_margin,
+                      false, 0.0, 0.0, 0, k_fct_check_chords, {}, {}};
+  if (!trimmed) {
+    check.chord_count = fct_cell_side_chords(cell, k_fct_check_chords - 2, check.chords);
+    check.diagonals = check.chord_count;
+    void *corner[4];
+    fct_cell_corner_items(cell, corner);
+    for (int i = 0; i < 2; ++i) {
+      void **diagonal = check.chords[check.chord_count++];
+      diagonal[0] = corner[i];
+      diagonal[1] = corner[i + 2];
+      diagonal[2] = nullptr;
+    }
   }
   for (int i = 0; i < check.chord_count; ++i) check.chord_dev[i] = -1.0;
   g_check = &check;
-  fct_emit_leaf(cell, check_triangle, nullptr);
+  if (trimmed)
+    fct_emit_leaf(cell, nullptr, trimmed_piece);
+  else
+    fct_emit_leaf(cell, check_triangle, nullptr);
   g_fct_emit_cell = nullptr;
   g_check = nullptr;
   if (!check.fails) return FCT_CELL_LEAF;
@@ -332,7 +433,23 @@ int template_split(FctCell *cell) {
   if (F.v_single) return FCT_CELL_SPLIT_U;
   if (check.bend_v < check.bend_u * k_fct_one_way_ratio) return FCT_CELL_SPLIT_U;
   if (check.bend_u < check.bend_v * k_fct_one_way_ratio) return FCT_CELL_SPLIT_V;
+  if (trimmed) {
+    // Failing chords across a long thin cell: halving its short sides leaves the diagonals about
+    // as long, so it is halved across its length.
+    const double along_u = std::sqrt(std::max(squared_distance(position(c[0]), position(c[1])),
+                                              squared_distance(position(c[3]), position(c[2]))));
+    const double along_v = std::sqrt(std::max(squared_distance(position(c[0]), position(c[3])),
+                                              squared_distance(position(c[1]), position(c[2]))));
+    if (along_v >= 2.0 * along_u) return FCT_CELL_SPLIT_V;
+    if (along_u >= 2.0 * along_v) return FCT_CELL_SPLIT_U;
+  }
   return FCT_CELL_SPLIT_FOUR;
+}
+
+// A trimmed cell wholly inside the loops, whose pieces are its template's.
+bool inside_cell(FctCell *cell) {
+  const auto *part = static_cast<const FacetCellPart *>(fct_cell_owner(cell));
+  return part != nullptr && part->kind == FACET_CELL_INSIDE;
 }
 
 void release_sample(void *sample) { fct_sample_free(static_cast<FacetSample *>(sample)); }
@@ -348,11 +465,14 @@ int decide_with(FctCell *cell, bool trimmed) {
     return FCT_CELL_LEAF;
   }
   g_deciding = trimmed ? nullptr : cell;
+  // The pieces of a cell the loops cross are clipped and not checked: its chords keep their full
+  // offset, and a failing diagonal splits it in four.
+  const bool checked = !trimmed || inside_cell(cell);
+  g_curvature = checked ? cell_curvature(c) : -1.0;
   int d = fct_refine_decide(cell, c);
   const int lu = fct_cell_u_level(cell), lv = fct_cell_v_level(cell);
   const bool whole = d == FCT_CELL_LEAF || (d != 0 && (d & FCT_CELL_LEAF) == 0);
-  if (whole && !trimmed && F.model_on && !F.abort && g_fct_cell_forced == 0 && lu != F.max_level &&
-      lv != F.max_level) {
+  if (whole && checked && F.model_on && !F.abort && g_fct_cell_forced == 0 && lu != F.max_level && lv != F.max_level) {
     // A side the decision gives a midpoint changes the pieces: the cell is decided again once it
     // has it.
     void *mids[4];
@@ -361,11 +481,12 @@ int decide_with(FctCell *cell, bool trimmed) {
     for (int side = 0; side < 4; ++side)
       if ((d & (1 << side)) != 0 && mids[side] == nullptr) settled = false;
     if (settled) {
-      const int split = template_split(cell);
+      const int split = template_split(cell, c, trimmed);
       if (split != FCT_CELL_LEAF) d = d == FCT_CELL_LEAF ? split : d | FCT_CELL_LEAF;
     }
   }
   g_deciding = nullptr;
+  g_curvature = -1.0;
   // What only measured a leaf is freed while it is still in the cache, for the next samples.
   if (d == FCT_CELL_LEAF && !trimmed && g_fct_cell_forced == 0) fct_cell_release_measures(cell, release_sample);
   // Count the cells a split makes, so that no limit can make the face grow without end.

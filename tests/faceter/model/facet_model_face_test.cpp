@@ -360,6 +360,43 @@ TEST_F(FacetModelFaceTest, LooplessSphereAndTorusConvergeToTheirVolumes) {
   }
 }
 
+// A latitude-longitude grid of square cells whose diagonal chords just meet the deviation d at
+// the equator (sides 2 sqrt(r d) long) meshes the sphere of radius r; its cells only shrink
+// towards the poles. Splitting a cell that the deviation already passes, anywhere, shows as more
+// triangles than that grid has, in whole steps. Every triangle stays within d of the sphere
+// (sampled densely), so the enclosed volume misses the ball's by less than the area times d.
+TEST_F(FacetModelFaceTest, LooplessSphereNeedsNoMoreTrianglesThanTheEquatorsGrid) {
+  const Point3 centre(0, 0, 0);
+  const double r = 2.0;
+  Face *face = new Face(nullptr, nullptr, new SphereSurface(&centre, r), 0);
+  for (float deviation : {0.01f, 0.001f}) {
+    SCOPED_TRACE(deviation);
+    const double d = deviation;
+    FacetSettings *settings = triangles(deviation);
+    facet_face(face, nullptr, settings, layout);
+    const auto polygons = polygons_of(face);
+    const double step = 2.0 * std::sqrt(d / r);  // the grid's angle
+    const double grid = 2.0 * std::ceil(M_PI / step) * std::ceil(2.0 * M_PI / step);
+    EXPECT_LE(static_cast<double>(polygons.size()), grid);
+    double worst = 0.0;
+    constexpr int n = 8;
+    for (const auto &ring : polygons) {
+      ASSERT_EQ(ring.size(), 3u);
+      for (int i = 0; i <= n; ++i)
+        for (int j = 0; i + j <= n; ++j) {
+          const double wb = static_cast<double>(i) / n, wc = static_cast<double>(j) / n, wa = 1.0 - wb - wc;
+          double q[3];
+          for (int k = 0; k < 3; ++k) q[k] = wa * ring[0][k] + wb * ring[1][k] + wc * ring[2][k];
+          worst = std::fmax(worst, std::fabs(std::hypot(q[0], q[1], q[2]) - r));
+        }
+    }
+    EXPECT_LE(worst, d);
+    const double ball = 4.0 / 3.0 * M_PI * r * r * r;
+    EXPECT_LT(std::fabs(ball - enclosed_volume({face})), 4.0 * M_PI * r * r * d);
+    settings->lose();
+  }
+}
+
 TEST_F(FacetModelFaceTest, CubeFacesMeetExactlyOnTheirSharedEdges) {
   CubeModel cube = cube_build(true);
   // Without settings the built-in ones are used.
