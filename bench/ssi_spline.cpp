@@ -321,6 +321,20 @@ Handle(Geom_BSplineSurface) peer_field(double (*height)(double, double)) {
   return new Geom_BSplineSurface(net, knots, knots, mults, mults, 3, 3);
 }
 
+// The largest distance of the peer's curves, sampled, from the pair's two surfaces.
+template <typename SurfacePair>
+double peer_curves_off(const GeomAPI_IntSS &check, SurfacePair &pair) {
+  double worst = 0.0;
+  for (int c = 1; c <= check.NbLines(); ++c) {
+    const Handle(Geom_Curve) curve = check.Line(c);
+    for (int k = 0; k <= SAMPLES; ++k) {
+      const gp_Pnt p = curve->Value(curve->FirstParameter() + (curve->LastParameter() - curve->FirstParameter()) * k / SAMPLES);
+      worst = std::fmax(worst, pair.off(Point3(p.X(), p.Y(), p.Z())));
+    }
+  }
+  return worst;
+}
+
 // The peer at tol on the same B-splines, once its answer is checked against ours (the list, which
 // is freed): two branches within each other's reach.
 void run_peer(benchmark::State &state, double tol, SurfaceIntersection *ours) {
@@ -334,14 +348,7 @@ void run_peer(benchmark::State &state, double tol, SurfaceIntersection *ours) {
     state.SkipWithError("the peer's curves differ from ours");
     return;
   }
-  double worst = 0.0;
-  for (int c = 1; c <= check.NbLines(); ++c) {
-    const Handle(Geom_Curve) curve = check.Line(c);
-    for (int k = 0; k <= SAMPLES; ++k) {
-      const gp_Pnt p = curve->Value(curve->FirstParameter() + (curve->LastParameter() - curve->FirstParameter()) * k / SAMPLES);
-      worst = std::fmax(worst, pair.off(Point3(p.X(), p.Y(), p.Z())));
-    }
-  }
+  const double worst = peer_curves_off(check, pair);
   for (auto _ : state) {
     GeomAPI_IntSS peer(a, b, tol);
     benchmark::DoNotOptimize(peer.NbLines());
@@ -380,14 +387,7 @@ void BM_OcctSplineAnalytic(benchmark::State &state) {
     state.SkipWithError("the peer's curves differ from ours");
     return;
   }
-  double worst = 0.0;
-  for (int c = 1; c <= check.NbLines(); ++c) {
-    const Handle(Geom_Curve) curve = check.Line(c);
-    for (int k = 0; k <= SAMPLES; ++k) {
-      const gp_Pnt p = curve->Value(curve->FirstParameter() + (curve->LastParameter() - curve->FirstParameter()) * k / SAMPLES);
-      worst = std::fmax(worst, pair.off(Point3(p.X(), p.Y(), p.Z())));
-    }
-  }
+  const double worst = peer_curves_off(check, pair);
   for (auto _ : state) {
     GeomAPI_IntSS peer(a, b, g_fit_tolerance);
     benchmark::DoNotOptimize(peer.NbLines());
