@@ -1,8 +1,9 @@
 #pragma once
 // Measures of a gathered mesh for the faceting tests: its polygons' vertex rings, whether every
-// edge is used once each way, V - E + F, and the volume it encloses.
+// edge is used once each way, V - E + F, the volume it encloses, and a point's distance from a surface.
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <map>
 #include <set>
 #include <utility>
@@ -10,6 +11,7 @@
 
 #include "faceter/facet_mesh.h"
 #include "faceter/model/mesh_handle.h"
+#include "geometry/surfaces/surface_def.h"
 
 namespace body_mesh_measures {
 
@@ -28,6 +30,16 @@ void for_each_polygon(const MeshHandle *handle, Visit visit) {
 }
 
 inline Position position_of(const FacetVertex *v) { return {v->position[0], v->position[1], v->position[2]}; }
+
+// The distance of the point from the surface, through its nearest point's parameters.
+inline double distance_to_surface(const SurfaceDef *surface, const double *p) {
+  const Point3 q(p[0], p[1], p[2]);
+  Param2 uv;
+  Point3 on;
+  surface->param_of_point(&uv, &q, nullptr);
+  surface->point_at_param(&on, &uv);
+  return std::hypot(on.x - q.x, on.y - q.y, on.z - q.z);
+}
 
 struct Topology {
   long long vertices = 0, edges = 0, polygons = 0;

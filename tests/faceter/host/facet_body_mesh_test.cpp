@@ -68,14 +68,6 @@ class FacetBodyMeshTest : public FacetInStepTest {
   }
 };
 
-double distance_to(const SurfaceDef *surface, const Position &p) {
-  const Point3 q(p[0], p[1], p[2]);
-  Param2 uv;
-  Point3 on;
-  surface->param_of_point(&uv, &q, nullptr);
-  surface->point_at_param(&on, &uv);
-  return std::hypot(on.x - q.x, on.y - q.y, on.z - q.z);
-}
 
 // The largest distance of the face's mesh vertices from its surface, and of points spread over
 // its polygons (fans of triangles, each sampled on a barycentric grid).
@@ -85,7 +77,7 @@ void surface_distances(Face *face, double *vertex_worst, double *chord_worst) {
   ASSERT_NE(attribute, nullptr);
   const int n = 4;
   for_each_polygon(attribute->mesh, [&](const std::vector<FacetVertex *> &ring) {
-    for (const FacetVertex *v : ring) *vertex_worst = std::fmax(*vertex_worst, distance_to(surface, position_of(v)));
+    for (const FacetVertex *v : ring) *vertex_worst = std::fmax(*vertex_worst, distance_to_surface(surface, v->position));
     for (size_t i = 1; i + 1 < ring.size(); ++i) {
       const double *a = ring[0]->position, *b = ring[i]->position, *c = ring[i + 1]->position;
       for (int j = 0; j <= n; ++j)
@@ -93,7 +85,7 @@ void surface_distances(Face *face, double *vertex_worst, double *chord_worst) {
           const double wb = static_cast<double>(j) / n, wc = static_cast<double>(k) / n, wa = 1.0 - wb - wc;
           const Position p = {wa * a[0] + wb * b[0] + wc * c[0], wa * a[1] + wb * b[1] + wc * c[1],
                               wa * a[2] + wb * b[2] + wc * c[2]};
-          *chord_worst = std::fmax(*chord_worst, distance_to(surface, p));
+          *chord_worst = std::fmax(*chord_worst, distance_to_surface(surface, p.data()));
         }
     }
   });

@@ -35,14 +35,6 @@ using namespace body_mesh_measures;
 
 class FacetSeamFacesTest : public BooleanSolidsFixture {};
 
-double distance_to(const SurfaceDef *surface, const double *p) {
-  const Point3 q(p[0], p[1], p[2]);
-  Param2 uv;
-  Point3 on;
-  surface->param_of_point(&uv, &q, nullptr);
-  surface->point_at_param(&on, &uv);
-  return std::hypot(on.x - q.x, on.y - q.y, on.z - q.z);
-}
 
 struct FaceMeasure {
   double area = 0.0;      // the sum of the triangles' areas
@@ -73,7 +65,7 @@ FaceMeasure measure(Face *face) {
           const double wb = double(j) / n, wc = double(k) / n, wa = 1.0 - wb - wc;
           const double p[3] = {wa * a[0] + wb * b[0] + wc * c[0], wa * a[1] + wb * b[1] + wc * c[1],
                                wa * a[2] + wb * b[2] + wc * c[2]};
-          m.worst = std::max(m.worst, distance_to(surface, p));
+          m.worst = std::max(m.worst, distance_to_surface(surface, p));
         }
     }
   });
