@@ -188,6 +188,23 @@ ParamPointNode *ParamPolygon::next_node(const ParamPointNode *node) const {
   return node->next != nullptr ? node->next : first;
 }
 
+Param2 ParamPolygon::next_point(const ParamPointNode *node) const {
+  const ParamPointNode *after = next_node(node);
+  return Param2(after->u, after->v);
+}
+
+ParamPointNode *ParamPolygon::node_before(const ParamPointNode *node) const {
+  ParamPointNode *before = first;
+  if (before == nullptr) return nullptr;
+  while (before->next != nullptr && before->next != node) before = before->next;
+  return before;
+}
+
+void ParamPolygon::edge(const ParamPointNode *node, Param2 *a, Param2 *b) const {
+  *a = Param2(node->u, node->v);
+  *b = next_point(node);
+}
+
 Param2 *ParamPolygon::split_position(Param2 *out) const {
   double hi_u = 0.0, lo_u = 1.0, hi_v = 0.0, lo_v = 1.0;
   if (first != nullptr) {
@@ -279,6 +296,10 @@ ParamPolygon *ParamPolygon::split_by_line(const Param2 &p, const ParamDir2 &d) {
   first = left_chain.first;
   right->first = right_chain.first;
   return right;
+}
+
+ParamPolygon *ParamPolygon::split_along(const Param2 &p, const ParamVec2 &d) {
+  return split_by_line(p, ParamDir2(d));
 }
 
 ParamPolygon *ParamPolygon::split_at_u(double u_cut) {

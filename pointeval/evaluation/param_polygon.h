@@ -65,6 +65,12 @@ class ParamPolygon : public ParamPointList {
   int vertex_count() const;
   // The following node, the first after the last.
   ParamPointNode *next_node(const ParamPointNode *node) const;
+  // The point of the following node.
+  Param2 next_point(const ParamPointNode *node) const;
+  // The node whose successor node is, walking from the first; the last node when none is.
+  ParamPointNode *node_before(const ParamPointNode *node) const;
+  // The edge from node to the following vertex.
+  void edge(const ParamPointNode *node, Param2 *a, Param2 *b) const;
 
   // Where to cut: between the neighbours of the extreme vertices in u and in v; a coordinate is
   // g_unset_double when the polygon has no room across it.
@@ -73,6 +79,9 @@ class ParamPolygon : public ParamPointList {
   // with the part on its right. A part with no vertex strictly on its side is empty. Null when
   // allocation fails; this polygon is then unchanged.
   ParamPolygon *split_by_line(const Param2 &p, const ParamDir2 &d);
+  // As split_by_line along d normalised; d shorter than g_direction_tolerance gives no line and
+  // so leaves the whole polygon here (an empty new one).
+  ParamPolygon *split_along(const Param2 &p, const ParamVec2 &d);
   // Keeps u <= u_cut and returns u >= u_cut.
   ParamPolygon *split_at_u(double u_cut);
   // Keeps v >= v_cut and returns v <= v_cut.

@@ -42,6 +42,9 @@ struct PatchEvalCache {
   Point3 centre = Point3(0, 0, 0);
   unsigned char centre_known = 0;
   int degenerate_side = -1;  // a side whose parameter denominator vanished
+  unsigned char second_order_ok = 0;  // no side parameter lies within tolerance of zero
+  double product = 0.0;               // prod_i t_i (1 - t_i)
+  int zero_side_a = -1, zero_side_b = -1;  // first and second side whose parameter vanishes
   int outside_a = -1, outside_b = -1;
   double band_weight[6] = {0, 0, 0, 0, 0, 0};  // w, w_u, w_v, w_uu, w_uv, w_vv
   // Samples of the patch over its domain for the inversion's further starts, filled on first
@@ -187,6 +190,15 @@ class NSidedPatch final : public SplineSurfaceImpl, public PatchDomain {
   double corner_weight(int k) const { return weights[k]; }
   double corner_weight_partial(int k, int j) const { return weight_partials[j + k * n_sides]; }
   double corner_weight_second_partial(int k, int j, int l) const { return *triple_entry(k, j, l); }
+  // The quotient form of d2 w_k / dt_j dt_l with factor standing for w_k: factor times
+  // (a_j / t_j - b_j / (1 - t_j)) (a_l / t_l - b_l / (1 - t_l)) for j != l, and factor times
+  // -2 / (t_j (1 - t_j)) when t_j enters w_k twice (a, b: whether t_j, 1 - t_j is a factor of
+  // w_k). Cheap once w_k is known, but undefined where a divisor vanishes: a divisor within
+  // g_direction_tolerance of zero drops its term.
+  double corner_weight_second_partial(int k, int j, int l, double factor) const;
+  // d2 w_k / dt_j dt_l as the direct product of the factors of w_k other than those of t_j and
+  // t_l, times their derivatives: exact where side parameters vanish.
+  double corner_weight_second_partial_near_zero(int k, int j, int l) const;
   // w_k / W and its second partial in t_j, t_l.
   double normalised_weight(int k) const { return weights[k] / cache->weight_sum; }
   double normalised_weight_second_partial(int k, int j, int l) const;

@@ -118,6 +118,21 @@ void NSidedPatch::blend_weights(int order) const {
     for (int j = 0; j < n; ++j) weight_partial_sums[j] = 0.0;
   if (order >= 2)
     for (int q = 0; q < pairs; ++q) weight_second_sums[q] = 0.0;
+  // The sides whose parameters vanish, where only the direct products of the weights' factors
+  // are defined.
+  const double tol = g_direction_tolerance;
+  cache->zero_side_a = cache->zero_side_b = -1;
+  cache->product = 1.0;
+  for (int m = 0; m < n; ++m) {
+    const double t = sides[m]->t;
+    cache->product *= t * (1.0 - t);
+    if (!(std::fabs(t) <= tol)) continue;
+    if (cache->zero_side_a == -1)
+      cache->zero_side_a = m;
+    else if (cache->zero_side_b == -1)
+      cache->zero_side_b = m;
+  }
+  cache->second_order_ok = cache->zero_side_a == -1 ? 1 : 0;
   double total = 0.0;
   for (int k = 0; k < n; ++k) {
     double *g = work_factor;
@@ -172,6 +187,44 @@ double NSidedPatch::normalised_weight_second_partial(int k, int j, int l) const 
           normalised_weight(k) * *pair_entry(j, l) -
           normalised_partials[j + k * n] * weight_partial_sums[l]) /
          total;
+}
+
+double NSidedPatch::corner_weight_second_partial(int k, int j, int l, double factor) const {
+  const int n = n_sides;
+  const double tol = g_direction_tolerance;
+  // d ln w_k / dt_m: 1 / t_m when t_m is a factor of w_k, minus 1 / (1 - t_m) when 1 - t_m is.
+  const auto log_partial = [&](int m, bool *has_t, bool *has_one_minus_t) {
+    const double t = sides[m]->t;
+    *has_t = m != k && m != (k + 1) % n;
+    *has_one_minus_t = (m + 2) % n != k && (m + 2) % n != (k + 1) % n;
+    double c = 0.0;
+    if (*has_t && std::fabs(t) > tol) c += 1.0 / t;
+    if (*has_one_minus_t && std::fabs(1.0 - t) > tol) c -= 1.0 / (1.0 - t);
+    return c;
+  };
+  bool t_j, one_minus_t_j, t_l, one_minus_t_l;
+  const double c_j = log_partial(j, &t_j, &one_minus_t_j);
+  if (j != l) return factor * c_j * log_partial(l, &t_l, &one_minus_t_l);
+  // Only t (1 - t) has a second derivative: -2 = t (1 - t) (-2 / (t (1 - t))).
+  const double t = sides[j]->t;
+  if (!t_j || !one_minus_t_j || !(std::fabs(t) > tol) || !(std::fabs(1.0 - t) > tol)) return 0.0;
+  return -2.0 * factor / (t * (1.0 - t));
+}
+
+double NSidedPatch::corner_weight_second_partial_near_zero(int k, int j, int l) const {
+  const int n = n_sides;
+  double result = 1.0;
+  for (int m = 0; m < n; ++m) {
+    double g, g1, g2;
+    weight_factor(k, m, n, sides[m]->t, &g, &g1, &g2);
+    if (m == j && m == l)
+      result *= g2;
+    else if (m == j || m == l)
+      result *= g1;
+    else
+      result *= g;
+  }
+  return result;
 }
 
 // --- sides and corner interpolants ------------------------------------------------------------

@@ -279,4 +279,61 @@ TEST(ParamPolygonTest, StartAtAxisCornerRotatesTheList) {
   EXPECT_EQ(diamond->vertex_count(), 4);
 }
 
+TEST(ParamPolygonTest, NeighboursAndEdgesCloseTheChain) {
+  std::unique_ptr<ParamPolygon> square(
+      ParamPolygon::from_box(ParamBox(Interval(0.0, 1.0), Interval(0.0, 2.0))));
+  ParamPointNode *a = square->first;
+  ParamPointNode *d = a->next->next->next;
+  // The last vertex connects back to the first, both ways.
+  EXPECT_EQ(square->node_before(a), d);
+  EXPECT_EQ(square->node_before(a->next), a);
+  EXPECT_EQ(square->node_before(d), a->next->next);
+  const Param2 after_last = square->next_point(d);
+  EXPECT_EQ(after_last.u, 0.0);
+  EXPECT_EQ(after_last.v, 0.0);
+  // The edges sum to zero and their lengths are the box's perimeter.
+  double du = 0.0, dv = 0.0, length = 0.0;
+  const ParamPointNode *node = a;
+  do {
+    Param2 from, to;
+    square->edge(node, &from, &to);
+    EXPECT_EQ(from.u, node->u);
+    EXPECT_EQ(from.v, node->v);
+    du += to.u - from.u;
+    dv += to.v - from.v;
+    length += std::hypot(to.u - from.u, to.v - from.v);
+    node = square->next_node(node);
+  } while (node != a);
+  EXPECT_EQ(du, 0.0);
+  EXPECT_EQ(dv, 0.0);
+  EXPECT_DOUBLE_EQ(length, 6.0);
+  ParamPolygon empty;
+  EXPECT_EQ(empty.node_before(nullptr), nullptr);
+}
+
+TEST(ParamPolygonTest, SplitAlongAnUnnormalisedDirection) {
+  // The diagonal u = v of the unit square, given with length 5 sqrt 2: the left part is the
+  // triangle above it, the right part the one below, each of half the area.
+  std::unique_ptr<ParamPolygon> square(
+      ParamPolygon::from_box(ParamBox(Interval(0.0, 1.0), Interval(0.0, 1.0))));
+  std::unique_ptr<ParamPolygon> right(square->split_along(Param2(0.0, 0.0), ParamVec2(5.0, 5.0)));
+  ASSERT_NE(right, nullptr);
+  expect_cycle(*square, {{0, 0}, {1, 1}, {0, 1}});
+  expect_cycle(*right, {{0, 0}, {1, 0}, {1, 1}});
+  EXPECT_NEAR(double_area(points_of(*square)), 1.0, 1e-14);
+  EXPECT_NEAR(double_area(points_of(*right)), 1.0, 1e-14);
+  // The cut u = 0.25 along (0, 3) is split_at_u's.
+  std::unique_ptr<ParamPolygon> box(
+      ParamPolygon::from_box(ParamBox(Interval(0.0, 1.0), Interval(0.0, 1.0))));
+  std::unique_ptr<ParamPolygon> rest(box->split_along(Param2(0.25, 7.0), ParamVec2(0.0, 3.0)));
+  ASSERT_NE(rest, nullptr);
+  expect_cycle(*box, {{0, 0}, {0.25, 0}, {0.25, 1}, {0, 1}});
+  expect_cycle(*rest, {{0.25, 0}, {1, 0}, {1, 1}, {0.25, 1}});
+  // A null direction is no line: the polygon stays whole.
+  std::unique_ptr<ParamPolygon> none(box->split_along(Param2(0.1, 0.1), ParamVec2(0.0, 0.0)));
+  ASSERT_NE(none, nullptr);
+  EXPECT_EQ(none->vertex_count(), 0);
+  EXPECT_EQ(box->vertex_count(), 4);
+}
+
 }  // namespace

@@ -486,4 +486,89 @@ TEST(NSidedPatch, EvaluatesBehindASplineSurfaceHandle) {
   EXPECT_EQ(NSidedPatch(5).equals(clone.get()), 0);
 }
 
+// w_k = prod over j not in {k, k+1} of (1 - t_{j-2}) t_j, from its closed form in the side
+// parameters.
+double weight_of(int k, const std::vector<double> &t) {
+  const int n = static_cast<int>(t.size());
+  double w = 1.0;
+  for (int j = 0; j < n; ++j)
+    if (j != k && j != (k + 1) % n) w *= (1.0 - t[(j + n - 2) % n]) * t[j];
+  return w;
+}
+
+// d2 w_k / dt_j dt_l by central differences, exact up to rounding as w_k is of degree at most
+// two in each side parameter and bilinear in any two.
+double weight_second_difference(int k, int j, int l, std::vector<double> t) {
+  const double h = 1e-3;
+  const auto at = [&](double dj, double dl) {
+    std::vector<double> s = t;
+    s[j] += dj;
+    s[l] += dl;
+    return weight_of(k, s);
+  };
+  if (j == l) return (at(h, 0) - 2.0 * weight_of(k, t) + at(-h, 0)) / (h * h);
+  return (at(h, h) - at(h, -h) - at(-h, h) + at(-h, -h)) / (4.0 * h * h);
+}
+
+std::vector<double> side_parameters(const NSidedPatch &patch) {
+  std::vector<double> t;
+  for (int m = 0; m < patch.n_sides; ++m) t.push_back(patch.sides[m]->t);
+  return t;
+}
+
+TEST(NSidedPatch, WeightSecondPartialsInQuotientFormMatchDifferences) {
+  const auto patch = skew_line_patch(skew_polygon(5));
+  const int n = patch->n_sides;
+  const Param2 uv(0.21, -0.37);
+  patch->evaluate_domain(&uv, 2);
+  const PatchEvalCache *cache = patch->cache_block();
+  const std::vector<double> t = side_parameters(*patch);
+  double product = 1.0;
+  for (double x : t) product *= x * (1.0 - x);
+  EXPECT_EQ(cache->second_order_ok, 1);
+  EXPECT_EQ(cache->zero_side_a, -1);
+  EXPECT_EQ(cache->zero_side_b, -1);
+  EXPECT_NEAR(cache->product, product, 1e-15);
+  for (int k = 0; k < n; ++k)
+    for (int j = 0; j < n; ++j)
+      for (int l = 0; l < n; ++l) {
+        SCOPED_TRACE(::testing::Message() << k << " " << j << " " << l);
+        const double want = weight_second_difference(k, j, l, t);
+        const double w = patch->corner_weight(k);
+        EXPECT_NEAR(patch->corner_weight_second_partial(k, j, l, w), want, 1e-9);
+        // The factor scales the form: with 2 w_k it is twice the partial.
+        EXPECT_NEAR(patch->corner_weight_second_partial(k, j, l, 2.0 * w), 2.0 * want, 2e-9);
+        EXPECT_NEAR(patch->corner_weight_second_partial_near_zero(k, j, l), want, 1e-9);
+      }
+}
+
+TEST(NSidedPatch, NearZeroSecondPartialsHoldWhereSideParametersVanish) {
+  const auto patch = skew_line_patch(skew_polygon(5));
+  const int n = patch->n_sides;
+  // On side 2 (d_2 = 0) the parameter of side 3 vanishes; at corner 2, on sides 1 and 2, those
+  // of sides 2 and 3.
+  struct Case {
+    Param2 uv;
+    int zero_a, zero_b;
+  } cases[] = {{on_domain_side(*patch, 2, 0.3), 3, -1}, {gon_corner(5, 2), 2, 3}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.uv.u << " " << c.uv.v);
+    patch->evaluate_domain(&c.uv, 2);
+    const PatchEvalCache *cache = patch->cache_block();
+    EXPECT_EQ(cache->second_order_ok, 0);
+    EXPECT_EQ(cache->zero_side_a, c.zero_a);
+    EXPECT_EQ(cache->zero_side_b, c.zero_b);
+    EXPECT_NEAR(cache->product, 0.0, 1e-12);
+    std::vector<double> t = side_parameters(*patch);
+    EXPECT_NEAR(t[c.zero_a], 0.0, 1e-12);
+    for (int k = 0; k < n; ++k)
+      for (int j = 0; j < n; ++j)
+        for (int l = 0; l < n; ++l) {
+          SCOPED_TRACE(::testing::Message() << k << " " << j << " " << l);
+          EXPECT_NEAR(patch->corner_weight_second_partial_near_zero(k, j, l),
+                      weight_second_difference(k, j, l, t), 1e-8);
+        }
+  }
+}
+
 }  // namespace
