@@ -1,9 +1,11 @@
 #include "faceter/host/facet_entry.h"
 
 #include <climits>
+#include <cmath>
 #include <memory>
 #include <new>
 
+#include "curveint/area/area_properties.h"
 #include "faceter/facet_face.h"
 #include "faceter/host/facet_discard.h"
 #include "faceter/host/facet_entry_guard.h"
@@ -187,6 +189,33 @@ void set_default(Counted **current, Counted *builtin, Counted *value) {
   }
 }
 
+// The share of a face's exact area by which its mesh's may differ beyond what its boundary's
+// chords take off or add: a piece of the face left out, or surface beyond its loops meshed,
+// misses by far more. Spline faces are not integrated here, their area costing more than the
+// faceting.
+constexpr double k_mesh_area_share = 0.1;
+// Without a model deviation each face is held to this share of its box's diagonal.
+constexpr double k_default_relative_deviation = 0.01;
+
+bool mesh_area_off_face(const MeshHandle *made, Face *face, const SurfaceDef *placed, const Transform *transform,
+                        const FacetSettings *settings) {
+  if (placed == nullptr || placed->kind() == SURF_SPLINE || placed->kind() == SURF_NORMAL_RULED) return false;
+  // A shearing placement changes areas by more than its scale says; a view's deviation bounds no
+  // chord in model space.
+  if (transform != nullptr && transform->shear != 0) return false;
+  if (!(settings->model_deviation > 0.0f) && settings->view_deviation > 0.0f) return false;
+  double error = -1.0;
+  const double scale = transform != nullptr ? transform->scale : 1.0;
+  const double exact = std::fabs(signed_area(face, 1.0e-3, &error)) * scale * scale;
+  if (!(error >= 0.0) || error > 0.01) return false;
+  const FacetMeshExtent mesh = facet_mesh_extent(made);
+  // Each boundary chord lies within the deviation of its edge, so takes off or adds no more than
+  // its length times it.
+  const double deviation = settings->model_deviation > 0.0f ? settings->model_deviation
+                                                            : k_default_relative_deviation * mesh.diagonal;
+  return std::fabs(mesh.area - exact) > k_mesh_area_share * exact + mesh.boundary * deviation;
+}
+
 int face_entry(Face *face, int inherited, FacetSettings *s, VertexLayoutObject *layout, const Transform *transform) {
   if (face == nullptr) return 0;
   FacetSettings *settings = nullptr;
@@ -226,6 +255,13 @@ int face_entry(Face *face, int inherited, FacetSettings *s, VertexLayoutObject *
   // face's. The surface is taken where the mesh was placed.
   const std::unique_ptr<SurfaceDef> placed(face->surface->transformed_definition(transform, 0));
   if (facet_mesh_folded(made, placed.get())) {
+    facet_discard_face(face);
+    facet_entry_error_set(MSG_FACET_TRIANGULATION_FAILED);
+    return 0;
+  }
+  // A mesh that leaves out a piece of its face, or covers surface beyond its loops, is not
+  // folded but misses the face's area by far more than chords do: refused too.
+  if (mesh_area_off_face(made, face, placed.get(), transform, settings)) {
     facet_discard_face(face);
     facet_entry_error_set(MSG_FACET_TRIANGULATION_FAILED);
     return 0;

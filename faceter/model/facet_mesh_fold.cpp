@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <utility>
 
 #include "faceter/facet_list.h"
 #include "faceter/facet_mesh.h"
@@ -54,4 +56,46 @@ bool facet_mesh_folded(const MeshHandle *handle, const SurfaceDef *surface) {
       against += twice_area;
   }
   return std::min(with, against) > k_fold_area_share * (with + against);
+}
+
+FacetMeshExtent facet_mesh_extent(const MeshHandle *handle) {
+  FacetMeshExtent extent;
+  if (handle == nullptr || handle->mesh == nullptr) return extent;
+  double twice = 0.0;
+  double low[3] = {HUGE_VAL, HUGE_VAL, HUGE_VAL}, high[3] = {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+  std::map<std::pair<const void *, const void *>, int> sides;
+  for (auto *polygon = static_cast<FacetPolygon *>(handle->mesh->polygons.head); polygon != nullptr;
+       polygon = polygon->next) {
+    auto *first = static_cast<FacetVertexUse *>(polygon->uses.head);
+    if (first == nullptr) continue;
+    // Relative to the first corner, so that a mesh far from the origin keeps its digits.
+    const double *o = first->vertex->position;
+    double n[3] = {0.0, 0.0, 0.0};
+    for (auto *use = first; use != nullptr; use = use->next) {
+      const FacetVertexUse *next = use->next != nullptr ? use->next : first;
+      const double *p = use->vertex->position, *q = next->vertex->position;
+      const double a[3] = {p[0] - o[0], p[1] - o[1], p[2] - o[2]}, b[3] = {q[0] - o[0], q[1] - o[1], q[2] - o[2]};
+      n[0] += a[1] * b[2] - a[2] * b[1];
+      n[1] += a[2] * b[0] - a[0] * b[2];
+      n[2] += a[0] * b[1] - a[1] * b[0];
+      for (int k = 0; k < 3; ++k) {
+        low[k] = std::min(low[k], p[k]);
+        high[k] = std::max(high[k], p[k]);
+      }
+      const void *u = use->vertex, *v = next->vertex;
+      ++sides[u < v ? std::make_pair(u, v) : std::make_pair(v, u)];
+    }
+    twice += std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+  }
+  extent.area = 0.5 * twice;
+  for (const auto &[side, count] : sides) {
+    if (count != 1) continue;
+    const double *p = static_cast<const FacetVertex *>(side.first)->position;
+    const double *q = static_cast<const FacetVertex *>(side.second)->position;
+    extent.boundary += std::sqrt((p[0] - q[0]) * (p[0] - q[0]) + (p[1] - q[1]) * (p[1] - q[1]) + (p[2] - q[2]) * (p[2] - q[2]));
+  }
+  if (low[0] <= high[0])
+    extent.diagonal = std::sqrt((high[0] - low[0]) * (high[0] - low[0]) + (high[1] - low[1]) * (high[1] - low[1]) +
+                                (high[2] - low[2]) * (high[2] - low[2]));
+  return extent;
 }

@@ -324,9 +324,32 @@ MeshVolume unmerged_mesh_volume(Body *body, double size, double exact, double ar
   return measured;
 }
 
-// How a result's mesh is checked: in full, merged mesh included, by its faces' meshes alone, or
-// not at all (where the faceter's mesh of a face falls short of it).
-enum class MeshCheck { FULL, FACES_ONLY, NONE };
+// The volume of the faces' meshes, not merged, as above where the faceter makes them; where it
+// does not, refused with the triangulation's code, never a mesh short of the body reported made.
+MeshVolume unmerged_mesh_volume_or_refused(Body *body, double size, double exact, double area) {
+  const double deviation = 0.005 * size;
+  change_step_begin(0);
+  FacetSettings *settings = triangles(deviation);
+  EXPECT_EQ(facet_set_body_settings(body, settings, 0), 1);
+  MeshVolume measured{};
+  if (facet_body(body) == 1) {
+    MeshHandle *mesh = nullptr;
+    EXPECT_EQ(facet_body_mesh(body, &mesh, 0), 1);
+    measured = MeshVolume{volume_of(mesh), area * deviation};
+    EXPECT_NEAR(measured.volume, exact, measured.bound);
+    MeshHandle::discard(mesh);
+  } else {
+    EXPECT_EQ(facet_last_error(), MSG_FACET_TRIANGULATION_FAILED);
+  }
+  facet_discard_body(body);
+  settings->lose();
+  change_step_end(1, 0);
+  return measured;
+}
+
+// How a result's mesh is checked: in full, merged mesh included, by its faces' meshes alone, by
+// those where made (the faceter refusing a face it cannot mesh), or not at all.
+enum class MeshCheck { FULL, FACES_ONLY, FACES_OR_REFUSED, NONE };
 
 // The result against its expectation; the measured volume, or 0 for an empty result.
 MeshVolume check_result(Body *result, const Expected &expected, double size, bool closed_by_position,
@@ -351,6 +374,8 @@ MeshVolume check_result(Body *result, const Expected &expected, double size, boo
   EXPECT_NEAR(area_of(result), expected.area, 1e-8 * expected.area);
   const MeshVolume measured =
       mesh_check == MeshCheck::NONE ? MeshVolume{}
+      : mesh_check == MeshCheck::FACES_OR_REFUSED
+          ? unmerged_mesh_volume_or_refused(result, size, expected.volume, expected.area)
       : mesh_check == MeshCheck::FULL
           ? mesh_volume(result, size, expected.volume, expected.area, 2 * (c.shells - expected.genus),
                         closed_by_position)
@@ -653,8 +678,9 @@ TEST_F(BooleanSolidsTest, AHalfSpaceThroughTheAxisOfARevolvedSolidHalvesIt) {
          return bodies::revolved_polygon({{0, 0, 0}, {std::cos(a), std::sin(a), 0}, {0, 0, 2}}, {0, 0, 0},
                                          Vector3(0, 0, 1));
        },
-       // The faceter's meshes of these cone side pieces do not hold their volume yet.
-       2 * PI / 3, PI + PI * std::sqrt(5.0), 2, 3, 5, MeshCheck::NONE},
+       // Off the seam plane by 45 and 90 degrees the faceter's meshes of the cone side pieces
+       // left out part of them (up to 0.45 of the volume) and were reported made.
+       2 * PI / 3, PI + PI * std::sqrt(5.0), 2, 3, 5, MeshCheck::FACES_OR_REFUSED},
   };
   // The block on x >= 0 that holds every solid's half there; the seam's angle off its plane.
   const double block_volume = 2 * 4 * 6, block_area = 2 * (2 * 4 + 2 * 6 + 4 * 6);
