@@ -120,8 +120,9 @@ int curve_count(const SurfaceIntersection *list) {
   return n;
 }
 
-// The largest distance of the spline samples of the list's curves from the two fields.
-double spline_off(Pair &pair, const SurfaceIntersection *list) {
+// The largest distance of the spline samples of the list's curves from the pair's two surfaces.
+template <typename SurfacePair>
+double spline_off(SurfacePair &pair, const SurfaceIntersection *list) {
   double worst = 0.0;
   for (const SurfaceIntersection *r = list; r != nullptr; r = r->next) {
     if (r->curve == nullptr) continue;
@@ -264,23 +265,6 @@ AnalyticPair &the_analytic_pair(AnalyticKind kind) {
   return pairs[kind];
 }
 
-// The largest distance of the list's stored splines from the field and the analytic surface.
-double analytic_spline_off(AnalyticPair &pair, const SurfaceIntersection *list) {
-  double worst = 0.0;
-  for (const SurfaceIntersection *r = list; r != nullptr; r = r->next) {
-    if (r->curve == nullptr) continue;
-    Interval range;
-    r->curve->param_range(&range, nullptr);
-    const SplineCurveData *spline = static_cast<const SplineCurveDef *>(r->curve)->spline();
-    for (int k = 0; k <= SAMPLES; ++k) {
-      Point3 x;
-      SplineCurveData::point_at(x, range.low + (range.high - range.low) * k / SAMPLES, spline);
-      worst = std::fmax(worst, pair.off(x));
-    }
-  }
-  return worst;
-}
-
 // The arguments are the analytic kind and the fit tolerance's negative decimal exponent: 6 the
 // kernel's, 8 where our stored curves come as close to both surfaces as the peer's.
 void BM_KernelSplineAnalytic(benchmark::State &state) {
@@ -288,7 +272,7 @@ void BM_KernelSplineAnalytic(benchmark::State &state) {
   const RoadSettings road(1, std::pow(10.0, -static_cast<double>(state.range(1))));
   SurfaceIntersection *first = pair.dispatch();
   const int branches = curve_count(first);
-  const double worst = analytic_spline_off(pair, first);
+  const double worst = spline_off(pair, first);
   lib_free_surface_intersections(&first);
   if (branches != pair.branches) {
     state.SkipWithError("not the branches expected");

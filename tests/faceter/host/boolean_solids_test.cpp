@@ -398,26 +398,32 @@ MeshVolume check_result(Body *result, const Expected &expected, double size, boo
   return measured;
 }
 
-TEST_F(BooleanSolidsTest, EachCaseMeetsItsClosedFormsAndInclusionExclusion) {
+// The case's union, intersection and subtraction, each checked against its expectation, and the
+// three mesh volumes against inclusion-exclusion within the bounds of the meshes measured (the
+// inputs' volumes are closed forms).
+void check_operations_and_inclusion_exclusion(const Case &c, MeshCheck mesh_check) {
   const int operations[3] = {BOOLEAN_UNION, BOOLEAN_INTERSECTION, BOOLEAN_SUBTRACTION};
+  MeshVolume volumes[3];
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(operations[i]);
+    change_step_begin(0);
+    Body *blank = c.blank();
+    Body *tool = c.tool();
+    change_step_end(1, 0);
+    OpResult op;
+    Body *result = nullptr;
+    ASSERT_EQ(op_boolean(&op, blank, tool, operations[i], &result)->code, 0);
+    volumes[i] = check_result(result, c.results[i], c.size, c.closed_by_position, mesh_check);
+  }
+  const double slack = volumes[0].bound + volumes[1].bound + volumes[2].bound;
+  EXPECT_NEAR(volumes[0].volume, c.blank_volume + c.tool_volume - volumes[1].volume, slack);
+  EXPECT_NEAR(volumes[2].volume, c.blank_volume - volumes[1].volume, slack);
+}
+
+TEST_F(BooleanSolidsTest, EachCaseMeetsItsClosedFormsAndInclusionExclusion) {
   for (const Case &c : cases()) {
     SCOPED_TRACE(c.name);
-    MeshVolume volumes[3];
-    for (int i = 0; i < 3; ++i) {
-      SCOPED_TRACE(operations[i]);
-      change_step_begin(0);
-      Body *blank = c.blank();
-      Body *tool = c.tool();
-      change_step_end(1, 0);
-      OpResult op;
-      Body *result = nullptr;
-      ASSERT_EQ(op_boolean(&op, blank, tool, operations[i], &result)->code, 0);
-      volumes[i] = check_result(result, c.results[i], c.size, c.closed_by_position);
-    }
-    // The bounds of the meshes measured, and those of the inputs' closed forms (none).
-    const double slack = volumes[0].bound + volumes[1].bound + volumes[2].bound;
-    EXPECT_NEAR(volumes[0].volume, c.blank_volume + c.tool_volume - volumes[1].volume, slack);
-    EXPECT_NEAR(volumes[2].volume, c.blank_volume - volumes[1].volume, slack);
+    check_operations_and_inclusion_exclusion(c, MeshCheck::FULL);
   }
 }
 
@@ -426,24 +432,9 @@ TEST_F(BooleanSolidsTest, EachCaseMeetsItsClosedFormsAndInclusionExclusion) {
 // further boolean, and the three results of a pair obeying inclusion-exclusion. (The merged meshes
 // of these sphere pieces do not close yet.)
 TEST_F(BooleanSolidsTest, PointContactsMeetTheirClosedFormsAndInclusionExclusion) {
-  const int operations[3] = {BOOLEAN_UNION, BOOLEAN_INTERSECTION, BOOLEAN_SUBTRACTION};
   for (const Case &c : point_contact_cases()) {
     SCOPED_TRACE(c.name);
-    MeshVolume volumes[3];
-    for (int i = 0; i < 3; ++i) {
-      SCOPED_TRACE(operations[i]);
-      change_step_begin(0);
-      Body *blank = c.blank();
-      Body *tool = c.tool();
-      change_step_end(1, 0);
-      OpResult op;
-      Body *result = nullptr;
-      ASSERT_EQ(op_boolean(&op, blank, tool, operations[i], &result)->code, 0);
-      volumes[i] = check_result(result, c.results[i], c.size, c.closed_by_position, MeshCheck::FACES_ONLY);
-    }
-    const double slack = volumes[0].bound + volumes[1].bound + volumes[2].bound;
-    EXPECT_NEAR(volumes[0].volume, c.blank_volume + c.tool_volume - volumes[1].volume, slack);
-    EXPECT_NEAR(volumes[2].volume, c.blank_volume - volumes[1].volume, slack);
+    check_operations_and_inclusion_exclusion(c, MeshCheck::FACES_ONLY);
   }
 }
 
